@@ -1,0 +1,46 @@
+# Every library and test links the same Qt modules through zr_common, so that all of them
+# share one precompiled header with identical compile definitions.
+add_library(zr_common INTERFACE)
+target_link_libraries(zr_common INTERFACE
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Svg Qt6::Network Qt6::DBus Qt6::Concurrent
+  QCoro6::Core QCoro6::Network QCoro6::DBus)
+target_include_directories(zr_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(zr_common INTERFACE
+  QT_NO_KEYWORDS ZR_VERSION="${PROJECT_VERSION}")
+
+add_library(zr_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+target_link_libraries(zr_pch PUBLIC zr_common)
+target_precompile_headers(zr_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+
+# zr_library(<target> [DEPENDS targets...] [LIBS libraries...])
+# One static library for the sources of the calling folder.
+function(zr_library target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  endforeach()
+  add_library(${target} STATIC ${sources})
+  target_link_libraries(${target} PUBLIC zr_common ${ARG_DEPENDS} PRIVATE ${ARG_LIBS})
+  target_precompile_headers(${target} REUSE_FROM zr_pch)
+endfunction()
+
+# zr_test(<name> [LIBS targets...] [X11])
+# One test binary for the test sources of the calling folder. X11 tests run on a real X server.
+function(zr_test name)
+  cmake_parse_arguments(ARG "X11" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  if(ARG_X11)
+    target_link_libraries(${name} PRIVATE tests_main_x11)
+    set(labels x11)
+  else()
+    target_link_libraries(${name} PRIVATE tests_main)
+    set(labels unit)
+  endif()
+  target_link_libraries(${name} PRIVATE tests_support ${ARG_LIBS})
+  target_precompile_headers(${name} REUSE_FROM zr_pch)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 300
+    ENVIRONMENT "ZR_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZR_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

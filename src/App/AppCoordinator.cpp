@@ -1,0 +1,52 @@
+#include "AppCoordinator.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Services/Diagnostics/CrashSentinel.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogCleanupScheduler.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+
+AppCoordinator::AppCoordinator(UserDefaults& defaults, QObject* parent) : QObject(parent), m_defaults(defaults) {}
+
+void AppCoordinator::seedDefaults(UserDefaults& defaults) {
+    const std::pair<const char*, QVariant> seeds[] = {
+        {"diagnostics.retentionDays", qlonglong(3)},
+        {"urlSchemeEnabled", true},
+        {"history.enabled", true},
+        {"history.retentionDays", qlonglong(30)},
+        {"history.maxCount", qlonglong(500)},
+        {"history.openOnLaunch", false},
+        {"history.floating.enabled", true},
+        {"history.floating.position", QStringLiteral("topCenter")},
+        {"history.floating.maxDisplayedItems", qlonglong(10)},
+    };
+    for (const auto& [key, value] : seeds) {
+        const QString k = QString::fromLatin1(key);
+        if (!defaults.object(k).isValid())
+            defaults.set(k, value);
+    }
+}
+
+void AppCoordinator::applicationDidFinishLaunching() {
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("zurivedizoduvu"));
+    if (!icon.isNull())
+        QGuiApplication::setWindowIcon(icon);
+
+    const bool crashed = CrashSentinel::shared().checkAndReset();
+    DiagnosticLogger::shared().startSession();
+    logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("App launch sequence started"),
+            LogContext{{QStringLiteral("previousCrash"), crashed ? QStringLiteral("true") : QStringLiteral("false")}});
+    seedDefaults(m_defaults);
+    LogCleanupScheduler::shared().start();
+    logDebug(DiagnosticLogCategory::lifecycle, QStringLiteral("Background schedulers started"));
+}
+
+void AppCoordinator::applicationWillTerminate() {
+    logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("App terminated normally"));
+    CrashSentinel::shared().markTerminated();
+    LogCleanupScheduler::shared().stop();
+    DiagnosticLogger::shared().flush();
+    m_defaults.synchronize();
+}

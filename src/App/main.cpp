@@ -1,0 +1,3 @@
+#include "App/ZuriVedizoduvuApp.h"
+
+int main(int argc, char** argv) { return ZuriVedizoduvuApp::main(argc, argv); }

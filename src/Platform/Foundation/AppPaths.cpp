@@ -1,0 +1,42 @@
+#include "AppPaths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace AppPaths {
+
+static QString fromEnv(const char* name, const QString& fallbackUnderHome) {
+    const QString value = qEnvironmentVariable(name);
+    // The base directory specification ignores relative paths.
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir(homeDir()).filePath(fallbackUnderHome);
+}
+
+QString homeDir() {
+    const QString home = qEnvironmentVariable("HOME");
+    return home.isEmpty() ? QDir::homePath() : QDir::cleanPath(home);
+}
+
+QString configHome() { return fromEnv("XDG_CONFIG_HOME", QStringLiteral(".config")); }
+QString dataHome() { return fromEnv("XDG_DATA_HOME", QStringLiteral(".local/share")); }
+QString stateHome() { return fromEnv("XDG_STATE_HOME", QStringLiteral(".local/state")); }
+QString cacheHome() { return fromEnv("XDG_CACHE_HOME", QStringLiteral(".cache")); }
+
+QString runtimeDir() {
+    const QString value = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    const QString dir = QDir::temp().filePath(QStringLiteral("zurivedizoduvu-runtime-%1").arg(::getuid()));
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return dir;
+}
+
+QString applicationSupport() { return QDir(dataHome()).filePath(QStringLiteral("Zelk Rovozizoro")); }
+QString logsFolder() { return QDir(stateHome()).filePath(QStringLiteral("ZuriVedizoduvu")); }
+QString cachesFolder() { return QDir(cacheHome()).filePath(QStringLiteral("zurivedizoduvu")); }
+
+} // namespace AppPaths

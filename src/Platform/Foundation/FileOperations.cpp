@@ -1,0 +1,183 @@
+#include "FileOperations.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileOperations {
+
+FileOperationError errorFromErrno(int err) {
+    FileOperationError e;
+    e.message = QString::fromLocal8Bit(std::strerror(err));
+    switch (err) {
+    case EEXIST:
+    case ENOTEMPTY:
+        e.code = FileOperationError::Code::AlreadyExists;
+        break;
+    case ENOENT:
+        e.code = FileOperationError::Code::NotFound;
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        e.code = FileOperationError::Code::PermissionDenied;
+        break;
+    case EISDIR:
+        e.code = FileOperationError::Code::IsDirectory;
+        break;
+    default:
+        e.code = FileOperationError::Code::Other;
+    }
+    return e;
+}
+
+std::expected<void, FileOperationError> writeAtomically(const QString& path, const QByteArray& data) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            return std::unexpected(FileOperationError{FileOperationError::Code::IsDirectory, file.errorString()});
+        const auto code = file.error() == QFileDevice::PermissionsError ? FileOperationError::Code::PermissionDenied
+                          : !info.dir().exists()                          ? FileOperationError::Code::NotFound
+                                                                          : FileOperationError::Code::Other;
+        return std::unexpected(FileOperationError{code, file.errorString()});
+    }
+    if (file.write(data) != data.size()) {
+        FileOperationError e{FileOperationError::Code::Other, file.errorString()};
+        file.cancelWriting();
+        return std::unexpected(e);
+    }
+    if (!file.commit())
+        return std::unexpected(FileOperationError{FileOperationError::Code::Other, file.errorString()});
+    return {};
+}
+
+std::expected<void, FileOperationError> reserveNewFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return std::unexpected(errorFromErrno(errno));
+    ::close(fd);
+    return {};
+}
+
+std::expected<QString, FileOperationError> reserveUniqueFile(const QString& folder, const QString& stem,
+                                                             const QString& ext) {
+    const QString suffix = ext.isEmpty() ? QString() : QStringLiteral(".") + ext;
+    for (int n = 1; n < 10000; ++n) {
+        const QString name = n == 1 ? stem + suffix : stem + QStringLiteral(" ") + QString::number(n) + suffix;
+        const QString path = QDir(folder).filePath(name);
+        auto reserved = reserveNewFile(path);
+        if (reserved)
+            return path;
+        if (reserved.error().code != FileOperationError::Code::AlreadyExists)
+            return std::unexpected(reserved.error());
+    }
+    return std::unexpected(FileOperationError{FileOperationError::Code::AlreadyExists,
+                                              QStringLiteral("no free name for %1").arg(stem)});
+}
+
+static std::expected<void, FileOperationError> copyFileExclusive(const QString& from, const QString& to) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return std::unexpected(errorFromErrno(errno ? errno : EACCES));
+    const QByteArray native = QFile::encodeName(to);
+    const int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
+                          static_cast<mode_t>(QFileInfo(from).permissions() & 0777) | 0600);
+    if (fd < 0)
+        return std::unexpected(errorFromErrno(errno));
+    QFile target;
+    if (!target.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::unexpected(FileOperationError{FileOperationError::Code::Other, target.errorString()});
+    }
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
+            break;
+        if (target.write(chunk) != chunk.size()) {
+            FileOperationError e{FileOperationError::Code::Other, target.errorString()};
+            target.close();
+            QFile::remove(to);
+            return std::unexpected(e);
+        }
+    }
+    if (source.error() != QFileDevice::NoError || !target.flush()) {
+        target.close();
+        QFile::remove(to);
+        return std::unexpected(FileOperationError{FileOperationError::Code::Other, source.errorString()});
+    }
+    target.close();
+    return {};
+}
+
+std::expected<void, FileOperationError> copyWithoutReplacing(const QString& from, const QString& to) {
+    const QFileInfo info(from);
+    if (!info.exists() && !info.isSymLink())
+        return std::unexpected(errorFromErrno(ENOENT));
+    if (info.isSymLink()) {
+        // Links are copied as links, never followed.
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(from).constData(), target, sizeof target - 1);
+        if (n < 0)
+            return std::unexpected(errorFromErrno(errno));
+        target[n] = '\0';
+        if (::symlink(target, QFile::encodeName(to).constData()) != 0)
+            return std::unexpected(errorFromErrno(errno));
+        return {};
+    }
+    if (!info.isDir())
+        return copyFileExclusive(from, to);
+    if (::mkdir(QFile::encodeName(to).constData(), 0755) != 0)
+        return std::unexpected(errorFromErrno(errno));
+    const QDir dir(from);
+    const auto entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : entries) {
+        auto copied = copyWithoutReplacing(dir.filePath(name), QDir(to).filePath(name));
+        if (!copied) {
+            QDir(to).removeRecursively();
+            return copied;
+        }
+    }
+    return {};
+}
+
+std::expected<void, FileOperationError> moveWithoutReplacing(const QString& from, const QString& to) {
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    const int err = errno;
+    if (err != EXDEV && err != EINVAL && err != ENOSYS)
+        return std::unexpected(errorFromErrno(err));
+    if (err != EXDEV) {
+        // The file system cannot rename without replacing: link() never replaces either.
+        struct stat st {};
+        if (::lstat(src.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            if (::link(src.constData(), dst.constData()) == 0) {
+                ::unlink(src.constData());
+                return {};
+            }
+            if (errno == EEXIST)
+                return std::unexpected(errorFromErrno(EEXIST));
+        }
+    }
+    auto copied = copyWithoutReplacing(from, to);
+    if (!copied)
+        return copied;
+    const QFileInfo info(from);
+    const bool removed = info.isDir() && !info.isSymLink() ? QDir(from).removeRecursively() : QFile::remove(from);
+    if (!removed)
+        return std::unexpected(FileOperationError{FileOperationError::Code::Other,
+                                                  QStringLiteral("copied but could not remove the source")});
+    return {};
+}
+
+} // namespace FileOperations

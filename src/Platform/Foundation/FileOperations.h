@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <expected>
+
+// The one place that writes documents, reserves new file names and moves files, so that no
+// write is ever half done and no existing file is replaced by accident.
+struct FileOperationError {
+    enum class Code { AlreadyExists, NotFound, PermissionDenied, IsDirectory, Other };
+    Code code = Code::Other;
+    QString message; // system error text, for logs
+
+    bool operator==(const FileOperationError&) const = default;
+};
+
+namespace FileOperations {
+
+// Writes through a temporary file in the same folder and renames it into place.
+std::expected<void, FileOperationError> writeAtomically(const QString& path, const QByteArray& data);
+
+// Creates `path` as a new empty file (O_CREAT|O_EXCL): fails with AlreadyExists when anything is there.
+std::expected<void, FileOperationError> reserveNewFile(const QString& path);
+
+// Reserves "<stem>.<ext>" in `folder`, or "<stem> 2.<ext>", "<stem> 3.<ext>"… when taken.
+// Returns the reserved path. `ext` may be empty.
+std::expected<QString, FileOperationError> reserveUniqueFile(const QString& folder, const QString& stem,
+                                                             const QString& ext);
+
+// Moves a file or folder to a path where nothing is yet; never replaces what is there.
+// Across file systems it copies (exclusively) and removes the source after the copy succeeded.
+std::expected<void, FileOperationError> moveWithoutReplacing(const QString& from, const QString& to);
+
+// Copies a file or a folder tree to a path where nothing is yet.
+std::expected<void, FileOperationError> copyWithoutReplacing(const QString& from, const QString& to);
+
+FileOperationError errorFromErrno(int err);
+
+} // namespace FileOperations

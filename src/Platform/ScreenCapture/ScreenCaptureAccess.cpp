@@ -1,0 +1,64 @@
+#include "ScreenCaptureAccess.h"
+
+#include <cstdlib>
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+struct Connection {
+    xcb_connection_t* c = nullptr;
+    xcb_screen_t* screen = nullptr;
+    Connection() {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            return;
+        int screenNumber = 0;
+        c = xcb_connect(display, &screenNumber);
+        if (!c || xcb_connection_has_error(c))
+            return;
+        auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screenNumber && it.rem; ++i)
+            xcb_screen_next(&it);
+        screen = it.rem ? it.data : nullptr;
+    }
+    ~Connection() {
+        if (c)
+            xcb_disconnect(c);
+    }
+    bool ok() const { return c && !xcb_connection_has_error(c) && screen; }
+};
+
+} // namespace
+
+namespace ScreenCaptureAccess {
+
+bool preflight() {
+    Connection conn;
+    if (!conn.ok())
+        return false;
+    auto cookie = xcb_get_image(conn.c, XCB_IMAGE_FORMAT_Z_PIXMAP, conn.screen->root, 0, 0, 1, 1, ~0u);
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(conn.c, cookie, &error);
+    const bool readable = reply && !error;
+    std::free(reply);
+    std::free(error);
+    return readable;
+}
+
+int attachedScreenCount() {
+    Connection conn;
+    if (!conn.ok())
+        return 0;
+    auto cookie = xcb_randr_get_monitors(conn.c, conn.screen->root, 1);
+    xcb_generic_error_t* error = nullptr;
+    xcb_randr_get_monitors_reply_t* reply = xcb_randr_get_monitors_reply(conn.c, cookie, &error);
+    int count = 1; // a display without RandR monitors still has its one screen
+    if (reply && !error)
+        count = xcb_randr_get_monitors_monitors_length(reply);
+    std::free(reply);
+    std::free(error);
+    return count;
+}
+
+} // namespace ScreenCaptureAccess

@@ -1,0 +1,83 @@
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QString executable() {
+    return QDir(qEnvironmentVariable("ZR_BINARY_DIR")).filePath(QStringLiteral("src/App/zurivedizoduvu"));
+}
+
+QStringList filesUnder(const QString& root) {
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+QProcessEnvironment environmentFor(const TempHome& home, bool withDisplay) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home.path());
+    if (!withDisplay)
+        env.remove(QStringLiteral("DISPLAY"));
+    return env;
+}
+
+TEST(ProcessEntry, ProbeAnswersByExitStatusQuicklyAndWritesNothing) {
+    for (bool withDisplay : {true, false}) {
+        TempHome home;
+        QProcess p;
+        p.setProcessEnvironment(environmentFor(home, withDisplay));
+        QElapsedTimer t;
+        t.start();
+        p.start(executable(), {QStringLiteral("--check-screen-capture-granted")});
+        ASSERT_TRUE(p.waitForFinished(5000));
+        EXPECT_LT(t.elapsed(), 800) << "the capture engine gives the probe 800 ms";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), withDisplay ? 0 : 1);
+        EXPECT_TRUE(filesUnder(home.path()).isEmpty()) << filesUnder(home.path()).join(", ").toStdString();
+    }
+}
+
+TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
+    TempHome home;
+    QProcess p;
+    p.setProcessEnvironment(environmentFor(home, true));
+    p.start(executable(), {});
+    ASSERT_TRUE(p.waitForStarted());
+    const QString logs = home.filePath(QStringLiteral(".local/state/ZuriVedizoduvu"));
+    QElapsedTimer t;
+    t.start();
+    QString text;
+    while (t.elapsed() < 10000 && !text.contains(QStringLiteral("App launch sequence started"))) {
+        p.waitForFinished(100);
+        const QStringList files = QDir(logs).entryList({QStringLiteral("zelk_*.txt")});
+        if (!files.isEmpty())
+            text = QString::fromUtf8(readTestFile(QDir(logs).filePath(files.first())));
+    }
+    ASSERT_TRUE(text.contains(QStringLiteral("App launch sequence started {previousCrash=false}"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("=== SESSION START ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\n1 screen (1920x1080@1x) | PID ")));
+
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    const QStringList files = QDir(logs).entryList({QStringLiteral("zelk_*.txt")});
+    text = QString::fromUtf8(readTestFile(QDir(logs).filePath(files.first())));
+    EXPECT_TRUE(text.contains(QStringLiteral("] App terminated normally\n")));
+    // The clean quit cleared the crash flag.
+    const QByteArray defaults = readTestFile(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+    EXPECT_TRUE(defaults.contains("\"diagnostics.sessionActive\": false"));
+}
+
+} // namespace

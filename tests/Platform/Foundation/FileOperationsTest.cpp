@@ -1,0 +1,59 @@
+#include "Platform/Foundation/FileOperations.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FileOperations, WriteAtomicallyReplacesContentWholeAndReportsAMissingFolder) {
+    TempHome home;
+    const QString path = home.filePath(QStringLiteral("doc.txt"));
+    ASSERT_TRUE(FileOperations::writeAtomically(path, "first"));
+    ASSERT_TRUE(FileOperations::writeAtomically(path, "second"));
+    EXPECT_EQ(readTestFile(path), QByteArray("second"));
+    const auto missing = FileOperations::writeAtomically(home.filePath(QStringLiteral("no/such/doc.txt")), "x");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, FileOperationError::Code::NotFound);
+}
+
+TEST(FileOperations, ReservedNamesAreNeverTakenTwice) {
+    TempHome home;
+    const auto a = FileOperations::reserveUniqueFile(home.path(), QStringLiteral("Shot"), QStringLiteral("png"));
+    const auto b = FileOperations::reserveUniqueFile(home.path(), QStringLiteral("Shot"), QStringLiteral("png"));
+    const auto c = FileOperations::reserveUniqueFile(home.path(), QStringLiteral("Shot"), QStringLiteral("png"));
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(QFileInfo(*a).fileName(), QStringLiteral("Shot.png"));
+    EXPECT_EQ(QFileInfo(*b).fileName(), QStringLiteral("Shot 2.png"));
+    EXPECT_EQ(QFileInfo(*c).fileName(), QStringLiteral("Shot 3.png"));
+    EXPECT_EQ(FileOperations::reserveNewFile(*a).error().code, FileOperationError::Code::AlreadyExists);
+}
+
+TEST(FileOperations, MoveNeverReplacesAnExistingFile) {
+    TempHome home;
+    const QString from = home.filePath(QStringLiteral("a.txt"));
+    const QString to = home.filePath(QStringLiteral("b.txt"));
+    writeTestFile(from, "mine");
+    writeTestFile(to, "theirs");
+    const auto moved = FileOperations::moveWithoutReplacing(from, to);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().code, FileOperationError::Code::AlreadyExists);
+    EXPECT_EQ(readTestFile(from), QByteArray("mine"));
+    EXPECT_EQ(readTestFile(to), QByteArray("theirs"));
+    ASSERT_TRUE(FileOperations::moveWithoutReplacing(from, home.filePath(QStringLiteral("c.txt"))));
+    EXPECT_FALSE(QFile::exists(from));
+}
+
+TEST(FileOperations, CopyTreeKeepsLinksAsLinks) {
+    TempHome home;
+    const QString src = home.filePath(QStringLiteral("src"));
+    writeTestFile(src + QStringLiteral("/sub/f.txt"), "data");
+    QFile::link(QStringLiteral("/"), src + QStringLiteral("/root-link"));
+    const QString dst = home.filePath(QStringLiteral("dst"));
+    ASSERT_TRUE(FileOperations::copyWithoutReplacing(src, dst));
+    EXPECT_EQ(readTestFile(dst + QStringLiteral("/sub/f.txt")), QByteArray("data"));
+    EXPECT_TRUE(QFileInfo(dst + QStringLiteral("/root-link")).isSymLink());
+    EXPECT_FALSE(FileOperations::copyWithoutReplacing(src, dst)); // never into an existing path
+}
+
+} // namespace

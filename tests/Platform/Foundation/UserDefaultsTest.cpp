@@ -1,0 +1,112 @@
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/TempHome.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    TempHome home;
+    QString path = home.filePath(QStringLiteral("defaults.json"));
+};
+
+TEST_F(UserDefaultsTest, EveryKindRoundTripsThroughTheFileWithItsType) {
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC);
+    const QVariantMap dict{{QStringLiteral("n"), qlonglong(7)}, {QStringLiteral("s"), QStringLiteral("x")}};
+    const QVariantList list{true, qlonglong(2), 2.5, QStringLiteral("t")};
+    {
+        UserDefaults d(path);
+        d.set(QStringLiteral("bool"), true);
+        d.set(QStringLiteral("int"), 1);
+        d.set(QStringLiteral("big"), qlonglong(9'007'199'254'740'993)); // beyond 2^53
+        d.set(QStringLiteral("double"), 1.0);
+        d.set(QStringLiteral("string"), QStringLiteral("1"));
+        d.set(QStringLiteral("data"), QByteArray("\x00\xff", 2));
+        d.set(QStringLiteral("date"), when);
+        d.set(QStringLiteral("array"), list);
+        d.set(QStringLiteral("dict"), dict);
+        ASSERT_TRUE(d.synchronize());
+    }
+    UserDefaults d(path);
+    EXPECT_TRUE(d.loadError().isEmpty());
+    const std::pair<const char*, QMetaType::Type> kinds[] = {
+        {"bool", QMetaType::Bool},         {"int", QMetaType::LongLong},      {"big", QMetaType::LongLong},
+        {"double", QMetaType::Double},     {"string", QMetaType::QString},    {"data", QMetaType::QByteArray},
+        {"date", QMetaType::QDateTime},    {"array", QMetaType::QVariantList}, {"dict", QMetaType::QVariantMap},
+    };
+    for (const auto& [key, type] : kinds)
+        EXPECT_EQ(d.object(QString::fromLatin1(key)).typeId(), type) << key;
+    EXPECT_EQ(d.integer(QStringLiteral("big")), 9'007'199'254'740'993);
+    EXPECT_EQ(d.data(QStringLiteral("data")), QByteArray("\x00\xff", 2));
+    EXPECT_EQ(d.date(QStringLiteral("date")), when);
+    EXPECT_EQ(d.array(QStringLiteral("array")), list);
+    EXPECT_EQ(d.dictionary(QStringLiteral("dict")), dict);
+}
+
+TEST_F(UserDefaultsTest, RegisteredValuesSitBeneathStoredOnesAndAreNeverWritten) {
+    UserDefaults d(path);
+    d.registerDefaults({{QStringLiteral("a"), true}});
+    EXPECT_EQ(d.source(QStringLiteral("a")), UserDefaults::Source::Registered);
+    EXPECT_EQ(d.source(QStringLiteral("b")), UserDefaults::Source::Absent);
+    EXPECT_TRUE(d.boolValue(QStringLiteral("a")));
+    d.set(QStringLiteral("a"), false);
+    EXPECT_EQ(d.source(QStringLiteral("a")), UserDefaults::Source::Stored);
+    EXPECT_FALSE(d.boolValue(QStringLiteral("a")));
+    d.remove(QStringLiteral("a"));
+    EXPECT_TRUE(d.boolValue(QStringLiteral("a")));
+    d.set(QStringLiteral("c"), 1);
+    ASSERT_TRUE(d.synchronize());
+    UserDefaults reread(path);
+    EXPECT_EQ(reread.source(QStringLiteral("a")), UserDefaults::Source::Absent);
+    EXPECT_EQ(reread.storedKeys(), QStringList{QStringLiteral("c")});
+}
+
+TEST_F(UserDefaultsTest, StrictReadersTellNumbersFromTexts) {
+    UserDefaults d(path);
+    d.set(QStringLiteral("one"), 1);
+    d.set(QStringLiteral("text"), QStringLiteral("true"));
+    d.set(QStringLiteral("half"), 2.5);
+    EXPECT_EQ(d.optionalBool(QStringLiteral("one")), true);        // a stored integer 1 is true
+    EXPECT_EQ(d.optionalBool(QStringLiteral("text")), std::nullopt); // a text never is a Boolean
+    EXPECT_TRUE(d.boolValue(QStringLiteral("text")));                // the lenient reader takes "true"
+    EXPECT_EQ(d.optionalInteger(QStringLiteral("half")), std::nullopt);
+    EXPECT_EQ(d.integer(QStringLiteral("half")), 2);
+    EXPECT_EQ(d.optionalString(QStringLiteral("one")), std::nullopt);
+    EXPECT_EQ(d.string(QStringLiteral("one")), QStringLiteral("1"));
+}
+
+TEST_F(UserDefaultsTest, ChangeSignalNamesTheKeyOnlyWhenTheValueChanges) {
+    UserDefaults d(path);
+    QSignalSpy spy(&d, &UserDefaults::valueChanged);
+    d.set(QStringLiteral("k"), 1);
+    d.set(QStringLiteral("k"), 1);
+    d.set(QStringLiteral("k"), true); // another kind is another value
+    d.remove(QStringLiteral("k"));
+    d.remove(QStringLiteral("k"));
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("k"));
+}
+
+TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAsideAndNothingIsLost) {
+    writeTestFile(path, "{ this is not json");
+    UserDefaults d(path);
+    EXPECT_FALSE(d.loadError().isEmpty());
+    EXPECT_TRUE(d.storedKeys().isEmpty());
+    const QStringList aside = QDir(home.path()).entryList({QStringLiteral("defaults.json.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readTestFile(home.filePath(aside.first())), QByteArray("{ this is not json"));
+}
+
+TEST_F(UserDefaultsTest, WritesCoalesceAndLandOnTheNextEventLoopTurn) {
+    UserDefaults d(path);
+    d.set(QStringLiteral("a"), 1);
+    d.set(QStringLiteral("b"), 2);
+    EXPECT_FALSE(QFile::exists(path));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(UserDefaults(path).integer(QStringLiteral("b")), 2);
+}
+
+} // namespace

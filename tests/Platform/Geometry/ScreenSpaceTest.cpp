@@ -1,0 +1,52 @@
+#include "Platform/Geometry/ScreenSpace.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Layout {
+    const char* name;
+    QRect primary;           // in root coordinates
+    QList<QRect> others;     // further monitors, in root coordinates
+};
+
+class ScreenSpaceLayouts : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(ScreenSpaceLayouts, RectsAndPointsRoundTripOnEveryMonitor) {
+    const Layout layout = GetParam();
+    const ScreenSpace space(layout.primary);
+    QList<QRect> monitors = layout.others;
+    monitors.prepend(layout.primary);
+    for (const QRect& m : monitors) {
+        const QRectF inner(m.x() + 10.5, m.y() + 20.25, 100, 50);
+        const QRectF global = space.fromRoot(inner);
+        EXPECT_EQ(space.toRoot(global), inner) << layout.name;
+        const QPointF p(m.x() + 3, m.bottom());
+        EXPECT_EQ(space.toRoot(space.fromRoot(p)), p) << layout.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Monitors, ScreenSpaceLayouts,
+    ::testing::Values(Layout{"single", QRect(0, 0, 1920, 1080), {}},
+                      Layout{"second right, taller", QRect(0, 0, 1920, 1080), {QRect(1920, 0, 2560, 1440)}},
+                      Layout{"primary not at root origin", QRect(1280, 400, 1920, 1080),
+                             {QRect(0, 0, 1280, 1024), QRect(3200, 0, 1080, 1920)}},
+                      Layout{"monitor above primary", QRect(0, 1200, 1920, 1080), {QRect(0, 0, 1920, 1200)}}));
+
+TEST(ScreenSpace, PrimaryFrameIsAtTheOriginOfTheYUpSpace) {
+    const ScreenSpace space(QRect(1280, 400, 1920, 1080));
+    EXPECT_EQ(space.fromRoot(QRectF(1280, 400, 1920, 1080)), QRectF(0, 0, 1920, 1080));
+    // A monitor to the left and above the primary's bottom: positive y is up.
+    EXPECT_EQ(space.fromRoot(QRectF(0, 0, 1280, 1024)), QRectF(-1280, 456, 1280, 1024));
+    // The top-left pixel row of the primary is at y = height in y-up space.
+    EXPECT_EQ(space.fromRoot(QPointF(1280, 400)), QPointF(0, 1080));
+}
+
+TEST(ScreenSpace, YUpTransformFlipsContentIntoThePainter) {
+    const QTransform t = ScreenSpace::yUpTransform(100);
+    EXPECT_EQ(t.map(QPointF(10, 0)), QPointF(10, 100));
+    EXPECT_EQ(t.map(QPointF(10, 100)), QPointF(10, 0));
+}
+
+} // namespace

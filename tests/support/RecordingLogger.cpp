@@ -1,0 +1,29 @@
+#include "RecordingLogger.h"
+
+RecordingLogger::RecordingLogger() { DiagnosticLogger::setSharedOverride(this); }
+
+RecordingLogger::~RecordingLogger() { DiagnosticLogger::setSharedOverride(nullptr); }
+
+void RecordingLogger::submit(DiagnosticLogEntry entry) {
+    QMutexLocker lock(&m_mutex);
+    m_entries.push_back(std::move(entry));
+}
+
+std::vector<DiagnosticLogEntry> RecordingLogger::entries() const {
+    QMutexLocker lock(&m_mutex);
+    return m_entries;
+}
+
+std::vector<DiagnosticLogEntry> RecordingLogger::entries(const QString& message) const {
+    QMutexLocker lock(&m_mutex);
+    std::vector<DiagnosticLogEntry> out;
+    for (const auto& e : m_entries)
+        if (e.message == message)
+            out.push_back(e);
+    return out;
+}
+
+void RecordingLogger::clear() {
+    QMutexLocker lock(&m_mutex);
+    m_entries.clear();
+}

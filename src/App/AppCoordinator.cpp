@@ -1,5 +1,8 @@
 #include "AppCoordinator.h"
 
+#include "DeepLinkTargets.h"
+#include "ZuriVedizoduvuDeepLinkHandler.h"
+
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/CrashSentinel.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -8,7 +11,29 @@
 #include <QGuiApplication>
 #include <QIcon>
 
-AppCoordinator::AppCoordinator(UserDefaults& defaults, QObject* parent) : QObject(parent), m_defaults(defaults) {}
+AppCoordinator::AppCoordinator(UserDefaults& defaults, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_targets(std::make_unique<UnbuiltDeepLinkTargets>()) {}
+
+AppCoordinator::~AppCoordinator() = default;
+
+void AppCoordinator::setTargets(std::unique_ptr<DeepLinkTargets> targets) { m_targets = std::move(targets); }
+
+void AppCoordinator::handleDeepLink(const QUrl& url) { ZuriVedizoduvuDeepLinkHandler(*m_targets, m_defaults).handle(url); }
+
+void AppCoordinator::handleLaunchRequest(const LaunchRequest& request) {
+    if (request.isReopen()) {
+        // Another launch while we run: show the settings, as a click on the application icon would.
+        m_targets->openPreferencesWindow(PreferencesTab::general);
+        return;
+    }
+    for (const QUrl& url : request.urls)
+        handleDeepLink(url);
+    for (const QString& file : request.files) {
+        logInfo(DiagnosticLogCategory::action, QStringLiteral("Open file requested"),
+                LogContext{{QStringLiteral("file"), file}});
+        m_targets->openFileInAnnotation(file);
+    }
+}
 
 void AppCoordinator::seedDefaults(UserDefaults& defaults) {
     const std::pair<const char*, QVariant> seeds[] = {

@@ -1,7 +1,11 @@
 #pragma once
 
-#include <QObject>
+#include "LaunchRequest.h"
 
+#include <QObject>
+#include <memory>
+
+class DeepLinkTargets;
 class UserDefaults;
 
 // Starts the long-lived services in a fixed order once the launch gates have passed, and stops
@@ -11,12 +15,23 @@ class AppCoordinator : public QObject {
 public:
     explicit AppCoordinator(UserDefaults& defaults, QObject* parent = nullptr);
 
+    ~AppCoordinator() override;
+
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
+
+    // Routes one zurivedizoduvu: URL to its owner.
+    void handleDeepLink(const QUrl& url);
+    // A request from the command line or from a later launch: URLs, files, or a plain reopen.
+    void handleLaunchRequest(const LaunchRequest& request);
+
+    DeepLinkTargets& targets() { return *m_targets; }
+    void setTargets(std::unique_ptr<DeepLinkTargets> targets);
 
     // Stores the seed value of each seeded key that has neither a stored nor a registered value.
     static void seedDefaults(UserDefaults& defaults);
 
 private:
     UserDefaults& m_defaults;
+    std::unique_ptr<DeepLinkTargets> m_targets;
 };

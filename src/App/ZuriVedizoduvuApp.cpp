@@ -2,12 +2,16 @@
 
 #include "AppCoordinator.h"
 #include "AppLaunchPolicy.h"
+#include "LaunchRequest.h"
+#include "SingleInstance.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/ScreenCapture/ScreenCaptureAccess.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -67,6 +71,15 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     UserDefaults& defaults = UserDefaults::standard();
     prepareDefaults(defaults);
 
+    // A running instance takes this launch's request; this process then has nothing left to do.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const LaunchRequest request = LaunchRequest::fromArguments(arguments, QDir::currentPath());
+    const QString socketPath = SingleInstance::defaultSocketPath();
+    if (SingleInstance::forward(socketPath, request))
+        return 0;
+
     // Decided before the application object exists: Qt cannot start without a display.
     if (!AppLaunchPolicy::current().shouldStartInteractiveApplication()) {
         std::fprintf(stderr, "zurivedizoduvu: no display to start on (is DISPLAY set?)\n");
@@ -82,8 +95,22 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     installTerminationHandlers(app);
 
+    SingleInstance instance(socketPath);
+    const bool isPrimary = instance.listen();
+    // Another instance that started at the same moment and won takes the request.
+    if (!isPrimary && SingleInstance::isListening(socketPath))
+        return SingleInstance::forward(socketPath, request) ? 0 : 1;
+
     AppCoordinator coordinator(defaults);
+    QObject::connect(&instance, &SingleInstance::requestReceived, &coordinator,
+                     &AppCoordinator::handleLaunchRequest);
     coordinator.applicationDidFinishLaunching();
+    if (!isPrimary)
+        logWarning(DiagnosticLogCategory::system, QStringLiteral("Single-instance socket unavailable"),
+                   LogContext{{QStringLiteral("path"), socketPath}});
+    // Requests that came with this launch are handled once the launch is complete.
+    if (!request.isReopen())
+        coordinator.handleLaunchRequest(request);
     const int status = app.exec();
     coordinator.applicationWillTerminate();
     return status;

@@ -20,21 +20,6 @@ void AppCoordinator::setTargets(std::unique_ptr<DeepLinkTargets> targets) { m_ta
 
 void AppCoordinator::handleDeepLink(const QUrl& url) { ZuriVedizoduvuDeepLinkHandler(*m_targets, m_defaults).handle(url); }
 
-void AppCoordinator::handleLaunchRequest(const LaunchRequest& request) {
-    if (request.isReopen()) {
-        // Another launch while we run: show the settings, as a click on the application icon would.
-        m_targets->openPreferencesWindow(PreferencesTab::general);
-        return;
-    }
-    for (const QUrl& url : request.urls)
-        handleDeepLink(url);
-    for (const QString& file : request.files) {
-        logInfo(DiagnosticLogCategory::action, QStringLiteral("Open file requested"),
-                LogContext{{QStringLiteral("file"), file}});
-        m_targets->openFileInAnnotation(file);
-    }
-}
-
 void AppCoordinator::seedDefaults(UserDefaults& defaults) {
     const std::pair<const char*, QVariant> seeds[] = {
         {"diagnostics.retentionDays", qlonglong(3)},

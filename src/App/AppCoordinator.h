@@ -1,8 +1,7 @@
 #pragma once
 
-#include "LaunchRequest.h"
-
 #include <QObject>
+#include <QUrl>
 #include <memory>
 
 class DeepLinkTargets;
@@ -22,8 +21,6 @@ public:
 
     // Routes one zurivedizoduvu: URL to its owner.
     void handleDeepLink(const QUrl& url);
-    // A request from the command line or from a later launch: URLs, files, or a plain reopen.
-    void handleLaunchRequest(const LaunchRequest& request);
 
     DeepLinkTargets& targets() { return *m_targets; }
     void setTargets(std::unique_ptr<DeepLinkTargets> targets);

@@ -1,6 +1,8 @@
 #include "ZuriVedizoduvuApp.h"
 
 #include "AppCoordinator.h"
+#include "AppDelegate.h"
+#include "LaunchServices.h"
 #include "AppLaunchPolicy.h"
 #include "LaunchRequest.h"
 #include "SingleInstance.h"
@@ -101,17 +103,34 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     if (!isPrimary && SingleInstance::isListening(socketPath))
         return SingleInstance::forward(socketPath, request) ? 0 : 1;
 
-    AppCoordinator coordinator(defaults);
-    QObject::connect(&instance, &SingleInstance::requestReceived, &coordinator,
-                     &AppCoordinator::handleLaunchRequest);
-    coordinator.applicationDidFinishLaunching();
+    PassingLaunchServices services;
+    MessageBoxLaunchDialogs dialogs;
+    AppDelegate delegate(AppDelegate::Dependencies{
+        &defaults,
+        &services,
+        &dialogs,
+        [] { return AppLaunchPolicy::current(); },
+        [&defaults] { return std::make_unique<AppCoordinator>(defaults); },
+        [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },
+        {}, // the task-bar presence follows the windows' own flags
+        [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    return true;
+            return false;
+        },
+        [] { return QStringLiteral("com.zelk.screenshot"); },
+    });
+    // Requests that came with this launch wait for the launch like any other early request.
+    if (!request.isReopen())
+        delegate.handleLaunchRequest(request);
+    QObject::connect(&instance, &SingleInstance::requestReceived, &app,
+                     [&delegate](const LaunchRequest& r) { delegate.handleLaunchRequest(r); });
+    delegate.applicationDidFinishLaunching();
     if (!isPrimary)
         logWarning(DiagnosticLogCategory::system, QStringLiteral("Single-instance socket unavailable"),
                    LogContext{{QStringLiteral("path"), socketPath}});
-    // Requests that came with this launch are handled once the launch is complete.
-    if (!request.isReopen())
-        coordinator.handleLaunchRequest(request);
     const int status = app.exec();
-    coordinator.applicationWillTerminate();
+    delegate.applicationWillTerminate();
     return status;
 }

@@ -39,23 +39,35 @@ QStringList splitLines(const QString& text) {
     return lines;
 }
 
-// Walks a text with the in-string and escaped flags and gives the index of the first `stop`
-// character outside a double-quoted string, or -1.
-qsizetype findOutsideString(const QString& text, QChar stop) {
+// The in-string and escaped flags of a walk along a line: a comment, the equals sign of an
+// assignment and the comma between array elements count only outside double-quoted strings.
+struct QuoteState {
     bool inString = false;
     bool escaped = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
+
+    // Takes the next character; true when it stands outside a string and is no quote.
+    bool outside(QChar c) {
         if (escaped) {
             escaped = false;
-        } else if (c == QLatin1Char('\\') && inString) {
-            escaped = true;
-        } else if (c == QLatin1Char('"')) {
-            inString = !inString;
-        } else if (c == stop && !inString) {
-            return i;
+            return false;
         }
+        if (c == QLatin1Char('\\') && inString) {
+            escaped = true;
+            return false;
+        }
+        if (c == QLatin1Char('"')) {
+            inString = !inString;
+            return false;
+        }
+        return !inString;
     }
+};
+
+qsizetype findOutsideString(const QString& text, QChar stop) {
+    QuoteState quotes;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (quotes.outside(text[i]) && text[i] == stop)
+            return i;
     return -1;
 }
 
@@ -138,8 +150,7 @@ QString unescape(const QString& text) {
 QStringList splitArrayElements(const QString& inner) {
     QStringList elements;
     QString current;
-    bool inString = false;
-    bool escaped = false;
+    QuoteState quotes;
     int depth = 0;
     auto finish = [&] {
         const QString element = current.trimmed();
@@ -148,19 +159,15 @@ QStringList splitArrayElements(const QString& inner) {
         current.clear();
     };
     for (const QChar c : inner) {
-        if (escaped) {
-            escaped = false;
-        } else if (c == QLatin1Char('\\') && inString) {
-            escaped = true;
-        } else if (c == QLatin1Char('"')) {
-            inString = !inString;
-        } else if (!inString && c == QLatin1Char('[')) {
-            ++depth;
-        } else if (!inString && c == QLatin1Char(']')) {
-            --depth;
-        } else if (!inString && depth == 0 && c == QLatin1Char(',')) {
-            finish();
-            continue;
+        if (quotes.outside(c)) {
+            if (c == QLatin1Char('[')) {
+                ++depth;
+            } else if (c == QLatin1Char(']')) {
+                --depth;
+            } else if (c == QLatin1Char(',') && depth == 0) {
+                finish();
+                continue;
+            }
         }
         current.append(c);
     }
@@ -252,9 +259,7 @@ std::optional<double> parseDouble(const std::string& text) {
     return negative ? -value : value;
 }
 
-} // namespace
-
-std::expected<SimpleTOMLValue, SimpleTOMLError> SimpleTOMLParser::parseValue(const QString& text, int line) {
+std::expected<SimpleTOMLValue, SimpleTOMLError> parseValue(const QString& text, int line) {
     if (text.startsWith(QLatin1Char('"'))) {
         if (!text.endsWith(QLatin1Char('"')))
             return std::unexpected(SimpleTOMLError::invalidValue(line, text));
@@ -289,6 +294,8 @@ std::expected<SimpleTOMLValue, SimpleTOMLError> SimpleTOMLParser::parseValue(con
     }
     return std::unexpected(SimpleTOMLError::invalidValue(line, text));
 }
+
+} // namespace
 
 std::expected<SimpleTOMLDocument, SimpleTOMLError> SimpleTOMLParser::parse(const QString& text) {
     SimpleTOMLDocument document;

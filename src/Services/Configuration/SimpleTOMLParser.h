@@ -10,7 +10,4 @@
 struct SimpleTOMLParser {
     // The document, or the first error met; nothing of a failed parse is returned.
     static std::expected<SimpleTOMLDocument, SimpleTOMLError> parse(const QString& text);
-
-    // One value text, already trimmed (exposed for the key and number rules' tests).
-    static std::expected<SimpleTOMLValue, SimpleTOMLError> parseValue(const QString& text, int line);
 };

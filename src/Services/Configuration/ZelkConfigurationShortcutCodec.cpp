@@ -88,14 +88,9 @@ QStringList Codec::exportModifiers(KeyCombination shortcut) {
 QString Codec::keyCodeToString(quint32 keyCode) {
     static const QHash<quint32, QString> names = [] {
         QHash<quint32, QString> table;
-        // Letters, main-row digits and function keys under the names they are read by.
-        for (const KeyName& entry : keyNames()) {
-            const QString name = QString::fromUtf8(entry.name);
-            const bool key = name.size() == 1 ? name[0].isLetterOrNumber()
-                                              : (name.startsWith(QLatin1Char('F')) && name[1].isDigit());
-            if (key && name[0].unicode() < 0x80)
-                table.insert(entry.keyCode, name);
-        }
+        // Digits, letters and function keys open the reading table, under the names they are written by.
+        for (const KeyName& entry : keyNames().first(56))
+            table.insert(entry.keyCode, QString::fromUtf8(entry.name));
         const std::pair<quint32, const char*> others[] = {
             {49, "Space"},
             {36, "\u21A9"},

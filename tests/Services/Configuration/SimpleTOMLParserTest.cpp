@@ -1,6 +1,7 @@
 #include "Services/Configuration/SimpleTOMLParser.h"
 #include "TomlTestSupport.h"
 
+#include <cctype>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>

@@ -41,15 +41,24 @@ void WidgetStyleEffect::drawSourceClipped(QPainter* painter, const SourceLayer& 
     if (layer.pixmap.isNull())
         return;
     // A clip path is not antialiased; masking a copy of the layer is.
+    const qreal dpr = layer.pixmap.devicePixelRatio();
+    QImage mask(layer.pixmap.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(dpr);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(clip.translated(-QPointF(layer.offset)), Qt::black);
+    }
     QImage masked(layer.pixmap.size(), QImage::Format_ARGB32_Premultiplied);
-    masked.setDevicePixelRatio(layer.pixmap.devicePixelRatio());
+    masked.setDevicePixelRatio(dpr);
     masked.fill(Qt::transparent);
     {
         QPainter p(&masked);
         p.drawPixmap(0, 0, layer.pixmap);
+        // The whole mask is drawn, so that everything outside the clip is cleared too.
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(clip.translated(-QPointF(layer.offset)), Qt::black);
+        p.drawImage(0, 0, mask);
     }
     painter->drawImage(layer.offset, masked);
 }

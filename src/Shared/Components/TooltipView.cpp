@@ -127,10 +127,13 @@ void HintPopover::paintEvent(QPaintEvent*) {
     QPainter p(this);
     // Without a compositor the window is cut to its mask, so the corners are filled first and the
     // smooth outline is drawn over them.
-    p.fillRect(rect(), palette().color(QPalette::Window));
+    // The bubble takes the content background, lighter than windows in light palettes and darker
+    // in dark ones, so that it stands apart from the window under it.
+    const QColor bubble = palette().color(QPalette::Base);
+    p.fillRect(rect(), bubble);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath path = bubblePath();
-    p.fillPath(path, palette().color(QPalette::Window));
+    p.fillPath(path, bubble);
     p.setPen(QPen(withOpacity(PlatformColors::primary(palette()), 0.18), 1.0));
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
@@ -233,6 +236,8 @@ QWidget* hint(QWidget* view, const QString& text, HintVariant variant) {
         return view;
     }
     auto* row = new QWidget;
+    // The row keeps its natural width, so that the icon stays 4 points after the view.
+    row->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);

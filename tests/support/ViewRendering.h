@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 #include <QWidget>
 
 #include <cstdlib>
@@ -10,6 +12,26 @@
 
 // Rendering views the way a person sees them, for tests that check pixels.
 namespace ViewRendering {
+
+// A fixed light palette, so that tests can write expected colours down.
+inline QPalette lightTestPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(239, 239, 239));
+    p.setColor(QPalette::WindowText, QColor(0, 0, 0));
+    p.setColor(QPalette::Base, QColor(255, 255, 255));
+    p.setColor(QPalette::Highlight, QColor(0, 122, 255));
+    p.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+    return p;
+}
+
+// The light test palette as the application's for the lifetime of the object.
+class ScopedTestPalette {
+public:
+    ScopedTestPalette() { QGuiApplication::setPalette(lightTestPalette()); }
+    ~ScopedTestPalette() { QGuiApplication::setPalette(QPalette()); }
+    ScopedTestPalette(const ScopedTestPalette&) = delete;
+    ScopedTestPalette& operator=(const ScopedTestPalette&) = delete;
+};
 
 // The widget as drawn (with its graphics effect and children), straight-alpha ARGB.
 inline QImage grab(QWidget& widget) {
@@ -39,13 +61,16 @@ inline QColor blend(const QColor& over, const QColor& under) {
 }
 
 inline int distance(const QColor& a, const QColor& b) {
-    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()),
-                     std::abs(a.alpha() - b.alpha())});
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                     std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
 }
 
-inline bool near(const QColor& a, const QColor& b, int tolerance = 6) { return distance(a, b) <= tolerance; }
+inline bool near(const QColor& a, const QColor& b, int tolerance = 6) {
+    return distance(a, b) <= tolerance;
+}
 
-inline int countPixels(const QImage& image, const QRect& area, const std::function<bool(const QColor&)>& test) {
+inline int countPixels(const QImage& image, const QRect& area,
+                       const std::function<bool(const QColor&)>& test) {
     int n = 0;
     const QRect r = area.intersected(image.rect());
     for (int y = r.top(); y <= r.bottom(); ++y)

@@ -14,11 +14,11 @@ namespace {
 constexpr int kReadTimeoutMs = 500;
 
 QDBusMessage readMessage() {
-    QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(PortalSystemAppearance::kService),
-                                                          QLatin1String(PortalSystemAppearance::kPath),
-                                                          QLatin1String(PortalSystemAppearance::kInterface),
-                                                          QStringLiteral("Read"));
-    message << QLatin1String(PortalSystemAppearance::kNamespace) << QLatin1String(PortalSystemAppearance::kKey);
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QLatin1String(PortalSystemAppearance::kService), QLatin1String(PortalSystemAppearance::kPath),
+        QLatin1String(PortalSystemAppearance::kInterface), QStringLiteral("Read"));
+    message << QLatin1String(PortalSystemAppearance::kNamespace)
+            << QLatin1String(PortalSystemAppearance::kKey);
     return message;
 }
 
@@ -70,7 +70,8 @@ PortalSystemAppearance::~PortalSystemAppearance() {
 
 void PortalSystemAppearance::readAsync() {
     const quint64 generation = ++m_readGeneration;
-    auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(readMessage(), kReadTimeoutMs * 4), this);
+    auto* watcher =
+        new QDBusPendingCallWatcher(m_connection.asyncCall(readMessage(), kReadTimeoutMs * 4), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         // A change signal or a newer read may have come in meanwhile; a late answer must not undo it.
@@ -110,7 +111,8 @@ void PortalSystemAppearance::update() {
 }
 
 bool PortalSystemAppearance::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange && !m_portal)
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange &&
+        !m_portal)
         update();
     return SystemAppearance::eventFilter(watched, event);
 }

@@ -97,7 +97,8 @@ QImage toTemplate(const QImage& rendered, const QColor& tint) {
             if (!haveReference) {
                 reference = px;
                 haveReference = true;
-            } else if (std::abs(qRed(px) - qRed(reference)) > 64 || std::abs(qGreen(px) - qGreen(reference)) > 64 ||
+            } else if (std::abs(qRed(px) - qRed(reference)) > 64 ||
+                       std::abs(qGreen(px) - qGreen(reference)) > 64 ||
                        std::abs(qBlue(px) - qBlue(reference)) > 64) {
                 oneColour = false;
                 break;
@@ -150,7 +151,9 @@ QString iconName(QStringView symbol) {
     return r ? r->iconName.toString() : QString();
 }
 
-bool isKnown(QStringView symbol) { return row(symbol) != nullptr; }
+bool isKnown(QStringView symbol) {
+    return row(symbol) != nullptr;
+}
 
 QIcon themedIcon(QStringView symbol) {
     const Row* r = row(symbol);
@@ -163,7 +166,9 @@ QIcon themedIcon(QStringView symbol) {
     return QIcon::fromTheme(name);
 }
 
-Source source(QStringView symbol) { return themedIcon(symbol).isNull() ? Source::drawn : Source::theme; }
+Source source(QStringView symbol) {
+    return themedIcon(symbol).isNull() ? Source::drawn : Source::theme;
+}
 
 QImage image(QStringView symbol, double side, const QColor& tint, qreal devicePixelRatio) {
     const int pixels = std::max(1, qRound(side * devicePixelRatio));
@@ -197,7 +202,9 @@ QImage image(QStringView symbol, double side, const QColor& tint, qreal devicePi
     return out;
 }
 
-double sideForFontSize(double fontSize) { return std::round(fontSize * 8.0 / 7.0); }
+double sideForFontSize(double fontSize) {
+    return std::round(fontSize * 8.0 / 7.0);
+}
 
 void paint(QPainter& painter, const QRectF& rect, QStringView symbol, const QColor& tint) {
     const double side = std::min(rect.width(), rect.height());

@@ -15,9 +15,13 @@ namespace {
 constexpr int kSpokes = 8;
 constexpr int kSpinnerStepMs = 1000 / 12;
 
-QFont labelFont() { return Typography::systemFont(StatusBadge::kCaptionSize, QFont::DemiBold); }
+QFont labelFont() {
+    return Typography::systemFont(StatusBadge::kCaptionSize, QFont::DemiBold);
+}
 
-double symbolSide() { return SymbolImage::sideForFontSize(StatusBadge::kCaptionSize); }
+double symbolSide() {
+    return SymbolImage::sideForFontSize(StatusBadge::kCaptionSize);
+}
 
 } // namespace
 
@@ -31,8 +35,8 @@ StatusBadge::StatusBadge(Configuration configuration, QWidget* parent)
     applyConfiguration();
 }
 
-StatusBadge::StatusBadge(const QString& label, std::optional<QString> systemImage, const QColor& tint, Style style,
-                         bool showsProgress, QWidget* parent)
+StatusBadge::StatusBadge(const QString& label, std::optional<QString> systemImage, const QColor& tint,
+                         Style style, bool showsProgress, QWidget* parent)
     : StatusBadge(Configuration{label, std::move(systemImage), tint, style, showsProgress}, parent) {}
 
 void StatusBadge::setConfiguration(Configuration configuration) {
@@ -64,7 +68,8 @@ QSizeF StatusBadge::symbolSlotSize() const {
 QSizeF StatusBadge::pillSize() const {
     const QFontMetricsF fm(labelFont());
     const QSizeF slot = symbolSlotSize();
-    const double labelWidth = m_configuration.label.isEmpty() ? 0 : std::ceil(fm.horizontalAdvance(m_configuration.label));
+    const double labelWidth =
+        m_configuration.label.isEmpty() ? 0 : std::ceil(fm.horizontalAdvance(m_configuration.label));
     const double gap = slot.width() > 0 && labelWidth > 0 ? kItemSpacing : 0;
     const double rowHeight = std::max(slot.height(), std::ceil(fm.height()));
     return {kHorizontalPadding * 2 + slot.width() + gap + labelWidth, kVerticalPadding * 2 + rowHeight};
@@ -84,9 +89,11 @@ QSize StatusBadge::minimumSizeHint() const {
         return sizeHint();
     const QFontMetricsF fm(labelFont());
     const QSizeF slot = symbolSlotSize();
-    const double ellipsis = m_configuration.label.isEmpty() ? 0 : std::ceil(fm.horizontalAdvance(QStringLiteral("…")));
+    const double ellipsis =
+        m_configuration.label.isEmpty() ? 0 : std::ceil(fm.horizontalAdvance(QStringLiteral("…")));
     const double gap = slot.width() > 0 && ellipsis > 0 ? kItemSpacing : 0;
-    return {static_cast<int>(std::ceil(kHorizontalPadding * 2 + slot.width() + gap + ellipsis)), sizeHint().height()};
+    return {static_cast<int>(std::ceil(kHorizontalPadding * 2 + slot.width() + gap + ellipsis)),
+            sizeHint().height()};
 }
 
 void StatusBadge::paintEvent(QPaintEvent*) {
@@ -102,8 +109,8 @@ void StatusBadge::paintEvent(QPaintEvent*) {
         p.setBrush(withOpacity(tint, 0.14));
         p.drawEllipse(circle);
         const QSizeF slot = symbolSlotSize();
-        paintSymbolSlot(p, QRectF(circle.center().x() - slot.width() / 2, circle.center().y() - slot.height() / 2,
-                                  slot.width(), slot.height()));
+        paintSymbolSlot(p, QRectF(circle.center().x() - slot.width() / 2,
+                                  circle.center().y() - slot.height() / 2, slot.width(), slot.height()));
         // Centred on the edge; kept half a point in so the widget's bounds do not cut it.
         p.setPen(QPen(withOpacity(tint, 0.28), 1.0));
         p.setBrush(Qt::NoBrush);
@@ -112,7 +119,8 @@ void StatusBadge::paintEvent(QPaintEvent*) {
     }
 
     const QSizeF ideal = pillSize();
-    const QRectF pill(0, (height() - ideal.height()) / 2, std::min<double>(width(), ideal.width()), ideal.height());
+    const QRectF pill(0, (height() - ideal.height()) / 2, std::min<double>(width(), ideal.width()),
+                      ideal.height());
     const double radius = pill.height() / 2;
     p.setPen(Qt::NoPen);
     p.setBrush(withOpacity(tint, 0.12));
@@ -134,8 +142,8 @@ void StatusBadge::paintEvent(QPaintEvent*) {
         const QString shown = fm.elidedText(m_configuration.label, Qt::ElideRight, available + 0.5);
         p.setFont(font);
         p.setPen(tint);
-        p.drawText(QRectF(x, pill.top(), available + 1, pill.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   shown);
+        p.drawText(QRectF(x, pill.top(), available + 1, pill.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
 }
 

@@ -25,7 +25,9 @@ QString systemImage(HintIconStyle style) {
 
 namespace {
 
-QFont hintFont() { return Typography::systemFont(HintPopoverContent::kFontSize); }
+QFont hintFont() {
+    return Typography::systemFont(HintPopoverContent::kFontSize);
+}
 
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
@@ -104,7 +106,8 @@ void HintPopover::placeAt(QWidget* anchor) {
     QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 20, 1 << 20);
 
-    m_opensBelow = below.y() + total.height() <= area.bottom() + 1 || topLeftOfAnchor.y() - total.height() < area.top();
+    m_opensBelow =
+        below.y() + total.height() <= area.bottom() + 1 || topLeftOfAnchor.y() - total.height() < area.top();
     const int tipY = m_opensBelow ? below.y() : topLeftOfAnchor.y();
     int x = below.x() - total.width() / 2;
     x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - total.width()));
@@ -203,7 +206,8 @@ bool HintModifier::eventFilter(QObject* watched, QEvent* event) {
         setHovering(false);
     } else if (event->type() == QEvent::MouseButtonPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        const bool onPopover = widget && m_popover && (widget == m_popover || m_popover->isAncestorOf(widget));
+        const bool onPopover =
+            widget && m_popover && (widget == m_popover || m_popover->isAncestorOf(widget));
         if (!onPopover)
             setHovering(false);
     }

@@ -5,8 +5,7 @@
 
 // A read and a write of one stored value, handed to a control so that it edits the value in place
 // without owning it (a slider bound to a setting).
-template <typename T>
-struct Binding {
+template <typename T> struct Binding {
     std::function<T()> get;
     std::function<void(T)> set;
 
@@ -15,7 +14,6 @@ struct Binding {
 };
 
 // A binding over a variable that outlives it.
-template <typename T>
-Binding<T> bindingTo(T& storage) {
+template <typename T> Binding<T> bindingTo(T& storage) {
     return {[&storage] { return storage; }, [&storage](T value) { storage = std::move(value); }};
 }

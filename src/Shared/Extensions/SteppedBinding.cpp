@@ -4,8 +4,7 @@
 
 namespace {
 
-template <typename T>
-T steppedImpl(T value, T step, T lowerBound, T upperBound) {
+template <typename T> T steppedImpl(T value, T step, T lowerBound, T upperBound) {
     T result = value;
     if (step != T(0) && std::isfinite(step))
         result = std::round(value / step) * step;

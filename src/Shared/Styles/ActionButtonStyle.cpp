@@ -22,15 +22,16 @@ void ActionButtonStyle::draw(QPainter* painter) {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(isHovering() ? SidebarColors::actionButtonHover(palette) : SidebarColors::actionButton(palette));
+    painter->setBrush(isHovering() ? SidebarColors::actionButtonHover(palette)
+                                   : SidebarColors::actionButton(palette));
     painter->drawRoundedRect(tile, m_cornerRadius, m_cornerRadius);
 
     const SourceLayer layer = sourceLayer();
     if (!layer.pixmap.isNull())
         painter->drawPixmap(layer.offset, layer.pixmap);
 
-    QPen dashed(withOpacity(PlatformColors::primary(palette), isHovering() ? 0.5 : 0.3), 1.0, Qt::CustomDashLine,
-                Qt::FlatCap, Qt::MiterJoin);
+    QPen dashed(withOpacity(PlatformColors::primary(palette), isHovering() ? 0.5 : 0.3), 1.0,
+                Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
     dashed.setDashPattern({4.0, 4.0}); // in pen widths: 4 points drawn, 4 open
     dashed.setDashOffset(0);
     dashed.setMiterLimit(10);

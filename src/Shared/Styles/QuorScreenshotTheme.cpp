@@ -8,9 +8,13 @@
 namespace QuorScreenshotTheme {
 namespace {
 
-bool isDark(ColorScheme scheme) { return scheme == ColorScheme::dark; }
+bool isDark(ColorScheme scheme) {
+    return scheme == ColorScheme::dark;
+}
 
-QColor grey(float level) { return QColor::fromRgbF(level, level, level); }
+QColor grey(float level) {
+    return QColor::fromRgbF(level, level, level);
+}
 
 QColor rgb(int r, int g, int b, float opacity = 1.0f) {
     QColor c(r, g, b);
@@ -18,7 +22,9 @@ QColor rgb(int r, int g, int b, float opacity = 1.0f) {
     return c;
 }
 
-QColor white(float opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
+QColor white(float opacity) {
+    return QColor::fromRgbF(1, 1, 1, opacity);
+}
 
 qint64 roundedSide(double value) {
     if (std::isnan(value))
@@ -34,17 +40,37 @@ qint64 roundedSide(double value) {
 
 } // namespace
 
-QFont badgeFont() { return Typography::systemFont(12, QFont::Normal); }
+QFont badgeFont() {
+    return Typography::systemFont(12, QFont::Normal);
+}
 
-QColor icon(ColorScheme scheme) { return isDark(scheme) ? grey(0.92f) : rgb(31, 35, 41); }
-QColor iconDisabled(ColorScheme scheme) { return withOpacity(icon(scheme), 0.3); }
-QColor selectedIcon(ColorScheme scheme) { return isDark(scheme) ? rgb(76, 136, 255) : brandBlue; }
-QColor selectedBackground(ColorScheme scheme) { return isDark(scheme) ? withOpacity(brandBlue, 0.24) : brandBlueSoft; }
-QColor hoverBackground(ColorScheme scheme) { return isDark(scheme) ? white(0.1f) : rgb(31, 35, 41, 0.08f); }
-QColor secondaryText(ColorScheme scheme) { return isDark(scheme) ? grey(0.72f) : rgb(100, 106, 115); }
-QColor divider(ColorScheme scheme) { return isDark(scheme) ? white(0.14f) : rgb(31, 35, 41, 0.12f); }
-QColor panelBackground(ColorScheme scheme) { return isDark(scheme) ? rgb(43, 45, 49) : rgb(252, 252, 252); }
-QColor panelBorder(ColorScheme scheme) { return isDark(scheme) ? white(0.1f) : rgb(31, 35, 41, 0.08f); }
+QColor icon(ColorScheme scheme) {
+    return isDark(scheme) ? grey(0.92f) : rgb(31, 35, 41);
+}
+QColor iconDisabled(ColorScheme scheme) {
+    return withOpacity(icon(scheme), 0.3);
+}
+QColor selectedIcon(ColorScheme scheme) {
+    return isDark(scheme) ? rgb(76, 136, 255) : brandBlue;
+}
+QColor selectedBackground(ColorScheme scheme) {
+    return isDark(scheme) ? withOpacity(brandBlue, 0.24) : brandBlueSoft;
+}
+QColor hoverBackground(ColorScheme scheme) {
+    return isDark(scheme) ? white(0.1f) : rgb(31, 35, 41, 0.08f);
+}
+QColor secondaryText(ColorScheme scheme) {
+    return isDark(scheme) ? grey(0.72f) : rgb(100, 106, 115);
+}
+QColor divider(ColorScheme scheme) {
+    return isDark(scheme) ? white(0.14f) : rgb(31, 35, 41, 0.12f);
+}
+QColor panelBackground(ColorScheme scheme) {
+    return isDark(scheme) ? rgb(43, 45, 49) : rgb(252, 252, 252);
+}
+QColor panelBorder(ColorScheme scheme) {
+    return isDark(scheme) ? white(0.1f) : rgb(31, 35, 41, 0.08f);
+}
 
 QString badgeText(double width, double height) {
     return QStringLiteral("%1 * %2").arg(roundedSide(width)).arg(roundedSide(height));

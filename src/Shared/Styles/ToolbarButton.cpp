@@ -26,8 +26,8 @@ protected:
         if (!m_button->showsBadge())
             return;
         const double side = ToolbarButton::kBadgeSide;
-        const QRectF frame(m_button->width() - side + ToolbarButton::kBadgeOffset, -ToolbarButton::kBadgeOffset, side,
-                           side);
+        const QRectF frame(m_button->width() - side + ToolbarButton::kBadgeOffset,
+                           -ToolbarButton::kBadgeOffset, side, side);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
@@ -35,8 +35,8 @@ protected:
         painter->drawEllipse(frame);
         const double symbolSide = SymbolImage::sideForFontSize(ToolbarButton::kBadgeFontSize);
         SymbolImage::paint(*painter,
-                           QRectF(frame.center().x() - symbolSide / 2, frame.center().y() - symbolSide / 2, symbolSide,
-                                  symbolSide),
+                           QRectF(frame.center().x() - symbolSide / 2, frame.center().y() - symbolSide / 2,
+                                  symbolSide, symbolSide),
                            *m_button->configuration().selectedBadgeIcon, m_button->resolvedHighlightColor());
         painter->restore();
     }
@@ -102,7 +102,9 @@ bool ToolbarButton::showsBadge() const {
     return m_configuration.isSelected && m_configuration.selectedBadgeIcon.has_value();
 }
 
-QSize ToolbarButton::sizeHint() const { return QSize(static_cast<int>(kSide), static_cast<int>(kSide)); }
+QSize ToolbarButton::sizeHint() const {
+    return QSize(static_cast<int>(kSide), static_cast<int>(kSide));
+}
 
 void ToolbarButton::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -14,13 +14,13 @@ class ToolbarButton final : public QAbstractButton {
     Q_OBJECT
 public:
     struct Configuration {
-        QString icon{};                                // symbol shown when not selected
-        std::optional<QString> selectedIcon{};         // symbol while selected; else `icon`
+        QString icon{};                        // symbol shown when not selected
+        std::optional<QString> selectedIcon{}; // symbol while selected; else `icon`
         bool isSelected = false;
-        std::optional<QColor> highlightColor{};        // tint of the selected state; absent: primary
+        std::optional<QColor> highlightColor{};          // tint of the selected state; absent: primary
         std::optional<QColor> selectedForegroundColor{}; // symbol colour while selected; else highlight
-        std::optional<QString> selectedBadgeIcon{};    // badge symbol while selected
-        std::function<void()> action{};                // runs on click
+        std::optional<QString> selectedBadgeIcon{};      // badge symbol while selected
+        std::function<void()> action{};                  // runs on click
     };
 
     static constexpr double kSide = 28;

@@ -9,7 +9,9 @@ ToolbarDivider::ToolbarDivider(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-QSize ToolbarDivider::sizeHint() const { return QSize(kSideSpace * 2 + kLineWidth, kHeight); }
+QSize ToolbarDivider::sizeHint() const {
+    return QSize(kSideSpace * 2 + kLineWidth, kHeight);
+}
 
 void ToolbarDivider::paintEvent(QPaintEvent*) {
     QPainter p(this);

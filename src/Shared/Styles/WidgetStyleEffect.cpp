@@ -37,7 +37,8 @@ WidgetStyleEffect::SourceLayer WidgetStyleEffect::sourceLayer() {
     return layer;
 }
 
-void WidgetStyleEffect::drawSourceClipped(QPainter* painter, const SourceLayer& layer, const QPainterPath& clip) {
+void WidgetStyleEffect::drawSourceClipped(QPainter* painter, const SourceLayer& layer,
+                                          const QPainterPath& clip) {
     if (layer.pixmap.isNull())
         return;
     // A clip path is not antialiased; masking a copy of the layer is.

@@ -41,11 +41,12 @@ public:
         const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
         QFile f(config);
         f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-                               "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+        f.write(QStringLiteral(
+                    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                    "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+                    "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
                     .arg(m_dir.path())
                     .toUtf8());
         f.close();
@@ -80,12 +81,14 @@ public:
 
 public Q_SLOTS:
     QDBusVariant Read(const QString& nameSpace, const QString& key) {
-        if (nameSpace != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme") ||
-            answer == Answer::notFound) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such setting"));
+        if (nameSpace != QLatin1String("org.freedesktop.appearance") ||
+            key != QLatin1String("color-scheme") || answer == Answer::notFound) {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                           QStringLiteral("no such setting"));
             return {};
         }
-        const QVariant inner = answer == Answer::text ? QVariant(QStringLiteral("dark")) : QVariant(uint(value));
+        const QVariant inner =
+            answer == Answer::text ? QVariant(QStringLiteral("dark")) : QVariant(uint(value));
         return QDBusVariant(QVariant::fromValue(QDBusVariant(inner)));
     }
 };
@@ -114,10 +117,11 @@ public:
     void announce(const QString& key, const QVariant& value) { sendChange(m_connection, key, value); }
 
     static void sendChange(QDBusConnection& from, const QString& key, const QVariant& value) {
-        QDBusMessage signal =
-            QDBusMessage::createSignal(QLatin1String(PortalSystemAppearance::kPath),
-                                       QLatin1String(PortalSystemAppearance::kInterface), QStringLiteral("SettingChanged"));
-        signal << QStringLiteral("org.freedesktop.appearance") << key << QVariant::fromValue(QDBusVariant(value));
+        QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(PortalSystemAppearance::kPath),
+                                                         QLatin1String(PortalSystemAppearance::kInterface),
+                                                         QStringLiteral("SettingChanged"));
+        signal << QStringLiteral("org.freedesktop.appearance") << key
+               << QVariant::fromValue(QDBusVariant(value));
         from.send(signal);
     }
 

@@ -14,24 +14,14 @@ using namespace ViewRendering;
 
 namespace {
 
-const QColor kWindow(239, 239, 239);
-
 class HintTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QPalette p;
-        p.setColor(QPalette::Window, kWindow);
-        p.setColor(QPalette::WindowText, Qt::black);
-        p.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 128));
-        QApplication::setPalette(p);
         window = std::make_unique<QWidget>();
         window->setGeometry(100, 100, 300, 120);
         layout = new QHBoxLayout(window.get());
     }
-    void TearDown() override {
-        window.reset();
-        QApplication::setPalette(QPalette());
-    }
+    void TearDown() override { window.reset(); }
 
     void show() {
         window->show();
@@ -50,6 +40,7 @@ protected:
         return countPixels(img, area, [](const QColor& c) { return c.lightness() < 120; });
     }
 
+    ScopedTestPalette palette;
     std::unique_ptr<QWidget> window;
     QHBoxLayout* layout = nullptr;
 };
@@ -62,8 +53,9 @@ TEST_F(HintTest, PopoverContentWrapsAt260PointsWithItsMargins) {
     EXPECT_LT(small.width(), 120);
     EXPECT_GT(small.width(), 20);
 
-    HintPopoverContent longText(QStringLiteral("When this is on, every capture is copied to the clipboard as soon as "
-                                               "it is taken, and the file is still saved in the chosen folder."));
+    HintPopoverContent longText(
+        QStringLiteral("When this is on, every capture is copied to the clipboard as soon as "
+                       "it is taken, and the file is still saved in the chosen folder."));
     const QSize wide = longText.sizeHint();
     EXPECT_LE(wide.width(), 260);
     EXPECT_GT(wide.width(), 200);
@@ -112,7 +104,8 @@ TEST_F(HintTest, InlineHintOpensBelowTheViewWhileThePointerIsOnIt) {
 
     const QImage img = grab(*popover);
     saveArtifact(img, QStringLiteral("hint-popover"));
-    EXPECT_GT(darkPixels(img, QRect(10, HintPopover::kArrowHeight + 6, img.width() - 20, img.height() - 20)), 50);
+    EXPECT_GT(darkPixels(img, QRect(10, HintPopover::kArrowHeight + 6, img.width() - 20, img.height() - 20)),
+              50);
     // Above the bubble beside the arrow there is no bubble (the window is cut to its shape).
     EXPECT_FALSE(popover->mask().contains(QPoint(1, 1)));
     EXPECT_TRUE(popover->mask().contains(QPoint(img.width() / 2, 2)));

@@ -16,13 +16,7 @@ const QColor kWindow(239, 239, 239);
 
 class StatusBadgeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QPalette p;
-        p.setColor(QPalette::Window, kWindow);
-        p.setColor(QPalette::WindowText, Qt::black);
-        QApplication::setPalette(p);
-    }
-    void TearDown() override { QApplication::setPalette(QPalette()); }
+    ScopedTestPalette palette;
 
     // The badge at its own size on a window background.
     static QImage render(StatusBadge& badge, std::optional<int> width = std::nullopt) {
@@ -75,7 +69,8 @@ TEST_F(StatusBadgeTest, TheRequiredPillShowsAnOrangeSymbolAndLabelInAFaintCapsul
 TEST_F(StatusBadgeTest, ProgressReplacesTheSymbol) {
     StatusBadge withSymbol(QStringLiteral("Syncing"), QStringLiteral("exclamationmark.circle.fill"), kOrange,
                            StatusBadge::Style::pill(), true);
-    StatusBadge withoutSymbol(QStringLiteral("Syncing"), std::nullopt, kOrange, StatusBadge::Style::pill(), true);
+    StatusBadge withoutSymbol(QStringLiteral("Syncing"), std::nullopt, kOrange, StatusBadge::Style::pill(),
+                              true);
     StatusBadge symbolOnly(QStringLiteral("Syncing"), QStringLiteral("exclamationmark.circle.fill"), kOrange);
     const QImage spinning = render(withSymbol);
     saveArtifact(spinning, QStringLiteral("status-badge-progress"));

@@ -10,22 +10,22 @@ TEST(SteppedBinding, RoundsHalfAwayFromZeroThenClampsLowerBeforeUpper) {
         double step, lower, upper, written, stored;
     };
     const Case cases[] = {
-        {0.5, 0, 10, 1.25, 1.5},  // half a step rounds up
-        {0.5, 0, 10, -0.3, 0},    // -0.5 after rounding, then clamped
-        {0.5, 0, 10, 10.3, 10},   // 10.5 after rounding, then clamped
-        {0.5, 0, 10, -1.25, 0},   // below the range
-        {2, 1, 9, 0.4, 1},        // the bound is stored although it is no multiple of the step
-        {2, 1, 9, 9.5, 9},        // 10 after rounding, then clamped
+        {0.5, 0, 10, 1.25, 1.5}, // half a step rounds up
+        {0.5, 0, 10, -0.3, 0},   // -0.5 after rounding, then clamped
+        {0.5, 0, 10, 10.3, 10},  // 10.5 after rounding, then clamped
+        {0.5, 0, 10, -1.25, 0},  // below the range
+        {2, 1, 9, 0.4, 1},       // the bound is stored although it is no multiple of the step
+        {2, 1, 9, 9.5, 9},       // 10 after rounding, then clamped
         {2, 1, 9, 8.9, 8},
-        {2, 1, 9, 3, 4},          // 1.5 steps: away from zero
-        {2, -9, 9, -3, -4},       // and away from zero below it
-        {0, 0, 10, 3.3, 3.3},     // a zero step only clamps
+        {2, 1, 9, 3, 4},      // 1.5 steps: away from zero
+        {2, -9, 9, -3, -4},   // and away from zero below it
+        {0, 0, 10, 3.3, 3.3}, // a zero step only clamps
         {0, 0, 10, 12, 10},
-        {1, 5, 1, 3, 1},          // an inverted range: the upper bound is checked last and wins
+        {1, 5, 1, 3, 1}, // an inverted range: the upper bound is checked last and wins
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "step " << c.step << " range " << c.lower << "..." << c.upper << " write "
-                                        << c.written);
+        SCOPED_TRACE(testing::Message() << "step " << c.step << " range " << c.lower << "..." << c.upper
+                                        << " write " << c.written);
         double storage = -100;
         const Binding<double> binding = stepped(bindingTo(storage), c.step, c.lower, c.upper);
         binding(c.written);
@@ -45,7 +45,8 @@ TEST(SteppedBinding, DropsNotANumberAndInfinities) {
                           -std::numeric_limits<double>::infinity()}) {
         double storage = 4;
         int writes = 0;
-        const Binding<double> underlying{[&] { return storage; }, [&](double v) {
+        const Binding<double> underlying{[&] { return storage; },
+                                         [&](double v) {
                                              storage = v;
                                              ++writes;
                                          }};

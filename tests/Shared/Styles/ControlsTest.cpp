@@ -29,7 +29,9 @@ class ToolbarButtonTest : public StyleTest {};
 TEST_F(ToolbarButtonTest, SelectionTintsTheSquareAndHoverAddsNothing) {
     auto host = canvas({60, 60});
     int clicks = 0;
-    auto* button = new ToolbarButton({.icon = QStringLiteral("info.circle"), .isSelected = true, .highlightColor = kRed,
+    auto* button = new ToolbarButton({.icon = QStringLiteral("info.circle"),
+                                      .isSelected = true,
+                                      .highlightColor = kRed,
                                       .action = [&] { ++clicks; }},
                                      host.get());
     button->move(16, 16);
@@ -82,9 +84,10 @@ TEST_F(ToolbarButtonTest, UnselectedButtonsAreClearUntilHovered) {
 
 TEST_F(ToolbarButtonTest, TheBadgeShowsOnlyWhileSelectedAndReachesPastTheCorner) {
     auto host = canvas({60, 60});
-    auto* button = new ToolbarButton(
-        {.icon = QStringLiteral("info.circle"), .highlightColor = kRed, .selectedBadgeIcon = QStringLiteral("info.circle")},
-        host.get());
+    auto* button = new ToolbarButton({.icon = QStringLiteral("info.circle"),
+                                      .highlightColor = kRed,
+                                      .selectedBadgeIcon = QStringLiteral("info.circle")},
+                                     host.get());
     button->move(16, 16);
     // Past the button's right edge (x 44..46) and above its top edge (y 13..15).
     const QRect outside(44, 13, 3, 12);
@@ -97,10 +100,12 @@ TEST_F(ToolbarButtonTest, TheBadgeShowsOnlyWhileSelectedAndReachesPastTheCorner)
     EXPECT_GT(pixelsNear(img, outside, Qt::white, 8), 4);
     EXPECT_GT(pixelsNear(img, above, Qt::white, 8), 4);
     // The badge symbol is drawn in the highlight colour inside the white circle.
-    EXPECT_GT(countPixels(img, QRect(37, 15, 8, 8), [](const QColor& c) { return c.red() - c.green() > 60; }), 3);
+    EXPECT_GT(countPixels(img, QRect(37, 15, 8, 8), [](const QColor& c) { return c.red() - c.green() > 60; }),
+              3);
 
     // Selected without a badge symbol: no badge.
-    button->setConfiguration({.icon = QStringLiteral("info.circle"), .isSelected = true, .highlightColor = kRed});
+    button->setConfiguration(
+        {.icon = QStringLiteral("info.circle"), .isSelected = true, .highlightColor = kRed});
     EXPECT_EQ(pixelsNear(grab(*host), outside, Qt::white, 8), 0);
 }
 

@@ -1,5 +1,5 @@
-#include "Shared/Styles/QuorPanelChrome.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
+#include "Shared/Styles/QuorPanelChrome.h"
 
 #include "StyleTestSupport.h"
 
@@ -16,7 +16,9 @@ QColor rgba(int r, int g, int b, double a = 1.0) {
     return c;
 }
 
-bool sameColour(const QColor& a, const QColor& b) { return distance(a, b) <= 1; }
+bool sameColour(const QColor& a, const QColor& b) {
+    return distance(a, b) <= 1;
+}
 
 } // namespace
 
@@ -40,7 +42,8 @@ TEST(QuorScreenshotTheme, ColoursPerScheme) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(sameColour(c.function(ColorScheme::dark), c.dark)) << c.function(ColorScheme::dark).name(QColor::HexArgb).toStdString();
+        EXPECT_TRUE(sameColour(c.function(ColorScheme::dark), c.dark))
+            << c.function(ColorScheme::dark).name(QColor::HexArgb).toStdString();
         EXPECT_TRUE(sameColour(c.function(ColorScheme::light), c.light));
         // A scheme this code does not know takes the light column.
         EXPECT_EQ(c.function(static_cast<ColorScheme>(7)), c.function(ColorScheme::light));
@@ -67,7 +70,8 @@ TEST(QuorScreenshotTheme, BadgeTextRoundsHalvesAwayFromZero) {
         {1e300, 3, "9223372036854775807 * 3"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Theme::badgeText(c.width, c.height), QString::fromLatin1(c.text)) << c.width << " x " << c.height;
+        EXPECT_EQ(Theme::badgeText(c.width, c.height), QString::fromLatin1(c.text))
+            << c.width << " x " << c.height;
 }
 
 class QuorPanelChromeTest : public StyleTest {};

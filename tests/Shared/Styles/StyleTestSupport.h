@@ -10,21 +10,9 @@
 
 #include <gtest/gtest.h>
 
-// A fixed light palette, so that expected colours can be written down.
-inline QPalette testPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(239, 239, 239));
-    p.setColor(QPalette::WindowText, QColor(0, 0, 0));
-    p.setColor(QPalette::Highlight, QColor(0, 122, 255));
-    p.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 128));
-    return p;
-}
-
 class StyleTest : public ::testing::Test {
 protected:
-    void SetUp() override { QApplication::setPalette(testPalette()); }
-    void TearDown() override { QApplication::setPalette(QPalette()); }
-
+    static QPalette testPalette() { return ViewRendering::lightTestPalette(); }
     static QColor window() { return testPalette().color(QPalette::Window); }
 
     // A plain window of `size` with a filled background, for children to be drawn on.
@@ -44,6 +32,8 @@ protected:
             QApplication::sendEvent(w, &leave);
         }
     }
+
+    ViewRendering::ScopedTestPalette palette;
 };
 
 // A widget that fills itself with one colour: the content of a tile or swatch.

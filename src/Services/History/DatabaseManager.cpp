@@ -161,7 +161,9 @@ QString DatabaseManager::uniqueArchiveDirectoryURL(const QString& directory, con
 }
 
 std::expected<DatabaseRecoveryArchive, FileOperationError>
-DatabaseManager::archiveDatabaseFiles(const QString& directory, const QStringList& fileNames, const QString& timestamp) {
+DatabaseManager::archiveDatabaseFiles(const QString& directory, const QStringList& fileNames, const QString& timestamp,
+                                      const FileMover& mover) {
+    const FileMover move = mover ? mover : FileMover(&FileOperations::moveWithoutReplacing);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(directory.toStdString()), ec);
     if (ec)
@@ -183,7 +185,7 @@ DatabaseManager::archiveDatabaseFiles(const QString& directory, const QStringLis
     result.archiveDirectoryURL = archive;
     for (const QString& from : existing) {
         const QString to = QDir(archive).filePath(QFileInfo(from).fileName());
-        if (auto moved = FileOperations::moveWithoutReplacing(from, to); !moved) {
+        if (auto moved = move(from, to); !moved) {
             // Put back what already moved: a fresh database must never meet an old log or index.
             for (auto it = result.archivedFileURLs.crbegin(); it != result.archivedFileURLs.crend(); ++it) {
                 const QString original = dir.filePath(QFileInfo(*it).fileName());

@@ -44,8 +44,11 @@ public:
     static void clearCachedState();
 
     static QString recoveryTimestamp();
+    using FileMover = std::function<std::expected<void, FileOperationError>(const QString&, const QString&)>;
+    // `move` defaults to FileOperations::moveWithoutReplacing (tests pass one that fails).
     static std::expected<DatabaseRecoveryArchive, FileOperationError>
-    archiveDatabaseFiles(const QString& directory, const QStringList& fileNames, const QString& timestamp);
+    archiveDatabaseFiles(const QString& directory, const QStringList& fileNames, const QString& timestamp,
+                         const FileMover& move = {});
     static QString uniqueArchiveDirectoryURL(const QString& directory, const QString& timestamp);
 
     // Opens `databaseURL` (creating its folder) and migrates it.

@@ -4,10 +4,24 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Runs the event loop until `done` holds or the time is up.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
 
 class DatabaseLayerTest : public ::testing::Test {
 protected:
@@ -175,7 +189,7 @@ TEST_F(DatabaseLayerTest, ObservationDeliversAfterEachCommitOnTheMainThreadInOrd
     // A commit that touches another table only.
     ASSERT_TRUE(pool->writeTransaction(
         [](DatabaseConnection& db) { return db.execute(QStringLiteral("CREATE TABLE other (x)")); }));
-    QTRY_COMPARE(seen.size(), 4u);
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 4u; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(seen, (std::vector<qint64>{0, 1, 2, 0}));
     EXPECT_EQ(errors, 0);
@@ -201,10 +215,10 @@ TEST_F(DatabaseLayerTest, AFailingObservationReportsOnceAndStops) {
         [&](qint64) { ++values; }, [&](DatabaseError e) { errors.push_back(e.message); },
         ObservationScheduling::async, &context);
     EXPECT_EQ(values, 0); // async: even the first value comes later
-    QTRY_COMPARE(values, 1);
+    ASSERT_TRUE(waitUntil([&] { return values == 1; }));
     ASSERT_TRUE(insert(QStringLiteral("a")));
     ASSERT_TRUE(insert(QStringLiteral("b")));
-    QTRY_COMPARE(errors.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == 1u; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(values, 1);

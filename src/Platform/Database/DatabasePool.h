@@ -70,34 +70,14 @@ public:
     // One transaction of the writer: committed when the body succeeds, rolled back otherwise.
     template <typename T>
     std::expected<T, DatabaseError> write(const std::function<std::expected<T, DatabaseError>(DatabaseConnection&)>& body) {
-        std::optional<T> result;
-        auto done = writeTransaction([&](DatabaseConnection& db) -> std::expected<void, DatabaseError> {
-            auto r = body(db);
-            if (!r)
-                return std::unexpected(r.error());
-            result.emplace(std::move(*r));
-            return {};
-        });
-        if (!done)
-            return std::unexpected(done.error());
-        return std::move(*result);
+        return collect<T>(body, [this](const Body& b) { return writeTransaction(b); });
     }
     std::expected<void, DatabaseError> writeTransaction(const Body& body);
 
     // A read in its own snapshot on one of the readers.
     template <typename T>
     std::expected<T, DatabaseError> read(const std::function<std::expected<T, DatabaseError>(DatabaseConnection&)>& body) {
-        std::optional<T> result;
-        auto done = readSnapshot([&](DatabaseConnection& db) -> std::expected<void, DatabaseError> {
-            auto r = body(db);
-            if (!r)
-                return std::unexpected(r.error());
-            result.emplace(std::move(*r));
-            return {};
-        });
-        if (!done)
-            return std::unexpected(done.error());
-        return std::move(*result);
+        return collect<T>(body, [this](const Body& b) { return readSnapshot(b); });
     }
     std::expected<void, DatabaseError> readSnapshot(const Body& body);
 
@@ -115,6 +95,23 @@ public:
     bool isClosed() const { return m_closed; }
 
 private:
+    // Runs a body that yields a value through a runner that takes value-less bodies.
+    template <typename T, typename Runner>
+    static std::expected<T, DatabaseError>
+    collect(const std::function<std::expected<T, DatabaseError>(DatabaseConnection&)>& body, Runner run) {
+        std::optional<T> result;
+        auto done = run([&](DatabaseConnection& db) -> std::expected<void, DatabaseError> {
+            auto r = body(db);
+            if (!r)
+                return std::unexpected(r.error());
+            result.emplace(std::move(*r));
+            return {};
+        });
+        if (!done)
+            return std::unexpected(done.error());
+        return std::move(*result);
+    }
+
     explicit DatabasePool(QString path, Configuration configuration);
     void notifyObservers(const QSet<QString>& changed);
     std::expected<void, DatabaseError> registerObserver(const std::shared_ptr<DatabaseObservation::Core>& core,

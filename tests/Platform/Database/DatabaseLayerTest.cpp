@@ -8,20 +8,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-namespace {
+#include "support/WaitUntil.h"
 
-// Runs the event loop until `done` holds or the time is up.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
+namespace {
 
 class DatabaseLayerTest : public ::testing::Test {
 protected:

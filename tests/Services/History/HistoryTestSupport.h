@@ -5,25 +5,13 @@
 #include "Services/History/DatabaseManager.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
-
-// Runs the event loop until `done` holds or the time is up.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // True when an entry's message starts with `prefix` (logError appends the error's description).
 inline bool logged(const RecordingLogger& logger, const QString& prefix) {

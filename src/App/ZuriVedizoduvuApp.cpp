@@ -3,6 +3,7 @@
 #include "AppCoordinator.h"
 #include "AppDelegate.h"
 #include "LaunchServices.h"
+#include "ProductionLaunchServices.h"
 #include "AppLaunchPolicy.h"
 #include "LaunchRequest.h"
 #include "SingleInstance.h"
@@ -153,14 +154,14 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     if (!isPrimary && SingleInstance::isListening(socketPath))
         return SingleInstance::forward(socketPath, request) ? 0 : 1;
 
-    PassingLaunchServices services;
+    ProductionLaunchServices services;
     MessageBoxLaunchDialogs dialogs;
     AppDelegate delegate(AppDelegate::Dependencies{
         &defaults,
         &services,
         &dialogs,
         [] { return AppLaunchPolicy::current(); },
-        [&defaults] { return std::make_unique<AppCoordinator>(defaults); },
+        [&defaults] { return std::make_unique<AppCoordinator>(defaults, productionLaunchHooks()); },
         [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },
         {}, // the task-bar presence follows the windows' own flags
         [] {

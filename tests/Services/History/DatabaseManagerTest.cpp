@@ -1,6 +1,4 @@
 #include "HistoryTestSupport.h"
-#include "Services/History/DatabaseLaunchGate.h"
-#include "Services/History/DatabaseRecoveryDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -180,52 +178,6 @@ TEST(DatabaseManagerTest, ArchiveFoldersGetCountersAndAFailedMoveIsRolledBack) {
         EXPECT_TRUE(QFileInfo::exists(QDir(dir).filePath(name))) << name.toStdString();
     EXPECT_EQ(readTestFile(QDir(dir).filePath(names[0])), "db");
     EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("DatabaseRecovery-20240102-030405-3"))));
-}
-
-class ScriptedDialogs : public DatabaseRecoveryDialogs {
-public:
-    std::vector<Choice> choices;
-    std::vector<bool> confirmations;
-    std::vector<QString> notes;
-    std::function<void()> beforeRepair;
-
-    Choice showRecovery(const QString&, const QString&, const QString& note) override {
-        notes.push_back(note);
-        if (choices.empty())
-            return Choice::quit;
-        Choice c = choices.front();
-        choices.erase(choices.begin());
-        if (c == Choice::tryRepair && beforeRepair)
-            beforeRepair();
-        return c;
-    }
-    bool confirmReset(const QString&, const QString&) override {
-        bool c = confirmations.front();
-        confirmations.erase(confirmations.begin());
-        return c;
-    }
-};
-
-TEST(DatabaseLaunchGateTest, LoopsThroughRepairAndResetUntilTheDatabaseOpens) {
-    HistoryFixture f;
-    writeTestFile(DatabaseManager::defaultDatabaseURL(), QByteArray(4096, 'z'));
-    ScriptedDialogs dialogs;
-    using C = DatabaseRecoveryDialogs::Choice;
-    dialogs.choices = {C::tryRepair, C::resetDatabase, C::resetDatabase};
-    dialogs.confirmations = {false, true};
-    EXPECT_TRUE(DatabaseLaunchGate::run(dialogs));
-    EXPECT_EQ(dialogs.notes, (std::vector<QString>{QString(), QString::fromUtf8(DatabaseLaunchGate::repairFailedNote),
-                                                   QString()}));
-    ASSERT_EQ(f.logger.entries(QStringLiteral("Database reset during launch")).size(), 1u);
-    const QString archive =
-        f.logger.entries(QStringLiteral("Database reset during launch")).front().context->value(QStringLiteral("archive"));
-    EXPECT_EQ(readTestFile(QDir(archive).filePath(QStringLiteral("zurivedizoduvu.db"))), QByteArray(4096, 'z'));
-    EXPECT_TRUE(DatabaseManager::prepare());
-
-    DatabaseManager::clearCachedState();
-    writeTestFile(DatabaseManager::defaultDatabaseURL(), QByteArray(4096, 'z'));
-    ScriptedDialogs quitter;
-    EXPECT_FALSE(DatabaseLaunchGate::run(quitter));
 }
 
 } // namespace

@@ -107,6 +107,13 @@ CloudResult<URLRequest> sign(const URLRequest& request, const QString& accessKey
     return std::move(signing->request);
 }
 
+CloudResult<URLRequest> signS3Request(URLRequest request, const QByteArray& body, const QString& accessKey,
+                                      const QString& secretKey, const QString& region) {
+    request.timeoutInterval = std::chrono::seconds(60);
+    request.httpBody = body;
+    return sign(request, accessKey, secretKey, region, QStringLiteral("s3"), sha256Hex(body));
+}
+
 CloudResult<Signing> signAt(const URLRequest& request, const QString& accessKey, const QString& secretKey,
                             const QString& region, const QString& service, const QString& payloadHash,
                             const QDateTime& instant) {

@@ -24,6 +24,11 @@ CloudResult<Signing> signAt(const URLRequest& request, const QString& accessKey,
                             const QString& region, const QString& service, const QString& payloadHash,
                             const QDateTime& instant);
 
+// An S3 request as the providers send it: the body attached, a 60-second time-out, signed for the
+// service "s3" with the body's SHA-256 as payload hash.
+CloudResult<URLRequest> signS3Request(URLRequest request, const QByteArray& body, const QString& accessKey,
+                                      const QString& secretKey, const QString& region);
+
 QString sha256Hex(const QByteArray& data);
 QString sha256Hex(const QString& text);
 QByteArray hmacSHA256(const QByteArray& key, const QString& data);

@@ -63,10 +63,16 @@ QUrl S3CloudProvider::generatePublicURL(const QString& key) const {
 }
 
 CloudResult<URLRequest> S3CloudProvider::signedRequest(URLRequest request, const QByteArray& body) const {
-    request.timeoutInterval = std::chrono::seconds(60);
-    request.httpBody = body;
-    return AWSV4Signer::sign(request, m_accessKey, m_secretKey, m_region, QStringLiteral("s3"),
-                             AWSV4Signer::sha256Hex(body));
+    return AWSV4Signer::signS3Request(std::move(request), body, m_accessKey, m_secretKey, m_region);
+}
+
+QCoro::Task<CloudResult<S3CloudProvider::Answer>> S3CloudProvider::send(URLRequest request, QByteArray body) {
+    auto signedReq = signedRequest(std::move(request), body);
+    if (!signedReq) co_return std::unexpected(signedReq.error());
+    URLSessionResult result = co_await m_session.data(*signedReq);
+    if (!result) co_return std::unexpected(CloudError::transport(result.error()));
+    if (!result->second.isHTTP()) co_return std::unexpected(CloudError::invalidResponse());
+    co_return Answer{std::move(result->first), *result->second.statusCode};
 }
 
 QString S3CloudProvider::responseText(const QByteArray& body, const QString& fallback) const {
@@ -127,13 +133,9 @@ QCoro::Task<CloudResult<CloudUploadResult>> S3CloudProvider::upload(QUrl fileURL
 QCoro::Task<CloudResult<void>> S3CloudProvider::validate() {
     URLRequest request(S3Addressing::bucketURL(m_endpoint, m_bucket));
     request.httpMethod = "HEAD";
-    auto signedReq = signedRequest(std::move(request), {});
-    if (!signedReq) co_return std::unexpected(signedReq.error());
-    const URLSessionResult result = co_await m_session.data(*signedReq);
-    if (!result) co_return std::unexpected(CloudError::transport(result.error()));
-    const URLResponse& response = result->second;
-    if (!response.isHTTP()) co_return std::unexpected(CloudError::invalidResponse());
-    const int status = *response.statusCode;
+    auto answer = co_await send(std::move(request), {});
+    if (!answer) co_return std::unexpected(answer.error());
+    const int status = answer->status;
     if (status == 403) co_return std::unexpected(CloudError::invalidCredentials());
     // Only a real success: a missing bucket (404) or a bucket in another region (301) must not be
     // saved as working.
@@ -146,13 +148,9 @@ QCoro::Task<CloudResult<void>> S3CloudProvider::validate() {
 QCoro::Task<CloudResult<void>> S3CloudProvider::deleteObject(QString key) {
     URLRequest request(S3Addressing::objectURL(m_endpoint, m_bucket, key));
     request.httpMethod = "DELETE";
-    auto signedReq = signedRequest(std::move(request), {});
-    if (!signedReq) co_return std::unexpected(signedReq.error());
-    const URLSessionResult result = co_await m_session.data(*signedReq);
-    if (!result) co_return std::unexpected(CloudError::transport(result.error()));
-    const auto& [body, response] = *result;
-    if (!response.isHTTP()) co_return std::unexpected(CloudError::invalidResponse());
-    const int status = *response.statusCode;
+    auto answer = co_await send(std::move(request), {});
+    if (!answer) co_return std::unexpected(answer.error());
+    const auto& [body, status] = *answer;
     if (isSuccess(status) || status == 404) {
         providerLog().info(QStringLiteral("S3 delete succeeded: %1").arg(key));
         co_return CloudResult<void>{};
@@ -169,13 +167,9 @@ QCoro::Task<CloudResult<void>> S3CloudProvider::deleteObject(QString key) {
 QCoro::Task<CloudResult<S3CloudProvider::RuleRead>> S3CloudProvider::getLifecycleRulesXML() {
     URLRequest request(S3Addressing::bucketURL(m_endpoint, m_bucket, QStringLiteral("lifecycle")));
     request.httpMethod = "GET";
-    auto signedReq = signedRequest(std::move(request), {});
-    if (!signedReq) co_return std::unexpected(signedReq.error());
-    const URLSessionResult result = co_await m_session.data(*signedReq);
-    if (!result) co_return std::unexpected(CloudError::transport(result.error()));
-    const auto& [body, response] = *result;
-    if (!response.isHTTP()) co_return std::unexpected(CloudError::invalidResponse());
-    const int status = *response.statusCode;
+    auto answer = co_await send(std::move(request), {});
+    if (!answer) co_return std::unexpected(answer.error());
+    const auto& [body, status] = *answer;
     if (status == 404) co_return RuleRead{QList<LifecycleXMLParser::Rule>{}};
     if (isSuccess(status)) {
         auto rules = LifecycleXMLParser::parseRules(body);
@@ -204,13 +198,9 @@ QCoro::Task<CloudResult<void>> S3CloudProvider::putLifecycleConfiguration(QList<
     request.setValue("application/xml", "Content-Type");
     request.setValue(QByteArray::number(xml.size()), "Content-Length");
     request.setValue(AWSV4Signer::md5Base64(xml).toLatin1(), "Content-MD5");
-    auto signedReq = signedRequest(std::move(request), xml);
-    if (!signedReq) co_return std::unexpected(signedReq.error());
-    const URLSessionResult result = co_await m_session.data(*signedReq);
-    if (!result) co_return std::unexpected(CloudError::transport(result.error()));
-    const auto& [body, response] = *result;
-    if (!response.isHTTP()) co_return std::unexpected(CloudError::invalidResponse());
-    const int status = *response.statusCode;
+    auto answer = co_await send(std::move(request), xml);
+    if (!answer) co_return std::unexpected(answer.error());
+    const auto& [body, status] = *answer;
     if (isSuccess(status)) co_return CloudResult<void>{};
     if (status == 403) {
         providerLog().error(QStringLiteral(
@@ -225,13 +215,9 @@ QCoro::Task<CloudResult<void>> S3CloudProvider::putLifecycleConfiguration(QList<
 QCoro::Task<CloudResult<void>> S3CloudProvider::deleteLifecycleConfiguration() {
     URLRequest request(S3Addressing::bucketURL(m_endpoint, m_bucket, QStringLiteral("lifecycle")));
     request.httpMethod = "DELETE";
-    auto signedReq = signedRequest(std::move(request), {});
-    if (!signedReq) co_return std::unexpected(signedReq.error());
-    const URLSessionResult result = co_await m_session.data(*signedReq);
-    if (!result) co_return std::unexpected(CloudError::transport(result.error()));
-    const auto& [body, response] = *result;
-    if (!response.isHTTP()) co_return std::unexpected(CloudError::invalidResponse());
-    const int status = *response.statusCode;
+    auto answer = co_await send(std::move(request), {});
+    if (!answer) co_return std::unexpected(answer.error());
+    const auto& [body, status] = *answer;
     if (isSuccess(status) || status == 404) co_return CloudResult<void>{};
     if (status == 403) {
         providerLog().error(QStringLiteral(

@@ -35,6 +35,12 @@ public:
 private:
     CloudResult<URLRequest> signedRequest(URLRequest request, const QByteArray& body) const;
     QString responseText(const QByteArray& body, const QString& fallback) const;
+    // Signs and sends a bucket or object request; the session's failures are passed on unchanged.
+    struct Answer {
+        QByteArray body;
+        int status = 0;
+    };
+    QCoro::Task<CloudResult<Answer>> send(URLRequest request, QByteArray body);
 
     // The rules the bucket holds; no value (and nothing may be written) when they cannot be read.
     struct RuleRead {

@@ -58,10 +58,7 @@ QUrl S3MultipartUploader::objectURL(const QString& key, const QString& query) co
 }
 
 CloudResult<URLRequest> S3MultipartUploader::signedRequest(URLRequest request, const QByteArray& body) const {
-    request.timeoutInterval = std::chrono::seconds(60);
-    request.httpBody = body;
-    return AWSV4Signer::sign(request, m_accessKey, m_secretKey, m_region, QStringLiteral("s3"),
-                             AWSV4Signer::sha256Hex(body));
+    return AWSV4Signer::signS3Request(std::move(request), body, m_accessKey, m_secretKey, m_region);
 }
 
 CloudResult<void> S3MultipartUploader::validateResponse(const URLSessionResult& result, const QString& operation) const {

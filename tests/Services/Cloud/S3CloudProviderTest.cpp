@@ -60,6 +60,14 @@ TEST(S3CloudProvider, EndpointRegionAndPublicLinks) {
         {QStringLiteral("https://e.example/"), std::nullopt, "https://e.example//shots/zurivedizoduvu/k.png"},
         {QStringLiteral("https://e.example/base"), std::nullopt, "https://e.example/base/shots/zurivedizoduvu/k.png"},
     };
+    // An endpoint that is no URL fails the operation instead of sending anything.
+    S3CloudProvider broken(s3Config(QStringLiteral("http://exa mple:port")), QStringLiteral("AK"), QStringLiteral("SK"),
+                           session);
+    auto invalid = QCoro::waitFor(broken.validate());
+    ASSERT_FALSE(invalid);
+    EXPECT_EQ(invalid.error().kind(), CloudError::Kind::signingFailed);
+    EXPECT_TRUE(session.exchanges().empty());
+
     for (const Case& c : cases) {
         S3CloudProvider p(s3Config(c.endpoint, QStringLiteral("r"), c.domain), QStringLiteral("AK"), QStringLiteral("SK"),
                           session);

@@ -21,7 +21,8 @@ URLSessionResult FakeURLSession::answer(Exchange exchange, URLSessionTaskDelegat
             sent = now;
         }
     }
-    if (!m_handler) return http(200);
+    if (!m_handler)
+        return http(200);
     return m_handler(exchange);
 }
 
@@ -33,7 +34,8 @@ QCoro::Task<URLSessionResult> FakeURLSession::data(URLRequest request, URLSessio
 QCoro::Task<URLSessionResult> FakeURLSession::upload(URLRequest request, QString filePath,
                                                      URLSessionTaskDelegate* delegate) {
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) co_return failure(URLError::Code::cannotOpenFile);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return failure(URLError::Code::cannotOpenFile);
     Exchange exchange{request, file.readAll(), true};
     co_return answer(std::move(exchange), delegate);
 }
@@ -42,4 +44,6 @@ URLSessionResult FakeURLSession::http(int status, QByteArray body, HTTPHeaderLis
     return std::pair{std::move(body), URLResponse::http(status, std::move(headers))};
 }
 
-URLSessionResult FakeURLSession::failure(URLError::Code code) { return std::unexpected(URLError{code, {}}); }
+URLSessionResult FakeURLSession::failure(URLError::Code code) {
+    return std::unexpected(URLError{code, {}});
+}

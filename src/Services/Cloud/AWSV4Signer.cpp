@@ -9,15 +9,17 @@ namespace AWSV4Signer {
 namespace {
 
 bool isUnreserved(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 QByteArray trimmedHeaderValue(const QByteArray& value) {
     qsizetype begin = 0;
     qsizetype end = value.size();
-    while (begin < end && (value[begin] == ' ' || value[begin] == '\t')) ++begin;
-    while (end > begin && (value[end - 1] == ' ' || value[end - 1] == '\t')) --end;
+    while (begin < end && (value[begin] == ' ' || value[begin] == '\t'))
+        ++begin;
+    while (end > begin && (value[end - 1] == ' ' || value[end - 1] == '\t'))
+        --end;
     return value.mid(begin, end - begin);
 }
 
@@ -43,25 +45,32 @@ QString uriEncode(const QString& text, bool keepSlash) {
 
 QString hostHeader(const QUrl& url) {
     QString host = url.host(QUrl::FullyEncoded);
-    if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']'); // IPv6 literal
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']'); // IPv6 literal
     const int port = url.port();
-    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -1;
-    if (port != -1 && port != defaultPort) host += QLatin1Char(':') + QString::number(port);
+    const int defaultPort = url.scheme() == QLatin1String("https")  ? 443
+                            : url.scheme() == QLatin1String("http") ? 80
+                                                                    : -1;
+    if (port != -1 && port != defaultPort)
+        host += QLatin1Char(':') + QString::number(port);
     return host;
 }
 
 QString canonicalURI(const QUrl& url) {
     const QString path = url.path(QUrl::FullyDecoded);
-    if (path.isEmpty()) return QStringLiteral("/");
+    if (path.isEmpty())
+        return QStringLiteral("/");
     return uriEncode(path, true);
 }
 
 QString canonicalQueryString(const QUrl& url) {
     const QByteArray query = url.query(QUrl::FullyEncoded).toUtf8();
-    if (query.isEmpty()) return {};
+    if (query.isEmpty())
+        return {};
     std::vector<std::pair<QString, QString>> items;
     for (const QByteArray& item : query.split('&')) {
-        if (item.isEmpty()) continue;
+        if (item.isEmpty())
+            continue;
         const qsizetype eq = item.indexOf('=');
         const QByteArray name = eq < 0 ? item : item.left(eq);
         const QByteArray value = eq < 0 ? QByteArray() : item.mid(eq + 1);
@@ -71,7 +80,8 @@ QString canonicalQueryString(const QUrl& url) {
     // By name, then by value, as S3 orders them; a name that begins another name sorts first.
     std::sort(items.begin(), items.end());
     QStringList joined;
-    for (const auto& [name, value] : items) joined << name + QLatin1Char('=') + value;
+    for (const auto& [name, value] : items)
+        joined << name + QLatin1Char('=') + value;
     return joined.join(QLatin1Char('&'));
 }
 
@@ -83,9 +93,15 @@ QString dateStampString(const QDateTime& instant) {
     return QLocale::c().toString(instant.toUTC(), QStringLiteral("yyyyMMdd"));
 }
 
-QString sha256Hex(const QByteArray& data) { return QString::fromLatin1(Crypto::sha256(data).toHex()); }
-QString sha256Hex(const QString& text) { return sha256Hex(text.toUtf8()); }
-QByteArray hmacSHA256(const QByteArray& key, const QString& data) { return Crypto::hmacSha256(key, data.toUtf8()); }
+QString sha256Hex(const QByteArray& data) {
+    return QString::fromLatin1(Crypto::sha256(data).toHex());
+}
+QString sha256Hex(const QString& text) {
+    return sha256Hex(text.toUtf8());
+}
+QByteArray hmacSHA256(const QByteArray& key, const QString& data) {
+    return Crypto::hmacSha256(key, data.toUtf8());
+}
 QString hmacSHA256Hex(const QByteArray& key, const QString& data) {
     return QString::fromLatin1(hmacSHA256(key, data).toHex());
 }
@@ -98,12 +114,16 @@ QByteArray deriveSigningKey(const QString& secretKey, const QString& dateStamp, 
     return hmacSHA256(kService, QStringLiteral("aws4_request"));
 }
 
-QString md5Base64(const QByteArray& data) { return QString::fromLatin1(Crypto::md5(data).toBase64()); }
+QString md5Base64(const QByteArray& data) {
+    return QString::fromLatin1(Crypto::md5(data).toBase64());
+}
 
 CloudResult<URLRequest> sign(const URLRequest& request, const QString& accessKey, const QString& secretKey,
                              const QString& region, const QString& service, const QString& payloadHash) {
-    auto signing = signAt(request, accessKey, secretKey, region, service, payloadHash, QDateTime::currentDateTimeUtc());
-    if (!signing) return std::unexpected(signing.error());
+    auto signing =
+        signAt(request, accessKey, secretKey, region, service, payloadHash, QDateTime::currentDateTimeUtc());
+    if (!signing)
+        return std::unexpected(signing.error());
     return std::move(signing->request);
 }
 
@@ -124,7 +144,8 @@ CloudResult<Signing> signAt(const URLRequest& request, const QString& accessKey,
     out.request = request;
     const QString amzDate = amzDateString(instant);
     const QString dateStamp = dateStampString(instant);
-    const QString scope = dateStamp + QLatin1Char('/') + region + QLatin1Char('/') + service + QStringLiteral("/aws4_request");
+    const QString scope =
+        dateStamp + QLatin1Char('/') + region + QLatin1Char('/') + service + QStringLiteral("/aws4_request");
 
     out.request.setValue(hostHeader(request.url).toUtf8(), "Host");
     out.request.setValue(amzDate.toUtf8(), "x-amz-date");
@@ -133,7 +154,8 @@ CloudResult<Signing> signAt(const URLRequest& request, const QString& accessKey,
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     for (const auto& [name, value] : out.request.allHTTPHeaderFields())
         headers.emplace_back(name.toLower(), trimmedHeaderValue(value));
-    std::stable_sort(headers.begin(), headers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(headers.begin(), headers.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     QByteArray canonicalHeaders;
     QByteArrayList signedNames;
     for (const auto& [name, value] : headers) {
@@ -142,16 +164,16 @@ CloudResult<Signing> signAt(const URLRequest& request, const QString& accessKey,
     }
     const QString signedHeaders = QString::fromLatin1(signedNames.join(';'));
 
-    out.canonicalRequest = QString::fromUtf8(request.httpMethod) + QLatin1Char('\n') + canonicalURI(request.url) +
-                           QLatin1Char('\n') + canonicalQueryString(request.url) + QLatin1Char('\n') +
-                           QString::fromUtf8(canonicalHeaders) + QLatin1Char('\n') + signedHeaders + QLatin1Char('\n') +
-                           payloadHash;
-    out.stringToSign = QStringLiteral("AWS4-HMAC-SHA256\n") + amzDate + QLatin1Char('\n') + scope + QLatin1Char('\n') +
-                       sha256Hex(out.canonicalRequest);
+    out.canonicalRequest = QString::fromUtf8(request.httpMethod) + QLatin1Char('\n') +
+                           canonicalURI(request.url) + QLatin1Char('\n') + canonicalQueryString(request.url) +
+                           QLatin1Char('\n') + QString::fromUtf8(canonicalHeaders) + QLatin1Char('\n') +
+                           signedHeaders + QLatin1Char('\n') + payloadHash;
+    out.stringToSign = QStringLiteral("AWS4-HMAC-SHA256\n") + amzDate + QLatin1Char('\n') + scope +
+                       QLatin1Char('\n') + sha256Hex(out.canonicalRequest);
     out.signature = hmacSHA256Hex(deriveSigningKey(secretKey, dateStamp, region, service), out.stringToSign);
-    const QString authorization = QStringLiteral("AWS4-HMAC-SHA256 Credential=") + accessKey + QLatin1Char('/') + scope +
-                                  QStringLiteral(", SignedHeaders=") + signedHeaders +
-                                  QStringLiteral(", Signature=") + out.signature;
+    const QString authorization = QStringLiteral("AWS4-HMAC-SHA256 Credential=") + accessKey +
+                                  QLatin1Char('/') + scope + QStringLiteral(", SignedHeaders=") +
+                                  signedHeaders + QStringLiteral(", Signature=") + out.signature;
     out.request.setValue(authorization.toUtf8(), "Authorization");
     return out;
 }

@@ -40,7 +40,8 @@ CloudError CloudError::platform(PlatformError error) {
 CloudError CloudError::transport(const URLError& error) {
     CloudError e(Kind::platform);
     e.m_urlError = error;
-    e.m_platform = PlatformError{QStringLiteral("URLError"), qint64(error.code), error.localizedDescription()};
+    e.m_platform =
+        PlatformError{QStringLiteral("URLError"), qint64(error.code), error.localizedDescription()};
     return e;
 }
 
@@ -51,29 +52,43 @@ QString CloudError::localizedDescription() const {
     case Kind::uploadFailed:
         return QStringLiteral("Upload failed (HTTP %1): %2").arg(QString::number(m_statusCode), m_text);
     case Kind::networkError:
-        return QStringLiteral("Network error: %1").arg(m_urlError ? m_urlError->localizedDescription() : QString());
-    case Kind::fileNotFound: return QStringLiteral("File not found: %1").arg(m_url.fileName());
-    case Kind::signingFailed: return QStringLiteral("Request signing failed: %1").arg(m_text);
-    case Kind::keychainError: return QStringLiteral("Keychain error: %1").arg(m_text);
+        return QStringLiteral("Network error: %1")
+            .arg(m_urlError ? m_urlError->localizedDescription() : QString());
+    case Kind::fileNotFound:
+        return QStringLiteral("File not found: %1").arg(m_url.fileName());
+    case Kind::signingFailed:
+        return QStringLiteral("Request signing failed: %1").arg(m_text);
+    case Kind::keychainError:
+        return QStringLiteral("Keychain error: %1").arg(m_text);
     case Kind::notConfigured:
         return QStringLiteral(
             "Cloud storage is not configured. Please set up your credentials in Preferences -> Cloud.");
     case Kind::invalidCredentials:
         return QStringLiteral("Invalid cloud credentials. Please verify your Access Key and Secret Key.");
-    case Kind::invalidResponse: return QStringLiteral("Invalid response from cloud provider.");
-    case Kind::fileTooLarge: return QStringLiteral("This file is too large for Zelk Cloud.");
-    case Kind::unsupportedFileType: return QStringLiteral("Zelk Cloud doesn't accept this file type.");
+    case Kind::invalidResponse:
+        return QStringLiteral("Invalid response from cloud provider.");
+    case Kind::fileTooLarge:
+        return QStringLiteral("This file is too large for Zelk Cloud.");
+    case Kind::unsupportedFileType:
+        return QStringLiteral("Zelk Cloud doesn't accept this file type.");
     case Kind::quotaExceeded:
-        return QStringLiteral("Your Zelk Cloud storage is full. Delete old uploads or wait for them to expire.");
-    case Kind::rateLimited: return QStringLiteral("Zelk Cloud's daily limit has been reached. Please try again later.");
-    case Kind::platform: return m_platform ? m_platform->description : QString();
+        return QStringLiteral(
+            "Your Zelk Cloud storage is full. Delete old uploads or wait for them to expire.");
+    case Kind::rateLimited:
+        return QStringLiteral("Zelk Cloud's daily limit has been reached. Please try again later.");
+    case Kind::platform:
+        return m_platform ? m_platform->description : QString();
     }
     return {};
 }
 
 namespace CloudOperationText {
-QString bucketValidationFailed() { return QStringLiteral("Bucket validation failed"); }
-QString deleteFailed(const QString& body) { return QStringLiteral("Delete failed: %1").arg(body); }
+QString bucketValidationFailed() {
+    return QStringLiteral("Bucket validation failed");
+}
+QString deleteFailed(const QString& body) {
+    return QStringLiteral("Delete failed: %1").arg(body);
+}
 QString getLifecycleConfigFailed(const QString& body) {
     return QStringLiteral("Failed to get lifecycle config: %1").arg(body);
 }
@@ -83,8 +98,16 @@ QString setLifecycleConfigFailed(const QString& body) {
 QString deleteLifecycleConfigFailed(const QString& body) {
     return QStringLiteral("Failed to delete lifecycle config: %1").arg(body);
 }
-QString invalidRequestURLOrMethod() { return QStringLiteral("Invalid request URL or method"); }
-QString failedToEncodeKeychainValue() { return QStringLiteral("Failed to encode keychain value"); }
-QString secItemAddFailed(qint32 status) { return QStringLiteral("SecItemAdd failed: %1").arg(status); }
-QString secItemUpdateFailed(qint32 status) { return QStringLiteral("SecItemUpdate failed: %1").arg(status); }
+QString invalidRequestURLOrMethod() {
+    return QStringLiteral("Invalid request URL or method");
+}
+QString failedToEncodeKeychainValue() {
+    return QStringLiteral("Failed to encode keychain value");
+}
+QString secItemAddFailed(qint32 status) {
+    return QStringLiteral("SecItemAdd failed: %1").arg(status);
+}
+QString secItemUpdateFailed(qint32 status) {
+    return QStringLiteral("SecItemUpdate failed: %1").arg(status);
+}
 } // namespace CloudOperationText

@@ -20,11 +20,9 @@ public:
     virtual CloudProviderType providerType() const = 0;
     // `existingKey`: the key of an earlier upload of the same capture, replaced in place. A stop
     // request ends the upload at its next safe point; nothing half-made stays behind.
-    virtual QCoro::Task<CloudResult<CloudUploadResult>> upload(QUrl fileURL, QString contentType,
-                                                               CloudExpireTime expireTime,
-                                                               std::optional<QString> existingKey,
-                                                               CloudProgressHandler progress,
-                                                               std::stop_token stop = {}) = 0;
+    virtual QCoro::Task<CloudResult<CloudUploadResult>>
+    upload(QUrl fileURL, QString contentType, CloudExpireTime expireTime, std::optional<QString> existingKey,
+           CloudProgressHandler progress, std::stop_token stop = {}) = 0;
     virtual QCoro::Task<CloudResult<void>> deleteObject(QString key) = 0;
     virtual QCoro::Task<CloudResult<void>> setExpiration(int days) = 0;
     virtual QCoro::Task<CloudResult<void>> removeExpiration() = 0;

@@ -6,12 +6,16 @@
 
 namespace LifecycleXMLParser {
 
-bool Rule::isOwn() const { return id == QLatin1String(ownRuleID); }
+bool Rule::isOwn() const {
+    return id == QLatin1String(ownRuleID);
+}
 
 std::optional<QList<Rule>> parseRules(const QByteArray& body) {
-    if (!S3ResponseText::isValidUtf8(body)) return std::nullopt;
+    if (!S3ResponseText::isValidUtf8(body))
+        return std::nullopt;
     const QString text = QString::fromUtf8(body);
-    if (text.trimmed().isEmpty()) return QList<Rule>{};
+    if (text.trimmed().isEmpty())
+        return QList<Rule>{};
 
     QXmlStreamReader reader(text);
     QList<Rule> rules;
@@ -24,7 +28,8 @@ std::optional<QList<Rule>> parseRules(const QByteArray& body) {
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
             if (depth == 1) {
-                if (reader.name() != QLatin1String("LifecycleConfiguration")) return std::nullopt;
+                if (reader.name() != QLatin1String("LifecycleConfiguration"))
+                    return std::nullopt;
                 sawRoot = true;
             } else if (depth == 2 && reader.name() == QLatin1String("Rule")) {
                 // The offset stands after the start tag; the tag itself begins at the last "<" before it
@@ -44,7 +49,8 @@ std::optional<QList<Rule>> parseRules(const QByteArray& body) {
             --depth;
         }
     }
-    if (reader.hasError() || !sawRoot) return std::nullopt;
+    if (reader.hasError() || !sawRoot)
+        return std::nullopt;
     return rules;
 }
 
@@ -56,7 +62,8 @@ QByteArray ownRule(int days) {
 
 QByteArray document(const QList<QByteArray>& rules) {
     QByteArray out("<LifecycleConfiguration>");
-    for (const QByteArray& rule : rules) out += rule;
+    for (const QByteArray& rule : rules)
+        out += rule;
     out += "</LifecycleConfiguration>";
     return out;
 }

@@ -23,7 +23,8 @@ R2CloudProvider::R2CloudProvider(const CloudConfiguration& config, QString acces
 QCoro::Task<CloudResult<CloudUploadResult>> R2CloudProvider::upload(QUrl fileURL, QString contentType,
                                                                     CloudExpireTime expireTime,
                                                                     std::optional<QString> existingKey,
-                                                                    CloudProgressHandler progress, std::stop_token stop) {
+                                                                    CloudProgressHandler progress,
+                                                                    std::stop_token stop) {
     r2Log().info(QStringLiteral("R2 upload starting: %1").arg(fileURL.fileName()));
     co_return co_await m_s3Provider.upload(fileURL, contentType, expireTime, existingKey, progress, stop);
 }
@@ -45,6 +46,7 @@ QCoro::Task<CloudResult<void>> R2CloudProvider::removeExpiration() {
 
 QCoro::Task<CloudResult<void>> R2CloudProvider::validate() {
     auto result = co_await m_s3Provider.validate();
-    if (result) r2Log().info(QStringLiteral("R2 credentials validated successfully"));
+    if (result)
+        r2Log().info(QStringLiteral("R2 credentials validated successfully"));
     co_return result;
 }

@@ -23,14 +23,17 @@ class UploadProgressDelegate final : public URLSessionTaskDelegate {
 public:
     explicit UploadProgressDelegate(CloudProgressHandler progress) : m_progress(std::move(progress)) {}
     void didSendBodyData(qint64, qint64 sent, qint64 expected) override {
-        if (expected > 0 && m_progress) m_progress(std::min(double(sent) / double(expected), 1.0));
+        if (expected > 0 && m_progress)
+            m_progress(std::min(double(sent) / double(expected), 1.0));
     }
 
 private:
     CloudProgressHandler m_progress;
 };
 
-bool isSuccess(int status) { return status >= 200 && status <= 299; }
+bool isSuccess(int status) {
+    return status >= 200 && status <= 299;
+}
 
 } // namespace
 
@@ -68,10 +71,13 @@ CloudResult<URLRequest> S3CloudProvider::signedRequest(URLRequest request, const
 
 QCoro::Task<CloudResult<S3CloudProvider::Answer>> S3CloudProvider::send(URLRequest request, QByteArray body) {
     auto signedReq = signedRequest(std::move(request), body);
-    if (!signedReq) co_return std::unexpected(signedReq.error());
+    if (!signedReq)
+        co_return std::unexpected(signedReq.error());
     URLSessionResult result = co_await m_session.data(*signedReq);
-    if (!result) co_return std::unexpected(CloudError::transport(result.error()));
-    if (!result->second.isHTTP()) co_return std::unexpected(CloudError::invalidResponse());
+    if (!result)
+        co_return std::unexpected(CloudError::transport(result.error()));
+    if (!result->second.isHTTP())
+        co_return std::unexpected(CloudError::invalidResponse());
     co_return Answer{std::move(result->first), *result->second.statusCode};
 }
 
@@ -82,25 +88,28 @@ QString S3CloudProvider::responseText(const QByteArray& body, const QString& fal
 QCoro::Task<CloudResult<CloudUploadResult>> S3CloudProvider::upload(QUrl fileURL, QString contentType,
                                                                     CloudExpireTime expireTime,
                                                                     std::optional<QString> existingKey,
-                                                                    CloudProgressHandler progress, std::stop_token stop) {
+                                                                    CloudProgressHandler progress,
+                                                                    std::stop_token stop) {
     const QString path = fileURL.toLocalFile();
     const QFileInfo info(path);
-    if (!info.exists()) co_return std::unexpected(CloudError::fileNotFound(fileURL));
+    if (!info.exists())
+        co_return std::unexpected(CloudError::fileNotFound(fileURL));
     const qint64 size = info.size();
-    const QString key = existingKey ? *existingKey
-                                    : generateObjectKey(fileURL.fileName(), QDateTime::currentSecsSinceEpoch());
+    const QString key = existingKey
+                            ? *existingKey
+                            : generateObjectKey(fileURL.fileName(), QDateTime::currentSecsSinceEpoch());
 
     if (size > multipartThreshold)
         co_return co_await m_multipartUploader.upload(fileURL, key, contentType, expireTime, progress, stop);
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        co_return std::unexpected(
-            CloudError::platform(PlatformError{QStringLiteral("QFileDevice"), qint64(file.error()), file.errorString()}));
+        co_return std::unexpected(CloudError::platform(
+            PlatformError{QStringLiteral("QFileDevice"), qint64(file.error()), file.errorString()}));
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        co_return std::unexpected(
-            CloudError::platform(PlatformError{QStringLiteral("QFileDevice"), qint64(file.error()), file.errorString()}));
+        co_return std::unexpected(CloudError::platform(
+            PlatformError{QStringLiteral("QFileDevice"), qint64(file.error()), file.errorString()}));
     file.close();
 
     URLRequest request(S3Addressing::objectURL(m_endpoint, m_bucket, key));
@@ -110,23 +119,28 @@ QCoro::Task<CloudResult<CloudUploadResult>> S3CloudProvider::upload(QUrl fileURL
     if (auto seconds = CloudExpire::seconds(expireTime))
         request.setValue("public, max-age=" + QByteArray::number(*seconds), "Cache-Control");
     auto signedReq = signedRequest(std::move(request), data);
-    if (!signedReq) co_return std::unexpected(signedReq.error());
+    if (!signedReq)
+        co_return std::unexpected(signedReq.error());
     if (stop.stop_requested())
         co_return std::unexpected(CloudError::networkError(URLError{URLError::Code::cancelled, {}}));
 
     UploadProgressDelegate delegate(progress);
     const URLSessionResult result = co_await m_session.data(*signedReq, &delegate);
-    if (!result) co_return std::unexpected(CloudError::networkError(result.error()));
+    if (!result)
+        co_return std::unexpected(CloudError::networkError(result.error()));
     const auto& [body, response] = *result;
-    if (!response.isHTTP()) co_return std::unexpected(CloudError::invalidResponse());
+    if (!response.isHTTP())
+        co_return std::unexpected(CloudError::invalidResponse());
     const int status = *response.statusCode;
     if (isSuccess(status)) {
         const QUrl link = generatePublicURL(key);
-        providerLog().info(QStringLiteral("S3 upload succeeded: %1 → %2").arg(key, link.toString(QUrl::FullyEncoded)));
+        providerLog().info(
+            QStringLiteral("S3 upload succeeded: %1 → %2").arg(key, link.toString(QUrl::FullyEncoded)));
         co_return CloudUploadResult{link, key, qint64(data.size()), QDateTime::currentDateTimeUtc()};
     }
     const QString message = responseText(body, noResponseBody);
-    providerLog().error(QStringLiteral("S3 upload failed: HTTP %1 — %2").arg(QString::number(status), message));
+    providerLog().error(
+        QStringLiteral("S3 upload failed: HTTP %1 — %2").arg(QString::number(status), message));
     co_return std::unexpected(CloudError::uploadFailed(status, message));
 }
 
@@ -134,13 +148,16 @@ QCoro::Task<CloudResult<void>> S3CloudProvider::validate() {
     URLRequest request(S3Addressing::bucketURL(m_endpoint, m_bucket));
     request.httpMethod = "HEAD";
     auto answer = co_await send(std::move(request), {});
-    if (!answer) co_return std::unexpected(answer.error());
+    if (!answer)
+        co_return std::unexpected(answer.error());
     const int status = answer->status;
-    if (status == 403) co_return std::unexpected(CloudError::invalidCredentials());
+    if (status == 403)
+        co_return std::unexpected(CloudError::invalidCredentials());
     // Only a real success: a missing bucket (404) or a bucket in another region (301) must not be
     // saved as working.
     if (!isSuccess(status))
-        co_return std::unexpected(CloudError::uploadFailed(status, CloudOperationText::bucketValidationFailed()));
+        co_return std::unexpected(
+            CloudError::uploadFailed(status, CloudOperationText::bucketValidationFailed()));
     providerLog().info(QStringLiteral("S3 credentials validated successfully"));
     co_return CloudResult<void>{};
 }
@@ -149,7 +166,8 @@ QCoro::Task<CloudResult<void>> S3CloudProvider::deleteObject(QString key) {
     URLRequest request(S3Addressing::objectURL(m_endpoint, m_bucket, key));
     request.httpMethod = "DELETE";
     auto answer = co_await send(std::move(request), {});
-    if (!answer) co_return std::unexpected(answer.error());
+    if (!answer)
+        co_return std::unexpected(answer.error());
     const auto& [body, status] = *answer;
     if (isSuccess(status) || status == 404) {
         providerLog().info(QStringLiteral("S3 delete succeeded: %1").arg(key));
@@ -168,9 +186,11 @@ QCoro::Task<CloudResult<S3CloudProvider::RuleRead>> S3CloudProvider::getLifecycl
     URLRequest request(S3Addressing::bucketURL(m_endpoint, m_bucket, QStringLiteral("lifecycle")));
     request.httpMethod = "GET";
     auto answer = co_await send(std::move(request), {});
-    if (!answer) co_return std::unexpected(answer.error());
+    if (!answer)
+        co_return std::unexpected(answer.error());
     const auto& [body, status] = *answer;
-    if (status == 404) co_return RuleRead{QList<LifecycleXMLParser::Rule>{}};
+    if (status == 404)
+        co_return RuleRead{QList<LifecycleXMLParser::Rule>{}};
     if (isSuccess(status)) {
         auto rules = LifecycleXMLParser::parseRules(body);
         if (!rules) {
@@ -182,12 +202,14 @@ QCoro::Task<CloudResult<S3CloudProvider::RuleRead>> S3CloudProvider::getLifecycl
     }
     const QString text = responseText(body, QString());
     if (status == 403) {
-        providerLog().error(QStringLiteral(
-            "GET lifecycle denied (HTTP 403) — credentials lack lifecycle permissions; leaving rules unchanged"));
+        providerLog().error(QStringLiteral("GET lifecycle denied (HTTP 403) — credentials lack lifecycle "
+                                           "permissions; leaving rules unchanged"));
         co_return RuleRead{std::nullopt};
     }
-    providerLog().error(QStringLiteral("GET lifecycle failed: HTTP %1 — %2").arg(QString::number(status), text));
-    co_return std::unexpected(CloudError::uploadFailed(status, CloudOperationText::getLifecycleConfigFailed(text)));
+    providerLog().error(
+        QStringLiteral("GET lifecycle failed: HTTP %1 — %2").arg(QString::number(status), text));
+    co_return std::unexpected(
+        CloudError::uploadFailed(status, CloudOperationText::getLifecycleConfigFailed(text)));
 }
 
 QCoro::Task<CloudResult<void>> S3CloudProvider::putLifecycleConfiguration(QList<QByteArray> rules) {
@@ -199,63 +221,81 @@ QCoro::Task<CloudResult<void>> S3CloudProvider::putLifecycleConfiguration(QList<
     request.setValue(QByteArray::number(xml.size()), "Content-Length");
     request.setValue(AWSV4Signer::md5Base64(xml).toLatin1(), "Content-MD5");
     auto answer = co_await send(std::move(request), xml);
-    if (!answer) co_return std::unexpected(answer.error());
+    if (!answer)
+        co_return std::unexpected(answer.error());
     const auto& [body, status] = *answer;
-    if (isSuccess(status)) co_return CloudResult<void>{};
+    if (isSuccess(status))
+        co_return CloudResult<void>{};
     if (status == 403) {
-        providerLog().error(QStringLiteral(
-            "PUT lifecycle denied (HTTP 403) — credentials lack lifecycle permissions; skipping rule update"));
+        providerLog().error(QStringLiteral("PUT lifecycle denied (HTTP 403) — credentials lack lifecycle "
+                                           "permissions; skipping rule update"));
         co_return CloudResult<void>{};
     }
     const QString text = responseText(body, QString());
-    providerLog().error(QStringLiteral("PUT lifecycle failed: HTTP %1 — %2").arg(QString::number(status), text));
-    co_return std::unexpected(CloudError::uploadFailed(status, CloudOperationText::setLifecycleConfigFailed(text)));
+    providerLog().error(
+        QStringLiteral("PUT lifecycle failed: HTTP %1 — %2").arg(QString::number(status), text));
+    co_return std::unexpected(
+        CloudError::uploadFailed(status, CloudOperationText::setLifecycleConfigFailed(text)));
 }
 
 QCoro::Task<CloudResult<void>> S3CloudProvider::deleteLifecycleConfiguration() {
     URLRequest request(S3Addressing::bucketURL(m_endpoint, m_bucket, QStringLiteral("lifecycle")));
     request.httpMethod = "DELETE";
     auto answer = co_await send(std::move(request), {});
-    if (!answer) co_return std::unexpected(answer.error());
+    if (!answer)
+        co_return std::unexpected(answer.error());
     const auto& [body, status] = *answer;
-    if (isSuccess(status) || status == 404) co_return CloudResult<void>{};
+    if (isSuccess(status) || status == 404)
+        co_return CloudResult<void>{};
     if (status == 403) {
         providerLog().error(QStringLiteral(
             "DELETE lifecycle denied (HTTP 403) — credentials lack lifecycle permissions; skipping removal"));
         co_return CloudResult<void>{};
     }
     const QString text = responseText(body, QString());
-    providerLog().error(QStringLiteral("DELETE lifecycle failed: HTTP %1 — %2").arg(QString::number(status), text));
-    co_return std::unexpected(CloudError::uploadFailed(status, CloudOperationText::deleteLifecycleConfigFailed(text)));
+    providerLog().error(
+        QStringLiteral("DELETE lifecycle failed: HTTP %1 — %2").arg(QString::number(status), text));
+    co_return std::unexpected(
+        CloudError::uploadFailed(status, CloudOperationText::deleteLifecycleConfigFailed(text)));
 }
 
 QCoro::Task<CloudResult<void>> S3CloudProvider::setExpiration(int days) {
     auto read = co_await getLifecycleRulesXML();
-    if (!read) co_return std::unexpected(read.error());
-    if (!read->rules) co_return CloudResult<void>{}; // the owner's rules are hidden from us: leave them be
+    if (!read)
+        co_return std::unexpected(read.error());
+    if (!read->rules)
+        co_return CloudResult<void>{}; // the owner's rules are hidden from us: leave them be
     QList<QByteArray> keep;
     for (const auto& rule : *read->rules)
-        if (!rule.isOwn()) keep.append(rule.text);
+        if (!rule.isOwn())
+            keep.append(rule.text);
     keep.append(LifecycleXMLParser::ownRule(days));
     auto written = co_await putLifecycleConfiguration(keep);
-    if (!written) co_return std::unexpected(written.error());
-    providerLog().info(QStringLiteral("Lifecycle rule set: expire zurivedizoduvu/ objects after %1 days").arg(days));
+    if (!written)
+        co_return std::unexpected(written.error());
+    providerLog().info(
+        QStringLiteral("Lifecycle rule set: expire zurivedizoduvu/ objects after %1 days").arg(days));
     co_return CloudResult<void>{};
 }
 
 QCoro::Task<CloudResult<void>> S3CloudProvider::removeExpiration() {
     auto read = co_await getLifecycleRulesXML();
-    if (!read) co_return std::unexpected(read.error());
-    if (!read->rules) co_return CloudResult<void>{};
+    if (!read)
+        co_return std::unexpected(read.error());
+    if (!read->rules)
+        co_return CloudResult<void>{};
     QList<QByteArray> keep;
     for (const auto& rule : *read->rules)
-        if (!rule.isOwn()) keep.append(rule.text);
+        if (!rule.isOwn())
+            keep.append(rule.text);
     if (keep.isEmpty()) {
         auto deleted = co_await deleteLifecycleConfiguration();
-        if (!deleted) co_return std::unexpected(deleted.error());
+        if (!deleted)
+            co_return std::unexpected(deleted.error());
     } else if (keep.size() < read->rules->size()) {
         auto written = co_await putLifecycleConfiguration(keep);
-        if (!written) co_return std::unexpected(written.error());
+        if (!written)
+            co_return std::unexpected(written.error());
     }
     providerLog().info(QStringLiteral("Lifecycle rule removed for zurivedizoduvu/ prefix"));
     co_return CloudResult<void>{};

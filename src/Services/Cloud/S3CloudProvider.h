@@ -13,12 +13,13 @@ public:
     static constexpr qint64 multipartThreshold = 52'428'800; // 50 MiB: larger files go in parts
     static constexpr qint64 partSize = 10'485'760;           // 10 MiB
 
-    S3CloudProvider(const CloudConfiguration& config, QString accessKey, QString secretKey, URLSessionProtocol& session);
+    S3CloudProvider(const CloudConfiguration& config, QString accessKey, QString secretKey,
+                    URLSessionProtocol& session);
 
     CloudProviderType providerType() const override { return CloudProviderType::awsS3; }
-    QCoro::Task<CloudResult<CloudUploadResult>> upload(QUrl fileURL, QString contentType, CloudExpireTime expireTime,
-                                                       std::optional<QString> existingKey, CloudProgressHandler progress,
-                                                       std::stop_token stop = {}) override;
+    QCoro::Task<CloudResult<CloudUploadResult>>
+    upload(QUrl fileURL, QString contentType, CloudExpireTime expireTime, std::optional<QString> existingKey,
+           CloudProgressHandler progress, std::stop_token stop = {}) override;
     QCoro::Task<CloudResult<void>> deleteObject(QString key) override;
     QCoro::Task<CloudResult<void>> setExpiration(int days) override;
     QCoro::Task<CloudResult<void>> removeExpiration() override;

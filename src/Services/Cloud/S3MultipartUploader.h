@@ -18,7 +18,8 @@ public:
                         URLSessionProtocol& session, qint64 partSize);
 
     QCoro::Task<CloudResult<CloudUploadResult>> upload(QUrl fileURL, QString key, QString contentType,
-                                                       CloudExpireTime expireTime, CloudProgressHandler progress,
+                                                       CloudExpireTime expireTime,
+                                                       CloudProgressHandler progress,
                                                        std::stop_token stop = {});
 
     // The upload manager's current settings, read for the public link of each finished upload.
@@ -41,8 +42,8 @@ private:
     CloudResult<URLRequest> signedRequest(URLRequest request, const QByteArray& body) const;
     QCoro::Task<CloudResult<QString>> initiateMultipartUpload(QString key, QString contentType,
                                                               CloudExpireTime expireTime);
-    QCoro::Task<CloudResult<QString>> uploadPart(QString key, QString uploadId, int partNumber, QByteArray data,
-                                                 std::function<void(double)> onProgress);
+    QCoro::Task<CloudResult<QString>> uploadPart(QString key, QString uploadId, int partNumber,
+                                                 QByteArray data, std::function<void(double)> onProgress);
     QCoro::Task<CloudResult<QUrl>> completeMultipartUpload(QString key, QString uploadId, QList<Part> parts);
     QCoro::Task<void> abortMultipartUpload(QString key, QString uploadId);
     CloudResult<void> validateResponse(const URLSessionResult& result, const QString& operation) const;
@@ -68,7 +69,8 @@ public:
     std::optional<V> value(const K& key) const {
         QMutexLocker lock(&m_mutex);
         auto it = m_dictionary.constFind(key);
-        if (it == m_dictionary.constEnd()) return std::nullopt;
+        if (it == m_dictionary.constEnd())
+            return std::nullopt;
         return *it;
     }
     QList<V> allValues() const {

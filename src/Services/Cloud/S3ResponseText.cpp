@@ -12,14 +12,17 @@ bool isValidUtf8(const QByteArray& body) {
 }
 
 QString fromBody(const QByteArray& body, const QString& accessKey, const QString& fallback) {
-    if (!isValidUtf8(body)) return fallback;
+    if (!isValidUtf8(body))
+        return fallback;
     QString text = QString::fromUtf8(body);
     static const QRegularExpression echoed(
-        QStringLiteral("<(StringToSign|StringToSignBytes|CanonicalRequest|CanonicalRequestBytes|AWSAccessKeyId|"
-                       "SignatureProvided)>.*?</\\1>"),
+        QStringLiteral(
+            "<(StringToSign|StringToSignBytes|CanonicalRequest|CanonicalRequestBytes|AWSAccessKeyId|"
+            "SignatureProvided)>.*?</\\1>"),
         QRegularExpression::DotMatchesEverythingOption);
     text.remove(echoed);
-    if (!accessKey.isEmpty()) text.replace(accessKey, QStringLiteral("(access key)"));
+    if (!accessKey.isEmpty())
+        text.replace(accessKey, QStringLiteral("(access key)"));
     if (text.size() > maximumLength) {
         text.truncate(maximumLength);
         text += QChar(0x2026);

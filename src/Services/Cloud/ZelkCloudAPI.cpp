@@ -13,7 +13,9 @@ const QUrl& baseURL() {
     return url;
 }
 
-QUrl endpoint(const QString& path) { return baseURL().resolved(QUrl(path)); }
+QUrl endpoint(const QString& path) {
+    return baseURL().resolved(QUrl(path));
+}
 
 const std::array<CloudExpireTime, 5>& expireTimeOptions() {
     static const std::array<CloudExpireTime, 5> options{CloudExpireTime::day1, CloudExpireTime::day3,
@@ -34,11 +36,14 @@ int expireDays(CloudExpireTime time) {
 
 CloudExpireTime storedExpireTime(const UserDefaults& defaults) {
     if (auto stored = defaults.optionalString(expireTimeDefaultsKey))
-        if (auto time = fromRaw<CloudExpireTime>(*stored); time && isAcceptedExpireTime(*time)) return *time;
+        if (auto time = fromRaw<CloudExpireTime>(*stored); time && isAcceptedExpireTime(*time))
+            return *time;
     return CloudExpireTime::day7;
 }
 
-QString percentEncodedQueryValue(const QString& value) { return AWSV4Signer::uriEncode(value); }
+QString percentEncodedQueryValue(const QString& value) {
+    return AWSV4Signer::uriEncode(value);
+}
 
 CloudError error(int statusCode, const QByteArray& data) {
     std::optional<QString> code;
@@ -55,17 +60,24 @@ CloudError error(int statusCode, const QByteArray& data) {
             }
         }
     }
-    if (statusCode == 413 || code == QLatin1String("payload_too_large")) return CloudError::fileTooLarge();
-    if (statusCode == 415 || code == QLatin1String("unsupported_media_type")) return CloudError::unsupportedFileType();
-    if (code == QLatin1String("quota_exceeded")) return CloudError::quotaExceeded();
-    if (statusCode == 429 || code == QLatin1String("rate_limited")) return CloudError::rateLimited();
-    return CloudError::uploadFailed(statusCode, message ? *message : URLResponse::localizedString(statusCode));
+    if (statusCode == 413 || code == QLatin1String("payload_too_large"))
+        return CloudError::fileTooLarge();
+    if (statusCode == 415 || code == QLatin1String("unsupported_media_type"))
+        return CloudError::unsupportedFileType();
+    if (code == QLatin1String("quota_exceeded"))
+        return CloudError::quotaExceeded();
+    if (statusCode == 429 || code == QLatin1String("rate_limited"))
+        return CloudError::rateLimited();
+    return CloudError::uploadFailed(statusCode,
+                                    message ? *message : URLResponse::localizedString(statusCode));
 }
 
 QCoro::Task<CloudResult<HTTPExchange>> perform(QCoro::Task<URLSessionResult> operation) {
     URLSessionResult result = co_await std::move(operation);
-    if (!result) co_return std::unexpected(CloudError::networkError(result.error()));
-    if (!result->second.isHTTP()) co_return std::unexpected(CloudError::invalidResponse());
+    if (!result)
+        co_return std::unexpected(CloudError::networkError(result.error()));
+    if (!result->second.isHTTP())
+        co_return std::unexpected(CloudError::invalidResponse());
     co_return std::move(*result);
 }
 
@@ -77,7 +89,8 @@ QCoro::Task<CloudResult<HTTPExchange>> perform(QCoro::Task<CloudResult<HTTPExcha
             co_return std::unexpected(CloudError::networkError(*result.error().urlError()));
         co_return std::unexpected(result.error());
     }
-    if (!result->second.isHTTP()) co_return std::unexpected(CloudError::invalidResponse());
+    if (!result->second.isHTTP())
+        co_return std::unexpected(CloudError::invalidResponse());
     co_return std::move(*result);
 }
 

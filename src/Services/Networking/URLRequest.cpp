@@ -15,13 +15,17 @@ void URLRequest::setValue(const QByteArray& value, const QByteArray& field) {
             ++it;
         }
     }
-    if (!replaced) m_headers.append({field, value});
+    if (!replaced)
+        m_headers.append({field, value});
 }
 
-std::optional<QByteArray> URLRequest::value(const QByteArray& field) const { return headerValue(m_headers, field); }
+std::optional<QByteArray> URLRequest::value(const QByteArray& field) const {
+    return headerValue(m_headers, field);
+}
 
 std::optional<QByteArray> headerValue(const HTTPHeaderList& headers, const QByteArray& field) {
     for (const auto& [name, value] : headers)
-        if (name.compare(field, Qt::CaseInsensitive) == 0) return value;
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return value;
     return std::nullopt;
 }

@@ -11,16 +11,24 @@ namespace {
 
 URLError::Code codeFor(QNetworkReply::NetworkError error) {
     switch (error) {
-    case QNetworkReply::ConnectionRefusedError: return URLError::Code::cannotConnectToHost;
-    case QNetworkReply::HostNotFoundError: return URLError::Code::cannotFindHost;
-    case QNetworkReply::TimeoutError: return URLError::Code::timedOut;
-    case QNetworkReply::OperationCanceledError: return URLError::Code::cancelled;
+    case QNetworkReply::ConnectionRefusedError:
+        return URLError::Code::cannotConnectToHost;
+    case QNetworkReply::HostNotFoundError:
+        return URLError::Code::cannotFindHost;
+    case QNetworkReply::TimeoutError:
+        return URLError::Code::timedOut;
+    case QNetworkReply::OperationCanceledError:
+        return URLError::Code::cancelled;
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError: return URLError::Code::networkConnectionLost;
-    case QNetworkReply::SslHandshakeFailedError: return URLError::Code::secureConnectionFailed;
-    case QNetworkReply::ProtocolUnknownError: return URLError::Code::unsupportedURL;
-    default: return URLError::Code::unknown;
+    case QNetworkReply::NetworkSessionFailedError:
+        return URLError::Code::networkConnectionLost;
+    case QNetworkReply::SslHandshakeFailedError:
+        return URLError::Code::secureConnectionFailed;
+    case QNetworkReply::ProtocolUnknownError:
+        return URLError::Code::unsupportedURL;
+    default:
+        return URLError::Code::unknown;
     }
 }
 
@@ -51,7 +59,8 @@ QCoro::Task<URLSessionResult> URLSession::data(URLRequest request, URLSessionTas
     co_return co_await send(std::move(request), body, delegate);
 }
 
-QCoro::Task<URLSessionResult> URLSession::upload(URLRequest request, QString filePath, URLSessionTaskDelegate* delegate) {
+QCoro::Task<URLSessionResult> URLSession::upload(URLRequest request, QString filePath,
+                                                 URLSessionTaskDelegate* delegate) {
     auto* file = new QFile(filePath);
     if (!file->open(QIODevice::ReadOnly)) {
         const QString detail = file->errorString();
@@ -63,24 +72,33 @@ QCoro::Task<URLSessionResult> URLSession::upload(URLRequest request, QString fil
     co_return co_await send(std::move(request), file, delegate);
 }
 
-QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, QIODevice* body, URLSessionTaskDelegate* delegate) {
+QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, QIODevice* body,
+                                               URLSessionTaskDelegate* delegate) {
     std::unique_ptr<QIODevice> bodyOwner(body);
-    if (!request.url.isValid() || (request.url.host().isEmpty() && request.url.scheme() != QLatin1String("file")))
+    if (!request.url.isValid() ||
+        (request.url.host().isEmpty() && request.url.scheme() != QLatin1String("file")))
         co_return std::unexpected(URLError{URLError::Code::badURL, {}});
 
     QNetworkRequest qrequest(request.url);
-    for (const auto& [name, value] : request.allHTTPHeaderFields()) qrequest.setRawHeader(name, value);
+    for (const auto& [name, value] : request.allHTTPHeaderFields())
+        qrequest.setRawHeader(name, value);
     // Timeouts are ours (below), so that they can be told apart from a cancellation.
     qrequest.setTransferTimeout(0);
 
     const QByteArray method = request.httpMethod;
     QNetworkReply* raw = nullptr;
-    if (method == "GET") raw = m_manager.get(qrequest);
-    else if (method == "HEAD") raw = m_manager.head(qrequest);
-    else if (method == "DELETE" && !body) raw = m_manager.deleteResource(qrequest);
-    else if (method == "PUT") raw = body ? m_manager.put(qrequest, body) : m_manager.put(qrequest, QByteArray());
-    else if (method == "POST") raw = body ? m_manager.post(qrequest, body) : m_manager.post(qrequest, QByteArray());
-    else raw = m_manager.sendCustomRequest(qrequest, method, body);
+    if (method == "GET")
+        raw = m_manager.get(qrequest);
+    else if (method == "HEAD")
+        raw = m_manager.head(qrequest);
+    else if (method == "DELETE" && !body)
+        raw = m_manager.deleteResource(qrequest);
+    else if (method == "PUT")
+        raw = body ? m_manager.put(qrequest, body) : m_manager.put(qrequest, QByteArray());
+    else if (method == "POST")
+        raw = body ? m_manager.post(qrequest, body) : m_manager.post(qrequest, QByteArray());
+    else
+        raw = m_manager.sendCustomRequest(qrequest, method, body);
     std::unique_ptr<QNetworkReply> reply(raw);
     if (body) {
         bodyOwner.release()->setParent(raw); // the reply reads it until it finishes
@@ -113,7 +131,8 @@ QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, QIODevice* bo
     });
     qint64 lastSent = 0;
     QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [&](qint64 sent, qint64 total) {
-        if (sent > 0) connected();
+        if (sent > 0)
+            connected();
         traffic();
         if (delegate && sent > lastSent) {
             delegate->didSendBodyData(sent - lastSent, sent, total);
@@ -123,12 +142,14 @@ QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, QIODevice* bo
     idle.start();
     connecting.start();
 
-    if (!reply->isFinished()) co_await qCoro(raw).waitForFinished();
+    if (!reply->isFinished())
+        co_await qCoro(raw).waitForFinished();
     idle.stop();
     connecting.stop();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut) co_return std::unexpected(URLError{URLError::Code::timedOut, {}});
+    if (timedOut)
+        co_return std::unexpected(URLError{URLError::Code::timedOut, {}});
     if (!status.isValid()) {
         if (reply->error() != QNetworkReply::NoError)
             co_return std::unexpected(URLError{codeFor(reply->error()), reply->errorString()});

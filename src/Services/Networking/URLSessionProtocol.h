@@ -18,7 +18,8 @@ public:
     virtual ~URLSessionProtocol() = default;
 
     // Sends the request with its body; a delegate, when given, hears the body's progress.
-    virtual QCoro::Task<URLSessionResult> data(URLRequest request, URLSessionTaskDelegate* delegate = nullptr) = 0;
+    virtual QCoro::Task<URLSessionResult> data(URLRequest request,
+                                               URLSessionTaskDelegate* delegate = nullptr) = 0;
     // Sends the request with the bytes of the local file as its body, streamed from the file.
     virtual QCoro::Task<URLSessionResult> upload(URLRequest request, QString filePath,
                                                  URLSessionTaskDelegate* delegate = nullptr) = 0;

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
 } // namespace
 
 TEST(Crypto, DigestsMatchPublishedVectors) {
-    EXPECT_EQ(Crypto::sha256("abc").toHex(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Crypto::sha256("abc").toHex(),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(Crypto::sha256({}).toHex(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(Crypto::md5({}).toHex(), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(Crypto::md5("The quick brown fox jumps over the lazy dog").toHex(), "9e107d9d372bb6826bd81d3542a419d6");
+    EXPECT_EQ(Crypto::md5("The quick brown fox jumps over the lazy dog").toHex(),
+              "9e107d9d372bb6826bd81d3542a419d6");
 }
 
 TEST(Crypto, HmacSha256MatchesRfc4231) {
@@ -48,8 +52,10 @@ TEST(Crypto, AesGcmMatchesNistVectorAndDetectsTampering) {
 
     auto tampered = *sealed;
     tampered.ciphertext[0] = char(tampered.ciphertext[0] ^ 1);
-    EXPECT_EQ(Crypto::aesGcmOpen(key256, tampered, "header").error(), Crypto::CryptoError::authenticationFailed);
-    EXPECT_EQ(Crypto::aesGcmOpen(key256, *sealed, "other").error(), Crypto::CryptoError::authenticationFailed);
+    EXPECT_EQ(Crypto::aesGcmOpen(key256, tampered, "header").error(),
+              Crypto::CryptoError::authenticationFailed);
+    EXPECT_EQ(Crypto::aesGcmOpen(key256, *sealed, "other").error(),
+              Crypto::CryptoError::authenticationFailed);
     EXPECT_EQ(Crypto::aesGcmSeal(hex("00"), nonce, "x").error(), Crypto::CryptoError::invalidKey);
 }
 

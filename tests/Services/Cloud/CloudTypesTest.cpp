@@ -11,10 +11,12 @@ TEST(CloudExpireTime, RawValuesDaysAndLegacyMapping) {
     EXPECT_TRUE(CloudExpire::isPermanent(CloudExpireTime::permanent));
     EXPECT_EQ(CloudExpire::displayName(CloudExpireTime::day14), QStringLiteral("14 days"));
     const std::pair<const char*, CloudExpireTime> legacy[] = {
-        {"15m", CloudExpireTime::day1}, {"2h", CloudExpireTime::day1},   {"12h", CloudExpireTime::day1},
-        {"5d", CloudExpireTime::day7},  {"15d", CloudExpireTime::day14}, {"24d", CloudExpireTime::day30},
-        {"90d", CloudExpireTime::day90}, {"permanent", CloudExpireTime::permanent}, {"", CloudExpireTime::day7},
-        {"2d", CloudExpireTime::day7},  {"1D", CloudExpireTime::day7},   {" 1d", CloudExpireTime::day7},
+        {"15m", CloudExpireTime::day1},  {"2h", CloudExpireTime::day1},
+        {"12h", CloudExpireTime::day1},  {"5d", CloudExpireTime::day7},
+        {"15d", CloudExpireTime::day14}, {"24d", CloudExpireTime::day30},
+        {"90d", CloudExpireTime::day90}, {"permanent", CloudExpireTime::permanent},
+        {"", CloudExpireTime::day7},     {"2d", CloudExpireTime::day7},
+        {"1D", CloudExpireTime::day7},   {" 1d", CloudExpireTime::day7},
     };
     for (const auto& [stored, expected] : legacy)
         EXPECT_EQ(CloudExpire::fromLegacyRawValue(QString::fromUtf8(stored)), expected) << stored;
@@ -36,7 +38,8 @@ TEST(CloudConfiguration, JsonFormAndValidity) {
     auto parse = [](const char* text) {
         return CloudConfiguration::fromJson(QJsonDocument::fromJson(QByteArray(text)).object());
     };
-    auto withNull = parse(R"({"providerType":"cloudflare_r2","bucket":"b","region":"","endpoint":null,"expireTime":"7d"})");
+    auto withNull = parse(
+        R"({"providerType":"cloudflare_r2","bucket":"b","region":"","endpoint":null,"expireTime":"7d"})");
     ASSERT_TRUE(withNull);
     EXPECT_EQ(withNull->endpoint, std::nullopt);
     EXPECT_FALSE(parse(R"({"providerType":"aws_s3","bucket":"b","region":"r","expireTime":"12h"})"));
@@ -65,21 +68,26 @@ TEST(CloudConfiguration, JsonFormAndValidity) {
         v.bucket = k.bucket;
         v.region = k.region;
         v.endpoint = k.endpoint;
-        EXPECT_EQ(v.isValid(), k.valid) << toRaw(k.type).toStdString() << " '" << k.bucket.toStdString() << "'";
+        EXPECT_EQ(v.isValid(), k.valid)
+            << toRaw(k.type).toStdString() << " '" << k.bucket.toStdString() << "'";
     }
 }
 
 TEST(CloudError, DescriptionsFillTheCatalogueTexts) {
     EXPECT_EQ(CloudError::uploadFailed(403, QStringLiteral("Forbidden %1")).localizedDescription(),
               QStringLiteral("Upload failed (HTTP 403): Forbidden %1"));
-    EXPECT_EQ(CloudError::fileNotFound(QUrl::fromLocalFile(QStringLiteral("/tmp/a/b.png"))).localizedDescription(),
-              QStringLiteral("File not found: b.png"));
+    EXPECT_EQ(
+        CloudError::fileNotFound(QUrl::fromLocalFile(QStringLiteral("/tmp/a/b.png"))).localizedDescription(),
+        QStringLiteral("File not found: b.png"));
     EXPECT_EQ(CloudError::networkError(URLError{URLError::Code::timedOut, {}}).localizedDescription(),
               QStringLiteral("Network error: The request timed out."));
-    EXPECT_EQ(CloudError::notConfigured().localizedDescription(),
-              QStringLiteral("Cloud storage is not configured. Please set up your credentials in Preferences -> Cloud."));
+    EXPECT_EQ(
+        CloudError::notConfigured().localizedDescription(),
+        QStringLiteral(
+            "Cloud storage is not configured. Please set up your credentials in Preferences -> Cloud."));
     EXPECT_EQ(CloudError::keychainError(CloudOperationText::secItemAddFailed(-25299)).localizedDescription(),
               QStringLiteral("Keychain error: SecItemAdd failed: -25299"));
-    EXPECT_EQ(CloudError::platform(PlatformError{"QFileDevice", 1, "Permission denied"}).localizedDescription(),
-              QStringLiteral("Permission denied"));
+    EXPECT_EQ(
+        CloudError::platform(PlatformError{"QFileDevice", 1, "Permission denied"}).localizedDescription(),
+        QStringLiteral("Permission denied"));
 }

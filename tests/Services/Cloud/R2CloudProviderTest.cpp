@@ -28,8 +28,9 @@ TEST(R2CloudProvider, ForwardsToS3WithTheAutoRegionAndLogsEachOperation) {
         EXPECT_TRUE(logger.contains(QStringLiteral("R2 upload starting: My Shot.png")));
         return FakeURLSession::http(200);
     });
-    ASSERT_TRUE(QCoro::waitFor(provider.upload(QUrl::fromLocalFile(file.fileName()), QStringLiteral("image/png"),
-                                               CloudExpireTime::day1, std::nullopt, {})));
+    ASSERT_TRUE(
+        QCoro::waitFor(provider.upload(QUrl::fromLocalFile(file.fileName()), QStringLiteral("image/png"),
+                                       CloudExpireTime::day1, std::nullopt, {})));
     EXPECT_TRUE(session.exchanges().back().request.value("Authorization")->contains("/auto/s3/aws4_request"));
 
     session.setHandler([](const FakeURLSession::Exchange&) { return FakeURLSession::http(403); });

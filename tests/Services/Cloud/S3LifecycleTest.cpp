@@ -17,13 +17,15 @@ namespace {
 
 // Two rules of the bucket's owner, formatted the way S3 answers (declaration, namespace, white
 // space), one with escaped text and a namespace declaration of its own.
-const QByteArray foreignA = QByteArray("<Rule>\n    <ID>logs cleanup (caf\xc3\xa9 \xf0\x9f\x98\x80)</ID>\n"
-                                       "    <Filter><Prefix>logs/</Prefix></Filter>\n    <Status>Enabled</Status>\n"
-                                       "    <Expiration><Days>30</Days></Expiration>\n  </Rule>");
-const QByteArray foreignB = "<Rule xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><ID>tmp</ID><Filter><And>"
-                            "<Prefix>tmp/</Prefix><Tag><Key>a&amp;b</Key><Value>&lt;x&gt;</Value></Tag></And></Filter>"
-                            "<Status>Disabled</Status><AbortIncompleteMultipartUpload><DaysAfterInitiation>2"
-                            "</DaysAfterInitiation></AbortIncompleteMultipartUpload></Rule>";
+const QByteArray foreignA =
+    QByteArray("<Rule>\n    <ID>logs cleanup (caf\xc3\xa9 \xf0\x9f\x98\x80)</ID>\n"
+               "    <Filter><Prefix>logs/</Prefix></Filter>\n    <Status>Enabled</Status>\n"
+               "    <Expiration><Days>30</Days></Expiration>\n  </Rule>");
+const QByteArray foreignB =
+    "<Rule xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><ID>tmp</ID><Filter><And>"
+    "<Prefix>tmp/</Prefix><Tag><Key>a&amp;b</Key><Value>&lt;x&gt;</Value></Tag></And></Filter>"
+    "<Status>Disabled</Status><AbortIncompleteMultipartUpload><DaysAfterInitiation>2"
+    "</DaysAfterInitiation></AbortIncompleteMultipartUpload></Rule>";
 
 QByteArray ownerDocument(const QByteArray& middle = {}) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -61,11 +63,13 @@ private:
         URLSession session;
         auto result = QCoro::waitFor(session.data(URLRequest(QUrl(endpoint() + QStringLiteral("/_log")))));
         std::pair<QList<QByteArray>, QStringList> out;
-        if (!result) return out;
+        if (!result)
+            return out;
         const QJsonObject o = QJsonDocument::fromJson(result->first).object();
         for (const auto& v : o.value(QStringLiteral("received")).toArray())
             out.first.append(QByteArray::fromBase64(v.toString().toLatin1()));
-        for (const auto& v : o.value(QStringLiteral("requests")).toArray()) out.second.append(v.toString());
+        for (const auto& v : o.value(QStringLiteral("requests")).toArray())
+            out.second.append(v.toString());
         return out;
     }
 
@@ -96,7 +100,8 @@ TEST(LifecycleXMLParser, CutsRulesOutByteForByte) {
     EXPECT_EQ(LifecycleXMLParser::parseRules("")->size(), 0);
     EXPECT_EQ(LifecycleXMLParser::parseRules("<LifecycleConfiguration/>")->size(), 0);
     // Documents that cannot be read whole give no rule list at all, so nothing is written on them.
-    EXPECT_FALSE(LifecycleXMLParser::parseRules("<LifecycleConfiguration><Rule><ID>a</ID></Rule><Rule><ID>b"));
+    EXPECT_FALSE(
+        LifecycleXMLParser::parseRules("<LifecycleConfiguration><Rule><ID>a</ID></Rule><Rule><ID>b"));
     EXPECT_FALSE(LifecycleXMLParser::parseRules("<Error><Code>Whatever</Code></Error>"));
     EXPECT_FALSE(LifecycleXMLParser::parseRules("\xff\xfe<LifecycleConfiguration/>"));
     EXPECT_FALSE(LifecycleXMLParser::parseRules("<html>502 Bad Gateway"));
@@ -108,9 +113,11 @@ TEST(LifecycleXMLParser, CutsRulesOutByteForByte) {
 
 TEST(S3Lifecycle, OwnRuleAddedReplacedAndRemovedWhileForeignRulesStayIdentical) {
     LifecycleFakeServer server(ownerDocument());
-    if (!server.isRunning()) GTEST_SKIP() << "python3 is needed for the scripted lifecycle server";
+    if (!server.isRunning())
+        GTEST_SKIP() << "python3 is needed for the scripted lifecycle server";
     RecordingLogger logger;
-    S3CloudProvider provider(configFor(server.endpoint()), QStringLiteral("AK"), QStringLiteral("SK"), URLSession::shared());
+    S3CloudProvider provider(configFor(server.endpoint()), QStringLiteral("AK"), QStringLiteral("SK"),
+                             URLSession::shared());
 
     ASSERT_TRUE(QCoro::waitFor(provider.setExpiration(7)));
     ASSERT_TRUE(QCoro::waitFor(provider.setExpiration(30)));
@@ -125,7 +132,8 @@ TEST(S3Lifecycle, OwnRuleAddedReplacedAndRemovedWhileForeignRulesStayIdentical) 
     EXPECT_EQ(docs[1], open + foreignA + foreignB + LifecycleXMLParser::ownRule(30) + close);
     EXPECT_EQ(docs[2], open + foreignA + foreignB + close);
     EXPECT_EQ(server.requests(), (QStringList{"GET", "PUT", "GET", "PUT", "GET", "PUT", "GET"}));
-    EXPECT_TRUE(logger.contains(QStringLiteral("Lifecycle rule set: expire zurivedizoduvu/ objects after 30 days")));
+    EXPECT_TRUE(
+        logger.contains(QStringLiteral("Lifecycle rule set: expire zurivedizoduvu/ objects after 30 days")));
     EXPECT_EQ(logger.entries(QStringLiteral("Lifecycle rule removed for zurivedizoduvu/ prefix")).size(), 2u);
 }
 
@@ -133,7 +141,8 @@ TEST(S3Lifecycle, OnlyOwnRuleOrNoConfigurationIsDeleted) {
     {
         LifecycleFakeServer server(QByteArray("<LifecycleConfiguration>") + LifecycleXMLParser::ownRule(3) +
                                    "</LifecycleConfiguration>");
-        if (!server.isRunning()) GTEST_SKIP() << "python3 is needed for the scripted lifecycle server";
+        if (!server.isRunning())
+            GTEST_SKIP() << "python3 is needed for the scripted lifecycle server";
         S3CloudProvider provider(configFor(server.endpoint()), QStringLiteral("AK"), QStringLiteral("SK"),
                                  URLSession::shared());
         ASSERT_TRUE(QCoro::waitFor(provider.removeExpiration()));
@@ -144,20 +153,22 @@ TEST(S3Lifecycle, OnlyOwnRuleOrNoConfigurationIsDeleted) {
         S3CloudProvider provider(configFor(server.endpoint()), QStringLiteral("AK"), QStringLiteral("SK"),
                                  URLSession::shared());
         ASSERT_TRUE(QCoro::waitFor(provider.setExpiration(7)));
-        EXPECT_EQ(server.received(), (QList<QByteArray>{"<LifecycleConfiguration>" + LifecycleXMLParser::ownRule(7) +
-                                                        "</LifecycleConfiguration>"}));
+        EXPECT_EQ(server.received(),
+                  (QList<QByteArray>{"<LifecycleConfiguration>" + LifecycleXMLParser::ownRule(7) +
+                                     "</LifecycleConfiguration>"}));
     }
 }
 
 TEST(S3Lifecycle, UnreadableOrHiddenRulesAreNeverOverwritten) {
     RecordingLogger logger;
     FakeURLSession session;
-    S3CloudProvider provider(configFor(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("AK"), QStringLiteral("SK"),
-                             session);
+    S3CloudProvider provider(configFor(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("AK"),
+                             QStringLiteral("SK"), session);
     auto writes = [&] {
         int n = 0;
         for (const auto& e : session.exchanges())
-            if (e.request.httpMethod != "GET") ++n;
+            if (e.request.httpMethod != "GET")
+                ++n;
         return n;
     };
 
@@ -176,13 +187,16 @@ TEST(S3Lifecycle, UnreadableOrHiddenRulesAreNeverOverwritten) {
     EXPECT_TRUE(QCoro::waitFor(provider.setExpiration(7)));
     EXPECT_TRUE(QCoro::waitFor(provider.removeExpiration()));
     EXPECT_EQ(writes(), 0);
-    EXPECT_FALSE(logger.entries(QStringLiteral("GET lifecycle denied (HTTP 403) — credentials lack lifecycle "
-                                               "permissions; leaving rules unchanged")).empty());
+    EXPECT_FALSE(logger
+                     .entries(QStringLiteral("GET lifecycle denied (HTTP 403) — credentials lack lifecycle "
+                                             "permissions; leaving rules unchanged"))
+                     .empty());
 
     // Denied and failing writes.
     auto answerPut = [&](int status) {
         session.setHandler([status](const FakeURLSession::Exchange& e) {
-            if (e.request.httpMethod == "GET") return FakeURLSession::http(404);
+            if (e.request.httpMethod == "GET")
+                return FakeURLSession::http(404);
             return FakeURLSession::http(status, "<Error><Code>MalformedXML</Code></Error>");
         });
     };
@@ -192,11 +206,13 @@ TEST(S3Lifecycle, UnreadableOrHiddenRulesAreNeverOverwritten) {
         "PUT lifecycle denied (HTTP 403) — credentials lack lifecycle permissions; skipping rule update")));
     const URLRequest put = session.exchanges().back().request;
     EXPECT_EQ(put.value("Content-MD5"), AWSV4Signer::md5Base64(session.exchanges().back().body).toLatin1());
-    EXPECT_TRUE(put.value("Authorization")->contains(
-        "SignedHeaders=content-length;content-md5;content-type;host;x-amz-content-sha256;x-amz-date"));
+    EXPECT_TRUE(put.value("Authorization")
+                    ->contains("SignedHeaders=content-length;content-md5;content-type;host;x-amz-content-"
+                               "sha256;x-amz-date"));
     answerPut(400);
     auto failed = QCoro::waitFor(provider.setExpiration(7));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().localizedDescription(),
-              QStringLiteral("Upload failed (HTTP 400): Failed to set lifecycle config: <Error><Code>MalformedXML</Code></Error>"));
+              QStringLiteral("Upload failed (HTTP 400): Failed to set lifecycle config: "
+                             "<Error><Code>MalformedXML</Code></Error>"));
 }

@@ -22,16 +22,19 @@ struct MultipartPeer {
     URLSessionResult answer(const FakeURLSession::Exchange& e) {
         const QString query = e.request.url.query(QUrl::FullyDecoded);
         if (e.request.httpMethod == "POST" && query == QLatin1String("uploads")) {
-            if (!initiateBody.isNull()) return FakeURLSession::http(200, initiateBody);
+            if (!initiateBody.isNull())
+                return FakeURLSession::http(200, initiateBody);
             return FakeURLSession::http(200, "<InitiateMultipartUploadResult><UploadId>" + uploadId.toUtf8() +
                                                  "</UploadId></InitiateMultipartUploadResult>");
         }
         if (e.request.httpMethod == "PUT") {
             const int part = query.section(QLatin1Char('&'), 0, 0).section(QLatin1Char('='), 1).toInt();
-            if (attempts[part]++ < partFailures[part]) return FakeURLSession::http(500, "<Error>busy</Error>");
+            if (attempts[part]++ < partFailures[part])
+                return FakeURLSession::http(500, "<Error>busy</Error>");
             return FakeURLSession::http(200, {}, {{"etag", "\"etag-" + QByteArray::number(part) + "\""}});
         }
-        if (e.request.httpMethod == "POST") return FakeURLSession::http(completeStatus);
+        if (e.request.httpMethod == "POST")
+            return FakeURLSession::http(completeStatus);
         return FakeURLSession::http(204); // abort
     }
 };
@@ -40,8 +43,13 @@ struct Fixture {
     QTemporaryDir dir;
     MultipartPeer peer;
     FakeURLSession session{[this](const FakeURLSession::Exchange& e) { return peer.answer(e); }};
-    S3MultipartUploader uploader{QStringLiteral("AK"), QStringLiteral("SK"), QStringLiteral("auto"),
-                                 QUrl(QStringLiteral("http://127.0.0.1:9000")), QStringLiteral("b"), session, MiB10};
+    S3MultipartUploader uploader{QStringLiteral("AK"),
+                                 QStringLiteral("SK"),
+                                 QStringLiteral("auto"),
+                                 QUrl(QStringLiteral("http://127.0.0.1:9000")),
+                                 QStringLiteral("b"),
+                                 session,
+                                 MiB10};
     Fixture() { uploader.setRetryUnit(std::chrono::milliseconds(5)); }
 
     QUrl file(qint64 size) {
@@ -51,14 +59,17 @@ struct Fixture {
         return QUrl::fromLocalFile(f.fileName());
     }
     CloudResult<CloudUploadResult> upload(qint64 size, CloudProgressHandler progress = {},
-                                          CloudExpireTime expire = CloudExpireTime::day7, std::stop_token stop = {}) {
+                                          CloudExpireTime expire = CloudExpireTime::day7,
+                                          std::stop_token stop = {}) {
         return QCoro::waitFor(uploader.upload(file(size), QStringLiteral("zurivedizoduvu/my movie#1.mp4"),
-                                              QStringLiteral("video/mp4"), expire, std::move(progress), stop));
+                                              QStringLiteral("video/mp4"), expire, std::move(progress),
+                                              stop));
     }
     std::vector<FakeURLSession::Exchange> requests(const QByteArray& method) const {
         std::vector<FakeURLSession::Exchange> out;
         for (auto& e : session.exchanges())
-            if (e.request.httpMethod == method) out.push_back(e);
+            if (e.request.httpMethod == method)
+                out.push_back(e);
         return out;
     }
 };
@@ -71,11 +82,14 @@ TEST(S3MultipartUploader, SendsTenMebibytePartsAndCompletesInOrder) {
     ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
     const auto parts = f.requests("PUT");
     ASSERT_EQ(parts.size(), 6u);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(parts[size_t(i)].body.size(), MiB10);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(parts[size_t(i)].body.size(), MiB10);
     EXPECT_EQ(parts[5].body.size(), 1);
     // The key and the upload id are encoded in the path and query exactly as the signature has them.
-    EXPECT_EQ(parts[0].request.url.toString(QUrl::FullyEncoded),
-              QStringLiteral("http://127.0.0.1:9000/b/zurivedizoduvu/my%20movie%231.mp4?partNumber=1&uploadId=id%2B%2F%3D1"));
+    EXPECT_EQ(
+        parts[0].request.url.toString(QUrl::FullyEncoded),
+        QStringLiteral(
+            "http://127.0.0.1:9000/b/zurivedizoduvu/my%20movie%231.mp4?partNumber=1&uploadId=id%2B%2F%3D1"));
 
     const auto posts = f.requests("POST");
     ASSERT_EQ(posts.size(), 2u);
@@ -83,8 +97,8 @@ TEST(S3MultipartUploader, SendsTenMebibytePartsAndCompletesInOrder) {
     EXPECT_EQ(posts[0].request.value("Content-Type"), "video/mp4");
     QByteArray expected("<CompleteMultipartUpload>");
     for (int n = 1; n <= 6; ++n)
-        expected += "<Part><PartNumber>" + QByteArray::number(n) + "</PartNumber><ETag>\"etag-" + QByteArray::number(n) +
-                    "\"</ETag></Part>";
+        expected += "<Part><PartNumber>" + QByteArray::number(n) + "</PartNumber><ETag>\"etag-" +
+                    QByteArray::number(n) + "\"</ETag></Part>";
     expected += "</CompleteMultipartUpload>";
     EXPECT_EQ(posts[1].body, expected);
     EXPECT_EQ(posts[1].request.value("Content-Length"), QByteArray::number(expected.size()));
@@ -107,7 +121,8 @@ TEST(S3MultipartUploader, ProgressStaysBelowOneUntilComplete) {
     bool wentDown = false;
     for (size_t i = 0; i + 1 < fractions.size(); ++i) {
         EXPECT_LE(fractions[i], 0.99);
-        if (i > 0 && fractions[i] < fractions[i - 1]) wentDown = true;
+        if (i > 0 && fractions[i] < fractions[i - 1])
+            wentDown = true;
     }
     EXPECT_TRUE(wentDown); // the retried part started its share afresh
 }
@@ -122,10 +137,14 @@ TEST(S3MultipartUploader, RetriesAPartTwiceThenSucceedsWithoutAbort) {
     const auto errors = logger.entries();
     int attemptLines = 0;
     for (const auto& e : errors)
-        if (e.message.startsWith(QStringLiteral("Failed to upload part 1 (attempt "))) ++attemptLines;
+        if (e.message.startsWith(QStringLiteral("Failed to upload part 1 (attempt ")))
+            ++attemptLines;
     EXPECT_EQ(attemptLines, 2);
-    EXPECT_FALSE(logger.entries(QStringLiteral("Failed to upload part 1 (attempt 1/3): Upload failed (HTTP 500): "
-                                               "<Error>busy</Error>")).empty());
+    EXPECT_FALSE(
+        logger
+            .entries(QStringLiteral("Failed to upload part 1 (attempt 1/3): Upload failed (HTTP 500): "
+                                    "<Error>busy</Error>"))
+            .empty());
 }
 
 TEST(S3MultipartUploader, AbortsAfterTheThirdFailedAttemptAndReportsThePartError) {
@@ -139,15 +158,17 @@ TEST(S3MultipartUploader, AbortsAfterTheThirdFailedAttemptAndReportsThePartError
     const auto aborts = f.requests("DELETE");
     ASSERT_EQ(aborts.size(), 1u);
     EXPECT_EQ(aborts[0].request.url.query(QUrl::FullyEncoded), QStringLiteral("uploadId=id%2B%2F%3D1"));
-    EXPECT_TRUE(logger.contains(QStringLiteral("Failed to upload part 2 (attempt 3/3): Upload failed (HTTP 500): "
-                                               "<Error>busy</Error>")));
+    EXPECT_TRUE(
+        logger.contains(QStringLiteral("Failed to upload part 2 (attempt 3/3): Upload failed (HTTP 500): "
+                                       "<Error>busy</Error>")));
 }
 
 TEST(S3MultipartUploader, FailedCompleteAndAFailingAbortStillReportTheFirstError) {
     Fixture f;
     f.peer.completeStatus = 400;
     f.session.setHandler([&](const FakeURLSession::Exchange& e) {
-        if (e.request.httpMethod == "DELETE") return FakeURLSession::failure(URLError::Code::networkConnectionLost);
+        if (e.request.httpMethod == "DELETE")
+            return FakeURLSession::failure(URLError::Code::networkConnectionLost);
         return f.peer.answer(e);
     });
     auto result = f.upload(100);
@@ -164,7 +185,8 @@ TEST(S3MultipartUploader, StopsAndAbortsWhenCancelled) {
     // Cancel while the uploader waits to retry part 1.
     f.session.setHandler([&](const FakeURLSession::Exchange& e) {
         auto answer = f.peer.answer(e);
-        if (e.request.httpMethod == "PUT") QTimer::singleShot(20, [&] { stop.request_stop(); });
+        if (e.request.httpMethod == "PUT")
+            QTimer::singleShot(20, [&] { stop.request_stop(); });
         return answer;
     });
     auto result = f.upload(2 * MiB10, {}, CloudExpireTime::day1, stop.get_token());
@@ -179,7 +201,8 @@ TEST(S3MultipartUploader, FailuresBeforeTheUploadOpensSendNoAbort) {
         Fixture f;
         auto empty = f.upload(0);
         ASSERT_FALSE(empty);
-        EXPECT_EQ(empty.error().localizedDescription(), QStringLiteral("Upload failed (HTTP 400): File is empty"));
+        EXPECT_EQ(empty.error().localizedDescription(),
+                  QStringLiteral("Upload failed (HTTP 400): File is empty"));
         EXPECT_TRUE(f.session.exchanges().empty());
     }
     {
@@ -188,14 +211,15 @@ TEST(S3MultipartUploader, FailuresBeforeTheUploadOpensSendNoAbort) {
         auto result = f.upload(10);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().statusCode(), 500);
-        EXPECT_EQ(result.error().message(), QStringLiteral("Failed to parse UploadId from response: <Result>no id</Result>"));
+        EXPECT_EQ(result.error().message(),
+                  QStringLiteral("Failed to parse UploadId from response: <Result>no id</Result>"));
         EXPECT_TRUE(f.requests("DELETE").empty());
     }
     {
         Fixture f;
-        auto missing = QCoro::waitFor(f.uploader.upload(QUrl::fromLocalFile(f.dir.filePath(QStringLiteral("none.mp4"))),
-                                                        QStringLiteral("k"), QStringLiteral("video/mp4"),
-                                                        CloudExpireTime::day1, {}));
+        auto missing = QCoro::waitFor(
+            f.uploader.upload(QUrl::fromLocalFile(f.dir.filePath(QStringLiteral("none.mp4"))),
+                              QStringLiteral("k"), QStringLiteral("video/mp4"), CloudExpireTime::day1, {}));
         ASSERT_FALSE(missing);
         EXPECT_EQ(missing.error().kind(), CloudError::Kind::fileNotFound);
     }
@@ -205,7 +229,8 @@ TEST(S3MultipartUploader, PublicLinkUsesTheManagersCustomDomain) {
     Fixture f;
     CloudConfiguration cached;
     cached.customDomain = QStringLiteral("media.example");
-    S3MultipartUploader::setCachedConfigurationReader([&] { return std::optional<CloudConfiguration>(cached); });
+    S3MultipartUploader::setCachedConfigurationReader(
+        [&] { return std::optional<CloudConfiguration>(cached); });
     auto withDomain = f.upload(10);
     cached.customDomain = QString();
     auto emptyDomain = f.upload(10);

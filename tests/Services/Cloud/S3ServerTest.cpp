@@ -20,15 +20,17 @@ struct ServerAccess {
 
 std::optional<ServerAccess> serverAccess() {
     const QString endpoint = QString::fromLocal8Bit(qgetenv("ZR_TEST_S3_ENDPOINT"));
-    if (endpoint.isEmpty()) return std::nullopt;
+    if (endpoint.isEmpty())
+        return std::nullopt;
     return ServerAccess{endpoint, QString::fromLocal8Bit(qgetenv("ZR_TEST_S3_ACCESS_KEY")),
                         QString::fromLocal8Bit(qgetenv("ZR_TEST_S3_SECRET_KEY"))};
 }
 
-#define REQUIRE_S3_SERVER()                                                                                          \
-    const auto access = serverAccess();                                                                              \
-    if (!access)                                                                                                     \
-        GTEST_SKIP() << "ZR_TEST_S3_ENDPOINT is not set: run through scripts/test, which starts the S3 test server";
+#define REQUIRE_S3_SERVER()                                                                                  \
+    const auto access = serverAccess();                                                                      \
+    if (!access)                                                                                             \
+        GTEST_SKIP()                                                                                         \
+            << "ZR_TEST_S3_ENDPOINT is not set: run through scripts/test, which starts the S3 test server";
 
 CloudConfiguration configuration(const ServerAccess& access, CloudProviderType type, const QString& bucket,
                                  const QString& region) {
@@ -60,10 +62,11 @@ QByteArray randomBytes(qsizetype size) {
 std::optional<QByteArray> download(URLSession& session, const ServerAccess& access, const QString& bucket,
                                    const QString& key, const QString& region) {
     URLRequest request(S3Addressing::objectURL(QUrl(access.endpoint), bucket, key));
-    auto signedReq = AWSV4Signer::sign(request, access.accessKey, access.secretKey, region, QStringLiteral("s3"),
-                                       AWSV4Signer::sha256Hex(QByteArray()));
+    auto signedReq = AWSV4Signer::sign(request, access.accessKey, access.secretKey, region,
+                                       QStringLiteral("s3"), AWSV4Signer::sha256Hex(QByteArray()));
     auto result = QCoro::waitFor(session.data(*signedReq));
-    if (!result || result->second.statusCode != 200) return std::nullopt;
+    if (!result || result->second.statusCode != 200)
+        return std::nullopt;
     return result->first;
 }
 
@@ -80,7 +83,8 @@ void exerciseProvider(CloudProvider& provider, const ServerAccess& access, const
                                                 CloudExpireTime::day7, std::nullopt,
                                                 [&](double f) { fractions.push_back(f); }));
     ASSERT_TRUE(first) << first.error().localizedDescription().toStdString();
-    EXPECT_TRUE(first->key.endsWith(QString::fromUtf8("-shot-#1-+-a?b-&-café-(2).png"))) << first->key.toStdString();
+    EXPECT_TRUE(first->key.endsWith(QString::fromUtf8("-shot-#1-+-a?b-&-café-(2).png")))
+        << first->key.toStdString();
     EXPECT_EQ(first->fileSize, 13);
     EXPECT_EQ(download(session, access, bucket, first->key, region), QByteArray("first version"));
     ASSERT_FALSE(fractions.empty());
@@ -158,14 +162,16 @@ TEST(S3Server, MultipartUploadOfTwentyMegabytesDownloadsIdentical) {
                                  S3CloudProvider::partSize);
     const QString key = QStringLiteral("zurivedizoduvu/1700000000-0a1b2c3d-big movie+1.mp4");
     std::vector<double> fractions;
-    auto result = QCoro::waitFor(uploader.upload(QUrl::fromLocalFile(path), key, QStringLiteral("video/mp4"),
-                                                 CloudExpireTime::day7, [&](double f) { fractions.push_back(f); }));
+    auto result =
+        QCoro::waitFor(uploader.upload(QUrl::fromLocalFile(path), key, QStringLiteral("video/mp4"),
+                                       CloudExpireTime::day7, [&](double f) { fractions.push_back(f); }));
     ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
     EXPECT_EQ(result->fileSize, bytes.size());
     EXPECT_EQ(download(session, *access, QStringLiteral("zr-test"), key, QStringLiteral("us-east-1")), bytes);
     ASSERT_FALSE(fractions.empty());
     EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
-    for (size_t i = 0; i + 1 < fractions.size(); ++i) EXPECT_LE(fractions[i], 0.99);
+    for (size_t i = 0; i + 1 < fractions.size(); ++i)
+        EXPECT_LE(fractions[i], 0.99);
 }
 
 TEST(S3Server, R2ProviderSignsWithAutoRegionAgainstTheSameServer) {
@@ -179,18 +185,21 @@ TEST(S3Server, R2ProviderSignsWithAutoRegionAgainstTheSameServer) {
     exerciseProvider(provider, *access, QStringLiteral("zr-r2"), QStringLiteral("auto"));
     EXPECT_EQ(logger.entries(QStringLiteral("R2 credentials validated successfully")).size(), 1u);
 
-    R2CloudProvider missing(configuration(*access, CloudProviderType::cloudflareR2, QStringLiteral("absent"), {}),
-                            access->accessKey, access->secretKey, URLSession::shared());
+    R2CloudProvider missing(
+        configuration(*access, CloudProviderType::cloudflareR2, QStringLiteral("absent"), {}),
+        access->accessKey, access->secretKey, URLSession::shared());
     EXPECT_FALSE(QCoro::waitFor(missing.validate()));
     EXPECT_EQ(logger.entries(QStringLiteral("R2 credentials validated successfully")).size(), 1u);
 
     QTemporaryDir dir;
     const QByteArray bytes = randomBytes(12'000'000);
     const QString path = writeFile(dir, QStringLiteral("clip.mov"), bytes);
-    S3MultipartUploader uploader(access->accessKey, access->secretKey, QStringLiteral("auto"), QUrl(access->endpoint),
-                                 QStringLiteral("zr-r2"), URLSession::shared(), S3CloudProvider::partSize);
-    auto big = QCoro::waitFor(uploader.upload(QUrl::fromLocalFile(path), QStringLiteral("zurivedizoduvu/clip.mov"),
-                                              QStringLiteral("video/quicktime"), CloudExpireTime::permanent, {}));
+    S3MultipartUploader uploader(access->accessKey, access->secretKey, QStringLiteral("auto"),
+                                 QUrl(access->endpoint), QStringLiteral("zr-r2"), URLSession::shared(),
+                                 S3CloudProvider::partSize);
+    auto big =
+        QCoro::waitFor(uploader.upload(QUrl::fromLocalFile(path), QStringLiteral("zurivedizoduvu/clip.mov"),
+                                       QStringLiteral("video/quicktime"), CloudExpireTime::permanent, {}));
     ASSERT_TRUE(big) << big.error().localizedDescription().toStdString();
     URLSession session;
     EXPECT_EQ(download(session, *access, QStringLiteral("zr-r2"), QStringLiteral("zurivedizoduvu/clip.mov"),

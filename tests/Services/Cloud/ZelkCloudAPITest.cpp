@@ -1,5 +1,5 @@
-#include "Platform/Foundation/UserDefaults.h"
 #include "Services/Cloud/ZelkCloudAPI.h"
+#include "Platform/Foundation/UserDefaults.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>
@@ -7,7 +7,9 @@
 
 namespace {
 
-QCoro::Task<URLSessionResult> answering(URLSessionResult result) { co_return result; }
+QCoro::Task<URLSessionResult> answering(URLSessionResult result) {
+    co_return result;
+}
 QCoro::Task<CloudResult<ZelkCloudAPI::HTTPExchange>> failingWith(CloudError error) {
     co_return std::unexpected(error);
 }
@@ -54,13 +56,16 @@ TEST(ZelkCloudAPI, ExpiriesAndQueryEncoding) {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     EXPECT_EQ(ZelkCloudAPI::storedExpireTime(defaults), CloudExpireTime::day7);
-    for (const auto& [stored, expected] : std::initializer_list<std::pair<const char*, CloudExpireTime>>{
-             {"14d", CloudExpireTime::day14}, {"90d", CloudExpireTime::day7}, {"12h", CloudExpireTime::day7}}) {
+    for (const auto& [stored, expected] :
+         std::initializer_list<std::pair<const char*, CloudExpireTime>>{{"14d", CloudExpireTime::day14},
+                                                                        {"90d", CloudExpireTime::day7},
+                                                                        {"12h", CloudExpireTime::day7}}) {
         defaults.set(ZelkCloudAPI::expireTimeDefaultsKey, QString::fromUtf8(stored));
         EXPECT_EQ(ZelkCloudAPI::storedExpireTime(defaults), expected) << stored;
     }
 
-    EXPECT_EQ(ZelkCloudAPI::percentEncodedQueryValue(QStringLiteral("a b&c.png")), QStringLiteral("a%20b%26c.png"));
+    EXPECT_EQ(ZelkCloudAPI::percentEncodedQueryValue(QStringLiteral("a b&c.png")),
+              QStringLiteral("a%20b%26c.png"));
     EXPECT_EQ(ZelkCloudAPI::percentEncodedQueryValue(QStringLiteral("Az09-._~")), QStringLiteral("Az09-._~"));
     EXPECT_EQ(ZelkCloudAPI::percentEncodedQueryValue(QStringLiteral("+/=")), QStringLiteral("%2B%2F%3D"));
     EXPECT_EQ(ZelkCloudAPI::percentEncodedQueryValue(QString::fromUtf8("é")), QStringLiteral("%C3%A9"));
@@ -70,15 +75,18 @@ TEST(ZelkCloudAPI, ExpiriesAndQueryEncoding) {
 }
 
 TEST(ZelkCloudAPI, PerformWrapsTransportOutcomes) {
-    auto timedOut = QCoro::waitFor(ZelkCloudAPI::perform(answering(std::unexpected(URLError{URLError::Code::timedOut, {}}))));
+    auto timedOut = QCoro::waitFor(
+        ZelkCloudAPI::perform(answering(std::unexpected(URLError{URLError::Code::timedOut, {}}))));
     ASSERT_FALSE(timedOut);
     EXPECT_EQ(timedOut.error().kind(), CloudError::Kind::networkError);
 
-    auto notHttp = QCoro::waitFor(ZelkCloudAPI::perform(answering(std::pair{QByteArray("x"), URLResponse{}})));
+    auto notHttp =
+        QCoro::waitFor(ZelkCloudAPI::perform(answering(std::pair{QByteArray("x"), URLResponse{}})));
     ASSERT_FALSE(notHttp);
     EXPECT_EQ(notHttp.error().kind(), CloudError::Kind::invalidResponse);
 
-    auto ok = QCoro::waitFor(ZelkCloudAPI::perform(answering(std::pair{QByteArray("x"), URLResponse::http(500)})));
+    auto ok =
+        QCoro::waitFor(ZelkCloudAPI::perform(answering(std::pair{QByteArray("x"), URLResponse::http(500)})));
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->second.statusCode, 500);
 

@@ -18,7 +18,8 @@ public:
         QByteArray body;
         QByteArray header(const QByteArray& name) const {
             for (const auto& [n, v] : headers)
-                if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
+                if (n.compare(name, Qt::CaseInsensitive) == 0)
+                    return v;
             return {};
         }
     };
@@ -45,7 +46,8 @@ private:
         QByteArray& buffer = m_buffers[socket];
         buffer += socket->readAll();
         const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0) return;
+        if (end < 0)
+            return;
         Request r;
         const QList<QByteArray> lines = buffer.left(end).split('\n');
         const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
@@ -53,14 +55,17 @@ private:
         r.path = first.value(1);
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0) r.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+            if (colon > 0)
+                r.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
         }
         const qsizetype length = r.header("Content-Length").toLongLong();
-        if (buffer.size() < end + 4 + length) return;
+        if (buffer.size() < end + 4 + length)
+            return;
         r.body = buffer.mid(end + 4, length);
         buffer.remove(0, end + 4 + length);
         requests.append(r);
-        if (!silent) socket->write(answer(r));
+        if (!silent)
+            socket->write(answer(r));
     }
 
     QTcpServer m_server;
@@ -163,7 +168,8 @@ TEST(URLSession, ReportsTransportFailures) {
         closed.listen(QHostAddress::LocalHost, 0);
         const quint16 port = closed.serverPort();
         closed.close();
-        auto result = QCoro::waitFor(session.data(URLRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)))));
+        auto result =
+            QCoro::waitFor(session.data(URLRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)))));
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().code, URLError::Code::cannotConnectToHost);
     }

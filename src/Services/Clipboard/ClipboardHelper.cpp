@@ -189,11 +189,13 @@ void ClipboardHelper::copyImage(const QUrl& fileURL) {
 QCoro::Task<void> ClipboardHelper::copyImageOffMain(QUrl fileURL) {
     logInfo(DiagnosticLogCategory::clipboard, QStringLiteral("Copy image from file (off-main)"), fileContext(fileURL));
     const QString path = FileURL::localPath(fileURL);
-    const std::optional<FileImage> content = co_await QtConcurrent::run([path]() -> std::optional<FileImage> {
+    // Named futures: GCC 12 destroys temporaries of a co_await expression twice.
+    QFuture<std::optional<FileImage>> reading = QtConcurrent::run([path]() -> std::optional<FileImage> {
         if (!QFileInfo(path).isFile())
             return std::nullopt;
         return readFileImage(path);
     });
+    const std::optional<FileImage> content = co_await reading;
     if (!content) {
         logErrorMessage(DiagnosticLogCategory::clipboard, QStringLiteral("File not found"), fileContext(fileURL));
         co_return;
@@ -308,7 +310,9 @@ void ClipboardHelper::copyFileURLs(const QList<QUrl>& urls) {
 }
 
 QCoro::Task<bool> ClipboardHelper::copyBitmap(QImage image, double scaleFactor) {
-    const auto png = co_await QtConcurrent::run([image, scaleFactor] { return bitmapPasteboardPayload(image, scaleFactor); });
+    QFuture<std::optional<QByteArray>> encoding =
+        QtConcurrent::run([image, scaleFactor] { return bitmapPasteboardPayload(image, scaleFactor); });
+    const auto png = co_await encoding;
     if (!png) {
         logErrorMessage(DiagnosticLogCategory::clipboard, QStringLiteral("Bitmap clipboard encode failed"),
                         LogContext{{QStringLiteral("pixels"),

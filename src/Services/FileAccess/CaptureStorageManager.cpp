@@ -81,7 +81,10 @@ QCoro::Task<qint64> CaptureStorageManager::calculateCacheSize() const {
     const QString path = FileURL::localPath(*url);
     if (!QFileInfo(path).isDir())
         co_return 0;
-    co_return co_await QtConcurrent::run([path] { return sizeOfFolder(path); });
+    // The future is a named local: GCC 12 destroys temporaries of a co_await expression twice.
+    QFuture<qint64> walk = QtConcurrent::run([path] { return sizeOfFolder(path); });
+    const qint64 size = co_await walk;
+    co_return size;
 }
 
 QString CaptureStorageManager::formattedSize(qint64 bytes, const QString& emptyText) {

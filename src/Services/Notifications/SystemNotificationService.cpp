@@ -22,7 +22,8 @@ QCoro::Task<SystemNotificationAuthorization> SystemNotificationService::authoriz
 QCoro::Task<bool> SystemNotificationService::requestAuthorization() {
     if (!m_server)
         co_return false;
-    co_return co_await performAuthorizationRequest();
+    const bool granted = co_await performAuthorizationRequest();
+    co_return granted;
 }
 
 QCoro::Task<bool> SystemNotificationService::performAuthorizationRequest() {
@@ -33,11 +34,15 @@ QCoro::Task<bool> SystemNotificationService::performAuthorizationRequest() {
 }
 
 QCoro::Task<bool> SystemNotificationService::post(QString title, QString body) {
-    if (!m_server || !(co_await m_server->isAvailable())) {
+    bool available = false;
+    if (m_server)
+        available = co_await m_server->isAvailable();
+    if (!available) {
         logDebug(DiagnosticLogCategory::system, QStringLiteral("System notification skipped: no notification service"));
         co_return false;
     }
-    const auto delivered = co_await m_server->notify(NotificationRequest{title, body});
+    NotificationRequest request{title, body};
+    const auto delivered = co_await m_server->notify(std::move(request));
     if (!delivered) {
         DiagnosticLogger::shared().logError(
             DiagnosticLogCategory::system,

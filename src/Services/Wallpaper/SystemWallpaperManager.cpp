@@ -99,7 +99,6 @@ SystemWallpaperManager::SystemWallpaperManager(UserDefaults& defaults, QStringLi
 
 SystemWallpaperManager& SystemWallpaperManager::shared() {
     static auto* instance = new SystemWallpaperManager(UserDefaults::standard(), defaultResourceFolders());
-    // Created on first use from the views, on the main thread.
     return *instance;
 }
 

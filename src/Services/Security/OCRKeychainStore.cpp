@@ -3,7 +3,7 @@
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
-#include <QStringEncoder>
+#include <QStringDecoder>
 
 QString OCRKeychainError::localizedDescription() const {
     switch (kind) {
@@ -78,10 +78,10 @@ std::expected<std::optional<QString>, OCRKeychainError> OCRKeychainStore::readKe
 }
 
 std::expected<void, OCRKeychainError> OCRKeychainStore::saveKey(const QString& key, const QUuid& identifier) {
-    auto encoder = QStringEncoder(QStringEncoder::Utf8);
-    const QByteArray data = encoder(key);
-    if (encoder.hasError())
+    // A lone surrogate has no UTF-8 form; it would be replaced silently.
+    if (!QStringView(key).isValidUtf16())
         return std::unexpected(OCRKeychainError{OCRKeychainError::Kind::encodingFailed, 0});
+    const QByteArray data = key.toUtf8();
     // An empty key is stored as empty data: callers that mean "no key" call deleteKey.
     const auto saved = m_keychain.savePassword(service, account(identifier), data);
     if (!saved)

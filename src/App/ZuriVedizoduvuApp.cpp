@@ -1,13 +1,25 @@
 #include "ZuriVedizoduvuApp.h"
 
 #include "AppCoordinator.h"
+#include "AppDelegate.h"
+#include "LaunchServices.h"
+#include "ProductionLaunchServices.h"
 #include "AppLaunchPolicy.h"
+#include "LaunchRequest.h"
+#include "SingleInstance.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
+#include "Platform/Appearance/PortalSystemAppearance.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Appearance/ThemeManager.h"
+#include "Shared/Localization/AppLanguageManager.h"
+#include "Shared/Localization/L10n.h"
 #include "Platform/ScreenCapture/ScreenCaptureAccess.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QProcessEnvironment>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -44,6 +56,39 @@ void installTerminationHandlers(QApplication& app) {
         ::sigaction(sig, &action, nullptr);
 }
 
+void waitForProcessExit(pid_t pid, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs && ::kill(pid, 0) == 0; waited += 50)
+        ::usleep(50 * 1000);
+}
+
+// Our windows take the scheme in effect: the desktop's own palette when it matches, a standard
+// palette of the forced scheme when it does not.
+void applyColorScheme(QApplication& app, const ThemeManager& theme) {
+    static const QPalette desktop = app.palette();
+    const bool wantDark = theme.systemAppearance() == ColorScheme::dark;
+    if ((colorSchemeFromPalette(desktop) == ColorScheme::dark) == wantDark) {
+        app.setPalette(desktop);
+        return;
+    }
+    QPalette p;
+    const QColor window = WindowSurfacePalette::backgroundColor(theme.systemAppearance());
+    const QColor text = wantDark ? QColor(235, 235, 235) : QColor(20, 20, 20);
+    const QColor base = wantDark ? QColor(42, 42, 42) : QColor(255, 255, 255);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, wantDark ? QColor(150, 150, 150) : QColor(120, 120, 120));
+    p.setColor(QPalette::Highlight, desktop.color(QPalette::Highlight));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    app.setPalette(p);
+}
+
 } // namespace
 
 bool ZuriVedizoduvuApp::hasProbeArgument(int argc, char** argv) {
@@ -66,6 +111,21 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
 
     UserDefaults& defaults = UserDefaults::standard();
     prepareDefaults(defaults);
+    // The language is fixed for the process: pick it while only the main thread runs.
+    L10n::setProcessLanguage(AppLanguageManager::launchLanguage());
+
+    // A relaunch (after a change of language) waits for the old process to let go of the instance.
+    if (const auto previous = AppLanguageManager::relaunchedFromProcess(QProcessEnvironment::systemEnvironment()))
+        waitForProcessExit(static_cast<pid_t>(*previous), 10000);
+
+    // A running instance takes this launch's request; this process then has nothing left to do.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const LaunchRequest request = LaunchRequest::fromArguments(arguments, QDir::currentPath());
+    const QString socketPath = SingleInstance::defaultSocketPath();
+    if (SingleInstance::forward(socketPath, request))
+        return 0;
 
     // Decided before the application object exists: Qt cannot start without a display.
     if (!AppLaunchPolicy::current().shouldStartInteractiveApplication()) {
@@ -82,9 +142,46 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     installTerminationHandlers(app);
 
-    AppCoordinator coordinator(defaults);
-    coordinator.applicationDidFinishLaunching();
+    PortalSystemAppearance systemAppearance;
+    ThemeManager theme(defaults, systemAppearance);
+    ThemeManager::setShared(&theme);
+    applyColorScheme(app, theme);
+    QObject::connect(&theme, &ThemeManager::systemAppearanceChanged, &app, [&] { applyColorScheme(app, theme); });
+
+    SingleInstance instance(socketPath);
+    const bool isPrimary = instance.listen();
+    // Another instance that started at the same moment and won takes the request.
+    if (!isPrimary && SingleInstance::isListening(socketPath))
+        return SingleInstance::forward(socketPath, request) ? 0 : 1;
+
+    ProductionLaunchServices services;
+    MessageBoxLaunchDialogs dialogs;
+    AppDelegate delegate(AppDelegate::Dependencies{
+        &defaults,
+        &services,
+        &dialogs,
+        [] { return AppLaunchPolicy::current(); },
+        [&defaults] { return std::make_unique<AppCoordinator>(defaults, productionLaunchHooks()); },
+        [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },
+        {}, // the task-bar presence follows the windows' own flags
+        [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    return true;
+            return false;
+        },
+        [] { return QStringLiteral("com.zelk.screenshot"); },
+    });
+    // Requests that came with this launch wait for the launch like any other early request.
+    if (!request.isReopen())
+        delegate.handleLaunchRequest(request);
+    QObject::connect(&instance, &SingleInstance::requestReceived, &app,
+                     [&delegate](const LaunchRequest& r) { delegate.handleLaunchRequest(r); });
+    delegate.applicationDidFinishLaunching();
+    if (!isPrimary)
+        logWarning(DiagnosticLogCategory::system, QStringLiteral("Single-instance socket unavailable"),
+                   LogContext{{QStringLiteral("path"), socketPath}});
     const int status = app.exec();
-    coordinator.applicationWillTerminate();
+    delegate.applicationWillTerminate();
     return status;
 }

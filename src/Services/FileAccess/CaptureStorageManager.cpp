@@ -3,6 +3,7 @@
 #include "Platform/Foundation/AppPaths.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Extensions/FileURL.h"
+#include "Shared/Localization/L10n.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -87,9 +88,9 @@ QCoro::Task<qint64> CaptureStorageManager::calculateCacheSize() const {
     co_return size;
 }
 
-QString CaptureStorageManager::formattedSize(qint64 bytes, const QString& emptyText) {
+QString CaptureStorageManager::formattedSize(qint64 bytes) {
     if (bytes == 0)
-        return emptyText;
+        return L10n::CaptureStorage::empty();
     const QLocale locale;
     const double magnitude = std::abs(double(bytes));
     if (magnitude < 1000.0) {

@@ -26,9 +26,8 @@ public:
     QCoro::Task<qint64> calculateCacheSize() const;
     static qint64 sizeOfFolder(const QString& path);
 
-    // `emptyText` (the localized "Empty") for 0, else the platform's file-size text
-    // (bytes, KB, MB, GB in steps of 1000).
-    static QString formattedSize(qint64 bytes, const QString& emptyText);
+    // "Empty" for 0, else the platform's file-size text (bytes, KB, MB, GB in steps of 1000).
+    static QString formattedSize(qint64 bytes);
 
 private:
     std::function<QString()> m_applicationSupportBase;

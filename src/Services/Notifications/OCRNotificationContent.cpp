@@ -1,5 +1,7 @@
 #include "OCRNotificationContent.h"
 
+#include "Shared/Localization/L10n.h"
+
 #include <QTextBoundaryFinder>
 
 namespace OCRNotificationContent {
@@ -10,19 +12,19 @@ template <class... Ts> struct Overloaded : Ts... {
 };
 } // namespace
 
-QString title(const OCRCaptureOutcome& outcome, const OCRNotificationTexts& texts) {
-    return std::visit(Overloaded{[&](const OCRCaptureOutcome::TextCopied&) { return texts.copiedTitle; },
-                                 [&](const OCRCaptureOutcome::Failed&) { return texts.failedTitle; },
-                                 [&](const OCRCaptureOutcome::NoText&) { return texts.noTextTitle; }},
+QString title(const OCRCaptureOutcome& outcome) {
+    return std::visit(Overloaded{[](const OCRCaptureOutcome::TextCopied&) { return L10n::OCR::notificationCopiedTitle(); },
+                                 [](const OCRCaptureOutcome::Failed&) { return L10n::OCR::notificationFailedTitle(); },
+                                 [](const OCRCaptureOutcome::NoText&) { return L10n::OCR::notificationNoTextTitle(); }},
                       outcome.value);
 }
 
-QString body(const OCRCaptureOutcome& outcome, const OCRNotificationTexts& texts) {
-    return std::visit(Overloaded{[&](const OCRCaptureOutcome::TextCopied& copied) { return preview(copied.text, 200); },
-                                 [&](const OCRCaptureOutcome::Failed&) { return texts.failedBody; },
-                                 [&](const OCRCaptureOutcome::NoText& noText) {
-                                     return noText.hasUnsupportedQRPayloads ? texts.qrTextOnlyUnsupported
-                                                                            : texts.noTextBody;
+QString body(const OCRCaptureOutcome& outcome) {
+    return std::visit(Overloaded{[](const OCRCaptureOutcome::TextCopied& copied) { return preview(copied.text, 200); },
+                                 [](const OCRCaptureOutcome::Failed&) { return L10n::OCR::notificationFailedBody(); },
+                                 [](const OCRCaptureOutcome::NoText& noText) {
+                                     return noText.hasUnsupportedQRPayloads ? L10n::OCR::qrTextOnlyUnsupported()
+                                                                            : L10n::OCR::notificationNoTextBody();
                                  }},
                       outcome.value);
 }

@@ -62,7 +62,7 @@ TEST_F(CaptureStorageManagerTest, FormatsSizesInTheFileStyle) {
         {12'345'678, "12.3 MB"}, {2'000'000'000, "2 GB"}, {1'234'567'890, "1.23 GB"}, {5'000'000'000'000, "5,000 GB"},
     };
     for (const auto& [bytes, text] : cases)
-        EXPECT_EQ(CaptureStorageManager::formattedSize(bytes, QStringLiteral("Empty")), QLatin1String(text)) << bytes;
+        EXPECT_EQ(CaptureStorageManager::formattedSize(bytes), QLatin1String(text)) << bytes;
     QLocale::setDefault(QLocale::system());
 }
 

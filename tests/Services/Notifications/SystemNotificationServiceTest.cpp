@@ -49,16 +49,18 @@ TEST(SystemNotificationServiceTest, WithoutAServicePostingIsSkippedQuietly) {
 }
 
 TEST(OCRNotificationContentTest, TextsByOutcome) {
-    const OCRNotificationTexts texts{QStringLiteral("copied"), QStringLiteral("failed"), QStringLiteral("failed body"),
-                                     QStringLiteral("no text"), QStringLiteral("no text body"), QStringLiteral("qr")};
     using O = OCRCaptureOutcome;
-    EXPECT_EQ(OCRNotificationContent::title(O{O::TextCopied{QStringLiteral("a  b")}}, texts), QStringLiteral("copied"));
-    EXPECT_EQ(OCRNotificationContent::body(O{O::TextCopied{QStringLiteral("a  b")}}, texts), QStringLiteral("a b"));
-    EXPECT_EQ(OCRNotificationContent::title(O{O::Failed{QStringLiteral("boom")}}, texts), QStringLiteral("failed"));
-    EXPECT_EQ(OCRNotificationContent::body(O{O::Failed{QStringLiteral("boom")}}, texts), QStringLiteral("failed body"));
-    EXPECT_EQ(OCRNotificationContent::title(O{O::NoText{true}}, texts), QStringLiteral("no text"));
-    EXPECT_EQ(OCRNotificationContent::body(O{O::NoText{true}}, texts), QStringLiteral("qr"));
-    EXPECT_EQ(OCRNotificationContent::body(O{O::NoText{false}}, texts), QStringLiteral("no text body"));
+    using namespace OCRNotificationContent;
+    EXPECT_EQ(title(O{O::TextCopied{QStringLiteral("a  b")}}), QStringLiteral("Text has been copied"));
+    EXPECT_EQ(body(O{O::TextCopied{QStringLiteral("a  b")}}), QStringLiteral("a b"));
+    EXPECT_EQ(title(O{O::Failed{QStringLiteral("boom")}}), QStringLiteral("OCR Failed"));
+    EXPECT_EQ(body(O{O::Failed{QStringLiteral("boom")}}),
+              QStringLiteral("Zelk Rovozizoro could not recognize text from the selected area."));
+    EXPECT_EQ(title(O{O::NoText{true}}), QStringLiteral("No Text Detected"));
+    EXPECT_EQ(body(O{O::NoText{true}}),
+              QStringLiteral("QR code detected, but Zelk Rovozizoro can only copy text-based QR content."));
+    EXPECT_EQ(body(O{O::NoText{false}}),
+              QStringLiteral("Zelk Rovozizoro could not find readable text in the selected area."));
 }
 
 TEST(OCRNotificationContentTest, PreviewIsOneShortenedLine) {

@@ -76,6 +76,27 @@ std::expected<void, KeychainError> search(SecretService* service, const QString&
     return {};
 }
 
+struct Lookup {
+    GObjectPtr<SecretService> service;
+    ItemList found;
+};
+
+// Connects and finds the items of (service, account).
+std::expected<std::unique_ptr<Lookup>, KeychainError> lookup(const QString& s, const QString& a) {
+    auto service = connect();
+    if (!service)
+        return std::unexpected(service.error());
+    auto result = std::make_unique<Lookup>();
+    result->service = std::move(*service);
+    if (auto searched = search(result->service.get(), s, a, result->found); !searched)
+        return std::unexpected(searched.error());
+    return result;
+}
+
+KeychainError lockedError() {
+    return {KeychainError::Code::locked, SECRET_ERROR_IS_LOCKED, QStringLiteral("The keyring holding the item is locked")};
+}
+
 } // namespace
 
 SecretServiceKeychain& SecretServiceKeychain::shared() {
@@ -84,15 +105,12 @@ SecretServiceKeychain& SecretServiceKeychain::shared() {
 }
 
 std::expected<QByteArray, KeychainError> SecretServiceKeychain::readPassword(const QString& s, const QString& a) {
-    auto service = connect();
-    if (!service)
-        return std::unexpected(service.error());
-    ItemList found;
-    if (auto searched = search(service->get(), s, a, found); !searched)
-        return std::unexpected(searched.error());
-    if (!found.items)
+    auto match = lookup(s, a);
+    if (!match)
+        return std::unexpected(match.error());
+    if (!(*match)->found.items)
         return std::unexpected(KeychainError{KeychainError::Code::notFound, 0, QStringLiteral("No such item")});
-    for (GList* it = found.items; it; it = it->next) {
+    for (GList* it = (*match)->found.items; it; it = it->next) {
         SecretItem* item = SECRET_ITEM(it->data);
         if (secret_item_get_locked(item))
             continue;
@@ -108,18 +126,14 @@ std::expected<QByteArray, KeychainError> SecretServiceKeychain::readPassword(con
         secret_value_unref(value);
         return secret;
     }
-    return std::unexpected(KeychainError{KeychainError::Code::locked, SECRET_ERROR_IS_LOCKED,
-                                         QStringLiteral("The keyring holding the item is locked")});
+    return std::unexpected(lockedError());
 }
 
 std::expected<void, KeychainError> SecretServiceKeychain::savePassword(const QString& s, const QString& a,
                                                                       const QByteArray& secret) {
-    auto service = connect();
-    if (!service)
-        return std::unexpected(service.error());
-    ItemList found;
-    if (auto searched = search(service->get(), s, a, found); !searched)
-        return std::unexpected(searched.error());
+    auto match = lookup(s, a);
+    if (!match)
+        return std::unexpected(match.error());
 
     SecretValue* value = secret_value_new(secret.constData(), secret.size(), "application/octet-stream");
     struct ValueUnref {
@@ -127,11 +141,10 @@ std::expected<void, KeychainError> SecretServiceKeychain::savePassword(const QSt
         ~ValueUnref() { secret_value_unref(v); }
     } valueGuard{value};
 
-    if (found.items) {
-        SecretItem* item = SECRET_ITEM(found.items->data);
+    if ((*match)->found.items) {
+        SecretItem* item = SECRET_ITEM((*match)->found.items->data);
         if (secret_item_get_locked(item))
-            return std::unexpected(KeychainError{KeychainError::Code::locked, SECRET_ERROR_IS_LOCKED,
-                                                 QStringLiteral("The keyring holding the item is locked")});
+            return std::unexpected(lockedError());
         GError* error = nullptr;
         if (!secret_item_set_secret_sync(item, value, nullptr, &error))
             return std::unexpected(toKeychainError(error));
@@ -140,7 +153,7 @@ std::expected<void, KeychainError> SecretServiceKeychain::savePassword(const QSt
 
     GError* error = nullptr;
     GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
-        service->get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
+        (*match)->service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
     if (error)
         return std::unexpected(toKeychainError(error));
     if (!collection)
@@ -160,17 +173,13 @@ std::expected<void, KeychainError> SecretServiceKeychain::savePassword(const QSt
 }
 
 std::expected<void, KeychainError> SecretServiceKeychain::deletePassword(const QString& s, const QString& a) {
-    auto service = connect();
-    if (!service)
-        return std::unexpected(service.error());
-    ItemList found;
-    if (auto searched = search(service->get(), s, a, found); !searched)
-        return std::unexpected(searched.error());
-    for (GList* it = found.items; it; it = it->next) {
+    auto match = lookup(s, a);
+    if (!match)
+        return std::unexpected(match.error());
+    for (GList* it = (*match)->found.items; it; it = it->next) {
         SecretItem* item = SECRET_ITEM(it->data);
         if (secret_item_get_locked(item))
-            return std::unexpected(KeychainError{KeychainError::Code::locked, SECRET_ERROR_IS_LOCKED,
-                                                 QStringLiteral("The keyring holding the item is locked")});
+            return std::unexpected(lockedError());
         GError* error = nullptr;
         if (!secret_item_delete_sync(item, nullptr, &error))
             return std::unexpected(toKeychainError(error));

@@ -108,6 +108,10 @@ void ClipboardHelper::addFileURLs(QMimeData& data, const QList<QUrl>& urls) {
     data.setData(gnomeCopiedFilesType, copied);
 }
 
+ScopedAccess ClipboardHelper::beginAccess(const QUrl& url) const {
+    return m_deps.fileAccess ? m_deps.fileAccess->beginAccessingURL(url) : ScopedAccess{url, url, false};
+}
+
 void ClipboardHelper::setClipboard(QMimeData* data) {
     ++m_changeCount;
     if (m_deps.clipboard)
@@ -171,7 +175,7 @@ void ClipboardHelper::writeSingleImageItem(const QUrl& fileURL, const FileImage&
 
 void ClipboardHelper::copyImage(const QUrl& fileURL) {
     logInfo(DiagnosticLogCategory::clipboard, QStringLiteral("Copy image from file"), fileContext(fileURL));
-    const auto access = m_deps.fileAccess ? m_deps.fileAccess->beginAccessingURL(fileURL) : ScopedAccess{};
+    const ScopedAccess access = beginAccess(fileURL);
     const QString path = FileURL::localPath(fileURL);
     if (!QFileInfo(path).isFile()) {
         logErrorMessage(DiagnosticLogCategory::clipboard, QStringLiteral("File not found"), fileContext(fileURL));
@@ -200,7 +204,7 @@ QCoro::Task<void> ClipboardHelper::copyImageOffMain(QUrl fileURL) {
         logErrorMessage(DiagnosticLogCategory::clipboard, QStringLiteral("File not found"), fileContext(fileURL));
         co_return;
     }
-    const auto access = m_deps.fileAccess ? m_deps.fileAccess->beginAccessingURL(fileURL) : ScopedAccess{};
+    const ScopedAccess access = beginAccess(fileURL);
     writeSingleImageItem(fileURL, *content);
     if (!content->image)
         logWarning(DiagnosticLogCategory::clipboard, QStringLiteral("Image decode failed, file/data-only"),
@@ -271,7 +275,7 @@ void ClipboardHelper::copyImage(const QImage& image, std::optional<ImageFormatOp
 
 void ClipboardHelper::copyMediaFile(const QUrl& fileURL) {
     logInfo(DiagnosticLogCategory::clipboard, QStringLiteral("Copy media file"), fileContext(fileURL));
-    const auto access = m_deps.fileAccess ? m_deps.fileAccess->beginAccessingURL(fileURL) : ScopedAccess{};
+    const ScopedAccess access = beginAccess(fileURL);
     const QString path = FileURL::localPath(fileURL);
     if (!QFileInfo::exists(path)) {
         logErrorMessage(DiagnosticLogCategory::clipboard, QStringLiteral("Media file not found"), fileContext(fileURL));

@@ -2,6 +2,8 @@
 
 #include "ImageFormatOption.h"
 
+#include "Services/FileAccess/SandboxFileAccessing.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -17,7 +19,6 @@
 
 class QClipboard;
 class QMimeData;
-class SandboxFileAccessing;
 class UserDefaults;
 
 // Puts capture content on the clipboard. An image goes on as one item that carries the file
@@ -76,6 +77,7 @@ private:
     };
     static FileImage readFileImage(const QString& path);
     void writeSingleImageItem(const QUrl& fileURL, const FileImage& content);
+    ScopedAccess beginAccess(const QUrl& url) const;
     void setClipboard(QMimeData* data);
     void record(const QList<QUrl>& urls);
     ImageFormatOption currentFormat() const;

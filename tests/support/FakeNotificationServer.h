@@ -14,6 +14,7 @@ public:
     std::vector<NotificationRequest> delivered;
 
     QCoro::Task<bool> isAvailable() override;
-    QCoro::Task<std::expected<quint32, NotificationDeliveryError>> notify(NotificationRequest request) override;
+    QCoro::Task<std::expected<quint32, NotificationDeliveryError>>
+    notify(NotificationRequest request) override;
     void openSettings() override { ++settingsOpened; }
 };

@@ -12,7 +12,8 @@ std::optional<KeychainError> InMemoryKeychain::refusal() const {
     return std::nullopt;
 }
 
-std::expected<QByteArray, KeychainError> InMemoryKeychain::readPassword(const QString& service, const QString& account) {
+std::expected<QByteArray, KeychainError> InMemoryKeychain::readPassword(const QString& service,
+                                                                        const QString& account) {
     if (const auto refused = refusal())
         return std::unexpected(*refused);
     const auto it = items.constFind({service, account});
@@ -21,15 +22,16 @@ std::expected<QByteArray, KeychainError> InMemoryKeychain::readPassword(const QS
     return *it;
 }
 
-std::expected<void, KeychainError> InMemoryKeychain::savePassword(const QString& service, const QString& account,
-                                                                  const QByteArray& secret) {
+std::expected<void, KeychainError>
+InMemoryKeychain::savePassword(const QString& service, const QString& account, const QByteArray& secret) {
     if (const auto refused = refusal())
         return std::unexpected(*refused);
     items.insert({service, account}, secret);
     return {};
 }
 
-std::expected<void, KeychainError> InMemoryKeychain::deletePassword(const QString& service, const QString& account) {
+std::expected<void, KeychainError> InMemoryKeychain::deletePassword(const QString& service,
+                                                                    const QString& account) {
     if (const auto refused = refusal())
         return std::unexpected(*refused);
     items.remove({service, account});

@@ -12,10 +12,12 @@ public:
     State state = State::unlocked;
     QHash<QPair<QString, QString>, QByteArray> items;
 
-    std::expected<QByteArray, KeychainError> readPassword(const QString& service, const QString& account) override;
+    std::expected<QByteArray, KeychainError> readPassword(const QString& service,
+                                                          const QString& account) override;
     std::expected<void, KeychainError> savePassword(const QString& service, const QString& account,
                                                     const QByteArray& secret) override;
-    std::expected<void, KeychainError> deletePassword(const QString& service, const QString& account) override;
+    std::expected<void, KeychainError> deletePassword(const QString& service,
+                                                      const QString& account) override;
 
 private:
     std::optional<KeychainError> refusal() const;

@@ -70,7 +70,8 @@ DesktopWindowSnapshot X11DesktopWindowList::snapshot() {
             const QList<QByteArray> parts = raw.split('\0');
             const QString className = parts.size() > 1 ? QString::fromUtf8(parts[1]) : QString();
             if (!className.isEmpty())
-                info.owningApplication = RunningApplicationInfo{className, pid.empty() ? 0 : qint64(pid.front())};
+                info.owningApplication =
+                    RunningApplicationInfo{className, pid.empty() ? 0 : qint64(pid.front())};
         }
 
         for (const uint32_t type : values<uint32_t>(property(c, window, wmType, XCB_ATOM_ATOM).get())) {
@@ -87,9 +88,8 @@ DesktopWindowSnapshot X11DesktopWindowList::snapshot() {
             hidden = hidden || state == stateHidden;
         info.isOnScreen = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && !hidden;
 
-        if (info.owningApplication &&
-            std::find(snapshot.applications.begin(), snapshot.applications.end(), *info.owningApplication) ==
-                snapshot.applications.end())
+        if (info.owningApplication && std::find(snapshot.applications.begin(), snapshot.applications.end(),
+                                                *info.owningApplication) == snapshot.applications.end())
             snapshot.applications.push_back(*info.owningApplication);
         snapshot.windows.push_back(info);
     }

@@ -19,10 +19,12 @@ struct KeychainError {
 class Keychain {
 public:
     virtual ~Keychain() = default;
-    virtual std::expected<QByteArray, KeychainError> readPassword(const QString& service, const QString& account) = 0;
+    virtual std::expected<QByteArray, KeychainError> readPassword(const QString& service,
+                                                                  const QString& account) = 0;
     // Updates the item of (service, account) in place, or adds it to the default keyring.
     virtual std::expected<void, KeychainError> savePassword(const QString& service, const QString& account,
                                                             const QByteArray& secret) = 0;
     // Deleting what is not there succeeds.
-    virtual std::expected<void, KeychainError> deletePassword(const QString& service, const QString& account) = 0;
+    virtual std::expected<void, KeychainError> deletePassword(const QString& service,
+                                                              const QString& account) = 0;
 };

@@ -7,11 +7,19 @@
 namespace {
 
 const SecretSchema* schema() {
-    static const SecretSchema value = {
-        "com.zelk.screenshot.GenericPassword",
-        SECRET_SCHEMA_NONE,
-        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema value = {"com.zelk.screenshot.GenericPassword",
+                                       SECRET_SCHEMA_NONE,
+                                       {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                        {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                        {nullptr, {}}},
+                                       0,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr};
     return &value;
 }
 
@@ -22,7 +30,8 @@ using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
 KeychainError toKeychainError(GError* error) {
     ErrorPtr owned(error);
-    const QString message = error ? QString::fromUtf8(error->message) : QStringLiteral("Secret Service error");
+    const QString message =
+        error ? QString::fromUtf8(error->message) : QStringLiteral("Secret Service error");
     if (error && error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED)
         return {KeychainError::Code::locked, error->code, message};
     if (error && error->domain == SECRET_ERROR && error->code == SECRET_ERROR_NO_SUCH_OBJECT)
@@ -33,7 +42,10 @@ KeychainError toKeychainError(GError* error) {
 }
 
 struct ObjectUnref {
-    void operator()(gpointer p) const { if (p) g_object_unref(p); }
+    void operator()(gpointer p) const {
+        if (p)
+            g_object_unref(p);
+    }
 };
 template <typename T> using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
 
@@ -55,9 +67,8 @@ struct Attributes {
 
 std::expected<GObjectPtr<SecretService>, KeychainError> connect() {
     GError* error = nullptr;
-    SecretService* service =
-        secret_service_get_sync(SecretServiceFlags(SECRET_SERVICE_OPEN_SESSION | SECRET_SERVICE_LOAD_COLLECTIONS),
-                                nullptr, &error);
+    SecretService* service = secret_service_get_sync(
+        SecretServiceFlags(SECRET_SERVICE_OPEN_SESSION | SECRET_SERVICE_LOAD_COLLECTIONS), nullptr, &error);
     if (!service) {
         KeychainError e = toKeychainError(error);
         e.code = KeychainError::Code::serviceUnavailable;
@@ -67,10 +78,12 @@ std::expected<GObjectPtr<SecretService>, KeychainError> connect() {
 }
 
 // Every matching item, locked ones included; no search ever unlocks (that would prompt).
-std::expected<void, KeychainError> search(SecretService* service, const QString& s, const QString& a, ItemList& out) {
+std::expected<void, KeychainError> search(SecretService* service, const QString& s, const QString& a,
+                                          ItemList& out) {
     Attributes attributes(s, a);
     GError* error = nullptr;
-    out.items = secret_service_search_sync(service, schema(), attributes.table, SECRET_SEARCH_ALL, nullptr, &error);
+    out.items =
+        secret_service_search_sync(service, schema(), attributes.table, SECRET_SEARCH_ALL, nullptr, &error);
     if (error)
         return std::unexpected(toKeychainError(error));
     return {};
@@ -94,7 +107,8 @@ std::expected<std::unique_ptr<Lookup>, KeychainError> lookup(const QString& s, c
 }
 
 KeychainError lockedError() {
-    return {KeychainError::Code::locked, SECRET_ERROR_IS_LOCKED, QStringLiteral("The keyring holding the item is locked")};
+    return {KeychainError::Code::locked, SECRET_ERROR_IS_LOCKED,
+            QStringLiteral("The keyring holding the item is locked")};
 }
 
 } // namespace
@@ -104,12 +118,14 @@ SecretServiceKeychain& SecretServiceKeychain::shared() {
     return instance;
 }
 
-std::expected<QByteArray, KeychainError> SecretServiceKeychain::readPassword(const QString& s, const QString& a) {
+std::expected<QByteArray, KeychainError> SecretServiceKeychain::readPassword(const QString& s,
+                                                                             const QString& a) {
     auto match = lookup(s, a);
     if (!match)
         return std::unexpected(match.error());
     if (!(*match)->found.items)
-        return std::unexpected(KeychainError{KeychainError::Code::notFound, 0, QStringLiteral("No such item")});
+        return std::unexpected(
+            KeychainError{KeychainError::Code::notFound, 0, QStringLiteral("No such item")});
     for (GList* it = (*match)->found.items; it; it = it->next) {
         SecretItem* item = SECRET_ITEM(it->data);
         if (secret_item_get_locked(item))
@@ -130,7 +146,7 @@ std::expected<QByteArray, KeychainError> SecretServiceKeychain::readPassword(con
 }
 
 std::expected<void, KeychainError> SecretServiceKeychain::savePassword(const QString& s, const QString& a,
-                                                                      const QByteArray& secret) {
+                                                                       const QByteArray& secret) {
     auto match = lookup(s, a);
     if (!match)
         return std::unexpected(match.error());

@@ -8,8 +8,10 @@ class SecretServiceKeychain : public Keychain {
 public:
     static SecretServiceKeychain& shared();
 
-    std::expected<QByteArray, KeychainError> readPassword(const QString& service, const QString& account) override;
+    std::expected<QByteArray, KeychainError> readPassword(const QString& service,
+                                                          const QString& account) override;
     std::expected<void, KeychainError> savePassword(const QString& service, const QString& account,
                                                     const QByteArray& secret) override;
-    std::expected<void, KeychainError> deletePassword(const QString& service, const QString& account) override;
+    std::expected<void, KeychainError> deletePassword(const QString& service,
+                                                      const QString& account) override;
 };

@@ -23,8 +23,8 @@ FreedesktopNotificationServer& FreedesktopNotificationServer::shared() {
 QCoro::Task<bool> FreedesktopNotificationServer::isAvailable() {
     if (!m_connection.isConnected())
         co_return false;
-    const QDBusMessage call =
-        QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("GetServerInformation"));
+    const QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
+                                                             QStringLiteral("GetServerInformation"));
     QDBusPendingCall pending = m_connection.asyncCall(call, callTimeoutMs);
     const QDBusMessage reply = co_await pending;
     co_return reply.type() == QDBusMessage::ReplyMessage;
@@ -33,13 +33,14 @@ QCoro::Task<bool> FreedesktopNotificationServer::isAvailable() {
 QCoro::Task<std::expected<quint32, NotificationDeliveryError>>
 FreedesktopNotificationServer::notify(NotificationRequest request) {
     if (!m_connection.isConnected())
-        co_return std::unexpected(NotificationDeliveryError{QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
-                                                            QStringLiteral("No session bus")});
-    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));
+        co_return std::unexpected(NotificationDeliveryError{
+            QStringLiteral("org.freedesktop.DBus.Error.Disconnected"), QStringLiteral("No session bus")});
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("suppress-sound"), true},
                             {QStringLiteral("desktop-entry"), QStringLiteral("zurivedizoduvu")}};
-    call << QStringLiteral("Zelk Rovozizoro") << quint32(0) << QStringLiteral("zurivedizoduvu") << request.title
-         << request.body << QStringList() << hints << qint32(-1);
+    call << QStringLiteral("Zelk Rovozizoro") << quint32(0) << QStringLiteral("zurivedizoduvu")
+         << request.title << request.body << QStringList() << hints << qint32(-1);
     QDBusPendingCall pending = m_connection.asyncCall(call, callTimeoutMs);
     const QDBusMessage reply = co_await pending;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())

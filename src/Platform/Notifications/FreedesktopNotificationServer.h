@@ -14,7 +14,8 @@ public:
     static FreedesktopNotificationServer& shared();
 
     QCoro::Task<bool> isAvailable() override;
-    QCoro::Task<std::expected<quint32, NotificationDeliveryError>> notify(NotificationRequest request) override;
+    QCoro::Task<std::expected<quint32, NotificationDeliveryError>>
+    notify(NotificationRequest request) override;
     void openSettings() override;
 
 private:

@@ -10,7 +10,7 @@ struct NotificationRequest {
 };
 
 struct NotificationDeliveryError {
-    QString name;    // the D-Bus error name
+    QString name; // the D-Bus error name
     QString message;
 };
 
@@ -21,7 +21,8 @@ public:
     // True when a notification service answers on the session bus.
     virtual QCoro::Task<bool> isAvailable() = 0;
     // Shows the notification at once, silently; answers the service's notification id.
-    virtual QCoro::Task<std::expected<quint32, NotificationDeliveryError>> notify(NotificationRequest request) = 0;
+    virtual QCoro::Task<std::expected<quint32, NotificationDeliveryError>>
+    notify(NotificationRequest request) = 0;
     // Opens the desktop's notification settings, when it has a settings tool we know.
     virtual void openSettings() = 0;
 };

@@ -33,7 +33,8 @@ QString flag(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-std::optional<QByteArray> encodeWithQt(const QImage& image, const char* format, int quality, int dotsPerMeter) {
+std::optional<QByteArray> encodeWithQt(const QImage& image, const char* format, int quality,
+                                       int dotsPerMeter) {
     QImage copy = image;
     copy.setDotsPerMeterX(dotsPerMeter);
     copy.setDotsPerMeterY(dotsPerMeter);
@@ -82,7 +83,8 @@ std::optional<QString> ClipboardHelper::pasteboardImageType(const QString& path)
         return QStringLiteral("image/tiff");
     if (ext.isEmpty())
         return std::nullopt;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + ext, QMimeDatabase::MatchExtension);
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + ext, QMimeDatabase::MatchExtension);
     if (type.isValid() && type.name().startsWith(QLatin1String("image/")))
         return type.name();
     return std::nullopt;
@@ -131,7 +133,8 @@ void ClipboardHelper::record(const QList<QUrl>& urls) {
 bool ClipboardHelper::isReferencedByGeneralPasteboard(const QUrl& fileURL) const {
     const qint64 now = m_changeCount.load();
     QMutexLocker lock(&m_lock);
-    return m_lastWrite && m_lastWrite->second == now && m_lastWrite->first.contains(FileURL::localPath(fileURL));
+    return m_lastWrite && m_lastWrite->second == now &&
+           m_lastWrite->first.contains(FileURL::localPath(fileURL));
 }
 
 ClipboardHelper::FileImage ClipboardHelper::readFileImage(const QString& path) {
@@ -165,11 +168,13 @@ void ClipboardHelper::writeSingleImageItem(const QUrl& fileURL, const FileImage&
     if (complete) {
         record({fileURL});
     } else {
-        logWarning(DiagnosticLogCategory::clipboard, QStringLiteral("Clipboard image write incomplete"),
-                   LogContext{{QStringLiteral("file"), FileURL::lastPathComponent(FileURL::localPath(fileURL))},
-                              {QStringLiteral("writeObjects"), flag(true)},
-                              {QStringLiteral("representations"), flag(false)},
-                              {QStringLiteral("types"), types.isEmpty() ? QStringLiteral("none") : types.join(u',')}});
+        logWarning(
+            DiagnosticLogCategory::clipboard, QStringLiteral("Clipboard image write incomplete"),
+            LogContext{
+                {QStringLiteral("file"), FileURL::lastPathComponent(FileURL::localPath(fileURL))},
+                {QStringLiteral("writeObjects"), flag(true)},
+                {QStringLiteral("representations"), flag(false)},
+                {QStringLiteral("types"), types.isEmpty() ? QStringLiteral("none") : types.join(u',')}});
     }
 }
 
@@ -178,7 +183,8 @@ void ClipboardHelper::copyImage(const QUrl& fileURL) {
     const ScopedAccess access = beginAccess(fileURL);
     const QString path = FileURL::localPath(fileURL);
     if (!QFileInfo(path).isFile()) {
-        logErrorMessage(DiagnosticLogCategory::clipboard, QStringLiteral("File not found"), fileContext(fileURL));
+        logErrorMessage(DiagnosticLogCategory::clipboard, QStringLiteral("File not found"),
+                        fileContext(fileURL));
         access.stop();
         return;
     }
@@ -191,7 +197,8 @@ void ClipboardHelper::copyImage(const QUrl& fileURL) {
 }
 
 QCoro::Task<void> ClipboardHelper::copyImageOffMain(QUrl fileURL) {
-    logInfo(DiagnosticLogCategory::clipboard, QStringLiteral("Copy image from file (off-main)"), fileContext(fileURL));
+    logInfo(DiagnosticLogCategory::clipboard, QStringLiteral("Copy image from file (off-main)"),
+            fileContext(fileURL));
     const QString path = FileURL::localPath(fileURL);
     // Named futures: GCC 12 destroys temporaries of a co_await expression twice.
     QFuture<std::optional<FileImage>> reading = QtConcurrent::run([path]() -> std::optional<FileImage> {
@@ -201,7 +208,8 @@ QCoro::Task<void> ClipboardHelper::copyImageOffMain(QUrl fileURL) {
     });
     const std::optional<FileImage> content = co_await reading;
     if (!content) {
-        logErrorMessage(DiagnosticLogCategory::clipboard, QStringLiteral("File not found"), fileContext(fileURL));
+        logErrorMessage(DiagnosticLogCategory::clipboard, QStringLiteral("File not found"),
+                        fileContext(fileURL));
         co_return;
     }
     const ScopedAccess access = beginAccess(fileURL);
@@ -213,7 +221,8 @@ QCoro::Task<void> ClipboardHelper::copyImageOffMain(QUrl fileURL) {
 }
 
 ImageFormatOption ClipboardHelper::currentFormat() const {
-    const auto raw = m_deps.defaults ? m_deps.defaults->optionalString(QStringLiteral("screenshot.format")) : std::nullopt;
+    const auto raw =
+        m_deps.defaults ? m_deps.defaults->optionalString(QStringLiteral("screenshot.format")) : std::nullopt;
     return raw ? imageFormatOptionFromRaw(*raw).value_or(ImageFormatOption::png) : ImageFormatOption::png;
 }
 
@@ -247,7 +256,8 @@ void ClipboardHelper::copyImage(const QImage& image, std::optional<ImageFormatOp
     };
     const auto encoded = encodeRendered(image, chosen);
     if (!encoded) {
-        logErrorMessage(DiagnosticLogCategory::clipboard, QStringLiteral("Image encode failed"), formatContext);
+        logErrorMessage(DiagnosticLogCategory::clipboard, QStringLiteral("Image encode failed"),
+                        formatContext);
         fallback();
         return;
     }
@@ -258,14 +268,16 @@ void ClipboardHelper::copyImage(const QImage& image, std::optional<ImageFormatOp
                                                QLatin1Char('.') + fileExtension(chosen));
     std::expected<void, FileOperationError> written;
     if (folder.isEmpty() || !QDir().mkpath(folder))
-        written = std::unexpected(FileOperationError{FileOperationError::Code::NotFound,
-                                                     QStringLiteral("The temporary captures folder cannot be created")});
+        written = std::unexpected(
+            FileOperationError{FileOperationError::Code::NotFound,
+                               QStringLiteral("The temporary captures folder cannot be created")});
     else
         written = FileOperations::writeAtomically(path, *encoded);
     if (!written) {
         DiagnosticLogger::shared().logError(
             DiagnosticLogCategory::clipboard,
-            DiagnosticError{QStringLiteral("FileOperations"), qint64(written.error().code), written.error().message, {}},
+            DiagnosticError{
+                QStringLiteral("FileOperations"), qint64(written.error().code), written.error().message, {}},
             QStringLiteral("Temp file write failed"));
         fallback();
         return;
@@ -278,7 +290,8 @@ void ClipboardHelper::copyMediaFile(const QUrl& fileURL) {
     const ScopedAccess access = beginAccess(fileURL);
     const QString path = FileURL::localPath(fileURL);
     if (!QFileInfo::exists(path)) {
-        logErrorMessage(DiagnosticLogCategory::clipboard, QStringLiteral("Media file not found"), fileContext(fileURL));
+        logErrorMessage(DiagnosticLogCategory::clipboard, QStringLiteral("Media file not found"),
+                        fileContext(fileURL));
         access.stop();
         return;
     }
@@ -293,7 +306,8 @@ void ClipboardHelper::copyMediaFile(const QUrl& fileURL) {
     const QStringList types = current ? current->formats() : QStringList();
     const QString typeList = types.isEmpty() ? QStringLiteral("none") : types.join(u',');
     DiagnosticLogger::shared().log(readback > 0 ? DiagnosticLogLevel::info : DiagnosticLogLevel::warning,
-                                   DiagnosticLogCategory::clipboard, QStringLiteral("Media file URL written to clipboard"),
+                                   DiagnosticLogCategory::clipboard,
+                                   QStringLiteral("Media file URL written to clipboard"),
                                    LogContext{{QStringLiteral("file"), FileURL::lastPathComponent(path)},
                                               {QStringLiteral("writeObjects"), flag(true)},
                                               {QStringLiteral("readbackCount"), QString::number(readback)},
@@ -318,9 +332,10 @@ QCoro::Task<bool> ClipboardHelper::copyBitmap(QImage image, double scaleFactor) 
         QtConcurrent::run([image, scaleFactor] { return bitmapPasteboardPayload(image, scaleFactor); });
     const auto png = co_await encoding;
     if (!png) {
-        logErrorMessage(DiagnosticLogCategory::clipboard, QStringLiteral("Bitmap clipboard encode failed"),
-                        LogContext{{QStringLiteral("pixels"),
-                                    QString::number(image.width()) + QLatin1Char('x') + QString::number(image.height())}});
+        logErrorMessage(
+            DiagnosticLogCategory::clipboard, QStringLiteral("Bitmap clipboard encode failed"),
+            LogContext{{QStringLiteral("pixels"), QString::number(image.width()) + QLatin1Char('x') +
+                                                      QString::number(image.height())}});
         co_return false;
     }
     auto* data = new QMimeData;
@@ -328,7 +343,8 @@ QCoro::Task<bool> ClipboardHelper::copyBitmap(QImage image, double scaleFactor) 
     setClipboard(data);
     const bool written = m_deps.clipboard != nullptr;
     DiagnosticLogger::shared().log(written ? DiagnosticLogLevel::info : DiagnosticLogLevel::warning,
-                                   DiagnosticLogCategory::clipboard, QStringLiteral("Bitmap written to clipboard"),
+                                   DiagnosticLogCategory::clipboard,
+                                   QStringLiteral("Bitmap written to clipboard"),
                                    LogContext{{QStringLiteral("written"), flag(written)},
                                               {QStringLiteral("pngBytes"), QString::number(png->size())}});
     co_return written;

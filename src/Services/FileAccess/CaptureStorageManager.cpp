@@ -29,7 +29,8 @@ std::optional<QUrl> CaptureStorageManager::capturesDirectoryURL() const {
     const QString base = m_applicationSupportBase();
     if (base.isEmpty())
         return std::nullopt;
-    return FileURL::fromPath(QDir(base).filePath(appSupportFolderName + QLatin1Char('/') + capturesFolderName));
+    return FileURL::fromPath(
+        QDir(base).filePath(appSupportFolderName + QLatin1Char('/') + capturesFolderName));
 }
 
 std::optional<QUrl> CaptureStorageManager::ensureCapturesDirectory() const {
@@ -47,7 +48,8 @@ std::optional<QUrl> CaptureStorageManager::ensureCapturesDirectory() const {
     DiagnosticError failure{QStringLiteral("NSPOSIXErrorDomain"), 0, {}, {}};
     if (FileURL::itemExists(path)) {
         failure.code = ENOTDIR;
-        failure.localizedDescription = QStringLiteral("A file that is not a folder is in the way of the captures folder");
+        failure.localizedDescription =
+            QStringLiteral("A file that is not a folder is in the way of the captures folder");
     } else if (QDir().mkpath(path) && QFileInfo(path).isDir()) {
         logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Captures directory created"),
                 LogContext{{QStringLiteral("directory"), FileURL::lastPathComponent(path)}});

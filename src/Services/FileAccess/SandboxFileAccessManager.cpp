@@ -73,11 +73,13 @@ bool SandboxFileAccessManager::setExportDirectory(const QUrl& url) {
     if (m_defaults.hasStoredValue(exportLocationBookmarkKey))
         m_defaults.remove(exportLocationBookmarkKey);
     m_didPromptForMissingExportPermissionThisSession = false;
-    logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Export directory saved"), directoryContext(folder));
+    logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Export directory saved"),
+            directoryContext(folder));
     return true;
 }
 
-std::optional<QUrl> SandboxFileAccessManager::chooseExportDirectory(const QString& message, const QString& prompt,
+std::optional<QUrl> SandboxFileAccessManager::chooseExportDirectory(const QString& message,
+                                                                    const QString& prompt,
                                                                     const std::optional<QUrl>& directoryURL) {
     ensureExportLocationInitialized();
     logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Export directory picker opened"));

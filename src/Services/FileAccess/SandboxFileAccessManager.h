@@ -56,7 +56,8 @@ public:
     static bool isRunningSandboxed();
 
 private:
-    static std::optional<QUrl> runFolderDialog(const QString& message, const QString& prompt, const QUrl& directoryURL);
+    static std::optional<QUrl> runFolderDialog(const QString& message, const QString& prompt,
+                                               const QUrl& directoryURL);
 
     UserDefaults& m_defaults;
     FolderPicker m_picker;

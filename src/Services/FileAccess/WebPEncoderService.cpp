@@ -35,9 +35,10 @@ QString encodingErrorText(WebPEncodingError code) {
 }
 
 void logEncodingFailure(int code, const QString& description) {
-    DiagnosticLogger::shared().logError(DiagnosticLogCategory::export_,
-                                        DiagnosticError{QStringLiteral("WebPEncoderService"), code, description, {}},
-                                        QStringLiteral("WebP encoding failed"));
+    DiagnosticLogger::shared().logError(
+        DiagnosticLogCategory::export_,
+        DiagnosticError{QStringLiteral("WebPEncoderService"), code, description, {}},
+        QStringLiteral("WebP encoding failed"));
 }
 
 } // namespace
@@ -46,7 +47,8 @@ std::optional<QByteArray> encode(const QImage& image, double quality) {
     const int width = image.width();
     const int height = image.height();
     if (image.isNull() || width <= 0 || height <= 0) {
-        logErrorMessage(DiagnosticLogCategory::export_, QStringLiteral("WebP: failed to create bitmap context"),
+        logErrorMessage(DiagnosticLogCategory::export_,
+                        QStringLiteral("WebP: failed to create bitmap context"),
                         LogContext{{QStringLiteral("width"), QString::number(width)},
                                    {QStringLiteral("height"), QString::number(height)}});
         return std::nullopt;
@@ -54,7 +56,8 @@ std::optional<QByteArray> encode(const QImage& image, double quality) {
     // Straight RGBA in memory order, rows packed (4 × width is always a multiple of 4).
     const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888);
     if (pixels.isNull() || pixels.constBits() == nullptr) {
-        logErrorMessage(DiagnosticLogCategory::export_, QStringLiteral("WebP: failed to get pixel data from context"));
+        logErrorMessage(DiagnosticLogCategory::export_,
+                        QStringLiteral("WebP: failed to get pixel data from context"));
         return std::nullopt;
     }
 
@@ -83,7 +86,8 @@ std::optional<QByteArray> encode(const QImage& image, double quality) {
     picture.writer = WebPMemoryWrite;
     picture.custom_ptr = &writer;
 
-    const bool imported = WebPPictureImportRGBA(&picture, pixels.constBits(), int(pixels.bytesPerLine())) != 0;
+    const bool imported =
+        WebPPictureImportRGBA(&picture, pixels.constBits(), int(pixels.bytesPerLine())) != 0;
     const bool encoded = imported && WebPEncode(&config, &picture) != 0;
     const WebPEncodingError status = imported ? picture.error_code : VP8_ENC_ERROR_OUT_OF_MEMORY;
     WebPPictureFree(&picture);
@@ -107,7 +111,8 @@ bool write(const QImage& image, const QUrl& url, double quality) {
     if (!written) {
         DiagnosticLogger::shared().logError(
             DiagnosticLogCategory::export_,
-            DiagnosticError{QStringLiteral("FileOperations"), qint64(written.error().code), written.error().message, {}},
+            DiagnosticError{
+                QStringLiteral("FileOperations"), qint64(written.error().code), written.error().message, {}},
             QStringLiteral("WebP file write failed"));
         return false;
     }

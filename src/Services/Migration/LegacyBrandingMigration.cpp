@@ -43,9 +43,10 @@ Step moveToFreeName(const QString& from, const QString& to, bool useCollisionNam
             return std::unexpected(StepFailure{moved.error(), from});
         target = availableMigrationPath(to);
     }
-    return std::unexpected(StepFailure{FileOperationError{FileOperationError::Code::AlreadyExists,
-                                                          QStringLiteral("No free name for the migrated item")},
-                                       from});
+    return std::unexpected(
+        StepFailure{FileOperationError{FileOperationError::Code::AlreadyExists,
+                                       QStringLiteral("No free name for the migrated item")},
+                    from});
 }
 
 Step relocateDirectory(const QString& source, const QString& destination) {
@@ -75,9 +76,10 @@ Step relocateDirectory(const QString& source, const QString& destination) {
     if (!left)
         return std::unexpected(left.error());
     if (left->isEmpty() && !QDir().rmdir(source))
-        return std::unexpected(StepFailure{FileOperationError{FileOperationError::Code::Other,
-                                                              QStringLiteral("The emptied folder cannot be removed")},
-                                           source});
+        return std::unexpected(
+            StepFailure{FileOperationError{FileOperationError::Code::Other,
+                                           QStringLiteral("The emptied folder cannot be removed")},
+                        source});
     return {};
 }
 
@@ -123,7 +125,8 @@ QString desktopFolder(const std::optional<QString>& desktopDirectory) {
     return desktop.isEmpty() ? AppPaths::homeDir() : desktop;
 }
 
-bool replaceTemplate(UserDefaults& defaults, const QString& key, const QString& legacy, const QString& current) {
+bool replaceTemplate(UserDefaults& defaults, const QString& key, const QString& legacy,
+                     const QString& current) {
     if (defaults.optionalString(key) != legacy)
         return false;
     defaults.set(key, current);
@@ -153,10 +156,10 @@ bool pathsReferToSameLocation(const QString& a, const QString& b) {
 
 LegacyBrandingMigrationResult run(UserDefaults& defaults, const std::optional<QString>& desktopDirectory) {
     LegacyBrandingMigrationResult result;
-    result.changed |= replaceTemplate(defaults, QStringLiteral("screenshot.fileNameTemplate"), legacyScreenshotTemplate,
-                                      currentScreenshotTemplate);
-    result.changed |= replaceTemplate(defaults, QStringLiteral("recording.fileNameTemplate"), legacyRecordingTemplate,
-                                      currentRecordingTemplate);
+    result.changed |= replaceTemplate(defaults, QStringLiteral("screenshot.fileNameTemplate"),
+                                      legacyScreenshotTemplate, currentScreenshotTemplate);
+    result.changed |= replaceTemplate(defaults, QStringLiteral("recording.fileNameTemplate"),
+                                      legacyRecordingTemplate, currentRecordingTemplate);
 
     const QString desktop = desktopFolder(desktopDirectory);
     const QString legacyFolder = FileURL::standardizedPath(child(desktop, legacyFolderName));

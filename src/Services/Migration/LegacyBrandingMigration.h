@@ -33,10 +33,11 @@ inline const QString legacyPrefix = QStringLiteral("Plimvo_");
 inline const QString currentPrefix = QStringLiteral("ZuriVedizoduvu_");
 
 // `desktopDirectory` replaces the user's Desktop folder when given.
-LegacyBrandingMigrationResult run(UserDefaults& defaults, const std::optional<QString>& desktopDirectory = std::nullopt);
+LegacyBrandingMigrationResult run(UserDefaults& defaults,
+                                  const std::optional<QString>& desktopDirectory = std::nullopt);
 // The same on a worker thread, so that a large capture folder never holds up the launch's event loop.
-QFuture<LegacyBrandingMigrationResult> runInBackground(UserDefaults& defaults,
-                                                       const std::optional<QString>& desktopDirectory = std::nullopt);
+QFuture<LegacyBrandingMigrationResult>
+runInBackground(UserDefaults& defaults, const std::optional<QString>& desktopDirectory = std::nullopt);
 
 // "photo (Migrated 1).png", "photo (Migrated 2).png"…: the first name free in the folder of `path`.
 QString availableMigrationPath(const QString& path);

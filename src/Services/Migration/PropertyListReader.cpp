@@ -51,7 +51,8 @@ std::optional<QVariant> readValue(QXmlStreamReader& xml) {
     }
     if (tag == QLatin1String("data")) {
         const QByteArray text = xml.readElementText().toLatin1();
-        auto decoded = QByteArray::fromBase64Encoding(QByteArray(text).replace('\n', "").replace('\t', "").replace(' ', ""));
+        auto decoded = QByteArray::fromBase64Encoding(
+            QByteArray(text).replace('\n', "").replace('\t', "").replace(' ', ""));
         return decoded ? std::optional<QVariant>(QVariant(*decoded)) : std::nullopt;
     }
     if (tag == QLatin1String("array")) {

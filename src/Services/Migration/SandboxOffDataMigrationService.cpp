@@ -64,13 +64,14 @@ void removeItem(const QString& path) {
 }
 
 // A partly copied item never carries its final name: copy to a hidden temporary, then move.
-std::expected<void, FileOperationError> copyItemAtomically(const QString& source, const QString& destination) {
+std::expected<void, FileOperationError> copyItemAtomically(const QString& source,
+                                                           const QString& destination) {
     const QString parent = QFileInfo(destination).path();
     if (auto made = makeFolder(parent); !made)
         return made;
     const QString temporary = parent + QStringLiteral("/.sandbox-migration-") +
-                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-') +
-                              FileURL::lastPathComponent(destination);
+                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                              QLatin1Char('-') + FileURL::lastPathComponent(destination);
     removeItem(temporary);
     auto result = FileOperations::copyWithoutReplacing(source, temporary);
     if (result)
@@ -87,14 +88,16 @@ QString MigrationError::localizedDescription() const {
     case Kind::configurationUnavailable:
         return QStringLiteral("Could not resolve user Library paths for sandbox data migration.");
     case Kind::missingBundleIdentifier:
-        return QStringLiteral("Could not resolve Zelk Rovozizoro bundle identifier for sandbox data migration.");
+        return QStringLiteral(
+            "Could not resolve Zelk Rovozizoro bundle identifier for sandbox data migration.");
     case Kind::fileSystem:
         return QStringLiteral("%1 (%2)").arg(fileError.message, path);
     }
     return {};
 }
 
-std::optional<SandboxOffDataMigrationService::Configuration> SandboxOffDataMigrationService::Configuration::live() {
+std::optional<SandboxOffDataMigrationService::Configuration>
+SandboxOffDataMigrationService::Configuration::live() {
     const QString dataHome = AppPaths::dataHome();
     const QString logs = AppPaths::logsFolder();
     if (dataHome.isEmpty() || logs.isEmpty())
@@ -120,11 +123,12 @@ SandboxOffDataMigrationService& SandboxOffDataMigrationService::shared() {
 
 QString SandboxOffDataMigrationService::sandboxDataDirectory(const QString& homeDirectory,
                                                              const QString& bundleIdentifier) {
-    return QDir(homeDirectory).filePath(QStringLiteral("Library/Containers/") + bundleIdentifier +
-                                        QStringLiteral("/Data"));
+    return QDir(homeDirectory)
+        .filePath(QStringLiteral("Library/Containers/") + bundleIdentifier + QStringLiteral("/Data"));
 }
 
-QString SandboxOffDataMigrationService::destinationAppSupportDirectory(const Configuration& configuration) const {
+QString
+SandboxOffDataMigrationService::destinationAppSupportDirectory(const Configuration& configuration) const {
     return QDir(configuration.applicationSupportDirectory).filePath(appSupportFolderName);
 }
 
@@ -148,18 +152,20 @@ std::expected<SandboxOffDataMigrationResult, MigrationError> SandboxOffDataMigra
         return SandboxOffDataMigrationResult{.didMigrate = true};
     }
 
-    const QString legacyAppSupport = data + QStringLiteral("/Library/Application Support/") + appSupportFolderName;
+    const QString legacyAppSupport =
+        data + QStringLiteral("/Library/Application Support/") + appSupportFolderName;
     const QString legacyLogs = data + QStringLiteral("/Library/Logs/") + logsFolderName;
-    const QString legacyPreferences = data + QStringLiteral("/Library/Preferences/") + bundleIdentifier +
-                                      QStringLiteral(".plist");
+    const QString legacyPreferences =
+        data + QStringLiteral("/Library/Preferences/") + bundleIdentifier + QStringLiteral(".plist");
 
     DirectoryMergeSummary appSupport;
-    if (auto merged = mergeDirectoryIfPresent(legacyAppSupport, destinationAppSupportDirectory(*configuration),
-                                              appSupport);
+    if (auto merged = mergeDirectoryIfPresent(legacyAppSupport,
+                                              destinationAppSupportDirectory(*configuration), appSupport);
         !merged)
         return std::unexpected(merged.error());
 
-    const PreferencesMigrationSummary preferences = migratePreferences(data, bundleIdentifier, *configuration);
+    const PreferencesMigrationSummary preferences =
+        migratePreferences(data, bundleIdentifier, *configuration);
 
     DirectoryMergeSummary logs;
     const auto logsMerged = mergeDirectoryIfPresent(legacyLogs, configuration->logsDirectory, logs);
@@ -199,7 +205,8 @@ std::expected<void, MigrationError> SandboxOffDataMigrationService::skipMigratio
     if (!configuration->bundleIdentifier || configuration->bundleIdentifier->isEmpty())
         return std::unexpected(MigrationError{MigrationError::Kind::missingBundleIdentifier, {}, {}});
     const QString data = sandboxDataDirectory(configuration->homeDirectory, *configuration->bundleIdentifier);
-    log(DiagnosticLogLevel::info, QStringLiteral("Migration skipped by user (Start Fresh). Old data preserved"),
+    log(DiagnosticLogLevel::info,
+        QStringLiteral("Migration skipped by user (Start Fresh). Old data preserved"),
         {{QStringLiteral("path"), data}});
     markCompleted(*configuration, data);
     return {};
@@ -226,8 +233,9 @@ void SandboxOffDataMigrationService::markCompleted(const Configuration& configur
     configuration.userDefaults->synchronize();
 }
 
-std::expected<void, MigrationError> SandboxOffDataMigrationService::mergeDirectoryIfPresent(
-    const QString& source, const QString& destination, DirectoryMergeSummary& summary) const {
+std::expected<void, MigrationError>
+SandboxOffDataMigrationService::mergeDirectoryIfPresent(const QString& source, const QString& destination,
+                                                        DirectoryMergeSummary& summary) const {
     if (!FileURL::itemExists(source))
         return {};
     if (auto made = makeFolder(destination); !made)
@@ -235,7 +243,8 @@ std::expected<void, MigrationError> SandboxOffDataMigrationService::mergeDirecto
     const auto entries = listDirectory(source);
     if (!entries) {
         if (FileURL::isPermissionDenied(entries.error())) {
-            log(DiagnosticLogLevel::error, QStringLiteral("Cannot list directory (permission denied), skipping"),
+            log(DiagnosticLogLevel::error,
+                QStringLiteral("Cannot list directory (permission denied), skipping"),
                 {{QStringLiteral("directory"), FileURL::lastPathComponent(source)}});
             ++summary.errorSkippedItems;
             return {};
@@ -274,11 +283,13 @@ std::expected<void, MigrationError> SandboxOffDataMigrationService::mergeDirecto
     return {};
 }
 
-SandboxOffDataMigrationService::PreferencesMigrationSummary SandboxOffDataMigrationService::migratePreferences(
-    const QString& sourceDataDirectory, const QString& bundleIdentifier, const Configuration& configuration) const {
+SandboxOffDataMigrationService::PreferencesMigrationSummary
+SandboxOffDataMigrationService::migratePreferences(const QString& sourceDataDirectory,
+                                                   const QString& bundleIdentifier,
+                                                   const Configuration& configuration) const {
     PreferencesMigrationSummary summary;
-    const QString legacyFile =
-        sourceDataDirectory + QStringLiteral("/Library/Preferences/") + bundleIdentifier + QStringLiteral(".plist");
+    const QString legacyFile = sourceDataDirectory + QStringLiteral("/Library/Preferences/") +
+                               bundleIdentifier + QStringLiteral(".plist");
     if (!FileURL::itemExists(legacyFile))
         return summary;
     QFile file(legacyFile);
@@ -309,11 +320,13 @@ void SandboxOffDataMigrationService::cleanupLegacyLocation(const QString& path, 
     if (!FileURL::itemExists(path))
         return;
     if (keep) {
-        log(DiagnosticLogLevel::warning, QStringLiteral("Legacy sandbox data kept: not everything was carried over"),
+        log(DiagnosticLogLevel::warning,
+            QStringLiteral("Legacy sandbox data kept: not everything was carried over"),
             {{QStringLiteral("path"), path}});
         return;
     }
-    const bool removed = FileURL::isRealDirectory(path) ? QDir(path).removeRecursively() : QFile::remove(path);
+    const bool removed =
+        FileURL::isRealDirectory(path) ? QDir(path).removeRecursively() : QFile::remove(path);
     if (removed)
         log(DiagnosticLogLevel::info, QStringLiteral("Cleaned up legacy sandbox data"),
             {{QStringLiteral("location"), FileURL::lastPathComponent(path)}});

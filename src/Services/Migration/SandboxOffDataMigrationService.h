@@ -59,7 +59,8 @@ public:
     static inline const QString markerFileName = QStringLiteral(".sandbox-off-migration-completed");
     static inline const QString logsFolderName = QStringLiteral("ZuriVedizoduvu");
 
-    explicit SandboxOffDataMigrationService(ConfigurationProvider configurationProvider = &Configuration::live);
+    explicit SandboxOffDataMigrationService(
+        ConfigurationProvider configurationProvider = &Configuration::live);
     static SandboxOffDataMigrationService& shared();
 
     std::expected<SandboxOffDataMigrationResult, MigrationError> runIfNeeded();
@@ -81,9 +82,11 @@ private:
 
     bool hasCompletedMigration(const Configuration& configuration) const;
     void markCompleted(const Configuration& configuration, const QString& sourceDataDirectory) const;
-    std::expected<void, MigrationError> mergeDirectoryIfPresent(const QString& source, const QString& destination,
+    std::expected<void, MigrationError> mergeDirectoryIfPresent(const QString& source,
+                                                                const QString& destination,
                                                                 DirectoryMergeSummary& summary) const;
-    PreferencesMigrationSummary migratePreferences(const QString& sourceDataDirectory, const QString& bundleIdentifier,
+    PreferencesMigrationSummary migratePreferences(const QString& sourceDataDirectory,
+                                                   const QString& bundleIdentifier,
                                                    const Configuration& configuration) const;
     void cleanupLegacyLocation(const QString& path, bool keep) const;
     QString destinationAppSupportDirectory(const Configuration& configuration) const;

@@ -7,26 +7,26 @@
 namespace OCRNotificationContent {
 
 namespace {
-template <class... Ts> struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 } // namespace
 
 QString title(const OCRCaptureOutcome& outcome) {
-    return std::visit(Overloaded{[](const OCRCaptureOutcome::TextCopied&) { return L10n::OCR::notificationCopiedTitle(); },
-                                 [](const OCRCaptureOutcome::Failed&) { return L10n::OCR::notificationFailedTitle(); },
-                                 [](const OCRCaptureOutcome::NoText&) { return L10n::OCR::notificationNoTextTitle(); }},
-                      outcome.value);
+    return std::visit(
+        Overloaded{[](const OCRCaptureOutcome::TextCopied&) { return L10n::OCR::notificationCopiedTitle(); },
+                   [](const OCRCaptureOutcome::Failed&) { return L10n::OCR::notificationFailedTitle(); },
+                   [](const OCRCaptureOutcome::NoText&) { return L10n::OCR::notificationNoTextTitle(); }},
+        outcome.value);
 }
 
 QString body(const OCRCaptureOutcome& outcome) {
-    return std::visit(Overloaded{[](const OCRCaptureOutcome::TextCopied& copied) { return preview(copied.text, 200); },
-                                 [](const OCRCaptureOutcome::Failed&) { return L10n::OCR::notificationFailedBody(); },
-                                 [](const OCRCaptureOutcome::NoText& noText) {
-                                     return noText.hasUnsupportedQRPayloads ? L10n::OCR::qrTextOnlyUnsupported()
-                                                                            : L10n::OCR::notificationNoTextBody();
-                                 }},
-                      outcome.value);
+    return std::visit(
+        Overloaded{[](const OCRCaptureOutcome::TextCopied& copied) { return preview(copied.text, 200); },
+                   [](const OCRCaptureOutcome::Failed&) { return L10n::OCR::notificationFailedBody(); },
+                   [](const OCRCaptureOutcome::NoText& noText) {
+                       return noText.hasUnsupportedQRPayloads ? L10n::OCR::qrTextOnlyUnsupported()
+                                                              : L10n::OCR::notificationNoTextBody();
+                   }},
+        outcome.value);
 }
 
 QString preview(const QString& text, qsizetype limit) {

@@ -16,7 +16,8 @@ QCoro::Task<SystemNotificationAuthorization> SystemNotificationService::authoriz
     if (!m_server)
         co_return SystemNotificationAuthorization::unavailable;
     const bool available = co_await m_server->isAvailable();
-    co_return available ? SystemNotificationAuthorization::authorized : SystemNotificationAuthorization::unavailable;
+    co_return available ? SystemNotificationAuthorization::authorized
+                        : SystemNotificationAuthorization::unavailable;
 }
 
 QCoro::Task<bool> SystemNotificationService::requestAuthorization() {
@@ -28,8 +29,9 @@ QCoro::Task<bool> SystemNotificationService::requestAuthorization() {
 
 QCoro::Task<bool> SystemNotificationService::performAuthorizationRequest() {
     const bool granted = co_await m_server->isAvailable();
-    logInfo(DiagnosticLogCategory::system, QStringLiteral("System notification authorization resolved"),
-            LogContext{{QStringLiteral("granted"), granted ? QStringLiteral("true") : QStringLiteral("false")}});
+    logInfo(
+        DiagnosticLogCategory::system, QStringLiteral("System notification authorization resolved"),
+        LogContext{{QStringLiteral("granted"), granted ? QStringLiteral("true") : QStringLiteral("false")}});
     co_return granted;
 }
 
@@ -38,7 +40,8 @@ QCoro::Task<bool> SystemNotificationService::post(QString title, QString body) {
     if (m_server)
         available = co_await m_server->isAvailable();
     if (!available) {
-        logDebug(DiagnosticLogCategory::system, QStringLiteral("System notification skipped: no notification service"));
+        logDebug(DiagnosticLogCategory::system,
+                 QStringLiteral("System notification skipped: no notification service"));
         co_return false;
     }
     NotificationRequest request{title, body};
@@ -47,8 +50,9 @@ QCoro::Task<bool> SystemNotificationService::post(QString title, QString body) {
         DiagnosticLogger::shared().logError(
             DiagnosticLogCategory::system,
             DiagnosticError{QStringLiteral("org.freedesktop.Notifications"), 0, delivered.error().message,
-                            delivered.error().name.isEmpty() ? std::nullopt
-                                                             : std::optional<QString>(delivered.error().name)},
+                            delivered.error().name.isEmpty()
+                                ? std::nullopt
+                                : std::optional<QString>(delivered.error().name)},
             QStringLiteral("System notification delivery failed"));
         co_return false;
     }

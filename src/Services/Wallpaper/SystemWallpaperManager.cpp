@@ -40,7 +40,8 @@ std::optional<QList<QByteArray>> decodeEntries(const QByteArray& stored) {
         const QJsonValue data = value.toObject().value(QStringLiteral("bookmarkData"));
         if (!value.isObject() || !data.isString())
             return std::nullopt;
-        auto bytes = QByteArray::fromBase64Encoding(data.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        auto bytes = QByteArray::fromBase64Encoding(data.toString().toLatin1(),
+                                                    QByteArray::AbortOnBase64DecodingErrors);
         if (!bytes)
             return std::nullopt;
         entries.append(*bytes);
@@ -62,7 +63,8 @@ QString SystemWallpaperManager::BundledWallpaperResource::fileExtension() const 
     return FileURL::pathExtension(fileName);
 }
 
-const QList<SystemWallpaperManager::BundledWallpaperResource>& SystemWallpaperManager::bundledDefaultWallpapers() {
+const QList<SystemWallpaperManager::BundledWallpaperResource>&
+SystemWallpaperManager::bundledDefaultWallpapers() {
     static const QList<BundledWallpaperResource> table{
         {QStringLiteral("default-tide-blue.jpg"), QStringLiteral("Tide Blue")},
         {QStringLiteral("default-ember-amber.jpg"), QStringLiteral("Ember Amber")},
@@ -83,7 +85,8 @@ const QList<SystemWallpaperManager::BundledWallpaperResource>& SystemWallpaperMa
 QStringList SystemWallpaperManager::defaultResourceFolders() {
     QStringList folders;
     if (QCoreApplication::instance())
-        folders << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/zurivedizoduvu"));
+        folders << QDir(QCoreApplication::applicationDirPath())
+                       .filePath(QStringLiteral("../share/zurivedizoduvu"));
 #ifdef ZR_BUILD_SHARE_DIR
     folders << QStringLiteral(ZR_BUILD_SHARE_DIR);
 #endif
@@ -102,8 +105,10 @@ SystemWallpaperManager& SystemWallpaperManager::shared() {
     return *instance;
 }
 
-std::optional<QUrl> SystemWallpaperManager::resolveBundledWallpaperURL(const BundledWallpaperResource& resource) const {
-    static const QStringList subdirectories{QStringLiteral("Wallpapers"), QStringLiteral("Resources/Wallpapers")};
+std::optional<QUrl>
+SystemWallpaperManager::resolveBundledWallpaperURL(const BundledWallpaperResource& resource) const {
+    static const QStringList subdirectories{QStringLiteral("Wallpapers"),
+                                            QStringLiteral("Resources/Wallpapers")};
     for (const QString& sub : subdirectories) {
         for (const QString& folder : m_resourceFolders) {
             const QString path = QDir(folder).filePath(sub + QLatin1Char('/') + resource.fileName);
@@ -145,8 +150,8 @@ void SystemWallpaperManager::loadDefaultWallpapers() {
 }
 
 QList<SystemWallpaperManager::WallpaperItem> SystemWallpaperManager::enumerateSystemWallpapers() const {
-    static const QStringList patterns{QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"),
-                                      QStringLiteral("*.webp")};
+    static const QStringList patterns{QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+                                      QStringLiteral("*.png"), QStringLiteral("*.webp")};
     QList<WallpaperItem> items;
     const auto addFolder = [&](const QString& folder) {
         const QFileInfoList files =
@@ -212,7 +217,8 @@ void SystemWallpaperManager::saveCustomWallpaperBookmarks() {
     m_defaults.set(customWallpaperBookmarkKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-std::optional<SystemWallpaperManager::WallpaperItem> SystemWallpaperManager::addCustomWallpaper(const QUrl& url) {
+std::optional<SystemWallpaperManager::WallpaperItem>
+SystemWallpaperManager::addCustomWallpaper(const QUrl& url) {
     const QUrl standardized = FileURL::standardized(url);
     for (const WallpaperItem& item : std::as_const(m_customWallpapers)) {
         if (FileURL::standardized(item.fullImageURL) == standardized)

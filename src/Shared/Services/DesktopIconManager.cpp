@@ -37,25 +37,30 @@ QSet<QString> DesktopIconManager::desktopHostBundleIDs(const DesktopWindowSnapsh
     return hosts;
 }
 
-std::vector<RunningApplicationInfo> DesktopIconManager::getFinderApps(const DesktopWindowSnapshot& content) const {
+std::vector<RunningApplicationInfo>
+DesktopIconManager::getFinderApps(const DesktopWindowSnapshot& content) const {
     const QSet<QString> hosts = desktopHostBundleIDs(content);
     return select(content.applications,
                   [&](const RunningApplicationInfo& app) { return hosts.contains(app.bundleIdentifier); });
 }
 
-std::vector<WindowInfo> DesktopIconManager::getVisibleFinderWindows(const DesktopWindowSnapshot& content) const {
+std::vector<WindowInfo>
+DesktopIconManager::getVisibleFinderWindows(const DesktopWindowSnapshot& content) const {
     const QSet<QString> hosts = desktopHostBundleIDs(content);
     return select(content.windows, [&](const WindowInfo& w) {
         return ownedBy(w, hosts) && w.windowLayer == WindowInfo::normalLayer && w.isOnScreen;
     });
 }
 
-std::vector<RunningApplicationInfo> DesktopIconManager::getWidgetApps(const DesktopWindowSnapshot& content) const {
-    return select(content.applications,
-                  [](const RunningApplicationInfo& app) { return widgetBundleIDs().contains(app.bundleIdentifier); });
+std::vector<RunningApplicationInfo>
+DesktopIconManager::getWidgetApps(const DesktopWindowSnapshot& content) const {
+    return select(content.applications, [](const RunningApplicationInfo& app) {
+        return widgetBundleIDs().contains(app.bundleIdentifier);
+    });
 }
 
-std::vector<WindowInfo> DesktopIconManager::getDesktopIconWindows(const DesktopWindowSnapshot& content) const {
+std::vector<WindowInfo>
+DesktopIconManager::getDesktopIconWindows(const DesktopWindowSnapshot& content) const {
     const QSet<QString> hosts = desktopHostBundleIDs(content);
     return select(content.windows, [&](const WindowInfo& w) {
         return ownedBy(w, hosts) && w.windowLayer > WindowInfo::normalLayer && w.isOnScreen;
@@ -63,5 +68,6 @@ std::vector<WindowInfo> DesktopIconManager::getDesktopIconWindows(const DesktopW
 }
 
 std::vector<WindowInfo> DesktopIconManager::getWidgetWindows(const DesktopWindowSnapshot& content) const {
-    return select(content.windows, [](const WindowInfo& w) { return ownedBy(w, widgetBundleIDs()) && w.isOnScreen; });
+    return select(content.windows,
+                  [](const WindowInfo& w) { return ownedBy(w, widgetBundleIDs()) && w.isOnScreen; });
 }

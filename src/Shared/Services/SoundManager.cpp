@@ -8,7 +8,8 @@ namespace {
 const QString captureEvents[] = {QStringLiteral("screen-capture"), QStringLiteral("camera-shutter")};
 } // namespace
 
-SoundManager::SoundManager(UserDefaults& defaults, SoundPlayer& player) : m_defaults(defaults), m_player(player) {}
+SoundManager::SoundManager(UserDefaults& defaults, SoundPlayer& player)
+    : m_defaults(defaults), m_player(player) {}
 
 SoundManager& SoundManager::shared() {
     static SoundManager instance(UserDefaults::standard(), CanberraSoundPlayer::shared());

@@ -34,10 +34,11 @@ TEST(X11DesktopWindowListTest, ListsWindowsWithOwnerLayerAndVisibility) {
     desktop.resize(200, 150);
     desktop.show();
     // Typed from outside, as a desktop-drawing program types its window.
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xprop"),
-                                {QStringLiteral("-id"), QString::number(desktop.winId()), QStringLiteral("-f"),
-                                 QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("32a"), QStringLiteral("-set"),
-                                 QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_WINDOW_TYPE_DESKTOP")}),
+    ASSERT_EQ(QProcess::execute(
+                  QStringLiteral("xprop"),
+                  {QStringLiteral("-id"), QString::number(desktop.winId()), QStringLiteral("-f"),
+                   QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("32a"), QStringLiteral("-set"),
+                   QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_WINDOW_TYPE_DESKTOP")}),
               0);
     QWidget normal;
     normal.resize(120, 80);
@@ -52,18 +53,22 @@ TEST(X11DesktopWindowListTest, ListsWindowsWithOwnerLayerAndVisibility) {
     EXPECT_FALSE(desktopInfo->owningApplication->bundleIdentifier.isEmpty());
     EXPECT_EQ(desktopInfo->owningApplication->processID, QCoreApplication::applicationPid());
 
-    const auto normalInfo = waitFor(quint32(normal.winId()), [](const WindowInfo& w) { return w.isOnScreen; });
+    const auto normalInfo =
+        waitFor(quint32(normal.winId()), [](const WindowInfo& w) { return w.isOnScreen; });
     ASSERT_TRUE(normalInfo);
     EXPECT_EQ(normalInfo->windowLayer, WindowInfo::normalLayer);
     EXPECT_TRUE(normalInfo->isOnScreen);
 
     normal.showMinimized();
-    const auto minimised = waitFor(quint32(normal.winId()), [](const WindowInfo& w) { return !w.isOnScreen; });
+    const auto minimised =
+        waitFor(quint32(normal.winId()), [](const WindowInfo& w) { return !w.isOnScreen; });
     ASSERT_TRUE(minimised);
     EXPECT_FALSE(minimised->isOnScreen);
 
     const auto snapshot = X11DesktopWindowList().snapshot();
-    EXPECT_EQ(std::count(snapshot.applications.begin(), snapshot.applications.end(), *desktopInfo->owningApplication), 1);
+    EXPECT_EQ(std::count(snapshot.applications.begin(), snapshot.applications.end(),
+                         *desktopInfo->owningApplication),
+              1);
 }
 
 } // namespace

@@ -33,7 +33,8 @@ TEST(FreedesktopNotificationServerTest, TheServiceReceivesTheNotification) {
     ASSERT_TRUE(QCoro::waitFor(service.post(title, QStringLiteral("Nothing readable in the area."))));
 
     const auto all = received();
-    const auto it = std::find_if(all.begin(), all.end(), [&](const QJsonObject& o) { return o[QStringLiteral("summary")] == title; });
+    const auto it = std::find_if(all.begin(), all.end(),
+                                 [&](const QJsonObject& o) { return o[QStringLiteral("summary")] == title; });
     ASSERT_NE(it, all.end());
     EXPECT_EQ((*it)[QStringLiteral("body")].toString(), QStringLiteral("Nothing readable in the area."));
     EXPECT_EQ((*it)[QStringLiteral("app_name")].toString(), QStringLiteral("Zelk Rovozizoro"));
@@ -45,8 +46,8 @@ TEST(FreedesktopNotificationServerTest, TheServiceReceivesTheNotification) {
 TEST(FreedesktopNotificationServerTest, NoServiceOnABusIsUnavailable) {
     if (!qEnvironmentVariableIsSet("ZR_FAKE_NOTIFICATIONS_LOG"))
         GTEST_SKIP() << "needs the test session bus of scripts/test";
-    FreedesktopNotificationServer nowhere(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                                        QStringLiteral("zr-nowhere")));
+    FreedesktopNotificationServer nowhere(QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("zr-nowhere")));
     EXPECT_FALSE(QCoro::waitFor(nowhere.isAvailable()));
     EXPECT_FALSE(QCoro::waitFor(nowhere.notify(NotificationRequest{QStringLiteral("t"), QString()})));
 }

@@ -1,5 +1,5 @@
-#include "Platform/Foundation/UserDefaults.h"
 #include "Services/Clipboard/ClipboardHelper.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "support/LogMatching.h"
 #include "support/TempHome.h"
@@ -34,10 +34,14 @@ protected:
 
 TEST_F(ClipboardHelperTest, ImageTypesByExtensionInAnyCase) {
     const std::pair<const char*, std::optional<QString>> cases[] = {
-        {"a.png", QStringLiteral("image/png")},   {"a.PNG", QStringLiteral("image/png")},
-        {"a.jpg", QStringLiteral("image/jpeg")},  {"a.JPEG", QStringLiteral("image/jpeg")},
-        {"a.webp", QStringLiteral("image/webp")}, {"a.tif", QStringLiteral("image/tiff")},
-        {"a.gif", QStringLiteral("image/gif")},   {"a.txt", std::nullopt},
+        {"a.png", QStringLiteral("image/png")},
+        {"a.PNG", QStringLiteral("image/png")},
+        {"a.jpg", QStringLiteral("image/jpeg")},
+        {"a.JPEG", QStringLiteral("image/jpeg")},
+        {"a.webp", QStringLiteral("image/webp")},
+        {"a.tif", QStringLiteral("image/tiff")},
+        {"a.gif", QStringLiteral("image/gif")},
+        {"a.txt", std::nullopt},
         {"noextension", std::nullopt},
     };
     for (const auto& [name, type] : cases)
@@ -50,12 +54,15 @@ TEST_F(ClipboardHelperTest, AnImageFileGoesOnAsFileBytesAndPicture) {
     const QMimeData* data = clipboard();
     ASSERT_TRUE(data);
     EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
-    EXPECT_EQ(data->data(QStringLiteral("x-special/gnome-copied-files")), "copy\n" + QUrl::fromLocalFile(path).toEncoded());
+    EXPECT_EQ(data->data(QStringLiteral("x-special/gnome-copied-files")),
+              "copy\n" + QUrl::fromLocalFile(path).toEncoded());
     EXPECT_EQ(data->data(QStringLiteral("image/png")), readTestFile(path));
 
     EXPECT_TRUE(helper.isReferencedByGeneralPasteboard(QUrl::fromLocalFile(path)));
-    EXPECT_TRUE(helper.isReferencedByGeneralPasteboard(QUrl::fromLocalFile(home.filePath(QStringLiteral("x/../shot.png")))));
-    EXPECT_FALSE(helper.isReferencedByGeneralPasteboard(QUrl::fromLocalFile(home.filePath(QStringLiteral("other.png")))));
+    EXPECT_TRUE(helper.isReferencedByGeneralPasteboard(
+        QUrl::fromLocalFile(home.filePath(QStringLiteral("x/../shot.png")))));
+    EXPECT_FALSE(helper.isReferencedByGeneralPasteboard(
+        QUrl::fromLocalFile(home.filePath(QStringLiteral("other.png")))));
     // Someone else copies: the record no longer matches.
     QGuiApplication::clipboard()->setText(QStringLiteral("another application"));
     EXPECT_FALSE(helper.isReferencedByGeneralPasteboard(QUrl::fromLocalFile(path)));
@@ -89,7 +96,8 @@ TEST_F(ClipboardHelperTest, MissingFilesAndEmptyListsLeaveTheClipboardAlone) {
     EXPECT_EQ(logger.entries(QStringLiteral("File not found"))[0].context->value(QStringLiteral("file")),
               QStringLiteral("gone.png"));
     EXPECT_TRUE(logger.contains(QStringLiteral("Media file not found")));
-    EXPECT_FALSE(helper.isReferencedByGeneralPasteboard(QUrl::fromLocalFile(home.filePath(QStringLiteral("gone.png")))));
+    EXPECT_FALSE(helper.isReferencedByGeneralPasteboard(
+        QUrl::fromLocalFile(home.filePath(QStringLiteral("gone.png")))));
 }
 
 TEST_F(ClipboardHelperTest, MediaFilesAndFileListsGoOnAsFiles) {
@@ -102,7 +110,8 @@ TEST_F(ClipboardHelperTest, MediaFilesAndFileListsGoOnAsFiles) {
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].context->value(QStringLiteral("readbackCount")), QStringLiteral("1"));
 
-    const QList<QUrl> files{QUrl::fromLocalFile(movie), QUrl::fromLocalFile(pngFile(QStringLiteral("b.png")))};
+    const QList<QUrl> files{QUrl::fromLocalFile(movie),
+                            QUrl::fromLocalFile(pngFile(QStringLiteral("b.png")))};
     helper.copyFileURLs(files);
     EXPECT_EQ(clipboard()->urls(), files);
     EXPECT_TRUE(helper.isReferencedByGeneralPasteboard(files[1]));
@@ -115,7 +124,9 @@ TEST_F(ClipboardHelperTest, ARenderedImageGetsATemporaryFileInTheStoredFormat) {
     helper.copyImage(image);
     const QStringList made = QDir(temporary).entryList(QDir::Files);
     ASSERT_EQ(made.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ZuriVedizoduvu_clipboard_[0-9A-F-]{36}\\.png$")).match(made[0]).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ZuriVedizoduvu_clipboard_[0-9A-F-]{36}\\.png$"))
+                    .match(made[0])
+                    .hasMatch())
         << made[0].toStdString();
     EXPECT_EQ(clipboard()->urls(), QList<QUrl>{QUrl::fromLocalFile(QDir(temporary).filePath(made[0]))});
 

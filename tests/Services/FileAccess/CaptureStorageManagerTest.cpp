@@ -22,7 +22,8 @@ TEST_F(CaptureStorageManagerTest, WithoutApplicationSupportThereIsNoFolder) {
     base.clear();
     EXPECT_FALSE(manager.capturesDirectoryURL());
     EXPECT_FALSE(manager.ensureCapturesDirectory());
-    EXPECT_TRUE(logger.contains(QStringLiteral("Captures directory unavailable; Application Support URL missing")));
+    EXPECT_TRUE(
+        logger.contains(QStringLiteral("Captures directory unavailable; Application Support URL missing")));
     EXPECT_EQ(QCoro::waitFor(manager.calculateCacheSize()), 0);
 }
 
@@ -57,9 +58,18 @@ TEST_F(CaptureStorageManagerTest, CountsVisibleRegularFilesAtAnyDepth) {
 TEST_F(CaptureStorageManagerTest, FormatsSizesInTheFileStyle) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const std::pair<qint64, const char*> cases[] = {
-        {0, "Empty"},          {1, "1 byte"},          {999, "999 bytes"},     {1000, "1 KB"},
-        {1024, "1 KB"},        {999'499, "999 KB"},    {999'999, "1 MB"},      {1'500'000, "1.5 MB"},
-        {12'345'678, "12.3 MB"}, {2'000'000'000, "2 GB"}, {1'234'567'890, "1.23 GB"}, {5'000'000'000'000, "5,000 GB"},
+        {0, "Empty"},
+        {1, "1 byte"},
+        {999, "999 bytes"},
+        {1000, "1 KB"},
+        {1024, "1 KB"},
+        {999'499, "999 KB"},
+        {999'999, "1 MB"},
+        {1'500'000, "1.5 MB"},
+        {12'345'678, "12.3 MB"},
+        {2'000'000'000, "2 GB"},
+        {1'234'567'890, "1.23 GB"},
+        {5'000'000'000'000, "5,000 GB"},
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(CaptureStorageManager::formattedSize(bytes), QLatin1String(text)) << bytes;

@@ -17,8 +17,8 @@ struct Decoded {
 
 Decoded decode(const QByteArray& bytes) {
     Decoded d;
-    uint8_t* pixels = WebPDecodeRGBA(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), &d.width,
-                                     &d.height);
+    uint8_t* pixels = WebPDecodeRGBA(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                     size_t(bytes.size()), &d.width, &d.height);
     if (pixels) {
         d.rgba.assign(pixels, pixels + size_t(d.width) * size_t(d.height) * 4);
         WebPFree(pixels);
@@ -79,7 +79,9 @@ TEST(WebPEncoderServiceTest, WritesAtomicallyAndFailsCleanlyInAMissingFolder) {
     EXPECT_EQ(d.width, 1);
     EXPECT_EQ(d.height, 1);
     if (const QString dwebp = QStandardPaths::findExecutable(QStringLiteral("dwebp")); !dwebp.isEmpty()) {
-        EXPECT_EQ(QProcess::execute(dwebp, {path, QStringLiteral("-quiet"), QStringLiteral("-o"), home.filePath(QStringLiteral("one.png"))}), 0);
+        EXPECT_EQ(QProcess::execute(dwebp, {path, QStringLiteral("-quiet"), QStringLiteral("-o"),
+                                            home.filePath(QStringLiteral("one.png"))}),
+                  0);
     }
 
     const QString missing = home.filePath(QStringLiteral("no/such/folder/x.webp"));

@@ -1,5 +1,5 @@
-#include "Platform/Foundation/UserDefaults.h"
 #include "Services/Migration/LegacyBrandingMigration.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -22,10 +22,11 @@ protected:
     static QStringList tree(const QString& root) {
         QStringList out;
         QDir dir(root);
-        for (const QFileInfo& info : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot |
-                                                           QDir::System,
-                                                       QDir::Name)) {
-            out << info.fileName() + (info.isSymLink() ? QStringLiteral("@") : info.isDir() ? QStringLiteral("/") : QString());
+        for (const QFileInfo& info : dir.entryInfoList(
+                 QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+            out << info.fileName() + (info.isSymLink() ? QStringLiteral("@")
+                                      : info.isDir()   ? QStringLiteral("/")
+                                                       : QString());
             if (info.isDir() && !info.isSymLink()) {
                 for (const QString& inner : tree(info.filePath()))
                     out << info.fileName() + QLatin1Char('/') + inner;
@@ -43,8 +44,10 @@ TEST_F(LegacyBrandingMigrationTest, ReplacesOnlyTheExactLegacyTemplates) {
     const QString shot = QStringLiteral("screenshot.fileNameTemplate");
     const QString rec = QStringLiteral("recording.fileNameTemplate");
     const Case cases[] = {
-        {shot, QStringLiteral("Plimvo_{datetime}_{ms}"), QStringLiteral("screenshot-{dateCompact}-{timeCompact}"), true},
-        {rec, QStringLiteral("Plimvo_Recording_{datetime}"), QStringLiteral("recording-{dateCompact}-{timeCompact}"), true},
+        {shot, QStringLiteral("Plimvo_{datetime}_{ms}"),
+         QStringLiteral("screenshot-{dateCompact}-{timeCompact}"), true},
+        {rec, QStringLiteral("Plimvo_Recording_{datetime}"),
+         QStringLiteral("recording-{dateCompact}-{timeCompact}"), true},
         {shot, QStringLiteral("plimvo_{datetime}_{ms}"), QStringLiteral("plimvo_{datetime}_{ms}"), false},
         {shot, QStringLiteral("Plimvo_{datetime}_{ms} "), QStringLiteral("Plimvo_{datetime}_{ms} "), false},
         {rec, QStringLiteral("My Plimvo clip"), QStringLiteral("My Plimvo clip"), false},
@@ -81,9 +84,10 @@ TEST_F(LegacyBrandingMigrationTest, MovesTheLegacyFolderInOneMoveAndRenamesPrefi
     EXPECT_TRUE(result.changed);
     EXPECT_FALSE(result.error);
     EXPECT_FALSE(QFileInfo::exists(legacy));
-    EXPECT_EQ(tree(current), (QStringList{QStringLiteral("Plimvo_z/"), QStringLiteral("Plimvo_z/ZuriVedizoduvu_inner.png"),
-                                          QStringLiteral("ZuriVedizoduvu_Recording_x.mov"),
-                                          QStringLiteral("ZuriVedizoduvu_y.png"), QStringLiteral("plimvo_lower.png")}));
+    EXPECT_EQ(tree(current),
+              (QStringList{QStringLiteral("Plimvo_z/"), QStringLiteral("Plimvo_z/ZuriVedizoduvu_inner.png"),
+                           QStringLiteral("ZuriVedizoduvu_Recording_x.mov"),
+                           QStringLiteral("ZuriVedizoduvu_y.png"), QStringLiteral("plimvo_lower.png")}));
 
     const auto again = run();
     EXPECT_FALSE(again.changed);

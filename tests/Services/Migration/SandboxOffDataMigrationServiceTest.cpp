@@ -1,5 +1,5 @@
-#include "Platform/Foundation/UserDefaults.h"
 #include "Services/Migration/SandboxOffDataMigrationService.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
@@ -7,10 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -33,15 +33,22 @@ protected:
     }();
     Service service{[this] { return std::optional<Service::Configuration>(configuration); }};
 
-    QString data() const { return Service::sandboxDataDirectory(home.path(), QStringLiteral("com.zelk.screenshot")); }
-    QString legacySupport() const { return data() + QStringLiteral("/Library/Application Support/Zelk Rovozizoro"); }
+    QString data() const {
+        return Service::sandboxDataDirectory(home.path(), QStringLiteral("com.zelk.screenshot"));
+    }
+    QString legacySupport() const {
+        return data() + QStringLiteral("/Library/Application Support/Zelk Rovozizoro");
+    }
     QString legacyLogs() const { return data() + QStringLiteral("/Library/Logs/ZuriVedizoduvu"); }
-    QString legacyPreferences() const { return data() + QStringLiteral("/Library/Preferences/com.zelk.screenshot.plist"); }
+    QString legacyPreferences() const {
+        return data() + QStringLiteral("/Library/Preferences/com.zelk.screenshot.plist");
+    }
     QString support() const { return home.filePath(QStringLiteral("data/Zelk Rovozizoro")); }
     QString marker() const { return support() + QStringLiteral("/.sandbox-off-migration-completed"); }
 
     static QByteArray plist(const QByteArray& body) {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body + "</dict></plist>";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body +
+               "</dict></plist>";
     }
 };
 
@@ -60,9 +67,11 @@ TEST_F(SandboxOffDataMigrationTest, WithoutAContainerItOnlyMarksItselfDone) {
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, SandboxOffDataMigrationResult{.didMigrate = true});
     const QString text = QString::fromUtf8(readTestFile(marker()));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^completedAt=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\nsource=.+/Data$"))
-                    .match(text)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^completedAt=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\nsource=.+/Data$"))
+            .match(text)
+            .hasMatch())
         << text.toStdString();
     EXPECT_TRUE(text.endsWith(data()));
     EXPECT_TRUE(defaults.boolValue(Service::completedKey));
@@ -76,8 +85,9 @@ TEST_F(SandboxOffDataMigrationTest, ErrorsOfTheConfiguration) {
               QStringLiteral("Could not resolve user Library paths for sandbox data migration."));
     configuration.bundleIdentifier = QString();
     EXPECT_EQ(service.runIfNeeded().error().kind, Service::MigrationError::Kind::missingBundleIdentifier);
-    EXPECT_EQ(service.skipMigration().error().localizedDescription(),
-              QStringLiteral("Could not resolve Zelk Rovozizoro bundle identifier for sandbox data migration."));
+    EXPECT_EQ(
+        service.skipMigration().error().localizedDescription(),
+        QStringLiteral("Could not resolve Zelk Rovozizoro bundle identifier for sandbox data migration."));
 }
 
 TEST_F(SandboxOffDataMigrationTest, MergesWithoutReplacingAndCleansUp) {
@@ -95,7 +105,7 @@ TEST_F(SandboxOffDataMigrationTest, MergesWithoutReplacingAndCleansUp) {
     const auto result = service.runIfNeeded();
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->didMigrate);
-    EXPECT_EQ(result->appSupportCopied, 4); // b.png, .hidden, deep/er/c.txt, link
+    EXPECT_EQ(result->appSupportCopied, 4);  // b.png, .hidden, deep/er/c.txt, link
     EXPECT_EQ(result->appSupportSkipped, 2); // a.png, X
     EXPECT_EQ(result->appSupportErrorSkipped, 0);
     EXPECT_EQ(result->logsCopied, 1);
@@ -103,14 +113,17 @@ TEST_F(SandboxOffDataMigrationTest, MergesWithoutReplacingAndCleansUp) {
     EXPECT_EQ(readTestFile(support() + QStringLiteral("/b.png")), "legacy b");
     EXPECT_EQ(readTestFile(support() + QStringLiteral("/.hidden")), "hidden");
     EXPECT_EQ(readTestFile(support() + QStringLiteral("/deep/er/c.txt")), "c");
-    EXPECT_EQ(QFileInfo(support() + QStringLiteral("/link")).symLinkTarget(), home.filePath(QStringLiteral("target")));
+    EXPECT_EQ(QFileInfo(support() + QStringLiteral("/link")).symLinkTarget(),
+              home.filePath(QStringLiteral("target")));
     EXPECT_EQ(readTestFile(configuration.logsDirectory + QStringLiteral("/zelk_2024-01-01.txt")), "log");
     EXPECT_FALSE(QFileInfo::exists(legacySupport()));
     EXPECT_FALSE(QFileInfo::exists(legacyLogs()));
     EXPECT_TRUE(QFileInfo::exists(data()));
     EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("target/t.txt"))));
     // No temporary copy is left behind.
-    EXPECT_TRUE(QDir(support()).entryList({QStringLiteral(".sandbox-migration-*")}, QDir::Hidden | QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(QDir(support())
+                    .entryList({QStringLiteral(".sandbox-migration-*")}, QDir::Hidden | QDir::AllEntries)
+                    .isEmpty());
 }
 
 TEST_F(SandboxOffDataMigrationTest, KeepsALegacyTreeWhoseItemCouldNotBeCopied) {
@@ -140,9 +153,10 @@ TEST_F(SandboxOffDataMigrationTest, KeepsALegacyTreeWhoseItemCouldNotBeCopied) {
 }
 
 TEST_F(SandboxOffDataMigrationTest, ImportsPreferencesByTheCurrentFileRule) {
-    writeTestFile(legacyPreferences(),
-                  plist("<key>playSounds</key><true/><key>exportLocation</key><string>/old</string>"
-                        "<key>migration.sandboxOff.completed</key><true/><key>count</key><integer>7</integer>"));
+    writeTestFile(
+        legacyPreferences(),
+        plist("<key>playSounds</key><true/><key>exportLocation</key><string>/old</string>"
+              "<key>migration.sandboxOff.completed</key><true/><key>count</key><integer>7</integer>"));
     defaults.set(QStringLiteral("exportLocation"), QStringLiteral("/mine"));
     // No current preferences file yet: everything but the done flag is imported, over what is there.
     const auto first = service.runIfNeeded();
@@ -158,8 +172,9 @@ TEST_F(SandboxOffDataMigrationTest, KeysWithAValueAnywhereAreSkippedOnceThePrefe
     defaults.registerDefaults({{QStringLiteral("playSounds"), false}});
     defaults.set(QStringLiteral("exportLocation"), QStringLiteral("/mine"));
     ASSERT_TRUE(defaults.synchronize());
-    writeTestFile(legacyPreferences(), plist("<key>playSounds</key><true/><key>exportLocation</key><string>/old</string>"
-                                             "<key>fresh</key><string>yes</string>"));
+    writeTestFile(legacyPreferences(),
+                  plist("<key>playSounds</key><true/><key>exportLocation</key><string>/old</string>"
+                        "<key>fresh</key><string>yes</string>"));
     const auto result = service.runIfNeeded();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->preferencesImported, 1);

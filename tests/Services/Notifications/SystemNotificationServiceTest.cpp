@@ -1,5 +1,5 @@
-#include "Services/Notifications/OCRNotificationContent.h"
 #include "Services/Notifications/SystemNotificationService.h"
+#include "Services/Notifications/OCRNotificationContent.h"
 #include "support/FakeNotificationServer.h"
 #include "support/LogMatching.h"
 
@@ -43,7 +43,8 @@ TEST(SystemNotificationServiceTest, WithoutAServicePostingIsSkippedQuietly) {
     EXPECT_EQ(QCoro::waitFor(none.authorizationStatus()), SystemNotificationAuthorization::unavailable);
     EXPECT_FALSE(QCoro::waitFor(none.requestAuthorization()));
     EXPECT_FALSE(QCoro::waitFor(none.post(QStringLiteral("t"), QStringLiteral("b"))));
-    const auto skipped = logger.entries(QStringLiteral("System notification skipped: no notification service"));
+    const auto skipped =
+        logger.entries(QStringLiteral("System notification skipped: no notification service"));
     ASSERT_EQ(skipped.size(), 1u);
     EXPECT_EQ(skipped[0].level, DiagnosticLogLevel::debug);
 }

@@ -48,7 +48,8 @@ TEST_F(OCRKeychainStoreTest, BytesThatAreNotUtf8ReadAsNoKey) {
 
 TEST_F(OCRKeychainStoreTest, AKeyThatCannotBeEncodedIsRefused) {
     const QString loneSurrogate(QChar(0xD800));
-    EXPECT_EQ(store.saveKey(loneSurrogate, model).error(), (OCRKeychainError{OCRKeychainError::Kind::encodingFailed, 0}));
+    EXPECT_EQ(store.saveKey(loneSurrogate, model).error(),
+              (OCRKeychainError{OCRKeychainError::Kind::encodingFailed, 0}));
     EXPECT_EQ((OCRKeychainError{OCRKeychainError::Kind::saveFailed, -5}.localizedDescription()),
               QStringLiteral("Failed to save the API key to the Keychain (error -5)"));
     EXPECT_EQ(OCRKeychainError{OCRKeychainError::Kind::encodingFailed}.localizedDescription(),

@@ -1,5 +1,5 @@
-#include "Platform/Foundation/UserDefaults.h"
 #include "Services/Wallpaper/SystemWallpaperManager.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -30,18 +30,21 @@ protected:
         return path;
     }
     QJsonArray stored() const {
-        return QJsonDocument::fromJson(defaults.data(SystemWallpaperManager::customWallpaperBookmarkKey)).array();
+        return QJsonDocument::fromJson(defaults.data(SystemWallpaperManager::customWallpaperBookmarkKey))
+            .array();
     }
     void storeEntries(const QList<QByteArray>& bookmarks) {
         QJsonArray array;
         for (const QByteArray& b : bookmarks)
             array.append(QJsonObject{{QStringLiteral("bookmarkData"), QString::fromLatin1(b.toBase64())}});
-        defaults.set(SystemWallpaperManager::customWallpaperBookmarkKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
+        defaults.set(SystemWallpaperManager::customWallpaperBookmarkKey,
+                     QJsonDocument(array).toJson(QJsonDocument::Compact));
     }
 };
 
 TEST_F(SystemWallpaperManagerTest, TheGeneratedDefaultsAreAllFound) {
-    SystemWallpaperManager manager(defaults, {qEnvironmentVariable("ZR_BINARY_DIR") + QStringLiteral("/share/zurivedizoduvu")}, {});
+    SystemWallpaperManager manager(
+        defaults, {qEnvironmentVariable("ZR_BINARY_DIR") + QStringLiteral("/share/zurivedizoduvu")}, {});
     manager.loadDefaultWallpapers();
     const auto items = manager.defaultWallpapers();
     ASSERT_EQ(items.size(), 12);
@@ -66,8 +69,8 @@ TEST_F(SystemWallpaperManagerTest, DefaultsComeFromTheResourceFoldersThenTheSyst
     QStringList names;
     for (const auto& item : manager->defaultWallpapers())
         names << item.name;
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Tide Blue"), QStringLiteral("Graphite"), QStringLiteral("Mountain"),
-                                  QStringLiteral("Leaves")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Tide Blue"), QStringLiteral("Graphite"),
+                                  QStringLiteral("Mountain"), QStringLiteral("Leaves")}));
     EXPECT_EQ(loading.count(), 2);
     manager->loadDefaultWallpapers();
     EXPECT_EQ(loading.count(), 2);
@@ -87,11 +90,14 @@ TEST_F(SystemWallpaperManagerTest, AddingTwiceOrThroughDotSegmentsGivesTheFirstI
     ASSERT_TRUE(first);
     EXPECT_EQ(first->name, QStringLiteral("sea"));
     const QByteArray storedBefore = defaults.data(SystemWallpaperManager::customWallpaperBookmarkKey);
-    EXPECT_EQ(manager->addCustomWallpaper(QUrl::fromLocalFile(home.filePath(QStringLiteral("pics/./x/../sea.jpg")))), first);
+    EXPECT_EQ(manager->addCustomWallpaper(
+                  QUrl::fromLocalFile(home.filePath(QStringLiteral("pics/./x/../sea.jpg")))),
+              first);
     EXPECT_EQ(manager->customWallpapers().size(), 1);
     EXPECT_EQ(defaults.data(SystemWallpaperManager::customWallpaperBookmarkKey), storedBefore);
     EXPECT_EQ(stored()[0].toObject().keys(), QStringList{QStringLiteral("bookmarkData")});
-    EXPECT_FALSE(manager->addCustomWallpaper(QUrl::fromLocalFile(home.filePath(QStringLiteral("pics/none.jpg")))));
+    EXPECT_FALSE(
+        manager->addCustomWallpaper(QUrl::fromLocalFile(home.filePath(QStringLiteral("pics/none.jpg")))));
     // Remembered across launches.
     auto again = make();
     ASSERT_EQ(again->customWallpapers().size(), 1);
@@ -125,20 +131,23 @@ TEST_F(SystemWallpaperManagerTest, RemovingTheMiddleItemKeepsTheOrder) {
     const auto b = manager->addCustomWallpaper(QUrl::fromLocalFile(picture(QStringLiteral("b.png"))));
     const auto c = manager->addCustomWallpaper(QUrl::fromLocalFile(picture(QStringLiteral("c.png"))));
     QSignalSpy changed(manager.get(), &SystemWallpaperManager::customWallpapersChanged);
-    manager->removeCustomWallpaper(SystemWallpaperManager::WallpaperItem{QUrl::fromLocalFile(home.filePath(QStringLiteral("z.png"))), {}, {}});
+    manager->removeCustomWallpaper(SystemWallpaperManager::WallpaperItem{
+        QUrl::fromLocalFile(home.filePath(QStringLiteral("z.png"))), {}, {}});
     EXPECT_EQ(changed.count(), 0);
     manager->removeCustomWallpaper(*b);
     EXPECT_EQ(manager->customWallpapers(), (QList<SystemWallpaperManager::WallpaperItem>{*a, *c}));
     const QJsonArray entries = stored();
     ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(QByteArray::fromBase64(entries[1].toObject()[QStringLiteral("bookmarkData")].toString().toLatin1()),
-              home.filePath(QStringLiteral("c.png")).toUtf8());
+    EXPECT_EQ(
+        QByteArray::fromBase64(entries[1].toObject()[QStringLiteral("bookmarkData")].toString().toLatin1()),
+        home.filePath(QStringLiteral("c.png")).toUtf8());
     EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("b.png"))));
 }
 
 TEST_F(SystemWallpaperManagerTest, ThumbnailsShareOneDecodeAndArriveInOrder) {
     auto manager = make();
-    const SystemWallpaperManager::WallpaperItem item{QUrl::fromLocalFile(picture(QStringLiteral("big.png"), QSize(960, 480))), {}, QStringLiteral("big")};
+    const SystemWallpaperManager::WallpaperItem item{
+        QUrl::fromLocalFile(picture(QStringLiteral("big.png"), QSize(960, 480))), {}, QStringLiteral("big")};
     QList<int> order;
     std::optional<QImage> delivered;
     for (int i = 0; i < 3; ++i)
@@ -159,7 +168,8 @@ TEST_F(SystemWallpaperManagerTest, ThumbnailsShareOneDecodeAndArriveInOrder) {
 
 TEST_F(SystemWallpaperManagerTest, SmallPicturesKeepTheirSizeAndFailuresAreRetried) {
     auto manager = make();
-    const SystemWallpaperManager::WallpaperItem small{QUrl::fromLocalFile(picture(QStringLiteral("s.png"), QSize(40, 30))), {}, {}};
+    const SystemWallpaperManager::WallpaperItem small{
+        QUrl::fromLocalFile(picture(QStringLiteral("s.png"), QSize(40, 30))), {}, {}};
     std::optional<std::optional<QImage>> result;
     manager->loadThumbnail(small, [&](std::optional<QImage> image) { result = image; });
     QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);

@@ -27,9 +27,9 @@ protected:
     DesktopWindowSnapshot content{
         {files, conky, editor, app("pcmanfm", 40), files},
         {
-            window(1, files, WindowInfo::desktopLayer, true),  // the desktop with its icons
-            window(2, files, WindowInfo::normalLayer, true),   // a file manager window
-            window(3, files, WindowInfo::normalLayer, false),  // minimised
+            window(1, files, WindowInfo::desktopLayer, true), // the desktop with its icons
+            window(2, files, WindowInfo::normalLayer, true),  // a file manager window
+            window(3, files, WindowInfo::normalLayer, false), // minimised
             window(4, conky, WindowInfo::normalLayer, true),
             window(5, conky, WindowInfo::normalLayer, false),
             window(6, std::nullopt, WindowInfo::desktopLayer, true),

@@ -1,5 +1,5 @@
-#include "Platform/Foundation/UserDefaults.h"
 #include "Shared/Services/SoundManager.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/TempHome.h"
 
@@ -19,7 +19,8 @@ TEST_F(SoundManagerTest, SilentUnlessTheSettingIsTheBooleanTrue) {
     defaults.registerDefaults({{QStringLiteral("playSounds"), false}});
     sounds.playScreenshotCapture();
     sounds.play(QStringLiteral("Glass"));
-    for (const QVariant& value : {QVariant(QStringLiteral("YES")), QVariant(1), QVariant(QStringLiteral("true"))}) {
+    for (const QVariant& value :
+         {QVariant(QStringLiteral("YES")), QVariant(1), QVariant(QStringLiteral("true"))}) {
         defaults.set(QStringLiteral("playSounds"), value);
         sounds.playScreenshotCapture();
         sounds.play(QStringLiteral("Pop"));
@@ -34,7 +35,8 @@ TEST_F(SoundManagerTest, EveryCaptureSoundsOnItsOwn) {
     defaults.set(QStringLiteral("playSounds"), true);
     sounds.playScreenshotCapture();
     sounds.playScreenshotCapture();
-    EXPECT_EQ(player.played, (QStringList{QStringLiteral("screen-capture"), QStringLiteral("screen-capture")}));
+    EXPECT_EQ(player.played,
+              (QStringList{QStringLiteral("screen-capture"), QStringLiteral("screen-capture")}));
 }
 
 TEST_F(SoundManagerTest, ThemesWithoutCaptureSoundsFallBack) {
@@ -55,9 +57,10 @@ TEST_F(SoundManagerTest, NamedSoundsMapToThemeEvents) {
     defaults.set(QStringLiteral("playSounds"), true);
     for (const char* name : {"Pop", "Glass", "Funk", "Purr", "Basso", "Sosumi", "glass"})
         sounds.play(QLatin1String(name));
-    EXPECT_EQ(player.played, (QStringList{QStringLiteral("message"), QStringLiteral("complete"),
-                                          QStringLiteral("dialog-warning"), QStringLiteral("message-new-instant"),
-                                          QStringLiteral("dialog-error")}));
+    EXPECT_EQ(
+        player.played,
+        (QStringList{QStringLiteral("message"), QStringLiteral("complete"), QStringLiteral("dialog-warning"),
+                     QStringLiteral("message-new-instant"), QStringLiteral("dialog-error")}));
 }
 
 } // namespace

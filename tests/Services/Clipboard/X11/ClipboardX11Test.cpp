@@ -31,7 +31,8 @@ TEST(ClipboardX11Test, ASecondClientSeesTheImageItem) {
     RecordingLogger logger;
     UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
     SandboxFileAccessManager access{defaults};
-    ClipboardHelper helper{{QGuiApplication::clipboard(), &defaults, &access, [&] { return home.filePath(QStringLiteral("tmp")); }}};
+    ClipboardHelper helper{{QGuiApplication::clipboard(), &defaults, &access,
+                            [&] { return home.filePath(QStringLiteral("tmp")); }}};
 
     QImage image(12, 9, QImage::Format_RGB32);
     image.fill(QColor(10, 120, 200));
@@ -39,24 +40,29 @@ TEST(ClipboardX11Test, ASecondClientSeesTheImageItem) {
     ASSERT_TRUE(image.save(path, "JPEG", 90));
     helper.copyImage(QUrl::fromLocalFile(path));
 
-    const QStringList targets = QString::fromUtf8(readWithXclip({QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                                  QStringLiteral("-o"), QStringLiteral("-t"),
-                                                                  QStringLiteral("TARGETS")}))
-                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList targets =
+        QString::fromUtf8(
+            readWithXclip({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
+                           QStringLiteral("-t"), QStringLiteral("TARGETS")}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const char* expected : {"text/uri-list", "x-special/gnome-copied-files", "image/jpeg", "image/png"})
-        EXPECT_TRUE(targets.contains(QLatin1String(expected))) << expected << " in " << targets.join(u' ').toStdString();
+        EXPECT_TRUE(targets.contains(QLatin1String(expected)))
+            << expected << " in " << targets.join(u' ').toStdString();
 
-    const QByteArray uris = readWithXclip({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
-                                           QStringLiteral("-t"), QStringLiteral("text/uri-list")});
+    const QByteArray uris =
+        readWithXclip({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
+                       QStringLiteral("-t"), QStringLiteral("text/uri-list")});
     EXPECT_TRUE(uris.trimmed() == QUrl::fromLocalFile(path).toEncoded()) << uris.toStdString();
-    const QByteArray jpeg = readWithXclip({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
-                                           QStringLiteral("-t"), QStringLiteral("image/jpeg")});
+    const QByteArray jpeg =
+        readWithXclip({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
+                       QStringLiteral("-t"), QStringLiteral("image/jpeg")});
     EXPECT_EQ(jpeg, readTestFile(path));
     EXPECT_TRUE(helper.isReferencedByGeneralPasteboard(QUrl::fromLocalFile(path)));
 
     // Another client takes the clipboard: the record stops matching once we hear of it.
     QProcess other;
-    other.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+    other.start(QStringLiteral("xclip"),
+                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
     other.write("someone else");
     other.closeWriteChannel();
     QElapsedTimer timer;

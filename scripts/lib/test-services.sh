@@ -77,6 +77,25 @@ start_test_dbus() {
   echo "test session bus ready (gnome-keyring, fake notifications)"
 }
 
+# A private accessibility (AT-SPI) bus announced on the test session bus and on the test display,
+# with toolkit accessibility switched on. Needs start_test_display and start_test_dbus first.
+start_test_atspi() {
+  mkdir -p "$TEST_HOME/runtime"
+  HOME="$TEST_HOME" XDG_RUNTIME_DIR="$TEST_HOME/runtime" \
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$TEST_HOME/atspi.log" 2>&1 &
+  _zr_pids+=($!)
+  local i
+  for i in $(seq 1 100); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 &&
+      break
+    sleep 0.05
+  done
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+    string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null
+  export ZR_TEST_ATSPI=1
+  echo "test accessibility bus ready"
+}
+
 stop_test_services() {
   local p
   for p in "${_zr_pids[@]}"; do kill "$p" 2>/dev/null || true; done

@@ -1,0 +1,117 @@
+// A separate process that shows one window for the window-list, capture and accessibility tests,
+// so that those see another application's window with its own PID.
+//
+//   zr_test_window [-name INSTANCE] --class CLASS --window-title TITLE --frame X,Y,W,H
+//                  [--pattern SEED] [--button TEXT] [--type popup-menu|dropdown-menu|dock]
+//
+// Prints "window <id>" once the window is exposed and, with --button, "button X Y W H" (root
+// coordinates). Ends when its standard input closes or it is terminated.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPainter>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+class PatternWidget : public QWidget {
+public:
+    explicit PatternWidget(int seed) : m_seed(seed) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+    // 16-pixel blocks whose colours depend on the seed: two windows never look alike.
+    static QRgb colour(int seed, int x, int y) {
+        const int bx = x / 16, by = y / 16;
+        return qRgb((bx * 37 + by * 11 + seed * 53) & 0xff, (bx * 13 + by * 29 + seed * 17) & 0xff,
+                    ((bx * 7) ^ (by * 17) ^ (seed * 97)) & 0xff);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QImage image(size(), QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, colour(m_seed, x, y));
+        QPainter(this).drawImage(0, 0, image);
+    }
+
+private:
+    int m_seed;
+};
+
+void setWindowType(QWidget& w, const QString& type) {
+    // Through xprop, as other toolkits set the type before mapping.
+    const QString atom = type == QLatin1String("popup-menu")      ? QStringLiteral("_NET_WM_WINDOW_TYPE_POPUP_MENU")
+                         : type == QLatin1String("dropdown-menu") ? QStringLiteral("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU")
+                                                                  : QStringLiteral("_NET_WM_WINDOW_TYPE_DOCK");
+    const QString command = QStringLiteral("xprop -id %1 -f _NET_WM_WINDOW_TYPE 32a -set _NET_WM_WINDOW_TYPE %2")
+                                .arg(w.winId())
+                                .arg(atom);
+    if (std::system(command.toLocal8Bit().constData()) != 0)
+        std::fprintf(stderr, "xprop failed\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption classOption(QStringLiteral("class"), QStringLiteral("WM_CLASS class"), QStringLiteral("c"));
+    const QCommandLineOption titleOption(QStringLiteral("window-title"), QStringLiteral("title"), QStringLiteral("t"));
+    const QCommandLineOption geometryOption(QStringLiteral("frame"), QStringLiteral("x,y,w,h"), QStringLiteral("g"));
+    const QCommandLineOption patternOption(QStringLiteral("pattern"), QStringLiteral("seed"), QStringLiteral("s"));
+    const QCommandLineOption buttonOption(QStringLiteral("button"), QStringLiteral("button text"), QStringLiteral("b"));
+    const QCommandLineOption typeOption(QStringLiteral("type"), QStringLiteral("window type"), QStringLiteral("t"));
+    parser.addOptions({classOption, titleOption, geometryOption, patternOption, buttonOption, typeOption});
+    parser.process(app);
+    if (parser.isSet(classOption))
+        QApplication::setApplicationName(parser.value(classOption));
+
+    const QStringList g = parser.value(geometryOption).split(QLatin1Char(','));
+    const QRect geometry = g.size() == 4 ? QRect(g[0].toInt(), g[1].toInt(), g[2].toInt(), g[3].toInt())
+                                         : QRect(100, 100, 300, 200);
+    const QString type = parser.value(typeOption);
+
+    PatternWidget window(parser.value(patternOption).toInt());
+    window.setWindowTitle(parser.value(titleOption));
+    if (type == QLatin1String("popup-menu") || type == QLatin1String("dropdown-menu"))
+        window.setWindowFlags(Qt::Window | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    QPushButton* button = nullptr;
+    if (parser.isSet(buttonOption)) {
+        button = new QPushButton(parser.value(buttonOption), &window);
+        button->setGeometry(40, 30, 120, 32);
+    }
+    window.setGeometry(geometry);
+    window.winId();
+    if (!type.isEmpty())
+        setWindowType(window, type);
+    QTimer report;
+    report.setSingleShot(true);
+    QObject::connect(&report, &QTimer::timeout, [&] {
+        std::printf("window %llu\n", static_cast<unsigned long long>(window.winId()));
+        if (button) {
+            const QPoint origin = button->mapToGlobal(QPoint(0, 0));
+            std::printf("button %d %d %d %d\n", origin.x(), origin.y(), button->width(), button->height());
+        }
+        std::fflush(stdout);
+    });
+    QObject::connect(window.windowHandle(), &QWindow::visibleChanged, [&](bool visible) {
+        if (visible)
+            report.start(300);
+    });
+    window.show();
+    window.activateWindow();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[64];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            QApplication::quit();
+    });
+    return QApplication::exec();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "WaitUntil.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QStringList>
+#include <optional>
+
+// Runs the zr_test_window helper: one window of another process with a title, a WM_CLASS, a
+// pattern of its own and optionally a button, and reports its window id and button frame.
+class TestWindowProcess {
+public:
+    struct Options {
+        QString instance;       // first WM_CLASS string
+        QString windowClass;    // second WM_CLASS string
+        QString title;
+        QRect geometry{100, 100, 300, 200};
+        int pattern = 0;
+        QString button;         // empty: no button
+        QString type;           // "popup-menu", "dropdown-menu", "dock" or empty
+        bool accessibility = false;
+    };
+
+    explicit TestWindowProcess(const Options& options) {
+        QStringList args;
+        if (!options.instance.isEmpty())
+            args << QStringLiteral("-name") << options.instance;
+        args << QStringLiteral("--class") << options.windowClass << QStringLiteral("--window-title") << options.title
+             << QStringLiteral("--frame")
+             << QStringLiteral("%1,%2,%3,%4")
+                    .arg(options.geometry.x())
+                    .arg(options.geometry.y())
+                    .arg(options.geometry.width())
+                    .arg(options.geometry.height())
+             << QStringLiteral("--pattern") << QString::number(options.pattern);
+        if (!options.button.isEmpty())
+            args << QStringLiteral("--button") << options.button;
+        if (!options.type.isEmpty())
+            args << QStringLiteral("--type") << options.type;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("ASAN_OPTIONS"));
+        if (options.accessibility)
+            env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QString::fromUtf8(qgetenv("ZR_BINARY_DIR")) + QStringLiteral("/tests/support/zr_test_window"),
+                        args);
+    }
+
+    ~TestWindowProcess() {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(2000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+
+    // Waits for the window to be shown and reported.
+    bool waitUntilShown(int timeoutMs = 10000) {
+        return waitUntil(
+            [&] {
+                while (m_process.canReadLine()) {
+                    const QStringList parts = QString::fromUtf8(m_process.readLine()).trimmed().split(QLatin1Char(' '));
+                    if (parts.size() == 2 && parts[0] == QLatin1String("window"))
+                        m_windowID = parts[1].toUInt();
+                    else if (parts.size() == 5 && parts[0] == QLatin1String("button"))
+                        m_button = QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
+                }
+                return m_windowID != 0;
+            },
+            timeoutMs);
+    }
+
+    quint32 windowID() const { return m_windowID; }
+    qint32 pid() const { return qint32(m_process.processId()); }
+    std::optional<QRect> button() const { return m_button; }
+
+private:
+    QProcess m_process;
+    quint32 m_windowID = 0;
+    std::optional<QRect> m_button;
+};

@@ -15,6 +15,7 @@ class CaptureError {
 public:
     enum class Kind { unavailable, captureFailed, saveFailed, permissionDenied, noDisplayFound, cancelled };
 
+    CaptureError() = default; // `cancelled`
     static CaptureError unavailable(QString message) { return {Kind::unavailable, std::move(message)}; }
     static CaptureError captureFailed(QString reason) { return {Kind::captureFailed, std::move(reason)}; }
     static CaptureError saveFailed(QString reason) { return {Kind::saveFailed, std::move(reason)}; }
@@ -68,6 +69,7 @@ template <typename T> using CaptureExpected = std::expected<T, CaptureFailure>;
 class CaptureResult {
 public:
     enum class Kind { success, failure, copiedToClipboard };
+    CaptureResult() : CaptureResult(Kind::failure, {}, CaptureError::cancelled()) {}
     static CaptureResult success(QUrl url) { return CaptureResult(Kind::success, std::move(url), CaptureError::cancelled()); }
     static CaptureResult failure(CaptureError error) { return CaptureResult(Kind::failure, {}, std::move(error)); }
     static CaptureResult copiedToClipboard() { return CaptureResult(Kind::copiedToClipboard, {}, CaptureError::cancelled()); }

@@ -112,7 +112,8 @@ QCoro::Task<void> ScreenCaptureManager::checkPermission() {
         updatePermissionStatus(true);
         co_return;
     }
-    const bool probe = co_await probeScreenCapturePermission();
+    auto probeTask = probeScreenCapturePermission();
+    const bool probe = co_await probeTask;
     setRequiresRelaunch(probe);
     updatePermissionStatus(probe);
 }
@@ -142,7 +143,8 @@ void ScreenCaptureManager::updatePermissionStatus(bool systemGranted) {
 QCoro::Task<bool> ScreenCaptureManager::probeScreenCapturePermission() {
     if (m_hasActiveProbe) {
         QFuture<bool> joined = m_activeProbeTask;
-        co_return co_await joined;
+        const bool joinedAnswer = co_await joined;
+        co_return joinedAnswer;
     }
     // The probe runs off the main thread; concurrent callers share its future.
     const QString executable = m_deps.probeExecutable;
@@ -191,20 +193,24 @@ QCoro::Task<bool> ScreenCaptureManager::requestPermission() {
         co_return m_hasPermission;
     }
     ScreenCaptureBackend* backend = m_deps.backend;
-    const bool contentOk = co_await QtConcurrent::run([backend] { return backend->shareableContent(false).has_value(); });
+    QFuture<bool> contentRequest = QtConcurrent::run([backend] { return backend->shareableContent(false).has_value(); });
+    const bool contentOk = co_await contentRequest;
     if (contentOk) {
         setRequiresRelaunch(false);
         updatePermissionStatus(true);
         co_return m_hasPermission;
     }
-    if (co_await probeScreenCapturePermission()) {
+    auto probeTask = probeScreenCapturePermission();
+    const bool probed = co_await probeTask;
+    if (probed) {
         setRequiresRelaunch(true);
         updatePermissionStatus(true);
         co_return m_hasPermission;
     }
     // X11 has no access request to show: the display either can be read or it cannot.
     openScreenRecordingPreferences();
-    co_await checkPermission();
+    auto recheck = checkPermission();
+    co_await recheck;
     co_return m_hasPermission;
 }
 
@@ -214,14 +220,17 @@ void ScreenCaptureManager::openScreenRecordingPreferences() {
 }
 
 QCoro::Task<std::optional<CaptureError>> ScreenCaptureManager::ensureCaptureAvailability() {
-    co_await checkPermission();
+    auto check = checkPermission();
+    co_await check;
     switch (m_permissionStatus.kind()) {
     case ScreenRecordingPermissionStatus::Kind::granted: co_return std::nullopt;
     case ScreenRecordingPermissionStatus::Kind::grantedButUnavailableDueToAppIdentity:
         co_return CaptureError::unavailable(m_permissionStatus.summary());
     case ScreenRecordingPermissionStatus::Kind::notGranted: break;
     }
-    if (co_await requestPermission())
+    auto request = requestPermission();
+    const bool granted = co_await request;
+    if (granted)
         co_return std::nullopt;
     co_return CaptureError::permissionDenied();
 }
@@ -278,7 +287,8 @@ QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> ScreenCapture
     const qint64 start = nowMs();
     const auto mode = includeDesktopWindows ? ShareableContentCacheMode::desktopInclusive : ShareableContentCacheMode::standard;
     if (prefetched) {
-        auto content = co_await prefetched->result();
+        auto task = prefetched->result();
+        auto content = co_await task;
         if (content) {
             logShareableContentLoad(mode, QStringLiteral("prefetch"), start);
             co_return content;
@@ -288,7 +298,8 @@ QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> ScreenCapture
                          QStringLiteral("Prefetched shareable content failed; refetching current content"));
     }
     if (auto cached = prefetchShareableContent(includeDesktopWindows, false)) {
-        auto content = co_await cached->result();
+        auto task = cached->result();
+        auto content = co_await task;
         if (content) {
             logShareableContentLoad(mode, QStringLiteral("cached"), start);
             co_return content;
@@ -297,7 +308,8 @@ QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> ScreenCapture
         captureSystemLog(DiagnosticLogLevel::debug, kLogger, QStringLiteral("Cached shareable content failed; forcing refresh"));
     }
     if (auto refreshed = prefetchShareableContent(includeDesktopWindows, true)) {
-        auto content = co_await refreshed->result();
+        auto task = refreshed->result();
+        auto content = co_await task;
         if (content) {
             logShareableContentLoad(mode, QStringLiteral("refreshed"), start);
             co_return content;
@@ -306,8 +318,9 @@ QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> ScreenCapture
         co_return content;
     }
     ScreenCaptureBackend* backend = m_deps.backend;
-    auto direct = co_await QtConcurrent::run(
+    QFuture<std::expected<ShareableContent, PlatformCaptureError>> request = QtConcurrent::run(
         [backend, includeDesktopWindows] { return backend->shareableContent(includeDesktopWindows); });
+    auto direct = co_await request;
     if (direct)
         logShareableContentLoad(mode, QStringLiteral("direct"), start);
     co_return direct;
@@ -473,9 +486,10 @@ StreamConfiguration ScreenCaptureManager::makeDisplaySnapshotConfiguration(const
 QCoro::Task<CaptureExpected<QImage>> ScreenCaptureManager::captureImageCompat(ContentFilter filter,
                                                                               StreamConfiguration configuration) {
     ScreenCaptureBackend* backend = m_deps.backend;
-    auto image = co_await QtConcurrent::run([backend, filter, configuration] {
+    QFuture<std::expected<QImage, PlatformCaptureError>> grab = QtConcurrent::run([backend, filter, configuration] {
         return backend->captureImage(filter, configuration);
     });
+    auto image = co_await grab;
     if (!image)
         co_return std::unexpected(CaptureFailure(image.error()));
     co_return *image;
@@ -508,12 +522,15 @@ QImage ScreenCaptureManager::imageByCompositingQuickLookWindows(const QImage& ba
 QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>> ScreenCaptureManager::captureDisplaySnapshots(
     std::optional<QSet<quint32>> displayIDs, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
     bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetched) {
-    if (auto error = co_await ensureCaptureAvailability())
+    auto gate = ensureCaptureAvailability();
+    const std::optional<CaptureError> error = co_await gate;
+    if (error)
         co_return std::unexpected(CaptureFailure(*error));
     setCapturing(true);
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Frozen display snapshot capture started"));
-    auto result = co_await captureDisplaySnapshotsCore(std::move(displayIDs), showCursor, excludeDesktopIcons,
-                                                       excludeDesktopWidgets, excludeOwnApplication, std::move(prefetched));
+    auto core = captureDisplaySnapshotsCore(displayIDs, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
+                                            excludeOwnApplication, prefetched);
+    auto result = co_await core;
     setCapturing(false);
     co_return result;
 }
@@ -522,7 +539,8 @@ QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>> ScreenCaptur
     std::optional<QSet<quint32>> displayIDs, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
     bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetched) {
     const auto quickLook = immediateQuickLookCaptures();
-    auto content = co_await loadShareableContent(std::move(prefetched), excludeDesktopIcons || excludeDesktopWidgets);
+    auto load = loadShareableContent(prefetched, excludeDesktopIcons || excludeDesktopWidgets);
+    auto content = co_await load;
     if (!content)
         co_return std::unexpected(CaptureFailure(content.error()));
     std::vector<CaptureScreen> kept;
@@ -627,13 +645,16 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
     const quint32 fallbackDisplay =
         targetDisplayIDs && !targetDisplayIDs->isEmpty() ? *targetDisplayIDs->begin() : mainDisplayID();
     MultiDisplayScreenshotResult result;
-    if (auto error = co_await ensureCaptureAvailability()) {
+    auto gate = ensureCaptureAvailability();
+    const std::optional<CaptureError> error = co_await gate;
+    if (error) {
         result.failures.insert(fallbackDisplay, *error);
         co_return result;
     }
     setCapturing(true);
     const auto quickLook = immediateQuickLookCaptures();
-    auto content = co_await loadShareableContent(std::move(prefetched), excludeDesktopIcons || excludeDesktopWidgets);
+    auto load = loadShareableContent(prefetched, excludeDesktopIcons || excludeDesktopWidgets);
+    auto content = co_await load;
     if (!content) {
         DiagnosticLogger::shared().logError(DiagnosticLogCategory::capture,
                                             DiagnosticError{QStringLiteral("ScreenCapture"), 0,
@@ -725,7 +746,7 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
             saves.push_back(saveImage(p.image, saveDirectory, name, format, p.scaleFactor, false, context));
         }
         for (size_t i = 0; i < saves.size(); ++i) {
-            const CaptureResult r = co_await std::move(saves[i]);
+            const CaptureResult r = co_await saves[i];
             if (r.kind() == CaptureResult::Kind::success)
                 saved.emplace_back(payloads[i].order, r.url());
             else if (r.kind() == CaptureResult::Kind::failure)
@@ -764,25 +785,29 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::captureArea(QRectF rect, QUrl s
                                                              bool excludeDesktopWidgets, bool excludeOwnApplication,
                                                              std::shared_ptr<ShareableContentLoad> prefetched,
                                                              CaptureContext context) {
-    if (auto error = co_await ensureCaptureAvailability())
+    auto gate = ensureCaptureAvailability();
+    const std::optional<CaptureError> error = co_await gate;
+    if (error)
         co_return CaptureResult::failure(*error);
     setCapturing(true);
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Area capture started ") + sizeText(rect.width(), rect.height()));
     const QSet<quint32> displays = displayIDsIntersecting(rect);
     std::optional<CaptureFailure> failure;
     if (displays.size() < 2) {
-        auto prepared = co_await makePreparedAreaCaptureContext(rect, showCursor, excludeDesktopIcons,
-                                                                excludeDesktopWidgets, excludeOwnApplication,
-                                                                std::move(prefetched), 1.0);
+        auto prepare = makePreparedAreaCaptureContext(rect, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
+                                                      excludeOwnApplication, prefetched, 1.0);
+        auto prepared = co_await prepare;
         if (prepared) {
-            auto captured = co_await capturePreparedArea(*prepared);
+            auto capture = capturePreparedArea(*prepared);
+            auto captured = co_await capture;
             if (captured && !*captured) {
                 setCapturing(false);
                 co_return CaptureResult::failure(CaptureError::captureFailed(CaptureErrorText::failedToCropCapturedImage()));
             }
             if (captured) {
                 const PreparedAreaCaptureResult r = **captured;
-                CaptureResult saved = co_await saveImage(r.image, saveDirectory, fileName, format, r.scaleFactor, true, context);
+                auto save = saveImage(r.image, saveDirectory, fileName, format, r.scaleFactor, true, context);
+                CaptureResult saved = co_await save;
                 setCapturing(false);
                 co_return saved;
             }
@@ -797,11 +822,12 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::captureArea(QRectF rect, QUrl s
                                                         .arg(qint64(rect.x()))
                                                         .arg(qint64(rect.y()))
                                                         .arg(sizeText(rect.width(), rect.height()))}});
-        auto composite = co_await captureAreaComposite(rect, displays, showCursor, excludeDesktopIcons,
-                                                       excludeDesktopWidgets, excludeOwnApplication, std::move(prefetched));
+        auto compose = captureAreaComposite(rect, displays, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
+                                            excludeOwnApplication, prefetched);
+        auto composite = co_await compose;
         if (composite) {
-            CaptureResult saved =
-                co_await saveImage(composite->image, saveDirectory, fileName, format, composite->scaleFactor, true, context);
+            auto save = saveImage(composite->image, saveDirectory, fileName, format, composite->scaleFactor, true, context);
+            CaptureResult saved = co_await save;
             setCapturing(false);
             co_return saved;
         }
@@ -816,23 +842,28 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::captureArea(QRectF rect, QUrl s
 QCoro::Task<CaptureExpected<std::optional<QImage>>> ScreenCaptureManager::captureAreaAsImage(
     QRectF rect, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
     std::shared_ptr<ShareableContentLoad> prefetched) {
-    if (auto error = co_await ensureCaptureAvailability())
+    auto gate = ensureCaptureAvailability();
+    const std::optional<CaptureError> error = co_await gate;
+    if (error)
         co_return std::unexpected(CaptureFailure(*error));
     const QSet<quint32> displays = displayIDsIntersecting(rect);
     if (displays.size() < 2) {
-        auto prepared = co_await makePreparedAreaCaptureContext(rect, false, excludeDesktopIcons, excludeDesktopWidgets,
-                                                                excludeOwnApplication, std::move(prefetched), 1.0);
+        auto prepare = makePreparedAreaCaptureContext(rect, false, excludeDesktopIcons, excludeDesktopWidgets,
+                                                      excludeOwnApplication, prefetched, 1.0);
+        auto prepared = co_await prepare;
         if (!prepared)
             co_return std::unexpected(prepared.error());
-        auto captured = co_await capturePreparedArea(*prepared);
+        auto capture = capturePreparedArea(*prepared);
+        auto captured = co_await capture;
         if (!captured)
             co_return std::unexpected(captured.error());
         if (!*captured)
             co_return std::optional<QImage>();
         co_return std::optional<QImage>((*captured)->image);
     }
-    auto composite = co_await captureAreaComposite(rect, displays, false, excludeDesktopIcons, excludeDesktopWidgets,
-                                                   excludeOwnApplication, std::move(prefetched));
+    auto compose = captureAreaComposite(rect, displays, false, excludeDesktopIcons, excludeDesktopWidgets,
+                                        excludeOwnApplication, prefetched);
+    auto composite = co_await compose;
     if (!composite)
         co_return std::unexpected(composite.error());
     co_return std::optional<QImage>(composite->image);
@@ -841,17 +872,22 @@ QCoro::Task<CaptureExpected<std::optional<QImage>>> ScreenCaptureManager::captur
 QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScreenCaptureManager::prepareAreaCapture(
     QRectF rect, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
     std::shared_ptr<ShareableContentLoad> prefetched) {
-    if (auto error = co_await ensureCaptureAvailability())
+    auto gate = ensureCaptureAvailability();
+    const std::optional<CaptureError> error = co_await gate;
+    if (error)
         co_return std::unexpected(CaptureFailure(*error));
-    co_return co_await makePreparedAreaCaptureContext(rect, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
-                                                      excludeOwnApplication, std::move(prefetched), 1.0);
+    auto prepare = makePreparedAreaCaptureContext(rect, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
+                                                  excludeOwnApplication, prefetched, 1.0);
+    auto prepared = co_await prepare;
+    co_return prepared;
 }
 
 QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScreenCaptureManager::makePreparedAreaCaptureContext(
     QRectF rect, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
     std::shared_ptr<ShareableContentLoad> prefetched, double minimumOutputScaleFactor) {
     const auto quickLook = immediateQuickLookCaptures();
-    auto content = co_await loadShareableContent(std::move(prefetched), excludeDesktopIcons || excludeDesktopWidgets);
+    auto load = loadShareableContent(prefetched, excludeDesktopIcons || excludeDesktopWidgets);
+    auto content = co_await load;
     if (!content)
         co_return std::unexpected(CaptureFailure(content.error()));
     const std::vector<CaptureScreen> list = screens();
@@ -952,7 +988,8 @@ ScreenCaptureManager::ReconciledCrop ScreenCaptureManager::reconciledPixelCrop(i
 
 QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>> ScreenCaptureManager::capturePreparedArea(
     PreparedAreaCaptureContext c) {
-    auto captured = co_await captureImageCompat(c.contentFilter, c.configuration);
+    auto grab = captureImageCompat(c.contentFilter, c.configuration);
+    auto captured = co_await grab;
     if (!captured)
         co_return std::unexpected(captured.error());
     const QImage full = imageByCompositingQuickLookWindows(*captured, c.screenFrame, c.quickLookCaptures);
@@ -1015,8 +1052,9 @@ StreamConfiguration ScreenCaptureManager::makeAreaStreamConfiguration(const Prep
 QCoro::Task<CaptureExpected<FrozenAreaCropResult>> ScreenCaptureManager::captureAreaComposite(
     QRectF rect, QSet<quint32> displayIDs, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
     bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetched) {
-    auto snapshots = co_await captureDisplaySnapshotsCore(displayIDs, showCursor, excludeDesktopIcons,
-                                                          excludeDesktopWidgets, excludeOwnApplication, std::move(prefetched));
+    auto core = captureDisplaySnapshotsCore(displayIDs, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
+                                            excludeOwnApplication, prefetched);
+    auto snapshots = co_await core;
     if (!snapshots)
         co_return std::unexpected(snapshots.error());
     std::vector<FrozenDisplaySnapshot> values(snapshots->begin(), snapshots->end());

@@ -104,8 +104,9 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveProcessedImage(QImage image
                                                                     std::optional<QString> fileName, ImageFormat format,
                                                                     std::optional<double> scaleFactor,
                                                                     bool emitCompletion, CaptureContext context) {
-    co_return co_await saveImage(std::move(image), std::move(directory), std::move(fileName), format, scaleFactor,
-                                 emitCompletion, std::move(context));
+    auto save = saveImage(image, directory, fileName, format, scaleFactor, emitCompletion, context);
+    CaptureResult result = co_await save;
+    co_return result;
 }
 
 QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl directory, std::optional<QString> fileName,
@@ -122,7 +123,7 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
     const bool isWebP = extension == QLatin1String("webp");
     const double density = imageDensity(scaleFactor);
 
-    const EncodedWrite outcome = co_await QtConcurrent::run([=]() -> EncodedWrite {
+    QFuture<EncodedWrite> write = QtConcurrent::run([=]() -> EncodedWrite {
         // The base name may hold sub-folders: create the file's parent folder first.
         const QString folder = QFileInfo(CaptureOutputNaming::makeUniqueFileURL(directory, baseName, extension).toLocalFile()).path();
         std::error_code ec;
@@ -152,6 +153,7 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
             return discard(CaptureErrorText::fileWriteVerificationFailed(QFileInfo(path).fileName()));
         return {*reserved, {}};
     });
+    const EncodedWrite outcome = co_await write;
 
     if (!outcome.url) {
         const CaptureError error = CaptureError::saveFailed(outcome.failureReason);

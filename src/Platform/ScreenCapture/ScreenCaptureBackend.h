@@ -23,7 +23,8 @@ public:
     // The current monitor list, primary first. Empty when no display can be opened.
     virtual std::vector<CaptureDisplay> displays() = 0;
     virtual std::expected<ShareableContent, PlatformCaptureError> shareableContent(bool includeDesktopWindows) = 0;
-    // One image of the filter's display, as configured: premultiplied ARGB32, alpha 255 where opaque.
+    // One image of the filter's display, as configured: RGB32 (alpha byte 255) for opaque screens,
+    // premultiplied ARGB32 otherwise.
     virtual std::expected<QImage, PlatformCaptureError> captureImage(const ContentFilter& filter,
                                                                      const StreamConfiguration& configuration) = 0;
     // One window's own pixels (not what covers it), at its frame size.

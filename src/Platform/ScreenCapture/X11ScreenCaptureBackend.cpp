@@ -295,6 +295,8 @@ struct X11ScreenCaptureBackend::Impl {
             return std::unexpected(PlatformCaptureError{QStringLiteral("Unsupported screen depth %1").arg(depth)});
         }
         const bool forceOpaque = depth == 24 || isRootDepth24;
+        if (forceOpaque)
+            image.reinterpretAsFormat(QImage::Format_RGB32); // every pixel gets alpha 255 below
         const int w = rect.width();
         for (int y = 0; y < rect.height(); ++y) {
             const auto* in = reinterpret_cast<const quint32*>(source + size_t(y) * w * 4);
@@ -521,7 +523,7 @@ std::expected<QImage, PlatformCaptureError> X11ScreenCaptureBackend::grabRoot(co
     if (!image || clipped == rootRect)
         return image;
     // Parts outside the root (a monitor larger than the framebuffer) stay black.
-    QImage full(rootRect.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage full(rootRect.size(), image->format());
     full.fill(0xff000000u);
     for (int y = 0; y < image->height(); ++y)
         std::memcpy(full.scanLine(y + clipped.y() - rootRect.y()) + size_t(clipped.x() - rootRect.x()) * 4,

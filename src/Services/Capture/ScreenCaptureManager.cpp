@@ -59,7 +59,11 @@ ScreenCaptureManager::ScreenCaptureManager(Dependencies deps, QObject* parent) :
         QMetaObject::invokeMethod(this, [this] { checkPermission(); }, Qt::QueuedConnection);
 }
 
-ScreenCaptureManager::~ScreenCaptureManager() = default;
+ScreenCaptureManager::~ScreenCaptureManager() {
+    for (auto& load : m_startedLoads)
+        load->waitForFinished();
+    m_activeProbeTask.waitForFinished();
+}
 
 ScreenCaptureManager& ScreenCaptureManager::shared() {
     static ScreenCaptureManager* instance = new ScreenCaptureManager(Dependencies{}); // lives until exit
@@ -251,7 +255,8 @@ void ScreenCaptureManager::invalidateShareableContentCache(std::optional<Shareab
 
 std::shared_ptr<ShareableContentLoad> ScreenCaptureManager::makeShareableContentPrefetchTask(bool includeDesktopWindows) {
     ScreenCaptureBackend* backend = m_deps.backend;
-    return std::make_shared<ShareableContentLoad>(QtConcurrent::run([backend, includeDesktopWindows] {
+    std::erase_if(m_startedLoads, [](const auto& load) { return load->isFinished(); });
+    return m_startedLoads.emplace_back(std::make_shared<ShareableContentLoad>(QtConcurrent::run([backend, includeDesktopWindows] {
         ShareableContentLoad::Outcome outcome;
         auto content = backend->shareableContent(includeDesktopWindows);
         if (content)
@@ -259,7 +264,7 @@ std::shared_ptr<ShareableContentLoad> ScreenCaptureManager::makeShareableContent
         else
             outcome.error = content.error();
         return outcome;
-    }));
+    })));
 }
 
 std::shared_ptr<ShareableContentLoad> ScreenCaptureManager::prefetchShareableContent(bool includeDesktopWindows,
@@ -833,7 +838,12 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::captureArea(QRectF rect, QUrl s
         }
         failure = composite.error();
     }
-    const QString description = failure->localizedDescription();
+    // An engine error that already is a capture failure keeps its reason: wrapping it again would
+    // read "Capture failed: Capture failed: ...".
+    const CaptureError* engineError = failure->captureError();
+    const QString description = engineError && engineError->kind() == CaptureError::Kind::captureFailed
+                                    ? engineError->payload()
+                                    : failure->localizedDescription();
     logErrorMessage(DiagnosticLogCategory::capture, QStringLiteral("Area capture failed: ") + description);
     setCapturing(false);
     co_return CaptureResult::failure(CaptureError::captureFailed(description));

@@ -30,6 +30,7 @@ public:
     explicit ShareableContentLoad(QFuture<Outcome> future) : m_future(std::move(future)) {}
     QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> result() const;
     bool isFinished() const { return m_future.isFinished(); }
+    void waitForFinished() { m_future.waitForFinished(); }
 
 private:
     QFuture<Outcome> m_future;
@@ -245,6 +246,8 @@ private:
     bool m_isCapturing = false;
     std::shared_ptr<ShareableContentLoad> m_standardShareableContentCache;
     std::shared_ptr<ShareableContentLoad> m_desktopInclusiveShareableContentCache;
+    // Every load this manager started: it outlives none of them, as they use the backend.
+    std::vector<std::shared_ptr<ShareableContentLoad>> m_startedLoads;
     QFuture<bool> m_activeProbeTask;
     bool m_hasActiveProbe = false;
 };

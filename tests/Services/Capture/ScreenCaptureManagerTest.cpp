@@ -349,7 +349,8 @@ TEST(AreaCapture, EdgesOutsideAndComposite) {
     EXPECT_EQ(outside.error()->localizedDescription(), "Capture failed: The selected area is outside the display bounds");
     EXPECT_TRUE(f.logger.contains("Area capture failed: The selected area is outside the display bounds"));
 
-    // Across both displays: one canvas; the gap below the short display stays transparent.
+    // Across both displays: one canvas; the gap below the short display (it hangs from the top
+    // of the root) stays transparent.
     f.logger.clear();
     const CaptureResult across = run(f.manager->captureArea({900, 300, 200, 400}, f.folder(), QString("across"),
                                                             ImageFormat::png(), false, false, false, false, nullptr, {}));
@@ -360,8 +361,8 @@ TEST(AreaCapture, EdgesOutsideAndComposite) {
     const QImage image(across.url().toLocalFile());
     EXPECT_EQ(image.size(), QSize(200, 400));
     EXPECT_EQ(image.pixel(50, 10), QColor(Qt::red).rgb());
-    EXPECT_EQ(image.pixel(150, 390), QColor(Qt::blue).rgb());
-    EXPECT_EQ(qAlpha(image.pixel(150, 10)), 0);
+    EXPECT_EQ(image.pixel(150, 10), QColor(Qt::blue).rgb());
+    EXPECT_EQ(qAlpha(image.pixel(150, 390)), 0);
     EXPECT_FALSE(f.manager->isCapturing());
 }
 

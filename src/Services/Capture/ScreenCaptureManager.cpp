@@ -23,6 +23,11 @@ qint64 nowMs() {
 
 const QString kLogger = QStringLiteral("ScreenCaptureManager");
 
+// "capture.includeWindowShadow": absent or not a Boolean keeps the shadows.
+bool ignoreShadowsSingleWindow(const UserDefaults& defaults) {
+    return !UserDefaults::numberAsBool(defaults.object(QStringLiteral("capture.includeWindowShadow"))).value_or(true);
+}
+
 QString sizeText(double w, double h) { return QStringLiteral("%1x%2").arg(qint64(w)).arg(qint64(h)); }
 
 } // namespace
@@ -477,8 +482,7 @@ std::optional<QString> ScreenCaptureManager::preferredCaptureColorSpaceName(cons
 StreamConfiguration ScreenCaptureManager::makeDisplaySnapshotConfiguration(const CaptureScreen& screen, double s,
                                                                            bool showsCursor) const {
     StreamConfiguration c;
-    c.ignoreShadowsSingleWindow = !UserDefaults::numberAsBool(m_deps.defaults->object(QStringLiteral("capture.includeWindowShadow")))
-                                       .value_or(true);
+    c.ignoreShadowsSingleWindow = ignoreShadowsSingleWindow(*m_deps.defaults);
     c.width = CGRectMath::pixelCount(screen.frame.width() * s);
     c.height = CGRectMath::pixelCount(screen.frame.height() * s);
     c.pixelFormat = 0x42475241;
@@ -942,8 +946,7 @@ QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScreenCaptureManager::m
     const int fullHeight = CGRectMath::pixelCount(s * f.height());
 
     StreamConfiguration configuration;
-    configuration.ignoreShadowsSingleWindow =
-        !UserDefaults::numberAsBool(m_deps.defaults->object(QStringLiteral("capture.includeWindowShadow"))).value_or(true);
+    configuration.ignoreShadowsSingleWindow = ignoreShadowsSingleWindow(*m_deps.defaults);
     configuration.width = fullWidth;
     configuration.height = fullHeight;
     configuration.pixelFormat = 0x42475241;
@@ -1053,8 +1056,7 @@ StreamConfiguration ScreenCaptureManager::makeAreaStreamConfiguration(const Prep
     s.sourceRect = c.sourceRect;
     s.queueDepth = n > 59 ? 3 : 2;
     s.minimumFrameInterval = 1.0 / std::max(1, n);
-    s.ignoreShadowsSingleWindow =
-        !UserDefaults::numberAsBool(m_deps.defaults->object(QStringLiteral("capture.includeWindowShadow"))).value_or(true);
+    s.ignoreShadowsSingleWindow = ignoreShadowsSingleWindow(*m_deps.defaults);
     s.colorSpaceName = c.configuration.colorSpaceName;
     return s;
 }

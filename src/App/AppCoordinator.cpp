@@ -1,5 +1,8 @@
 #include "AppCoordinator.h"
 
+#include "DeepLinkTargets.h"
+#include "ZuriVedizoduvuDeepLinkHandler.h"
+
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/CrashSentinel.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -8,7 +11,14 @@
 #include <QGuiApplication>
 #include <QIcon>
 
-AppCoordinator::AppCoordinator(UserDefaults& defaults, QObject* parent) : QObject(parent), m_defaults(defaults) {}
+AppCoordinator::AppCoordinator(UserDefaults& defaults, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_targets(std::make_unique<UnbuiltDeepLinkTargets>()) {}
+
+AppCoordinator::~AppCoordinator() = default;
+
+void AppCoordinator::setTargets(std::unique_ptr<DeepLinkTargets> targets) { m_targets = std::move(targets); }
+
+void AppCoordinator::handleDeepLink(const QUrl& url) { ZuriVedizoduvuDeepLinkHandler(*m_targets, m_defaults).handle(url); }
 
 void AppCoordinator::seedDefaults(UserDefaults& defaults) {
     const std::pair<const char*, QVariant> seeds[] = {

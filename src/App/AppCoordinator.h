@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QUrl>
+#include <memory>
 
+class DeepLinkTargets;
 class UserDefaults;
 
 // Starts the long-lived services in a fixed order once the launch gates have passed, and stops
@@ -11,12 +14,21 @@ class AppCoordinator : public QObject {
 public:
     explicit AppCoordinator(UserDefaults& defaults, QObject* parent = nullptr);
 
+    ~AppCoordinator() override;
+
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
+
+    // Routes one zurivedizoduvu: URL to its owner.
+    void handleDeepLink(const QUrl& url);
+
+    DeepLinkTargets& targets() { return *m_targets; }
+    void setTargets(std::unique_ptr<DeepLinkTargets> targets);
 
     // Stores the seed value of each seeded key that has neither a stored nor a registered value.
     static void seedDefaults(UserDefaults& defaults);
 
 private:
     UserDefaults& m_defaults;
+    std::unique_ptr<DeepLinkTargets> m_targets;
 };

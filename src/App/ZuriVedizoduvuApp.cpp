@@ -1,13 +1,19 @@
 #include "ZuriVedizoduvuApp.h"
 
 #include "AppCoordinator.h"
+#include "AppDelegate.h"
+#include "LaunchServices.h"
 #include "AppLaunchPolicy.h"
+#include "LaunchRequest.h"
+#include "SingleInstance.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/ScreenCapture/ScreenCaptureAccess.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -67,6 +73,15 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     UserDefaults& defaults = UserDefaults::standard();
     prepareDefaults(defaults);
 
+    // A running instance takes this launch's request; this process then has nothing left to do.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const LaunchRequest request = LaunchRequest::fromArguments(arguments, QDir::currentPath());
+    const QString socketPath = SingleInstance::defaultSocketPath();
+    if (SingleInstance::forward(socketPath, request))
+        return 0;
+
     // Decided before the application object exists: Qt cannot start without a display.
     if (!AppLaunchPolicy::current().shouldStartInteractiveApplication()) {
         std::fprintf(stderr, "zurivedizoduvu: no display to start on (is DISPLAY set?)\n");
@@ -82,9 +97,40 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     installTerminationHandlers(app);
 
-    AppCoordinator coordinator(defaults);
-    coordinator.applicationDidFinishLaunching();
+    SingleInstance instance(socketPath);
+    const bool isPrimary = instance.listen();
+    // Another instance that started at the same moment and won takes the request.
+    if (!isPrimary && SingleInstance::isListening(socketPath))
+        return SingleInstance::forward(socketPath, request) ? 0 : 1;
+
+    PassingLaunchServices services;
+    MessageBoxLaunchDialogs dialogs;
+    AppDelegate delegate(AppDelegate::Dependencies{
+        &defaults,
+        &services,
+        &dialogs,
+        [] { return AppLaunchPolicy::current(); },
+        [&defaults] { return std::make_unique<AppCoordinator>(defaults); },
+        [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },
+        {}, // the task-bar presence follows the windows' own flags
+        [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    return true;
+            return false;
+        },
+        [] { return QStringLiteral("com.zelk.screenshot"); },
+    });
+    // Requests that came with this launch wait for the launch like any other early request.
+    if (!request.isReopen())
+        delegate.handleLaunchRequest(request);
+    QObject::connect(&instance, &SingleInstance::requestReceived, &app,
+                     [&delegate](const LaunchRequest& r) { delegate.handleLaunchRequest(r); });
+    delegate.applicationDidFinishLaunching();
+    if (!isPrimary)
+        logWarning(DiagnosticLogCategory::system, QStringLiteral("Single-instance socket unavailable"),
+                   LogContext{{QStringLiteral("path"), socketPath}});
     const int status = app.exec();
-    coordinator.applicationWillTerminate();
+    delegate.applicationWillTerminate();
     return status;
 }

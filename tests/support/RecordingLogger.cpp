@@ -27,3 +27,12 @@ void RecordingLogger::clear() {
     QMutexLocker lock(&m_mutex);
     m_entries.clear();
 }
+
+std::vector<DiagnosticLogEntry> RecordingLogger::entriesWithPrefix(const QString& prefix) const {
+    QMutexLocker lock(&m_mutex);
+    std::vector<DiagnosticLogEntry> out;
+    for (const auto& e : m_entries)
+        if (e.message.startsWith(prefix))
+            out.push_back(e);
+    return out;
+}

@@ -14,6 +14,8 @@ public:
     std::vector<DiagnosticLogEntry> entries() const;
     // Entries whose message equals `message`.
     std::vector<DiagnosticLogEntry> entries(const QString& message) const;
+    // Entries whose message starts with `prefix` (logError appends the error's description).
+    std::vector<DiagnosticLogEntry> entriesWithPrefix(const QString& prefix) const;
     bool contains(const QString& message) const { return !entries(message).empty(); }
     void clear();
 

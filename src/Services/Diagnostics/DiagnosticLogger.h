@@ -14,6 +14,12 @@ class UserDefaults;
 
 // What logError needs of any error value.
 struct DiagnosticError {
+    DiagnosticError() = default;
+    DiagnosticError(QString domain_, qint64 code_, QString description,
+                    std::optional<QString> underlying = std::nullopt)
+        : domain(std::move(domain_)), code(code_), localizedDescription(std::move(description)),
+          underlyingDescription(std::move(underlying)) {}
+
     QString domain;
     qint64 code = 0;
     QString localizedDescription;

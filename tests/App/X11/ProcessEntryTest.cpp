@@ -27,6 +27,8 @@ QProcessEnvironment environmentFor(const TempHome& home, bool withDisplay) {
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("HOME"), home.path());
+    QDir().mkpath(home.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
     if (!withDisplay)
         env.remove(QStringLiteral("DISPLAY"));
     return env;
@@ -67,6 +69,19 @@ TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(text.contains(QStringLiteral("App launch sequence started {previousCrash=false}"))) << text.toStdString();
     EXPECT_TRUE(text.startsWith(QStringLiteral("=== SESSION START ")));
     EXPECT_TRUE(text.contains(QStringLiteral("\n1 screen (1920x1080@1x) | PID ")));
+
+    // A second launch hands its URL to the running instance and exits.
+    QProcess second;
+    second.setProcessEnvironment(environmentFor(home, true));
+    second.start(executable(), {QStringLiteral("zurivedizoduvu://open/history")});
+    ASSERT_TRUE(second.waitForFinished(5000));
+    EXPECT_EQ(second.exitCode(), 0);
+    t.restart();
+    while (t.elapsed() < 5000 && !text.contains(QStringLiteral("Handling deeplink {action=openHistory}"))) {
+        p.waitForFinished(100);
+        text = QString::fromUtf8(readTestFile(QDir(logs).filePath(QDir(logs).entryList({QStringLiteral("zelk_*.txt")}).first())));
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("Handling deeplink {action=openHistory}"))) << text.toStdString();
 
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(5000));

@@ -1,0 +1,239 @@
+#include "AppDelegate.h"
+
+#include "AppCoordinator.h"
+#include "DeepLinkTargets.h"
+#include "LaunchServices.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+namespace {
+
+const QString kAppName = QStringLiteral("Zelk Rovozizoro");
+
+QString migrationInformative(const QString& error, const QString& note) {
+    QString text = QStringLiteral(
+        "Zelk Rovozizoro needs to move data from the old sandboxed storage before opening the unsandboxed "
+        "version.\n\nNo new database was opened yet, so your existing data has not been replaced.\n\nError:\n");
+    text += error;
+    if (!note.isEmpty())
+        text += QStringLiteral("\n\n") + note;
+    text += QStringLiteral("\n\nTry again if the error is temporary. Start Fresh launches Zelk Rovozizoro with "
+                           "default settings \u2014 your old data stays in the sandbox container and is not deleted.");
+    return text;
+}
+
+QString databaseInformative(const QString& path, const QString& error, const QString& note) {
+    QString text = QStringLiteral("Zelk Rovozizoro needs this database for capture history and cloud upload "
+                                  "records.\n\nDatabase:\n") +
+                   path + QStringLiteral("\n\nError:\n") + error;
+    if (!note.isEmpty())
+        text += QStringLiteral("\n\n") + note;
+    text += QStringLiteral("\n\nTry a repair first. Reset starts with an empty database after moving the current "
+                           "database files into a recovery folder.");
+    return text;
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(Dependencies deps) : m_deps(std::move(deps)) {}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+    if (m_deps.launchPolicyProvider && !m_deps.launchPolicyProvider().shouldStartInteractiveApplication())
+        return;
+    if (!runStorageMigrationGate())
+        return;
+    if (!runDatabaseGate())
+        return;
+    m_deps.services->cleanupOrphanedTemporaryCaptures();
+    m_coordinator = m_deps.makeCoordinator();
+
+    // Only a stored Boolean false hides the application from the task bar.
+    const QVariant showDock = m_deps.defaults->object(QStringLiteral("showDock"));
+    if (!(showDock.typeId() == QMetaType::Bool && !showDock.toBool()) && m_deps.setDockIconVisible)
+        m_deps.setDockIconVisible(true);
+
+    m_coordinator->applicationDidFinishLaunching();
+    m_didFinishLaunching = true;
+
+    const QList<QUrl> urls = std::exchange(m_pendingDeepLinkUrls, {});
+    for (const QUrl& url : urls)
+        m_coordinator->handleDeepLink(url);
+    const QList<QUrl> files = std::exchange(m_pendingOpenFileUrls, {});
+    for (const QUrl& file : files)
+        openFile(file);
+}
+
+bool AppDelegate::runStorageMigrationGate() {
+    QString note;
+    for (;;) {
+        const auto result = m_deps.services->runStorageMigration();
+        if (result) {
+            if (*result && (*result)->performed) {
+                const SandboxMigrationOutcome& o = **result;
+                logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Sandbox-off data migration completed"),
+                        LogContext{{QStringLiteral("appSupportCopied"), QString::number(o.appSupportCopied)},
+                                   {QStringLiteral("appSupportSkipped"), QString::number(o.appSupportSkipped)},
+                                   {QStringLiteral("appSupportErrorSkipped"), QString::number(o.appSupportErrorSkipped)},
+                                   {QStringLiteral("preferencesImported"), QString::number(o.preferencesImported)},
+                                   {QStringLiteral("preferencesSkipped"), QString::number(o.preferencesSkipped)},
+                                   {QStringLiteral("logsCopied"), QString::number(o.logsCopied)}});
+            }
+            return true;
+        }
+        const QString error = result.error();
+        const int choice = m_deps.dialogs->runCritical(
+            QStringLiteral("Zelk Rovozizoro could not migrate your existing data."), migrationInformative(error, note),
+            {QStringLiteral("Try Again"), QStringLiteral("Start Fresh\u2026"), QStringLiteral("Quit Zelk Rovozizoro")},
+            true);
+        if (choice == 0) {
+            note = QStringLiteral("Previous attempt also failed. If this keeps happening, Start Fresh will let you use "
+                                  "Zelk Rovozizoro without old data.");
+            continue;
+        }
+        if (choice == 1) {
+            QString identifier = m_deps.bundleIdentifier ? m_deps.bundleIdentifier() : QString();
+            if (identifier.isEmpty())
+                identifier = QStringLiteral("com.zelk.screenshot");
+            const int confirm = m_deps.dialogs->runCritical(
+                QStringLiteral("Start Fresh Without Old Data?"),
+                QStringLiteral("Zelk Rovozizoro will launch with default settings and an empty capture history.\n\n"
+                               "Your old data remains in the sandbox container and is not deleted. You can access it "
+                               "manually at:\n~/Library/Containers/") +
+                    identifier + QStringLiteral("\n\nCurrent error:\n") + error,
+                {QStringLiteral("Start Fresh"), QStringLiteral("Cancel")}, false);
+            if (confirm != 0) {
+                note.clear();
+                continue;
+            }
+            const auto skipped = m_deps.services->skipStorageMigration();
+            if (!skipped) {
+                note = QStringLiteral("Could not mark migration as skipped: ") + skipped.error();
+                continue;
+            }
+            logWarning(DiagnosticLogCategory::lifecycle,
+                       QStringLiteral("Sandbox-off data migration skipped by user (Start Fresh)"));
+            return true;
+        }
+        if (m_deps.terminate)
+            m_deps.terminate();
+        return false;
+    }
+}
+
+bool AppDelegate::runDatabaseGate() {
+    auto prepared = m_deps.services->prepareDatabase();
+    if (prepared)
+        return true;
+    QString error = prepared.error();
+    QString note;
+    const QString path = m_deps.services->databasePath();
+    for (;;) {
+        const int choice = m_deps.dialogs->runCritical(
+            QStringLiteral("Zelk Rovozizoro could not open its database."), databaseInformative(path, error, note),
+            {QStringLiteral("Try Repair"), QStringLiteral("Reset Database..."), QStringLiteral("Quit Zelk Rovozizoro")},
+            true);
+        if (choice == 0) {
+            const auto repaired = m_deps.services->attemptDatabaseRepair();
+            if (repaired)
+                return true;
+            error = repaired.error();
+            note = QStringLiteral("Repair did not succeed. You can reset the database after backing up the current "
+                                  "files, or quit Zelk Rovozizoro.");
+            continue;
+        }
+        if (choice == 1) {
+            const int confirm = m_deps.dialogs->runCritical(
+                QStringLiteral("Reset Zelk Rovozizoro Database?"),
+                QStringLiteral("Zelk Rovozizoro will move the current database files into a recovery folder, then "
+                               "create a new empty database.\n\nThis resets capture history and cloud upload history "
+                               "inside Zelk Rovozizoro. Capture files on disk and cloud files are not deleted.\n\n"
+                               "Database:\n") +
+                    path + QStringLiteral("\n\nCurrent error:\n") + error,
+                {QStringLiteral("Reset Database"), QStringLiteral("Cancel")}, false);
+            if (confirm != 0) {
+                note.clear();
+                continue;
+            }
+            const auto archive = m_deps.services->resetDatabaseFiles();
+            if (!archive) {
+                error = archive.error();
+                note = QStringLiteral("Reset failed before Zelk Rovozizoro could create a fresh database.");
+                continue;
+            }
+            const auto retried = m_deps.services->retryDatabaseInitialization();
+            if (!retried) {
+                error = retried.error();
+                note = QStringLiteral("Reset moved the old database files aside, but Zelk Rovozizoro still could not "
+                                      "create a fresh database.");
+                continue;
+            }
+            if (*archive)
+                logWarning(DiagnosticLogCategory::lifecycle, QStringLiteral("Database reset during launch"),
+                           LogContext{{QStringLiteral("archive"), **archive}});
+            return true;
+        }
+        if (m_deps.terminate)
+            m_deps.terminate();
+        return false;
+    }
+}
+
+void AppDelegate::handleUrl(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid() || url.scheme().isEmpty()) {
+        logWarning(DiagnosticLogCategory::action, QStringLiteral("Received invalid URL event"));
+        return;
+    }
+    if (m_coordinator)
+        m_coordinator->handleDeepLink(url);
+    else
+        m_pendingDeepLinkUrls.append(url);
+}
+
+void AppDelegate::openUrls(const QList<QUrl>& urls) {
+    QList<QUrl> files;
+    for (const QUrl& u : urls)
+        if (u.isLocalFile())
+            files.append(u);
+    if (files.isEmpty())
+        return;
+    logInfo(DiagnosticLogCategory::action, QStringLiteral("Received open-file request"),
+            LogContext{{QStringLiteral("count"), QString::number(files.size())}});
+    if (!m_didFinishLaunching) {
+        m_pendingOpenFileUrls.append(files);
+        return;
+    }
+    for (const QUrl& f : files)
+        openFile(f);
+}
+
+void AppDelegate::openFile(const QUrl& url) {
+    if (m_coordinator)
+        m_coordinator->targets().openFileInAnnotation(url.toLocalFile());
+}
+
+bool AppDelegate::applicationShouldHandleReopen() {
+    if (m_didFinishLaunching && m_coordinator && !(m_deps.hasVisibleWindows && m_deps.hasVisibleWindows()))
+        m_coordinator->targets().openPreferencesWindow(PreferencesTab::general);
+    return true;
+}
+
+void AppDelegate::handleLaunchRequest(const LaunchRequest& request) {
+    if (request.isReopen()) {
+        applicationShouldHandleReopen();
+        return;
+    }
+    for (const QUrl& url : request.urls)
+        handleUrl(url.toString(QUrl::FullyEncoded));
+    QList<QUrl> files;
+    for (const QString& f : request.files)
+        files.append(QUrl::fromLocalFile(f));
+    openUrls(files);
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (m_coordinator)
+        m_coordinator->applicationWillTerminate();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "AppLaunchPolicy.h"
+#include "LaunchRequest.h"
+
+#include <QList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class AppCoordinator;
+class LaunchDialogs;
+class LaunchServices;
+class UserDefaults;
+
+// Owns the launch gates and their recovery dialogs, creates the coordinator, holds URL and file
+// requests that arrive before launch has finished, and starts the ordered stop at quit.
+class AppDelegate {
+public:
+    struct Dependencies {
+        UserDefaults* defaults = nullptr;
+        LaunchServices* services = nullptr;
+        LaunchDialogs* dialogs = nullptr;
+        std::function<AppLaunchPolicy()> launchPolicyProvider;
+        std::function<std::unique_ptr<AppCoordinator>()> makeCoordinator;
+        std::function<void()> terminate;              // asks the application to quit
+        std::function<void(bool visible)> setDockIconVisible;
+        std::function<bool()> hasVisibleWindows;
+        std::function<QString()> bundleIdentifier;
+    };
+
+    explicit AppDelegate(Dependencies deps);
+    ~AppDelegate();
+
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+
+    // An open-URL request: routed when the coordinator exists, queued before.
+    void handleUrl(const QString& text);
+    // An open-file request; non-file URLs are dropped.
+    void openUrls(const QList<QUrl>& urls);
+    // Another launch while running, with nothing to hand over.
+    bool applicationShouldHandleReopen();
+    // A request from the command line or a later launch.
+    void handleLaunchRequest(const LaunchRequest& request);
+
+    AppCoordinator* coordinator() const { return m_coordinator.get(); }
+    bool didFinishLaunching() const { return m_didFinishLaunching; }
+    const QList<QUrl>& pendingDeepLinkUrls() const { return m_pendingDeepLinkUrls; }
+    const QList<QUrl>& pendingOpenFileUrls() const { return m_pendingOpenFileUrls; }
+
+private:
+    bool runStorageMigrationGate();
+    bool runDatabaseGate();
+    void openFile(const QUrl& url);
+
+    Dependencies m_deps;
+    std::unique_ptr<AppCoordinator> m_coordinator;
+    QList<QUrl> m_pendingDeepLinkUrls;
+    QList<QUrl> m_pendingOpenFileUrls;
+    bool m_didFinishLaunching = false;
+};

@@ -1,0 +1,145 @@
+#include "SingleInstance.h"
+
+#include "Platform/Foundation/AppPaths.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+// Wire format: a 4-byte big-endian length, then the encoded request; the receiver answers one byte.
+
+SingleInstance::SingleInstance(QString socketPath, QObject* parent)
+    : QObject(parent), m_socketPath(std::move(socketPath)) {}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultSocketPath() {
+    return QDir(AppPaths::runtimeDir()).filePath(QStringLiteral("zurivedizoduvu.socket"));
+}
+
+namespace {
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+static bool connectTo(const QString& socketPath, int& fdOut) {
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un addr{};
+    if (path.size() >= static_cast<qsizetype>(sizeof addr.sun_path))
+        return false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fdOut = fd;
+    return true;
+}
+
+bool SingleInstance::isListening(const QString& socketPath) {
+    int fd = -1;
+    if (!connectTo(socketPath, fd))
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool SingleInstance::forward(const QString& socketPath, const LaunchRequest& request, int timeoutMs) {
+    int fd = -1;
+    if (!connectTo(socketPath, fd))
+        return false;
+    bool delivered = false;
+    {
+        const QByteArray body = request.encode();
+        char header[4];
+        qToBigEndian<quint32>(static_cast<quint32>(body.size()), header);
+        if (writeAll(fd, header, 4) && writeAll(fd, body.constData(), static_cast<size_t>(body.size()))) {
+            pollfd p{fd, POLLIN, 0};
+            char ack = 0;
+            delivered = ::poll(&p, 1, timeoutMs) == 1 && ::recv(fd, &ack, 1, 0) == 1 && ack == 1;
+        }
+    }
+    ::close(fd);
+    return delivered;
+}
+
+bool SingleInstance::listen() {
+    // Qt binds a socket with access options under a temporary name and renames it into place,
+    // which would silently replace a running instance's socket: ask first.
+    if (isListening(m_socketPath))
+        return false;
+    // What is left is a socket file from a process that ended without cleaning up.
+    QLocalServer::removeServer(m_socketPath);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_socketPath)) {
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    return true;
+}
+
+void SingleInstance::acceptConnections() {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        auto* buffer = new QByteArray;
+        QPointer<QLocalSocket> guard(socket);
+        // A client that never finishes its message is dropped.
+        QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, socket, [buffer] { delete buffer; });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            if (buffer->size() < 4)
+                return;
+            const quint32 length = qFromBigEndian<quint32>(buffer->constData());
+            if (length > LaunchRequest::maxEncodedSize) {
+                logWarning(DiagnosticLogCategory::system, QStringLiteral("Rejected oversized launch request"),
+                           LogContext{{QStringLiteral("bytes"), QString::number(length)}});
+                socket->abort();
+                return;
+            }
+            if (buffer->size() < 4 + static_cast<qsizetype>(length))
+                return;
+            const auto request = LaunchRequest::decode(buffer->mid(4, length));
+            buffer->clear();
+            if (!request) {
+                logWarning(DiagnosticLogCategory::system, QStringLiteral("Rejected malformed launch request"));
+                socket->abort();
+                return;
+            }
+            socket->write(QByteArray(1, '\x01'));
+            socket->flush();
+            socket->disconnectFromServer();
+            Q_EMIT requestReceived(*request);
+        });
+    }
+}

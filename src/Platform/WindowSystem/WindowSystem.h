@@ -1,0 +1,15 @@
+#pragma once
+
+class QWidget;
+
+// Facts of the window system and the stacking of our own floating windows.
+namespace WindowSystem {
+
+// True when a compositing manager runs (_NET_WM_CM_S<n> has an owner), so translucent windows
+// show what lies beneath them. Without one, translucent chrome falls back to opaque colours.
+bool hasCompositingManager();
+
+// Keeps a floating window above normal windows, full-screen ones included, on every desktop.
+void keepAboveEverything(QWidget* window);
+
+} // namespace WindowSystem

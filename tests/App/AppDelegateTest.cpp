@@ -1,0 +1,207 @@
+#include "App/AppCoordinator.h"
+#include "App/AppDelegate.h"
+#include "App/DeepLinkTargets.h"
+#include "App/LaunchServices.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/RecordingLogger.h"
+#include "support/TempHome.h"
+
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScriptedServices : public PassingLaunchServices {
+public:
+    std::deque<std::expected<std::optional<SandboxMigrationOutcome>, QString>> migrations;
+    std::deque<std::expected<void, QString>> prepares, repairs, retries;
+    std::optional<QString> archive;
+    QStringList calls;
+
+    std::expected<std::optional<SandboxMigrationOutcome>, QString> runStorageMigration() override {
+        calls << "migrate";
+        if (migrations.empty())
+            return std::optional<SandboxMigrationOutcome>{};
+        auto r = migrations.front();
+        migrations.pop_front();
+        return r;
+    }
+    std::expected<void, QString> skipStorageMigration() override {
+        calls << "skip";
+        return {};
+    }
+    std::expected<void, QString> prepareDatabase() override { return next(prepares, "prepare"); }
+    std::expected<void, QString> attemptDatabaseRepair() override { return next(repairs, "repair"); }
+    std::expected<std::optional<QString>, QString> resetDatabaseFiles() override {
+        calls << "reset";
+        return archive;
+    }
+    std::expected<void, QString> retryDatabaseInitialization() override { return next(retries, "retry"); }
+    QString databasePath() const override { return QStringLiteral("/data/zurivedizoduvu.db"); }
+    void cleanupOrphanedTemporaryCaptures() override { calls << "cleanup"; }
+
+private:
+    std::expected<void, QString> next(std::deque<std::expected<void, QString>>& q, const char* name) {
+        calls << name;
+        if (q.empty())
+            return {};
+        auto r = q.front();
+        q.pop_front();
+        return r;
+    }
+};
+
+class ScriptedDialogs : public LaunchDialogs {
+public:
+    std::deque<int> answers;
+    QStringList messages, informatives;
+    int runCritical(const QString& message, const QString& informative, const QStringList&, bool) override {
+        messages << message;
+        informatives << informative;
+        if (answers.empty())
+            return -1;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+class RecordingTargets : public UnbuiltDeepLinkTargets {
+public:
+    QStringList* calls;
+    explicit RecordingTargets(QStringList* c) : calls(c) {}
+    void toggleHistory() override { *calls << "history"; }
+    void openFileInAnnotation(const QString& p) override { *calls << "open:" + p; }
+    void openPreferencesWindow(std::optional<PreferencesTab> t) override { *calls << "settings:" + toRaw(*t); }
+};
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    TempHome home;
+    RecordingLogger log;
+    UserDefaults defaults{home.filePath("d.json")};
+    ScriptedServices services;
+    ScriptedDialogs dialogs;
+    QStringList routed;
+    bool terminated = false;
+    std::optional<bool> dockShown;
+    bool visibleWindows = false;
+
+    AppDelegate makeDelegate(int screens = 1) {
+        return AppDelegate(AppDelegate::Dependencies{
+            &defaults, &services, &dialogs,
+            [screens] { return AppLaunchPolicy{{}, [screens] { return screens; }}; },
+            [this] {
+                auto c = std::make_unique<AppCoordinator>(defaults);
+                c->setTargets(std::make_unique<RecordingTargets>(&routed));
+                return c;
+            },
+            [this] { terminated = true; }, [this](bool v) { dockShown = v; }, [this] { return visibleWindows; },
+            [] { return QString(); }});
+    }
+};
+
+TEST_F(AppDelegateTest, EarlyRequestsAreReplayedInOrderAfterTheLaunch) {
+    AppDelegate d = makeDelegate();
+    d.handleUrl("zurivedizoduvu://history");
+    d.openUrls({QUrl("https://example.com/x.png"), QUrl::fromLocalFile("/tmp/a.png")});
+    d.openUrls({QUrl("https://example.com/only-web")});
+    d.handleUrl("zurivedizoduvu://open/history");
+    EXPECT_TRUE(routed.isEmpty());
+    EXPECT_EQ(log.entries("Received open-file request").size(), 1u);
+    EXPECT_EQ(log.entries("Received open-file request")[0].context->value("count"), "1");
+    d.applicationDidFinishLaunching();
+    EXPECT_EQ(routed, (QStringList{"history", "history", "open:/tmp/a.png"}));
+    d.handleUrl("zurivedizoduvu://history");
+    EXPECT_EQ(routed.size(), 4);
+    d.handleUrl("");
+    EXPECT_EQ(log.entries("Received invalid URL event").size(), 1u);
+    EXPECT_EQ(services.calls, (QStringList{"migrate", "prepare", "cleanup"}));
+}
+
+TEST_F(AppDelegateTest, DockIconUnlessShowDockIsFalse) {
+    const std::pair<QVariant, std::optional<bool>> cases[] = {
+        {QVariant(), true}, {true, true}, {QStringLiteral("no"), true}, {false, std::nullopt}};
+    for (const auto& [stored, shown] : cases) {
+        defaults.set("showDock", stored);
+        dockShown.reset();
+        AppDelegate d = makeDelegate();
+        d.applicationDidFinishLaunching();
+        EXPECT_EQ(dockShown, shown) << stored.toString().toStdString();
+    }
+}
+
+TEST_F(AppDelegateTest, HeadlessLaunchStartsNothingAndKeepsRequestsQueued) {
+    AppDelegate d = makeDelegate(0);
+    d.handleUrl("zurivedizoduvu://history");
+    d.applicationDidFinishLaunching();
+    EXPECT_EQ(d.coordinator(), nullptr);
+    EXPECT_TRUE(services.calls.isEmpty());
+    EXPECT_EQ(d.pendingDeepLinkUrls().size(), 1);
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(AppDelegateTest, MigrationRecoveryRetriesStartsFreshOrQuits) {
+    // Try Again (fails again, now with a note), Start Fresh -> Cancel (runs again, no note), Start Fresh -> confirm.
+    services.migrations = {std::unexpected(QString("disk full")), std::unexpected(QString("disk full")),
+                           std::unexpected(QString("disk full"))};
+    dialogs.answers = {0, 1, 1, 1, 0};
+    AppDelegate d = makeDelegate();
+    d.applicationDidFinishLaunching();
+    ASSERT_NE(d.coordinator(), nullptr);
+    EXPECT_EQ(dialogs.messages.size(), 5);
+    EXPECT_FALSE(dialogs.informatives[0].contains("Previous attempt also failed"));
+    EXPECT_TRUE(dialogs.informatives[1].contains("Error:\ndisk full\n\nPrevious attempt also failed."));
+    EXPECT_TRUE(dialogs.informatives[2].contains("~/Library/Containers/com.zelk.screenshot\n\nCurrent error:\ndisk full"));
+    EXPECT_FALSE(dialogs.informatives[3].contains("Previous attempt"));
+    EXPECT_TRUE(services.calls.contains("skip"));
+    EXPECT_TRUE(log.contains("Sandbox-off data migration skipped by user (Start Fresh)"));
+
+    services.migrations = {std::unexpected(QString("boom"))};
+    dialogs.answers = {2};
+    AppDelegate quitting = makeDelegate();
+    quitting.applicationDidFinishLaunching();
+    EXPECT_TRUE(terminated);
+    EXPECT_EQ(quitting.coordinator(), nullptr);
+}
+
+TEST_F(AppDelegateTest, DatabaseRecoveryRepairThenReset) {
+    services.prepares = {std::unexpected(QString("malformed"))};
+    services.repairs = {std::unexpected(QString("still malformed"))};
+    services.archive = QStringLiteral("/data/Recovery-1");
+    // Try Repair (fails), Reset -> Cancel, Reset -> confirm.
+    dialogs.answers = {0, 1, 1, 1, 0};
+    AppDelegate d = makeDelegate();
+    d.applicationDidFinishLaunching();
+    ASSERT_NE(d.coordinator(), nullptr);
+    EXPECT_TRUE(dialogs.informatives[0].contains("Database:\n/data/zurivedizoduvu.db\n\nError:\nmalformed\n\nTry a repair"));
+    EXPECT_TRUE(dialogs.informatives[1].contains("Error:\nstill malformed\n\nRepair did not succeed."));
+    EXPECT_FALSE(dialogs.informatives[3].contains("Repair did not succeed."));
+    const auto reset = log.entries("Database reset during launch");
+    ASSERT_EQ(reset.size(), 1u);
+    EXPECT_EQ(reset[0].context->value("archive"), "/data/Recovery-1");
+}
+
+TEST_F(AppDelegateTest, ResetWithoutFilesLogsNothing) {
+    services.prepares = {std::unexpected(QString("x"))};
+    services.archive = std::nullopt;
+    dialogs.answers = {1, 0};
+    AppDelegate d = makeDelegate();
+    d.applicationDidFinishLaunching();
+    EXPECT_NE(d.coordinator(), nullptr);
+    EXPECT_FALSE(log.contains("Database reset during launch"));
+}
+
+TEST_F(AppDelegateTest, ReopenOpensSettingsOnlyAfterLaunchAndWithoutVisibleWindows) {
+    AppDelegate d = makeDelegate();
+    EXPECT_TRUE(d.applicationShouldHandleReopen());
+    d.applicationDidFinishLaunching();
+    visibleWindows = true;
+    EXPECT_TRUE(d.applicationShouldHandleReopen());
+    EXPECT_TRUE(routed.isEmpty());
+    visibleWindows = false;
+    d.applicationShouldHandleReopen();
+    EXPECT_EQ(routed, QStringList{"settings:general"});
+}
+
+} // namespace

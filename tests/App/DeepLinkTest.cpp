@@ -1,0 +1,202 @@
+#include "App/DeepLinkTargets.h"
+#include "App/LaunchRequest.h"
+#include "App/SingleInstance.h"
+#include "App/ZuriVedizoduvuDeepLinkAction.h"
+#include "App/ZuriVedizoduvuDeepLinkHandler.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/RecordingLogger.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = ZuriVedizoduvuDeepLinkAction::Kind;
+
+std::optional<ZuriVedizoduvuDeepLinkAction> parse(const char* url) {
+    return ZuriVedizoduvuDeepLinkAction::fromUrl(QUrl(QString::fromUtf8(url)));
+}
+
+TEST(DeepLinkAction, EveryRouteOfTheTable) {
+    const std::pair<Kind, QStringList> table[] = {
+        {Kind::captureFullscreen, {"capture/fullscreen", "capture-screen", "capture-fullscreen", "fullscreen", "screenshot/fullscreen"}},
+        {Kind::captureArea, {"capture/area", "capture-area", "area", "screenshot/area"}},
+        {Kind::captureRepeatArea, {"capture/repeat-area", "repeat-area", "capture-repeat-area", "screenshot/repeat-area"}},
+        {Kind::captureApplication, {"capture/application", "capture/window", "application-capture", "window-capture", "screenshot/window"}},
+        {Kind::captureActiveWindow, {"capture/active-window", "capture/focused-window", "active-window-capture", "active-window", "screenshot/active-window"}},
+        {Kind::captureAreaAnnotate, {"capture/area-annotate", "capture-area-annotate", "area-annotate", "screenshot/area-annotate"}},
+        {Kind::captureScrolling, {"capture/scrolling", "scrolling-capture", "capture-scrolling", "scrolling", "screenshot/scrolling"}},
+        {Kind::captureOCR, {"capture/ocr", "capture/text", "capture-text", "ocr", "text"}},
+        {Kind::captureSmartElement, {"capture/smart-element", "smart-element", "capture-smart-element", "smart"}},
+        {Kind::captureObjectCutout, {"capture/object-cutout", "object-cutout", "capture-object-cutout", "cutout"}},
+        {Kind::recordScreen, {"record/screen", "record-screen", "screen-recording", "recording", "record"}},
+        {Kind::recordApplication, {"record/application", "record/window", "application-recording", "window-recording", "recording/window"}},
+        {Kind::openAnnotate, {"open/annotate", "annotate", "open-annotate"}},
+        {Kind::openCombineImages, {"open/combine", "combine", "combine-images", "open-combine"}},
+        {Kind::openVideoEditor, {"open/video-editor", "video-editor", "edit-video", "open-video-editor"}},
+        {Kind::openCloudUploads, {"open/cloud-uploads", "cloud-uploads", "uploads", "open-uploads"}},
+        {Kind::openHistory, {"open/history", "history", "capture-history"}},
+        {Kind::showShortcutList, {"show/shortcuts", "shortcuts", "keyboard-shortcuts", "show-shortcuts"}},
+        {Kind::openSettings, {"settings", "preferences", "settings/anything", "preferences/x/y"}},
+    };
+    int routes = 0;
+    for (const auto& [kind, list] : table)
+        for (const QString& route : list) {
+            for (const QString& form : {QStringLiteral("zurivedizoduvu://"), QStringLiteral("zurivedizoduvu:")}) {
+                const auto action = ZuriVedizoduvuDeepLinkAction::fromUrl(QUrl(form + route));
+                ASSERT_TRUE(action) << (form + route).toStdString();
+                EXPECT_EQ(action->kind, kind) << (form + route).toStdString();
+            }
+            ++routes;
+        }
+    EXPECT_EQ(routes, 77 + 4);
+}
+
+TEST(DeepLinkAction, FormsCaseAndRejections) {
+    EXPECT_EQ(parse("ZuriVedizoduvu://CAPTURE/Area")->kind, Kind::captureArea);
+    EXPECT_EQ(parse("ZURIVEDIZODUVU://Capture/Area/")->kind, Kind::captureArea);
+    EXPECT_EQ(parse("zurivedizoduvu://capture//area")->kind, Kind::captureArea);
+    EXPECT_EQ(parse("zurivedizoduvu://capture/area?x=1#frag")->kind, Kind::captureArea);
+    for (const char* bad : {"zurivedizoduvu://capture/area/now", "zurivedizoduvu://", "zurivedizoduvux://capture/area",
+                            "https://capture/area", "capture/area", "zurivedizoduvu://settingsx"})
+        EXPECT_FALSE(parse(bad)) << bad;
+}
+
+TEST(DeepLinkAction, SettingsPanes) {
+    const std::pair<const char*, std::optional<PreferencesTab>> cases[] = {
+        {"zurivedizoduvu://settings?tab=Quick-Access", PreferencesTab::quickAccess},
+        {"zurivedizoduvu://preferences/toml", PreferencesTab::advanced},
+        {"zurivedizoduvu://settings/capture?tab=about", PreferencesTab::about},
+        {"zurivedizoduvu://settings/unknown", std::nullopt},
+        {"zurivedizoduvu://settings?tab=", std::nullopt},
+        {"zurivedizoduvu://settings/capture?tab=bogus", std::nullopt},
+        {"zurivedizoduvu://settings/capture/extra", PreferencesTab::capture},
+        {"zurivedizoduvu:settings/capture", std::nullopt}, // no host: the first segment is "settings"
+        {"zurivedizoduvu:settings?tab=capture", PreferencesTab::capture},
+        {"zurivedizoduvu://settings/MenuBar", PreferencesTab::menuBar},
+        {"zurivedizoduvu://settings/privacy", PreferencesTab::permissions},
+    };
+    for (const auto& [url, tab] : cases) {
+        const auto action = parse(url);
+        ASSERT_TRUE(action && action->kind == Kind::openSettings) << url;
+        EXPECT_EQ(action->tab, tab) << url;
+    }
+    EXPECT_EQ(parse("zurivedizoduvu://settings")->logName(), QStringLiteral("openSettings(nil)"));
+}
+
+TEST(DeepLinkAction, CombineFiles) {
+    TempHome home;
+    const auto two = parse("zurivedizoduvu://combine?file=/tmp/a.png&File=~/b.png&other=/x");
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->files, (QList<QUrl>{QUrl::fromLocalFile("/tmp/a.png"), QUrl::fromLocalFile(home.path() + "/b.png")}));
+    EXPECT_EQ(parse("zurivedizoduvu://combine?file=file:///tmp/x/../a.png")->files,
+              QList<QUrl>{QUrl::fromLocalFile("/tmp/a.png")});
+    EXPECT_EQ(parse("zurivedizoduvu://combine?file=&file=/tmp/a%20b.png")->files,
+              QList<QUrl>{QUrl::fromLocalFile("/tmp/a b.png")});
+    EXPECT_EQ(parse("zurivedizoduvu://combine?file=/a&file=/b&file=/c")->logName(), QStringLiteral("openCombine(3)"));
+}
+
+class RecordingTargets : public UnbuiltDeepLinkTargets {
+public:
+    QStringList calls;
+    bool uploadsShown = false;
+    void captureArea() override { calls << "captureArea"; }
+    void openCombineImages(const QList<QUrl>& f) override { calls << QStringLiteral("combine:%1").arg(f.size()); }
+    void presentCombinePicker() override { calls << "picker"; }
+    bool toggleCloudUploads() override {
+        uploadsShown = !uploadsShown;
+        calls << "uploads";
+        return uploadsShown;
+    }
+    void openPreferencesWindow(std::optional<PreferencesTab> t) override {
+        calls << QStringLiteral("settings:") + (t ? toRaw(*t) : QStringLiteral("nil"));
+    }
+    void activateApplication() override { calls << "activate"; }
+};
+
+TEST(DeepLinkHandler, GateParseLogDispatch) {
+    TempHome home;
+    RecordingLogger log;
+    UserDefaults defaults(home.filePath("d.json"));
+    RecordingTargets targets;
+    ZuriVedizoduvuDeepLinkHandler handler(targets, defaults);
+
+    defaults.set(QStringLiteral("urlSchemeEnabled"), false);
+    handler.handle(QUrl("zurivedizoduvu://capture/area"));
+    EXPECT_TRUE(targets.calls.isEmpty());
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].message, QStringLiteral("Ignored deeplink because URL scheme is disabled in preferences"));
+    EXPECT_EQ(log.entries()[0].context->value("url"), QStringLiteral("zurivedizoduvu://capture/area"));
+
+    defaults.set(QStringLiteral("urlSchemeEnabled"), QStringLiteral("no")); // text: enabled
+    handler.handle(QUrl("zurivedizoduvu://capture/area"));
+    defaults.remove(QStringLiteral("urlSchemeEnabled"));
+    handler.handle(QUrl("zurivedizoduvu://combine?file=/a.png"));
+    handler.handle(QUrl("zurivedizoduvu://combine?file=/a.png&file=/b.png"));
+    handler.handle(QUrl("zurivedizoduvu://uploads"));
+    handler.handle(QUrl("zurivedizoduvu://uploads"));
+    handler.handle(QUrl("zurivedizoduvu://settings/cloud"));
+    handler.handle(QUrl("zurivedizoduvu://nope"));
+    EXPECT_EQ(targets.calls, (QStringList{"captureArea", "picker", "activate", "combine:2", "activate", "uploads",
+                                          "activate", "uploads", "settings:cloud"}));
+    const auto warnings = log.entries("Ignored unsupported deeplink");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(*warnings[0].context, (LogContext{{"host", "nope"}, {"path", ""}, {"scheme", "zurivedizoduvu"}}));
+    EXPECT_EQ(log.entries("Handling deeplink").size(), 6u);
+}
+
+TEST(LaunchRequest, ArgumentsAndWireFormat) {
+    const LaunchRequest r = LaunchRequest::fromArguments(
+        {"--flag", "zurivedizoduvu://capture/area", "shot.png", "/abs/x.png", "file:///tmp/y.png"}, "/work");
+    EXPECT_EQ(r.urls, QList<QUrl>{QUrl("zurivedizoduvu://capture/area")});
+    EXPECT_EQ(r.files, (QStringList{"/work/shot.png", "/abs/x.png", "/tmp/y.png"}));
+    EXPECT_EQ(LaunchRequest::decode(r.encode()), r);
+    EXPECT_TRUE(LaunchRequest::decode(LaunchRequest{}.encode())->isReopen());
+
+    const char* rejected[] = {
+        "not json", R"({"v":2,"urls":[],"files":[]})", R"({"v":1,"urls":["https://evil"],"files":[]})",
+        R"({"v":1,"urls":[],"files":["relative/path"]})", R"({"v":1,"urls":[1],"files":[]})", R"({"v":1})"};
+    for (const char* bad : rejected)
+        EXPECT_FALSE(LaunchRequest::decode(bad)) << bad;
+    EXPECT_FALSE(LaunchRequest::decode(QByteArray(LaunchRequest::maxEncodedSize + 1, ' ')));
+}
+
+TEST(SingleInstance, ASecondLaunchHandsItsRequestToTheFirst) {
+    TempHome home;
+    const QString path = home.filePath("instance.socket");
+    SingleInstance first(path);
+    ASSERT_TRUE(first.listen());
+    SingleInstance second(path);
+    EXPECT_FALSE(second.listen());
+
+    QSignalSpy spy(&first, &SingleInstance::requestReceived);
+    LaunchRequest request;
+    request.urls = {QUrl("zurivedizoduvu://history")};
+    // The client blocks on the acknowledgement, so it runs beside the event loop.
+    bool delivered = false;
+    std::thread client([&] { delivered = SingleInstance::forward(path, request); });
+    QElapsedTimer t;
+    t.start();
+    while (spy.isEmpty() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    client.join();
+    EXPECT_TRUE(delivered);
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy.at(0).at(0).value<LaunchRequest>(), request);
+    // The socket is private to the user.
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
+}
+
+TEST(SingleInstance, AStaleSocketFileIsTakenOver) {
+    TempHome home;
+    const QString path = home.filePath("instance.socket");
+    writeTestFile(path, "");
+    SingleInstance instance(path);
+    EXPECT_TRUE(instance.listen());
+    EXPECT_FALSE(SingleInstance::forward(home.filePath("none.socket"), LaunchRequest{}));
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "XInputKeyEventMonitor.h"
 
+#include "KeyCodeTable.h"
+
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <set>
@@ -65,13 +67,21 @@ struct XInputKeyEventMonitor::Private {
         return true;
     }
 
-    // Raw events carry no modifier state; the pointer query reports the keyboard's as well.
-    std::uint16_t currentModifiers() {
-        auto cookie = xcb_query_pointer(connection, root);
+    // Raw events carry no modifier state, and asking the server later races with the keys: the
+    // modifiers are the modifier keys held at the moment of the press, in the order of the events.
+    std::uint16_t heldModifiers() const {
         std::uint16_t mask = 0;
-        if (auto* reply = xcb_query_pointer_reply(connection, cookie, nullptr)) {
-            mask = reply->mask & 0xff;
-            std::free(reply);
+        for (std::uint32_t key : pressedKeys) {
+            const KeyCodeEntry* entry = KeyCodeTable::entryForXKeycode(key);
+            if (!entry || !entry->isModifierKey)
+                continue;
+            switch (entry->keyCode) {
+            case 54: case 55: mask |= XModifier::super; break;
+            case 56: case 60: mask |= XModifier::shift; break;
+            case 58: case 61: mask |= XModifier::alt; break;
+            case 59: case 62: mask |= XModifier::control; break;
+            default: break;
+            }
         }
         return mask;
     }
@@ -113,7 +123,7 @@ void XInputKeyEventMonitor::readEvents() {
                 if (ge->event_type == XCB_INPUT_RAW_KEY_PRESS) {
                     const bool repeat = !d->pressedKeys.insert(raw->detail).second ||
                                         (raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT);
-                    presses.push_back(KeyEvent::fromX(raw->detail, d->currentModifiers(), KeyEvent::Type::keyDown,
+                    presses.push_back(KeyEvent::fromX(raw->detail, d->heldModifiers(), KeyEvent::Type::keyDown,
                                                       repeat, ModifierDomain::systemWide));
                 } else if (ge->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
                     d->pressedKeys.erase(raw->detail);

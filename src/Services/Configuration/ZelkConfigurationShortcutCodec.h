@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Converts between a shortcut as the configuration file writes it (a key name and modifier
+// names) and the stored form: a Carbon virtual key code and Carbon modifier bits, which the
+// settings keep on every platform. Pure functions.
+struct ZelkConfigurationShortcutCodec {
+    static constexpr quint32 commandKey = 0x100;
+    static constexpr quint32 shiftKey = 0x200;
+    static constexpr quint32 optionKey = 0x800;
+    static constexpr quint32 controlKey = 0x1000;
+    static constexpr quint32 functionKey = 0x2000; // stored, but has no name in the file
+
+    // The key code and modifier mask of a stored shortcut (a global one or a capture-overlay key).
+    struct KeyCombination {
+        quint32 keyCode = 0;
+        quint32 modifiers = 0;
+        friend bool operator==(const KeyCombination&, const KeyCombination&) = default;
+    };
+
+    struct KeyName {
+        const char* name; // UTF-8, upper case
+        quint32 keyCode;
+    };
+    struct ModifierName {
+        const char* name;
+        quint32 bit;
+        bool written; // false for an alias that is only read
+    };
+
+    // The names read back, in the order they are tried.
+    static const QList<KeyName>& keyNames();
+    static const QList<ModifierName>& modifierNames();
+
+    // Trimmed, upper-cased and looked up; no code for a name outside the table.
+    static std::optional<quint32> keyCode(const QString& name);
+    // Lower-cased (not trimmed) names and aliases; one unknown name makes the whole list unreadable.
+    static std::optional<quint32> carbonModifiers(const QStringList& names);
+
+    // A global, quick-access or editor shortcut; with requireModifier, a bare key is refused.
+    static std::optional<KeyCombination> shortcut(const QString& key, const QStringList& modifiers,
+                                                  bool requireModifier);
+    // A key inside the capture overlay, which may have no modifier.
+    static std::optional<KeyCombination> overlayShortcut(const QString& key, const QStringList& modifiers);
+
+    // The display name of the key code ("?" for a code without one).
+    static QString exportKey(KeyCombination shortcut);
+    // "command", "shift", "option", "control", in that order, for the bits that are set.
+    static QStringList exportModifiers(KeyCombination shortcut);
+
+    // The display name of a key code, as the shortcut settings show it.
+    static QString keyCodeToString(quint32 keyCode);
+};

@@ -1,0 +1,213 @@
+#include "AppLanguageManager.h"
+
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Shared/Localization/L10n.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSet>
+
+namespace {
+
+// Prefix of a language identifier and the identifier it stands for, tried in order.
+const std::pair<const char*, const char*> normalizationList[] = {
+    {"en", "en"}, {"vi", "vi"}, {"es", "es"}, {"ja", "ja"},
+    {"ko", "ko"}, {"ru", "ru"}, {"fr", "fr"}, {"de", "de"},
+};
+
+std::expected<qint64, QString> startDetached(const QString& program, const QProcessEnvironment& environment) {
+    QProcess process;
+    process.setProgram(program);
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (!process.startDetached(&pid))
+        return std::unexpected(process.errorString());
+    return pid;
+}
+
+} // namespace
+
+AppLanguageManager::AppLanguageManager(UserDefaults& defaults, QStringList bundleLocalizations,
+                                       QStringList preferredLanguages, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_launcher(startDetached),
+      m_terminator([] { QCoreApplication::quit(); }) {
+    const QSet<QString> localizations(bundleLocalizations.begin(), bundleLocalizations.end());
+    QStringList available;
+    for (const auto& option : AppLanguageOption::supported()) {
+        if (localizations.contains(option.identifier)) {
+            m_availableOptions.append(option);
+            available.append(option.identifier);
+        }
+    }
+    m_systemResolvedIdentifier = preferredLocalization(available, preferredLanguages);
+    m_activeLanguageIdentifier = currentOverrideIdentifier(defaults);
+    m_selectedLanguageIdentifier = m_activeLanguageIdentifier;
+}
+
+AppLanguageManager& AppLanguageManager::shared() {
+    static AppLanguageManager* instance =
+        new AppLanguageManager(UserDefaults::standard(), L10n::shippedLanguages(),
+                               systemPreferredLanguages(QProcessEnvironment::systemEnvironment()));
+    return *instance;
+}
+
+void AppLanguageManager::selectLanguage(const QString& identifier) {
+    if (identifier == m_selectedLanguageIdentifier)
+        return;
+    m_selectedLanguageIdentifier = identifier;
+    Q_EMIT selectedLanguageIdentifierChanged(identifier);
+    persistOverride(identifier);
+}
+
+bool AppLanguageManager::requiresRelaunch(const QString& identifier) const {
+    return effectiveIdentifier(identifier) != activeEffectiveLanguageIdentifier();
+}
+
+std::expected<void, AppRelaunchError> AppLanguageManager::relaunchApplication() {
+    if (QCoreApplication::instance() && !MainThread::isCurrent()) {
+        std::expected<void, AppRelaunchError> result;
+        QMetaObject::invokeMethod(
+            this, [this, &result] { result = relaunchApplication(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(relaunchWaitVariable),
+                       QString::number(QCoreApplication::applicationPid()));
+    auto started = m_launcher(QStringLiteral("/proc/self/exe"), environment);
+    if (!started)
+        return std::unexpected(AppRelaunchError{started.error()});
+    // The shell's normal quit follows; the new process waits for this one to exit before it
+    // takes the single-instance lock.
+    if (m_terminator)
+        m_terminator();
+    return {};
+}
+
+QString AppLanguageManager::effectiveIdentifier(const QString& identifier) const {
+    return effectiveIdentifier(identifier, m_systemResolvedIdentifier);
+}
+
+QString AppLanguageManager::effectiveIdentifier(const QString& identifier,
+                                                const QString& systemResolved) const {
+    if (!identifier.isEmpty())
+        if (auto normalized = normalizedIdentifier(identifier))
+            return *normalized;
+    return systemResolved;
+}
+
+std::optional<AppLanguageOption> AppLanguageManager::option(const QString& identifier) const {
+    for (const auto& option : m_availableOptions)
+        if (option.identifier == identifier)
+            return option;
+    for (const auto& option : AppLanguageOption::supported())
+        if (option.identifier == identifier)
+            return option;
+    return std::nullopt;
+}
+
+std::optional<QString> AppLanguageManager::normalizedLanguageIdentifier(const std::optional<QString>& text) {
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return normalizedIdentifier(*text);
+}
+
+std::optional<QString> AppLanguageManager::normalizedIdentifier(const QString& text) {
+    const QString lower = text.toLower();
+    if (lower.contains(u"hant") || lower.startsWith(u"zh-tw") || lower.startsWith(u"zh-hk") ||
+        lower.startsWith(u"zh-mo"))
+        return QStringLiteral("zh-Hant");
+    if (lower.contains(u"hans") || lower.startsWith(u"zh-cn") || lower.startsWith(u"zh-sg"))
+        return QStringLiteral("zh-Hans");
+    for (const auto& [prefix, identifier] : normalizationList)
+        if (lower.startsWith(QLatin1String(prefix)))
+            return QString::fromLatin1(identifier);
+    return std::nullopt;
+}
+
+QString AppLanguageManager::languageTagFromLocaleName(const QString& localeName) {
+    QString name = localeName.trimmed();
+    // Drop the codeset and the modifier: "zh_TW.UTF-8@radical" -> "zh_TW".
+    for (QChar stop : {u'.', u'@'}) {
+        const auto at = name.indexOf(stop);
+        if (at >= 0)
+            name.truncate(at);
+    }
+    if (name.isEmpty() || name == u"C" || name == u"POSIX")
+        return {};
+    name.replace(u'_', u'-');
+    return name;
+}
+
+QStringList AppLanguageManager::systemPreferredLanguages(const QProcessEnvironment& environment) {
+    QString locale;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = environment.value(QString::fromLatin1(variable));
+        if (!locale.isEmpty())
+            break;
+    }
+    QStringList result;
+    const QString localeTag = languageTagFromLocaleName(locale);
+    // gettext reads LANGUAGE only when a locale other than C is set.
+    if (!localeTag.isEmpty()) {
+        for (const QString& entry :
+             environment.value(QStringLiteral("LANGUAGE")).split(u':', Qt::SkipEmptyParts)) {
+            const QString tag = languageTagFromLocaleName(entry);
+            if (!tag.isEmpty() && !result.contains(tag))
+                result.append(tag);
+        }
+        if (!result.contains(localeTag))
+            result.append(localeTag);
+    }
+    return result;
+}
+
+QString AppLanguageManager::preferredLocalization(const QStringList& localizations,
+                                                  const QStringList& preferred) {
+    for (const QString& language : preferred)
+        if (auto normalized = normalizedIdentifier(language);
+            normalized && localizations.contains(*normalized))
+            return *normalized;
+    return QStringLiteral("en");
+}
+
+QString AppLanguageManager::launchLanguage() {
+    QStringList preferred = systemPreferredLanguages(QProcessEnvironment::systemEnvironment());
+    // The settings object belongs to the main thread; a first text read elsewhere follows the system.
+    if (!QCoreApplication::instance() || MainThread::isCurrent()) {
+        const QString override = currentOverrideIdentifier(UserDefaults::standard());
+        if (!override.isEmpty())
+            preferred.prepend(override);
+    }
+    return preferredLocalization(L10n::shippedLanguages(), preferred);
+}
+
+std::optional<qint64> AppLanguageManager::relaunchedFromProcess(const QProcessEnvironment& environment) {
+    bool ok = false;
+    const qint64 pid = environment.value(QString::fromLatin1(relaunchWaitVariable)).toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+QString AppLanguageManager::currentOverrideIdentifier(const UserDefaults& defaults) {
+    const QVariant value = defaults.storedObject(overrideKey);
+    if (value.typeId() != QMetaType::QVariantList)
+        return {};
+    const QVariantList list = value.toList();
+    if (list.isEmpty())
+        return {};
+    for (const QVariant& entry : list)
+        if (entry.typeId() != QMetaType::QString)
+            return {};
+    return normalizedIdentifier(list.first().toString()).value_or(QString());
+}
+
+void AppLanguageManager::persistOverride(const QString& identifier) {
+    if (identifier.isEmpty())
+        m_defaults.remove(overrideKey);
+    else
+        m_defaults.set(overrideKey, QVariantList{identifier});
+    m_defaults.synchronize();
+}

@@ -1,5 +1,7 @@
 #include "GlobalShortcutKind.h"
 
+#include "Shared/Localization/L10n.h"
+
 #include <QHashFunctions>
 
 QString toRaw(GlobalShortcutKind kind) {
@@ -72,3 +74,29 @@ bool isRecordingSessionKind(GlobalShortcutKind kind) {
 }
 
 } // namespace GlobalShortcutKinds
+
+QString GlobalShortcutKinds::displayName(GlobalShortcutKind kind) {
+    using K = GlobalShortcutKind;
+    switch (kind) {
+    case K::fullscreen: return L10n::Actions::captureFullscreen();
+    case K::area: return L10n::Actions::captureArea();
+    case K::repeatArea: return L10n::Actions::captureRepeatArea();
+    case K::areaAnnotate: return L10n::Actions::captureAreaAnnotate();
+    case K::activeWindow: return L10n::Actions::captureActiveWindow();
+    case K::scrollingCapture: return L10n::Actions::scrollingCapture();
+    case K::recording: return L10n::Actions::recordVideo();
+    case K::pauseResumeRecording: return L10n::Actions::pauseResumeRecording();
+    case K::togglePenRecording: return L10n::Actions::togglePenRecording();
+    case K::restartRecording: return L10n::Actions::restartRecording();
+    case K::deleteRecording: return L10n::Actions::deleteRecording();
+    case K::annotate: return L10n::Actions::openAnnotate();
+    case K::videoEditor: return L10n::Actions::openVideoEditor();
+    case K::cloudUploads: return L10n::Actions::cloudUploads();
+    case K::shortcutList: return L10n::Actions::showShortcutList();
+    case K::ocr: return L10n::Actions::captureTextOCR();
+    case K::smartElement: return L10n::Actions::captureSmartElement();
+    case K::objectCutout: return L10n::Actions::captureSubject();
+    case K::history: return L10n::Actions::openHistory();
+    }
+    return {};
+}

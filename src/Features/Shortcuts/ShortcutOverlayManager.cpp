@@ -69,9 +69,10 @@ void ShortcutOverlayManager::show() {
     m_panel->layout()->addWidget(view);
     m_view = view;
 
+    // Window flags take effect on the next show: set before it.
+    WindowSystem::keepAboveEverything(m_panel);
     m_panel->show();
     m_panel->raise();
-    WindowSystem::keepAboveEverything(m_panel);
     setupEscapeMonitors();
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/Keyboard/KeyEventMonitor.h"
 #include "Platform/Keyboard/XInputKeyEventMonitor.h"
 #include "Platform/Keyboard/XcbGlobalHotkeys.h"
+#include "Platform/Keyboard/XkbKeyboardLayout.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
@@ -103,6 +104,10 @@ KeyboardShortcutManager::~KeyboardShortcutManager() {
 
 KeyboardShortcutManager& KeyboardShortcutManager::shared() {
     if (!g_shared) {
+        // Key names follow the X server's layout from here on.
+        static std::unique_ptr<XkbKeyboardLayout> layout = XkbKeyboardLayout::fromX11Display();
+        if (!KeyboardLayout::current() && layout)
+            KeyboardLayout::setCurrent(layout.get());
         static std::unique_ptr<GlobalHotkeys> hotkeys = XcbGlobalHotkeys::connect();
         static XInputKeyEventMonitor monitor;
         Dependencies deps;

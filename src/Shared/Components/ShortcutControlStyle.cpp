@@ -117,8 +117,15 @@ QPixmap symbolPixmap(const QString& name, int size, const QColor& color) {
     p.setPen(color);
     QFont f = font(size * 0.8, QFont::DemiBold);
     p.setFont(f);
-    const QString glyph = it != symbols().constEnd() ? QString::fromUtf8(it->glyph) : QStringLiteral("\u25CF");
-    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyph);
+    const QString glyph = it != symbols().constEnd() ? QString::fromUtf8(it->glyph) : QString();
+    const QFontMetrics metrics(f);
+    if (!glyph.isEmpty() && metrics.inFontUcs4(glyph.toUcs4().value(0))) {
+        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyph);
+    } else {
+        // Neither the theme nor the font has it: a small ring, so no symbol is ever blank.
+        p.setPen(QPen(color, std::max(1.0, size / 12.0)));
+        p.drawEllipse(QRectF(size * 0.25, size * 0.25, size * 0.5, size * 0.5));
+    }
     return pixmap;
 }
 

@@ -2,6 +2,7 @@
 
 #include "DeepLinkTargets.h"
 #include "ZuriVedizoduvuDeepLinkHandler.h"
+#include "Features/Preferences/QuorDefaultsMigration.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/CrashSentinel.h"
@@ -10,9 +11,11 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QTimer>
 
-AppCoordinator::AppCoordinator(UserDefaults& defaults, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_targets(std::make_unique<UnbuiltDeepLinkTargets>()) {}
+AppCoordinator::AppCoordinator(UserDefaults& defaults, LaunchHooks hooks, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_hooks(std::move(hooks)),
+      m_targets(std::make_unique<UnbuiltDeepLinkTargets>()) {}
 
 AppCoordinator::~AppCoordinator() = default;
 
@@ -49,14 +52,136 @@ void AppCoordinator::applicationDidFinishLaunching() {
     logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("App launch sequence started"),
             LogContext{{QStringLiteral("previousCrash"), crashed ? QStringLiteral("true") : QStringLiteral("false")}});
     seedDefaults(m_defaults);
+    const std::optional<ConfigurationAutoImportResult> imported = applyUserConfigurationIfNeeded();
+
+    bool brandingChanged = false;
+    if (m_hooks.runBrandingMigration) {
+        const BrandingMigrationResult branding = m_hooks.runBrandingMigration();
+        brandingChanged = branding.changed;
+        if (branding.changed)
+            logInfo(DiagnosticLogCategory::preferences,
+                    QStringLiteral("Legacy capture folder and filename defaults migrated"));
+        if (branding.error)
+            DiagnosticLogger::shared().logError(DiagnosticLogCategory::fileAccess, *branding.error,
+                                                QStringLiteral("Legacy capture folder migration failed"));
+    }
+
+    if (m_hooks.startConfigurationSync) {
+        m_hooks.startConfigurationSync();
+        const bool forceSync = brandingChanged || QuorDefaultsMigration::didMigrateThisLaunch();
+        const bool applied = imported && imported->status == ConfigurationAutoImportResult::Status::applied;
+        if ((forceSync || !applied) && m_hooks.scheduleConfigurationSyncAtLaunch)
+            m_hooks.scheduleConfigurationSyncAtLaunch();
+    }
+
     LogCleanupScheduler::shared().start();
+    if (m_hooks.startRecordingMetadataCleanup)
+        m_hooks.startRecordingMetadataCleanup();
+    if (m_hooks.startHistoryRetention)
+        m_hooks.startHistoryRetention();
     logDebug(DiagnosticLogCategory::lifecycle, QStringLiteral("Background schedulers started"));
+
+    if (m_hooks.setupStatusItem) {
+        m_hooks.setupStatusItem();
+        logDebug(DiagnosticLogCategory::ui, QStringLiteral("Status bar controller configured"));
+    }
+
+    QTimer::singleShot(splashDelayMs, this, [this, imported] {
+        logDebug(DiagnosticLogCategory::ui, QStringLiteral("Splash presentation scheduled"));
+        presentStartupExperience(imported);
+    });
+    observeNotifications();
+}
+
+std::optional<ConfigurationAutoImportResult> AppCoordinator::applyUserConfigurationIfNeeded() {
+    if (!m_hooks.applyConfigurationOnLaunch)
+        return std::nullopt;
+    using S = ConfigurationAutoImportResult::Status;
+    const ConfigurationAutoImportResult r = m_hooks.applyConfigurationOnLaunch();
+    const LogContext fileOnly{{QStringLiteral("file"), r.filePath}};
+    LogContext counts{{QStringLiteral("file"), r.filePath},
+                      {QStringLiteral("changes"), QString::number(r.changes)},
+                      {QStringLiteral("warnings"), QString::number(r.warnings)},
+                      {QStringLiteral("errors"), QString::number(r.errors)}};
+    switch (r.status) {
+    case S::applied:
+        logInfo(DiagnosticLogCategory::preferences, QStringLiteral("TOML configuration auto-applied"), counts);
+        break;
+    case S::failed:
+        if (r.error)
+            counts.insert(QStringLiteral("error"), *r.error);
+        logWarning(DiagnosticLogCategory::preferences, QStringLiteral("TOML configuration auto-apply failed"), counts);
+        break;
+    case S::skippedMissingFile:
+        logDebug(DiagnosticLogCategory::preferences, QStringLiteral("TOML configuration auto-apply skipped; file missing"),
+                 fileOnly);
+        break;
+    case S::skippedPermissionRequired:
+        logDebug(DiagnosticLogCategory::preferences,
+                 QStringLiteral("TOML configuration auto-apply skipped; folder access required"), fileOnly);
+        break;
+    case S::skippedUnchanged:
+        logDebug(DiagnosticLogCategory::preferences,
+                 QStringLiteral("TOML configuration auto-apply skipped; file unchanged"), fileOnly);
+        break;
+    }
+    return r;
+}
+
+void AppCoordinator::presentStartupExperience(const std::optional<ConfigurationAutoImportResult>& result) {
+    const bool accessOnboarding =
+        result && result->status == ConfigurationAutoImportResult::Status::skippedPermissionRequired &&
+        m_defaults.boolValue(QStringLiteral("onboardingCompleted")) &&
+        !m_defaults.boolValue(QStringLiteral("configuration.accessOnboardingPrompted"));
+    if (accessOnboarding) {
+        m_defaults.set(QStringLiteral("configuration.accessOnboardingPrompted"), true);
+        logInfo(DiagnosticLogCategory::ui, QStringLiteral("Configuration access onboarding scheduled"));
+        if (m_hooks.showConfigurationAccess)
+            m_hooks.showConfigurationAccess();
+        return;
+    }
+    if (m_hooks.showSplash)
+        m_hooks.showSplash(false);
+    QTimer::singleShot(featureIntroDelayMs, this, [this] {
+        m_defaults.remove(QStringLiteral("hasSeenSmartElementIntro"));
+        if (m_hooks.showPendingFeatureIntroduction)
+            m_hooks.showPendingFeatureIntroduction();
+    });
+}
+
+void AppCoordinator::observeNotifications() {
+    m_observers.append(NotificationCenter::defaultCenter().addObserver(
+        showOnboardingNotification, this, [this](const Notification&) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    logInfo(DiagnosticLogCategory::ui, QStringLiteral("Onboarding requested from notification"));
+                    if (m_hooks.showSplash)
+                        m_hooks.showSplash(true);
+                },
+                Qt::QueuedConnection);
+        }));
+    logDebug(DiagnosticLogCategory::lifecycle, QStringLiteral("App notifications observed"),
+             LogContext{{QStringLiteral("observerCount"), QString::number(m_observers.size())}});
 }
 
 void AppCoordinator::applicationWillTerminate() {
+    if (m_hooks.hasPendingConfigurationSync && m_hooks.syncConfigurationNowForTermination &&
+        m_hooks.hasPendingConfigurationSync()) {
+        const auto synced = m_hooks.syncConfigurationNowForTermination();
+        if (!synced)
+            DiagnosticLogger::shared().logError(DiagnosticLogCategory::preferences, synced.error(),
+                                                QStringLiteral("TOML configuration sync before termination failed"));
+    }
     logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("App terminated normally"));
     CrashSentinel::shared().markTerminated();
     LogCleanupScheduler::shared().stop();
+    if (m_hooks.stopRecordingMetadataCleanup)
+        m_hooks.stopRecordingMetadataCleanup();
+    if (m_hooks.stopConfigurationSync)
+        m_hooks.stopConfigurationSync();
+    for (NotificationCenter::Token t : std::exchange(m_observers, {}))
+        NotificationCenter::defaultCenter().removeObserver(t);
     DiagnosticLogger::shared().flush();
     m_defaults.synchronize();
 }

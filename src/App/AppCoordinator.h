@@ -1,5 +1,8 @@
 #pragma once
 
+#include "LaunchHooks.h"
+#include "Platform/Foundation/NotificationCenter.h"
+
 #include <QObject>
 #include <QUrl>
 #include <memory>
@@ -12,7 +15,7 @@ class UserDefaults;
 class AppCoordinator : public QObject {
     Q_OBJECT
 public:
-    explicit AppCoordinator(UserDefaults& defaults, QObject* parent = nullptr);
+    explicit AppCoordinator(UserDefaults& defaults, LaunchHooks hooks = {}, QObject* parent = nullptr);
 
     ~AppCoordinator() override;
 
@@ -28,7 +31,19 @@ public:
     // Stores the seed value of each seeded key that has neither a stored nor a registered value.
     static void seedDefaults(UserDefaults& defaults);
 
+    // Delays of the start-up experience, shortened by tests.
+    int splashDelayMs = 300;
+    int featureIntroDelayMs = 1500;
+
+    static inline const QString showOnboardingNotification = QStringLiteral("showOnboarding");
+
 private:
+    std::optional<ConfigurationAutoImportResult> applyUserConfigurationIfNeeded();
+    void presentStartupExperience(const std::optional<ConfigurationAutoImportResult>& result);
+    void observeNotifications();
+
     UserDefaults& m_defaults;
+    LaunchHooks m_hooks;
+    QList<NotificationCenter::Token> m_observers;
     std::unique_ptr<DeepLinkTargets> m_targets;
 };

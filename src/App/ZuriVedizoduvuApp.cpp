@@ -3,17 +3,23 @@
 #include "AppCoordinator.h"
 #include "AppDelegate.h"
 #include "LaunchServices.h"
+#include "ProductionLaunchServices.h"
 #include "AppLaunchPolicy.h"
 #include "LaunchRequest.h"
 #include "SingleInstance.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
+#include "Platform/Appearance/PortalSystemAppearance.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Appearance/ThemeManager.h"
+#include "Shared/Localization/AppLanguageManager.h"
+#include "Shared/Localization/L10n.h"
 #include "Platform/ScreenCapture/ScreenCaptureAccess.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -50,6 +56,39 @@ void installTerminationHandlers(QApplication& app) {
         ::sigaction(sig, &action, nullptr);
 }
 
+void waitForProcessExit(pid_t pid, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs && ::kill(pid, 0) == 0; waited += 50)
+        ::usleep(50 * 1000);
+}
+
+// Our windows take the scheme in effect: the desktop's own palette when it matches, a standard
+// palette of the forced scheme when it does not.
+void applyColorScheme(QApplication& app, const ThemeManager& theme) {
+    static const QPalette desktop = app.palette();
+    const bool wantDark = theme.systemAppearance() == ColorScheme::dark;
+    if ((colorSchemeFromPalette(desktop) == ColorScheme::dark) == wantDark) {
+        app.setPalette(desktop);
+        return;
+    }
+    QPalette p;
+    const QColor window = WindowSurfacePalette::backgroundColor(theme.systemAppearance());
+    const QColor text = wantDark ? QColor(235, 235, 235) : QColor(20, 20, 20);
+    const QColor base = wantDark ? QColor(42, 42, 42) : QColor(255, 255, 255);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, wantDark ? QColor(150, 150, 150) : QColor(120, 120, 120));
+    p.setColor(QPalette::Highlight, desktop.color(QPalette::Highlight));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    app.setPalette(p);
+}
+
 } // namespace
 
 bool ZuriVedizoduvuApp::hasProbeArgument(int argc, char** argv) {
@@ -72,6 +111,12 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
 
     UserDefaults& defaults = UserDefaults::standard();
     prepareDefaults(defaults);
+    // The language is fixed for the process: pick it while only the main thread runs.
+    L10n::setProcessLanguage(AppLanguageManager::launchLanguage());
+
+    // A relaunch (after a change of language) waits for the old process to let go of the instance.
+    if (const auto previous = AppLanguageManager::relaunchedFromProcess(QProcessEnvironment::systemEnvironment()))
+        waitForProcessExit(static_cast<pid_t>(*previous), 10000);
 
     // A running instance takes this launch's request; this process then has nothing left to do.
     QStringList arguments;
@@ -97,20 +142,26 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     installTerminationHandlers(app);
 
+    PortalSystemAppearance systemAppearance;
+    ThemeManager theme(defaults, systemAppearance);
+    ThemeManager::setShared(&theme);
+    applyColorScheme(app, theme);
+    QObject::connect(&theme, &ThemeManager::systemAppearanceChanged, &app, [&] { applyColorScheme(app, theme); });
+
     SingleInstance instance(socketPath);
     const bool isPrimary = instance.listen();
     // Another instance that started at the same moment and won takes the request.
     if (!isPrimary && SingleInstance::isListening(socketPath))
         return SingleInstance::forward(socketPath, request) ? 0 : 1;
 
-    PassingLaunchServices services;
+    ProductionLaunchServices services;
     MessageBoxLaunchDialogs dialogs;
     AppDelegate delegate(AppDelegate::Dependencies{
         &defaults,
         &services,
         &dialogs,
         [] { return AppLaunchPolicy::current(); },
-        [&defaults] { return std::make_unique<AppCoordinator>(defaults); },
+        [&defaults] { return std::make_unique<AppCoordinator>(defaults, productionLaunchHooks()); },
         [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },
         {}, // the task-bar presence follows the windows' own flags
         [] {

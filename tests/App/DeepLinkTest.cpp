@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QtEndian>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -188,6 +190,40 @@ TEST(SingleInstance, ASecondLaunchHandsItsRequestToTheFirst) {
     EXPECT_EQ(spy.at(0).at(0).value<LaunchRequest>(), request);
     // The socket is private to the user.
     EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
+}
+
+// Sends raw bytes to the socket and waits until the server has dealt with them.
+void sendRaw(const QString& path, const QByteArray& bytes) {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    socket.write(bytes);
+    socket.flush();
+    QElapsedTimer t;
+    t.start();
+    while (socket.state() == QLocalSocket::ConnectedState && t.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        socket.waitForDisconnected(10);
+    }
+}
+
+TEST(SingleInstance, MalformedAndOversizedMessagesAreRejectedWithALogLine) {
+    TempHome home;
+    RecordingLogger log;
+    const QString path = home.filePath("instance.socket");
+    SingleInstance instance(path);
+    ASSERT_TRUE(instance.listen());
+    QSignalSpy spy(&instance, &SingleInstance::requestReceived);
+    const QByteArray junk = "{\"v\":1,\"urls\":[\"https://elsewhere\"],\"files\":[]}";
+    QByteArray framed(4, 0);
+    qToBigEndian<quint32>(junk.size(), framed.data());
+    sendRaw(path, framed + junk);
+    QByteArray huge(4, 0);
+    qToBigEndian<quint32>(10 * 1024 * 1024, huge.data());
+    sendRaw(path, huge + QByteArray(1024, 'x'));
+    EXPECT_TRUE(spy.isEmpty());
+    EXPECT_EQ(log.entries("Rejected malformed launch request").size(), 1u);
+    EXPECT_EQ(log.entries("Rejected oversized launch request").size(), 1u);
 }
 
 TEST(SingleInstance, AStaleSocketFileIsTakenOver) {

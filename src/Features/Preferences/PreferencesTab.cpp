@@ -1,6 +1,7 @@
 #include "PreferencesTab.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Shared/Localization/L10n.h"
 
 QString toRaw(PreferencesTab tab) {
     switch (tab) {
@@ -45,6 +46,23 @@ QString symbol(PreferencesTab tab) {
     case PreferencesTab::cloud: return QStringLiteral("icloud");
     case PreferencesTab::advanced: return QStringLiteral("slider.horizontal.3");
     case PreferencesTab::about: return QStringLiteral("info.circle");
+    }
+    return {};
+}
+
+QString title(PreferencesTab tab) {
+    switch (tab) {
+    case PreferencesTab::general: return L10n::Preferences::generalTab();
+    case PreferencesTab::menuBar: return L10n::Preferences::menuBarTab();
+    case PreferencesTab::capture: return L10n::Preferences::captureTab();
+    case PreferencesTab::annotate: return L10n::Preferences::annotateTab();
+    case PreferencesTab::quickAccess: return L10n::Preferences::quickAccessTab();
+    case PreferencesTab::history: return L10n::Preferences::historyTab();
+    case PreferencesTab::shortcuts: return L10n::Preferences::shortcutsTab();
+    case PreferencesTab::permissions: return L10n::Preferences::permissionsTab();
+    case PreferencesTab::cloud: return L10n::Preferences::cloudTab();
+    case PreferencesTab::advanced: return L10n::Preferences::advancedTab();
+    case PreferencesTab::about: return L10n::Preferences::aboutTab();
     }
     return {};
 }

@@ -26,6 +26,7 @@ inline const QString lastSelectedKey = QStringLiteral("preferences.lastSelectedT
 // The sidebar's sections in order.
 const QList<QList<PreferencesTab>>& groups();
 QString symbol(PreferencesTab tab);
+QString title(PreferencesTab tab);
 // The pane remembered across launches; `general` when nothing valid is stored.
 PreferencesTab lastSelected(const UserDefaults& defaults);
 

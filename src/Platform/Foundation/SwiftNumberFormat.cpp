@@ -40,9 +40,9 @@ QString swiftDescription(double value) {
         }
         out.push_back('e');
         out.push_back(exponent < 0 ? '-' : '+');
-        std::string exp = std::to_string(std::abs(exponent));
+        const std::string exp = std::to_string(std::abs(exponent));
         if (exp.size() < 2)
-            exp.insert(0, "0");
+            out.push_back('0'); // at least two exponent digits
         out += exp;
     } else if (exponent < 0) {
         out += "0.";

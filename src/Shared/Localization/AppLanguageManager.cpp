@@ -16,22 +16,11 @@ const std::pair<const char*, const char*> normalizationList[] = {
     {"ko", "ko"}, {"ru", "ru"}, {"fr", "fr"}, {"de", "de"},
 };
 
-std::expected<qint64, QString> startDetached(const QString& program, const QProcessEnvironment& environment) {
-    QProcess process;
-    process.setProgram(program);
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    qint64 pid = 0;
-    if (!process.startDetached(&pid))
-        return std::unexpected(process.errorString());
-    return pid;
-}
-
 } // namespace
 
 AppLanguageManager::AppLanguageManager(UserDefaults& defaults, QStringList bundleLocalizations,
                                        QStringList preferredLanguages, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_launcher(startDetached),
+    : QObject(parent), m_defaults(defaults), m_launcher(&AppLanguageManager::startDetached),
       m_terminator([] { QCoreApplication::quit(); }) {
     const QSet<QString> localizations(bundleLocalizations.begin(), bundleLocalizations.end());
     QStringList available;
@@ -44,6 +33,18 @@ AppLanguageManager::AppLanguageManager(UserDefaults& defaults, QStringList bundl
     m_systemResolvedIdentifier = preferredLocalization(available, preferredLanguages);
     m_activeLanguageIdentifier = currentOverrideIdentifier(defaults);
     m_selectedLanguageIdentifier = m_activeLanguageIdentifier;
+}
+
+std::expected<qint64, QString> AppLanguageManager::startDetached(const QString& program,
+                                                                 const QProcessEnvironment& environment) {
+    QProcess process;
+    process.setProgram(program);
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (!process.startDetached(&pid))
+        return std::unexpected(process.errorString());
+    return pid;
 }
 
 AppLanguageManager& AppLanguageManager::shared() {

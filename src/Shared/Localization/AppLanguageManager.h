@@ -78,6 +78,10 @@ public:
     // The language a process starts in: the stored override when it is shipped, else the system's.
     static QString launchLanguage();
 
+    // The default launcher: QProcess, detached, stdin from /dev/null.
+    static std::expected<qint64, QString> startDetached(const QString& program,
+                                                        const QProcessEnvironment& environment);
+
     // The process a relaunched instance replaces (from relaunchWaitVariable), if any.
     static std::optional<qint64> relaunchedFromProcess(const QProcessEnvironment& environment);
 

@@ -61,6 +61,12 @@ QString formatText(QStringView format, std::span<const FormatArgument> arguments
     return result;
 }
 
+QString mnemonicSafe(const QString& text) {
+    QString result = text;
+    result.replace(u'&', QStringLiteral("&&"));
+    return result;
+}
+
 std::optional<QString> tableName(QStringView key) {
     for (int i = 0; i < detail::routeCount; ++i)
         if (key.startsWith(detail::routes[i].prefix))

@@ -42,6 +42,10 @@ inline QString formatText(QStringView format, std::initializer_list<FormatArgume
     return formatText(format, std::span<const FormatArgument>(arguments.begin(), arguments.size()));
 }
 
+// Qt reads "&" in the titles of buttons, menu items and tabs as a mnemonic marker and hides it;
+// this doubles it so that texts such as "Sync & Open" show their "&".
+QString mnemonicSafe(const QString& text);
+
 // The string table a key routes to: the first route prefix the key begins with decides.
 // Nothing for a key no prefix matches (it reads the default table, which holds no entries).
 std::optional<QString> tableName(QStringView key);

@@ -1,5 +1,7 @@
 #include "AfterCapture.h"
 
+#include "Shared/Localization/L10n.h"
+
 QString toRaw(CaptureType type) {
     switch (type) {
     case CaptureType::screenshot: return QStringLiteral("screenshot");
@@ -14,6 +16,20 @@ QString toRaw(AfterCaptureAction action) {
     case AfterCaptureAction::copyFile: return QStringLiteral("copyFile");
     case AfterCaptureAction::save: return QStringLiteral("save");
     case AfterCaptureAction::openAnnotate: return QStringLiteral("openAnnotate");
+    }
+    return {};
+}
+
+QString displayName(CaptureType type) {
+    return type == CaptureType::screenshot ? L10n::CaptureKind::screenshot() : L10n::CaptureKind::recording();
+}
+
+QString displayName(AfterCaptureAction action) {
+    switch (action) {
+    case AfterCaptureAction::showQuickAccess: return L10n::Actions::showQuickAccessOverlay();
+    case AfterCaptureAction::copyFile: return L10n::AfterCapture::copyFileAction();
+    case AfterCaptureAction::save: return L10n::AfterCapture::saveAction();
+    case AfterCaptureAction::openAnnotate: return L10n::AfterCapture::openAnnotateAction();
     }
     return {};
 }

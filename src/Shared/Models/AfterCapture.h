@@ -11,6 +11,8 @@ enum class AfterCaptureAction { showQuickAccess, copyFile, save, openAnnotate };
 
 QString toRaw(CaptureType type);
 QString toRaw(AfterCaptureAction action);
+QString displayName(CaptureType type);
+QString displayName(AfterCaptureAction action);
 
 template <> struct EnumCases<CaptureType> {
     static constexpr std::array all{CaptureType::screenshot, CaptureType::recording};

@@ -67,7 +67,11 @@ TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
             text = QString::fromUtf8(readTestFile(QDir(logs).filePath(files.first())));
     }
     ASSERT_TRUE(text.contains(QStringLiteral("App launch sequence started {previousCrash=false}"))) << text.toStdString();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("=== SESSION START ")));
+    // Lines of the launch gates (the database opening) may come before the header; the
+    // coordinator's lines come after it.
+    const qsizetype header = text.indexOf(QStringLiteral("=== SESSION START "));
+    EXPECT_GE(header, 0);
+    EXPECT_LT(header, text.indexOf(QStringLiteral("App launch sequence started")));
     EXPECT_TRUE(text.contains(QStringLiteral("\n1 screen (1920x1080@1x) | PID ")));
 
     // A second launch hands its URL to the running instance and exits.

@@ -93,4 +93,12 @@ TEST_F(PreferencesManagerTest, SettingTheSameValueStillLogsAndWrites) {
               (LogContext{{"action", "save"}, {"captureType", "screenshot"}, {"enabled", "true"}}));
 }
 
+TEST(AfterCaptureNames, DisplayNamesAndRawValues) {
+    EXPECT_EQ(displayName(A::showQuickAccess), "Show Quick Access Overlay");
+    EXPECT_EQ(displayName(A::openAnnotate), "Open Annotate Editor");
+    EXPECT_EQ(displayName(T::screenshot), "Rovozizoro");
+    EXPECT_EQ(fromRaw<A>(u"copyFile"), A::copyFile);
+    EXPECT_EQ(fromRaw<A>(u"CopyFile"), std::nullopt);
+}
+
 } // namespace

@@ -1,11 +1,15 @@
 #include "Shared/Localization/L10n.h"
 #include "Shared/Localization/LocalizationBundle.h"
 
+#include "support/EnglishTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
 
 #include <functional>
+
+ZR_TESTS_IN_ENGLISH();
 
 namespace {
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
+#include <QPushButton>
+
 TEST(L10nRouting, KeysRouteByTheFirstMatchingPrefix) {
     const struct {
         const char* key;
@@ -112,4 +115,16 @@ TEST(L10nFormat, FillsPlaceholdersSafely) {
         EXPECT_EQ(L10n::formatText(QString::fromUtf8(c.format), c.arguments), QString::fromUtf8(c.expected))
             << c.format;
     EXPECT_EQ(L10n::formatText(u"%@", {text}), text);
+}
+
+TEST(L10nMnemonics, AmpersandsStayVisibleInControls) {
+    const QString text = L10n::mnemonicSafe(QStringLiteral("Sync & Open"));
+    EXPECT_EQ(text, QStringLiteral("Sync && Open"));
+    EXPECT_TRUE(QKeySequence::mnemonic(text).isEmpty());
+    EXPECT_FALSE(QKeySequence::mnemonic(QStringLiteral("Sync &Open")).isEmpty());
+    EXPECT_EQ(L10n::mnemonicSafe(QStringLiteral("A && B")), QStringLiteral("A &&&& B"));
+
+    // What a button shows: the single "&" is drawn, not taken as a shortcut.
+    QPushButton button(text);
+    EXPECT_TRUE(button.shortcut().isEmpty());
 }

@@ -1,9 +1,13 @@
 #include "Shared/Styles/AppearanceMode.h"
 #include "Shared/Localization/L10n.h"
 
+#include "support/EnglishTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
+
+ZR_TESTS_IN_ENGLISH();
 
 TEST(AppearanceMode, RawValuesAreExactAndRoundTrip) {
     EXPECT_EQ(fromRaw<AppearanceMode>(u"Light"), AppearanceMode::light);

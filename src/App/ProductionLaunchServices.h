@@ -1,0 +1,17 @@
+#pragma once
+
+#include "LaunchHooks.h"
+#include "LaunchServices.h"
+
+// The launch gates over the real database and the temporary-captures clean-up.
+class ProductionLaunchServices : public PassingLaunchServices {
+public:
+    std::expected<void, QString> prepareDatabase() override;
+    std::expected<void, QString> attemptDatabaseRepair() override;
+    std::expected<std::optional<QString>, QString> resetDatabaseFiles() override;
+    std::expected<void, QString> retryDatabaseInitialization() override;
+    QString databasePath() const override;
+};
+
+// The services of this build that the coordinator starts and stops.
+LaunchHooks productionLaunchHooks();

@@ -1,0 +1,7 @@
+#pragma once
+
+// The light or dark look that views draw for.
+enum class ColorScheme {
+    light,
+    dark,
+};

@@ -1,0 +1,166 @@
+#include "DatabasePool.h"
+
+#include "Platform/Foundation/MainThread.h"
+
+DatabaseObservation::DatabaseObservation(std::shared_ptr<Core> core, std::weak_ptr<DatabasePool> pool)
+    : m_core(std::move(core)), m_pool(std::move(pool)) {}
+
+DatabaseObservation& DatabaseObservation::operator=(DatabaseObservation&& other) noexcept {
+    if (this != &other) {
+        cancel();
+        m_core = std::move(other.m_core);
+        m_pool = std::move(other.m_pool);
+    }
+    return *this;
+}
+
+DatabaseObservation::~DatabaseObservation() { cancel(); }
+
+void DatabaseObservation::cancel() {
+    if (!m_core)
+        return;
+    m_core->cancelled = true;
+    if (auto pool = m_pool.lock())
+        pool->unregisterObserver(m_core.get());
+    m_core.reset();
+}
+
+DatabasePool::DatabasePool(QString path, Configuration configuration)
+    : m_path(std::move(path)), m_configuration(configuration) {}
+
+DatabasePool::~DatabasePool() { close(); }
+
+std::expected<std::shared_ptr<DatabasePool>, DatabaseError> DatabasePool::open(const QString& path) {
+    return open(path, Configuration());
+}
+
+std::expected<std::shared_ptr<DatabasePool>, DatabaseError> DatabasePool::open(const QString& path,
+                                                                             Configuration configuration) {
+    auto writer = DatabaseConnection::open(path, DatabaseConnection::Mode::writer);
+    if (!writer)
+        return std::unexpected(writer.error());
+    std::shared_ptr<DatabasePool> pool(new DatabasePool(path, configuration));
+    pool->m_writer = std::move(*writer);
+    return pool;
+}
+
+std::expected<void, DatabaseError> DatabasePool::writeTransaction(const Body& body) {
+    std::lock_guard lock(m_writerMutex);
+    if (m_closed || !m_writer)
+        return std::unexpected(DatabaseError::closed());
+    DatabaseConnection& db = *m_writer;
+    db.takeChangedTables();
+    if (auto begin = db.execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION")); !begin)
+        return std::unexpected(begin.error());
+    auto result = body(db);
+    if (result) {
+        if (auto commit = db.execute(QStringLiteral("COMMIT TRANSACTION")); !commit)
+            result = std::unexpected(commit.error());
+    }
+    if (!result) {
+        if (db.isInTransaction())
+            (void)db.execute(QStringLiteral("ROLLBACK TRANSACTION"));
+        db.takeChangedTables();
+        return result;
+    }
+    notifyObservers(db.takeChangedTables());
+    return {};
+}
+
+std::expected<void, DatabaseError> DatabasePool::readSnapshot(const Body& body) {
+    std::unique_ptr<DatabaseConnection> reader;
+    {
+        std::unique_lock lock(m_readerMutex);
+        while (true) {
+            if (m_closed)
+                return std::unexpected(DatabaseError::closed());
+            if (!m_idleReaders.empty()) {
+                reader = std::move(m_idleReaders.back());
+                m_idleReaders.pop_back();
+                break;
+            }
+            if (m_readerCount < std::max(1, m_configuration.maximumReaderCount)) {
+                ++m_readerCount; // reserved; opened outside the lock
+                break;
+            }
+            m_readerAvailable.wait(lock);
+        }
+        ++m_readersInUse;
+    }
+    if (!reader) {
+        auto opened = DatabaseConnection::open(m_path, DatabaseConnection::Mode::reader);
+        if (!opened) {
+            std::lock_guard lock(m_readerMutex);
+            --m_readerCount;
+            --m_readersInUse;
+            m_readerAvailable.notify_all();
+            return std::unexpected(opened.error());
+        }
+        reader = std::move(*opened);
+    }
+    std::expected<void, DatabaseError> result = reader->execute(QStringLiteral("BEGIN DEFERRED TRANSACTION"));
+    if (result) {
+        result = body(*reader);
+        (void)reader->execute(QStringLiteral("COMMIT TRANSACTION"));
+    }
+    {
+        std::lock_guard lock(m_readerMutex);
+        --m_readersInUse;
+        if (m_closed) {
+            --m_readerCount;
+            reader.reset();
+        } else {
+            m_idleReaders.push_back(std::move(reader));
+        }
+        m_readerAvailable.notify_all();
+    }
+    return result;
+}
+
+void DatabasePool::notifyObservers(const QSet<QString>& changed) {
+    if (changed.isEmpty())
+        return;
+    // Copy: a delivery may not come back here, but an observer may be cancelled meanwhile.
+    const auto observers = m_observers;
+    for (const auto& core : observers) {
+        if (core->cancelled || !core->tables.intersects(changed))
+            continue;
+        core->fetchAndDeliver(*m_writer);
+    }
+}
+
+std::expected<void, DatabaseError> DatabasePool::registerObserver(const std::shared_ptr<DatabaseObservation::Core>& core,
+                                                                  const Body& initialFetch) {
+    std::lock_guard lock(m_writerMutex);
+    if (m_closed || !m_writer)
+        return std::unexpected(DatabaseError::closed());
+    m_observers.push_back(core);
+    return initialFetch(*m_writer);
+}
+
+void DatabasePool::unregisterObserver(const DatabaseObservation::Core* core) {
+    std::lock_guard lock(m_writerMutex);
+    std::erase_if(m_observers, [core](const auto& c) { return c.get() == core; });
+}
+
+void DatabasePool::deliver(QObject* context, std::function<void()> fn) {
+    if (context)
+        MainThread::async(context, std::move(fn));
+}
+
+void DatabasePool::close() {
+    {
+        std::unique_lock lock(m_readerMutex);
+        m_closed = true;
+        m_readerAvailable.wait(lock, [this] { return m_readersInUse == 0; });
+        m_idleReaders.clear();
+        m_readerCount = 0;
+        m_readerAvailable.notify_all();
+    }
+    std::lock_guard lock(m_writerMutex);
+    for (auto& core : m_observers)
+        core->cancelled = true;
+    m_observers.clear();
+    // The writer goes last: closing the last connection checkpoints the log into the database.
+    m_writer.reset();
+}

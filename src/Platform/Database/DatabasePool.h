@@ -1,0 +1,193 @@
+#pragma once
+
+#include "DatabaseConnection.h"
+#include "DatabaseError.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <atomic>
+#include <condition_variable>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class DatabasePool;
+
+// How an observation hands its values to the main thread.
+enum class ObservationScheduling {
+    // Every value, the first included, arrives at a later turn of the main thread's event loop.
+    async,
+    // The first value is fetched and delivered during observe() (called on the main thread);
+    // later values arrive as with async.
+    immediate,
+};
+
+// Keeps an observation alive; destroying or cancelling it stops every later delivery.
+class DatabaseObservation {
+public:
+    struct Core {
+        QSet<QString> tables;
+        std::function<void(DatabaseConnection&)> fetchAndDeliver; // runs under the writer lock
+        std::atomic<bool> cancelled{false};
+    };
+
+    DatabaseObservation() = default;
+    DatabaseObservation(std::shared_ptr<Core> core, std::weak_ptr<DatabasePool> pool);
+    DatabaseObservation(DatabaseObservation&&) noexcept = default;
+    DatabaseObservation& operator=(DatabaseObservation&& other) noexcept;
+    ~DatabaseObservation();
+
+    void cancel();
+    bool isActive() const { return m_core && !m_core->cancelled; }
+
+private:
+    std::shared_ptr<Core> m_core;
+    std::weak_ptr<DatabasePool> m_pool;
+};
+
+// The database in write-ahead-log mode: one writer connection behind a mutex and a few reader
+// connections that run beside it. Writes are transactions; after each commit that changed an
+// observed table the observation's request runs again and its value is delivered on the main thread.
+class DatabasePool : public std::enable_shared_from_this<DatabasePool> {
+public:
+    struct Configuration {
+        int maximumReaderCount = 5;
+    };
+
+    static std::expected<std::shared_ptr<DatabasePool>, DatabaseError> open(const QString& path);
+    static std::expected<std::shared_ptr<DatabasePool>, DatabaseError> open(const QString& path,
+                                                                           Configuration configuration);
+    ~DatabasePool();
+    DatabasePool(const DatabasePool&) = delete;
+    DatabasePool& operator=(const DatabasePool&) = delete;
+
+    QString path() const { return m_path; }
+
+    using Body = std::function<std::expected<void, DatabaseError>(DatabaseConnection&)>;
+
+    // One transaction of the writer: committed when the body succeeds, rolled back otherwise.
+    template <typename T>
+    std::expected<T, DatabaseError> write(const std::function<std::expected<T, DatabaseError>(DatabaseConnection&)>& body) {
+        return collect<T>(body, [this](const Body& b) { return writeTransaction(b); });
+    }
+    std::expected<void, DatabaseError> writeTransaction(const Body& body);
+
+    // A read in its own snapshot on one of the readers.
+    template <typename T>
+    std::expected<T, DatabaseError> read(const std::function<std::expected<T, DatabaseError>(DatabaseConnection&)>& body) {
+        return collect<T>(body, [this](const Body& b) { return readSnapshot(b); });
+    }
+    std::expected<void, DatabaseError> readSnapshot(const Body& body);
+
+    // Observes the tables: `fetch` runs after every commit that changed one of them and its value goes
+    // to `onChange` on the main thread, in commit order. A failing fetch goes to `onError` and ends the
+    // observation. Deliveries stop when `context` is destroyed.
+    template <typename T>
+    DatabaseObservation observe(QSet<QString> tables,
+                                std::function<std::expected<T, DatabaseError>(DatabaseConnection&)> fetch,
+                                std::function<void(T)> onChange, std::function<void(DatabaseError)> onError,
+                                ObservationScheduling scheduling, QObject* context);
+
+    // Closes every connection (waiting for those in use) and refuses all later work.
+    void close();
+    bool isClosed() const { return m_closed; }
+
+private:
+    // Runs a body that yields a value through a runner that takes value-less bodies.
+    template <typename T, typename Runner>
+    static std::expected<T, DatabaseError>
+    collect(const std::function<std::expected<T, DatabaseError>(DatabaseConnection&)>& body, Runner run) {
+        std::optional<T> result;
+        auto done = run([&](DatabaseConnection& db) -> std::expected<void, DatabaseError> {
+            auto r = body(db);
+            if (!r)
+                return std::unexpected(r.error());
+            result.emplace(std::move(*r));
+            return {};
+        });
+        if (!done)
+            return std::unexpected(done.error());
+        return std::move(*result);
+    }
+
+    explicit DatabasePool(QString path, Configuration configuration);
+    void notifyObservers(const QSet<QString>& changed);
+    std::expected<void, DatabaseError> registerObserver(const std::shared_ptr<DatabaseObservation::Core>& core,
+                                                        const Body& initialFetch);
+    void unregisterObserver(const DatabaseObservation::Core* core);
+    static void deliver(QObject* context, std::function<void()> fn);
+    friend class DatabaseObservation;
+
+    QString m_path;
+    Configuration m_configuration;
+    std::atomic<bool> m_closed{false};
+
+    std::mutex m_writerMutex;
+    std::unique_ptr<DatabaseConnection> m_writer;
+    std::vector<std::shared_ptr<DatabaseObservation::Core>> m_observers; // guarded by the writer mutex
+
+    std::mutex m_readerMutex;
+    std::condition_variable m_readerAvailable;
+    std::vector<std::unique_ptr<DatabaseConnection>> m_idleReaders;
+    int m_readerCount = 0;
+    int m_readersInUse = 0;
+};
+
+template <typename T>
+DatabaseObservation DatabasePool::observe(QSet<QString> tables,
+                                          std::function<std::expected<T, DatabaseError>(DatabaseConnection&)> fetch,
+                                          std::function<void(T)> onChange, std::function<void(DatabaseError)> onError,
+                                          ObservationScheduling scheduling, QObject* contextObject) {
+    auto core = std::make_shared<DatabaseObservation::Core>();
+    core->tables = std::move(tables);
+    QPointer<QObject> context(contextObject);
+    std::weak_ptr<DatabaseObservation::Core> weakCore = core;
+    // Each fetch happens under the writer lock right after its commit, so values are posted in order.
+    auto fetchAndPost = [fetch, onChange, onError, context, weakCore](DatabaseConnection& db) {
+        auto value = fetch(db);
+        auto core = weakCore.lock();
+        if (!core || core->cancelled)
+            return;
+        if (!value) {
+            core->cancelled = true;
+            deliver(context, [onError, error = value.error()] { onError(error); });
+            return;
+        }
+        deliver(context, [onChange, weakCore, v = std::move(*value)]() mutable {
+            auto c = weakCore.lock();
+            if (c && !c->cancelled)
+                onChange(std::move(v));
+        });
+    };
+    core->fetchAndDeliver = fetchAndPost;
+
+    std::optional<T> first;
+    std::optional<DatabaseError> firstError;
+    auto registered = registerObserver(core, [&](DatabaseConnection& db) -> std::expected<void, DatabaseError> {
+        if (scheduling == ObservationScheduling::async) {
+            fetchAndPost(db);
+            return {};
+        }
+        auto value = fetch(db);
+        if (!value)
+            firstError = value.error();
+        else
+            first.emplace(std::move(*value));
+        return {};
+    });
+    if (!registered) {
+        firstError = registered.error();
+    }
+    if (firstError) {
+        core->cancelled = true;
+        if (scheduling == ObservationScheduling::immediate)
+            onError(*firstError);
+        else
+            deliver(context, [onError, error = *firstError] { onError(error); });
+    } else if (first) {
+        onChange(std::move(*first));
+    }
+    return DatabaseObservation(core, weak_from_this());
+}

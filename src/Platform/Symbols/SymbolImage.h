@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <QStringView>
+
+class QPainter;
+
+// Symbol names ("info.circle", "exclamationmark.circle.fill") drawn as monochrome images in a tint,
+// the way the views name them. Each name in use has a row in one table that maps it to an icon of
+// the freedesktop icon theme. The user's icon theme is asked first, Breeze second, and when neither
+// has the icon the row's drawn glyph stands in, so an icon is never blank. Names missing from the
+// table get a generic drawn glyph.
+namespace SymbolImage {
+
+enum class Source {
+    theme, // the user's icon theme (or Breeze, its fallback)
+    drawn, // the table's own drawing
+};
+
+// Freedesktop icon name of a symbol; empty when the symbol has no row in the table.
+QString iconName(QStringView symbol);
+bool isKnown(QStringView symbol);
+
+// Where an image of the symbol comes from in the current icon theme setup.
+Source source(QStringView symbol);
+
+// The themed icon of a symbol, or a null icon when the themes have none.
+QIcon themedIcon(QStringView symbol);
+
+// The symbol as a `side` x `side` point image in `tint`, at `devicePixelRatio`. Themed icons are
+// turned into template images first (their shape only, white inner marks left open), so that every
+// symbol takes the tint of its text the way the views expect.
+QImage image(QStringView symbol, double side, const QColor& tint, qreal devicePixelRatio = 1.0);
+
+// Side of the square a symbol takes beside text of `fontSize` points: a little taller than the
+// text, as symbol fonts draw them (14 points give 16).
+double sideForFontSize(double fontSize);
+
+// Draws the symbol centred in `rect` (as a square of the shorter side) in `tint`.
+void paint(QPainter& painter, const QRectF& rect, QStringView symbol, const QColor& tint);
+
+// Makes sure icon themes are found: adds the XDG icon folders to the search paths, names
+// "hicolor" as the theme where no platform theme named one, and Breeze as the fallback theme.
+// Called by the functions above; idempotent.
+void ensureIconThemes();
+
+} // namespace SymbolImage

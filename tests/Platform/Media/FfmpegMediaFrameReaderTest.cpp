@@ -1,0 +1,90 @@
+#include "Platform/Media/FfmpegMediaFrameReader.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool runFfmpeg(const QStringList& arguments) {
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Mean absolute difference per channel of two images of one size.
+double difference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32).scaled(x.size());
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+class FfmpegMediaFrameReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plain = dir.filePath(QStringLiteral("plain.mp4"));
+        rotated = dir.filePath(QStringLiteral("rotated.mp4"));
+        ASSERT_TRUE(runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                               QStringLiteral("testsrc=size=640x360:rate=10:duration=2"), QStringLiteral("-c:v"),
+                               QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("2"), plain}));
+        ASSERT_TRUE(runFfmpeg({QStringLiteral("-i"), plain, QStringLiteral("-c"), QStringLiteral("copy"),
+                               QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90"), rotated}));
+    }
+
+    // The frame as the ffmpeg tool shows it (it applies the rotation itself).
+    QImage reference(const QString& movie, const QString& at) {
+        const QString png = dir.filePath(QStringLiteral("ref.png"));
+        EXPECT_TRUE(runFfmpeg({QStringLiteral("-ss"), at, QStringLiteral("-i"), movie, QStringLiteral("-frames:v"),
+                               QStringLiteral("1"), png}));
+        return QImage(png);
+    }
+
+    QTemporaryDir dir;
+    QString plain, rotated;
+    FfmpegMediaFrameReader reader;
+};
+
+TEST_F(FfmpegMediaFrameReaderTest, FrameFitsTheBoxAndMatchesTheShownFrame) {
+    auto frame = reader.frameAt(plain, 1.0, QSize(416, 416));
+    ASSERT_TRUE(frame) << frame.error().message.toStdString();
+    EXPECT_EQ(frame->size(), QSize(416, 234));
+    EXPECT_LT(difference(*frame, reference(plain, QStringLiteral("1"))), 12.0);
+    // The clock of the test pattern moves: another time gives another picture.
+    EXPECT_GT(difference(*frame, reference(plain, QStringLiteral("0"))), difference(*frame, reference(plain, QStringLiteral("1"))));
+}
+
+TEST_F(FfmpegMediaFrameReaderTest, HonoursTheTrackRotation) {
+    auto frame = reader.frameAt(rotated, 1.0, QSize(416, 416));
+    ASSERT_TRUE(frame) << frame.error().message.toStdString();
+    EXPECT_EQ(frame->size(), QSize(234, 416));
+    const QImage shown = reference(rotated, QStringLiteral("1"));
+    ASSERT_EQ(shown.size(), QSize(360, 640));
+    const double right = difference(*frame, shown);
+    const double upsideDown = difference(*frame, shown.transformed(QTransform().rotate(180)));
+    EXPECT_LT(right, 12.0);
+    EXPECT_LT(right * 2, upsideDown);
+}
+
+TEST_F(FfmpegMediaFrameReaderTest, NeverScalesUpAndTakesTheLastFramePastTheEnd) {
+    auto frame = reader.frameAt(plain, 60.0, QSize(2000, 2000));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size(), QSize(640, 360));
+}
+
+TEST_F(FfmpegMediaFrameReaderTest, ReportsFilesThatAreNoMovie) {
+    const QString text = dir.filePath(QStringLiteral("notes.mp4"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a movie at all");
+    f.close();
+    EXPECT_FALSE(reader.frameAt(text, 0, QSize(416, 416)));
+    EXPECT_FALSE(reader.frameAt(dir.filePath(QStringLiteral("missing.mp4")), 0, QSize(416, 416)));
+}
+
+} // namespace

@@ -5,8 +5,8 @@
 #include <QIcon>
 #include <QPalette>
 
-// Colours, fonts and symbols of the shortcut controls and the cheat sheet, in one place: they come
-// from the widget palette until the shared design tokens and the symbol images take over.
+// Colours, fonts and symbols of the shortcut controls and the cheat sheet, in one place, over the
+// shared design tokens and symbol images.
 namespace ShortcutControlStyle {
 
 QColor accent(const QPalette& palette);
@@ -22,7 +22,7 @@ QColor blue();
 // The system font at `pointSize` (points as pixels at 96 dpi, like the layouts) and weight.
 QFont font(double pointSize, QFont::Weight weight = QFont::Normal, bool monospaced = false);
 
-// A symbol by its platform symbol name, from the icon theme; a drawn glyph when the theme lacks it.
+// A symbol by its platform symbol name, tinted (SymbolImage).
 QIcon symbol(const QString& name);
 QPixmap symbolPixmap(const QString& name, int size, const QColor& color);
 

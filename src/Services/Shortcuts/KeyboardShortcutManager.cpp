@@ -375,13 +375,7 @@ void KeyboardShortcutManager::registerShortcutIfNeeded(GlobalShortcutKind kind, 
         return;
     if (GlobalShortcutKinds::isRecordingSessionKind(kind) && !sessionActive())
         return;
-    if (config->modifiers & ModifierBits::function) {
-        m_fnBindings.push_back({id, *config});
-        return;
-    }
-    if (config->modifiers == 0)
-        return;
-    registerWithPlatform(toRaw(kind), *config, id);
+    registerBinding(toRaw(kind), *config, id);
 }
 
 void KeyboardShortcutManager::registerOverlayShortcutIfNeeded(const QString& label, GlobalShortcutKind parent,
@@ -389,13 +383,18 @@ void KeyboardShortcutManager::registerOverlayShortcutIfNeeded(const QString& lab
                                                               std::uint32_t id) {
     if (!isShortcutEnabled(parent) || !config)
         return;
-    if (config->modifiers & ModifierBits::function) {
-        m_fnBindings.push_back({id, *config});
+    registerBinding(label, *config, id);
+}
+
+// Fn-style bindings go to the key monitor, plain keys are never hot keys, the rest are grabbed.
+void KeyboardShortcutManager::registerBinding(const QString& name, const ShortcutConfig& config, std::uint32_t id) {
+    if (config.modifiers & ModifierBits::function) {
+        m_fnBindings.push_back({id, config});
         return;
     }
-    if (config->modifiers == 0)
+    if (config.modifiers == 0)
         return;
-    registerWithPlatform(label, *config, id);
+    registerWithPlatform(name, config, id);
 }
 
 void KeyboardShortcutManager::registerWithPlatform(const QString& name, const ShortcutConfig& config,

@@ -111,6 +111,7 @@ private:
     void registerShortcutIfNeeded(GlobalShortcutKind kind, std::uint32_t id);
     void registerOverlayShortcutIfNeeded(const QString& label, GlobalShortcutKind parent,
                                          const std::optional<ShortcutConfig>& config, std::uint32_t id);
+    void registerBinding(const QString& name, const ShortcutConfig& config, std::uint32_t id);
     void registerWithPlatform(const QString& name, const ShortcutConfig& config, std::uint32_t id);
     void logRegistrationAudit();
     void installFnMonitorsIfNeeded();

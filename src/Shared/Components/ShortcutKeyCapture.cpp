@@ -1,11 +1,18 @@
 #include "ShortcutKeyCapture.h"
 
+#include "ShortcutRecordingSuppression.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 
-ShortcutKeyCapture::ShortcutKeyCapture(ModifierDomain domain, std::function<void(const KeyEvent&)> onKeyDown,
-                                       QObject* parent)
-    : QObject(parent), m_domain(domain), m_onKeyDown(std::move(onKeyDown)) {}
+ShortcutKeyCapture::ShortcutKeyCapture(ModifierDomain domain, ShortcutRecordingSuppression* suppression,
+                                       std::function<void(const KeyEvent&)> onKeyDown, QObject* parent)
+    : QObject(parent), m_domain(domain), m_suppression(suppression), m_onKeyDown(std::move(onKeyDown)) {}
+
+bool ShortcutKeyCapture::isClearKey(const KeyEvent& event) {
+    constexpr std::uint64_t modifiers = EventFlags::shift | EventFlags::control | EventFlags::option | EventFlags::command;
+    return (event.keyCode == 51 || event.keyCode == 117) && !(event.modifierFlags & modifiers);
+}
 
 ShortcutKeyCapture::~ShortcutKeyCapture() { stop(); }
 
@@ -13,6 +20,10 @@ void ShortcutKeyCapture::start() {
     if (m_active || !QCoreApplication::instance())
         return;
     m_active = true;
+    if (m_suppression) {
+        m_suppression->beginTemporaryShortcutSuppression();
+        m_didSuspend = true;
+    }
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -22,6 +33,11 @@ void ShortcutKeyCapture::stop() {
     m_active = false;
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
+    if (m_didSuspend) {
+        m_didSuspend = false;
+        if (m_suppression)
+            m_suppression->endTemporaryShortcutSuppression();
+    }
 }
 
 bool ShortcutKeyCapture::eventFilter(QObject* watched, QEvent* event) {

@@ -18,7 +18,7 @@ namespace S = ShortcutControlStyle;
 ShortcutRecorderView::ShortcutRecorderView(Inputs inputs, QWidget* parent) : QWidget(parent), m_in(std::move(inputs)) {
     if (!m_in.suppression)
         m_in.suppression = ShortcutRecordingSuppression::shared();
-    m_capture = new ShortcutKeyCapture(m_in.domain, [this](const KeyEvent& e) { handleKey(e); }, this);
+    m_capture = new ShortcutKeyCapture(m_in.domain, m_in.suppression, [this](const KeyEvent& e) { handleKey(e); }, this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
@@ -132,10 +132,6 @@ void ShortcutRecorderView::startRecording() {
     if (m_isRecording || !isInteractionEnabled())
         return;
     m_isRecording = true;
-    if (m_in.suppression) {
-        m_in.suppression->beginTemporaryShortcutSuppression();
-        m_didSuspendGlobalShortcuts = true;
-    }
     m_capture->start();
     refresh();
 }
@@ -143,11 +139,6 @@ void ShortcutRecorderView::startRecording() {
 void ShortcutRecorderView::stopRecording() {
     m_isRecording = false;
     m_capture->stop();
-    if (m_didSuspendGlobalShortcuts) {
-        m_didSuspendGlobalShortcuts = false;
-        if (m_in.suppression)
-            m_in.suppression->endTemporaryShortcutSuppression();
-    }
     refresh();
 }
 
@@ -156,17 +147,12 @@ void ShortcutRecorderView::resetToDefault() {
         setShortcut(m_in.defaultShortcut);
 }
 
-bool ShortcutRecorderView::isClearEvent(const KeyEvent& event) {
-    constexpr std::uint64_t modifiers = EventFlags::shift | EventFlags::control | EventFlags::option | EventFlags::command;
-    return (event.keyCode == 51 || event.keyCode == 117) && !(event.modifierFlags & modifiers);
-}
-
 void ShortcutRecorderView::handleKey(const KeyEvent& event) {
-    if (event.keyCode == 53) {
+    if (ShortcutKeyCapture::isEscape(event)) {
         stopRecording();
         return;
     }
-    if (isClearEvent(event)) {
+    if (ShortcutKeyCapture::isClearKey(event)) {
         if (m_in.onShortcutChanged)
             m_in.onShortcutChanged(std::nullopt);
         stopRecording();

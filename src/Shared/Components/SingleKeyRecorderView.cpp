@@ -61,7 +61,7 @@ private:
 SingleKeyRecorderView::SingleKeyRecorderView(Inputs inputs, QWidget* parent) : QWidget(parent), m_in(std::move(inputs)) {
     if (!m_in.suppression)
         m_in.suppression = ShortcutRecordingSuppression::shared();
-    m_capture = new ShortcutKeyCapture(ModifierDomain::application, [this](const KeyEvent& e) { handleKey(e); }, this);
+    m_capture = new ShortcutKeyCapture(ModifierDomain::application, m_in.suppression, [this](const KeyEvent& e) { handleKey(e); }, this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 2, 0, 2);
@@ -183,10 +183,6 @@ void SingleKeyRecorderView::startRecording() {
     if (m_isRecording || !m_in.isEnabled)
         return;
     m_isRecording = true;
-    if (m_in.suppression) {
-        m_in.suppression->beginTemporaryShortcutSuppression();
-        m_didSuspendGlobalShortcuts = true;
-    }
     m_capture->start();
     refresh();
 }
@@ -194,11 +190,6 @@ void SingleKeyRecorderView::startRecording() {
 void SingleKeyRecorderView::stopRecording() {
     m_isRecording = false;
     m_capture->stop();
-    if (m_didSuspendGlobalShortcuts) {
-        m_didSuspendGlobalShortcuts = false;
-        if (m_in.suppression)
-            m_in.suppression->endTemporaryShortcutSuppression();
-    }
     refresh();
 }
 
@@ -207,17 +198,12 @@ void SingleKeyRecorderView::resetToDefault() {
         setShortcut(m_in.defaultShortcut);
 }
 
-bool SingleKeyRecorderView::isClearShortcutEvent(const KeyEvent& event) {
-    constexpr std::uint64_t modifiers = EventFlags::shift | EventFlags::control | EventFlags::option | EventFlags::command;
-    return (event.keyCode == 51 || event.keyCode == 117) && !(event.modifierFlags & modifiers);
-}
-
 void SingleKeyRecorderView::handleKey(const KeyEvent& event) {
-    if (event.keyCode == 53) {
+    if (ShortcutKeyCapture::isEscape(event)) {
         stopRecording();
         return;
     }
-    if (isClearShortcutEvent(event)) {
+    if (ShortcutKeyCapture::isClearKey(event)) {
         if (m_in.onChanged)
             m_in.onChanged(std::nullopt);
         stopRecording();

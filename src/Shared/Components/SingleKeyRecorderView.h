@@ -68,12 +68,10 @@ protected:
 
 private:
     void handleKey(const KeyEvent& event);
-    static bool isClearShortcutEvent(const KeyEvent& event);
     void refresh();
 
     Inputs m_in;
     bool m_isRecording = false;
-    bool m_didSuspendGlobalShortcuts = false;
     ShortcutKeyCapture* m_capture;
     ShortcutKeycapButton* m_button;
     ShortcutResetButton* m_reset;

@@ -23,6 +23,60 @@ start_test_display() {
   echo "test display $DISPLAY ready (Xvfb + openbox)"
 }
 
+# The S3-compatible server (signature-checking) on 127.0.0.1, with the buckets the cloud tests use.
+# Exports ZR_TEST_S3_ENDPOINT; access key and secret key are the server's fixed test pair.
+start_test_s3_server() {
+  local major
+  major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+  if [ "$major" -lt 20 ]; then
+    echo "S3 test server needs Node.js 20 or later (found ${major}); the cloud tests against it will skip" >&2
+    return 0
+  fi
+  scripts/install-test-peers
+  local dir="$TEST_HOME/s3" portfile="$TEST_HOME/s3.port" i
+  mkdir -p "$dir"
+  node scripts/lib/s3-test-server.js "$dir" "$portfile" zr-test zr-r2 >"$TEST_HOME/s3.log" 2>&1 &
+  _zr_pids+=($!)
+  for i in $(seq 1 200); do
+    [ -s "$portfile" ] && break
+    sleep 0.05
+  done
+  if [ ! -s "$portfile" ]; then
+    echo "S3 test server did not start:" >&2
+    cat "$TEST_HOME/s3.log" >&2
+    return 1
+  fi
+  export ZR_TEST_S3_ENDPOINT="http://127.0.0.1:$(cat "$portfile")"
+  export ZR_TEST_S3_ACCESS_KEY=S3RVER ZR_TEST_S3_SECRET_KEY=S3RVER
+  echo "test S3 server ready at $ZR_TEST_S3_ENDPOINT"
+}
+
+# A private D-Bus session with gnome-keyring (unlocked with a throw-away password) and a fake
+# notification service that records what it receives.
+start_test_dbus() {
+  local out
+  out=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
+  export DBUS_SESSION_BUS_ADDRESS=$(printf '%s\n' "$out" | sed -n 1p)
+  _zr_pids+=($(printf '%s\n' "$out" | sed -n 2p))
+  mkdir -p "$TEST_HOME/keyring-data" "$TEST_HOME/runtime"
+  chmod 700 "$TEST_HOME/runtime"
+  # gnome-keyring leaves with the bus; its own pid is not ours to keep.
+  printf 'zr-test-keyring' | XDG_DATA_HOME="$TEST_HOME/keyring-data" XDG_RUNTIME_DIR="$TEST_HOME/runtime" \
+    gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+  export ZR_TEST_KEYRING_PASSWORD=zr-test-keyring
+  export ZR_FAKE_NOTIFICATIONS_LOG="$TEST_HOME/notifications.jsonl"
+  : >"$ZR_FAKE_NOTIFICATIONS_LOG"
+  scripts/lib/fake-notification-service >"$TEST_HOME/fake-notifications.log" 2>&1 &
+  _zr_pids+=($!)
+  local i
+  for i in $(seq 1 100); do
+    dbus-send --session --print-reply --dest=org.freedesktop.Notifications /org/freedesktop/Notifications \
+      org.freedesktop.Notifications.GetServerInformation >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  echo "test session bus ready (gnome-keyring, fake notifications)"
+}
+
 stop_test_services() {
   local p
   for p in "${_zr_pids[@]}"; do kill "$p" 2>/dev/null || true; done

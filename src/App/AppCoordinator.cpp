@@ -54,21 +54,25 @@ void AppCoordinator::applicationDidFinishLaunching() {
     seedDefaults(m_defaults);
     const std::optional<ConfigurationAutoImportResult> imported = applyUserConfigurationIfNeeded();
 
-    bool brandingChanged = false;
     if (m_hooks.runBrandingMigration) {
-        const BrandingMigrationResult branding = m_hooks.runBrandingMigration();
-        brandingChanged = branding.changed;
-        if (branding.changed)
-            logInfo(DiagnosticLogCategory::preferences,
-                    QStringLiteral("Legacy capture folder and filename defaults migrated"));
-        if (branding.error)
-            DiagnosticLogger::shared().logError(DiagnosticLogCategory::fileAccess, *branding.error,
-                                                QStringLiteral("Legacy capture folder migration failed"));
+        // The walk of the capture folder may be long; its outcome can still ask for a sync.
+        m_hooks.runBrandingMigration([this](const BrandingMigrationResult& branding) {
+            if (branding.changed)
+                logInfo(DiagnosticLogCategory::preferences,
+                        QStringLiteral("Legacy capture folder and filename defaults migrated"));
+            if (branding.error)
+                DiagnosticLogger::shared().logError(DiagnosticLogCategory::fileAccess, *branding.error,
+                                                    QStringLiteral("Legacy capture folder migration failed"));
+            m_brandingChanged = branding.changed;
+            if (branding.changed && m_launchSyncStarted && m_hooks.scheduleConfigurationSyncAtLaunch)
+                m_hooks.scheduleConfigurationSyncAtLaunch();
+        });
     }
 
     if (m_hooks.startConfigurationSync) {
         m_hooks.startConfigurationSync();
-        const bool forceSync = brandingChanged || QuorDefaultsMigration::didMigrateThisLaunch();
+        m_launchSyncStarted = true;
+        const bool forceSync = m_brandingChanged || QuorDefaultsMigration::didMigrateThisLaunch();
         const bool applied = imported && imported->status == ConfigurationAutoImportResult::Status::applied;
         if ((forceSync || !applied) && m_hooks.scheduleConfigurationSyncAtLaunch)
             m_hooks.scheduleConfigurationSyncAtLaunch();

@@ -45,5 +45,7 @@ private:
     UserDefaults& m_defaults;
     LaunchHooks m_hooks;
     QList<NotificationCenter::Token> m_observers;
+    bool m_launchSyncStarted = false;
+    bool m_brandingChanged = false; // known before the sync started
     std::unique_ptr<DeepLinkTargets> m_targets;
 };

@@ -27,7 +27,8 @@ struct BrandingMigrationResult {
 // for a service this build does not have yet; its step is skipped.
 struct LaunchHooks {
     std::function<ConfigurationAutoImportResult()> applyConfigurationOnLaunch;
-    std::function<BrandingMigrationResult()> runBrandingMigration;
+    // Runs the migration off the main thread and hands its result back on the main thread.
+    std::function<void(std::function<void(const BrandingMigrationResult&)> done)> runBrandingMigration;
     std::function<void()> startConfigurationSync;
     std::function<void()> scheduleConfigurationSyncAtLaunch;
     std::function<bool()> hasPendingConfigurationSync;

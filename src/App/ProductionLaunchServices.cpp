@@ -1,7 +1,34 @@
 #include "ProductionLaunchServices.h"
 
+#include <QCoreApplication>
+#include <QFutureWatcher>
+
+#include "Platform/Foundation/UserDefaults.h"
 #include "Services/History/CaptureHistoryRetentionService.h"
+#include "Services/Migration/LegacyBrandingMigration.h"
+#include "Services/Migration/SandboxOffDataMigrationService.h"
 #include "Services/History/DatabaseManager.h"
+
+std::expected<std::optional<SandboxMigrationOutcome>, QString> ProductionLaunchServices::runStorageMigration() {
+    const auto result = SandboxOffDataMigrationService::shared().runIfNeeded();
+    if (!result)
+        return std::unexpected(result.error().localizedDescription());
+    const SandboxOffDataMigrationResult& r = *result;
+    return SandboxMigrationOutcome{r.didMigrate,
+                                   static_cast<int>(r.appSupportCopied),
+                                   static_cast<int>(r.appSupportSkipped),
+                                   static_cast<int>(r.appSupportErrorSkipped),
+                                   static_cast<int>(r.preferencesImported),
+                                   static_cast<int>(r.preferencesSkipped),
+                                   static_cast<int>(r.logsCopied)};
+}
+
+std::expected<void, QString> ProductionLaunchServices::skipStorageMigration() {
+    const auto result = SandboxOffDataMigrationService::shared().skipMigration();
+    if (!result)
+        return std::unexpected(result.error().localizedDescription());
+    return {};
+}
 
 std::expected<void, QString> ProductionLaunchServices::prepareDatabase() {
     const auto result = DatabaseManager::prepare();
@@ -36,5 +63,22 @@ QString ProductionLaunchServices::databasePath() const { return DatabaseManager:
 LaunchHooks productionLaunchHooks() {
     LaunchHooks hooks;
     hooks.startHistoryRetention = [] { CaptureHistoryRetentionService::shared().start(); };
+    hooks.runBrandingMigration = [](std::function<void(const BrandingMigrationResult&)> done) {
+        auto* watcher = new QFutureWatcher<LegacyBrandingMigrationResult>(qApp);
+        QObject::connect(watcher, &QFutureWatcher<LegacyBrandingMigrationResult>::finished, watcher,
+                         [watcher, done = std::move(done)] {
+                             const LegacyBrandingMigrationResult r = watcher->result();
+                             BrandingMigrationResult out;
+                             out.changed = r.changed;
+                             if (r.error)
+                                 out.error = DiagnosticError(QStringLiteral("FileOperationError"),
+                                                             static_cast<qint64>(r.error->code),
+                                                             r.error->message + QStringLiteral(" (") + r.failedPath +
+                                                                 QStringLiteral(")"));
+                             done(out);
+                             watcher->deleteLater();
+                         });
+        watcher->setFuture(LegacyBrandingMigration::runInBackground(UserDefaults::standard()));
+    };
     return hooks;
 }

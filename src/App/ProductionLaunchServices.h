@@ -6,6 +6,8 @@
 // The launch gates over the real database and the temporary-captures clean-up.
 class ProductionLaunchServices : public PassingLaunchServices {
 public:
+    std::expected<std::optional<SandboxMigrationOutcome>, QString> runStorageMigration() override;
+    std::expected<void, QString> skipStorageMigration() override;
     std::expected<void, QString> prepareDatabase() override;
     std::expected<void, QString> attemptDatabaseRepair() override;
     std::expected<std::optional<QString>, QString> resetDatabaseFiles() override;

@@ -28,9 +28,9 @@ protected:
             calls << "import";
             return importResult;
         };
-        h.runBrandingMigration = [this] {
+        h.runBrandingMigration = [this](std::function<void(const BrandingMigrationResult&)> done) {
             calls << "branding";
-            return branding;
+            done(branding);
         };
         h.startConfigurationSync = [this] { calls << "syncStart"; };
         h.scheduleConfigurationSyncAtLaunch = [this] { calls << "syncSchedule"; };

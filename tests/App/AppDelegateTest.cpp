@@ -1,12 +1,13 @@
 #include "App/AppCoordinator.h"
 #include "App/AppDelegate.h"
 #include "App/DeepLinkTargets.h"
-#include "App/LaunchServices.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
 #include <deque>
+#include "ScriptedLaunchDialogs.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,20 +52,6 @@ private:
     }
 };
 
-class ScriptedDialogs : public LaunchDialogs {
-public:
-    std::deque<int> answers;
-    QStringList messages, informatives;
-    int runCritical(const QString& message, const QString& informative, const QStringList&, bool) override {
-        messages << message;
-        informatives << informative;
-        if (answers.empty())
-            return -1;
-        const int a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-};
 
 class RecordingTargets : public UnbuiltDeepLinkTargets {
 public:
@@ -81,7 +68,7 @@ protected:
     RecordingLogger log;
     UserDefaults defaults{home.filePath("d.json")};
     ScriptedServices services;
-    ScriptedDialogs dialogs;
+    ScriptedLaunchDialogs dialogs;
     QStringList routed;
     bool terminated = false;
     std::optional<bool> dockShown;

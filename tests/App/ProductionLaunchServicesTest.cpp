@@ -8,23 +8,12 @@
 
 #include <QDir>
 #include <deque>
+#include "ScriptedLaunchDialogs.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-class AnsweringDialogs : public LaunchDialogs {
-public:
-    std::deque<int> answers;
-    QStringList informatives;
-    int runCritical(const QString&, const QString& informative, const QStringList&, bool) override {
-        informatives << informative;
-        if (answers.empty())
-            return -1;
-        const int a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-};
 
 // A damaged database file: repair fails, reset moves it aside and a fresh database opens.
 TEST(ProductionLaunchServices, DamagedDatabaseIsRepairedOrResetThroughTheDialogs) {
@@ -34,7 +23,7 @@ TEST(ProductionLaunchServices, DamagedDatabaseIsRepairedOrResetThroughTheDialogs
     writeTestFile(DatabaseManager::defaultDatabaseURL(), QByteArray(4096, 'z'));
     UserDefaults defaults(home.filePath("d.json"));
     ProductionLaunchServices services;
-    AnsweringDialogs dialogs;
+    ScriptedLaunchDialogs dialogs;
     dialogs.answers = {0, 1, 1, 1, 0}; // repair, reset -> cancel, reset -> confirm
     AppDelegate delegate(AppDelegate::Dependencies{
         &defaults, &services, &dialogs, {}, [&] { return std::make_unique<AppCoordinator>(defaults); }, [] {}, {},

@@ -9,7 +9,7 @@ namespace AppPaths {
 
 static QString fromEnv(const char* name, const QString& fallbackUnderHome) {
     const QString value = qEnvironmentVariable(name);
-    // The base directory specification ignores relative paths.
+    // XDG base directories ignore relative paths.
     if (!value.isEmpty() && QDir::isAbsolutePath(value))
         return QDir::cleanPath(value);
     return QDir(homeDir()).filePath(fallbackUnderHome);

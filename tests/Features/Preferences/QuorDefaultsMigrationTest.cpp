@@ -118,10 +118,12 @@ TEST(QuorDefaultsMigration, SeveralRemovalsReportOnceAndLeaveCurrentDefaults) {
 
 TEST(QuorPreferenceDefaults, NoRegisteredDefaultEqualsItsLegacyValue) {
     EXPECT_EQ(QuorPreferenceDefaults::values().size(), 10);
-    for (const auto& [key, legacy] : QuorDefaultsMigration::legacyDefaults())
-        if (QuorPreferenceDefaults::values().contains(key))
+    for (const auto& [key, legacy] : QuorDefaultsMigration::legacyDefaults()) {
+        if (QuorPreferenceDefaults::values().contains(key)) {
             EXPECT_FALSE(QuorDefaultsMigration::isEqual(QuorPreferenceDefaults::values().value(key), legacy))
                 << key.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "SoundPlayer.h"
+
+#include <QMutex>
+
+struct ca_context;
+
+// libcanberra, which resolves the names through the freedesktop sound theme.
+class CanberraSoundPlayer : public SoundPlayer {
+public:
+    CanberraSoundPlayer();
+    ~CanberraSoundPlayer() override;
+    static CanberraSoundPlayer& shared();
+
+    Result playEvent(const QString& eventId) override;
+
+private:
+    QMutex m_mutex;
+    ca_context* m_context = nullptr;
+    quint32 m_nextId = 1;
+};

@@ -1,0 +1,97 @@
+#include "ZelkCloudAPI.h"
+
+#include "AWSV4Signer.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace ZelkCloudAPI {
+
+const QUrl& baseURL() {
+    static const QUrl url(QStringLiteral("https://cloud.zurivedizoduvu.app/"));
+    return url;
+}
+
+QUrl endpoint(const QString& path) {
+    return baseURL().resolved(QUrl(path));
+}
+
+const std::array<CloudExpireTime, 5>& expireTimeOptions() {
+    static const std::array<CloudExpireTime, 5> options{CloudExpireTime::day1, CloudExpireTime::day3,
+                                                        CloudExpireTime::day7, CloudExpireTime::day14,
+                                                        CloudExpireTime::day30};
+    return options;
+}
+
+bool isAcceptedExpireTime(CloudExpireTime time) {
+    const auto& options = expireTimeOptions();
+    return std::find(options.begin(), options.end(), time) != options.end();
+}
+
+int expireDays(CloudExpireTime time) {
+    const CloudExpireTime chosen = isAcceptedExpireTime(time) ? time : CloudExpireTime::day7;
+    return CloudExpire::days(chosen).value_or(7);
+}
+
+CloudExpireTime storedExpireTime(const UserDefaults& defaults) {
+    if (auto stored = defaults.optionalString(expireTimeDefaultsKey))
+        if (auto time = fromRaw<CloudExpireTime>(*stored); time && isAcceptedExpireTime(*time))
+            return *time;
+    return CloudExpireTime::day7;
+}
+
+QString percentEncodedQueryValue(const QString& value) {
+    return AWSV4Signer::uriEncode(value);
+}
+
+CloudError error(int statusCode, const QByteArray& data) {
+    std::optional<QString> code;
+    std::optional<QString> message;
+    const QJsonDocument doc = QJsonDocument::fromJson(data);
+    if (doc.isObject()) {
+        const QJsonValue body = doc.object().value(QStringLiteral("error"));
+        if (body.isObject()) {
+            const QJsonValue c = body.toObject().value(QStringLiteral("code"));
+            const QJsonValue m = body.toObject().value(QStringLiteral("message"));
+            if (c.isString() && m.isString()) {
+                code = c.toString();
+                message = m.toString();
+            }
+        }
+    }
+    if (statusCode == 413 || code == QLatin1String("payload_too_large"))
+        return CloudError::fileTooLarge();
+    if (statusCode == 415 || code == QLatin1String("unsupported_media_type"))
+        return CloudError::unsupportedFileType();
+    if (code == QLatin1String("quota_exceeded"))
+        return CloudError::quotaExceeded();
+    if (statusCode == 429 || code == QLatin1String("rate_limited"))
+        return CloudError::rateLimited();
+    return CloudError::uploadFailed(statusCode,
+                                    message ? *message : URLResponse::localizedString(statusCode));
+}
+
+QCoro::Task<CloudResult<HTTPExchange>> perform(QCoro::Task<URLSessionResult> operation) {
+    URLSessionResult result = co_await std::move(operation);
+    if (!result)
+        co_return std::unexpected(CloudError::networkError(result.error()));
+    if (!result->second.isHTTP())
+        co_return std::unexpected(CloudError::invalidResponse());
+    co_return std::move(*result);
+}
+
+QCoro::Task<CloudResult<HTTPExchange>> perform(QCoro::Task<CloudResult<HTTPExchange>> operation) {
+    CloudResult<HTTPExchange> result = co_await std::move(operation);
+    if (!result) {
+        // A transport failure handed on unwrapped is still a network error.
+        if (result.error().kind() == CloudError::Kind::platform && result.error().urlError())
+            co_return std::unexpected(CloudError::networkError(*result.error().urlError()));
+        co_return std::unexpected(result.error());
+    }
+    if (!result->second.isHTTP())
+        co_return std::unexpected(CloudError::invalidResponse());
+    co_return std::move(*result);
+}
+
+} // namespace ZelkCloudAPI

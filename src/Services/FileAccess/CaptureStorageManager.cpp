@@ -1,0 +1,130 @@
+#include "CaptureStorageManager.h"
+
+#include "Platform/Foundation/AppPaths.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Extensions/FileURL.h"
+#include "Shared/Localization/L10n.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLocale>
+#include <QtConcurrent>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+CaptureStorageManager::CaptureStorageManager(std::function<QString()> applicationSupportBase)
+    : m_applicationSupportBase(applicationSupportBase ? std::move(applicationSupportBase)
+                                                      : std::function<QString()>(&AppPaths::dataHome)) {}
+
+CaptureStorageManager& CaptureStorageManager::shared() {
+    static CaptureStorageManager instance;
+    return instance;
+}
+
+std::optional<QUrl> CaptureStorageManager::capturesDirectoryURL() const {
+    const QString base = m_applicationSupportBase();
+    if (base.isEmpty())
+        return std::nullopt;
+    return FileURL::fromPath(
+        QDir(base).filePath(appSupportFolderName + QLatin1Char('/') + capturesFolderName));
+}
+
+std::optional<QUrl> CaptureStorageManager::ensureCapturesDirectory() const {
+    const auto url = capturesDirectoryURL();
+    if (!url) {
+        logErrorMessage(DiagnosticLogCategory::fileAccess,
+                        QStringLiteral("Captures directory unavailable; Application Support URL missing"));
+        return std::nullopt;
+    }
+    const QString path = FileURL::localPath(*url);
+    const QFileInfo info(path);
+    if (info.isDir())
+        return url;
+
+    DiagnosticError failure{QStringLiteral("NSPOSIXErrorDomain"), 0, {}, {}};
+    if (FileURL::itemExists(path)) {
+        failure.code = ENOTDIR;
+        failure.localizedDescription =
+            QStringLiteral("A file that is not a folder is in the way of the captures folder");
+    } else if (QDir().mkpath(path) && QFileInfo(path).isDir()) {
+        logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Captures directory created"),
+                LogContext{{QStringLiteral("directory"), FileURL::lastPathComponent(path)}});
+        return url;
+    } else {
+        failure.code = errno != 0 ? errno : EIO;
+        failure.localizedDescription = QString::fromLocal8Bit(std::strerror(int(failure.code)));
+    }
+    DiagnosticLogger::shared().logError(DiagnosticLogCategory::fileAccess, failure,
+                                        QStringLiteral("Captures directory creation failed"));
+    return std::nullopt;
+}
+
+qint64 CaptureStorageManager::sizeOfFolder(const QString& path) {
+    qint64 total = 0;
+    // No hidden entries (and so nothing inside hidden folders), no symbolic links followed.
+    QDirIterator it(path, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || !info.isFile())
+            continue;
+        total += info.size();
+    }
+    return total;
+}
+
+QCoro::Task<qint64> CaptureStorageManager::calculateCacheSize() const {
+    const auto url = capturesDirectoryURL();
+    if (!url)
+        co_return 0;
+    const QString path = FileURL::localPath(*url);
+    if (!QFileInfo(path).isDir())
+        co_return 0;
+    // The future is a named local: GCC 12 destroys temporaries of a co_await expression twice.
+    QFuture<qint64> walk = QtConcurrent::run([path] { return sizeOfFolder(path); });
+    const qint64 size = co_await walk;
+    co_return size;
+}
+
+QString CaptureStorageManager::formattedSize(qint64 bytes) {
+    if (bytes == 0)
+        return L10n::CaptureStorage::empty();
+    const QLocale locale;
+    const double magnitude = std::abs(double(bytes));
+    if (magnitude < 1000.0) {
+        return bytes == 1 || bytes == -1 ? QStringLiteral("%1 byte").arg(locale.toString(bytes))
+                                         : QStringLiteral("%1 bytes").arg(locale.toString(bytes));
+    }
+    // The file style: decimal units, no fraction for KB, one for MB, two for GB, trailing zeros dropped.
+    struct Unit {
+        double size;
+        const char* name;
+        int digits;
+    };
+    static constexpr Unit units[] = {{1e3, "KB", 0}, {1e6, "MB", 1}, {1e9, "GB", 2}};
+    std::size_t index = 0;
+    while (index + 1 < std::size(units) && magnitude >= units[index + 1].size)
+        ++index;
+    // 999,999 bytes reads "1 MB", not "1,000 KB".
+    const auto rounded = [&](std::size_t i) {
+        const double scale = std::pow(10.0, units[i].digits);
+        return std::round(magnitude / units[i].size * scale) / scale;
+    };
+    if (index + 1 < std::size(units) && rounded(index) >= 1000.0)
+        ++index;
+    const Unit* unit = &units[index];
+    const double value = double(bytes) / unit->size;
+    QString number = locale.toString(value, 'f', unit->digits);
+    if (unit->digits > 0) {
+        const QString decimal = locale.decimalPoint();
+        while (number.endsWith(locale.zeroDigit()) && number.contains(decimal))
+            number.chop(1);
+        if (number.endsWith(decimal))
+            number.chop(decimal.size());
+    }
+    return QStringLiteral("%1 %2").arg(number, QLatin1String(unit->name));
+}

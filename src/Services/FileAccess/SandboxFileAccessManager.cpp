@@ -1,0 +1,118 @@
+#include "SandboxFileAccessManager.h"
+
+#include "Platform/Foundation/AppPaths.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Extensions/FileURL.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+namespace {
+
+LogContext directoryContext(const QUrl& url) {
+    return LogContext{{QStringLiteral("directory"), FileURL::lastPathComponent(FileURL::localPath(url))}};
+}
+
+} // namespace
+
+SandboxFileAccessManager::SandboxFileAccessManager(UserDefaults& defaults, FolderPicker picker)
+    : m_defaults(defaults), m_picker(picker ? std::move(picker) : FolderPicker(&runFolderDialog)) {}
+
+SandboxFileAccessManager& SandboxFileAccessManager::shared() {
+    static SandboxFileAccessManager instance(UserDefaults::standard());
+    return instance;
+}
+
+bool SandboxFileAccessManager::isRunningSandboxed() {
+    return qEnvironmentVariableIsSet("APP_SANDBOX_CONTAINER_ID");
+}
+
+QUrl SandboxFileAccessManager::defaultExportDirectory() const {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString base = desktop.isEmpty() ? AppPaths::homeDir() : desktop;
+    return FileURL::fromPath(QDir(base).filePath(exportFolderName));
+}
+
+void SandboxFileAccessManager::ensureExportLocationInitialized() {
+    const auto stored = m_defaults.optionalString(exportLocationKey);
+    if (stored && !stored->isEmpty())
+        return;
+    const QUrl folder = defaultExportDirectory();
+    m_defaults.set(exportLocationKey, FileURL::localPath(folder));
+    logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Default export location initialized"),
+            directoryContext(folder));
+    // No path-to-bookmark migration: bookmarks are never made on Linux, so there is nothing to migrate.
+}
+
+QString SandboxFileAccessManager::exportLocationPath() {
+    ensureExportLocationInitialized();
+    if (const auto stored = m_defaults.optionalString(exportLocationKey))
+        return *stored;
+    return FileURL::localPath(defaultExportDirectory());
+}
+
+QUrl SandboxFileAccessManager::exportLocationURL() {
+    return FileURL::fromPath(exportLocationPath());
+}
+
+QUrl SandboxFileAccessManager::resolvedExportDirectoryURL() {
+    return exportLocationURL();
+}
+
+bool SandboxFileAccessManager::hasPersistedExportPermission() {
+    ensureExportLocationInitialized();
+    return true;
+}
+
+bool SandboxFileAccessManager::setExportDirectory(const QUrl& url) {
+    const QUrl folder = FileURL::standardized(url);
+    m_defaults.set(exportLocationKey, FileURL::localPath(folder));
+    // A bookmark from another system (an imported settings file) names nothing here.
+    if (m_defaults.hasStoredValue(exportLocationBookmarkKey))
+        m_defaults.remove(exportLocationBookmarkKey);
+    m_didPromptForMissingExportPermissionThisSession = false;
+    logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Export directory saved"),
+            directoryContext(folder));
+    return true;
+}
+
+std::optional<QUrl> SandboxFileAccessManager::chooseExportDirectory(const QString& message,
+                                                                    const QString& prompt,
+                                                                    const std::optional<QUrl>& directoryURL) {
+    ensureExportLocationInitialized();
+    logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Export directory picker opened"));
+    const auto chosen = m_picker(message, prompt, directoryURL.value_or(defaultExportDirectory()));
+    if (!chosen || chosen->isEmpty()) {
+        logDebug(DiagnosticLogCategory::fileAccess, QStringLiteral("Export directory picker cancelled"));
+        return std::nullopt;
+    }
+    const QUrl folder = FileURL::standardized(*chosen);
+    setExportDirectory(folder);
+    logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Export directory picker accepted"),
+            directoryContext(folder));
+    return folder;
+}
+
+std::optional<QUrl> SandboxFileAccessManager::ensureExportDirectoryForOperation(const QString&) {
+    ensureExportLocationInitialized();
+    // Outside a sandbox the stored path is all the permission there is: never prompt.
+    return resolvedExportDirectoryURL();
+}
+
+ScopedAccess SandboxFileAccessManager::beginAccessingURL(const QUrl& url) {
+    return ScopedAccess{url, url, false};
+}
+
+std::optional<QUrl> SandboxFileAccessManager::runFolderDialog(const QString& message, const QString& prompt,
+                                                              const QUrl& directoryURL) {
+    QFileDialog dialog(nullptr, message, FileURL::localPath(directoryURL));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, prompt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
+        return std::nullopt;
+    return dialog.selectedUrls().constFirst();
+}

@@ -1,0 +1,122 @@
+#include "WebPEncoderService.h"
+
+#include "Platform/Foundation/FileOperations.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Extensions/FileURL.h"
+
+#include <webp/encode.h>
+
+namespace WebPEncoderService {
+namespace {
+
+QString encodingErrorText(WebPEncodingError code) {
+    switch (code) {
+    case VP8_ENC_ERROR_OUT_OF_MEMORY:
+    case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY:
+        return QStringLiteral("libwebp ran out of memory");
+    case VP8_ENC_ERROR_NULL_PARAMETER:
+        return QStringLiteral("libwebp was given no picture");
+    case VP8_ENC_ERROR_INVALID_CONFIGURATION:
+        return QStringLiteral("libwebp rejected the encoder configuration");
+    case VP8_ENC_ERROR_BAD_DIMENSION:
+        return QStringLiteral("the image size is not supported by WebP");
+    case VP8_ENC_ERROR_PARTITION0_OVERFLOW:
+    case VP8_ENC_ERROR_PARTITION_OVERFLOW:
+        return QStringLiteral("the WebP partition is too large");
+    case VP8_ENC_ERROR_BAD_WRITE:
+        return QStringLiteral("libwebp could not write the output");
+    case VP8_ENC_ERROR_FILE_TOO_BIG:
+        return QStringLiteral("the WebP file would be too large");
+    case VP8_ENC_ERROR_USER_ABORT:
+        return QStringLiteral("the WebP encoding was aborted");
+    default:
+        return QStringLiteral("libwebp failed to encode the image");
+    }
+}
+
+void logEncodingFailure(int code, const QString& description) {
+    DiagnosticLogger::shared().logError(
+        DiagnosticLogCategory::export_,
+        DiagnosticError{QStringLiteral("WebPEncoderService"), code, description, {}},
+        QStringLiteral("WebP encoding failed"));
+}
+
+} // namespace
+
+std::optional<QByteArray> encode(const QImage& image, double quality) {
+    const int width = image.width();
+    const int height = image.height();
+    if (image.isNull() || width <= 0 || height <= 0) {
+        logErrorMessage(DiagnosticLogCategory::export_,
+                        QStringLiteral("WebP: failed to create bitmap context"),
+                        LogContext{{QStringLiteral("width"), QString::number(width)},
+                                   {QStringLiteral("height"), QString::number(height)}});
+        return std::nullopt;
+    }
+    // Straight RGBA in memory order, rows packed (4 × width is always a multiple of 4).
+    const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888);
+    if (pixels.isNull() || pixels.constBits() == nullptr) {
+        logErrorMessage(DiagnosticLogCategory::export_,
+                        QStringLiteral("WebP: failed to get pixel data from context"));
+        return std::nullopt;
+    }
+
+    WebPConfig config;
+    if (!WebPConfigPreset(&config, WEBP_PRESET_PHOTO, static_cast<float>(quality * 100.0))) {
+        logEncodingFailure(VP8_ENC_ERROR_INVALID_CONFIGURATION, QStringLiteral("libwebp version mismatch"));
+        return std::nullopt;
+    }
+    config.method = 1;
+    config.thread_level = 1;
+    if (!WebPValidateConfig(&config)) {
+        logEncodingFailure(VP8_ENC_ERROR_INVALID_CONFIGURATION,
+                           encodingErrorText(VP8_ENC_ERROR_INVALID_CONFIGURATION));
+        return std::nullopt;
+    }
+
+    WebPPicture picture;
+    if (!WebPPictureInit(&picture)) {
+        logEncodingFailure(VP8_ENC_ERROR_INVALID_CONFIGURATION, QStringLiteral("libwebp version mismatch"));
+        return std::nullopt;
+    }
+    picture.width = width;
+    picture.height = height;
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+
+    const bool imported =
+        WebPPictureImportRGBA(&picture, pixels.constBits(), int(pixels.bytesPerLine())) != 0;
+    const bool encoded = imported && WebPEncode(&config, &picture) != 0;
+    const WebPEncodingError status = imported ? picture.error_code : VP8_ENC_ERROR_OUT_OF_MEMORY;
+    WebPPictureFree(&picture);
+    if (!encoded) {
+        WebPMemoryWriterClear(&writer);
+        logEncodingFailure(status, encodingErrorText(status));
+        return std::nullopt;
+    }
+    QByteArray bytes(reinterpret_cast<const char*>(writer.mem), qsizetype(writer.size));
+    WebPMemoryWriterClear(&writer);
+    return bytes;
+}
+
+bool write(const QImage& image, const QUrl& url, double quality) {
+    const auto bytes = encode(image, quality);
+    if (!bytes) {
+        logErrorMessage(DiagnosticLogCategory::export_, QStringLiteral("WebP: failed to encode data"));
+        return false;
+    }
+    const auto written = FileOperations::writeAtomically(FileURL::localPath(url), *bytes);
+    if (!written) {
+        DiagnosticLogger::shared().logError(
+            DiagnosticLogCategory::export_,
+            DiagnosticError{
+                QStringLiteral("FileOperations"), qint64(written.error().code), written.error().message, {}},
+            QStringLiteral("WebP file write failed"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace WebPEncoderService

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QUrl>
+#include <optional>
+
+// Encodes images as lossy WebP with libwebp (photo preset, fast method, one extra thread).
+// libwebp takes straight alpha, so pixels are handed over un-premultiplied: a premultiplied
+// buffer would darken every half-transparent pixel.
+namespace WebPEncoderService {
+
+// `quality` is a fraction from 0 to 1; libwebp gets quality × 100 and rejects anything outside 0…100.
+std::optional<QByteArray> encode(const QImage& image, double quality);
+// Writes atomically: a failed write leaves whatever was at `url` untouched.
+bool write(const QImage& image, const QUrl& url, double quality);
+
+} // namespace WebPEncoderService

@@ -1,0 +1,162 @@
+#include "URLSession.h"
+
+#include <QBuffer>
+#include <QCoroNetworkReply>
+#include <QFile>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+
+URLError::Code codeFor(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return URLError::Code::cannotConnectToHost;
+    case QNetworkReply::HostNotFoundError:
+        return URLError::Code::cannotFindHost;
+    case QNetworkReply::TimeoutError:
+        return URLError::Code::timedOut;
+    case QNetworkReply::OperationCanceledError:
+        return URLError::Code::cancelled;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return URLError::Code::networkConnectionLost;
+    case QNetworkReply::SslHandshakeFailedError:
+        return URLError::Code::secureConnectionFailed;
+    case QNetworkReply::ProtocolUnknownError:
+        return URLError::Code::unsupportedURL;
+    default:
+        return URLError::Code::unknown;
+    }
+}
+
+} // namespace
+
+URLSession::URLSession(Configuration configuration, QObject* parent)
+    : QObject(parent), m_configuration(configuration) {
+    m_manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+URLSession::URLSession() : URLSession(Configuration{}) {}
+
+URLSession::~URLSession() = default;
+
+URLSession& URLSession::shared() {
+    static URLSession* session = new URLSession(); // lives until exit, like the application's other services
+    return *session;
+}
+
+QCoro::Task<URLSessionResult> URLSession::data(URLRequest request, URLSessionTaskDelegate* delegate) {
+    QIODevice* body = nullptr;
+    if (!request.httpBody.isEmpty()) {
+        auto* buffer = new QBuffer();
+        buffer->setData(request.httpBody);
+        buffer->open(QIODevice::ReadOnly);
+        body = buffer;
+    }
+    co_return co_await send(std::move(request), body, delegate);
+}
+
+QCoro::Task<URLSessionResult> URLSession::upload(URLRequest request, QString filePath,
+                                                 URLSessionTaskDelegate* delegate) {
+    auto* file = new QFile(filePath);
+    if (!file->open(QIODevice::ReadOnly)) {
+        const QString detail = file->errorString();
+        delete file;
+        co_return std::unexpected(URLError{URLError::Code::cannotOpenFile, detail});
+    }
+    if (!request.value("Content-Length"))
+        request.setValue(QByteArray::number(file->size()), "Content-Length");
+    co_return co_await send(std::move(request), file, delegate);
+}
+
+QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, QIODevice* body,
+                                               URLSessionTaskDelegate* delegate) {
+    std::unique_ptr<QIODevice> bodyOwner(body);
+    if (!request.url.isValid() ||
+        (request.url.host().isEmpty() && request.url.scheme() != QLatin1String("file")))
+        co_return std::unexpected(URLError{URLError::Code::badURL, {}});
+
+    QNetworkRequest qrequest(request.url);
+    for (const auto& [name, value] : request.allHTTPHeaderFields())
+        qrequest.setRawHeader(name, value);
+    // Timeouts are ours (below), so that they can be told apart from a cancellation.
+    qrequest.setTransferTimeout(0);
+
+    const QByteArray method = request.httpMethod;
+    QNetworkReply* raw = nullptr;
+    if (method == "GET")
+        raw = m_manager.get(qrequest);
+    else if (method == "HEAD")
+        raw = m_manager.head(qrequest);
+    else if (method == "DELETE" && !body)
+        raw = m_manager.deleteResource(qrequest);
+    else if (method == "PUT")
+        raw = body ? m_manager.put(qrequest, body) : m_manager.put(qrequest, QByteArray());
+    else if (method == "POST")
+        raw = body ? m_manager.post(qrequest, body) : m_manager.post(qrequest, QByteArray());
+    else
+        raw = m_manager.sendCustomRequest(qrequest, method, body);
+    std::unique_ptr<QNetworkReply> reply(raw);
+    if (body) {
+        bodyOwner.release()->setParent(raw); // the reply reads it until it finishes
+    }
+
+    bool timedOut = false;
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setInterval(request.timeoutInterval);
+    QTimer connecting;
+    connecting.setSingleShot(true);
+    connecting.setInterval(std::min(m_configuration.connectTimeout, request.timeoutInterval));
+    auto expire = [&] {
+        timedOut = true;
+        reply->abort();
+    };
+    QObject::connect(&idle, &QTimer::timeout, raw, expire);
+    QObject::connect(&connecting, &QTimer::timeout, raw, expire);
+    auto traffic = [&] { idle.start(); };
+    auto connected = [&] { connecting.stop(); };
+    QObject::connect(raw, &QNetworkReply::requestSent, raw, connected);
+    QObject::connect(raw, &QNetworkReply::encrypted, raw, connected);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&] {
+        connected();
+        traffic();
+    });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [&](qint64, qint64) {
+        connected();
+        traffic();
+    });
+    qint64 lastSent = 0;
+    QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [&](qint64 sent, qint64 total) {
+        if (sent > 0)
+            connected();
+        traffic();
+        if (delegate && sent > lastSent) {
+            delegate->didSendBodyData(sent - lastSent, sent, total);
+            lastSent = sent;
+        }
+    });
+    idle.start();
+    connecting.start();
+
+    if (!reply->isFinished())
+        co_await qCoro(raw).waitForFinished();
+    idle.stop();
+    connecting.stop();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (timedOut)
+        co_return std::unexpected(URLError{URLError::Code::timedOut, {}});
+    if (!status.isValid()) {
+        if (reply->error() != QNetworkReply::NoError)
+            co_return std::unexpected(URLError{codeFor(reply->error()), reply->errorString()});
+        URLResponse response;
+        response.url = reply->url();
+        co_return std::pair{reply->readAll(), response};
+    }
+    URLResponse response = URLResponse::http(status.toInt(), reply->rawHeaderPairs(), reply->url());
+    co_return std::pair{reply->readAll(), std::move(response)};
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <optional>
+
+class SoundPlayer;
+class UserDefaults;
+
+// The capture sound and the short feedback sounds, all behind the `playSounds` setting (a
+// Boolean; anything else reads as off). Named sounds map to freedesktop sound-theme events.
+class SoundManager {
+public:
+    static inline const QString playSoundsKey = QStringLiteral("playSounds");
+
+    SoundManager(UserDefaults& defaults, SoundPlayer& player);
+    static SoundManager& shared();
+
+    void playScreenshotCapture();
+    // "Pop", "Glass", "Funk", "Purr" or "Basso"; any other name plays nothing.
+    void play(const QString& name);
+
+    static std::optional<QString> eventId(const QString& name);
+
+private:
+    bool soundsEnabled() const;
+
+    UserDefaults& m_defaults;
+    SoundPlayer& m_player;
+    QMutex m_mutex;
+    bool m_templateResolved = false;
+    std::optional<QString> m_screenshotSoundTemplate;
+};

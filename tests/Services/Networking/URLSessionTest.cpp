@@ -1,0 +1,199 @@
+#include "Services/Networking/URLSession.h"
+
+#include <QCoroTask>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A one-purpose HTTP/1.1 server on 127.0.0.1: reads each request whole, records it and answers
+// with `answer`, or stays silent when `silent` is set.
+class LocalHttpServer : public QObject {
+public:
+    struct Request {
+        QByteArray method, path;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        QByteArray header(const QByteArray& name) const {
+            for (const auto& [n, v] : headers)
+                if (n.compare(name, Qt::CaseInsensitive) == 0)
+                    return v;
+            return {};
+        }
+    };
+    std::function<QByteArray(const Request&)> answer = [](const Request&) {
+        return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Test: yes\r\n\r\nok");
+    };
+    bool silent = false;
+    QList<Request> requests;
+
+    LocalHttpServer() {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            }
+        });
+    }
+    QUrl url(const QString& path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+
+private:
+    void read(QTcpSocket* socket) {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        Request r;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        r.method = first.value(0);
+        r.path = first.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                r.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+        }
+        const qsizetype length = r.header("Content-Length").toLongLong();
+        if (buffer.size() < end + 4 + length)
+            return;
+        r.body = buffer.mid(end + 4, length);
+        buffer.remove(0, end + 4 + length);
+        requests.append(r);
+        if (!silent)
+            socket->write(answer(r));
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+class RecordingDelegate : public URLSessionTaskDelegate {
+public:
+    void didSendBodyData(qint64, qint64 sent, qint64 expected) override {
+        lastSent = sent;
+        lastExpected = expected;
+        ++calls;
+    }
+    qint64 lastSent = 0, lastExpected = 0;
+    int calls = 0;
+};
+
+} // namespace
+
+TEST(URLSession, SendsTheRequestAndReturnsStatusHeadersAndBody) {
+    LocalHttpServer server;
+    server.answer = [](const LocalHttpServer::Request&) {
+        return QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 7\r\nETag: \"abc\"\r\n\r\nmissing");
+    };
+    URLSession session;
+    URLRequest request(server.url(QStringLiteral("/bucket/a%23b%2Bc")));
+    request.httpMethod = "PUT";
+    request.httpBody = "payload";
+    request.setValue("text/plain", "Content-Type");
+    request.setValue("127.0.0.1:1", "Host");
+    RecordingDelegate delegate;
+    auto result = QCoro::waitFor(session.data(request, &delegate));
+    ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
+    EXPECT_EQ(result->first, "missing");
+    EXPECT_EQ(result->second.statusCode, 404); // a status is the caller's business, not a failure
+    EXPECT_EQ(result->second.value("etag"), "\"abc\"");
+    ASSERT_EQ(server.requests.size(), 1);
+    const auto& r = server.requests[0];
+    EXPECT_EQ(r.method, "PUT");
+    EXPECT_EQ(r.path, "/bucket/a%23b%2Bc"); // the path goes out exactly as encoded
+    EXPECT_EQ(r.body, "payload");
+    EXPECT_EQ(r.header("Host"), "127.0.0.1:1"); // the caller's Host header is the one sent
+    EXPECT_EQ(delegate.lastSent, 7);
+    EXPECT_EQ(delegate.lastExpected, 7);
+}
+
+TEST(URLSession, UploadsAFileWithProgressAndHandlesHeadAndDelete) {
+    LocalHttpServer server;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shot.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray bytes(300'000, 'x');
+    file.write(bytes);
+    file.close();
+
+    URLSession session;
+    URLRequest request(server.url(QStringLiteral("/upload")));
+    request.httpMethod = "POST";
+    request.setValue("image/png", "Content-Type");
+    RecordingDelegate delegate;
+    auto uploaded = QCoro::waitFor(session.upload(request, path, &delegate));
+    ASSERT_TRUE(uploaded);
+    EXPECT_EQ(server.requests.last().body, bytes);
+    EXPECT_EQ(server.requests.last().header("Content-Length"), "300000");
+    EXPECT_GE(delegate.calls, 1);
+    EXPECT_EQ(delegate.lastSent, bytes.size());
+
+    for (const QByteArray& method : {QByteArray("HEAD"), QByteArray("DELETE"), QByteArray("OPTIONS")}) {
+        server.answer = [](const LocalHttpServer::Request&) {
+            return QByteArray("HTTP/1.1 204 No Content\r\n\r\n");
+        };
+        URLRequest r(server.url(QStringLiteral("/bucket")));
+        r.httpMethod = method;
+        auto result = QCoro::waitFor(session.data(r));
+        ASSERT_TRUE(result) << method.constData();
+        EXPECT_EQ(result->second.statusCode, 204);
+        EXPECT_EQ(server.requests.last().method, method);
+    }
+
+    auto missing = QCoro::waitFor(session.upload(request, dir.filePath(QStringLiteral("gone.png"))));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, URLError::Code::cannotOpenFile);
+}
+
+TEST(URLSession, ReportsTransportFailures) {
+    URLSession session;
+    {
+        // A server that takes the request and never answers: the idle time-out ends it.
+        LocalHttpServer server;
+        server.silent = true;
+        URLRequest request(server.url(QStringLiteral("/slow")));
+        request.timeoutInterval = std::chrono::milliseconds(300);
+        auto result = QCoro::waitFor(session.data(request));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().code, URLError::Code::timedOut);
+    }
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = closed.serverPort();
+        closed.close();
+        auto result =
+            QCoro::waitFor(session.data(URLRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)))));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().code, URLError::Code::cannotConnectToHost);
+    }
+    {
+        auto result = QCoro::waitFor(session.data(URLRequest(QUrl(QStringLiteral("http:///nohost")))));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().code, URLError::Code::badURL);
+    }
+}
+
+TEST(URLSession, ConnectTimeoutEndsAHandshakeThatNeverCompletes) {
+    // TLS to a server that accepts the connection and never answers: the secure connection never
+    // opens, so the connect time-out ends the exchange long before the idle one would.
+    LocalHttpServer server;
+    server.silent = true;
+    URLSession::Configuration configuration;
+    configuration.connectTimeout = std::chrono::milliseconds(300);
+    URLSession session(configuration);
+    QUrl url = server.url(QStringLiteral("/"));
+    url.setScheme(QStringLiteral("https"));
+    QElapsedTimer clock;
+    clock.start();
+    auto result = QCoro::waitFor(session.data(URLRequest(url)));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, URLError::Code::timedOut);
+    EXPECT_LT(clock.elapsed(), 30'000);
+}

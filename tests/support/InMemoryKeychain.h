@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Platform/Keychain/Keychain.h"
+
+#include <QHash>
+#include <QPair>
+
+// A keychain in memory that can be locked or taken away.
+class InMemoryKeychain : public Keychain {
+public:
+    enum class State { unlocked, locked, unavailable };
+    State state = State::unlocked;
+    QHash<QPair<QString, QString>, QByteArray> items;
+
+    std::expected<QByteArray, KeychainError> readPassword(const QString& service,
+                                                          const QString& account) override;
+    std::expected<void, KeychainError> savePassword(const QString& service, const QString& account,
+                                                    const QByteArray& secret) override;
+    std::expected<void, KeychainError> deletePassword(const QString& service,
+                                                      const QString& account) override;
+
+private:
+    std::optional<KeychainError> refusal() const;
+};

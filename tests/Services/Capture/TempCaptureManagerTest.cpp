@@ -19,11 +19,13 @@ struct Matrix : PreferencesProviding {
             return *saveScreenshots;
         return action == AfterCaptureAction::save;
     }
+    void setAction(AfterCaptureAction, CaptureType, bool) override {}
 };
 
 struct ExportFolder : SandboxFileAccessing {
     QUrl url;
-    QUrl resolvedExportDirectoryURL() const override { return url; }
+    QUrl resolvedExportDirectoryURL() override { return url; }
+    ScopedAccess beginAccessingURL(const QUrl& u) override { return ScopedAccess{u, u, false}; }
 };
 
 struct History : CaptureHistoryLookup {

@@ -10,6 +10,7 @@ namespace WindowSystem {
 bool hasCompositingManager();
 
 // Keeps a floating window above normal windows, full-screen ones included, on every desktop.
+// Changing these flags hides a shown window: call it before show().
 void keepAboveEverything(QWidget* window);
 
 } // namespace WindowSystem

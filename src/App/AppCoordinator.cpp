@@ -1,5 +1,6 @@
 #include "AppCoordinator.h"
 
+#include "AppStatusBarController.h"
 #include "DeepLinkTargets.h"
 #include "ZuriVedizoduvuDeepLinkHandler.h"
 
@@ -7,6 +8,7 @@
 #include "Services/Diagnostics/CrashSentinel.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/LogCleanupScheduler.h"
+#include "Services/Updates/UpdaterManager.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -14,9 +16,32 @@
 AppCoordinator::AppCoordinator(UserDefaults& defaults, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_targets(std::make_unique<UnbuiltDeepLinkTargets>()) {}
 
+namespace {
+
+// Until the features exist, the settings window is the status item's to open.
+class StatusBarRoutedTargets : public UnbuiltDeepLinkTargets {
+public:
+    explicit StatusBarRoutedTargets(AppStatusBarController* controller) : m_controller(controller) {}
+    void openPreferencesWindow(std::optional<PreferencesTab> tab) override { m_controller->openPreferencesWindow(tab); }
+
+private:
+    AppStatusBarController* m_controller;
+};
+
+} // namespace
+
 AppCoordinator::~AppCoordinator() = default;
 
-void AppCoordinator::setTargets(std::unique_ptr<DeepLinkTargets> targets) { m_targets = std::move(targets); }
+void AppCoordinator::setTargets(std::unique_ptr<DeepLinkTargets> targets) {
+    m_targets = std::move(targets);
+    m_hasOwnTargets = false;
+}
+
+void AppCoordinator::setStatusBarController(AppStatusBarController* controller) {
+    m_statusBar = controller;
+    if (m_hasOwnTargets && controller)
+        m_targets = std::make_unique<StatusBarRoutedTargets>(controller);
+}
 
 void AppCoordinator::handleDeepLink(const QUrl& url) { ZuriVedizoduvuDeepLinkHandler(*m_targets, m_defaults).handle(url); }
 
@@ -51,6 +76,8 @@ void AppCoordinator::applicationDidFinishLaunching() {
     seedDefaults(m_defaults);
     LogCleanupScheduler::shared().start();
     logDebug(DiagnosticLogCategory::lifecycle, QStringLiteral("Background schedulers started"));
+    if (m_statusBar)
+        m_statusBar->setup(m_targets.get(), &UpdaterManager::shared());
 }
 
 void AppCoordinator::applicationWillTerminate() {

@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <memory>
 
+class AppStatusBarController;
 class DeepLinkTargets;
 class UserDefaults;
 
@@ -25,10 +26,16 @@ public:
     DeepLinkTargets& targets() { return *m_targets; }
     void setTargets(std::unique_ptr<DeepLinkTargets> targets);
 
+    // The status item set up at launch; without one that step is skipped. Settings requests
+    // of the built-in targets open through it.
+    void setStatusBarController(AppStatusBarController* controller);
+
     // Stores the seed value of each seeded key that has neither a stored nor a registered value.
     static void seedDefaults(UserDefaults& defaults);
 
 private:
     UserDefaults& m_defaults;
     std::unique_ptr<DeepLinkTargets> m_targets;
+    AppStatusBarController* m_statusBar = nullptr;
+    bool m_hasOwnTargets = true;
 };

@@ -33,7 +33,9 @@ constexpr int kSpinnerSpokes = 8;
 const int kIconSizes[] = {16, 22, 24, 32, 48, 64};
 
 // Template images take the colour of the text around them.
-QColor templateTint() { return QGuiApplication::palette().color(QPalette::WindowText); }
+QColor templateTint() {
+    return QGuiApplication::palette().color(QPalette::WindowText);
+}
 
 QImage tinted(const QImage& templateImage, const QColor& tint) {
     QImage out = templateImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -43,7 +45,9 @@ QImage tinted(const QImage& templateImage, const QColor& tint) {
     return out;
 }
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 } // namespace
 
@@ -52,7 +56,9 @@ AppStatusBarController::AppStatusBarController(Dependencies deps, QObject* paren
     if (!m_deps.presentMenu)
         m_deps.presentMenu = [](QMenu* menu) { menu->popup(QCursor::pos()); };
     if (!m_deps.terminate)
-        m_deps.terminate = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+        m_deps.terminate = [] {
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        };
 }
 
 AppStatusBarController::~AppStatusBarController() = default;
@@ -64,7 +70,8 @@ AppStatusBarController& AppStatusBarController::shared() {
         &MenuBarIconRenderer::shared(),
         &ApplicationActivation::shared(),
         [](std::optional<PreferencesTab>) -> QWidget* {
-            logWarning(DiagnosticLogCategory::action, QStringLiteral("Requested feature is not part of this build"),
+            logWarning(DiagnosticLogCategory::action,
+                       QStringLiteral("Requested feature is not part of this build"),
                        LogContext{{QStringLiteral("feature"), QStringLiteral("preferencesWindow")}});
             return nullptr;
         },
@@ -97,12 +104,13 @@ void AppStatusBarController::syncStatusItemVisibility() {
         return;
     }
     m_statusItem = std::make_unique<QSystemTrayIcon>();
-    connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            statusBarButtonClicked(Qt::LeftButton);
-        else if (reason == QSystemTrayIcon::Context)
-            statusBarButtonClicked(Qt::RightButton);
-    });
+    connect(m_statusItem.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    statusBarButtonClicked(Qt::LeftButton);
+                else if (reason == QSystemTrayIcon::Context)
+                    statusBarButtonClicked(Qt::RightButton);
+            });
     renderStatusItem();
     m_statusItem->show();
 }
@@ -141,7 +149,8 @@ bool AppStatusBarController::isMenuBarActingAsStopControl() const {
     return recorder().isActive() && !isHoverBarVisible();
 }
 
-QString AppStatusBarController::menuBarTitleString(RecorderState state, const QString& duration, bool showTime) {
+QString AppStatusBarController::menuBarTitleString(RecorderState state, const QString& duration,
+                                                   bool showTime) {
     if (!showTime)
         return {};
     if (state == RecorderState::recording)
@@ -156,9 +165,11 @@ QString AppStatusBarController::statusItemTooltip(const RecordingStatus& status)
     if (status.isActive() && !isHoverBarVisible())
         return L10n::RecordingToolbar::clickToStop(duration);
     if (status.state == RecorderState::recording)
-        return L10n::RecordingToolbar::recordingInProgress() + QStringLiteral(" (") + duration + QStringLiteral(")");
+        return L10n::RecordingToolbar::recordingInProgress() + QStringLiteral(" (") + duration +
+               QStringLiteral(")");
     if (status.state == RecorderState::paused)
-        return L10n::RecordingToolbar::recordingPaused() + QStringLiteral(" (") + duration + QStringLiteral(")");
+        return L10n::RecordingToolbar::recordingPaused() + QStringLiteral(" (") + duration +
+               QStringLiteral(")");
     return kIdleTooltip;
 }
 
@@ -177,11 +188,12 @@ std::optional<QImage> AppStatusBarController::idleStatusImage() {
 std::optional<QImage> AppStatusBarController::recordingStopImage() {
     if (!m_recordingStopImage) {
         const QString symbol = QStringLiteral("stop.circle.fill");
-        m_recordingStopImage = StatusSymbols::isKnown(symbol)
-                                   ? std::optional(StatusSymbols::image(
-                                         symbol, StatusSymbols::sideForPointSize(MenuBarIconRenderer::symbolPointSize),
-                                         Qt::black, 2.0))
-                                   : std::nullopt;
+        m_recordingStopImage =
+            StatusSymbols::isKnown(symbol)
+                ? std::optional(StatusSymbols::image(
+                      symbol, StatusSymbols::sideForPointSize(MenuBarIconRenderer::symbolPointSize),
+                      Qt::black, 2.0))
+                : std::nullopt;
     }
     return *m_recordingStopImage;
 }
@@ -293,7 +305,9 @@ void AppStatusBarController::recorderStateDidChange() {
     syncTrackedPreferencesWindowExclusion();
 }
 
-void AppStatusBarController::recorderElapsedDidChange() { renderStatusItem(); }
+void AppStatusBarController::recorderElapsedDidChange() {
+    renderStatusItem();
+}
 
 void AppStatusBarController::statusBarButtonClicked(Qt::MouseButton button) {
     if (button == Qt::RightButton) {
@@ -374,7 +388,8 @@ void AppStatusBarController::presentPreferencesWindow(std::optional<PreferencesT
         if (m_deps.activation)
             m_deps.activation->setActivationPolicy(ActivationPolicy::regular);
         m_didElevateForSettings = true;
-        logDebug(DiagnosticLogCategory::ui, QStringLiteral("Activation policy elevated for preferences window"));
+        logDebug(DiagnosticLogCategory::ui,
+                 QStringLiteral("Activation policy elevated for preferences window"));
         qApp->installEventFilter(this);
     }
     QWidget* window = m_deps.showPreferencesWindow ? m_deps.showPreferencesWindow(tab) : nullptr;
@@ -426,7 +441,8 @@ void AppStatusBarController::syncTrackedPreferencesWindowExclusion() {
         return;
     const std::optional<quint32> previous = m_excludedWindowID;
     m_excludedWindowID = windowID;
-    logDebug(DiagnosticLogCategory::recording, QStringLiteral("Preferences window added to runtime recording exclusion"),
+    logDebug(DiagnosticLogCategory::recording,
+             QStringLiteral("Preferences window added to runtime recording exclusion"),
              LogContext{{QStringLiteral("windowID"), QString::number(windowID)}});
     if (!m_viewModel)
         return;
@@ -478,7 +494,8 @@ QString AppStatusBarController::keyEquivalentText(const QString& key, quint64 ma
     return parts.join(QLatin1Char('+'));
 }
 
-void AppStatusBarController::setKeyEquivalent(QAction* item, const QString& key, quint64 mask, bool systemWide) {
+void AppStatusBarController::setKeyEquivalent(QAction* item, const QString& key, quint64 mask,
+                                              bool systemWide) {
     item->setProperty("keyEquivalent", key);
     item->setProperty("keyEquivalentModifierMask", QVariant::fromValue<qulonglong>(key.isEmpty() ? 0 : mask));
     QString title = item->property("title").toString();
@@ -508,18 +525,20 @@ void AppStatusBarController::buildMenu() {
     m_menu = std::make_unique<QMenu>();
     m_menu->setToolTipsVisible(false);
     if (!m_viewModel) {
-        logWarning(DiagnosticLogCategory::ui, QStringLiteral("Status bar menu requested before view model setup"));
+        logWarning(DiagnosticLogCategory::ui,
+                   QStringLiteral("Status bar menu requested before view model setup"));
         return;
     }
     const RecordingStatus status = recorder();
     if (status.isActive()) {
-        addItem(L10n::Menu::stopRecording(status.formattedDuration()), "stopRecordingAction", QStringLiteral("stop.fill"),
-                true, &AppStatusBarController::stopRecordingAction);
+        addItem(L10n::Menu::stopRecording(status.formattedDuration()), "stopRecordingAction",
+                QStringLiteral("stop.fill"), true, &AppStatusBarController::stopRecordingAction);
         const RecorderState state = recorder().state;
         const bool paused = state == RecorderState::paused;
-        addItem(paused ? L10n::RecordingToolbar::resumeRecording() : L10n::RecordingToolbar::pauseRecording(),
-                "togglePauseRecordingAction", paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"),
-                state == RecorderState::recording || paused, &AppStatusBarController::togglePauseRecordingAction);
+        addItem(
+            paused ? L10n::RecordingToolbar::resumeRecording() : L10n::RecordingToolbar::pauseRecording(),
+            "togglePauseRecordingAction", paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"),
+            state == RecorderState::recording || paused, &AppStatusBarController::togglePauseRecordingAction);
         m_menu->addSeparator();
     }
     for (MenuBarItemGroup group : allCases<MenuBarItemGroup>()) {
@@ -539,8 +558,8 @@ void AppStatusBarController::buildMenu() {
                 QStringLiteral("sparkles"), true, &AppStatusBarController::showPendingFeatureIntroAction);
 
     // Settings and quit act on our own windows: Ctrl+, and Ctrl+Q, also while the menu is open.
-    QAction* settings = addItem(L10n::Menu::preferences(), "openPreferencesAction", QStringLiteral("gear"), true,
-                                &AppStatusBarController::openPreferencesAction);
+    QAction* settings = addItem(L10n::Menu::preferences(), "openPreferencesAction", QStringLiteral("gear"),
+                                true, &AppStatusBarController::openPreferencesAction);
     setKeyEquivalent(settings, QStringLiteral(","), commandModifier, false);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     m_menu->addSeparator();
@@ -562,53 +581,70 @@ QAction* AppStatusBarController::makeMenuItem(MenuBarItemKind kind) {
     };
     Row row{};
     switch (kind) {
-    case K::captureArea: row = {"captureAreaAction", &AppStatusBarController::captureAreaAction, "area", permission}; break;
+    case K::captureArea:
+        row = {"captureAreaAction", &AppStatusBarController::captureAreaAction, "area", permission};
+        break;
     case K::scrollingCapture:
         row = {"captureScrollingAction", &AppStatusBarController::captureScrollingAction, "scrollingCapture",
                permission && !m_viewModel->isScrollingCaptureActive()};
         break;
-    case K::captureOCR: row = {"captureOCRAction", &AppStatusBarController::captureOCRAction, "ocr", permission}; break;
+    case K::captureOCR:
+        row = {"captureOCRAction", &AppStatusBarController::captureOCRAction, "ocr", permission};
+        break;
     case K::captureAreaAnnotate:
-        row = {"captureAreaAnnotateAction", &AppStatusBarController::captureAreaAnnotateAction, "areaAnnotate", permission};
+        row = {"captureAreaAnnotateAction", &AppStatusBarController::captureAreaAnnotateAction,
+               "areaAnnotate", permission};
         break;
     case K::captureApplication:
-        row = {"captureApplicationAction", &AppStatusBarController::captureApplicationAction, nullptr, permission};
+        row = {"captureApplicationAction", &AppStatusBarController::captureApplicationAction, nullptr,
+               permission};
         break;
     case K::captureFullscreen:
-        row = {"captureFullscreenAction", &AppStatusBarController::captureFullscreenAction, "fullscreen", permission};
+        row = {"captureFullscreenAction", &AppStatusBarController::captureFullscreenAction, "fullscreen",
+               permission};
         break;
     case K::captureActiveWindow:
-        row = {"captureActiveWindowAction", &AppStatusBarController::captureActiveWindowAction, "activeWindow",
-               permission};
+        row = {"captureActiveWindowAction", &AppStatusBarController::captureActiveWindowAction,
+               "activeWindow", permission};
         break;
     case K::captureSmartElement:
-        row = {"captureSmartElementAction", &AppStatusBarController::captureSmartElementAction, "smartElement",
-               permission};
+        row = {"captureSmartElementAction", &AppStatusBarController::captureSmartElementAction,
+               "smartElement", permission};
         break;
     case K::captureObjectCutout:
-        row = {"captureObjectCutoutAction", &AppStatusBarController::captureObjectCutoutAction, "objectCutout",
-               permission};
+        row = {"captureObjectCutoutAction", &AppStatusBarController::captureObjectCutoutAction,
+               "objectCutout", permission};
         break;
     case K::recordScreen:
-        row = {"recordScreenAction", &AppStatusBarController::recordScreenAction, "recording", permission && idle};
+        row = {"recordScreenAction", &AppStatusBarController::recordScreenAction, "recording",
+               permission && idle};
         break;
     case K::recordApplication:
-        row = {"recordApplicationAction", &AppStatusBarController::recordApplicationAction, nullptr, permission && idle};
+        row = {"recordApplicationAction", &AppStatusBarController::recordApplicationAction, nullptr,
+               permission && idle};
         break;
-    case K::openAnnotate: row = {"openAnnotateAction", &AppStatusBarController::openAnnotateAction, "annotate", true}; break;
+    case K::openAnnotate:
+        row = {"openAnnotateAction", &AppStatusBarController::openAnnotateAction, "annotate", true};
+        break;
     case K::combineImages:
         row = {"openCombineImagesAction", &AppStatusBarController::openCombineImagesAction, nullptr, true};
         break;
-    case K::editVideo: row = {"editVideoAction", &AppStatusBarController::editVideoAction, "videoEditor", true}; break;
+    case K::editVideo:
+        row = {"editVideoAction", &AppStatusBarController::editVideoAction, "videoEditor", true};
+        break;
     case K::cloudUploads:
         row = {"openCloudUploadsAction", &AppStatusBarController::openCloudUploadsAction, "cloudUploads",
                m_viewModel->isCloudConfigured()};
         break;
-    case K::openHistory: row = {"openHistoryAction", &AppStatusBarController::openHistoryAction, "history", true}; break;
-    case K::shortcutList:
-        row = {"showShortcutListAction", &AppStatusBarController::showShortcutListAction, "shortcutList", true};
+    case K::openHistory:
+        row = {"openHistoryAction", &AppStatusBarController::openHistoryAction, "history", true};
         break;
-    case K::checkForUpdates: return nullptr; // belongs to no group
+    case K::shortcutList:
+        row = {"showShortcutListAction", &AppStatusBarController::showShortcutListAction, "shortcutList",
+               true};
+        break;
+    case K::checkForUpdates:
+        return nullptr; // belongs to no group
     }
     const QString title = MenuBarItemKinds::settingsTitle(kind);
     QAction* item = addItem(title, row.handler, MenuBarItemKinds::systemImage(kind), row.enabled, row.action);
@@ -670,16 +706,17 @@ void AppStatusBarController::stopRecordingAction() {
 }
 
 void AppStatusBarController::togglePauseRecordingAction() {
-    logMenuAction(QStringLiteral("togglePauseRecording"), {{QStringLiteral("state"), toRaw(recorder().state)}});
+    logMenuAction(QStringLiteral("togglePauseRecording"),
+                  {{QStringLiteral("state"), toRaw(recorder().state)}});
     if (m_viewModel)
         m_viewModel->togglePauseRecording();
 }
 
-#define ZR_VIEW_MODEL_ACTION(handler, name, call)                                                                      \
-    void AppStatusBarController::handler() {                                                                           \
-        logMenuAction(QStringLiteral(name));                                                                           \
-        if (m_viewModel)                                                                                               \
-            m_viewModel->call();                                                                                       \
+#define ZR_VIEW_MODEL_ACTION(handler, name, call)                                                            \
+    void AppStatusBarController::handler() {                                                                 \
+        logMenuAction(QStringLiteral(name));                                                                 \
+        if (m_viewModel)                                                                                     \
+            m_viewModel->call();                                                                             \
     }
 
 ZR_VIEW_MODEL_ACTION(captureAreaAction, "captureArea", captureArea)
@@ -704,7 +741,8 @@ ZR_VIEW_MODEL_ACTION(showPendingFeatureIntroAction, "showPendingFeatureIntro", s
 
 void AppStatusBarController::openCloudUploadsAction() {
     const bool configured = m_viewModel && m_viewModel->isCloudConfigured();
-    logMenuAction(QStringLiteral("openCloudUploads"), {{QStringLiteral("cloudConfigured"), boolText(configured)}});
+    logMenuAction(QStringLiteral("openCloudUploads"),
+                  {{QStringLiteral("cloudConfigured"), boolText(configured)}});
     if (!m_viewModel)
         return;
     const bool shown = m_viewModel->toggleCloudUploads();

@@ -119,7 +119,8 @@ private:
                      void (AppStatusBarController::*action)());
     QAction* makeMenuItem(MenuBarItemKind kind);
     void applyConfiguredShortcut(QAction* item, const QString& kind);
-    void configureOverlayMenuItem(QAction* item, const QString& base, const std::optional<OverlayMenuShortcut>& shortcut,
+    void configureOverlayMenuItem(QAction* item, const QString& base,
+                                  const std::optional<OverlayMenuShortcut>& shortcut,
                                   const QString& parentKind);
     static void setKeyEquivalent(QAction* item, const QString& key, quint64 mask, bool systemWide);
     void logMenuAction(const QString& action, LogContext context = {});

@@ -6,20 +6,6 @@
 
 namespace {
 
-// An array of texts, or nothing when the value is missing or anything else.
-std::optional<QStringList> textArray(const UserDefaults& defaults, const QString& key) {
-    const QVariant value = defaults.object(key);
-    if (value.typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    QStringList texts;
-    for (const QVariant& item : value.toList()) {
-        if (item.typeId() != QMetaType::QString)
-            return std::nullopt;
-        texts << item.toString();
-    }
-    return texts;
-}
-
 QVariantList rawList(const QList<MenuBarItemKind>& kinds) {
     QVariantList out;
     for (MenuBarItemKind k : kinds)
@@ -31,11 +17,9 @@ QVariantList rawList(const QList<MenuBarItemKind>& kinds) {
 
 MenuBarCustomizationStore::MenuBarCustomizationStore(UserDefaults& defaults, QObject* parent)
     : QObject(parent), m_defaults(defaults) {
-    m_itemOrder = normalizedOrder(textArray(defaults, itemOrderKey));
-    m_hiddenItems = normalizedHiddenItems(textArray(defaults, hiddenItemsKey));
-    const QVariant style = defaults.object(iconStyleKey);
-    m_iconStyle = normalizedIconStyle(style.typeId() == QMetaType::QString ? std::optional(style.toString())
-                                                                           : std::nullopt);
+    m_itemOrder = normalizedOrder(defaults.optionalStringArray(itemOrderKey));
+    m_hiddenItems = normalizedHiddenItems(defaults.optionalStringArray(hiddenItemsKey));
+    m_iconStyle = normalizedIconStyle(defaults.optionalString(iconStyleKey));
 }
 
 MenuBarCustomizationStore& MenuBarCustomizationStore::shared() {
@@ -76,7 +60,8 @@ QList<MenuBarItemKind> MenuBarCustomizationStore::normalizedOrder(const std::opt
     return result;
 }
 
-QSet<MenuBarItemKind> MenuBarCustomizationStore::normalizedHiddenItems(const std::optional<QStringList>& raw) {
+QSet<MenuBarItemKind>
+MenuBarCustomizationStore::normalizedHiddenItems(const std::optional<QStringList>& raw) {
     if (!raw)
         return defaultHiddenItems();
     QSet<MenuBarItemKind> result;
@@ -142,9 +127,9 @@ void MenuBarCustomizationStore::moveItem(const QList<int>& sources, int destinat
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
     // The caller passes positions inside the group; anything else is ignored rather than read.
-    indices.erase(std::remove_if(indices.begin(), indices.end(),
-                                 [&](int i) { return i < 0 || i >= items.size(); }),
-                  indices.end());
+    indices.erase(
+        std::remove_if(indices.begin(), indices.end(), [&](int i) { return i < 0 || i >= items.size(); }),
+        indices.end());
     if (indices.isEmpty())
         return;
 

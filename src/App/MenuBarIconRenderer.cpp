@@ -81,10 +81,18 @@ QImage MenuBarIconRenderer::builtInImage() {
     p.setPen(pen);
     const double arm = r.width() * 0.28;
     QPainterPath corners;
-    corners.moveTo(r.left(), r.top() + arm); corners.lineTo(r.left(), r.top()); corners.lineTo(r.left() + arm, r.top());
-    corners.moveTo(r.right() - arm, r.top()); corners.lineTo(r.right(), r.top()); corners.lineTo(r.right(), r.top() + arm);
-    corners.moveTo(r.right(), r.bottom() - arm); corners.lineTo(r.right(), r.bottom()); corners.lineTo(r.right() - arm, r.bottom());
-    corners.moveTo(r.left() + arm, r.bottom()); corners.lineTo(r.left(), r.bottom()); corners.lineTo(r.left(), r.bottom() - arm);
+    corners.moveTo(r.left(), r.top() + arm);
+    corners.lineTo(r.left(), r.top());
+    corners.lineTo(r.left() + arm, r.top());
+    corners.moveTo(r.right() - arm, r.top());
+    corners.lineTo(r.right(), r.top());
+    corners.lineTo(r.right(), r.top() + arm);
+    corners.moveTo(r.right(), r.bottom() - arm);
+    corners.lineTo(r.right(), r.bottom());
+    corners.lineTo(r.right() - arm, r.bottom());
+    corners.moveTo(r.left() + arm, r.bottom());
+    corners.lineTo(r.left(), r.bottom());
+    corners.lineTo(r.left(), r.bottom() - arm);
     p.drawPath(corners.translated(0, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
@@ -160,7 +168,8 @@ std::optional<QRectF> MenuBarIconRenderer::alphaBoundingBox(const QImage& image)
     if (maxX < 0 || !anyTransparent)
         return std::nullopt;
     const double w = image.width(), h = image.height();
-    return QRectF(minX * w / side, minY * h / side, (maxX - minX + 1) * w / side, (maxY - minY + 1) * h / side);
+    return QRectF(minX * w / side, minY * h / side, (maxX - minX + 1) * w / side,
+                  (maxY - minY + 1) * h / side);
 }
 
 QRectF MenuBarIconRenderer::customIconDrawRect(QSize pixels, const std::optional<QRectF>& box) {
@@ -204,7 +213,8 @@ bool MenuBarIconRenderer::saveCustomIcon(const QString& sourcePath) {
     if (!path)
         return false;
     if (!decodeImage(sourcePath)) {
-        logWarning(DiagnosticLogCategory::ui, QStringLiteral("Custom menu bar icon rejected: undecodable image"),
+        logWarning(DiagnosticLogCategory::ui,
+                   QStringLiteral("Custom menu bar icon rejected: undecodable image"),
                    LogContext{{QStringLiteral("path"), sourcePath}});
         return false;
     }

@@ -13,8 +13,8 @@
 // template: black shapes on transparency, tinted where it is shown.
 class MenuBarIconRenderer {
 public:
-    static constexpr double canvasSide = 18.0;        // points, bundled and custom images
-    static constexpr double fittedSide = 16.02;       // 0.89 of the canvas
+    static constexpr double canvasSide = 18.0;  // points, bundled and custom images
+    static constexpr double fittedSide = 16.02; // 0.89 of the canvas
     static constexpr double symbolPointSize = 15.0;
     static inline const QString customIconFolderName = QStringLiteral("MenuBarIcon");
     static inline const QString customIconFileName = QStringLiteral("custom.png");

@@ -12,8 +12,8 @@ enum class MenuBarIconStyle { default_, cameraViewfinder, cameraFill, scissors, 
 QString toRaw(MenuBarIconStyle style);
 template <> struct EnumCases<MenuBarIconStyle> {
     using S = MenuBarIconStyle;
-    static constexpr std::array all{S::default_, S::cameraViewfinder, S::cameraFill, S::scissors,
-                                    S::photoOnRectangle, S::custom};
+    static constexpr std::array all{S::default_, S::cameraViewfinder, S::cameraFill,
+                                    S::scissors, S::photoOnRectangle, S::custom};
 };
 
 namespace MenuBarIconStyles {

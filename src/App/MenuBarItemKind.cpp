@@ -6,9 +6,12 @@
 
 QString toRaw(MenuBarItemGroup group) {
     switch (group) {
-    case MenuBarItemGroup::capture: return QStringLiteral("capture");
-    case MenuBarItemGroup::recording: return QStringLiteral("recording");
-    case MenuBarItemGroup::tools: return QStringLiteral("tools");
+    case MenuBarItemGroup::capture:
+        return QStringLiteral("capture");
+    case MenuBarItemGroup::recording:
+        return QStringLiteral("recording");
+    case MenuBarItemGroup::tools:
+        return QStringLiteral("tools");
     }
     return {};
 }
@@ -35,7 +38,8 @@ const KindRow& row(MenuBarItemKind kind) {
         {"captureSmartElement", G::capture, "dot.viewfinder", L10n::Actions::captureSmartElement},
         {"captureObjectCutout", G::capture, "person.crop.rectangle", L10n::Actions::captureSubject},
         {"recordScreen", G::recording, "record.circle", L10n::Menu::recordScreen},
-        {"recordApplication", G::recording, "square.on.square", L10n::PreferencesShortcuts::applicationRecordingTitle},
+        {"recordApplication", G::recording, "square.on.square",
+         L10n::PreferencesShortcuts::applicationRecordingTitle},
         {"openAnnotate", G::tools, "pencil.and.outline", L10n::Actions::openAnnotate},
         {"combineImages", G::tools, "rectangle.3.group", L10n::Combine::open},
         {"editVideo", G::tools, "film", L10n::Menu::editVideo},
@@ -49,14 +53,24 @@ const KindRow& row(MenuBarItemKind kind) {
 
 } // namespace
 
-QString toRaw(MenuBarItemKind kind) { return QString::fromLatin1(row(kind).raw); }
+QString toRaw(MenuBarItemKind kind) {
+    return QString::fromLatin1(row(kind).raw);
+}
 
-size_t qHash(MenuBarItemKind kind, size_t seed) { return ::qHash(static_cast<int>(kind), seed); }
+size_t qHash(MenuBarItemKind kind, size_t seed) {
+    return ::qHash(static_cast<int>(kind), seed);
+}
 
 namespace MenuBarItemKinds {
 
-std::optional<MenuBarItemGroup> group(MenuBarItemKind kind) { return row(kind).group; }
-QString systemImage(MenuBarItemKind kind) { return QString::fromLatin1(row(kind).systemImage); }
-QString settingsTitle(MenuBarItemKind kind) { return row(kind).title(); }
+std::optional<MenuBarItemGroup> group(MenuBarItemKind kind) {
+    return row(kind).group;
+}
+QString systemImage(MenuBarItemKind kind) {
+    return QString::fromLatin1(row(kind).systemImage);
+}
+QString settingsTitle(MenuBarItemKind kind) {
+    return row(kind).title();
+}
 
 } // namespace MenuBarItemKinds

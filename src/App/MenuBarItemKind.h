@@ -10,15 +10,31 @@ enum class MenuBarItemGroup { capture, recording, tools };
 
 QString toRaw(MenuBarItemGroup group);
 template <> struct EnumCases<MenuBarItemGroup> {
-    static constexpr std::array all{MenuBarItemGroup::capture, MenuBarItemGroup::recording, MenuBarItemGroup::tools};
+    static constexpr std::array all{MenuBarItemGroup::capture, MenuBarItemGroup::recording,
+                                    MenuBarItemGroup::tools};
 };
 
 // The commands of the status menu. Raw values (the case names) are persisted in the settings and
 // the configuration file.
 enum class MenuBarItemKind {
-    captureArea, scrollingCapture, captureOCR, captureAreaAnnotate, captureApplication, captureFullscreen,
-    captureActiveWindow, captureSmartElement, captureObjectCutout, recordScreen, recordApplication, openAnnotate,
-    combineImages, editVideo, cloudUploads, openHistory, shortcutList, checkForUpdates
+    captureArea,
+    scrollingCapture,
+    captureOCR,
+    captureAreaAnnotate,
+    captureApplication,
+    captureFullscreen,
+    captureActiveWindow,
+    captureSmartElement,
+    captureObjectCutout,
+    recordScreen,
+    recordApplication,
+    openAnnotate,
+    combineImages,
+    editVideo,
+    cloudUploads,
+    openHistory,
+    shortcutList,
+    checkForUpdates
 };
 
 QString toRaw(MenuBarItemKind kind);
@@ -41,8 +57,12 @@ QString systemImage(MenuBarItemKind kind);
 // The localized title of the menu-bar settings pane.
 QString settingsTitle(MenuBarItemKind kind);
 // Has a place in the stored order: every kind with a group.
-inline bool isCustomizable(MenuBarItemKind kind) { return group(kind).has_value(); }
+inline bool isCustomizable(MenuBarItemKind kind) {
+    return group(kind).has_value();
+}
 // Can be hidden but has no position.
-inline bool isHideableOnly(MenuBarItemKind kind) { return kind == MenuBarItemKind::checkForUpdates; }
+inline bool isHideableOnly(MenuBarItemKind kind) {
+    return kind == MenuBarItemKind::checkForUpdates;
+}
 
 } // namespace MenuBarItemKinds

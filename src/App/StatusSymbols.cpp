@@ -16,14 +16,31 @@ using Glyph = std::function<void(QPainter&)>;
 void viewfinderCorners(QPainter& p, const QRectF& r, double arm) {
     QPainterPath path;
     const double l = r.left(), t = r.top(), rr = r.right(), b = r.bottom();
-    path.moveTo(l, t + arm); path.lineTo(l, t); path.lineTo(l + arm, t);
-    path.moveTo(rr - arm, t); path.lineTo(rr, t); path.lineTo(rr, t + arm);
-    path.moveTo(rr, b - arm); path.lineTo(rr, b); path.lineTo(rr - arm, b);
-    path.moveTo(l + arm, b); path.lineTo(l, b); path.lineTo(l, b - arm);
+    path.moveTo(l, t + arm);
+    path.lineTo(l, t);
+    path.lineTo(l + arm, t);
+    path.moveTo(rr - arm, t);
+    path.lineTo(rr, t);
+    path.lineTo(rr, t + arm);
+    path.moveTo(rr, b - arm);
+    path.lineTo(rr, b);
+    path.lineTo(rr - arm, b);
+    path.moveTo(l + arm, b);
+    path.lineTo(l, b);
+    path.lineTo(l, b - arm);
     p.drawPath(path);
 }
 
-void filled(QPainter& p, const QPainterPath& path) { p.fillPath(path, p.pen().color()); }
+void filled(QPainter& p, const QPainterPath& path) {
+    p.fillPath(path, p.pen().color());
+}
+
+void viewfinderWithDot(QPainter& p, double dotRadius) {
+    viewfinderCorners(p, QRectF(3, 3, 18, 18), 5);
+    QPainterPath dot;
+    dot.addEllipse(QPointF(12, 12), dotRadius, dotRadius);
+    filled(p, dot);
+}
 
 QPainterPath roundedRect(const QRectF& r, double radius) {
     QPainterPath path;
@@ -100,13 +117,7 @@ void circularArrows(QPainter& p, QPointF c, double radius) {
 
 const std::map<QString, Glyph>& glyphs() {
     static const std::map<QString, Glyph> table{
-        {QStringLiteral("viewfinder"),
-         [](QPainter& p) {
-             viewfinderCorners(p, QRectF(3, 3, 18, 18), 5);
-             QPainterPath dot;
-             dot.addEllipse(QPointF(12, 12), 2.2, 2.2);
-             filled(p, dot);
-         }},
+        {QStringLiteral("viewfinder"), [](QPainter& p) { viewfinderWithDot(p, 2.2); }},
         {QStringLiteral("camera.viewfinder"),
          [](QPainter& p) {
              viewfinderCorners(p, QRectF(2, 2, 20, 20), 4.5);
@@ -124,7 +135,9 @@ const std::map<QString, Glyph>& glyphs() {
          [](QPainter& p) {
              photo(p, QRectF(2.5, 7, 15, 12));
              QPainterPath back;
-             back.moveTo(6, 4.5); back.lineTo(21.5, 4.5); back.lineTo(21.5, 16);
+             back.moveTo(6, 4.5);
+             back.lineTo(21.5, 4.5);
+             back.lineTo(21.5, 16);
              p.drawPath(back);
          }},
         {QStringLiteral("photo.badge.arrow.down"),
@@ -143,7 +156,9 @@ const std::map<QString, Glyph>& glyphs() {
          [](QPainter& p) {
              pencil(p, QPointF(9, 15), QPointF(19, 5));
              QPainterPath s;
-             s.moveTo(3, 20); s.cubicTo(6, 16, 8, 23, 11, 19.5); s.cubicTo(13, 17.5, 15, 21, 20, 19);
+             s.moveTo(3, 20);
+             s.cubicTo(6, 16, 8, 23, 11, 19.5);
+             s.cubicTo(13, 17.5, 15, 21, 20, 19);
              p.drawPath(s);
          }},
         {QStringLiteral("pencil.and.outline"),
@@ -156,7 +171,9 @@ const std::map<QString, Glyph>& glyphs() {
          [](QPainter& p) {
              window(p, QRectF(6, 8, 15.5, 12));
              QPainterPath back;
-             back.moveTo(2.5, 16); back.lineTo(2.5, 4); back.lineTo(17, 4);
+             back.moveTo(2.5, 16);
+             back.lineTo(2.5, 4);
+             back.lineTo(17, 4);
              p.drawPath(back);
          }},
         {QStringLiteral("rectangle.dashed"),
@@ -168,13 +185,7 @@ const std::map<QString, Glyph>& glyphs() {
              p.drawRect(QRectF(3, 5, 18, 14));
              p.restore();
          }},
-        {QStringLiteral("dot.viewfinder"),
-         [](QPainter& p) {
-             viewfinderCorners(p, QRectF(3, 3, 18, 18), 5);
-             QPainterPath dot;
-             dot.addEllipse(QPointF(12, 12), 3, 3);
-             filled(p, dot);
-         }},
+        {QStringLiteral("dot.viewfinder"), [](QPainter& p) { viewfinderWithDot(p, 3); }},
         {QStringLiteral("person.crop.rectangle"),
          [](QPainter& p) {
              p.drawRoundedRect(QRectF(2.5, 3.5, 19, 17), 2.5, 2.5);
@@ -192,7 +203,11 @@ const std::map<QString, Glyph>& glyphs() {
          [](QPainter& p) {
              p.drawRoundedRect(QRectF(8, 8, 13, 13), 2, 2);
              QPainterPath back;
-             back.moveTo(5, 16); back.lineTo(3, 16); back.lineTo(3, 3); back.lineTo(16, 3); back.lineTo(16, 5);
+             back.moveTo(5, 16);
+             back.lineTo(3, 16);
+             back.lineTo(3, 3);
+             back.lineTo(16, 3);
+             back.lineTo(16, 5);
              p.drawPath(back);
          }},
         {QStringLiteral("rectangle.3.group"),
@@ -236,7 +251,8 @@ const std::map<QString, Glyph>& glyphs() {
                  p.drawLine(QPointF(10, y), QPointF(17.5, y));
              }
          }},
-        {QStringLiteral("arrow.triangle.2.circlepath"), [](QPainter& p) { circularArrows(p, QPointF(12, 12), 8); }},
+        {QStringLiteral("arrow.triangle.2.circlepath"),
+         [](QPainter& p) { circularArrows(p, QPointF(12, 12), 8); }},
         {QStringLiteral("stop.fill"), [](QPainter& p) { filled(p, roundedRect(QRectF(5, 5, 14, 14), 2.5)); }},
         {QStringLiteral("stop.circle.fill"),
          [](QPainter& p) {
@@ -252,14 +268,20 @@ const std::map<QString, Glyph>& glyphs() {
         {QStringLiteral("play.fill"),
          [](QPainter& p) {
              QPainterPath tri;
-             tri.moveTo(7, 4); tri.lineTo(19.5, 12); tri.lineTo(7, 20); tri.closeSubpath();
+             tri.moveTo(7, 4);
+             tri.lineTo(19.5, 12);
+             tri.lineTo(7, 20);
+             tri.closeSubpath();
              filled(p, tri);
          }},
         {QStringLiteral("lock.shield"),
          [](QPainter& p) {
              QPainterPath shield;
-             shield.moveTo(12, 2.5); shield.lineTo(20, 5.5); shield.cubicTo(20, 14, 17, 19, 12, 21.5);
-             shield.cubicTo(7, 19, 4, 14, 4, 5.5); shield.closeSubpath();
+             shield.moveTo(12, 2.5);
+             shield.lineTo(20, 5.5);
+             shield.cubicTo(20, 14, 17, 19, 12, 21.5);
+             shield.cubicTo(7, 19, 4, 14, 4, 5.5);
+             shield.closeSubpath();
              p.drawPath(shield);
              p.drawRoundedRect(QRectF(9, 11, 6, 5), 1, 1);
              p.drawArc(QRectF(10, 7.5, 4, 6), 0, 180 * 16);
@@ -310,7 +332,9 @@ const std::map<QString, Glyph>& glyphs() {
 
 namespace StatusSymbols {
 
-bool isKnown(QStringView symbol) { return glyphs().contains(symbol.toString()); }
+bool isKnown(QStringView symbol) {
+    return glyphs().contains(symbol.toString());
+}
 
 void paint(QPainter& painter, const QRectF& rect, QStringView symbol, const QColor& tint) {
     const double side = std::min(rect.width(), rect.height());

@@ -22,6 +22,8 @@ QImage image(QStringView symbol, double side, const QColor& tint, qreal devicePi
 void paint(QPainter& painter, const QRectF& rect, QStringView symbol, const QColor& tint);
 
 // Side of the square a symbol of `pointSize` takes: symbol fonts draw a little larger than text.
-inline double sideForPointSize(double pointSize) { return std::round(pointSize * 8.0 / 7.0); }
+inline double sideForPointSize(double pointSize) {
+    return std::round(pointSize * 8.0 / 7.0);
+}
 
 } // namespace StatusSymbols

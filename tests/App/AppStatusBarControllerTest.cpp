@@ -88,7 +88,10 @@ protected:
 
     void SetUp() override {
         controller = std::make_unique<AppStatusBarController>(AppStatusBarController::Dependencies{
-            &defaults, &store, &renderer, &activation,
+            &defaults,
+            &store,
+            &renderer,
+            &activation,
             [this](std::optional<PreferencesTab> tab) {
                 shownTabs << tab;
                 if (settingsWindow)
@@ -130,8 +133,8 @@ TEST_F(AppStatusBarControllerTest, DefaultMenuLayoutAndFixedItems) {
     EXPECT_TRUE(logger.contains("Status bar item initialized"));
     EXPECT_TRUE(targets.calls.contains("prepareWindows"));
     EXPECT_EQ(layout(), (QStringList{"captureAreaAction", "captureScrollingAction", "captureOCRAction", "-",
-                                     "recordScreenAction", "-", "openHistoryAction", "-", "openPreferencesAction", "-",
-                                     "quitAction"}));
+                                     "recordScreenAction", "-", "openHistoryAction", "-",
+                                     "openPreferencesAction", "-", "quitAction"}));
     EXPECT_EQ(title("captureAreaAction"), "Rovozizoro");
     EXPECT_EQ(title("openPreferencesAction"), QString::fromUtf8("Settings\u2026"));
     EXPECT_EQ(item("openPreferencesAction")->text(), QString::fromUtf8("Settings\u2026\tCtrl+,"));
@@ -176,11 +179,13 @@ TEST_F(AppStatusBarControllerTest, RecordingSectionsAndEnabling) {
     for (const char* h : {"captureAreaAction", "captureFullscreenAction", "recordScreenAction",
                           "captureSmartElementAction", "captureScrollingAction"})
         EXPECT_FALSE(item(h)->isEnabled()) << h;
-    for (const char* h : {"openAnnotateAction", "openHistoryAction", "showShortcutListAction", "editVideoAction"})
+    for (const char* h :
+         {"openAnnotateAction", "openHistoryAction", "showShortcutListAction", "editVideoAction"})
         EXPECT_TRUE(item(h)->isEnabled()) << h;
     EXPECT_FALSE(item("openCloudUploadsAction")->isEnabled());
     const QStringList l = layout();
-    EXPECT_EQ(l.mid(l.indexOf("grantPermissionAction") - 1, 3), (QStringList{"-", "grantPermissionAction", "-"}));
+    EXPECT_EQ(l.mid(l.indexOf("grantPermissionAction") - 1, 3),
+              (QStringList{"-", "grantPermissionAction", "-"}));
     EXPECT_EQ(title("grantPermissionAction"), "Grant Permission...");
 }
 
@@ -196,7 +201,8 @@ TEST_F(AppStatusBarControllerTest, EmptyGroupsLeaveNoSectionsAndCampaignFallsBac
         store.setHidden(k, true);
     targets.campaign = PendingFeatureIntro{};
     rebuild();
-    EXPECT_EQ(layout(), (QStringList{"showPendingFeatureIntroAction", "openPreferencesAction", "-", "quitAction"}));
+    EXPECT_EQ(layout(),
+              (QStringList{"showPendingFeatureIntroAction", "openPreferencesAction", "-", "quitAction"}));
     EXPECT_EQ(title("showPendingFeatureIntroAction"), "What's New");
     targets.campaign = PendingFeatureIntro{QStringLiteral("Meet the editor")};
     targets.campaign.reset();
@@ -224,10 +230,12 @@ TEST_F(AppStatusBarControllerTest, ConfiguredShortcutsBecomeKeyEquivalents) {
     EXPECT_EQ(title("captureApplicationAction"), "Application Capture");
     EXPECT_EQ(item("captureApplicationAction")->property("keyEquivalent").toString(), "");
 
-    targets.overlay = OverlayMenuShortcut{true, MenuShortcut{QStringLiteral("w"), 0x1000 | 0x800}, QStringLiteral("W")};
+    targets.overlay =
+        OverlayMenuShortcut{true, MenuShortcut{QStringLiteral("w"), 0x1000 | 0x800}, QStringLiteral("W")};
     rebuild();
     EXPECT_EQ(item("captureApplicationAction")->text(), "Application Capture\tAlt+Ctrl+W");
-    EXPECT_EQ(AppStatusBarController::menuModifierFlags(0x100 | 0x80 | 0x20000), AppStatusBarController::commandModifier);
+    EXPECT_EQ(AppStatusBarController::menuModifierFlags(0x100 | 0x80 | 0x20000),
+              AppStatusBarController::commandModifier);
 }
 
 TEST_F(AppStatusBarControllerTest, ActionsAreLoggedAndReachTheirOwners) {
@@ -238,7 +246,8 @@ TEST_F(AppStatusBarControllerTest, ActionsAreLoggedAndReachTheirOwners) {
     item("captureAreaAction")->trigger();
     item("captureAreaAnnotateAction")->trigger();
     item("openCloudUploadsAction")->trigger();
-    EXPECT_EQ(targets.calls.mid(1), (QStringList{"captureArea", "captureAreaAnnotate", "toggleCloudUploads", "activate"}));
+    EXPECT_EQ(targets.calls.mid(1),
+              (QStringList{"captureArea", "captureAreaAnnotate", "toggleCloudUploads", "activate"}));
     const auto logged = logger.entries("Menu action invoked");
     ASSERT_EQ(logged.size(), 3u);
     EXPECT_EQ(logged[1].context->value("action"), "captureAreaAnnotate");

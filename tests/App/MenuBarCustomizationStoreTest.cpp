@@ -40,7 +40,8 @@ TEST_F(MenuBarCustomizationStoreTest, EmptyDomainGivesDefaultsAndWritesNothing) 
     EXPECT_EQ(store.itemOrder().size(), 17);
     EXPECT_EQ(store.hiddenItems().size(), 12);
     EXPECT_EQ(store.iconStyle(), MenuBarIconStyle::default_);
-    EXPECT_EQ(store.orderedVisibleItems(G::capture), (QList<K>{K::captureArea, K::scrollingCapture, K::captureOCR}));
+    EXPECT_EQ(store.orderedVisibleItems(G::capture),
+              (QList<K>{K::captureArea, K::scrollingCapture, K::captureOCR}));
     EXPECT_EQ(store.orderedVisibleItems(G::recording), QList<K>{K::recordScreen});
     EXPECT_EQ(store.orderedVisibleItems(G::tools), QList<K>{K::openHistory});
     EXPECT_TRUE(defaults.storedKeys().isEmpty());
@@ -97,10 +98,11 @@ TEST_F(MenuBarCustomizationStoreTest, ResetWritesTheDefaultHiddenListInOrder) {
     store.setHidden(K::captureArea, true);
     store.setIconStyle(MenuBarIconStyle::cameraFill);
     store.resetToDefaults();
-    EXPECT_EQ(stored("menuBar.hiddenItems"),
-              (QStringList{"captureActiveWindow", "captureApplication", "captureAreaAnnotate", "captureFullscreen",
-                           "captureObjectCutout", "captureSmartElement", "cloudUploads", "combineImages", "editVideo",
-                           "openAnnotate", "recordApplication", "shortcutList"}));
+    EXPECT_EQ(
+        stored("menuBar.hiddenItems"),
+        (QStringList{"captureActiveWindow", "captureApplication", "captureAreaAnnotate", "captureFullscreen",
+                     "captureObjectCutout", "captureSmartElement", "cloudUploads", "combineImages",
+                     "editVideo", "openAnnotate", "recordApplication", "shortcutList"}));
     EXPECT_EQ(store.iconStyle(), MenuBarIconStyle::default_);
 }
 
@@ -154,7 +156,8 @@ TEST_F(MenuBarCustomizationStoreTest, ApplyConfigurationChangesOnlyWhatIsGivenAn
     EXPECT_TRUE(defaults.hasStoredValue("menuBar.itemOrder"));
     EXPECT_TRUE(defaults.hasStoredValue("menuBar.iconStyle"));
 
-    store.applyConfiguration(QList<K>{K::openHistory, K::checkForUpdates, K::openHistory}, std::nullopt, std::nullopt);
+    store.applyConfiguration(QList<K>{K::openHistory, K::checkForUpdates, K::openHistory}, std::nullopt,
+                             std::nullopt);
     EXPECT_EQ(store.itemOrder().first(), K::openHistory);
     EXPECT_EQ(store.itemOrder().size(), 17);
 }

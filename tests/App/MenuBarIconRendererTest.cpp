@@ -42,12 +42,14 @@ TEST(MenuBarIconRendererLayoutTest, OpaqueBoxAndDrawRectFollowTheExamples) {
     const auto box = MenuBarIconRenderer::alphaBoundingBox(centred);
     ASSERT_TRUE(box);
     expectRect(*box, QRectF(32, 32, 64, 64));
-    expectRect(MenuBarIconRenderer::customIconDrawRect(centred.size(), box), QRectF(-7.02, -7.02, 32.04, 32.04));
+    expectRect(MenuBarIconRenderer::customIconDrawRect(centred.size(), box),
+               QRectF(-7.02, -7.02, 32.04, 32.04));
 
     QImage opaque(64, 32, QImage::Format_ARGB32);
     opaque.fill(Qt::blue);
     EXPECT_EQ(MenuBarIconRenderer::alphaBoundingBox(opaque), std::nullopt) << "no transparent pixel";
-    expectRect(MenuBarIconRenderer::customIconDrawRect(opaque.size(), std::nullopt), QRectF(0.99, 4.995, 16.02, 8.01));
+    expectRect(MenuBarIconRenderer::customIconDrawRect(opaque.size(), std::nullopt),
+               QRectF(0.99, 4.995, 16.02, 8.01));
 
     QImage clear(40, 40, QImage::Format_ARGB32);
     clear.fill(QColor(0, 0, 0, 7)); // alpha 7 counts as transparent
@@ -74,7 +76,8 @@ TEST_F(MenuBarIconRendererTest, EveryStyleMakesATemplateImage) {
         EXPECT_GT(coverage(*image), 0.03) << toRaw(style).toStdString();
         for (int y = 0; y < image->height(); y += 3)
             for (int x = 0; x < image->width(); x += 3)
-                ASSERT_EQ(qRed(image->pixel(x, y)) + qGreen(image->pixel(x, y)) + qBlue(image->pixel(x, y)), 0);
+                ASSERT_EQ(qRed(image->pixel(x, y)) + qGreen(image->pixel(x, y)) + qBlue(image->pixel(x, y)),
+                          0);
     }
     // custom without a file: the viewfinder symbol at its 15-point size.
     EXPECT_EQ(renderer.statusImage(MenuBarIconStyle::custom)->deviceIndependentSize(),

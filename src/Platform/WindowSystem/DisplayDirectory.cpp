@@ -32,15 +32,18 @@ public:
         Reply<xcb_randr_get_monitors_reply_t> r(
             xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, screen->root, 1), nullptr));
         if (r) {
-            for (auto it = xcb_randr_get_monitors_monitors_iterator(r.p); it.rem; xcb_randr_monitor_info_next(&it)) {
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(r.p); it.rem;
+                 xcb_randr_monitor_info_next(&it)) {
                 const xcb_randr_monitor_info_t* m = it.data;
                 Display d;
                 const int outputs = xcb_randr_monitor_info_outputs_length(m);
                 d.displayID = outputs > 0 ? xcb_randr_monitor_info_outputs(m)[0] : m->name;
                 d.isPrimary = m->primary;
-                Reply<xcb_get_atom_name_reply_t> n(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, m->name), nullptr));
+                Reply<xcb_get_atom_name_reply_t> n(
+                    xcb_get_atom_name_reply(c, xcb_get_atom_name(c, m->name), nullptr));
                 if (n)
-                    d.name = QString::fromUtf8(xcb_get_atom_name_name(n.p), xcb_get_atom_name_name_length(n.p));
+                    d.name =
+                        QString::fromUtf8(xcb_get_atom_name_name(n.p), xcb_get_atom_name_name_length(n.p));
                 out.push_back(d);
             }
         }
@@ -59,4 +62,6 @@ DisplayDirectory& DisplayDirectory::system() {
     return directory;
 }
 
-void DisplayDirectory::setSystemOverride(DisplayDirectory* directory) { g_override = directory; }
+void DisplayDirectory::setSystemOverride(DisplayDirectory* directory) {
+    g_override = directory;
+}

@@ -53,7 +53,8 @@ void ApplicationActivation::revertActivationPolicyToAccessoryIfNeeded(const QWid
     if (m_policy == ActivationPolicy::accessory)
         return;
     setActivationPolicy(ActivationPolicy::accessory);
-    logDebug(DiagnosticLogCategory::ui, QStringLiteral("Activation policy restored to accessory coordinates"));
+    logDebug(DiagnosticLogCategory::ui,
+             QStringLiteral("Activation policy restored to accessory coordinates"));
 }
 
 // Only ordinary windows have task-bar entries to give or take; panels and popups keep their own.

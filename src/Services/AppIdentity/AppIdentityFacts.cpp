@@ -12,6 +12,10 @@ QUrl LinuxAppIdentityFacts::bundleURL() const {
 }
 
 // The application id is fixed at build time (the desktop file and the settings domain carry it).
-std::optional<QString> LinuxAppIdentityFacts::bundleIdentifier() const { return AppBundleIdentity::expectedIdentifier; }
+std::optional<QString> LinuxAppIdentityFacts::bundleIdentifier() const {
+    return AppBundleIdentity::expectedIdentifier;
+}
 
-QString LinuxAppIdentityFacts::homeDirectory() const { return AppPaths::homeDir(); }
+QString LinuxAppIdentityFacts::homeDirectory() const {
+    return AppPaths::homeDir();
+}

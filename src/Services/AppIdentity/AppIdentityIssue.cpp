@@ -10,7 +10,9 @@ QString AppIdentityIssue::description() const {
         QString operator()(const UnexpectedBundleIdentifier& i) const {
             return L10n::AppIdentity::unexpectedBundleIdentifier(i.found.value_or(QStringLiteral("missing")));
         }
-        QString operator()(const InvalidBundleSignature&) const { return L10n::AppIdentity::invalidSignature(); }
+        QString operator()(const InvalidBundleSignature&) const {
+            return L10n::AppIdentity::invalidSignature();
+        }
         QString operator()(const OutsideApplications& i) const {
             return L10n::AppIdentity::outsideApplications(i.bundleURL.path());
         }
@@ -25,7 +27,9 @@ size_t qHash(const AppIdentityIssue& issue, size_t seed) {
         size_t operator()(const AppIdentityIssue::UnexpectedBundleIdentifier& i) const {
             return qHashMulti(seed, 0, i.found.has_value(), i.found.value_or(QString()));
         }
-        size_t operator()(const AppIdentityIssue::InvalidBundleSignature&) const { return qHashMulti(seed, 1); }
+        size_t operator()(const AppIdentityIssue::InvalidBundleSignature&) const {
+            return qHashMulti(seed, 1);
+        }
         size_t operator()(const AppIdentityIssue::OutsideApplications& i) const {
             return qHashMulti(seed, 2, i.bundleURL.toString());
         }

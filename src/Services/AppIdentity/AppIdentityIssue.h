@@ -23,7 +23,8 @@ public:
     struct Quarantined {
         bool operator==(const Quarantined&) const = default;
     };
-    using Value = std::variant<UnexpectedBundleIdentifier, InvalidBundleSignature, OutsideApplications, Quarantined>;
+    using Value =
+        std::variant<UnexpectedBundleIdentifier, InvalidBundleSignature, OutsideApplications, Quarantined>;
 
     static AppIdentityIssue unexpectedBundleIdentifier(std::optional<QString> found) {
         return AppIdentityIssue(UnexpectedBundleIdentifier{std::move(found)});

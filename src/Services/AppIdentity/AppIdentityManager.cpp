@@ -46,7 +46,8 @@ void AppIdentityManager::refresh() {
     Q_EMIT healthChanged();
 }
 
-AppIdentityHealth AppIdentityManager::evaluate(const AppIdentityFacts& facts, std::optional<bool> signatureIsValid) {
+AppIdentityHealth AppIdentityManager::evaluate(const AppIdentityFacts& facts,
+                                               std::optional<bool> signatureIsValid) {
     AppIdentityHealth health;
     health.bundleURL = facts.bundleURL().adjusted(QUrl::NormalizePathSegments);
     const bool quarantined = facts.isQuarantined(health.bundleURL);

@@ -20,7 +20,8 @@ public:
     void refresh();
 
     // Folders under which a quarantined copy counts as installed: "/usr/" and "~/.local/".
-    static AppIdentityHealth evaluate(const AppIdentityFacts& facts, std::optional<bool> bundleSignatureIsValid);
+    static AppIdentityHealth evaluate(const AppIdentityFacts& facts,
+                                      std::optional<bool> bundleSignatureIsValid);
 
 Q_SIGNALS:
     void healthChanged();

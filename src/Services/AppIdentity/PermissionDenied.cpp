@@ -12,10 +12,14 @@ bool isPermissionDenied(const QString& domain, qint64 code) {
     return false;
 }
 
-bool isPermissionDenied(const DiagnosticError& error) { return isPermissionDenied(error.domain, error.code); }
+bool isPermissionDenied(const DiagnosticError& error) {
+    return isPermissionDenied(error.domain, error.code);
+}
 
 // FileOperations maps EACCES and EPERM, and Qt's permission errors, to PermissionDenied.
-bool isPermissionDenied(const FileOperationError& error) { return error.code == FileOperationError::Code::PermissionDenied; }
+bool isPermissionDenied(const FileOperationError& error) {
+    return error.code == FileOperationError::Code::PermissionDenied;
+}
 
 bool isPermissionDenied(const std::error_code& error) {
     if (error.category() != std::generic_category() && error.category() != std::system_category())

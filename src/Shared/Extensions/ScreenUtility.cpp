@@ -27,7 +27,9 @@ QScreen* activeScreen() {
     return screens.isEmpty() ? nullptr : screens.first();
 }
 
-quint32 activeDisplayID() { return displayID(activeScreen()); }
+quint32 activeDisplayID() {
+    return displayID(activeScreen());
+}
 
 quint32 mainDisplayID() {
     const auto displays = DisplayDirectory::system().displays();

@@ -1,5 +1,5 @@
-#include "Services/AppIdentity/AppIdentityManager.h"
 #include "Services/AppIdentity/AppBundleIdentity.h"
+#include "Services/AppIdentity/AppIdentityManager.h"
 #include "Services/AppIdentity/PermissionDenied.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
@@ -44,7 +44,8 @@ TEST(AppIdentityTest, LocationAndQuarantineRules) {
         facts.quarantined = c.quarantined;
         const AppIdentityHealth health = AppIdentityManager::evaluate(facts, std::nullopt);
         if (c.flagged)
-            EXPECT_EQ(health.issues, (QList<Issue>{Issue::outsideApplications(facts.bundleURL()), Issue::quarantined()}))
+            EXPECT_EQ(health.issues,
+                      (QList<Issue>{Issue::outsideApplications(facts.bundleURL()), Issue::quarantined()}))
                 << c.path;
         else
             EXPECT_TRUE(health.isHealthy()) << c.path;
@@ -63,7 +64,8 @@ TEST(AppIdentityTest, EveryIssueInOrderWithTexts) {
     EXPECT_TRUE(health.issues[1].is<Issue::OutsideApplications>());
     EXPECT_TRUE(health.issues[2].is<Issue::Quarantined>());
     EXPECT_TRUE(health.issues[3].is<Issue::InvalidBundleSignature>());
-    EXPECT_EQ(health.issues[0].description(), "Expected bundle ID com.zelk.screenshot, found com.zelk.Screenshot.");
+    EXPECT_EQ(health.issues[0].description(),
+              "Expected bundle ID com.zelk.screenshot, found com.zelk.Screenshot.");
     EXPECT_EQ(Issue::unexpectedBundleIdentifier(std::nullopt).description(),
               "Expected bundle ID com.zelk.screenshot, found missing.");
     EXPECT_TRUE(health.issues[1].description().endsWith("Current path: /tmp/build/zurivedizoduvu"));
@@ -107,7 +109,8 @@ TEST(PermissionDeniedTest, OnlyTheOutermostDomainAndCodeCount) {
     EXPECT_TRUE(isPermissionDenied(QStringLiteral("NSPOSIXErrorDomain"), EACCES));
     EXPECT_FALSE(isPermissionDenied(QStringLiteral("NSCocoaErrorDomain"), 13));
     EXPECT_FALSE(isPermissionDenied(QStringLiteral("FileOperations"), 13));
-    EXPECT_FALSE(isPermissionDenied(DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 260, "x", "EACCES")));
+    EXPECT_FALSE(
+        isPermissionDenied(DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 260, "x", "EACCES")));
     EXPECT_TRUE(isPermissionDenied(DiagnosticError(QStringLiteral("NSPOSIXErrorDomain"), EPERM, "x")));
     EXPECT_TRUE(isPermissionDenied(FileOperations::errorFromErrno(EACCES)));
     EXPECT_FALSE(isPermissionDenied(FileOperations::errorFromErrno(ENOENT)));

@@ -9,7 +9,8 @@ namespace {
 
 TEST(ScreenUtilityTest, FramesHoldWholePixels) {
     const QList<QRect> frames{QRect(0, 0, 100, 80), QRect(100, 0, 100, 80), QRect(0, 80, 100, 80)};
-    EXPECT_EQ(ScreenUtility::indexOfFrameContaining(frames, QPoint(100, 10)), 1) << "a shared edge: the left edge's";
+    EXPECT_EQ(ScreenUtility::indexOfFrameContaining(frames, QPoint(100, 10)), 1)
+        << "a shared edge: the left edge's";
     EXPECT_EQ(ScreenUtility::indexOfFrameContaining(frames, QPoint(99, 10)), 0);
     EXPECT_EQ(ScreenUtility::indexOfFrameContaining(frames, QPoint(10, 80)), 2);
     EXPECT_EQ(ScreenUtility::indexOfFrameContaining(frames, QPoint(150, 100)), std::nullopt);
@@ -30,7 +31,8 @@ TEST(ScreenUtilityTest, DisplayIdentifiersFollowTheMonitorNames) {
     }
     {
         // A screen the directory does not know reports the main display, and is found by it.
-        FakeDisplayDirectory directory({{QStringLiteral("DP-2"), 90, false}, {QStringLiteral("DP-1"), 80, true}});
+        FakeDisplayDirectory directory(
+            {{QStringLiteral("DP-2"), 90, false}, {QStringLiteral("DP-1"), 80, true}});
         EXPECT_EQ(ScreenUtility::displayID(screen), 80u);
         EXPECT_EQ(ScreenUtility::screen(80), screen);
     }

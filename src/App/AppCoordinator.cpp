@@ -1,5 +1,6 @@
 #include "AppCoordinator.h"
 
+#include "AppStatusBarController.h"
 #include "DeepLinkTargets.h"
 #include "ZuriVedizoduvuDeepLinkHandler.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
@@ -8,6 +9,7 @@
 #include "Services/Diagnostics/CrashSentinel.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/LogCleanupScheduler.h"
+#include "Services/Updates/UpdaterManager.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -17,9 +19,32 @@ AppCoordinator::AppCoordinator(UserDefaults& defaults, LaunchHooks hooks, QObjec
     : QObject(parent), m_defaults(defaults), m_hooks(std::move(hooks)),
       m_targets(std::make_unique<UnbuiltDeepLinkTargets>()) {}
 
+namespace {
+
+// Until the features exist, the settings window is the status item's to open.
+class StatusBarRoutedTargets : public UnbuiltDeepLinkTargets {
+public:
+    explicit StatusBarRoutedTargets(AppStatusBarController* controller) : m_controller(controller) {}
+    void openPreferencesWindow(std::optional<PreferencesTab> tab) override { m_controller->openPreferencesWindow(tab); }
+
+private:
+    AppStatusBarController* m_controller;
+};
+
+} // namespace
+
 AppCoordinator::~AppCoordinator() = default;
 
-void AppCoordinator::setTargets(std::unique_ptr<DeepLinkTargets> targets) { m_targets = std::move(targets); }
+void AppCoordinator::setTargets(std::unique_ptr<DeepLinkTargets> targets) {
+    m_targets = std::move(targets);
+    m_hasOwnTargets = false;
+}
+
+void AppCoordinator::setStatusBarController(AppStatusBarController* controller) {
+    m_statusBar = controller;
+    if (m_hasOwnTargets && controller)
+        m_targets = std::make_unique<StatusBarRoutedTargets>(controller);
+}
 
 void AppCoordinator::handleDeepLink(const QUrl& url) { ZuriVedizoduvuDeepLinkHandler(*m_targets, m_defaults).handle(url); }
 
@@ -85,8 +110,11 @@ void AppCoordinator::applicationDidFinishLaunching() {
         m_hooks.startHistoryRetention();
     logDebug(DiagnosticLogCategory::lifecycle, QStringLiteral("Background schedulers started"));
 
-    if (m_hooks.setupStatusItem) {
-        m_hooks.setupStatusItem();
+    if (m_statusBar || m_hooks.setupStatusItem) {
+        if (m_statusBar)
+            m_statusBar->setup(m_targets.get(), &UpdaterManager::shared());
+        if (m_hooks.setupStatusItem)
+            m_hooks.setupStatusItem();
         logDebug(DiagnosticLogCategory::ui, QStringLiteral("Status bar controller configured"));
     }
 

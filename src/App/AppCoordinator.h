@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <memory>
 
+class AppStatusBarController;
 class DeepLinkTargets;
 class UserDefaults;
 
@@ -28,6 +29,10 @@ public:
     DeepLinkTargets& targets() { return *m_targets; }
     void setTargets(std::unique_ptr<DeepLinkTargets> targets);
 
+    // The status item set up at launch; without one that step is skipped. Settings requests
+    // of the built-in targets open through it.
+    void setStatusBarController(AppStatusBarController* controller);
+
     // Stores the seed value of each seeded key that has neither a stored nor a registered value.
     static void seedDefaults(UserDefaults& defaults);
 
@@ -48,4 +53,6 @@ private:
     bool m_launchSyncStarted = false;
     bool m_brandingChanged = false; // known before the sync started
     std::unique_ptr<DeepLinkTargets> m_targets;
+    AppStatusBarController* m_statusBar = nullptr;
+    bool m_hasOwnTargets = true;
 };

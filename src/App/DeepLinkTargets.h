@@ -6,8 +6,40 @@
 #include <QUrl>
 #include <optional>
 
-// The owners that URL requests reach. The application wires the real ones; features that are
-// not built yet are answered by UnbuiltDeepLinkTargets.
+// The recorder's states, as the status item and its menu follow them.
+enum class RecorderState { idle, preparing, recording, paused, stopping };
+QString toRaw(RecorderState state);
+
+struct RecordingStatus {
+    RecorderState state = RecorderState::idle;
+    qint64 elapsedSeconds = 0;
+    // Minutes and seconds, each at least two digits: "01:05", "125:00".
+    QString formattedDuration() const;
+    bool isActive() const { return state == RecorderState::recording || state == RecorderState::paused; }
+};
+
+// A configured shortcut as a menu can show it: the stored modifier bits (command 0x100, shift
+// 0x200, option 0x800, control 0x1000) and the key equivalent, none for a key a menu cannot show.
+struct MenuShortcut {
+    std::optional<QString> keyEquivalent;
+    quint32 modifiers = 0;
+};
+
+// The single key that starts an application capture inside the area or recording overlay.
+struct OverlayMenuShortcut {
+    bool isIndependent = false;       // it has modifiers and works on its own
+    MenuShortcut independentShortcut; // the key itself, for an independent one
+    QString inlineDisplay;            // the key's name as the menu title shows it ("A")
+};
+
+// A feature-introduction campaign waiting to be shown.
+struct PendingFeatureIntro {
+    std::optional<QString> menuTitle;
+};
+
+// The owners that URL requests, the status menu and the desktop actions reach, and the state the
+// status menu shows. The application wires the real ones; features that are not built yet are
+// answered by UnbuiltDeepLinkTargets.
 class DeepLinkTargets {
 public:
     virtual ~DeepLinkTargets() = default;
@@ -36,6 +68,34 @@ public:
     virtual void activateApplication() = 0;
     // A file opened with the application goes to the annotation editor.
     virtual void openFileInAnnotation(const QString& path) = 0;
+
+    // Recording control.
+    virtual RecordingStatus recordingStatus() const = 0;
+    virtual void stopRecordingFromStatusItem() = 0;
+    virtual void togglePauseRecording() = 0;
+    // Keeps a window of ours out of the running recording; ignored while the recorder is idle.
+    virtual void addRuntimeExcludedWindow(quint32 windowID) = 0;
+    virtual void removeRuntimeExcludedWindow(quint32 windowID) = 0;
+
+    // Capture state and permission.
+    virtual bool hasScreenCapturePermission() const = 0;
+    virtual void requestScreenCapturePermission() = 0;
+    virtual bool isScrollingCaptureActive() const = 0;
+    virtual bool isCloudConfigured() const = 0;
+    // Makes the selection overlay windows ahead of the first capture.
+    virtual void prepareAreaSelectionWindows() = 0;
+
+    // Global shortcuts, by the raw value of their kind ("area", "videoEditor").
+    virtual bool isShortcutEnabled(const QString& kind) const = 0;
+    // None when the user cleared the shortcut.
+    virtual std::optional<MenuShortcut> shortcut(const QString& kind) const = 0;
+    // The overlay key of application capture (`recording` false) or application recording.
+    virtual std::optional<OverlayMenuShortcut> applicationCaptureOverlayShortcut(bool recording) const = 0;
+
+    // Feature introduction.
+    virtual std::optional<PendingFeatureIntro> pendingFeatureIntro() const = 0;
+    // Shows the pending campaign, when there still is one.
+    virtual void showPendingFeatureIntro() = 0;
 };
 
 // Logs that the requested feature is not part of this build and does nothing else.
@@ -66,6 +126,23 @@ public:
     void openPreferencesWindow(std::optional<PreferencesTab>) override { unbuilt("openPreferencesWindow"); }
     void activateApplication() override {}
     void openFileInAnnotation(const QString&) override { unbuilt("openFileInAnnotation"); }
+
+    RecordingStatus recordingStatus() const override { return {}; }
+    void stopRecordingFromStatusItem() override { unbuilt("stopRecording"); }
+    void togglePauseRecording() override { unbuilt("togglePauseRecording"); }
+    void addRuntimeExcludedWindow(quint32) override {}
+    void removeRuntimeExcludedWindow(quint32) override {}
+    // Answered by the X server itself, as the capture engine will.
+    bool hasScreenCapturePermission() const override;
+    void requestScreenCapturePermission() override { unbuilt("requestPermission"); }
+    bool isScrollingCaptureActive() const override { return false; }
+    bool isCloudConfigured() const override { return false; }
+    void prepareAreaSelectionWindows() override {}
+    bool isShortcutEnabled(const QString&) const override { return true; }
+    std::optional<MenuShortcut> shortcut(const QString&) const override { return std::nullopt; }
+    std::optional<OverlayMenuShortcut> applicationCaptureOverlayShortcut(bool) const override { return std::nullopt; }
+    std::optional<PendingFeatureIntro> pendingFeatureIntro() const override { return std::nullopt; }
+    void showPendingFeatureIntro() override {}
 
 protected:
     static void unbuilt(const char* feature);

@@ -2,6 +2,7 @@
 
 #include "AppCoordinator.h"
 #include "AppDelegate.h"
+#include "AppStatusBarController.h"
 #include "LaunchServices.h"
 #include "ProductionLaunchServices.h"
 #include "AppLaunchPolicy.h"
@@ -15,6 +16,8 @@
 #include "Shared/Localization/AppLanguageManager.h"
 #include "Shared/Localization/L10n.h"
 #include "Platform/ScreenCapture/ScreenCaptureAccess.h"
+#include "Services/Activation/ApplicationActivation.h"
+#include "Services/AppIdentity/AppIdentityManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QApplication>
@@ -141,6 +144,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     installTerminationHandlers(app);
+    AppIdentityManager::shared().refresh();
 
     PortalSystemAppearance systemAppearance;
     ThemeManager theme(defaults, systemAppearance);
@@ -161,12 +165,20 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         &services,
         &dialogs,
         [] { return AppLaunchPolicy::current(); },
-        [&defaults] { return std::make_unique<AppCoordinator>(defaults, productionLaunchHooks()); },
+        [&defaults] {
+            auto coordinator = std::make_unique<AppCoordinator>(defaults, productionLaunchHooks());
+            coordinator->setStatusBarController(&AppStatusBarController::shared());
+            return coordinator;
+        },
         [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },
-        {}, // the task-bar presence follows the windows' own flags
+        [](bool visible) {
+            ApplicationActivation::shared().setActivationPolicy(visible ? ActivationPolicy::regular
+                                                                        : ActivationPolicy::accessory);
+        },
         [] {
+            // The tray's own window does not count.
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible())
+                if (ApplicationActivation::isOrdinaryWindow(w, nullptr))
                     return true;
             return false;
         },

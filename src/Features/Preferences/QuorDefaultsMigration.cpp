@@ -89,18 +89,6 @@ std::optional<QMap<QString, QMap<QString, bool>>> decodeMatrix(const QByteArray&
     return matrix;
 }
 
-std::optional<QStringList> textArray(const QVariant& value) {
-    if (value.typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    QStringList texts;
-    for (const QVariant& e : value.toList()) {
-        if (e.typeId() != QMetaType::QString)
-            return std::nullopt;
-        texts << e.toString();
-    }
-    return texts;
-}
-
 } // namespace
 
 bool run(UserDefaults& defaults) {
@@ -122,12 +110,12 @@ bool run(UserDefaults& defaults) {
             changed = true;
         }
     }
-    if (const auto hidden = textArray(defaults.object(QStringLiteral("menuBar.hiddenItems")));
+    if (const auto hidden = defaults.optionalStringArray(QStringLiteral("menuBar.hiddenItems"));
         hidden && hidden->isEmpty()) {
         defaults.remove(QStringLiteral("menuBar.hiddenItems"));
         changed = true;
     }
-    if (const auto order = textArray(defaults.object(QStringLiteral("menuBar.itemOrder")));
+    if (const auto order = defaults.optionalStringArray(QStringLiteral("menuBar.itemOrder"));
         order && *order == legacyMenuBarItemOrder()) {
         defaults.remove(QStringLiteral("menuBar.itemOrder"));
         changed = true;

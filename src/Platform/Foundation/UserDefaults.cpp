@@ -474,3 +474,16 @@ std::optional<QString> UserDefaults::optionalString(const QString& key) const {
         return v.toString();
     return std::nullopt;
 }
+
+std::optional<QStringList> UserDefaults::optionalStringArray(const QString& key) const {
+    const QVariant v = object(key);
+    if (v.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    QStringList texts;
+    for (const QVariant& e : v.toList()) {
+        if (e.typeId() != QMetaType::QString)
+            return std::nullopt;
+        texts << e.toString();
+    }
+    return texts;
+}

@@ -59,6 +59,8 @@ public:
     std::optional<qint64> optionalInteger(const QString& key) const; // integral numbers
     std::optional<double> optionalDouble(const QString& key) const;  // any number
     std::optional<QString> optionalString(const QString& key) const;
+    // An array whose every element is a text; nothing for any other value.
+    std::optional<QStringList> optionalStringArray(const QString& key) const;
 
     static QVariant normalized(const QVariant& value);
     static bool isNumber(const QVariant& value);

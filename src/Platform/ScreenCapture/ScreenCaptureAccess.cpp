@@ -1,6 +1,7 @@
 #include "ScreenCaptureAccess.h"
 
 #include <cstdlib>
+#include <string_view>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
@@ -59,6 +60,14 @@ int attachedScreenCount() {
     std::free(reply);
     std::free(error);
     return count;
+}
+
+bool isWaylandSession() {
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    if (type && std::string_view(type) == "wayland")
+        return true;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return wayland && *wayland;
 }
 
 } // namespace ScreenCaptureAccess

@@ -11,4 +11,7 @@ bool preflight();
 // Number of monitors the X server reports through RandR; 0 when no display can be opened.
 int attachedScreenCount();
 
+// True in a Wayland session, where X11 (even through XWayland) cannot read other applications' pixels.
+bool isWaylandSession();
+
 } // namespace ScreenCaptureAccess

@@ -5,7 +5,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace {
@@ -25,6 +27,18 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return a;
+}
+
+std::vector<xcb_atom_t> netWmState(xcb_connection_t* c, xcb_window_t w, xcb_atom_t stateAtom) {
+    std::vector<xcb_atom_t> atoms;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, stateAtom, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        atoms.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return atoms;
 }
 
 } // namespace
@@ -52,6 +66,53 @@ void keepAboveEverything(QWidget* window) {
         return;
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     window->setWindowFlag(Qt::X11BypassWindowManagerHint, true);
+}
+
+
+void setShownInTaskbar(QWidget* window, bool shown) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->isWindow())
+        return;
+    const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE)
+        return;
+
+    // The property, for a window that is not mapped yet; Qt keeps atoms it does not manage.
+    std::vector<xcb_atom_t> atoms = netWmState(c, w, state);
+    const auto it = std::find(atoms.begin(), atoms.end(), skip);
+    if (shown && it != atoms.end())
+        atoms.erase(it);
+    else if (!shown && it == atoms.end())
+        atoms.push_back(skip);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(atoms.size()),
+                        atoms.data());
+
+    // The request, for a mapped window: the window manager owns its state then.
+    if (window->isVisible()) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = w;
+        event.type = state;
+        event.data.data32[0] = shown ? 0 : 1; // _NET_WM_STATE_REMOVE / _NET_WM_STATE_ADD
+        event.data.data32[1] = skip;
+        event.data.data32[3] = 1; // from a normal application
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    }
+    xcb_flush(c);
+}
+
+bool isSkippingTaskbar(QWidget* window) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->internalWinId())
+        return false;
+    const xcb_atom_t skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    const auto atoms = netWmState(c, static_cast<xcb_window_t>(window->internalWinId()), atom(c, "_NET_WM_STATE"));
+    return std::find(atoms.begin(), atoms.end(), skip) != atoms.end();
 }
 
 } // namespace WindowSystem

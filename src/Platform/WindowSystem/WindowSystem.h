@@ -10,6 +10,14 @@ namespace WindowSystem {
 bool hasCompositingManager();
 
 // Keeps a floating window above normal windows, full-screen ones included, on every desktop.
+// Changing these flags hides a shown window: call it before show().
 void keepAboveEverything(QWidget* window);
+
+// Shows or hides a top-level window's entry in the task bar (_NET_WM_STATE_SKIP_TASKBAR). Works
+// before the window is mapped (the property) and while it is (a request to the window manager).
+void setShownInTaskbar(QWidget* window, bool shown);
+
+// Whether the window's _NET_WM_STATE holds _NET_WM_STATE_SKIP_TASKBAR; false without a native window.
+bool isSkippingTaskbar(QWidget* window);
 
 } // namespace WindowSystem

@@ -4,6 +4,7 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Extensions/FileURL.h"
 
+#include <webp/decode.h>
 #include <webp/encode.h>
 
 namespace WebPEncoderService {
@@ -117,6 +118,19 @@ bool write(const QImage& image, const QUrl& url, double quality) {
         return false;
     }
     return true;
+}
+
+QImage decode(const QByteArray& data) {
+    int width = 0, height = 0;
+    if (!WebPGetInfo(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), &width, &height))
+        return {};
+    QImage image(width, height, QImage::Format_RGBA8888);
+    if (image.isNull())
+        return {};
+    if (!WebPDecodeRGBAInto(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), image.bits(),
+                            size_t(image.sizeInBytes()), int(image.bytesPerLine())))
+        return {};
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace WebPEncoderService

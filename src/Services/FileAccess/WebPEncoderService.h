@@ -14,5 +14,7 @@ namespace WebPEncoderService {
 std::optional<QByteArray> encode(const QImage& image, double quality);
 // Writes atomically: a failed write leaves whatever was at `url` untouched.
 bool write(const QImage& image, const QUrl& url, double quality);
+// Decodes WebP bytes into a premultiplied image; null on failure.
+QImage decode(const QByteArray& data);
 
 } // namespace WebPEncoderService

@@ -1,0 +1,121 @@
+// Times a full-screen capture to PNG on the X display of $DISPLAY, beside scrot and maim on the
+// same display and screen content. scripts/bench starts one Xvfb per screen size.
+#include "Platform/Foundation/FileOperations.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
+#include "Services/Capture/ScreenCaptureManager.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCoroTask>
+#include <QImageWriter>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QTemporaryDir* g_dir = nullptr;
+X11ScreenCaptureBackend* g_backend = nullptr;
+ScreenCaptureManager* g_manager = nullptr;
+
+// Screen content like a desktop: flat areas, gradients and text.
+class Desktop : public QWidget {
+public:
+    Desktop() { setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient g(0, 0, width(), height());
+        g.setColorAt(0, QColor(40, 60, 110));
+        g.setColorAt(1, QColor(180, 120, 60));
+        p.fillRect(rect(), g);
+        p.setPen(Qt::white);
+        for (int y = 0; y < height(); y += 40)
+            for (int x = 0; x < width(); x += 420) {
+                p.fillRect(x + 10, y + 5, 380, 30, QColor(250, 250, 250, 200));
+                p.setPen(Qt::black);
+                p.drawText(x + 16, y + 26, QStringLiteral("The quick brown fox jumps over the lazy dog %1").arg(x + y));
+            }
+    }
+};
+
+void BM_GrabEncodeWrite(benchmark::State& state) {
+    const QRect frame = g_backend->displays().front().frame;
+    const QString path = g_dir->filePath("zr.png");
+    for (auto _ : state) {
+        auto image = g_backend->grabRoot(frame);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.write(*image);
+        QFile::remove(path);
+        benchmark::DoNotOptimize(FileOperations::writeAtomically(path, bytes));
+    }
+    state.SetLabel(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height()).toStdString());
+}
+
+void BM_EngineCaptureAllDisplays(benchmark::State& state) {
+    const QUrl folder = QUrl::fromLocalFile(g_dir->filePath("engine"));
+    for (auto _ : state) {
+        auto result = QCoro::waitFor(g_manager->captureAllDisplays(folder, QString("bench"), ImageFormat::png(), false,
+                                                                   false, false, false, false, nullptr, std::nullopt, {}));
+        state.PauseTiming();
+        for (const QUrl& url : result.savedURLs)
+            QFile::remove(url.toLocalFile());
+        state.ResumeTiming();
+    }
+}
+
+void runTool(benchmark::State& state, const QString& program, const QStringList& args) {
+    for (auto _ : state) {
+        QProcess p;
+        p.start(program, args);
+        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+            state.SkipWithError((program + " failed").toStdString().c_str());
+            return;
+        }
+    }
+}
+
+void BM_Scrot(benchmark::State& state) { runTool(state, "scrot", {"-o", g_dir->filePath("scrot.png")}); }
+void BM_Maim(benchmark::State& state) { runTool(state, "maim", {g_dir->filePath("maim.png")}); }
+
+BENCHMARK(BM_GrabEncodeWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineCaptureAllDisplays)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Scrot)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Maim)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    X11ScreenCaptureBackend backend;
+    g_backend = &backend;
+    UserDefaults defaults(dir.filePath("defaults.json"));
+    ScreenCaptureManager::Dependencies deps;
+    deps.backend = &backend;
+    deps.defaults = &defaults;
+    deps.appIdentityIssues = [] { return QStringList{}; };
+    deps.checkPermissionOnCreation = false;
+    ScreenCaptureManager manager(deps);
+    g_manager = &manager;
+    QCoro::waitFor(manager.checkPermission());
+
+    Desktop desktop;
+    desktop.setGeometry(backend.displays().front().frame);
+    desktop.show();
+    QTest::qWaitForWindowExposed(&desktop);
+    QTest::qWait(300);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,140 @@
+#include "XInputKeyEventMonitor.h"
+
+#include "KeyCodeTable.h"
+
+#include <QSocketNotifier>
+#include <cstdlib>
+#include <set>
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+struct XInputKeyEventMonitor::Private {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    std::uint8_t xinputOpcode = 0;
+    std::set<std::uint32_t> pressedKeys;
+    std::function<void(const KeyEvent&)> onKeyDown;
+    std::unique_ptr<QSocketNotifier> notifier;
+
+    void close() {
+        notifier.reset();
+        if (connection)
+            xcb_disconnect(connection);
+        connection = nullptr;
+        pressedKeys.clear();
+    }
+
+    bool open() {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            return false;
+        int screenNumber = 0;
+        connection = xcb_connect(display, &screenNumber);
+        if (!connection || xcb_connection_has_error(connection)) {
+            close();
+            return false;
+        }
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection, &xcb_input_id);
+        if (!ext || !ext->present) {
+            close();
+            return false;
+        }
+        xinputOpcode = ext->major_opcode;
+        auto version = xcb_input_xi_query_version(connection, 2, 0);
+        auto* versionReply = xcb_input_xi_query_version_reply(connection, version, nullptr);
+        const bool hasXI2 = versionReply && versionReply->major_version >= 2;
+        std::free(versionReply);
+        if (!hasXI2) {
+            close();
+            return false;
+        }
+        auto it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && it.rem; ++i)
+            xcb_screen_next(&it);
+        root = it.data->root;
+
+        struct {
+            xcb_input_event_mask_t head;
+            std::uint32_t mask;
+        } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                    XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+        auto cookie = xcb_input_xi_select_events_checked(connection, root, 1, &selection.head);
+        if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
+            std::free(error);
+            close();
+            return false;
+        }
+        return true;
+    }
+
+    // Raw events carry no modifier state, and asking the server later races with the keys: the
+    // modifiers are the modifier keys held at the moment of the press, in the order of the events.
+    std::uint16_t heldModifiers() const {
+        std::uint16_t mask = 0;
+        for (std::uint32_t key : pressedKeys) {
+            const KeyCodeEntry* entry = KeyCodeTable::entryForXKeycode(key);
+            if (!entry || !entry->isModifierKey)
+                continue;
+            switch (entry->keyCode) {
+            case 54: case 55: mask |= XModifier::super; break;
+            case 56: case 60: mask |= XModifier::shift; break;
+            case 58: case 61: mask |= XModifier::alt; break;
+            case 59: case 62: mask |= XModifier::control; break;
+            default: break;
+            }
+        }
+        return mask;
+    }
+};
+
+XInputKeyEventMonitor::XInputKeyEventMonitor(QObject* parent) : QObject(parent), d(std::make_unique<Private>()) {}
+
+XInputKeyEventMonitor::~XInputKeyEventMonitor() { d->close(); }
+
+bool XInputKeyEventMonitor::start(std::function<void(const KeyEvent&)> onKeyDown) {
+    d->onKeyDown = std::move(onKeyDown);
+    if (d->connection)
+        return true;
+    if (!d->open())
+        return false;
+    d->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(d->connection), QSocketNotifier::Read);
+    connect(d->notifier.get(), &QSocketNotifier::activated, this, [this] { readEvents(); });
+    xcb_flush(d->connection);
+    return true;
+}
+
+void XInputKeyEventMonitor::stop() {
+    d->close();
+    d->onKeyDown = nullptr;
+}
+
+bool XInputKeyEventMonitor::isRunning() const { return d->connection != nullptr; }
+
+void XInputKeyEventMonitor::readEvents() {
+    std::vector<KeyEvent> presses;
+    while (d->connection) {
+        xcb_generic_event_t* event = xcb_poll_for_event(d->connection);
+        if (!event)
+            break;
+        if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
+            auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+            if (ge->extension == d->xinputOpcode) {
+                auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event);
+                if (ge->event_type == XCB_INPUT_RAW_KEY_PRESS) {
+                    const bool repeat = !d->pressedKeys.insert(raw->detail).second ||
+                                        (raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT);
+                    presses.push_back(KeyEvent::fromX(raw->detail, d->heldModifiers(), KeyEvent::Type::keyDown,
+                                                      repeat, ModifierDomain::systemWide));
+                } else if (ge->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
+                    d->pressedKeys.erase(raw->detail);
+                }
+            }
+        }
+        std::free(event);
+    }
+    // The handler may stop the monitor; keep a copy of it for this batch.
+    auto handler = d->onKeyDown;
+    for (const KeyEvent& press : presses)
+        if (handler)
+            handler(press);
+}

@@ -1,0 +1,226 @@
+#include "XcbGlobalHotkeys.h"
+
+#include <QSocketNotifier>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+// xkb.h names a field `explicit`.
+#define explicit xkb_explicit
+#include <xcb/xkb.h>
+#undef explicit
+
+namespace {
+
+constexpr xcb_keysym_t XK_Num_Lock = 0xff7f;
+constexpr xcb_keysym_t XK_Scroll_Lock = 0xff14;
+
+struct Grab {
+    std::uint8_t keycode = 0;
+    std::uint16_t modifiers = 0;
+    bool operator<(const Grab& o) const {
+        return keycode != o.keycode ? keycode < o.keycode : modifiers < o.modifiers;
+    }
+    bool operator==(const Grab&) const = default;
+};
+
+} // namespace
+
+struct XcbGlobalHotkeys::Private {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    std::uint16_t numLockMask = 0;
+    std::uint16_t scrollLockMask = 0;
+    std::map<std::uint32_t, Grab> registrations;
+    std::set<std::uint8_t> pressedKeys;
+    std::unique_ptr<QSocketNotifier> notifier;
+
+    ~Private() {
+        notifier.reset();
+        if (connection)
+            xcb_disconnect(connection);
+    }
+
+    // The lock modifiers of this keymap: Num Lock and Scroll Lock live on whichever ModN holds them.
+    void readLockMasks() {
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+        auto maskOf = [&](xcb_keysym_t sym) -> std::uint16_t {
+            xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym);
+            if (!codes)
+                return 0;
+            std::uint16_t mask = 0;
+            auto cookie = xcb_get_modifier_mapping(connection);
+            if (auto* reply = xcb_get_modifier_mapping_reply(connection, cookie, nullptr)) {
+                const xcb_keycode_t* map = xcb_get_modifier_mapping_keycodes(reply);
+                const int perModifier = reply->keycodes_per_modifier;
+                for (int m = 0; m < 8; ++m)
+                    for (int k = 0; k < perModifier; ++k)
+                        for (xcb_keycode_t* c = codes; *c; ++c)
+                            if (map[m * perModifier + k] == *c)
+                                mask |= std::uint16_t(1u << m);
+                std::free(reply);
+            }
+            std::free(codes);
+            return mask;
+        };
+        numLockMask = maskOf(XK_Num_Lock);
+        scrollLockMask = maskOf(XK_Scroll_Lock);
+        xcb_key_symbols_free(symbols);
+    }
+
+    std::uint16_t lockMask() const { return XCB_MOD_MASK_LOCK | numLockMask | scrollLockMask; }
+
+    std::vector<std::uint16_t> lockVariants() const {
+        std::vector<std::uint16_t> locks{0, XCB_MOD_MASK_LOCK};
+        for (std::uint16_t extra : {numLockMask, scrollLockMask}) {
+            if (!extra)
+                continue;
+            const size_t n = locks.size();
+            for (size_t i = 0; i < n; ++i)
+                locks.push_back(locks[i] | extra);
+        }
+        return locks;
+    }
+
+    void ungrab(const Grab& grab, const std::vector<std::uint16_t>& variants) {
+        for (std::uint16_t lock : variants)
+            xcb_ungrab_key(connection, grab.keycode, root, grab.modifiers | lock);
+    }
+
+    // Grabs every lock variant; on the first refusal undoes the variants made and returns its error code.
+    int grabAll(const Grab& grab) {
+        const auto variants = lockVariants();
+        std::vector<std::uint16_t> made;
+        for (std::uint16_t lock : variants) {
+            auto cookie = xcb_grab_key_checked(connection, 1, root, grab.modifiers | lock, grab.keycode,
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
+                const int code = error->error_code;
+                std::free(error);
+                ungrab(grab, made);
+                xcb_flush(connection);
+                return code;
+            }
+            made.push_back(lock);
+        }
+        xcb_flush(connection);
+        return 0;
+    }
+
+    std::optional<Grab> grabFor(const ShortcutConfig& shortcut) const {
+        const PhysicalKeys keys = physicalKeys(shortcut, ModifierDomain::systemWide);
+        if (keys.xKeycode == 0 || keys.xKeycode > 255)
+            return std::nullopt;
+        return Grab{std::uint8_t(keys.xKeycode), keys.xModifiers};
+    }
+};
+
+XcbGlobalHotkeys::XcbGlobalHotkeys(std::unique_ptr<Private> dd, QObject* parent)
+    : GlobalHotkeys(parent), d(std::move(dd)) {}
+
+XcbGlobalHotkeys::~XcbGlobalHotkeys() {
+    for (const auto& [id, grab] : d->registrations)
+        d->ungrab(grab, d->lockVariants());
+    if (d->connection)
+        xcb_flush(d->connection);
+}
+
+std::unique_ptr<XcbGlobalHotkeys> XcbGlobalHotkeys::connect(QObject* parent) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return nullptr;
+    auto d = std::make_unique<Private>();
+    int screenNumber = 0;
+    d->connection = xcb_connect(display, &screenNumber);
+    if (!d->connection || xcb_connection_has_error(d->connection))
+        return nullptr;
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(d->connection));
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem)
+        return nullptr;
+    d->root = it.data->root;
+    d->readLockMasks();
+
+    // Held keys then send one press and one release, so a held hot key fires once.
+    auto use = xcb_xkb_use_extension(d->connection, 1, 0);
+    if (auto* reply = xcb_xkb_use_extension_reply(d->connection, use, nullptr)) {
+        if (reply->supported) {
+            auto flags = xcb_xkb_per_client_flags(d->connection, XCB_XKB_ID_USE_CORE_KBD,
+                                                  XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                                  XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0);
+            std::free(xcb_xkb_per_client_flags_reply(d->connection, flags, nullptr));
+        }
+        std::free(reply);
+    }
+
+    std::unique_ptr<XcbGlobalHotkeys> hotkeys(new XcbGlobalHotkeys(std::move(d), parent));
+    hotkeys->d->notifier =
+        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(hotkeys->d->connection), QSocketNotifier::Read);
+    QObject::connect(hotkeys->d->notifier.get(), &QSocketNotifier::activated, hotkeys.get(),
+                     [raw = hotkeys.get()] { raw->readEvents(); });
+    return hotkeys;
+}
+
+std::expected<void, int> XcbGlobalHotkeys::registerHotkey(std::uint32_t id, const ShortcutConfig& shortcut) {
+    unregisterHotkey(id);
+    const std::optional<Grab> grab = d->grabFor(shortcut);
+    if (!grab)
+        return std::unexpected(statusNoSuchKey);
+    // X lets one client grab a combination twice; the earlier registration keeps it.
+    for (const auto& [other, held] : d->registrations)
+        if (held == *grab)
+            return std::unexpected(statusAlreadyRegistered);
+    if (const int error = d->grabAll(*grab))
+        return std::unexpected(error);
+    d->registrations[id] = *grab;
+    return {};
+}
+
+void XcbGlobalHotkeys::unregisterHotkey(std::uint32_t id) {
+    auto it = d->registrations.find(id);
+    if (it == d->registrations.end())
+        return;
+    d->ungrab(it->second, d->lockVariants());
+    xcb_flush(d->connection);
+    d->registrations.erase(it);
+}
+
+bool XcbGlobalHotkeys::isHeldByAnotherClient(const ShortcutConfig& shortcut) {
+    const std::optional<Grab> grab = d->grabFor(shortcut);
+    if (!grab)
+        return false;
+    for (const auto& [id, held] : d->registrations)
+        if (held == *grab)
+            return false;
+    if (const int error = d->grabAll(*grab))
+        return error == XCB_ACCESS;
+    d->ungrab(*grab, d->lockVariants());
+    xcb_flush(d->connection);
+    return false;
+}
+
+void XcbGlobalHotkeys::readEvents() {
+    std::vector<std::uint32_t> pressed;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(d->connection)) {
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_KEY_PRESS) {
+            auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+            const bool repeat = !d->pressedKeys.insert(key->detail).second;
+            const Grab seen{key->detail, std::uint16_t(key->state & ~d->lockMask())};
+            if (!repeat)
+                for (const auto& [id, grab] : d->registrations)
+                    if (grab == seen)
+                        pressed.push_back(id);
+        } else if (type == XCB_KEY_RELEASE) {
+            d->pressedKeys.erase(reinterpret_cast<xcb_key_release_event_t*>(event)->detail);
+        } else if (type == XCB_MAPPING_NOTIFY) {
+            d->readLockMasks();
+        }
+        std::free(event);
+    }
+    for (std::uint32_t id : pressed)
+        Q_EMIT hotkeyPressed(id);
+}

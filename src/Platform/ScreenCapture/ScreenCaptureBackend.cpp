@@ -1,0 +1,55 @@
+#include "ScreenCaptureBackend.h"
+
+#include "X11ScreenCaptureBackend.h"
+
+#include <QPainter>
+#include <atomic>
+#include <unistd.h>
+
+namespace {
+std::atomic<ScreenCaptureBackend*> g_override{nullptr};
+}
+
+ScreenCaptureBackend& ScreenCaptureBackend::shared() {
+    if (auto* backend = g_override.load())
+        return *backend;
+    static X11ScreenCaptureBackend instance;
+    return instance;
+}
+
+void ScreenCaptureBackend::setSharedOverride(ScreenCaptureBackend* backend) { g_override.store(backend); }
+
+qint32 ScreenCaptureBackend::ownProcessID() const { return static_cast<qint32>(::getpid()); }
+
+namespace ScreenCaptureImages {
+
+QImage applyConfiguration(const QImage& fullDisplay, double scaleFactor, const StreamConfiguration& configuration) {
+    QImage image = fullDisplay;
+    if (configuration.sourceRect) {
+        const QRectF& r = *configuration.sourceRect;
+        const QRect pixels = QRectF(r.x() * scaleFactor, r.y() * scaleFactor, r.width() * scaleFactor,
+                                    r.height() * scaleFactor)
+                                 .toAlignedRect()
+                                 .intersected(image.rect());
+        if (pixels.isEmpty())
+            return {};
+        if (pixels != image.rect())
+            image = image.copy(pixels);
+    }
+    const int width = configuration.width > 0 ? configuration.width : image.width();
+    const int height = configuration.height > 0 ? configuration.height : image.height();
+    if (image.width() != width || image.height() != height)
+        image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+void paintCursor(QImage& image, const QRect& rootRect, double scaleFactor, const CursorImage& cursor) {
+    if (cursor.image.isNull() || image.isNull())
+        return;
+    const QPointF topLeft = QPointF(cursor.position - cursor.hotspot - rootRect.topLeft()) * scaleFactor;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(topLeft, QSizeF(cursor.image.size()) * scaleFactor), cursor.image);
+}
+
+} // namespace ScreenCaptureImages

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ScreenCaptureTypes.h"
+
+#include <QObject>
+#include <expected>
+
+// The window system's screen-capture facility as the capture engine needs it: the monitors, the
+// shareable content (monitors, windows, applications), single images of a display or of one
+// window, and the cursor. Calls other than the signal may come from any thread.
+class ScreenCaptureBackend : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~ScreenCaptureBackend() override = default;
+
+    // The process-wide backend: the X11 one unless a test installed another.
+    static ScreenCaptureBackend& shared();
+    static void setSharedOverride(ScreenCaptureBackend* backend);
+
+    // The screen-capture permission as the window system has it: true when the display can be read.
+    virtual bool canReadDisplay() = 0;
+    // The current monitor list, primary first. Empty when no display can be opened.
+    virtual std::vector<CaptureDisplay> displays() = 0;
+    virtual std::expected<ShareableContent, PlatformCaptureError> shareableContent(bool includeDesktopWindows) = 0;
+    // One image of the filter's display, as configured: RGB32 (alpha byte 255) for opaque screens,
+    // premultiplied ARGB32 otherwise.
+    virtual std::expected<QImage, PlatformCaptureError> captureImage(const ContentFilter& filter,
+                                                                     const StreamConfiguration& configuration) = 0;
+    // One window's own pixels (not what covers it), at its frame size.
+    virtual std::expected<QImage, PlatformCaptureError> captureWindowImage(quint32 windowID) = 0;
+    virtual std::optional<CursorImage> cursorImage() = 0;
+    // The window that has the focus (_NET_ACTIVE_WINDOW), if any.
+    virtual std::optional<CaptureWindow> activeWindow() = 0;
+    // The window of this process that should not be named a capture target, and our own PID.
+    virtual qint32 ownProcessID() const;
+
+Q_SIGNALS:
+    // Monitors were added, removed, moved or resized.
+    void displaysChanged();
+};
+
+namespace ScreenCaptureImages {
+// Scales and crops a full-display image into what `configuration` asks for (source rectangle in
+// display points, output size in pixels). Returns the image unchanged when nothing is asked.
+QImage applyConfiguration(const QImage& fullDisplay, double scaleFactor, const StreamConfiguration& configuration);
+// Paints the cursor over an image of the root rectangle `rootRect` shown at `scaleFactor`.
+void paintCursor(QImage& image, const QRect& rootRect, double scaleFactor, const CursorImage& cursor);
+} // namespace ScreenCaptureImages

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ScreenCaptureBackend.h"
+
+#include <memory>
+
+// The screen-capture facility over xcb: RandR 1.5 monitors as the displays (with change events),
+// MIT-SHM grabs of the root window (one shared-memory segment per calling thread, plain GetImage
+// where SHM is missing), the XFixes cursor, the EWMH client list with X-Resource PIDs and frame
+// extents, and Composite for one window's own pixels.
+class X11ScreenCaptureBackend : public ScreenCaptureBackend {
+    Q_OBJECT
+public:
+    // Opens $DISPLAY, or `displayName` when given.
+    explicit X11ScreenCaptureBackend(const QByteArray& displayName = {}, QObject* parent = nullptr);
+    ~X11ScreenCaptureBackend() override;
+
+    bool isConnected() const;
+
+    bool canReadDisplay() override;
+    std::vector<CaptureDisplay> displays() override;
+    std::expected<ShareableContent, PlatformCaptureError> shareableContent(bool includeDesktopWindows) override;
+    std::expected<QImage, PlatformCaptureError> captureImage(const ContentFilter& filter,
+                                                             const StreamConfiguration& configuration) override;
+    std::expected<QImage, PlatformCaptureError> captureWindowImage(quint32 windowID) override;
+    std::optional<CursorImage> cursorImage() override;
+    std::optional<CaptureWindow> activeWindow() override;
+
+    // The root rectangle's pixels, alpha 255 (the depth-24 padding byte is undefined).
+    std::expected<QImage, PlatformCaptureError> grabRoot(const QRect& rootRect);
+    // True when a compositing manager owns _NET_WM_CM_S<screen>.
+    bool hasCompositingManager();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

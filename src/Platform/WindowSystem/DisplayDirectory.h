@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+// The displays the window system reports, with the numeric identifier that display identifiers
+// carry throughout the system. On X11 a display is a RandR monitor: its name is the one Qt gives
+// the matching QScreen ("DP-1"), and its identifier is the monitor's first RandR output (the
+// monitor's name atom when it has no output). Without RandR the one root screen is display 1.
+class DisplayDirectory {
+public:
+    struct Display {
+        QString name;
+        quint32 displayID = 0;
+        bool isPrimary = false;
+        bool operator==(const Display&) const = default;
+    };
+
+    virtual ~DisplayDirectory() = default;
+    // In the server's order. Empty when no display can be reached.
+    virtual std::vector<Display> displays() const = 0;
+
+    // The X server's list (the application's connection).
+    static DisplayDirectory& system();
+    // Tests put a double in place of the system's list; nullptr restores it.
+    static void setSystemOverride(DisplayDirectory* directory);
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Platform/Foundation/FileOperations.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+#include <expected>
+#include <optional>
+
+class UserDefaults;
+class ScreenCaptureBackend;
+
+enum class CaptureOutputKind { screenshot, recording };
+
+namespace CaptureOutputKinds {
+QString templatePreferenceKey(CaptureOutputKind kind);
+QString defaultTemplate(CaptureOutputKind kind);
+QString legacyDefaultTemplate(CaptureOutputKind kind);
+QString typeTokenValue(CaptureOutputKind kind);
+} // namespace CaptureOutputKinds
+
+// The application that was frontmost when a capture started.
+struct CaptureContext {
+    std::optional<QString> appName;
+    std::optional<QString> windowTitle;
+
+    bool operator==(const CaptureContext&) const = default;
+
+    static CaptureContext fromFrontmostApp(ScreenCaptureBackend& backend);
+    static CaptureContext fromPID(ScreenCaptureBackend& backend, std::optional<qint32> pid,
+                                  std::optional<QString> windowTitle);
+};
+
+// Names every file written from a capture: a template of date, type and application tokens turned
+// into a safe base name (which may hold sub-folders), and a file name that clashes with nothing.
+namespace CaptureOutputNaming {
+
+QString resolvedTemplate(CaptureOutputKind kind, const UserDefaults& defaults);
+QString resolveTemplateBaseName(const QString& templ, CaptureOutputKind kind, const QDateTime& date,
+                                const CaptureContext& context);
+QString resolveBaseName(const std::optional<QString>& customName, CaptureOutputKind kind, const QDateTime& date,
+                        const CaptureContext& context, const UserDefaults& defaults);
+
+// The first free "<base>.<ext>", "<base>_2.<ext>"... by an existence test (reserves nothing).
+QUrl makeUniqueFileURL(const QUrl& directory, const QString& baseName, const QString& fileExtension);
+// The same names, each taken with O_CREAT|O_EXCL, so that concurrent writers never share one.
+// The parent folders must exist.
+std::expected<QUrl, FileOperationError> reserveUniqueFileURL(const QUrl& directory, const QString& baseName,
+                                                            const QString& fileExtension);
+
+// Steps, public for their tests.
+QString parseTemplate(const QString& templ, CaptureOutputKind kind, const QDateTime& date,
+                      const CaptureContext& context);
+QString sanitizeBaseName(const QString& name);
+QString sanitizePathComponent(const QString& component);
+QString stripKnownExtension(const QString& piece);
+QString fallbackName(CaptureOutputKind kind, const QDateTime& date);
+QString format(const QDateTime& date, const QString& unicodePattern);
+// Cuts a UTF-8 text to at most `maxBytes` without splitting a character.
+QString truncatedToBytes(const QString& text, int maxBytes);
+
+inline constexpr int maxPathComponentBytes = 255;
+
+} // namespace CaptureOutputNaming

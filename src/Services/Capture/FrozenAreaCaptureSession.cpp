@@ -1,0 +1,239 @@
+#include "FrozenAreaCaptureSession.h"
+
+#include "Platform/Geometry/CGRectMath.h"
+
+#include <QColorSpace>
+#include <QPainter>
+#include <cmath>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+constexpr double kScaleEpsilon = 0.0001;
+constexpr qint64 kMaxSharpenPixels = 12'000'000;
+
+QImage premultiplied(const QImage& image) {
+    return image.format() == QImage::Format_ARGB32_Premultiplied ? image
+                                                                  : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Resampling and convolution can push a colour channel above its alpha: that is no valid
+// premultiplied pixel, so clamp it back.
+void clampColourToAlpha(QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        auto* p = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const quint32 v = p[x];
+            const quint32 a = v >> 24;
+            if (a == 255)
+                continue;
+            const quint32 r = std::min((v >> 16) & 0xff, a), g = std::min((v >> 8) & 0xff, a), b = std::min(v & 0xff, a);
+            p[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+}
+
+void applyColorSpace(QImage& image, const std::optional<QString>& name, const QImage& source) {
+    if (name == CaptureColorSpaces::displayP3)
+        image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    else if (name == CaptureColorSpaces::sRGB)
+        image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    else if (source.colorSpace().isValid())
+        image.setColorSpace(source.colorSpace());
+}
+
+} // namespace
+
+std::shared_ptr<FrozenAreaCaptureSession> FrozenAreaCaptureSession::fromSnapshots(
+    const std::vector<FrozenDisplaySnapshot>& snapshots) {
+    auto session = std::make_shared<FrozenAreaCaptureSession>();
+    for (const FrozenDisplaySnapshot& s : snapshots)
+        session->m_snapshots.insert(s.displayID, s);
+    return session;
+}
+
+QRectF FrozenAreaCaptureSession::pixelAlignedRect(const QRectF& rect, double s, const QRectF& bounds) {
+    QRectF r = rect.normalized();
+    if (s > 0) {
+        const double x = std::floor(r.left() * s) / s;
+        const double y = std::floor(r.top() * s) / s;
+        const double w = std::max(std::ceil(r.right() * s) / s - x, 0.0);
+        const double h = std::max(std::ceil(r.bottom() * s) / s - y, 0.0);
+        r = QRectF(x, y, w, h);
+    }
+    return CGRectMath::intersection(r, bounds);
+}
+
+QRect FrozenAreaCaptureSession::pixelRect(const QRectF& local, double s, double displayHeight, const QSize& imageSize) {
+    const auto dim = [](double v) {
+        const double rounded = std::round(v);
+        return rounded < 2 ? 1 : int(rounded);
+    };
+    const QRect r(int(std::round(s * local.x())), int(std::round(s * (displayHeight - local.y() - local.height()))),
+                  dim(s * local.width()), dim(s * local.height()));
+    return r.intersected(QRect(QPoint(0, 0), imageSize));
+}
+
+std::optional<QImage> FrozenAreaCaptureSession::scaledImage(const QImage& image, int width, int height,
+                                                            const std::optional<QString>& colorSpaceName) {
+    if (image.isNull() || width < 1 || height < 1)
+        return std::nullopt;
+    QImage source = premultiplied(image);
+    QImage out(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return std::nullopt;
+    const cv::Mat in(source.height(), source.width(), CV_8UC4, const_cast<uchar*>(source.constBits()),
+                     size_t(source.bytesPerLine()));
+    cv::Mat dst(out.height(), out.width(), CV_8UC4, out.bits(), size_t(out.bytesPerLine()));
+    try {
+        cv::resize(in, dst, dst.size(), 0, 0, cv::INTER_LANCZOS4);
+    } catch (const cv::Exception&) {
+        // Fall back to Qt's own smooth scaling.
+        QPainter painter(&out);
+        out.fill(Qt::transparent);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, 0, width, height), source);
+    }
+    clampColourToAlpha(out);
+    applyColorSpace(out, colorSpaceName, image);
+    return sharpenPromotedImageIfUseful(out, colorSpaceName);
+}
+
+std::optional<QImage> FrozenAreaCaptureSession::sharpenedImage(const QImage& image,
+                                                               const std::optional<QString>& colorSpaceName) {
+    if (image.isNull())
+        return std::nullopt;
+    QImage source = premultiplied(image);
+    QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return std::nullopt;
+    const cv::Mat in(source.height(), source.width(), CV_8UC4, const_cast<uchar*>(source.constBits()),
+                     size_t(source.bytesPerLine()));
+    cv::Mat dst(out.height(), out.width(), CV_8UC4, out.bits(), size_t(out.bytesPerLine()));
+    const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 0, -1, 0, -1, 10, -1, 0, -1, 0) / 6.0f;
+    try {
+        cv::filter2D(in, dst, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    } catch (const cv::Exception&) {
+        return std::nullopt;
+    }
+    clampColourToAlpha(out);
+    applyColorSpace(out, colorSpaceName, image);
+    return out;
+}
+
+QImage FrozenAreaCaptureSession::sharpenPromotedImageIfUseful(const QImage& image,
+                                                              const std::optional<QString>& colorSpaceName) {
+    const qint64 pixels = qint64(image.width()) * image.height();
+    if (pixels < 1 || pixels > kMaxSharpenPixels)
+        return image;
+    return sharpenedImage(image, colorSpaceName).value_or(image);
+}
+
+FrozenAreaCaptureSession::Promoted FrozenAreaCaptureSession::imageByPromotingScaleIfNeeded(
+    const QImage& image, const QSizeF& logicalSize, double s, double m, const std::optional<QString>& colorSpaceName) {
+    const double t = std::max(s, m);
+    const int width = CGRectMath::pixelCount(t * logicalSize.width());
+    const int height = CGRectMath::pixelCount(t * logicalSize.height());
+    if (t <= s + kScaleEpsilon || (image.width() == width && image.height() == height))
+        return {image, s};
+    if (auto scaled = scaledImage(image, width, height, colorSpaceName))
+        return {*scaled, t};
+    return {image, s};
+}
+
+std::expected<FrozenAreaCropResult, CaptureError> FrozenAreaCaptureSession::cropCompositeImage(
+    const AreaSelectionResult& selection, double minimumOutputScaleFactor) const {
+    return cropCompositeImage(m_snapshots, selection, minimumOutputScaleFactor);
+}
+
+std::expected<FrozenAreaCropResult, CaptureError> FrozenAreaCaptureSession::cropCompositeImage(
+    const QHash<quint32, FrozenDisplaySnapshot>& snapshots, const AreaSelectionResult& sel, double m) {
+    const auto outside = [] { return std::unexpected(CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds())); };
+    const auto cropFailure = [] { return std::unexpected(CaptureError::captureFailed(CaptureErrorText::failedToCropCapturedImage())); };
+
+    const QRectF R = sel.rect();
+    const QSet<quint32> wanted = sel.displayIDs.isEmpty() ? QSet<quint32>{sel.displayID} : sel.displayIDs;
+    std::vector<const FrozenDisplaySnapshot*> candidates;
+    for (auto it = snapshots.cbegin(); it != snapshots.cend(); ++it)
+        if (wanted.contains(it.key()) && CGRectMath::intersects(it->screenFrame, R))
+            candidates.push_back(&*it);
+    if (candidates.empty())
+        return outside();
+
+    double M = m;
+    QRectF U = CGRectMath::null();
+    for (const auto* c : candidates) {
+        M = std::max(M, c->pixelScaleFactor());
+        U = CGRectMath::unionOf(U, c->screenFrame);
+    }
+    const QRectF T = pixelAlignedRect(CGRectMath::intersection(R, U), M, U);
+    if (CGRectMath::isEmpty(T))
+        return outside();
+    std::vector<const FrozenDisplaySnapshot*> pieces;
+    for (const auto* c : candidates)
+        if (CGRectMath::intersects(c->screenFrame, T))
+            pieces.push_back(c);
+    if (pieces.empty())
+        return outside();
+
+    const int W = CGRectMath::pixelCount(M * T.width());
+    const int H = CGRectMath::pixelCount(M * T.height());
+    QImage canvas(W, H, QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        return cropFailure();
+    canvas.fill(Qt::transparent);
+    std::optional<QString> canvasSpace;
+    for (const auto* p : pieces)
+        if (p->colorSpaceName == CaptureColorSpaces::sRGB || p->colorSpaceName == CaptureColorSpaces::displayP3) {
+            canvasSpace = p->colorSpaceName;
+            break;
+        }
+    {
+        QPainter painter(&canvas);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (const auto* p : pieces) {
+            const QRectF F = p->screenFrame;
+            const double s = p->pixelScaleFactor();
+            const QRectF Q = pixelAlignedRect(CGRectMath::intersection(T, F).translated(-F.topLeft()), s,
+                                              QRectF(0, 0, F.width(), F.height()));
+            if (CGRectMath::isEmpty(Q))
+                continue;
+            const QRect px = pixelRect(Q, s, F.height(), p->image.size());
+            if (px.isEmpty())
+                continue;
+            const QImage crop = p->image.copy(px);
+            const QRectF G(F.x() + Q.x(), F.y() + Q.y(), Q.width(), Q.height());
+            // Canvas pixels have a bottom-left origin in the layout; QImage rows run top-down.
+            const QRectF Dup = CGRectMath::integral(QRectF(M * (G.left() - T.left()), M * (G.top() - T.top()),
+                                                           M * G.width(), M * G.height()));
+            const QRectF D(Dup.x(), H - Dup.y() - Dup.height(), Dup.width(), Dup.height());
+            if (M > s + kScaleEpsilon) {
+                const Promoted promoted = imageByPromotingScaleIfNeeded(crop, Q.size(), s, M, p->colorSpaceName);
+                if (promoted.scale > s + kScaleEpsilon) {
+                    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                    painter.drawImage(D.topLeft(), promoted.image);
+                } else {
+                    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                    painter.drawImage(D, crop);
+                }
+            } else {
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                painter.drawImage(D, crop);
+            }
+        }
+    }
+    applyColorSpace(canvas, canvasSpace, QImage());
+    return FrozenAreaCropResult{canvas, M, T};
+}
+
+double FrozenDisplaySnapshot::pixelScaleFactor() const {
+    double best = 0;
+    if (screenFrame.width() > 0)
+        best = std::max(best, image.width() / screenFrame.width());
+    if (screenFrame.height() > 0)
+        best = std::max(best, image.height() / screenFrame.height());
+    if (std::isfinite(best) && best > 0)
+        return best;
+    return std::max(1.0, scaleFactor);
+}

@@ -1,0 +1,1091 @@
+#include "ScreenCaptureManager.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Geometry/CGRectMath.h"
+#include "Platform/Geometry/ScreenSpace.h"
+#include "Platform/ScreenCapture/ScreenCaptureAccess.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <QCoroFuture>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPainter>
+#include <QProcess>
+#include <QtConcurrent>
+#include <chrono>
+
+namespace {
+
+qint64 nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+const QString kLogger = QStringLiteral("ScreenCaptureManager");
+
+// "capture.includeWindowShadow": absent or not a Boolean keeps the shadows.
+bool ignoreShadowsSingleWindow(const UserDefaults& defaults) {
+    return !UserDefaults::numberAsBool(defaults.object(QStringLiteral("capture.includeWindowShadow"))).value_or(true);
+}
+
+QString sizeText(double w, double h) { return QStringLiteral("%1x%2").arg(qint64(w)).arg(qint64(h)); }
+
+} // namespace
+
+void captureSystemLog(DiagnosticLogLevel level, const QString& logger, const QString& message) {
+    DiagnosticLogger::shared().log(level, DiagnosticLogCategory::capture, message,
+                                   LogContext{{QStringLiteral("logger"), logger}});
+}
+
+// MARK: - Shareable content load
+
+QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> ShareableContentLoad::result() const {
+    QFuture<Outcome> future = m_future;
+    const Outcome outcome = co_await future;
+    if (outcome.content)
+        co_return *outcome.content;
+    co_return std::unexpected(outcome.error);
+}
+
+QString toRaw(ShareableContentCacheMode mode) {
+    return mode == ShareableContentCacheMode::standard ? QStringLiteral("standard") : QStringLiteral("desktop-inclusive");
+}
+
+// MARK: - Creation and published state
+
+ScreenCaptureManager::ScreenCaptureManager(Dependencies deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {
+    if (!m_deps.backend)
+        m_deps.backend = &ScreenCaptureBackend::shared();
+    if (!m_deps.defaults)
+        m_deps.defaults = &UserDefaults::standard();
+    // Displays added, removed or rearranged: the cached content no longer describes them.
+    connect(m_deps.backend, &ScreenCaptureBackend::displaysChanged, this, [this] { invalidateShareableContentCache(); });
+    if (m_deps.checkPermissionOnCreation)
+        QMetaObject::invokeMethod(this, [this] { checkPermission(); }, Qt::QueuedConnection);
+}
+
+ScreenCaptureManager::~ScreenCaptureManager() {
+    for (auto& load : m_startedLoads)
+        load->waitForFinished();
+    m_activeProbeTask.waitForFinished();
+}
+
+ScreenCaptureManager& ScreenCaptureManager::shared() {
+    static ScreenCaptureManager* instance = new ScreenCaptureManager(Dependencies{}); // lives until exit
+    return *instance;
+}
+
+QString ScreenCaptureManager::waylandUnavailableMessage() {
+    return QStringLiteral("Screen capture needs an X11 session. In a Wayland session other applications' windows "
+                          "cannot be read; log in to an X11 session to capture the screen.");
+}
+
+QStringList ScreenCaptureManager::appIdentityIssues() const {
+    if (m_deps.appIdentityIssues)
+        return m_deps.appIdentityIssues();
+    if (ScreenCaptureAccess::isWaylandSession())
+        return {waylandUnavailableMessage()};
+    return {};
+}
+
+void ScreenCaptureManager::setPermissionStatus(const ScreenRecordingPermissionStatus& status, bool hasPermission) {
+    if (!(m_permissionStatus == status)) {
+        m_permissionStatus = status;
+        Q_EMIT permissionStatusChanged();
+    }
+    if (m_hasPermission != hasPermission) {
+        m_hasPermission = hasPermission;
+        Q_EMIT hasPermissionChanged(hasPermission);
+    }
+}
+
+void ScreenCaptureManager::setRequiresRelaunch(bool value) {
+    if (m_requiresRelaunchToActivate == value)
+        return;
+    m_requiresRelaunchToActivate = value;
+    Q_EMIT requiresRelaunchToActivateChanged(value);
+}
+
+void ScreenCaptureManager::setCapturing(bool value) {
+    if (m_isCapturing == value)
+        return;
+    m_isCapturing = value;
+    Q_EMIT isCapturingChanged(value);
+}
+
+// MARK: - Permission
+
+QCoro::Task<void> ScreenCaptureManager::checkPermission() {
+    if (m_deps.backend->canReadDisplay()) {
+        setRequiresRelaunch(false);
+        updatePermissionStatus(true);
+        co_return;
+    }
+    auto probeTask = probeScreenCapturePermission();
+    const bool probe = co_await probeTask;
+    setRequiresRelaunch(probe);
+    updatePermissionStatus(probe);
+}
+
+void ScreenCaptureManager::updatePermissionStatus(bool systemGranted) {
+    if (!systemGranted) {
+        setPermissionStatus(ScreenRecordingPermissionStatus::notGranted(), false);
+        invalidateShareableContentCache();
+        return;
+    }
+    const QStringList issues = appIdentityIssues();
+    if (!issues.isEmpty()) {
+        setPermissionStatus(ScreenRecordingPermissionStatus::grantedButUnavailableDueToAppIdentity(issues.join(u' ')),
+                            false);
+        invalidateShareableContentCache();
+        return;
+    }
+    setPermissionStatus(ScreenRecordingPermissionStatus::granted(), true);
+    if (!m_requiresRelaunchToActivate) {
+        prefetchShareableContent(false, false);
+        if (m_deps.defaults->boolValue(QStringLiteral("hideDesktopIcons")) ||
+            m_deps.defaults->boolValue(QStringLiteral("hideDesktopWidgets")))
+            prefetchShareableContent(true, false);
+    }
+}
+
+QCoro::Task<bool> ScreenCaptureManager::probeScreenCapturePermission() {
+    if (m_hasActiveProbe) {
+        QFuture<bool> joined = m_activeProbeTask;
+        const bool joinedAnswer = co_await joined;
+        co_return joinedAnswer;
+    }
+    // The probe runs off the main thread; concurrent callers share its future.
+    const QString executable = m_deps.probeExecutable;
+    const QString mustContain = m_deps.probeExecutableNameMustContain;
+    const int timeoutMs = m_deps.probeTimeoutMs;
+    m_activeProbeTask = QtConcurrent::run([executable, mustContain, timeoutMs] {
+        if (qEnvironmentVariableIsSet("XCTestConfigurationFilePath"))
+            return false;
+        if (executable.isEmpty())
+            return false;
+        const QFileInfo info(executable);
+        const QString resolvedName = QFileInfo(info.canonicalFilePath()).fileName();
+        if (!resolvedName.contains(mustContain))
+            return false;
+        if (!info.isExecutable())
+            return false;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.setStandardOutputFile(QProcess::nullDevice()); // never read, so it can never fill up
+        child.setProgram(executable);
+        child.setArguments({QString::fromLatin1(probeArgument)});
+        QElapsedTimer clock;
+        clock.start();
+        child.start();
+        if (!child.waitForStarted(timeoutMs))
+            return false;
+        const int left = std::max(0, timeoutMs - int(clock.elapsed()));
+        if (!child.waitForFinished(left)) {
+            child.kill();
+            child.waitForFinished(-1);
+            return false;
+        }
+        return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    });
+    m_hasActiveProbe = true;
+    QFuture<bool> mine = m_activeProbeTask;
+    const bool answer = co_await mine;
+    m_hasActiveProbe = false;
+    co_return answer;
+}
+
+QCoro::Task<bool> ScreenCaptureManager::requestPermission() {
+    if (m_deps.backend->canReadDisplay()) {
+        setRequiresRelaunch(false);
+        updatePermissionStatus(true);
+        co_return m_hasPermission;
+    }
+    ScreenCaptureBackend* backend = m_deps.backend;
+    QFuture<bool> contentRequest = QtConcurrent::run([backend] { return backend->shareableContent(false).has_value(); });
+    const bool contentOk = co_await contentRequest;
+    if (contentOk) {
+        setRequiresRelaunch(false);
+        updatePermissionStatus(true);
+        co_return m_hasPermission;
+    }
+    auto probeTask = probeScreenCapturePermission();
+    const bool probed = co_await probeTask;
+    if (probed) {
+        setRequiresRelaunch(true);
+        updatePermissionStatus(true);
+        co_return m_hasPermission;
+    }
+    // X11 has no access request to show: the display either can be read or it cannot.
+    openScreenRecordingPreferences();
+    auto recheck = checkPermission();
+    co_await recheck;
+    co_return m_hasPermission;
+}
+
+void ScreenCaptureManager::openScreenRecordingPreferences() {
+    if (m_deps.openScreenRecordingPreferences)
+        m_deps.openScreenRecordingPreferences();
+}
+
+QCoro::Task<std::optional<CaptureError>> ScreenCaptureManager::ensureCaptureAvailability() {
+    auto check = checkPermission();
+    co_await check;
+    switch (m_permissionStatus.kind()) {
+    case ScreenRecordingPermissionStatus::Kind::granted: co_return std::nullopt;
+    case ScreenRecordingPermissionStatus::Kind::grantedButUnavailableDueToAppIdentity:
+        co_return CaptureError::unavailable(m_permissionStatus.summary());
+    case ScreenRecordingPermissionStatus::Kind::notGranted: break;
+    }
+    auto request = requestPermission();
+    const bool granted = co_await request;
+    if (granted)
+        co_return std::nullopt;
+    co_return CaptureError::permissionDenied();
+}
+
+// MARK: - Shareable content cache
+
+std::shared_ptr<ShareableContentLoad>& ScreenCaptureManager::cacheEntry(ShareableContentCacheMode mode) {
+    return mode == ShareableContentCacheMode::standard ? m_standardShareableContentCache
+                                                       : m_desktopInclusiveShareableContentCache;
+}
+
+void ScreenCaptureManager::invalidateShareableContentCache(std::optional<ShareableContentCacheMode> mode) {
+    if (!mode || *mode == ShareableContentCacheMode::standard)
+        m_standardShareableContentCache.reset();
+    if (!mode || *mode == ShareableContentCacheMode::desktopInclusive)
+        m_desktopInclusiveShareableContentCache.reset();
+}
+
+std::shared_ptr<ShareableContentLoad> ScreenCaptureManager::makeShareableContentPrefetchTask(bool includeDesktopWindows) {
+    ScreenCaptureBackend* backend = m_deps.backend;
+    std::erase_if(m_startedLoads, [](const auto& load) { return load->isFinished(); });
+    return m_startedLoads.emplace_back(std::make_shared<ShareableContentLoad>(QtConcurrent::run([backend, includeDesktopWindows] {
+        ShareableContentLoad::Outcome outcome;
+        auto content = backend->shareableContent(includeDesktopWindows);
+        if (content)
+            outcome.content = std::move(*content);
+        else
+            outcome.error = content.error();
+        return outcome;
+    })));
+}
+
+std::shared_ptr<ShareableContentLoad> ScreenCaptureManager::prefetchShareableContent(bool includeDesktopWindows,
+                                                                                     bool forceRefresh) {
+    if (!m_hasPermission)
+        return nullptr;
+    const auto mode = includeDesktopWindows ? ShareableContentCacheMode::desktopInclusive : ShareableContentCacheMode::standard;
+    auto& entry = cacheEntry(mode);
+    if (!forceRefresh && entry)
+        return entry;
+    entry = makeShareableContentPrefetchTask(includeDesktopWindows);
+    return entry;
+}
+
+void ScreenCaptureManager::logShareableContentLoad(ShareableContentCacheMode mode, const QString& source,
+                                                   qint64 startedAtMs) {
+    logDebug(DiagnosticLogCategory::capture, QStringLiteral("Shareable content loaded"),
+             LogContext{{QStringLiteral("mode"), toRaw(mode)},
+                        {QStringLiteral("source"), source},
+                        {QStringLiteral("duration_ms"), QString::number(nowMs() - startedAtMs)}});
+}
+
+QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> ScreenCaptureManager::loadShareableContent(
+    std::shared_ptr<ShareableContentLoad> prefetched, bool includeDesktopWindows) {
+    const qint64 start = nowMs();
+    const auto mode = includeDesktopWindows ? ShareableContentCacheMode::desktopInclusive : ShareableContentCacheMode::standard;
+    if (prefetched) {
+        auto task = prefetched->result();
+        auto content = co_await task;
+        if (content) {
+            logShareableContentLoad(mode, QStringLiteral("prefetch"), start);
+            co_return content;
+        }
+        invalidateShareableContentCache(mode);
+        captureSystemLog(DiagnosticLogLevel::debug, kLogger,
+                         QStringLiteral("Prefetched shareable content failed; refetching current content"));
+    }
+    if (auto cached = prefetchShareableContent(includeDesktopWindows, false)) {
+        auto task = cached->result();
+        auto content = co_await task;
+        if (content) {
+            logShareableContentLoad(mode, QStringLiteral("cached"), start);
+            co_return content;
+        }
+        invalidateShareableContentCache(mode);
+        captureSystemLog(DiagnosticLogLevel::debug, kLogger, QStringLiteral("Cached shareable content failed; forcing refresh"));
+    }
+    if (auto refreshed = prefetchShareableContent(includeDesktopWindows, true)) {
+        auto task = refreshed->result();
+        auto content = co_await task;
+        if (content) {
+            logShareableContentLoad(mode, QStringLiteral("refreshed"), start);
+            co_return content;
+        }
+        invalidateShareableContentCache(mode);
+        co_return content;
+    }
+    ScreenCaptureBackend* backend = m_deps.backend;
+    QFuture<std::expected<ShareableContent, PlatformCaptureError>> request = QtConcurrent::run(
+        [backend, includeDesktopWindows] { return backend->shareableContent(includeDesktopWindows); });
+    auto direct = co_await request;
+    if (direct)
+        logShareableContentLoad(mode, QStringLiteral("direct"), start);
+    co_return direct;
+}
+
+ContentFilter ScreenCaptureManager::buildFilter(const CaptureDisplay& display, const ShareableContent& content,
+                                                bool excludeDesktopIcons, bool excludeDesktopWidgets,
+                                                bool excludeOwnApplication) const {
+    std::vector<qint32> excludedApps;
+    std::vector<quint32> keptWindows;
+    if (excludeOwnApplication) {
+        const qint32 own = m_deps.backend->ownProcessID();
+        for (const CaptureApplication& app : content.applications)
+            if (app.processID == own)
+                excludedApps.push_back(app.processID);
+    }
+    // The desktop's icons are the windows of type desktop; their owners' ordinary windows stay.
+    if (excludeDesktopIcons) {
+        QSet<qint32> desktopOwners;
+        for (const CaptureWindow& w : content.windows)
+            if (w.type == CaptureWindowType::desktop && w.pid)
+                desktopOwners.insert(*w.pid);
+        for (const CaptureApplication& app : content.applications)
+            if (desktopOwners.contains(app.processID))
+                excludedApps.push_back(app.processID);
+        for (const CaptureWindow& w : content.windows)
+            if (w.pid && desktopOwners.contains(*w.pid) && w.layer == 0 && w.isOnScreen)
+                keptWindows.push_back(w.windowID);
+    }
+    // Desktop widgets: the notification and widget hosts of the desktop.
+    if (excludeDesktopWidgets) {
+        for (const CaptureWindow& w : content.windows)
+            if (w.type == CaptureWindowType::notification && w.pid)
+                excludedApps.push_back(*w.pid);
+    }
+    ContentFilter filter;
+    filter.display = display;
+    filter.pointPixelScale = display.scaleFactor;
+    if (!excludedApps.empty()) {
+        std::sort(excludedApps.begin(), excludedApps.end());
+        excludedApps.erase(std::unique(excludedApps.begin(), excludedApps.end()), excludedApps.end());
+        filter.excludedProcessIDs = std::move(excludedApps);
+        filter.exceptingWindowIDs = std::move(keptWindows);
+    }
+    return filter;
+}
+
+// MARK: - Screens
+
+std::vector<CaptureScreen> ScreenCaptureManager::screens() const {
+    std::vector<CaptureScreen> out;
+    const std::vector<CaptureDisplay> displays = m_deps.backend->displays();
+    if (displays.empty())
+        return out;
+    const ScreenSpace space(displays.front().frame);
+    for (const CaptureDisplay& d : displays) {
+        CaptureScreen s;
+        s.displayID = d.displayID;
+        s.frame = space.fromRoot(QRectF(d.frame));
+        s.backingScaleFactor = d.scaleFactor;
+        s.colorSpaceName = CaptureColorSpaces::sRGB; // X11 reports no colour space: sRGB is what it shows
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::optional<CaptureDisplay> ScreenCaptureManager::backendDisplay(quint32 displayID) const {
+    for (const CaptureDisplay& d : m_deps.backend->displays())
+        if (d.displayID == displayID)
+            return d;
+    return std::nullopt;
+}
+
+quint32 ScreenCaptureManager::mainDisplayID() const {
+    const auto displays = m_deps.backend->displays();
+    return displays.empty() ? 0 : displays.front().displayID;
+}
+
+std::vector<ImmediateQuickLookCapture> ScreenCaptureManager::immediateQuickLookCaptures() const {
+    return m_deps.quickLookCaptures ? m_deps.quickLookCaptures() : std::vector<ImmediateQuickLookCapture>{};
+}
+
+QSet<quint32> ScreenCaptureManager::displayIDsIntersecting(const QRectF& rect) const {
+    QSet<quint32> ids;
+    for (const CaptureScreen& s : screens())
+        if (CGRectMath::intersects(s.frame, rect))
+            ids.insert(s.displayID);
+    return ids;
+}
+
+std::optional<size_t> ScreenCaptureManager::indexOfLargestIntersectingFrame(const std::vector<CaptureScreen>& list,
+                                                                            const QRectF& rect) const {
+    std::optional<size_t> best;
+    double bestArea = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const QRectF overlap = CGRectMath::intersection(list[i].frame, rect);
+        if (CGRectMath::isEmpty(overlap))
+            continue;
+        const double area = overlap.width() * overlap.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// MARK: - Snapshot helpers
+
+std::optional<double> ScreenCaptureManager::dimensionScale(int w, int h, const QRectF& f) {
+    std::optional<double> best;
+    const auto consider = [&](double v) {
+        if (std::isfinite(v) && v > 0 && (!best || v > *best))
+            best = v;
+    };
+    if (f.width() > 0)
+        consider(w / f.width());
+    if (f.height() > 0)
+        consider(h / f.height());
+    return best;
+}
+
+double ScreenCaptureManager::imageScaleFactor(const QImage& image, const QRectF& screenFrame, double fallback) {
+    return dimensionScale(image.width(), image.height(), screenFrame).value_or(std::max(1.0, fallback));
+}
+
+double ScreenCaptureManager::displaySnapshotScaleFactor(const std::optional<CaptureScreen>& screen,
+                                                        const CaptureDisplay& display, const ContentFilter* filter) {
+    if (filter && std::isfinite(filter->pointPixelScale) && filter->pointPixelScale > 0)
+        return filter->pointPixelScale;
+    const int pixelWidth = int(std::lround(display.frame.width() * display.scaleFactor));
+    const int pixelHeight = int(std::lround(display.frame.height() * display.scaleFactor));
+    if (screen)
+        if (auto s = dimensionScale(pixelWidth, pixelHeight, screen->frame))
+            return *s;
+    if (auto s = dimensionScale(pixelWidth, pixelHeight, QRectF(display.frame)))
+        return *s;
+    if (!screen)
+        return 2;
+    return std::max(1.0, screen->backingScaleFactor);
+}
+
+std::optional<QString> ScreenCaptureManager::preferredCaptureColorSpaceName(const CaptureScreen& screen) {
+    if (screen.colorSpaceName == CaptureColorSpaces::displayP3 || screen.colorSpaceName == CaptureColorSpaces::sRGB)
+        return screen.colorSpaceName;
+    return std::nullopt;
+}
+
+StreamConfiguration ScreenCaptureManager::makeDisplaySnapshotConfiguration(const CaptureScreen& screen, double s,
+                                                                           bool showsCursor) const {
+    StreamConfiguration c;
+    c.ignoreShadowsSingleWindow = ignoreShadowsSingleWindow(*m_deps.defaults);
+    c.width = CGRectMath::pixelCount(screen.frame.width() * s);
+    c.height = CGRectMath::pixelCount(screen.frame.height() * s);
+    c.pixelFormat = 0x42475241;
+    c.showsCursor = showsCursor;
+    if (auto name = preferredCaptureColorSpaceName(screen))
+        c.colorSpaceName = name;
+    return c;
+}
+
+QCoro::Task<CaptureExpected<QImage>> ScreenCaptureManager::captureImageCompat(ContentFilter filter,
+                                                                              StreamConfiguration configuration) {
+    ScreenCaptureBackend* backend = m_deps.backend;
+    QFuture<std::expected<QImage, PlatformCaptureError>> grab = QtConcurrent::run([backend, filter, configuration] {
+        return backend->captureImage(filter, configuration);
+    });
+    auto image = co_await grab;
+    if (!image)
+        co_return std::unexpected(CaptureFailure(image.error()));
+    co_return *image;
+}
+
+QImage ScreenCaptureManager::imageByCompositingQuickLookWindows(const QImage& base, const QRectF& f,
+                                                                const std::vector<ImmediateQuickLookCapture>& captures) {
+    if (captures.empty() || f.width() <= 0 || f.height() <= 0 || base.width() <= 0 || base.height() <= 0)
+        return base;
+    QImage out = base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double sx = base.width() / f.width(), sy = base.height() / f.height();
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (const ImmediateQuickLookCapture& c : captures) {
+        const QRectF u = CGRectMath::intersection(c.frame, f);
+        if (CGRectMath::isEmpty(u))
+            continue;
+        const QRectF dest = CGRectMath::intersection(
+            CGRectMath::integral(QRectF(sx * (u.left() - f.left()), sy * (f.bottom() - u.bottom()), sx * u.width(),
+                                        sy * u.height())),
+            QRectF(0, 0, base.width(), base.height()));
+        if (!CGRectMath::isEmpty(dest))
+            painter.drawImage(dest, c.image);
+    }
+    return out;
+}
+
+// MARK: - Display snapshots
+
+QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>> ScreenCaptureManager::captureDisplaySnapshots(
+    std::optional<QSet<quint32>> displayIDs, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
+    bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetched) {
+    auto gate = ensureCaptureAvailability();
+    const std::optional<CaptureError> error = co_await gate;
+    if (error)
+        co_return std::unexpected(CaptureFailure(*error));
+    setCapturing(true);
+    logInfo(DiagnosticLogCategory::capture, QStringLiteral("Frozen display snapshot capture started"));
+    auto core = captureDisplaySnapshotsCore(displayIDs, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
+                                            excludeOwnApplication, prefetched);
+    auto result = co_await core;
+    setCapturing(false);
+    co_return result;
+}
+
+QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>> ScreenCaptureManager::captureDisplaySnapshotsCore(
+    std::optional<QSet<quint32>> displayIDs, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
+    bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetched) {
+    const auto quickLook = immediateQuickLookCaptures();
+    auto load = loadShareableContent(prefetched, excludeDesktopIcons || excludeDesktopWidgets);
+    auto content = co_await load;
+    if (!content)
+        co_return std::unexpected(CaptureFailure(content.error()));
+    std::vector<CaptureScreen> kept;
+    for (const CaptureScreen& s : screens())
+        if (!displayIDs || displayIDs->contains(s.displayID))
+            kept.push_back(s);
+    if (kept.empty())
+        co_return std::unexpected(CaptureFailure(CaptureError::noDisplayFound()));
+
+    struct Pending {
+        CaptureScreen screen;
+        double scale;
+        StreamConfiguration configuration;
+        QFuture<std::expected<QImage, PlatformCaptureError>> future;
+    };
+    std::vector<Pending> pending;
+    ScreenCaptureBackend* backend = m_deps.backend;
+    for (const CaptureScreen& screen : kept) {
+        const auto display = std::find_if(content->displays.begin(), content->displays.end(),
+                                          [&](const CaptureDisplay& d) { return d.displayID == screen.displayID; });
+        if (display == content->displays.end()) {
+            // Whatever was started finishes on its own; its result is dropped.
+            co_return std::unexpected(CaptureFailure(CaptureError::noDisplayFound()));
+        }
+        const ContentFilter filter =
+            buildFilter(*display, *content, excludeDesktopIcons, excludeDesktopWidgets, excludeOwnApplication);
+        const double scale = displaySnapshotScaleFactor(screen, *display, &filter);
+        const StreamConfiguration configuration = makeDisplaySnapshotConfiguration(screen, scale, showCursor);
+        // Every display's grab is in flight before any is awaited.
+        pending.push_back({screen, scale, configuration,
+                           QtConcurrent::run([backend, filter, configuration] {
+                               return backend->captureImage(filter, configuration);
+                           })});
+    }
+    QHash<quint32, FrozenDisplaySnapshot> snapshots;
+    for (Pending& p : pending) {
+        auto image = co_await p.future;
+        if (!image)
+            co_return std::unexpected(CaptureFailure(image.error()));
+        snapshots.insert(p.screen.displayID,
+                         FrozenDisplaySnapshot{p.screen.displayID, p.screen.frame,
+                                               imageScaleFactor(*image, p.screen.frame, p.scale),
+                                               p.configuration.colorSpaceName, *image});
+    }
+    if (!quickLook.empty()) {
+        for (auto it = snapshots.begin(); it != snapshots.end(); ++it) {
+            std::vector<ImmediateQuickLookCapture> mine;
+            for (const auto& c : quickLook)
+                if (c.displayID == it.key())
+                    mine.push_back(c);
+            const QImage composed = imageByCompositingQuickLookWindows(it->image, it->screenFrame, mine);
+            if (composed.cacheKey() != it->image.cacheKey()) {
+                it->scaleFactor = imageScaleFactor(composed, it->screenFrame, it->scaleFactor);
+                it->image = composed;
+            }
+        }
+    }
+    if (snapshots.isEmpty())
+        co_return std::unexpected(CaptureFailure(CaptureError::noDisplayFound()));
+    co_return snapshots;
+}
+
+std::optional<FrozenDisplaySnapshot> ScreenCaptureManager::captureFastDisplaySnapshot(
+    quint32 displayID, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
+    bool allowFastPathWhenOwnApplicationHidden) {
+    if (excludeOwnApplication && !allowFastPathWhenOwnApplicationHidden)
+        return std::nullopt;
+    if (showCursor || excludeDesktopIcons || excludeDesktopWidgets)
+        return std::nullopt;
+    for (const CaptureScreen& screen : screens()) {
+        if (screen.displayID != displayID)
+            continue;
+        const auto display = backendDisplay(displayID);
+        if (!display)
+            return std::nullopt;
+        return captureFastDisplaySnapshotOffMain(*m_deps.backend, *display, screen.frame, screen.backingScaleFactor,
+                                                 preferredCaptureColorSpaceName(screen));
+    }
+    return std::nullopt;
+}
+
+std::optional<FrozenDisplaySnapshot> ScreenCaptureManager::captureFastDisplaySnapshotOffMain(
+    ScreenCaptureBackend& backend, const CaptureDisplay& display, const QRectF& screenFrame, double backingScaleFactor,
+    const std::optional<QString>& colorSpaceName) {
+    ContentFilter filter;
+    filter.display = display;
+    filter.pointPixelScale = display.scaleFactor;
+    auto image = backend.captureImage(filter, StreamConfiguration{});
+    if (!image)
+        return std::nullopt;
+    return FrozenDisplaySnapshot{display.displayID, screenFrame, imageScaleFactor(*image, screenFrame, backingScaleFactor),
+                                 colorSpaceName, *image};
+}
+
+// MARK: - All displays
+
+QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDisplays(
+    QUrl saveDirectory, std::optional<QString> fileName, ImageFormat format, bool showCursor, bool excludeDesktopIcons,
+    bool excludeDesktopWidgets, bool excludeOwnApplication, bool /*allowFastPathWhenOwnApplicationHidden*/,
+    std::shared_ptr<ShareableContentLoad> prefetched, std::optional<QSet<quint32>> targetDisplayIDs,
+    CaptureContext context) {
+    const quint32 fallbackDisplay =
+        targetDisplayIDs && !targetDisplayIDs->isEmpty() ? *targetDisplayIDs->begin() : mainDisplayID();
+    MultiDisplayScreenshotResult result;
+    auto gate = ensureCaptureAvailability();
+    const std::optional<CaptureError> error = co_await gate;
+    if (error) {
+        result.failures.insert(fallbackDisplay, *error);
+        co_return result;
+    }
+    setCapturing(true);
+    const auto quickLook = immediateQuickLookCaptures();
+    auto load = loadShareableContent(prefetched, excludeDesktopIcons || excludeDesktopWidgets);
+    auto content = co_await load;
+    if (!content) {
+        DiagnosticLogger::shared().logError(DiagnosticLogCategory::capture,
+                                            DiagnosticError{QStringLiteral("ScreenCapture"), 0,
+                                                            content.error().description, std::nullopt},
+                                            QStringLiteral("Multi-display fullscreen capture failed"));
+        result.failures.insert(fallbackDisplay, CaptureError::captureFailed(content.error().description));
+        setCapturing(false);
+        co_return result;
+    }
+
+    // Targets: the screen list in its order, with each screen's position kept for the file names.
+    struct Plan {
+        quint32 displayID;
+        int order;
+        QRectF screenFrame;
+        StreamConfiguration configuration;
+        double captureScale;
+        double outputScale;
+        QFuture<std::expected<QImage, PlatformCaptureError>> future;
+    };
+    std::vector<Plan> plans;
+    const std::vector<CaptureScreen> list = screens();
+    const qint64 acquisitionStart = nowMs();
+    ScreenCaptureBackend* backend = m_deps.backend;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const CaptureScreen& screen = list[i];
+        if (targetDisplayIDs && !targetDisplayIDs->contains(screen.displayID))
+            continue;
+        const auto display = std::find_if(content->displays.begin(), content->displays.end(),
+                                          [&](const CaptureDisplay& d) { return d.displayID == screen.displayID; });
+        if (display == content->displays.end())
+            continue;
+        const ContentFilter filter =
+            buildFilter(*display, *content, excludeDesktopIcons, excludeDesktopWidgets, excludeOwnApplication);
+        const double captureScale = displaySnapshotScaleFactor(screen, *display, &filter);
+        const StreamConfiguration configuration = makeDisplaySnapshotConfiguration(screen, captureScale, showCursor);
+        plans.push_back({screen.displayID, int(i), screen.frame, configuration, captureScale,
+                         std::max(1.0, captureScale), {}});
+    }
+    if (plans.empty()) {
+        result.failures.insert(fallbackDisplay, CaptureError::noDisplayFound());
+        setCapturing(false);
+        co_return result;
+    }
+    for (Plan& plan : plans) {
+        const auto display = std::find_if(content->displays.begin(), content->displays.end(),
+                                          [&](const CaptureDisplay& d) { return d.displayID == plan.displayID; });
+        const ContentFilter filter =
+            buildFilter(*display, *content, excludeDesktopIcons, excludeDesktopWidgets, excludeOwnApplication);
+        const StreamConfiguration configuration = plan.configuration;
+        plan.future = QtConcurrent::run([backend, filter, configuration] { return backend->captureImage(filter, configuration); });
+    }
+
+    struct Payload {
+        quint32 displayID;
+        int order;
+        QImage image;
+        double scaleFactor;
+    };
+    std::vector<Payload> payloads;
+    QMap<quint32, CaptureError> failures;
+    for (Plan& plan : plans) {
+        auto image = co_await plan.future;
+        if (!image) {
+            failures.insert(plan.displayID, CaptureError::captureFailed(image.error().description));
+            continue;
+        }
+        std::vector<ImmediateQuickLookCapture> mine;
+        for (const auto& c : quickLook)
+            if (c.displayID == plan.displayID)
+                mine.push_back(c);
+        const QImage composed = imageByCompositingQuickLookWindows(*image, plan.screenFrame, mine);
+        const double sourceScale = imageScaleFactor(composed, plan.screenFrame, plan.captureScale);
+        const auto promoted = FrozenAreaCaptureSession::imageByPromotingScaleIfNeeded(
+            composed, plan.screenFrame.size(), sourceScale, std::max(1.0, plan.outputScale),
+            plan.configuration.colorSpaceName);
+        payloads.push_back({plan.displayID, plan.order, promoted.image, promoted.scale});
+    }
+    result.acquisitionMilliseconds = nowMs() - acquisitionStart;
+
+    const qint64 saveStart = nowMs();
+    if (!payloads.empty()) {
+        const QString base = CaptureOutputNaming::resolveBaseName(fileName, CaptureOutputKind::screenshot,
+                                                                  QDateTime::currentDateTime(), context, *m_deps.defaults);
+        std::vector<std::pair<int, QUrl>> saved;
+        std::vector<QCoro::Task<CaptureResult>> saves;
+        for (const Payload& p : payloads) {
+            const QString name = payloads.size() > 1 ? base + QStringLiteral("_Display-") + QString::number(p.order + 1) : base;
+            saves.push_back(saveImage(p.image, saveDirectory, name, format, p.scaleFactor, false, context));
+        }
+        for (size_t i = 0; i < saves.size(); ++i) {
+            const CaptureResult r = co_await saves[i];
+            if (r.kind() == CaptureResult::Kind::success)
+                saved.emplace_back(payloads[i].order, r.url());
+            else if (r.kind() == CaptureResult::Kind::failure)
+                failures.insert(payloads[i].displayID, *r.error());
+        }
+        std::stable_sort(saved.begin(), saved.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [order, url] : saved)
+            result.savedURLs.push_back(url);
+    }
+    result.failures = failures;
+    result.saveMilliseconds = nowMs() - saveStart;
+
+    const bool selected = targetDisplayIDs.has_value();
+    DiagnosticLogger::shared().log(
+        result.acquisitionMilliseconds <= 50 ? DiagnosticLogLevel::info : DiagnosticLogLevel::warning,
+        DiagnosticLogCategory::capture,
+        selected ? QStringLiteral("Selected-display fullscreen capture completed")
+                 : QStringLiteral("Multi-display fullscreen capture completed"),
+        LogContext{{QStringLiteral("captureScope"), selected ? QStringLiteral("selected-displays") : QStringLiteral("all-displays")},
+                   {QStringLiteral("displayCount"), QString::number(plans.size())},
+                   {QStringLiteral("savedCount"), QString::number(result.savedURLs.size())},
+                   {QStringLiteral("failureCount"), QString::number(result.failures.size())},
+                   {QStringLiteral("acquisition_ms"), QString::number(result.acquisitionMilliseconds)},
+                   {QStringLiteral("save_ms"), QString::number(result.saveMilliseconds)},
+                   {QStringLiteral("target_ms"), QStringLiteral("50")},
+                   {QStringLiteral("perfect_ms"), QStringLiteral("33")}});
+    setCapturing(false);
+    co_return result;
+}
+
+// MARK: - Area capture
+
+QCoro::Task<CaptureResult> ScreenCaptureManager::captureArea(QRectF rect, QUrl saveDirectory,
+                                                             std::optional<QString> fileName, ImageFormat format,
+                                                             bool showCursor, bool excludeDesktopIcons,
+                                                             bool excludeDesktopWidgets, bool excludeOwnApplication,
+                                                             std::shared_ptr<ShareableContentLoad> prefetched,
+                                                             CaptureContext context) {
+    auto gate = ensureCaptureAvailability();
+    const std::optional<CaptureError> error = co_await gate;
+    if (error)
+        co_return CaptureResult::failure(*error);
+    setCapturing(true);
+    logInfo(DiagnosticLogCategory::capture, QStringLiteral("Area capture started ") + sizeText(rect.width(), rect.height()));
+    const QSet<quint32> displays = displayIDsIntersecting(rect);
+    std::optional<CaptureFailure> failure;
+    if (displays.size() < 2) {
+        auto prepare = makePreparedAreaCaptureContext(rect, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
+                                                      excludeOwnApplication, prefetched, 1.0);
+        auto prepared = co_await prepare;
+        if (prepared) {
+            auto capture = capturePreparedArea(*prepared);
+            auto captured = co_await capture;
+            if (captured && !*captured) {
+                setCapturing(false);
+                co_return CaptureResult::failure(CaptureError::captureFailed(CaptureErrorText::failedToCropCapturedImage()));
+            }
+            if (captured) {
+                const PreparedAreaCaptureResult r = **captured;
+                auto save = saveImage(r.image, saveDirectory, fileName, format, r.scaleFactor, true, context);
+                CaptureResult saved = co_await save;
+                setCapturing(false);
+                co_return saved;
+            }
+            failure = captured.error();
+        } else {
+            failure = prepared.error();
+        }
+    } else {
+        logInfo(DiagnosticLogCategory::capture, QStringLiteral("Area capture spans multiple displays, using composite path"),
+                LogContext{{QStringLiteral("displayCount"), QString::number(displays.size())},
+                           {QStringLiteral("rect"), QStringLiteral("%1,%2 %3")
+                                                        .arg(qint64(rect.x()))
+                                                        .arg(qint64(rect.y()))
+                                                        .arg(sizeText(rect.width(), rect.height()))}});
+        auto compose = captureAreaComposite(rect, displays, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
+                                            excludeOwnApplication, prefetched);
+        auto composite = co_await compose;
+        if (composite) {
+            auto save = saveImage(composite->image, saveDirectory, fileName, format, composite->scaleFactor, true, context);
+            CaptureResult saved = co_await save;
+            setCapturing(false);
+            co_return saved;
+        }
+        failure = composite.error();
+    }
+    // An engine error that already is a capture failure keeps its reason: wrapping it again would
+    // read "Capture failed: Capture failed: ...".
+    const CaptureError* engineError = failure->captureError();
+    const QString description = engineError && engineError->kind() == CaptureError::Kind::captureFailed
+                                    ? engineError->payload()
+                                    : failure->localizedDescription();
+    logErrorMessage(DiagnosticLogCategory::capture, QStringLiteral("Area capture failed: ") + description);
+    setCapturing(false);
+    co_return CaptureResult::failure(CaptureError::captureFailed(description));
+}
+
+QCoro::Task<CaptureExpected<std::optional<QImage>>> ScreenCaptureManager::captureAreaAsImage(
+    QRectF rect, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
+    std::shared_ptr<ShareableContentLoad> prefetched) {
+    auto gate = ensureCaptureAvailability();
+    const std::optional<CaptureError> error = co_await gate;
+    if (error)
+        co_return std::unexpected(CaptureFailure(*error));
+    const QSet<quint32> displays = displayIDsIntersecting(rect);
+    if (displays.size() < 2) {
+        auto prepare = makePreparedAreaCaptureContext(rect, false, excludeDesktopIcons, excludeDesktopWidgets,
+                                                      excludeOwnApplication, prefetched, 1.0);
+        auto prepared = co_await prepare;
+        if (!prepared)
+            co_return std::unexpected(prepared.error());
+        auto capture = capturePreparedArea(*prepared);
+        auto captured = co_await capture;
+        if (!captured)
+            co_return std::unexpected(captured.error());
+        if (!*captured)
+            co_return std::optional<QImage>();
+        co_return std::optional<QImage>((*captured)->image);
+    }
+    auto compose = captureAreaComposite(rect, displays, false, excludeDesktopIcons, excludeDesktopWidgets,
+                                        excludeOwnApplication, prefetched);
+    auto composite = co_await compose;
+    if (!composite)
+        co_return std::unexpected(composite.error());
+    co_return std::optional<QImage>(composite->image);
+}
+
+QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScreenCaptureManager::prepareAreaCapture(
+    QRectF rect, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
+    std::shared_ptr<ShareableContentLoad> prefetched) {
+    auto gate = ensureCaptureAvailability();
+    const std::optional<CaptureError> error = co_await gate;
+    if (error)
+        co_return std::unexpected(CaptureFailure(*error));
+    auto prepare = makePreparedAreaCaptureContext(rect, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
+                                                  excludeOwnApplication, prefetched, 1.0);
+    auto prepared = co_await prepare;
+    co_return prepared;
+}
+
+QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScreenCaptureManager::makePreparedAreaCaptureContext(
+    QRectF rect, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
+    std::shared_ptr<ShareableContentLoad> prefetched, double minimumOutputScaleFactor) {
+    const auto quickLook = immediateQuickLookCaptures();
+    auto load = loadShareableContent(prefetched, excludeDesktopIcons || excludeDesktopWidgets);
+    auto content = co_await load;
+    if (!content)
+        co_return std::unexpected(CaptureFailure(content.error()));
+    const std::vector<CaptureScreen> list = screens();
+    const std::optional<size_t> index = indexOfLargestIntersectingFrame(list, rect);
+    std::optional<CaptureScreen> screen;
+    quint32 displayID = mainDisplayID();
+    if (index) {
+        screen = list[*index];
+        displayID = screen->displayID;
+    }
+    if (content->displays.empty())
+        co_return std::unexpected(CaptureFailure(CaptureError::noDisplayFound()));
+    auto display = std::find_if(content->displays.begin(), content->displays.end(),
+                                [&](const CaptureDisplay& d) { return d.displayID == displayID; });
+    if (display == content->displays.end())
+        display = content->displays.begin();
+    const ContentFilter filter =
+        buildFilter(*display, *content, excludeDesktopIcons, excludeDesktopWidgets, excludeOwnApplication);
+    if (!screen) {
+        for (const CaptureScreen& s : list)
+            if (s.displayID == display->displayID) {
+                screen = s;
+                break;
+            }
+        if (!screen)
+            co_return std::unexpected(CaptureFailure(CaptureError::noDisplayFound()));
+    }
+    const double s = displaySnapshotScaleFactor(screen, *display, &filter);
+    const double outputScale = std::max(minimumOutputScaleFactor, s);
+    const QRectF f = screen->frame;
+    const QRectF bounds(0, 0, f.width(), f.height());
+    const QRectF local = CGRectMath::intersection(rect.translated(-f.topLeft()), bounds);
+    const auto outside = CaptureFailure(CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds()));
+    if (CGRectMath::isEmpty(local))
+        co_return std::unexpected(outside);
+    const QRectF aligned = pixelAlignedRect(local, s, bounds);
+    if (CGRectMath::isEmpty(aligned))
+        co_return std::unexpected(outside);
+    const int outputWidth = CGRectMath::pixelCount(s * aligned.width());
+    const int outputHeight = CGRectMath::pixelCount(s * aligned.height());
+    const int fullWidth = CGRectMath::pixelCount(s * f.width());
+    const int fullHeight = CGRectMath::pixelCount(s * f.height());
+
+    StreamConfiguration configuration;
+    configuration.ignoreShadowsSingleWindow = ignoreShadowsSingleWindow(*m_deps.defaults);
+    configuration.width = fullWidth;
+    configuration.height = fullHeight;
+    configuration.pixelFormat = 0x42475241;
+    configuration.showsCursor = showCursor;
+    if (auto name = preferredCaptureColorSpaceName(*screen))
+        configuration.colorSpaceName = name;
+
+    const QRectF sourceRect(aligned.x(), f.height() - aligned.y() - aligned.height(), aligned.width(), aligned.height());
+    const QRectF pixelCrop = CGRectMath::intersection(
+        QRectF(std::round(s * sourceRect.x()), std::round(s * sourceRect.y()), outputWidth, outputHeight),
+        QRectF(0, 0, fullWidth, fullHeight));
+
+    logDebug(DiagnosticLogCategory::capture, QStringLiteral("Area prepared context"),
+             LogContext{{QStringLiteral("displayID"), QString::number(display->displayID)},
+                        {QStringLiteral("screenFrame"), sizeText(f.width(), f.height())},
+                        {QStringLiteral("nativeScale"), QString::number(s, 'f', 3)},
+                        {QStringLiteral("scale"), QString::number(s, 'f', 3)},
+                        {QStringLiteral("outputScale"), QString::number(outputScale, 'f', 3)},
+                        {QStringLiteral("assumedFull"), sizeText(fullWidth, fullHeight)},
+                        {QStringLiteral("assumedPixelCrop"), QStringLiteral("%1x%2+%3")
+                                                                 .arg(qint64(pixelCrop.x()))
+                                                                 .arg(qint64(pixelCrop.y()))
+                                                                 .arg(sizeText(pixelCrop.width(), pixelCrop.height()))}});
+
+    PreparedAreaCaptureContext c;
+    c.contentFilter = filter;
+    c.configuration = configuration;
+    c.pixelCropRect = pixelCrop;
+    c.sourceRect = sourceRect;
+    c.outputWidth = outputWidth;
+    c.outputHeight = outputHeight;
+    c.scaleFactor = s;
+    c.screenFrame = f;
+    c.logicalCropSize = aligned.size();
+    c.minimumOutputScaleFactor = outputScale;
+    c.assumedFullPixelSize = QSizeF(fullWidth, fullHeight);
+    c.displayID = display->displayID;
+    c.quickLookCaptures = quickLook;
+    co_return c;
+}
+
+ScreenCaptureManager::ReconciledCrop ScreenCaptureManager::reconciledPixelCrop(int W, int H, const QRectF& f,
+                                                                               const QRectF& r, const QSizeF& z,
+                                                                               double fallbackScale) {
+    const double a = dimensionScale(W, H, f).value_or(std::max(1.0, fallbackScale));
+    const int pw = CGRectMath::pixelCount(a * z.width());
+    const int ph = CGRectMath::pixelCount(a * z.height());
+    const QRectF pixel = CGRectMath::intersection(QRectF(std::round(a * r.left()), std::round(a * r.top()), pw, ph),
+                                                  QRectF(0, 0, W, H));
+    return {pixel, a};
+}
+
+QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>> ScreenCaptureManager::capturePreparedArea(
+    PreparedAreaCaptureContext c) {
+    auto grab = captureImageCompat(c.contentFilter, c.configuration);
+    auto captured = co_await grab;
+    if (!captured)
+        co_return std::unexpected(captured.error());
+    const QImage full = imageByCompositingQuickLookWindows(*captured, c.screenFrame, c.quickLookCaptures);
+    const int W = full.width(), H = full.height();
+    const ReconciledCrop crop = reconciledPixelCrop(W, H, c.screenFrame, c.sourceRect, c.logicalCropSize, c.scaleFactor);
+    const int assumedW = int(std::round(c.assumedFullPixelSize.width()));
+    const int assumedH = int(std::round(c.assumedFullPixelSize.height()));
+    const bool mismatch = std::abs(W - assumedW) > 1 || std::abs(H - assumedH) > 1;
+    const QString cropText = QStringLiteral("%1x%2+%3")
+                                 .arg(qint64(crop.pixelRect.x()))
+                                 .arg(qint64(crop.pixelRect.y()))
+                                 .arg(sizeText(crop.pixelRect.width(), crop.pixelRect.height()));
+    logDebug(DiagnosticLogCategory::capture, QStringLiteral("Area captured image"),
+             LogContext{{QStringLiteral("displayID"), QString::number(c.displayID)},
+                        {QStringLiteral("actualFull"), sizeText(W, H)},
+                        {QStringLiteral("assumedFull"), sizeText(assumedW, assumedH)},
+                        {QStringLiteral("actualScale"), QString::number(crop.actualScale, 'f', 3)},
+                        {QStringLiteral("assumedScale"), QString::number(c.scaleFactor, 'f', 3)},
+                        {QStringLiteral("rebuiltCrop"), cropText}});
+    if (mismatch)
+        logInfo(DiagnosticLogCategory::capture,
+                QStringLiteral("#308 dimension mismatch (actual≠assumed) — rebuilt crop from actual pixels"),
+                LogContext{{QStringLiteral("displayID"), QString::number(c.displayID)},
+                           {QStringLiteral("actualFull"), sizeText(W, H)},
+                           {QStringLiteral("assumedFull"), sizeText(assumedW, assumedH)},
+                           {QStringLiteral("actualScale"), QString::number(crop.actualScale, 'f', 3)}});
+    QImage image;
+    if (CGRectMath::equal(CGRectMath::integral(crop.pixelRect), QRectF(0, 0, W, H))) {
+        image = full;
+    } else {
+        if (CGRectMath::isEmpty(crop.pixelRect))
+            co_return std::optional<PreparedAreaCaptureResult>();
+        image = full.copy(CGRectMath::integral(crop.pixelRect).toRect());
+        if (image.isNull())
+            co_return std::optional<PreparedAreaCaptureResult>();
+    }
+    auto promoted = FrozenAreaCaptureSession::imageByPromotingScaleIfNeeded(
+        image, c.logicalCropSize, crop.actualScale, c.minimumOutputScaleFactor, c.configuration.colorSpaceName);
+    if (promoted.scale > crop.actualScale + 0.0001)
+        promoted.image = FrozenAreaCaptureSession::sharpenPromotedImageIfUseful(promoted.image, c.configuration.colorSpaceName);
+    co_return std::optional<PreparedAreaCaptureResult>(PreparedAreaCaptureResult{promoted.image, promoted.scale});
+}
+
+StreamConfiguration ScreenCaptureManager::makeAreaStreamConfiguration(const PreparedAreaCaptureContext& c, int n,
+                                                                      bool showsCursor) const {
+    StreamConfiguration s;
+    s.width = c.outputWidth;
+    s.height = c.outputHeight;
+    s.pixelFormat = 0x42475241;
+    s.showsCursor = showsCursor;
+    s.sourceRect = c.sourceRect;
+    s.queueDepth = n > 59 ? 3 : 2;
+    s.minimumFrameInterval = 1.0 / std::max(1, n);
+    s.ignoreShadowsSingleWindow = ignoreShadowsSingleWindow(*m_deps.defaults);
+    s.colorSpaceName = c.configuration.colorSpaceName;
+    return s;
+}
+
+QCoro::Task<CaptureExpected<FrozenAreaCropResult>> ScreenCaptureManager::captureAreaComposite(
+    QRectF rect, QSet<quint32> displayIDs, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
+    bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetched) {
+    auto core = captureDisplaySnapshotsCore(displayIDs, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
+                                            excludeOwnApplication, prefetched);
+    auto snapshots = co_await core;
+    if (!snapshots)
+        co_return std::unexpected(snapshots.error());
+    std::vector<FrozenDisplaySnapshot> values(snapshots->begin(), snapshots->end());
+    auto session = FrozenAreaCaptureSession::fromSnapshots(values);
+    const std::vector<CaptureScreen> list = screens();
+    quint32 primary = 0;
+    if (auto index = indexOfLargestIntersectingFrame(list, rect))
+        primary = list[*index].displayID;
+    else if (!displayIDs.isEmpty())
+        primary = *displayIDs.begin();
+    else
+        primary = mainDisplayID();
+    const AreaSelectionResult selection(AreaSelectionTarget::fromRect(rect), primary, SelectionMode::screenshot, displayIDs);
+    auto result = session->cropCompositeImage(selection, 1.0);
+    if (!result)
+        co_return std::unexpected(CaptureFailure(result.error()));
+    logInfo(DiagnosticLogCategory::capture, QStringLiteral("Area composite completed"),
+            LogContext{{QStringLiteral("displays"), QString::number(displayIDs.size())},
+                       {QStringLiteral("outputSize"), sizeText(result->image.width(), result->image.height())},
+                       {QStringLiteral("scaleFactor"), QString::number(result->scaleFactor, 'f', 2)}});
+    co_return *result;
+}

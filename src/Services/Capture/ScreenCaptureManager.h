@@ -1,0 +1,257 @@
+#pragma once
+
+#include "AreaSelectionBackdrop.h"
+#include "CaptureOutputNaming.h"
+#include "CaptureTypes.h"
+#include "FrozenAreaCaptureSession.h"
+#include "FrozenDisplaySnapshot.h"
+#include "Platform/ScreenCapture/ScreenCaptureBackend.h"
+#include "Services/Diagnostics/DiagnosticLogEntry.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class UserDefaults;
+
+// A pending-or-finished load of the shareable content that any number of callers can await;
+// a finished load answers at once with the same content or the same error.
+class ShareableContentLoad {
+public:
+    struct Outcome {
+        std::optional<ShareableContent> content;
+        PlatformCaptureError error;
+    };
+    explicit ShareableContentLoad(QFuture<Outcome> future) : m_future(std::move(future)) {}
+    QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> result() const;
+    bool isFinished() const { return m_future.isFinished(); }
+    void waitForFinished() { m_future.waitForFinished(); }
+
+private:
+    QFuture<Outcome> m_future;
+};
+
+enum class ShareableContentCacheMode { standard, desktopInclusive };
+QString toRaw(ShareableContentCacheMode mode);
+
+// What a prepared area capture resolved once, for repeated captures of one rectangle.
+struct PreparedAreaCaptureContext {
+    ContentFilter contentFilter;
+    StreamConfiguration configuration;
+    QRectF pixelCropRect;  // pixels, top-left origin, from the assumed full size
+    QRectF sourceRect;     // display-local points, top-left origin
+    int outputWidth = 1;
+    int outputHeight = 1;
+    double scaleFactor = 1;
+    QRectF screenFrame;    // global points
+    QSizeF logicalCropSize;
+    double minimumOutputScaleFactor = 1;
+    QSizeF assumedFullPixelSize;
+    quint32 displayID = 0;
+    std::vector<ImmediateQuickLookCapture> quickLookCaptures;
+};
+
+struct PreparedAreaCaptureResult {
+    QImage image;
+    double scaleFactor = 1;
+};
+
+// The capture engine's one long-lived object: screen-capture permission, the shareable-content
+// cache, and the capture and save operations. Lives on the main thread.
+class ScreenCaptureManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool hasPermission READ hasPermission NOTIFY hasPermissionChanged)
+    Q_PROPERTY(bool requiresRelaunchToActivate READ requiresRelaunchToActivate NOTIFY requiresRelaunchToActivateChanged)
+    Q_PROPERTY(bool isCapturing READ isCapturing NOTIFY isCapturingChanged)
+public:
+    struct Dependencies {
+        ScreenCaptureBackend* backend = nullptr;
+        UserDefaults* defaults = nullptr;
+        // The app-identity record's issue descriptions; empty when healthy. The default names the
+        // one issue X11 can have: a Wayland session, where other applications cannot be read.
+        std::function<QStringList()> appIdentityIssues;
+        // The fresh-process probe: this executable, given the probe argument.
+        QString probeExecutable = QStringLiteral("/proc/self/exe");
+        QString probeExecutableNameMustContain = QStringLiteral("zurivedizoduvu");
+        int probeTimeoutMs = 800;
+        // The Quick Look windows to paint over display images; none on this platform yet.
+        std::function<std::vector<ImmediateQuickLookCapture>()> quickLookCaptures;
+        // Opens the system's screen-recording settings. X11 has none, so the default does nothing.
+        std::function<void()> openScreenRecordingPreferences;
+        bool checkPermissionOnCreation = true;
+    };
+
+    explicit ScreenCaptureManager(Dependencies deps, QObject* parent = nullptr);
+    ~ScreenCaptureManager() override;
+    static ScreenCaptureManager& shared();
+
+    static inline const char* probeArgument = "--check-screen-capture-granted";
+    static QString waylandUnavailableMessage();
+
+    // Published state.
+    ScreenRecordingPermissionStatus permissionStatus() const { return m_permissionStatus; }
+    bool hasPermission() const { return m_hasPermission; }
+    bool requiresRelaunchToActivate() const { return m_requiresRelaunchToActivate; }
+    bool isCapturing() const { return m_isCapturing; }
+
+    // Permission.
+    QCoro::Task<void> checkPermission();
+    QCoro::Task<bool> requestPermission();
+    QCoro::Task<bool> probeScreenCapturePermission();
+    void openScreenRecordingPreferences();
+    QCoro::Task<std::optional<CaptureError>> ensureCaptureAvailability();
+
+    // Shareable content.
+    std::shared_ptr<ShareableContentLoad> prefetchShareableContent(bool includeDesktopWindows, bool forceRefresh);
+    QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> loadShareableContent(
+        std::shared_ptr<ShareableContentLoad> prefetchedContentTask, bool includeDesktopWindows);
+    ContentFilter buildFilter(const CaptureDisplay& display, const ShareableContent& content, bool excludeDesktopIcons,
+                              bool excludeDesktopWidgets, bool excludeOwnApplication) const;
+    void invalidateShareableContentCache(std::optional<ShareableContentCacheMode> mode = std::nullopt);
+
+    // Saving.
+    QCoro::Task<CaptureResult> saveProcessedImage(QImage image, QUrl directory, std::optional<QString> fileName,
+                                                  ImageFormat format, std::optional<double> scaleFactor,
+                                                  bool emitCompletion, CaptureContext context);
+    // The pixel density of a saved PNG or JPEG: 72 per point scale, scales below 1 counted as 1.
+    static double imageDensity(std::optional<double> scaleFactor);
+    static int pngPixelsPerMeter(double density);
+
+    // Display snapshots.
+    QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>> captureDisplaySnapshots(
+        std::optional<QSet<quint32>> displayIDs, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
+        bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+    QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>> captureDisplaySnapshotsCore(
+        std::optional<QSet<quint32>> displayIDs, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
+        bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+    std::optional<FrozenDisplaySnapshot> captureFastDisplaySnapshot(quint32 displayID, bool showCursor,
+                                                                    bool excludeDesktopIcons, bool excludeDesktopWidgets,
+                                                                    bool excludeOwnApplication,
+                                                                    bool allowFastPathWhenOwnApplicationHidden);
+    static std::optional<FrozenDisplaySnapshot> captureFastDisplaySnapshotOffMain(
+        ScreenCaptureBackend& backend, const CaptureDisplay& display, const QRectF& screenFrame,
+        double backingScaleFactor, const std::optional<QString>& colorSpaceName);
+    StreamConfiguration makeDisplaySnapshotConfiguration(const CaptureScreen& screen, double scaleFactor,
+                                                         bool showsCursor) const;
+    static double displaySnapshotScaleFactor(const std::optional<CaptureScreen>& screen, const CaptureDisplay& display,
+                                             const ContentFilter* contentFilter);
+    static std::optional<double> dimensionScale(int pixelWidth, int pixelHeight, const QRectF& frame);
+    static double imageScaleFactor(const QImage& image, const QRectF& screenFrame, double fallback);
+    static std::optional<QString> preferredCaptureColorSpaceName(const CaptureScreen& screen);
+    QSet<quint32> displayIDsIntersecting(const QRectF& rect) const;
+    QCoro::Task<CaptureExpected<QImage>> captureImageCompat(ContentFilter contentFilter,
+                                                            StreamConfiguration configuration);
+    static QImage imageByCompositingQuickLookWindows(const QImage& baseImage, const QRectF& screenFrame,
+                                                     const std::vector<ImmediateQuickLookCapture>& captures);
+
+    // All displays.
+    QCoro::Task<MultiDisplayScreenshotResult> captureAllDisplays(
+        QUrl saveDirectory, std::optional<QString> fileName, ImageFormat format, bool showCursor,
+        bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
+        bool allowFastPathWhenOwnApplicationHidden, std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
+        std::optional<QSet<quint32>> targetDisplayIDs, CaptureContext context);
+
+    // Area capture.
+    QCoro::Task<CaptureResult> captureArea(QRectF rect, QUrl saveDirectory, std::optional<QString> fileName,
+                                           ImageFormat format, bool showCursor, bool excludeDesktopIcons,
+                                           bool excludeDesktopWidgets, bool excludeOwnApplication,
+                                           std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
+                                           CaptureContext context);
+    QCoro::Task<CaptureExpected<std::optional<QImage>>> captureAreaAsImage(
+        QRectF rect, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
+        std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+    QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> prepareAreaCapture(
+        QRectF rect, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
+        std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+    QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>> capturePreparedArea(
+        PreparedAreaCaptureContext context);
+    StreamConfiguration makeAreaStreamConfiguration(const PreparedAreaCaptureContext& context, int maximumFrameRate,
+                                                    bool showsCursor) const;
+    struct ReconciledCrop {
+        QRectF pixelRect;
+        double actualScale = 1;
+    };
+    static ReconciledCrop reconciledPixelCrop(int fullImagePixelWidth, int fullImagePixelHeight,
+                                              const QRectF& screenFrame, const QRectF& logicalSourceRect,
+                                              const QSizeF& logicalCropSize, double fallbackScale);
+    static QRectF pixelAlignedRect(const QRectF& rect, double scaleFactor, const QRectF& bounds) {
+        return FrozenAreaCaptureSession::pixelAlignedRect(rect, scaleFactor, bounds);
+    }
+
+    // Transparent fringe trimming of a window image.
+    struct TrimResult {
+        QImage image;
+        bool didTrim = false;
+    };
+    static TrimResult trimTransparentWindowFringe(const QImage& image, quint8 alphaThreshold);
+    static std::optional<QRect> transparentFringeBounds(const QImage& image, quint8 alphaThreshold);
+    static std::optional<QRect> directTransparentFringeBounds(const QImage& image, quint8 alphaThreshold);
+    static std::optional<QRect> redrawTransparentFringeBounds(const QImage& image, quint8 alphaThreshold);
+    static std::optional<QRect> scanTransparentFringeBounds(const uchar* pixels, int width, int height,
+                                                            qsizetype bytesPerRow, int bytesPerPixel, int alphaOffset,
+                                                            quint8 alphaThreshold);
+    static std::optional<int> alphaByteOffset(QImage::Format format);
+
+    // The current screen list in the engine's global space, primary first.
+    std::vector<CaptureScreen> screens() const;
+    // The display of the backend with that identifier.
+    std::optional<CaptureDisplay> backendDisplay(quint32 displayID) const;
+    quint32 mainDisplayID() const;
+    ScreenCaptureBackend& backend() const { return *m_deps.backend; }
+    UserDefaults& defaults() const { return *m_deps.defaults; }
+
+Q_SIGNALS:
+    void permissionStatusChanged();
+    void hasPermissionChanged(bool hasPermission);
+    void requiresRelaunchToActivateChanged(bool requiresRelaunch);
+    void isCapturingChanged(bool isCapturing);
+    // The capture-completed stream: announced saved captures, sent on the main thread.
+    void captureCompleted(const QUrl& url);
+
+private:
+    void updatePermissionStatus(bool systemGranted);
+    QCoro::Task<bool> performSubprocessProbe();
+    void setPermissionStatus(const ScreenRecordingPermissionStatus& status, bool hasPermission);
+    void setRequiresRelaunch(bool value);
+    void setCapturing(bool value);
+    QStringList appIdentityIssues() const;
+
+    std::shared_ptr<ShareableContentLoad> makeShareableContentPrefetchTask(bool includeDesktopWindows);
+    std::shared_ptr<ShareableContentLoad>& cacheEntry(ShareableContentCacheMode mode);
+    void logShareableContentLoad(ShareableContentCacheMode mode, const QString& source, qint64 startedAtMs);
+
+    QCoro::Task<CaptureResult> saveImage(QImage image, QUrl directory, std::optional<QString> fileName,
+                                         ImageFormat format, std::optional<double> scaleFactor, bool emitCompletion,
+                                         CaptureContext context);
+
+    QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> makePreparedAreaCaptureContext(
+        QRectF rect, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
+        std::shared_ptr<ShareableContentLoad> prefetchedContentTask, double minimumOutputScaleFactor);
+    QCoro::Task<CaptureExpected<FrozenAreaCropResult>> captureAreaComposite(
+        QRectF rect, QSet<quint32> displayIDs, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
+        bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+    std::vector<ImmediateQuickLookCapture> immediateQuickLookCaptures() const;
+    std::optional<size_t> indexOfLargestIntersectingFrame(const std::vector<CaptureScreen>& screens,
+                                                          const QRectF& rect) const;
+
+    Dependencies m_deps;
+    ScreenRecordingPermissionStatus m_permissionStatus = ScreenRecordingPermissionStatus::notGranted();
+    bool m_hasPermission = false;
+    bool m_requiresRelaunchToActivate = false;
+    bool m_isCapturing = false;
+    std::shared_ptr<ShareableContentLoad> m_standardShareableContentCache;
+    std::shared_ptr<ShareableContentLoad> m_desktopInclusiveShareableContentCache;
+    // Every load this manager started: it outlives none of them, as they use the backend.
+    std::vector<std::shared_ptr<ShareableContentLoad>> m_startedLoads;
+    QFuture<bool> m_activeProbeTask;
+    bool m_hasActiveProbe = false;
+};
+
+// Lines for the system log of the engine's types ("ScreenCaptureManager", "TempCaptureManager"):
+// they go through the diagnostic logger with the type's name as the "logger" context.
+void captureSystemLog(DiagnosticLogLevel level, const QString& logger, const QString& message);

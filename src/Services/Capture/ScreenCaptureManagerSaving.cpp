@@ -1,0 +1,272 @@
+// ScreenCaptureManager: image saving, encoding and verification, and window fringe trimming.
+#include "ScreenCaptureManager.h"
+#include "Services/FileAccess/WebPEncoderService.h"
+
+#include "Platform/Foundation/FileOperations.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Geometry/CGRectMath.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <QBuffer>
+#include <QCoroFuture>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QThread>
+#include <QtConcurrent>
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+const QString kLogger = QStringLiteral("ScreenCaptureManager");
+constexpr double kWebPQuality = 0.85;
+
+struct EncodedWrite {
+    std::optional<QUrl> url;
+    QString failureReason;
+};
+
+// Decodes what landed on disk: a file that cannot be read back as the image we wrote is no save.
+bool decodesAs(const QString& path, bool isWebP, const QSize& expected) {
+    if (isWebP) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        return WebPEncoderService::decode(file.readAll()).size() == expected;
+    }
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QImage decoded = reader.read();
+    return !decoded.isNull() && decoded.size() == expected;
+}
+
+bool verifyFileWritten(const QString& path, int maxAttempts, quint64 delayMs, bool isWebP, const QSize& expected) {
+    const QString name = QFileInfo(path).fileName();
+    for (int attempt = 1; attempt <= std::max(1, maxAttempts); ++attempt) {
+        const QFileInfo info(path);
+        if (info.exists() && info.isFile() && info.size() > 0 && decodesAs(path, isWebP, expected)) {
+            captureSystemLog(DiagnosticLogLevel::debug, kLogger,
+                             QStringLiteral("File verified on attempt %1: %2 (%3 bytes)").arg(attempt).arg(name).arg(info.size()));
+            return true;
+        }
+        if (attempt == maxAttempts) {
+            captureSystemLog(DiagnosticLogLevel::error, kLogger,
+                             QStringLiteral("File verification failed after %1 attempts: %2").arg(maxAttempts).arg(name));
+            return false;
+        }
+        QThread::msleep(delayMs);
+    }
+    return false;
+}
+
+std::optional<QByteArray> encodeWithQt(const QImage& image, const ImageFormat& format, double density) {
+    QImage toWrite = image;
+    const int dpm = ScreenCaptureManager::pngPixelsPerMeter(density);
+    toWrite.setDotsPerMeterX(dpm);
+    toWrite.setDotsPerMeterY(dpm);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format.kind() == ImageFormat::Kind::jpeg ? "jpeg" : "png");
+    if (format.kind() == ImageFormat::Kind::jpeg) {
+        writer.setQuality(int(std::lround(std::clamp(format.quality(), 0.0, 1.0) * 100)));
+        // JPEG has no alpha: flatten onto black as an opaque capture would show.
+        if (toWrite.hasAlphaChannel()) {
+            QImage flat(toWrite.size(), QImage::Format_RGB32);
+            flat.fill(Qt::black);
+            QPainter(&flat).drawImage(0, 0, toWrite);
+            flat.setDotsPerMeterX(dpm);
+            flat.setDotsPerMeterY(dpm);
+            toWrite = flat;
+        }
+    }
+    if (!writer.canWrite())
+        return std::nullopt;
+    if (!writer.write(toWrite))
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+double ScreenCaptureManager::imageDensity(std::optional<double> scaleFactor) {
+    if (!scaleFactor)
+        return 72;
+    return 72 * std::max(1.0, *scaleFactor);
+}
+
+int ScreenCaptureManager::pngPixelsPerMeter(double density) { return int(std::round(density / 0.0254)); }
+
+QCoro::Task<CaptureResult> ScreenCaptureManager::saveProcessedImage(QImage image, QUrl directory,
+                                                                    std::optional<QString> fileName, ImageFormat format,
+                                                                    std::optional<double> scaleFactor,
+                                                                    bool emitCompletion, CaptureContext context) {
+    auto save = saveImage(image, directory, fileName, format, scaleFactor, emitCompletion, context);
+    CaptureResult result = co_await save;
+    co_return result;
+}
+
+QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl directory, std::optional<QString> fileName,
+                                                           ImageFormat format, std::optional<double> scaleFactor,
+                                                           bool emitCompletion, CaptureContext context) {
+    // No sandbox here: the folder is reached as it is.
+    const QString baseName = CaptureOutputNaming::resolveBaseName(
+        fileName && !fileName->isEmpty() ? fileName : std::nullopt, CaptureOutputKind::screenshot,
+        QDateTime::currentDateTime(), context, *m_deps.defaults);
+    const QString extension = format.fileExtension();
+    captureSystemLog(DiagnosticLogLevel::info, kLogger,
+                     QStringLiteral("Saving capture to %1/%2.%3")
+                         .arg(QFileInfo(directory.toLocalFile()).fileName(), baseName, extension));
+    const bool isWebP = extension == QLatin1String("webp");
+    const double density = imageDensity(scaleFactor);
+
+    QFuture<EncodedWrite> write = QtConcurrent::run([=]() -> EncodedWrite {
+        // The base name may hold sub-folders: create the file's parent folder first.
+        const QString folder = QFileInfo(CaptureOutputNaming::makeUniqueFileURL(directory, baseName, extension).toLocalFile()).path();
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), ec);
+        if (ec)
+            return {std::nullopt, CaptureErrorText::couldNotCreateDirectory(QString::fromLocal8Bit(ec.message()))};
+        // Reserve the name before encoding, so that a concurrent save never takes it too.
+        auto reserved = CaptureOutputNaming::reserveUniqueFileURL(directory, baseName, extension);
+        if (!reserved)
+            return {std::nullopt, CaptureErrorText::failedToWriteImageToDisk()};
+        const QString path = reserved->toLocalFile();
+        const auto discard = [&](QString reason) {
+            QFile::remove(path);
+            return EncodedWrite{std::nullopt, std::move(reason)};
+        };
+        if (isWebP) {
+            if (!WebPEncoderService::write(image, QUrl::fromLocalFile(path), kWebPQuality))
+                return discard(CaptureErrorText::webpEncodingFailed());
+        } else {
+            auto bytes = encodeWithQt(image, format, density);
+            if (!bytes)
+                return discard(CaptureErrorText::couldNotCreateImageDestination());
+            if (!FileOperations::writeAtomically(path, *bytes))
+                return discard(CaptureErrorText::failedToWriteImageToDisk());
+        }
+        if (!verifyFileWritten(path, 3, 50, isWebP, image.size()))
+            return discard(CaptureErrorText::fileWriteVerificationFailed(QFileInfo(path).fileName()));
+        return {*reserved, {}};
+    });
+    const EncodedWrite outcome = co_await write;
+
+    if (!outcome.url) {
+        const CaptureError error = CaptureError::saveFailed(outcome.failureReason);
+        logErrorMessage(DiagnosticLogCategory::capture, QStringLiteral("Save failed: ") + error.localizedDescription());
+        captureSystemLog(DiagnosticLogLevel::error, kLogger, QStringLiteral("Save failed: ") + error.localizedDescription());
+        co_return CaptureResult::failure(error);
+    }
+    logInfo(DiagnosticLogCategory::capture, QStringLiteral("Capture saved: ") + outcome.url->fileName());
+    if (emitCompletion)
+        Q_EMIT captureCompleted(*outcome.url);
+    co_return CaptureResult::success(*outcome.url);
+}
+
+// MARK: - Transparent window fringe trimming
+
+std::optional<int> ScreenCaptureManager::alphaByteOffset(QImage::Format format) {
+    // Byte offsets in memory on this little-endian machine.
+    switch (format) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: return 3; // 0xAARRGGBB words: B, G, R, A
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied: return 3;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<QRect> ScreenCaptureManager::scanTransparentFringeBounds(const uchar* pixels, int w, int h, qsizetype r,
+                                                                       int p, int o, quint8 t) {
+    if (w < 1 || h < 1 || o >= p)
+        return std::nullopt;
+    const auto content = [&](int x, int y) { return pixels[qsizetype(y) * r + qsizetype(x) * p + o] > t; };
+    const auto rowHas = [&](int y) {
+        for (int x = 0; x < w; ++x)
+            if (content(x, y))
+                return true;
+        return false;
+    };
+    int top = -1;
+    for (int y = 0; y < h && top < 0; ++y)
+        if (rowHas(y))
+            top = y;
+    if (top < 0)
+        return std::nullopt;
+    int bottom = top;
+    for (int y = h - 1; y > top; --y)
+        if (rowHas(y)) {
+            bottom = y;
+            break;
+        }
+    const auto columnHas = [&](int x) {
+        for (int y = top; y <= bottom; ++y)
+            if (content(x, y))
+                return true;
+        return false;
+    };
+    int left = 0;
+    for (int x = 0; x < w; ++x)
+        if (columnHas(x)) {
+            left = x;
+            break;
+        }
+    int right = left;
+    for (int x = w - 1; x > left; --x)
+        if (columnHas(x)) {
+            right = x;
+            break;
+        }
+    return QRect(left, top, right - left + 1, bottom - top + 1);
+}
+
+std::optional<QRect> ScreenCaptureManager::directTransparentFringeBounds(const QImage& image, quint8 t) {
+    if (image.isNull() || image.depth() != 32)
+        return std::nullopt;
+    const auto offset = alphaByteOffset(image.format());
+    if (!offset)
+        return std::nullopt;
+    if (image.bytesPerLine() < 4 * image.width() || image.sizeInBytes() < qsizetype(image.height()) * image.bytesPerLine())
+        return std::nullopt;
+    return scanTransparentFringeBounds(image.constBits(), image.width(), image.height(), image.bytesPerLine(), 4,
+                                       *offset, t);
+}
+
+std::optional<QRect> ScreenCaptureManager::redrawTransparentFringeBounds(const QImage& image, quint8 t) {
+    QImage buffer(image.size(), QImage::Format_RGBA8888_Premultiplied);
+    if (buffer.isNull())
+        return std::nullopt;
+    buffer.fill(Qt::transparent);
+    {
+        QPainter painter(&buffer);
+        painter.drawImage(0, 0, image);
+    }
+    return scanTransparentFringeBounds(buffer.constBits(), buffer.width(), buffer.height(), buffer.bytesPerLine(), 4,
+                                       3, t);
+}
+
+std::optional<QRect> ScreenCaptureManager::transparentFringeBounds(const QImage& image, quint8 t) {
+    if (auto direct = directTransparentFringeBounds(image, t))
+        return direct;
+    return redrawTransparentFringeBounds(image, t);
+}
+
+ScreenCaptureManager::TrimResult ScreenCaptureManager::trimTransparentWindowFringe(const QImage& image, quint8 t) {
+    const int W = image.width(), H = image.height();
+    if (W <= 0 || H <= 0)
+        return {image, false};
+    const auto bounds = transparentFringeBounds(image, t);
+    if (!bounds)
+        return {image, false};
+    const QRect rect = bounds->intersected(QRect(0, 0, W, H));
+    if (rect.isEmpty() || rect == QRect(0, 0, W, H))
+        return {image, false};
+    QImage cut = image.copy(rect);
+    if (cut.isNull())
+        return {image, false};
+    return {cut, true};
+}

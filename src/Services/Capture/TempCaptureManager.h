@@ -1,0 +1,62 @@
+#pragma once
+
+#include "CaptureServiceInterfaces.h"
+
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <expected>
+#include <optional>
+
+class UserDefaults;
+
+struct RecordingSavePlan {
+    QUrl finalDirectory;
+    QUrl processingDirectory;
+    bool autoSaveEnabled = false;
+};
+
+// Where new capture files go, and the folder of temporary captures with its launch sweep.
+class TempCaptureManager {
+public:
+    struct Dependencies {
+        PreferencesProviding* preferences = nullptr;
+        SandboxFileAccessing* fileAccess = nullptr;
+        UserDefaults* defaults = nullptr;
+        CaptureHistoryLookup* history = nullptr;          // optional
+        RecordingMetadataStoring* recordingMetadata = nullptr; // optional
+        QString applicationSupportFolder;                 // empty: AppPaths::applicationSupport()
+    };
+
+    explicit TempCaptureManager(Dependencies deps);
+
+    static inline const QString recordingMetadataFolderName = QStringLiteral("RecordingMetadata");
+
+    QUrl tempCaptureDirectory() const { return m_tempCaptureDirectory; }
+    QUrl recordingProcessingDirectory() const { return m_recordingProcessingDirectory; }
+
+    QUrl resolveSaveDirectory(CaptureType type, const QUrl& exportDirectory) const;
+    std::expected<RecordingSavePlan, QString> makeRecordingSavePlan(const QUrl& exportDirectory);
+    bool isTempFile(const QUrl& url) const;
+    std::optional<QUrl> saveToExportLocation(const QUrl& tempURL);
+    void deleteTempFile(const QUrl& url);
+    QUrl makeRecoveredRecordingURL(const QUrl& url) const;
+    void deleteRecordingProcessingDirectory(const QUrl& url);
+    void cleanupOrphanedFiles();
+
+    // Steps, public for their tests.
+    std::optional<QString> relativeTempPath(const QUrl& url) const;
+    bool shouldPreserveForHistoryRetention(const QString& path, bool historyEnabled) const;
+    bool isRecordingProcessingSessionDirectory(const QUrl& url) const;
+
+private:
+    void pruneEmptyTempDirectories(const QString& startingAt) const;
+    void moveRecordingMetadataIfNeeded(const QUrl& from, const QUrl& to);
+
+    Dependencies m_deps;
+    QUrl m_tempCaptureDirectory;
+    QUrl m_recordingProcessingDirectory;
+    mutable QMutex m_mutex;
+    QSet<QString> m_activeProcessingDirectories; // recordings in progress: the sweep leaves them alone
+};

@@ -1,0 +1,228 @@
+#include "SingleKeyRecorderView.h"
+
+#include "ShortcutControlStyle.h"
+#include "ShortcutKeyCapture.h"
+#include "ShortcutRecorderControls.h"
+#include "ShortcutRecordingSuppression.h"
+#include "ShortcutValidationHighlight.h"
+#include "Shared/Localization/L10n.h"
+
+#include <QCheckBox>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace S = ShortcutControlStyle;
+
+std::vector<AnnotationToolBadge> badges(AnnotationToolContext context) {
+    const AnnotationToolBadge screenshot{L10n::CaptureKind::screenshot(), S::blue()};
+    const AnnotationToolBadge recording{L10n::CaptureKind::recording(), S::orange()};
+    switch (context) {
+    case AnnotationToolContext::screenshotOnly: return {screenshot};
+    case AnnotationToolContext::recordingOnly: return {recording};
+    case AnnotationToolContext::both: return {screenshot, recording};
+    }
+    return {};
+}
+
+namespace {
+
+// A capsule badge: the label at 9, medium, in its colour on the colour at 0.15.
+class BadgeLabel : public QWidget {
+public:
+    BadgeLabel(AnnotationToolBadge badge, QWidget* parent) : QWidget(parent), m_badge(std::move(badge)) {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics m(S::font(9, QFont::Medium));
+        return {m.horizontalAdvance(m_badge.label) + 10, m.height() + 2};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(S::withAlpha(m_badge.color, 0.15));
+        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        p.setPen(m_badge.color);
+        p.setFont(S::font(9, QFont::Medium));
+        p.drawText(rect(), Qt::AlignCenter, m_badge.label);
+    }
+
+private:
+    AnnotationToolBadge m_badge;
+};
+
+} // namespace
+
+SingleKeyRecorderView::SingleKeyRecorderView(Inputs inputs, QWidget* parent) : QWidget(parent), m_in(std::move(inputs)) {
+    if (!m_in.suppression)
+        m_in.suppression = ShortcutRecordingSuppression::shared();
+    m_capture = new ShortcutKeyCapture(ModifierDomain::application, m_in.suppression, [this](const KeyEvent& e) { handleKey(e); }, this);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(12);
+    auto* icon = new QLabel(this);
+    icon->setFixedWidth(24);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(S::symbolPixmap(m_in.toolIcon, 18, S::secondary(palette())));
+    row->addWidget(icon);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* name = new QLabel(m_in.toolName, this);
+    name->setMinimumWidth(100);
+    texts->addWidget(name);
+    auto* badgeRow = new QHBoxLayout;
+    badgeRow->setSpacing(4);
+    for (const AnnotationToolBadge& badge : badges(m_in.context))
+        badgeRow->addWidget(new BadgeLabel(badge, this));
+    badgeRow->addStretch(1);
+    texts->addLayout(badgeRow);
+    row->addLayout(texts);
+    row->addStretch(1);
+
+    m_usedBy = new QLabel(this);
+    m_usedBy->setFont(S::font(11));
+    QPalette usedPalette = m_usedBy->palette();
+    usedPalette.setColor(QPalette::WindowText, S::orange());
+    m_usedBy->setPalette(usedPalette);
+    row->addWidget(m_usedBy);
+
+    m_button = new ShortcutKeycapButton(this);
+    connect(m_button, &QAbstractButton::clicked, this, [this] { startRecording(); });
+    row->addWidget(m_button);
+    m_highlight = new ShortcutValidationHighlight(m_button, m_in.validationIssue);
+
+    m_reset = new ShortcutResetButton(this);
+    connect(m_reset, &QAbstractButton::clicked, this, [this] { resetToDefault(); });
+    row->addWidget(m_reset);
+
+    auto* group = new QHBoxLayout;
+    group->setSpacing(6);
+    m_switchCaption = new QLabel(this);
+    m_switchCaption->setFont(S::font(11));
+    QPalette captionPalette = m_switchCaption->palette();
+    captionPalette.setColor(QPalette::WindowText, S::secondary(palette()));
+    m_switchCaption->setPalette(captionPalette);
+    group->addWidget(m_switchCaption);
+    m_toggle = new QCheckBox(this);
+    m_toggle->setChecked(m_in.isEnabled);
+    m_toggle->setAccessibleName(m_in.toolName);
+    connect(m_toggle, &QCheckBox::toggled, this, [this](bool on) {
+        setSwitchState(on);
+        if (m_in.onEnabledChanged)
+            m_in.onEnabledChanged(on);
+    });
+    group->addWidget(m_toggle);
+    row->addLayout(group);
+    refresh();
+}
+
+SingleKeyRecorderView::~SingleKeyRecorderView() { stopRecording(); }
+
+void SingleKeyRecorderView::refresh() {
+    ShortcutKeycapButton::Label label;
+    if (m_isRecording)
+        label = {ShortcutKeycapButton::Label::Kind::prompt, QStringLiteral("..."), {}, 40};
+    else if (m_in.shortcut)
+        label = {ShortcutKeycapButton::Label::Kind::keycaps, {}, {m_in.shortcut->toUpper()}, 0};
+    else
+        label = {ShortcutKeycapButton::Label::Kind::placeholder, L10n::PreferencesShortcuts::setKey(), {}, 72};
+    m_button->setLabel(label);
+    m_button->setRecording(m_isRecording);
+    m_button->setEnabled(m_in.isEnabled);
+    m_button->setToolTip(m_in.isEnabled ? L10n::ShortcutRecorder::clickToRecord() : L10n::ShortcutRecorder::turnOnToEdit());
+    m_reset->setEnabled(m_in.isEnabled && !m_isRecording && m_in.shortcut != m_in.defaultShortcut);
+    const bool showUsedBy = m_in.isEnabled && !m_in.validationIssue && m_in.conflictingToolName;
+    m_usedBy->setVisible(showUsedBy);
+    if (showUsedBy)
+        m_usedBy->setText(QStringLiteral("\u26A0 ") + L10n::ShortcutRecorder::usedBy(*m_in.conflictingToolName));
+    m_switchCaption->setText(m_in.isEnabled ? L10n::Common::on() : L10n::Common::off());
+    if (!m_in.isEnabled) {
+        auto* effect = new QGraphicsOpacityEffect(this);
+        effect->setOpacity(0.62);
+        setGraphicsEffect(effect);
+    } else {
+        setGraphicsEffect(nullptr);
+    }
+}
+
+void SingleKeyRecorderView::setShortcut(std::optional<QString> key) {
+    m_in.shortcut = std::move(key);
+    refresh();
+}
+
+void SingleKeyRecorderView::setSwitchState(bool on) {
+    m_in.isEnabled = on;
+    if (m_toggle->isChecked() != on) {
+        const QSignalBlocker blocker(m_toggle);
+        m_toggle->setChecked(on);
+    }
+    if (!on)
+        stopRecording();
+    refresh();
+}
+
+void SingleKeyRecorderView::setValidationIssue(std::optional<ShortcutValidationIssue> issue) {
+    m_in.validationIssue = issue;
+    m_highlight->setIssue(issue);
+    refresh();
+}
+
+void SingleKeyRecorderView::setConflictingToolName(std::optional<QString> name) {
+    m_in.conflictingToolName = std::move(name);
+    refresh();
+}
+
+void SingleKeyRecorderView::startRecording() {
+    if (m_isRecording || !m_in.isEnabled)
+        return;
+    m_isRecording = true;
+    m_capture->start();
+    refresh();
+}
+
+void SingleKeyRecorderView::stopRecording() {
+    m_isRecording = false;
+    m_capture->stop();
+    refresh();
+}
+
+void SingleKeyRecorderView::resetToDefault() {
+    if (m_in.onChanged && m_in.onChanged(m_in.defaultShortcut))
+        setShortcut(m_in.defaultShortcut);
+}
+
+void SingleKeyRecorderView::handleKey(const KeyEvent& event) {
+    if (ShortcutKeyCapture::isEscape(event)) {
+        stopRecording();
+        return;
+    }
+    if (ShortcutKeyCapture::isClearKey(event)) {
+        if (m_in.onChanged)
+            m_in.onChanged(std::nullopt);
+        stopRecording();
+        return;
+    }
+    const QString characters = event.charactersIgnoringModifiers.toLower();
+    if (characters.isEmpty())
+        return;
+    const QChar c = characters.at(0);
+    const bool accepted = c.isLetterOrNumber() || c.isPunct() || c.isSymbol();
+    if (!accepted)
+        return;
+    if (m_in.onChanged)
+        m_in.onChanged(QString(c));
+    stopRecording();
+}
+
+void SingleKeyRecorderView::hideEvent(QHideEvent* event) {
+    if (!isVisible())
+        stopRecording();
+    QWidget::hideEvent(event);
+}

@@ -1,0 +1,205 @@
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
+#include "Services/Capture/ScreenCaptureManager.h"
+#include "Services/FileAccess/WebPEncoderService.h"
+#include "support/RecordingLogger.h"
+#include "support/TempHome.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// 16-pixel blocks of distinct colours: exact for PNG, and smooth enough for lossy formats.
+QImage testPattern(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int bx = x / 16, by = y / 16;
+            image.setPixel(x, y, qRgb((bx * 37 + by * 11) & 0xff, (bx * 13 + by * 29) & 0xff, (bx * 7 ^ by * 17) & 0xff));
+        }
+    return image;
+}
+
+class PatternWindow : public QWidget {
+public:
+    PatternWindow(QImage image, QColor fill = {}) : m_image(std::move(image)), m_fill(fill) {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (m_fill.isValid())
+            p.fillRect(rect(), m_fill);
+        else
+            p.drawImage(0, 0, m_image);
+    }
+
+private:
+    QImage m_image;
+    QColor m_fill;
+};
+
+void showAndSettle(QWidget& w, QRect geometry) {
+    w.setGeometry(geometry);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(300); // one frame and the server's paint
+}
+
+double meanAbsoluteDifference(const QImage& a0, const QImage& b0) {
+    const QImage a = a0.convertToFormat(QImage::Format_RGB32), b = b0.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size())
+        return 1e9;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+struct X11Fixture {
+    TempHome home;
+    RecordingLogger logger;
+    QTemporaryDir dir;
+    X11ScreenCaptureBackend backend;
+    UserDefaults defaults{dir.filePath("d.json")};
+    std::unique_ptr<ScreenCaptureManager> manager;
+    X11Fixture() {
+        ScreenCaptureManager::Dependencies deps;
+        deps.backend = &backend;
+        deps.defaults = &defaults;
+        deps.appIdentityIssues = [] { return QStringList{}; };
+        deps.checkPermissionOnCreation = false;
+        manager = std::make_unique<ScreenCaptureManager>(deps);
+    }
+    QUrl folder() const { return QUrl::fromLocalFile(dir.filePath("out")); }
+};
+
+bool xrandr(const QStringList& args) { return QProcess::execute(QStringLiteral("xrandr"), args) == 0; }
+
+} // namespace
+
+TEST(ScreenCaptureX11, FullScreenPatternSavedExactlyAsPngAndCloselyAsJpegAndWebP) {
+    X11Fixture f;
+    ASSERT_TRUE(f.backend.isConnected());
+    const auto displays = f.backend.displays();
+    ASSERT_EQ(displays.size(), 1u);
+    const QSize size = displays[0].frame.size();
+    const QImage pattern = testPattern(size);
+    PatternWindow window(pattern);
+    showAndSettle(window, QRect(QPoint(0, 0), size));
+
+    QCoro::waitFor(f.manager->checkPermission());
+    ASSERT_TRUE(f.manager->hasPermission());
+    const auto png = QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("full"), ImageFormat::png(), false,
+                                                                  false, false, false, false, nullptr, std::nullopt, {}));
+    ASSERT_EQ(png.savedURLs.size(), 1u) << png.primaryCaptureResult().error()->localizedDescription().toStdString();
+    EXPECT_EQ(png.savedURLs[0].fileName(), "full.png");
+    const QImage saved(png.savedURLs[0].toLocalFile());
+    ASSERT_EQ(saved.size(), size);
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), pattern);
+    EXPECT_FALSE(saved.hasAlphaChannel() && saved.pixelColor(0, 0).alpha() != 255); // padding byte became opaque
+    EXPECT_TRUE(f.logger.contains("Multi-display fullscreen capture completed"));
+
+    const auto jpg = QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("full"), ImageFormat::jpeg(0.9),
+                                                                  false, false, false, false, false, nullptr, std::nullopt, {}));
+    ASSERT_EQ(jpg.savedURLs.size(), 1u);
+    EXPECT_LT(meanAbsoluteDifference(QImage(jpg.savedURLs[0].toLocalFile()), pattern), 4.0);
+
+    const auto webp = QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("full"), ImageFormat::webp(), false,
+                                                                   false, false, false, false, nullptr, std::nullopt, {}));
+    ASSERT_EQ(webp.savedURLs.size(), 1u);
+    QFile file(webp.savedURLs[0].toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_LT(meanAbsoluteDifference(WebPEncoderService::decode(file.readAll()), pattern), 6.0);
+
+    // An area keeps its pixels too: y-up (100, 200) is 200 points above the bottom edge.
+    const auto area = QCoro::waitFor(f.manager->captureArea(QRectF(100, 200, 300, 150), f.folder(), QString("area"),
+                                                            ImageFormat::png(), false, false, false, false, nullptr, {}));
+    ASSERT_TRUE(area.isSuccess());
+    EXPECT_EQ(QImage(area.url().toLocalFile()).convertToFormat(QImage::Format_RGB32),
+              pattern.copy(100, size.height() - 200 - 150, 300, 150));
+}
+
+TEST(ScreenCaptureX11, TwoMonitorsOfDifferentSizesGetOneFileEach) {
+    X11Fixture f;
+    const auto before = f.backend.displays();
+    ASSERT_EQ(before.size(), 1u);
+    const QSize size = before[0].frame.size();
+    const QImage pattern = testPattern(size);
+    PatternWindow window(pattern);
+    showAndSettle(window, QRect(QPoint(0, 0), size));
+
+    ASSERT_TRUE(xrandr({"--setmonitor", "ZR-A", "1280/338x1080/285+0+0", "screen"}));
+    ASSERT_TRUE(xrandr({"--setmonitor", "ZR-B", "640/169x480/127+1280+0", "none"}));
+    struct Restore {
+        ~Restore() {
+            xrandr({"--delmonitor", "ZR-B"});
+            xrandr({"--delmonitor", "ZR-A"});
+        }
+    } restore;
+    const auto monitors = f.backend.displays();
+    ASSERT_EQ(monitors.size(), 2u);
+    EXPECT_EQ(monitors[0].frame, QRect(0, 0, 1280, 1080));
+    EXPECT_EQ(monitors[1].frame, QRect(1280, 0, 640, 480));
+
+    QCoro::waitFor(f.manager->checkPermission());
+    const auto all = QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("desk"), ImageFormat::png(), false,
+                                                                  false, false, false, false, nullptr, std::nullopt, {}));
+    ASSERT_EQ(all.savedURLs.size(), 2u);
+    EXPECT_EQ(all.savedURLs[0].fileName(), "desk_Display-1.png");
+    EXPECT_EQ(all.savedURLs[1].fileName(), "desk_Display-2.png");
+    EXPECT_EQ(QImage(all.savedURLs[0].toLocalFile()).convertToFormat(QImage::Format_RGB32), pattern.copy(0, 0, 1280, 1080));
+    EXPECT_EQ(QImage(all.savedURLs[1].toLocalFile()).convertToFormat(QImage::Format_RGB32), pattern.copy(1280, 0, 640, 480));
+
+    // The short monitor sits at the top of the root: in y-up space its frame starts 600 points up.
+    const auto screens = f.manager->screens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_TRUE(CGRectMath::equal(screens[1].frame, QRectF(1280, 600, 640, 480)));
+}
+
+TEST(ScreenCaptureX11, WindowListAndCoveredWindowPixels) {
+    X11Fixture f;
+    PatternWindow red(QImage(), Qt::red);
+    red.setWindowFlags(Qt::Window);
+    red.setWindowTitle(QStringLiteral("Zelk capture target"));
+    showAndSettle(red, QRect(100, 100, 300, 200));
+    PatternWindow blue(QImage(), Qt::blue);
+    blue.setWindowFlags(Qt::Window);
+    showAndSettle(blue, QRect(150, 150, 300, 200));
+    QTest::qWait(300);
+
+    auto content = f.backend.shareableContent(false);
+    ASSERT_TRUE(content);
+    const auto target = std::find_if(content->windows.begin(), content->windows.end(),
+                                     [](const CaptureWindow& w) { return w.title == "Zelk capture target"; });
+    ASSERT_NE(target, content->windows.end());
+    EXPECT_EQ(target->pid, qint32(::getpid()));
+    EXPECT_TRUE(target->isOnScreen);
+    EXPECT_EQ(target->type, CaptureWindowType::normal);
+    // The window manager's decorations make the frame larger than the client.
+    EXPECT_GE(target->frame.width(), 300);
+
+    // The first grab turns on automatic redirection (no compositing manager runs here); the
+    // covered part is valid once the client has repainted into its new pixmap.
+    (void)f.backend.captureWindowImage(quint32(red.winId()));
+    QTest::qWait(300);
+    auto image = f.backend.captureWindowImage(quint32(red.winId()));
+    ASSERT_TRUE(image) << image.error().description.toStdString();
+    ASSERT_GE(image->width(), 300);
+    // The client area, covered by the blue window on screen, is red in the window's own pixels.
+    const QPoint inClient = QPoint(target->frame.width() - 20, target->frame.height() - 20);
+    EXPECT_EQ(QColor(image->pixel(inClient)).name(), QColor(Qt::red).name());
+    EXPECT_EQ(qAlpha(image->pixel(inClient)), 255);
+}

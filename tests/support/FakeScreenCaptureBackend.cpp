@@ -1,0 +1,76 @@
+#include "FakeScreenCaptureBackend.h"
+
+FakeScreenCaptureBackend::FakeScreenCaptureBackend() {
+    setDisplays({makeDisplay(1, {0, 0}, {1920, 1080}, 1, Qt::darkCyan, true)}, false);
+}
+
+FakeScreenCaptureBackend::~FakeScreenCaptureBackend() = default;
+
+FakeScreenCaptureBackend::Display FakeScreenCaptureBackend::makeDisplay(quint32 id, QPoint origin, QSize size,
+                                                                        double scale, QColor colour, bool primary) {
+    Display d;
+    d.display.displayID = id;
+    d.display.name = QStringLiteral("FAKE-%1").arg(id);
+    d.display.frame = QRect(origin, size);
+    d.display.scaleFactor = scale;
+    d.display.isPrimary = primary;
+    d.image = QImage(int(size.width() * scale), int(size.height() * scale), QImage::Format_ARGB32_Premultiplied);
+    d.image.fill(colour);
+    return d;
+}
+
+void FakeScreenCaptureBackend::setDisplays(std::vector<Display> displays, bool announce) {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_displays = std::move(displays);
+    }
+    if (announce)
+        Q_EMIT displaysChanged();
+}
+
+std::vector<CaptureDisplay> FakeScreenCaptureBackend::displays() {
+    QMutexLocker lock(&m_mutex);
+    std::vector<CaptureDisplay> out;
+    for (const Display& d : m_displays)
+        out.push_back(d.display);
+    return out;
+}
+
+std::expected<ShareableContent, PlatformCaptureError> FakeScreenCaptureBackend::shareableContent(bool includeDesktopWindows) {
+    ++contentLoads;
+    if (contentFailuresLeft > 0) {
+        --contentFailuresLeft;
+        return std::unexpected(PlatformCaptureError{QStringLiteral("The window list is not available")});
+    }
+    ShareableContent content;
+    content.displays = displays();
+    for (const CaptureWindow& w : windows)
+        if (includeDesktopWindows || w.type != CaptureWindowType::desktop)
+            content.windows.push_back(w);
+    content.applications = applications;
+    return content;
+}
+
+std::expected<QImage, PlatformCaptureError> FakeScreenCaptureBackend::captureImage(const ContentFilter& filter,
+                                                                                   const StreamConfiguration& configuration) {
+    ++captures;
+    QMutexLocker lock(&m_mutex);
+    for (const Display& d : m_displays) {
+        if (d.display.displayID != filter.display.displayID)
+            continue;
+        if (failingDisplays.contains(d.display.displayID))
+            return std::unexpected(PlatformCaptureError{QStringLiteral("The display stopped answering")});
+        return ScreenCaptureImages::applyConfiguration(d.image, d.display.scaleFactor, configuration);
+    }
+    return std::unexpected(PlatformCaptureError{QStringLiteral("No such display")});
+}
+
+std::expected<QImage, PlatformCaptureError> FakeScreenCaptureBackend::captureWindowImage(quint32 windowID) {
+    for (const CaptureWindow& w : windows)
+        if (w.windowID == windowID) {
+            QImage image(w.frame.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            return image;
+        }
+    return std::unexpected(PlatformCaptureError{QStringLiteral("The window no longer exists")});
+}

@@ -22,7 +22,10 @@ struct CaptureDisplay {
     bool operator==(const CaptureDisplay&) const = default;
 };
 
-enum class CaptureWindowType { normal, desktop, dock, dialog, utility, toolbar, menu, splash, notification, other };
+enum class CaptureWindowType {
+    normal, desktop, dock, dialog, utility, toolbar, menu, splash, notification, other,
+    popupMenu, dropdownMenu // override-redirect menus: context menus, tray and panel menus
+};
 
 struct CaptureWindow {
     quint32 windowID = 0;       // the client window
@@ -32,11 +35,14 @@ struct CaptureWindow {
     QString wmClassName;        // second string of WM_CLASS
     std::optional<qint32> pid;  // through X-Resource, else _NET_WM_PID
     CaptureWindowType type = CaptureWindowType::normal;
-    int layer = 0;              // 0 for ordinary windows; desktop windows below, docks and above-states higher
+    int layer = 0;              // 0 for ordinary windows; desktop windows below, docks, above-states and menus higher
     bool isOnScreen = false;    // mapped and viewable, not hidden or minimised
 
     bool operator==(const CaptureWindow&) const = default;
 };
+
+// The layer of override-redirect popup and dropdown menus, above every managed window.
+inline constexpr int popUpMenuWindowLayer = 101;
 
 struct CaptureApplication {
     qint32 processID = 0;

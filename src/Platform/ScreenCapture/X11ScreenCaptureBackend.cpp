@@ -350,6 +350,8 @@ struct X11ScreenCaptureBackend::Impl {
             {"_NET_WM_WINDOW_TYPE_MENU", CaptureWindowType::menu},
             {"_NET_WM_WINDOW_TYPE_SPLASH", CaptureWindowType::splash},
             {"_NET_WM_WINDOW_TYPE_NOTIFICATION", CaptureWindowType::notification},
+            {"_NET_WM_WINDOW_TYPE_POPUP_MENU", CaptureWindowType::popupMenu},
+            {"_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", CaptureWindowType::dropdownMenu},
             {"_NET_WM_WINDOW_TYPE_NORMAL", CaptureWindowType::normal},
         };
         for (uint32_t t : types) // the first type the window names that we know wins
@@ -406,6 +408,8 @@ struct X11ScreenCaptureBackend::Impl {
         switch (win.type) {
         case CaptureWindowType::desktop: win.layer = -2147483603; break; // below every ordinary window
         case CaptureWindowType::dock: win.layer = 20; break;
+        case CaptureWindowType::popupMenu:
+        case CaptureWindowType::dropdownMenu: win.layer = popUpMenuWindowLayer; break;
         default: win.layer = above ? 3 : 0; break;
         }
         if (auto client = clientRect(w))
@@ -430,6 +434,26 @@ struct X11ScreenCaptureBackend::Impl {
             Reply<xcb_get_window_attributes_reply_t> a(
                 xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
             if (a && !a->override_redirect && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT)
+                out.push_back(children[i]);
+        }
+        return out;
+    }
+
+    // Open menus: mapped override-redirect children of the root typed as popup or dropdown menus,
+    // front to back. The window manager lists none of them.
+    std::vector<xcb_window_t> openMenusTopToBottom() {
+        std::vector<xcb_window_t> out;
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr));
+        if (!tree)
+            return out;
+        const xcb_window_t* children = xcb_query_tree_children(tree.p);
+        for (int i = xcb_query_tree_children_length(tree.p) - 1; i >= 0; --i) {
+            Reply<xcb_get_window_attributes_reply_t> a(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+            if (!a || !a->override_redirect || a->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            const CaptureWindowType type = windowType(children[i]);
+            if (type == CaptureWindowType::popupMenu || type == CaptureWindowType::dropdownMenu)
                 out.push_back(children[i]);
         }
         return out;
@@ -491,6 +515,8 @@ std::expected<ShareableContent, PlatformCaptureError> X11ScreenCaptureBackend::s
     content.displays = d->monitors();
     std::vector<xcb_window_t> clients = d->clientsBottomToTop();
     std::reverse(clients.begin(), clients.end());
+    const std::vector<xcb_window_t> menus = d->openMenusTopToBottom();
+    clients.insert(clients.begin(), menus.begin(), menus.end());
     QHash<qint32, int> appIndex;
     for (xcb_window_t w : clients) {
         CaptureWindow win = d->describe(w);

@@ -183,6 +183,16 @@ public:
         return FrozenAreaCaptureSession::pixelAlignedRect(rect, scaleFactor, bounds);
     }
 
+    // Window capture: the window's own pixels, a retained or freshly read open menu, or the
+    // screen's pixels of its frame, the first that works.
+    QCoro::Task<CaptureResult> captureWindow(WindowCaptureTarget target, QUrl saveDirectory,
+                                             std::optional<QString> fileName, ImageFormat format, bool showCursor,
+                                             bool excludeDesktopIcons, bool excludeDesktopWidgets,
+                                             bool excludeOwnApplication,
+                                             std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
+                                             std::optional<ImmediateMenuBarPopoverCapture> immediateMenuBarPopoverCapture,
+                                             CaptureContext context);
+
     // Transparent fringe trimming of a window image.
     struct TrimResult {
         QImage image;
@@ -236,6 +246,14 @@ private:
         QRectF rect, QSet<quint32> displayIDs, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
         bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
     std::vector<ImmediateQuickLookCapture> immediateQuickLookCaptures() const;
+    struct ScaledImage {
+        QImage image;
+        double scaleFactor = 1;
+    };
+    QCoro::Task<CaptureExpected<ScaledImage>> captureWindowImage(CaptureWindow window, WindowCaptureTarget fallbackTarget,
+                                                                 bool showCursor);
+    QCoro::Task<std::optional<ScaledImage>> captureMenuBarPopoverImage(WindowCaptureTarget target);
+    std::optional<CaptureScreen> screenContainingWindow(const QRectF& windowFrame, quint32 fallbackDisplayID) const;
     std::optional<size_t> indexOfLargestIntersectingFrame(const std::vector<CaptureScreen>& screens,
                                                           const QRectF& rect) const;
 

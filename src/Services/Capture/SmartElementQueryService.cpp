@@ -1,0 +1,173 @@
+#include "SmartElementQueryService.h"
+
+#include "AXAccessibilitySnapshotProvider.h"
+#include "AXElementInspector.h"
+#include "Platform/Accessibility/Accessibility.h"
+#include "Platform/ScreenCapture/ScreenCaptureBackend.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <QCursor>
+#include <QPointer>
+#include <QtConcurrent>
+
+namespace {
+
+QString pointText(QPointF p) {
+    return QStringLiteral("(%1, %2)").arg(QLocale::c().toString(p.x()), QLocale::c().toString(p.y()));
+}
+QString sizeText(QSizeF s) {
+    return QStringLiteral("(%1, %2)").arg(QLocale::c().toString(s.width()), QLocale::c().toString(s.height()));
+}
+QString rectText(QRectF r) {
+    return QStringLiteral("(%1, %2, %3, %4)")
+        .arg(QLocale::c().toString(r.x()), QLocale::c().toString(r.y()), QLocale::c().toString(r.width()),
+             QLocale::c().toString(r.height()));
+}
+
+} // namespace
+
+struct SmartElementQueryService::QueryState {
+    std::shared_ptr<AXSnapshotProviding> provider;
+    std::function<bool()> permissionChecker;
+    DisplaysProvider displays;
+    std::atomic<bool> hasLoggedPermissionDenied{false};
+    std::atomic<int> permissionDeniedLogCount{0};
+
+    void logPermissionDeniedOnce() {
+        if (hasLoggedPermissionDenied.exchange(true))
+            return;
+        ++permissionDeniedLogCount;
+        logWarning(DiagnosticLogCategory::capture,
+                   QStringLiteral("Smart element capture: accessibility not trusted; emitting nil"));
+    }
+
+    // Runs on a pool thread.
+    std::optional<QRectF> query(QPointF point, std::optional<qint32> pid) {
+        if (permissionChecker && !permissionChecker()) {
+            logPermissionDeniedOnce();
+            return std::nullopt;
+        }
+        logDebug(DiagnosticLogCategory::capture, QStringLiteral("queryElement(at: ") + pointText(point) +
+                                                     QStringLiteral(", pid: ") + QString::number(pid.value_or(-1)) +
+                                                     QStringLiteral(")"));
+        const auto snapshot = provider->snapshot(point, pid);
+        if (!snapshot) {
+            logDebug(DiagnosticLogCategory::capture, QStringLiteral("snapshotProvider.snapshot returned nil"));
+            return std::nullopt;
+        }
+        logDebug(DiagnosticLogCategory::capture, QStringLiteral("snapshot returned element: role=") +
+                                                     snapshot->role.value_or(QStringLiteral("nil")) +
+                                                     QStringLiteral(" size=") + sizeText(snapshot->size));
+        const auto meaningful = AXElementInspector::findMeaningful(*snapshot);
+        if (!meaningful) {
+            logDebug(DiagnosticLogCategory::capture,
+                     QStringLiteral("Smart element capture: no meaningful element after walk"),
+                     LogContext{{QStringLiteral("rawRole"), snapshot->role.value_or(QStringLiteral("nil"))},
+                                {QStringLiteral("rawSize"), sizeText(snapshot->size)}});
+            return std::nullopt;
+        }
+        const auto flipped = AXElementInspector::screenRect(meaningful->rect(), displays ? displays() : std::vector<CaptureDisplay>{});
+        if (!flipped) {
+            logWarning(DiagnosticLogCategory::capture, QStringLiteral("Smart element capture: no screen contains AX rect"),
+                       LogContext{{QStringLiteral("axRect"), rectText(meaningful->rect())}});
+            return std::nullopt;
+        }
+        logDebug(DiagnosticLogCategory::capture, QStringLiteral("Smart element capture: emit"),
+                 LogContext{{QStringLiteral("role"), meaningful->role.value_or(QStringLiteral("nil"))},
+                            {QStringLiteral("axRect"), rectText(meaningful->rect())},
+                            {QStringLiteral("flippedRect"), rectText(*flipped)}});
+        return flipped;
+    }
+};
+
+SmartElementQueryService::SmartElementQueryService(std::shared_ptr<AXSnapshotProviding> snapshotProvider,
+                                                   std::function<bool()> permissionChecker, int debounceMilliseconds,
+                                                   DisplaysProvider displays, QObject* parent)
+    : QObject(parent), m_state(std::make_shared<QueryState>()) {
+    m_state->provider = std::move(snapshotProvider);
+    m_state->permissionChecker = std::move(permissionChecker);
+    m_state->displays = std::move(displays);
+    // Throttle, newest wins: the first position goes at once, later ones within the interval
+    // replace each other and the last of them goes when it ends.
+    m_throttle.setSingleShot(true);
+    m_throttle.setInterval(debounceMilliseconds);
+    connect(&m_throttle, &QTimer::timeout, this, [this] {
+        if (!m_latest)
+            return;
+        const auto [point, pid] = *m_latest;
+        m_latest.reset();
+        startQuery(point, pid);
+        m_throttle.start();
+    });
+}
+
+SmartElementQueryService::~SmartElementQueryService() = default;
+
+SmartElementQueryService& SmartElementQueryService::shared() {
+    static SmartElementQueryService* instance = [] {
+        auto provider = std::make_shared<AXAccessibilitySnapshotProvider>(
+            Accessibility::shared(), [] { return ScreenCaptureBackend::shared().displays(); });
+        return new SmartElementQueryService(
+            provider, [] { return Accessibility::shared().isTrusted(); }, 25,
+            [] { return ScreenCaptureBackend::shared().displays(); });
+    }();
+    return *instance;
+}
+
+int SmartElementQueryService::permissionDeniedLogCount() const { return m_state->permissionDeniedLogCount.load(); }
+
+void SmartElementQueryService::updateLocation(QPointF point, std::optional<qint32> pid) {
+    if (m_throttle.isActive()) {
+        m_latest = {point, pid};
+        return;
+    }
+    startQuery(point, pid);
+    m_throttle.start();
+}
+
+void SmartElementQueryService::updateMouseLocation(std::optional<qint32> pid) {
+    const auto displays = m_state->displays ? m_state->displays() : std::vector<CaptureDisplay>{};
+    const QPoint origin = displays.empty() ? QPoint() : displays.front().frame.topLeft();
+    updateLocation(QPointF(QCursor::pos() - origin), pid);
+}
+
+void SmartElementQueryService::startQuery(QPointF point, std::optional<qint32> pid) {
+    auto state = m_state;
+    QPointer<SmartElementQueryService> self(this);
+    QThreadPool::globalInstance()->start(
+        [state, self, point, pid] {
+            const auto rect = state->query(point, pid);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, rect] {
+                    if (self)
+                        self->emitRect(rect);
+                },
+                Qt::QueuedConnection);
+        },
+        1);
+}
+
+void SmartElementQueryService::emitRect(std::optional<QRectF> rect) {
+    if (m_hasEmittedAtLeastOnce && rect == m_lastEmittedRect)
+        return;
+    m_hasEmittedAtLeastOnce = true;
+    m_lastEmittedRect = rect;
+    Q_EMIT elementDetected(rect);
+}
+
+void SmartElementQueryService::cancelPendingQueries() {
+    m_lastEmittedRect.reset();
+    Q_EMIT elementDetected(std::nullopt);
+}
+
+bool SmartElementQueryService::ensureAccessibilityPermission() {
+    Accessibility& accessibility = Accessibility::shared();
+    if (accessibility.isTrusted())
+        return true;
+    if (qEnvironmentVariableIsSet("XCTestConfigurationFilePath"))
+        return false;
+    accessibility.requestTrust();
+    logWarning(DiagnosticLogCategory::capture, QStringLiteral("Smart element capture: accessibility prompt shown"));
+    return false;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "AXElementSnapshot.h"
+#include "Platform/ScreenCapture/ScreenCaptureTypes.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What the smart-element capture controller holds of the query service.
+class SmartElementQueryProviding {
+public:
+    virtual ~SmartElementQueryProviding() = default;
+    virtual bool ensureAccessibilityPermission() = 0;
+    virtual void updateMouseLocation(std::optional<qint32> pid) = 0;
+    virtual void cancelPendingQueries() = 0;
+};
+
+// Turns pointer positions into element rectangles: the newest position of each throttle interval
+// is queried off the main thread, walked up to a meaningful element and published on the main
+// thread in the screens' bottom-left space; an absent rectangle means no element.
+class SmartElementQueryService : public QObject, public SmartElementQueryProviding {
+    Q_OBJECT
+public:
+    using DisplaysProvider = std::function<std::vector<CaptureDisplay>()>;
+
+    SmartElementQueryService(std::shared_ptr<AXSnapshotProviding> snapshotProvider,
+                             std::function<bool()> permissionChecker, int debounceMilliseconds,
+                             DisplaysProvider displays, QObject* parent = nullptr);
+    ~SmartElementQueryService() override;
+    static SmartElementQueryService& shared();
+
+    // A point in the top-left global space (origin at the primary display's top-left, y down).
+    void updateLocation(QPointF point, std::optional<qint32> pid);
+    void updateMouseLocation(std::optional<qint32> pid) override;
+    void cancelPendingQueries() override;
+    bool ensureAccessibilityPermission() override;
+
+    int permissionDeniedLogCount() const;
+
+Q_SIGNALS:
+    // The element detected publisher; always sent on the main thread.
+    void elementDetected(std::optional<QRectF> rect);
+
+private:
+    // What the queries on the pool threads use; they hold it, not the service.
+    struct QueryState;
+
+    void startQuery(QPointF point, std::optional<qint32> pid);
+    void emitRect(std::optional<QRectF> rect);
+
+    std::shared_ptr<QueryState> m_state;
+    QTimer m_throttle;
+    std::optional<std::pair<QPointF, std::optional<qint32>>> m_latest;
+    std::optional<QRectF> m_lastEmittedRect;
+    bool m_hasEmittedAtLeastOnce = false;
+};

@@ -1,0 +1,222 @@
+#include "Platform/Accessibility/AtspiAccessibility.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
+#include "Services/Capture/AXAccessibilitySnapshotProvider.h"
+#include "Services/Capture/ActiveWindowResolver.h"
+#include "Services/Capture/ScreenCaptureManager.h"
+#include "Services/Capture/SmartElementQueryService.h"
+#include "Services/Capture/WindowSelectionQueryService.h"
+#include "support/RecordingLogger.h"
+#include "support/TempHome.h"
+#include "support/TestWindowProcess.h"
+
+#include <QCoroTask>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The pattern the test window process paints (see TestWindowApp.cpp).
+QRgb patternColour(int seed, int x, int y) {
+    const int bx = x / 16, by = y / 16;
+    return qRgb((bx * 37 + by * 11 + seed * 53) & 0xff, (bx * 13 + by * 29 + seed * 17) & 0xff,
+                ((bx * 7) ^ (by * 17) ^ (seed * 97)) & 0xff);
+}
+
+QImage pattern(int seed, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, patternColour(seed, x, y));
+    return image;
+}
+
+struct Fixture {
+    TempHome home;
+    RecordingLogger logger;
+    QTemporaryDir dir;
+    X11ScreenCaptureBackend backend;
+    UserDefaults defaults{dir.filePath("d.json")};
+    std::unique_ptr<ScreenCaptureManager> manager;
+    Fixture() {
+        ScreenCaptureManager::Dependencies deps;
+        deps.backend = &backend;
+        deps.defaults = &defaults;
+        deps.appIdentityIssues = [] { return QStringList{}; };
+        deps.checkPermissionOnCreation = false;
+        manager = std::make_unique<ScreenCaptureManager>(deps);
+        QCoro::waitFor(manager->checkPermission());
+    }
+    QUrl folder() const { return QUrl::fromLocalFile(dir.filePath("out")); }
+};
+
+TestWindowProcess::Options window(const QString& name, int seed, QRect frame) {
+    TestWindowProcess::Options o;
+    o.instance = name.toLower();
+    o.windowClass = name;
+    o.title = name + QStringLiteral(" window");
+    o.geometry = frame;
+    o.pattern = seed;
+    return o;
+}
+
+std::vector<quint32> ids(const WindowSelectionSnapshot& snapshot) {
+    std::vector<quint32> out;
+    for (const auto& c : snapshot.orderedCandidates)
+        out.push_back(c.target.windowID);
+    return out;
+}
+
+const WindowSelectionCandidate* find(const WindowSelectionSnapshot& s, quint32 id) {
+    for (const auto& c : s.orderedCandidates)
+        if (c.target.windowID == id)
+            return &c;
+    return nullptr;
+}
+
+// Left and top of _NET_FRAME_EXTENTS: where the client sits inside the frame.
+QPoint frameExtents(quint32 windowID) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(windowID), QStringLiteral("_NET_FRAME_EXTENTS")});
+    xprop.waitForFinished();
+    const QString out = QString::fromUtf8(xprop.readAllStandardOutput());
+    const QStringList values = out.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    if (values.size() != 4)
+        return {};
+    return QPoint(values[0].trimmed().toInt(), values[2].trimmed().toInt());
+}
+
+void activate(quint32 windowID) {
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(windowID)});
+}
+
+TEST(WindowCaptureX11, ListsThreeWindowsWithTitlesClassesAndPidsInStackingOrder) {
+    Fixture f;
+    TestWindowProcess first(window(QStringLiteral("Alpha"), 1, QRect(60, 60, 320, 240)));
+    ASSERT_TRUE(first.waitUntilShown());
+    TestWindowProcess second(window(QStringLiteral("Beta"), 2, QRect(200, 120, 320, 240)));
+    ASSERT_TRUE(second.waitUntilShown());
+    TestWindowProcess third(window(QStringLiteral("Gamma"), 3, QRect(340, 180, 320, 240)));
+    ASSERT_TRUE(third.waitUntilShown());
+    // Raise them in a known order: Beta ends on top, then Gamma, then Alpha.
+    for (quint32 id : {first.windowID(), third.windowID(), second.windowID()})
+        activate(id);
+
+    WindowSelectionSnapshot snapshot;
+    const std::vector<quint32> expected{second.windowID(), third.windowID(), first.windowID()};
+    ASSERT_TRUE(waitUntil([&] {
+        auto prepared = QCoro::waitFor(WindowSelectionQueryService::prepareSnapshot(*f.manager, nullptr, true));
+        if (!prepared)
+            return false;
+        snapshot = *prepared;
+        std::vector<quint32> ours;
+        for (quint32 id : ids(snapshot))
+            if (std::find(expected.begin(), expected.end(), id) != expected.end())
+                ours.push_back(id);
+        return ours == expected;
+    }));
+    for (const auto& [process, name] : {std::pair{&first, "Alpha"}, {&second, "Beta"}, {&third, "Gamma"}}) {
+        const auto* candidate = find(snapshot, process->windowID());
+        ASSERT_TRUE(candidate) << name;
+        EXPECT_EQ(candidate->target.title, QString::fromLatin1(name) + " window");
+        EXPECT_EQ(candidate->target.bundleIdentifier, QString::fromLatin1(name));
+        EXPECT_EQ(candidate->ownerName, QString::fromLatin1(name));
+        EXPECT_EQ(candidate->target.ownerPID, process->pid());
+        EXPECT_EQ(candidate->target.kind, WindowCaptureTargetKind::normal);
+        EXPECT_GE(candidate->target.frame.width(), 320); // the frame holds the decorations
+    }
+    // The topmost window under a point of the overlap wins the hit test.
+    const auto* beta = find(snapshot, second.windowID());
+    const auto hit = snapshot.hitTest(beta->target.frame.center());
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->target.windowID, second.windowID());
+}
+
+TEST(WindowCaptureX11, ACoveredWindowIsCapturedWithItsOwnContent) {
+    Fixture f;
+    ASSERT_TRUE(f.manager->hasPermission());
+    TestWindowProcess covered(window(QStringLiteral("Covered"), 5, QRect(100, 100, 300, 200)));
+    ASSERT_TRUE(covered.waitUntilShown());
+    TestWindowProcess cover(window(QStringLiteral("Cover"), 9, QRect(150, 130, 300, 200)));
+    ASSERT_TRUE(cover.waitUntilShown());
+    activate(cover.windowID());
+    QTest::qWait(300);
+
+    const auto snapshot = QCoro::waitFor(WindowSelectionQueryService::prepareSnapshot(*f.manager, nullptr, true));
+    ASSERT_TRUE(snapshot);
+    const auto* target = find(*snapshot, covered.windowID());
+    ASSERT_TRUE(target);
+    const auto result = QCoro::waitFor(f.manager->captureWindow(target->target, f.folder(), QString("covered"),
+                                                                ImageFormat::png(), false, false, false, false,
+                                                                nullptr, std::nullopt, {}));
+    ASSERT_TRUE(result.isSuccess()) << result.error()->localizedDescription().toStdString();
+    const QImage saved = QImage(result.url().toLocalFile()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(QSizeF(saved.size()), target->target.frame.size());
+    // Inside the decorations the client area is the window's own pattern, nothing of its cover.
+    const auto* coverCandidate = find(*snapshot, cover.windowID());
+    ASSERT_TRUE(coverCandidate);
+    ASSERT_TRUE(coverCandidate->target.frame.intersects(target->target.frame));
+    const auto extents = frameExtents(covered.windowID());
+    const QRect clientInFrame(extents.x(), extents.y(), 300, 200);
+    const QImage content = saved.copy(clientInFrame);
+    EXPECT_EQ(content, pattern(5, QSize(300, 200)));
+    EXPECT_TRUE(f.logger.contains("Window capture started"));
+}
+
+TEST(WindowCaptureX11, TheActiveWindowIsTheFocusedTestWindow) {
+    Fixture f;
+    TestWindowProcess back(window(QStringLiteral("Back"), 2, QRect(80, 80, 300, 200)));
+    ASSERT_TRUE(back.waitUntilShown());
+    TestWindowProcess front(window(QStringLiteral("Front"), 4, QRect(420, 260, 300, 200)));
+    ASSERT_TRUE(front.waitUntilShown());
+    activate(back.windowID());
+
+    std::optional<WindowCaptureTarget> target;
+    ASSERT_TRUE(waitUntil([&] {
+        target = QCoro::waitFor(ActiveWindowResolver::resolveActiveWindowTarget(*f.manager, nullptr));
+        return target && target->windowID == back.windowID();
+    }));
+    EXPECT_EQ(target->ownerPID, back.pid());
+    EXPECT_EQ(target->title, QStringLiteral("Back window"));
+
+    const auto result = QCoro::waitFor(f.manager->captureWindow(*target, f.folder(), QString("active"),
+                                                                ImageFormat::png(), false, false, false, false,
+                                                                nullptr, std::nullopt, {}));
+    ASSERT_TRUE(result.isSuccess());
+    const QImage saved(result.url().toLocalFile());
+    EXPECT_EQ(QSizeF(saved.size()), target->frame.size());
+}
+
+TEST(WindowCaptureX11, TheElementQueryFindsTheButtonOfAnotherApplicationAndPublishesItsFrame) {
+    if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+        GTEST_SKIP() << "needs the private accessibility bus of scripts/test";
+    Fixture f;
+    auto options = window(QStringLiteral("Buttons"), 6, QRect(300, 200, 400, 300));
+    options.button = QStringLiteral("Capture me");
+    options.accessibility = true;
+    TestWindowProcess app(options);
+    ASSERT_TRUE(app.waitUntilShown());
+    const QRect button = *app.button();
+
+    AtspiAccessibility accessibility;
+    auto displays = [&f] { return f.backend.displays(); };
+    SmartElementQueryService service(std::make_shared<AXAccessibilitySnapshotProvider>(accessibility, displays),
+                                     [&] { return accessibility.isTrusted(); }, 25, displays);
+    const QRect primary = f.backend.displays().front().frame;
+    const QRectF expected(button.x() - primary.x(), primary.bottom() + 1 - (button.y() + button.height()),
+                          button.width(), button.height());
+    std::optional<QRectF> published;
+    QObject::connect(&service, &SmartElementQueryService::elementDetected,
+                     [&](std::optional<QRectF> rect) { published = rect; });
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            service.updateLocation(QRectF(button).center() - QPointF(primary.topLeft()), app.pid());
+            return published && *published == expected;
+        },
+        10000));
+}
+
+} // namespace

@@ -95,7 +95,8 @@ QStringList CaptureOverlayShortcut::displayParts() const {
 
 QString CaptureOverlayShortcut::displayString() const { return displayParts().join(QLatin1Char(' ')); }
 
-QString CaptureOverlayShortcut::inlineDisplay(const QStringList& parts) { return parts.join(QString()); }
+// Key names here are words ("Super", "Shift"), not symbols, so they need a separator to read.
+QString CaptureOverlayShortcut::inlineDisplay(const QStringList& parts) { return parts.join(QLatin1Char('+')); }
 
 QByteArray CaptureOverlayShortcut::toJson() const { return ShortcutConfig{keyCode, modifiers}.toJson(); }
 

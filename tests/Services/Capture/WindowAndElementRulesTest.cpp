@@ -1,0 +1,347 @@
+#include "CaptureTestSupport.h"
+#include "Services/Capture/AXElementInspector.h"
+#include "Services/Capture/CaptureOverlayShortcut.h"
+#include "Services/Capture/SmartElementQueryService.h"
+#include "Services/Capture/WindowCaptureImagePath.h"
+#include "Services/Capture/WindowCaptureResolution.h"
+#include "Services/Capture/WindowCaptureSelectionPolicy.h"
+#include "Services/Capture/WindowSelectionQueryService.h"
+#include "support/WaitUntil.h"
+
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+namespace S = CaptureOverlayShortcutSettings;
+
+
+KeyEvent keyDown(std::uint32_t keyCode, std::uint64_t flags = 0, QString characters = {}) {
+    KeyEvent e;
+    e.keyCode = keyCode;
+    e.modifierFlags = flags;
+    e.charactersIgnoringModifiers = std::move(characters);
+    return e;
+}
+
+// MARK: overlay capture shortcuts
+
+TEST(CaptureOverlayShortcuts, StoredValuesReadAsTheTableSays) {
+    struct Case {
+        const char* name;
+        std::optional<QVariant> stored;
+        std::optional<CaptureOverlayShortcut> expected;
+    };
+    const CaptureOverlayShortcut a{0, 0};
+    const std::vector<Case> cases{
+        {"nothing stored: A", std::nullopt, a},
+        {"cleared marker", QVariant(QByteArrayLiteral("null")), std::nullopt},
+        {"JSON data", QVariant(QByteArrayLiteral("{\"keyCode\":11,\"modifiers\":768}")), CaptureOverlayShortcut{11, 768}},
+        {"undecodable data: default", QVariant(QByteArrayLiteral("{\"keyCode\":")), a},
+        {"legacy '  B '", QVariant(QStringLiteral("  B ")), CaptureOverlayShortcut{11, 0}},
+        {"legacy single space", QVariant(QStringLiteral(" ")), CaptureOverlayShortcut{49, 0}},
+        {"legacy digit: default", QVariant(QStringLiteral("5")), a},
+        {"legacy punctuation: default", QVariant(QStringLiteral("-")), a},
+        {"legacy z", QVariant(QStringLiteral("z")), CaptureOverlayShortcut{6, 0}},
+    };
+    for (const Case& c : cases) {
+        CaptureFixture f;
+        if (c.stored)
+            f.defaults->set(S::applicationCaptureKey, *c.stored);
+        EXPECT_EQ(S::applicationCaptureShortcut(*f.defaults), c.expected) << c.name;
+        EXPECT_EQ(S::recordingApplicationCaptureShortcut(*f.defaults), a) << c.name; // the other key is untouched
+    }
+}
+
+TEST(CaptureOverlayShortcuts, ClearResetMatchAndIndependence) {
+    CaptureFixture f;
+    UserDefaults& d = *f.defaults;
+    EXPECT_TRUE(S::matchesApplicationCaptureShortcut(d, keyDown(0, 0, "a")));
+    EXPECT_FALSE(S::matchesApplicationCaptureShortcut(d, keyDown(0, EventFlags::shift, "a")));
+    EXPECT_TRUE(S::matchesApplicationCaptureShortcut(d, keyDown(0, EventFlags::capsLock, "A"))); // caps lock ignored
+
+    S::setApplicationCaptureShortcut(d, std::nullopt);
+    EXPECT_EQ(d.object(S::applicationCaptureKey).toByteArray(), QByteArrayLiteral("null"));
+    EXPECT_FALSE(S::applicationCaptureShortcut(d));
+    EXPECT_FALSE(S::matchesApplicationCaptureShortcut(d, keyDown(0, 0, "a")));
+    EXPECT_EQ(S::effectiveApplicationCaptureDisplay(d, std::nullopt), QStringLiteral("None"));
+    S::resetApplicationCaptureShortcut(d);
+    EXPECT_FALSE(d.hasStoredValue(S::applicationCaptureKey));
+    EXPECT_EQ(S::applicationCaptureShortcut(d), (CaptureOverlayShortcut{0, 0}));
+
+    // With modifiers it is also offered as a global hot key; a single key is not.
+    EXPECT_FALSE(S::applicationCaptureIndependentShortcut(d));
+    S::setRecordingApplicationCaptureShortcut(d, CaptureOverlayShortcut{0, ModifierBits::command | ModifierBits::shift});
+    EXPECT_EQ(S::recordingApplicationCaptureIndependentShortcut(d),
+              (ShortcutConfig{0, ModifierBits::command | ModifierBits::shift}));
+    EXPECT_TRUE(S::matchesRecordingApplicationCaptureShortcut(d, keyDown(0, EventFlags::command | EventFlags::shift)));
+    // Stored as the JSON form, read back after a reload.
+    d.synchronize();
+    UserDefaults reloaded(d.filePath());
+    EXPECT_EQ(S::recordingApplicationCaptureShortcut(reloaded),
+              (CaptureOverlayShortcut{0, ModifierBits::command | ModifierBits::shift}));
+}
+
+TEST(CaptureOverlayShortcuts, RecordingAKeyPress) {
+    struct Case {
+        const char* name;
+        KeyEvent event;
+        std::optional<CaptureOverlayShortcut> expected;
+    };
+    KeyEvent up = keyDown(0, 0, "a");
+    up.type = KeyEvent::Type::keyUp;
+    const std::vector<Case> cases{
+        {"Escape", keyDown(53, 0, "\x1b"), std::nullopt},
+        {"Escape with Shift", keyDown(53, EventFlags::shift, "\x1b"), std::nullopt},
+        {"punctuation alone", keyDown(27, 0, "-"), std::nullopt},
+        {"7 alone", keyDown(26, 0, "7"), CaptureOverlayShortcut{26, 0}},
+        {"space alone", keyDown(49, 0, " "), CaptureOverlayShortcut{49, 0}},
+        {"Shift+Command+A", keyDown(0, EventFlags::shift | EventFlags::command, "a"),
+         CaptureOverlayShortcut{0, ModifierBits::shift | ModifierBits::command}},
+        {"key up", up, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CaptureOverlayShortcut::fromEvent(c.event), c.expected) << c.name;
+}
+
+TEST(CaptureOverlayShortcuts, DisplayOfASingleKeyFollowsItsParentShortcut) {
+    CaptureFixture f;
+    const ShortcutConfig parent{0, ModifierBits::command | ModifierBits::shift};
+    EXPECT_EQ(S::effectiveApplicationCaptureDisplay(*f.defaults, std::nullopt), QStringLiteral("A"));
+    EXPECT_EQ(S::effectiveApplicationCaptureDisplay(*f.defaults, parent), QStringLiteral("Super+Shift+A A"));
+    EXPECT_EQ(displayName(CaptureOverlayShortcutKind::applicationRecording), QStringLiteral("Application Recording"));
+}
+
+// MARK: window capture rules
+
+TEST(WindowCaptureSelectionPolicy, PopoversNormalWindowsAndCrops) {
+    using namespace WindowCaptureSelectionPolicy;
+    const QRectF visible(0, 0, 1440, 875);
+    const QRectF hanging(100, 875 - 3 - 200, 300, 200);
+    EXPECT_EQ(targetKind(25, hanging, visible, 1, false, false), WindowCaptureTargetKind::menuBarPopover);
+    EXPECT_EQ(targetKind(25, hanging.translated(0, -6), visible, 1, false, false), std::nullopt); // 9 points away
+    EXPECT_EQ(targetKind(25, QRectF(100, 672, 32, 200), visible, 1, false, false), std::nullopt);
+    EXPECT_EQ(targetKind(0, QRectF(0, 0, 5, 5), std::nullopt, 0, true, true), WindowCaptureTargetKind::normal);
+    // An open menu is a popover wherever it hangs, unless it is ours or the system's.
+    const QRectF contextMenu(500, 300, 200, 300);
+    EXPECT_EQ(targetKind(popUpMenuWindowLayer, contextMenu, visible, 1, false, false),
+              WindowCaptureTargetKind::menuBarPopover);
+    EXPECT_EQ(targetKind(popUpMenuWindowLayer, contextMenu, visible, 1, true, false), std::nullopt);
+    EXPECT_TRUE(isSystemOwned(CaptureWindowType::dock));
+    EXPECT_TRUE(isSystemOwned(CaptureWindowType::desktop));
+    EXPECT_FALSE(isSystemOwned(CaptureWindowType::normal));
+
+    EXPECT_EQ(displaySnapshotCropRect(QRectF(10.25, 20.5, 100.5, 50.25), QRectF(0, 0, 1000, 800), 2000, 1600),
+              QRect(20, 1458, 201, 101));
+    EXPECT_EQ(displaySnapshotCropRect(QRectF(2000, 0, 50, 50), QRectF(0, 0, 1000, 800), 2000, 1600), std::nullopt);
+
+    QImage opaque(40, 30, QImage::Format_ARGB32_Premultiplied);
+    opaque.fill(Qt::red);
+    const auto masked = alphaMaskedMenuBarPopoverImage(opaque, 12, 2); // radius 15 pixels, not 24
+    ASSERT_TRUE(masked);
+    EXPECT_EQ(qAlpha(masked->pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(masked->pixel(20, 15)), 255);
+    EXPECT_EQ(qAlpha(masked->pixel(20, 0)), 255); // the top edge between the corners stays
+    EXPECT_EQ(qAlpha(masked->pixel(6, 0)), 0);    // inside a 15-pixel corner (a 24-pixel one would clip 10 too)
+    EXPECT_EQ(qAlpha(masked->pixel(10, 2)), 255);
+}
+
+TEST(WindowCaptureResolution, ScaleUndersizeAndPath) {
+    using namespace WindowCaptureResolution;
+    EXPECT_EQ(scaleFactor(std::nullopt, 0, 2), 2);
+    EXPECT_EQ(scaleFactor(std::nullopt, 0, 0.5), 1);
+    EXPECT_EQ(scaleFactor(2, 3, 1), 2);
+    EXPECT_FALSE(isUndersized(QSizeF(900, 600), QSizeF(600, 400), 2));
+    EXPECT_TRUE(isUndersized(QSizeF(800, 500), QSizeF(600, 400), 2));
+    for (double scale : {0.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_FALSE(isUndersized(QSizeF(1, 1), QSizeF(600, 400), scale));
+    EXPECT_FALSE(isUndersized(QSizeF(10, 10), QSizeF(0, 400), 2));
+    EXPECT_EQ(expectedPixelSize(QSizeF(600, 400), 2), QSizeF(1200, 800));
+
+    using P = WindowCaptureImagePath;
+    const auto popover = WindowCaptureTargetKind::menuBarPopover;
+    EXPECT_EQ(WindowCaptureImagePaths::resolve(popover, true, true), P::shareableWindow);
+    EXPECT_EQ(WindowCaptureImagePaths::resolve(popover, false, true), P::retainedMenuBarPopover);
+    EXPECT_EQ(WindowCaptureImagePaths::resolve(popover, false, false), P::coreGraphicsMenuBarPopover);
+    EXPECT_EQ(WindowCaptureImagePaths::resolve(WindowCaptureTargetKind::normal, false, true), P::areaCapture);
+}
+
+TEST(WindowSelectionQuery, CandidatesFromTheWindowList) {
+    CaptureFixture f;
+    f.backend.setDisplays({FakeScreenCaptureBackend::makeDisplay(1, QPoint(0, 0), QSize(1000, 800), 1, Qt::gray, true)});
+    auto win = [](quint32 id, QRect frame, std::optional<qint32> pid, CaptureWindowType type = CaptureWindowType::normal,
+                  int layer = 0) {
+        CaptureWindow w;
+        w.windowID = id;
+        w.frame = frame;
+        w.title = QStringLiteral("W%1").arg(id);
+        w.wmClassName = QStringLiteral("App%1").arg(pid.value_or(0));
+        w.pid = pid;
+        w.type = type;
+        w.layer = layer;
+        w.isOnScreen = true;
+        return w;
+    };
+    f.backend.windows = {
+        win(9, QRect(400, 300, 200, 150), 77, CaptureWindowType::popupMenu, popUpMenuWindowLayer), // an open menu
+        win(1, QRect(100, 100, 300, 200), 10),
+        win(2, QRect(200, 150, 300, 200), f.backend.ownPID),                 // ours
+        win(3, QRect(0, 0, 32, 500), 11),                                    // too narrow
+        win(4, QRect(0, 0, 1000, 30), 12, CaptureWindowType::dock, 20),      // a panel
+        win(1, QRect(0, 0, 500, 500), 10),                                   // repeated id
+    };
+    const auto immediate = WindowSelectionQueryService::immediateSnapshot(*f.manager, true);
+    ASSERT_EQ(immediate.orderedCandidates.size(), 2u);
+    EXPECT_EQ(immediate.orderedCandidates[0].target.kind, WindowCaptureTargetKind::menuBarPopover);
+    const auto& normal = immediate.orderedCandidates[1].target;
+    EXPECT_EQ(normal.windowID, 1u);
+    EXPECT_EQ(normal.frame, QRectF(100, 500, 300, 200)); // y up: 800 - (100 + 200)
+    EXPECT_EQ(normal.bundleIdentifier, QStringLiteral("App10"));
+
+    run(f.manager->checkPermission());
+    ASSERT_TRUE(f.manager->hasPermission());
+    const auto prepared = run(WindowSelectionQueryService::prepareSnapshot(*f.manager, nullptr, false));
+    ASSERT_TRUE(prepared);
+    ASSERT_EQ(prepared->orderedCandidates.size(), 2u); // no popovers; our own window stays
+    EXPECT_EQ(prepared->orderedCandidates[1].target.windowID, 2u);
+    // The topmost under a shared point wins; a maximum edge is outside.
+    EXPECT_EQ(prepared->hitTest(QPointF(250, 520))->target.windowID, 1u);
+    EXPECT_FALSE(prepared->hitTest(QPointF(400, 560)) && prepared->hitTest(QPointF(400, 560))->target.windowID == 1u);
+    const auto merged = prepared->merging(immediate);
+    ASSERT_EQ(merged.orderedCandidates.size(), 3u);
+    EXPECT_EQ(merged.orderedCandidates[2].target.windowID, 9u);
+    EXPECT_EQ(prepared->merging(std::nullopt), *prepared);
+
+    const auto popovers = WindowSelectionQueryService::captureImmediateMenuBarPopoverCaptures(*f.manager, true);
+    ASSERT_EQ(popovers.size(), 1u);
+    EXPECT_EQ(popovers[0].image.size(), QSize(200, 150));
+    EXPECT_EQ(popovers[0].scaleFactor, 1);
+    EXPECT_TRUE(WindowSelectionQueryService::captureImmediateQuickLookCaptures().empty());
+    f.backend.readable = false;
+    EXPECT_TRUE(WindowSelectionQueryService::captureImmediateMenuBarPopoverCaptures(*f.manager, true).empty());
+}
+
+// MARK: accessibility elements
+
+AXElementSnapshot element(std::optional<QString> role, QSizeF size, std::optional<QSizeF> window = QSizeF(600, 400),
+                          std::function<std::optional<AXElementSnapshot>()> parent = {}) {
+    AXElementSnapshot s;
+    s.role = std::move(role);
+    s.position = QPointF(10, 10);
+    s.size = size;
+    s.containingWindowSize = window;
+    if (parent)
+        s.parent = std::move(parent);
+    return s;
+}
+
+TEST(AXElementInspector, MeaningfulElementsAndTheWalk) {
+    RecordingLogger logger;
+    using namespace AXElementInspector;
+    struct Case {
+        const char* name;
+        AXElementSnapshot snapshot;
+        bool meaningful;
+    };
+    const std::vector<Case> cases{
+        {"button 20x12", element(QStringLiteral("push button"), QSizeF(20, 12)), true},
+        {"label 11 wide", element(QStringLiteral("label"), QSizeF(11, 40)), false},
+        {"group at 96%", element(QStringLiteral("panel"), QSizeF(600, 384)), false},
+        {"group at 95%", element(QStringLiteral("panel"), QSizeF(600, 380)), true},
+        {"window of zero size", element(QStringLiteral("push button"), QSizeF(12, 12), QSizeF(0, 0)), true},
+        {"a window", element(QStringLiteral("frame"), QSizeF(100, 100)), false},
+        {"the application", element(QStringLiteral("application"), QSizeF(100, 100)), false},
+        {"no role", element(std::nullopt, QSizeF(100, 100)), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isMeaningful(c.snapshot, 0), c.meaningful) << c.name;
+    EXPECT_TRUE(logger.contains("isMeaningful(depth: 0): false (size too small)"));
+    EXPECT_TRUE(logger.contains("isMeaningful(depth: 0): false (window ratio > 0.95)"));
+    EXPECT_TRUE(logger.contains("isMeaningful(depth: 0): false (rejected role)"));
+    EXPECT_TRUE(logger.contains("isMeaningful(depth: 0): false (role not in acceptableRoles)"));
+
+    // A small text walks up to its button.
+    const auto button = element(QStringLiteral("push button"), QSizeF(80, 30));
+    const auto text = element(QStringLiteral("label"), QSizeF(10, 10), QSizeF(600, 400), [button] { return button; });
+    EXPECT_EQ(findMeaningful(text)->role, QStringLiteral("push button"));
+    EXPECT_TRUE(logger.contains("findMeaningful: accepted element at depth 1"));
+
+    // Thirty unmeaningful ancestors: the walk stops at depth 24.
+    int asked = 0;
+    std::function<std::optional<AXElementSnapshot>()> up = [&]() -> std::optional<AXElementSnapshot> {
+        ++asked;
+        return element(QStringLiteral("frame"), QSizeF(100, 100), QSizeF(600, 400), up);
+    };
+    EXPECT_FALSE(findMeaningful(element(QStringLiteral("frame"), QSizeF(100, 100), QSizeF(600, 400), up)));
+    EXPECT_EQ(asked, 24);
+    EXPECT_TRUE(logger.contains("findMeaningful: reached maxParentDepth without success"));
+
+    // Rectangles: converted with the primary display's height, absent off every display.
+    std::vector<CaptureDisplay> displays{{1, "a", QRect(0, 0, 1000, 800), 1, true}, {2, "b", QRect(1000, 0, 800, 600), 1, false}};
+    EXPECT_EQ(screenRect(QRectF(10.5, 20, 100, 50), displays), QRectF(10, 730, 101, 50));
+    EXPECT_EQ(screenRect(QRectF(5000, 5000, 10, 10), displays), std::nullopt);
+}
+
+class ScriptedProvider : public AXSnapshotProviding {
+public:
+    std::optional<AXElementSnapshot> snapshot(QPointF point, std::optional<qint32>) override {
+        QMutexLocker lock(&mutex);
+        points.push_back(point);
+        if (point.x() < 0)
+            return std::nullopt;
+        AXElementSnapshot s = element(QStringLiteral("push button"), QSizeF(40, 20));
+        s.position = QPointF(100, 100);
+        return s;
+    }
+    QMutex mutex;
+    std::vector<QPointF> points;
+};
+
+TEST(SmartElementQueryService, ThrottleNewestWinsAndDuplicatesPublishOnce) {
+    RecordingLogger logger;
+    auto provider = std::make_shared<ScriptedProvider>();
+    std::vector<CaptureDisplay> displays{{1, "a", QRect(0, 0, 1000, 800), 1, true}};
+    SmartElementQueryService service(provider, [] { return true; }, 25, [displays] { return displays; });
+    std::vector<std::optional<QRectF>> published;
+    QObject::connect(&service, &SmartElementQueryService::elementDetected,
+                     [&](std::optional<QRectF> r) { published.push_back(r); });
+
+    for (int i = 0; i < 5; ++i)
+        service.updateLocation(QPointF(10 + i, 10), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { QMutexLocker l(&provider->mutex); return provider->points.size() == 2; }));
+    QTest::qWait(60);
+    {
+        QMutexLocker l(&provider->mutex);
+        ASSERT_EQ(provider->points.size(), 2u); // the first and the newest, nothing between
+        EXPECT_EQ(provider->points[1], QPointF(14, 10));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !published.empty(); }));
+    QTest::qWait(30);
+    ASSERT_EQ(published.size(), 1u); // the same button twice is published once
+    EXPECT_EQ(published[0], QRectF(100, 680, 40, 20));
+
+    service.updateLocation(QPointF(-5, 10), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return published.size() == 2; }));
+    EXPECT_EQ(published[1], std::nullopt);
+    service.cancelPendingQueries();
+    service.cancelPendingQueries();
+    EXPECT_EQ(published.size(), 4u); // cancelling always publishes
+
+    SmartElementQueryService refused(provider, [] { return false; }, 1, [displays] { return displays; });
+    std::vector<std::optional<QRectF>> refusedPublished;
+    QObject::connect(&refused, &SmartElementQueryService::elementDetected,
+                     [&](std::optional<QRectF> r) { refusedPublished.push_back(r); });
+    for (int i = 0; i < 4; ++i) {
+        refused.updateLocation(QPointF(i, i), std::nullopt);
+        QTest::qWait(10);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !refusedPublished.empty(); }));
+    QTest::qWait(30);
+    EXPECT_EQ(refusedPublished.size(), 1u);
+    EXPECT_EQ(refused.permissionDeniedLogCount(), 1);
+}
+
+} // namespace

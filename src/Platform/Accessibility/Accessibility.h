@@ -18,7 +18,7 @@ enum class AccessibilityError : int {
 
 // What one element reports about itself. Geometry is in X root coordinates (y down), points.
 struct AccessibleElementDescription {
-    std::optional<QString> role;   // AT-SPI role name ("push button", "frame", "application")
+    std::optional<QString> role; // AT-SPI role name ("push button", "frame", "application")
     std::optional<QPointF> position;
     std::optional<QSizeF> size;
     std::optional<QSizeF> windowSize; // size of the top-level window that holds the element
@@ -52,6 +52,6 @@ public:
     virtual void requestTrust() = 0;
     // The deepest element at a point (root coordinates), searched in the application with that
     // process id, or in every application when absent.
-    virtual std::expected<std::shared_ptr<AccessibleElement>, AccessibilityError> elementAtPosition(
-        QPointF rootPoint, std::optional<qint32> processID) = 0;
+    virtual std::expected<std::shared_ptr<AccessibleElement>, AccessibilityError>
+    elementAtPosition(QPointF rootPoint, std::optional<qint32> processID) = 0;
 };

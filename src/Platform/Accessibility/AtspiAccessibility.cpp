@@ -201,7 +201,8 @@ public:
                     return nullptr;
                 }
                 // Above the window lies the application, which no window holds.
-                return std::make_shared<AtspiElement>(thread, parent, accessible == window ? nullptr : window);
+                return std::make_shared<AtspiElement>(thread, parent,
+                                                      accessible == window ? nullptr : window);
             })
             .value_or(nullptr);
     }
@@ -272,8 +273,8 @@ HitResult hitTest(QPoint point, std::optional<qint32> processID) {
         if (!component)
             break;
         GErrorHolder error;
-        Ref<AtspiAccessible> child(atspi_component_get_accessible_at_point(component.get(), point.x(), point.y(),
-                                                                          ATSPI_COORD_TYPE_SCREEN, error.out()));
+        Ref<AtspiAccessible> child(atspi_component_get_accessible_at_point(
+            component.get(), point.x(), point.y(), ATSPI_COORD_TYPE_SCREEN, error.out()));
         if (error.failed() || !child || child.get() == current.get())
             break;
         current = std::move(child);
@@ -317,17 +318,16 @@ bool AtspiAccessibility::isTrusted() {
 }
 
 void AtspiAccessibility::requestTrust() {
-    auto message = QDBusMessage::createMethodCall(statusService, statusPath,
-                                                  QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                  QStringLiteral("Set"));
+    auto message = QDBusMessage::createMethodCall(
+        statusService, statusPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
     message << statusInterface << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
     QDBusConnection::sessionBus().call(message, QDBus::NoBlock);
     QMutexLocker lock(&m_mutex);
     m_trusted.reset();
 }
 
-std::expected<std::shared_ptr<AccessibleElement>, AccessibilityError> AtspiAccessibility::elementAtPosition(
-    QPointF rootPoint, std::optional<qint32> processID) {
+std::expected<std::shared_ptr<AccessibleElement>, AccessibilityError>
+AtspiAccessibility::elementAtPosition(QPointF rootPoint, std::optional<qint32> processID) {
     auto worker = thread();
     if (!worker->available())
         return std::unexpected(AccessibilityError::apiDisabled);
@@ -355,4 +355,6 @@ Accessibility& Accessibility::shared() {
     return instance;
 }
 
-void Accessibility::setSharedOverride(Accessibility* accessibility) { sharedOverride = accessibility; }
+void Accessibility::setSharedOverride(Accessibility* accessibility) {
+    sharedOverride = accessibility;
+}

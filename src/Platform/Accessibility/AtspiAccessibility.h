@@ -17,8 +17,8 @@ public:
 
     bool isTrusted() override;
     void requestTrust() override;
-    std::expected<std::shared_ptr<AccessibleElement>, AccessibilityError> elementAtPosition(
-        QPointF rootPoint, std::optional<qint32> processID) override;
+    std::expected<std::shared_ptr<AccessibleElement>, AccessibilityError>
+    elementAtPosition(QPointF rootPoint, std::optional<qint32> processID) override;
 
 private:
     static std::shared_ptr<AtspiThread> thread();

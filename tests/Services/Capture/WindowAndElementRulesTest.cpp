@@ -345,3 +345,58 @@ TEST(SmartElementQueryService, ThrottleNewestWinsAndDuplicatesPublishOnce) {
 }
 
 } // namespace
+
+#include "Services/Capture/CaptureEventTapController.h"
+#include "support/FakeCaptureInputGrab.h"
+
+namespace {
+
+struct RecordingTapDelegate : CaptureEventTapDelegate {
+    std::vector<QString> seen;
+    void eventTapDidObserveMouseMoved(QPointF p) override { seen.push_back(QStringLiteral("move %1,%2").arg(p.x()).arg(p.y())); }
+    void eventTapDidReceiveButton(CaptureButtonEvent b, QPointF) override { seen.push_back(QStringLiteral("button %1").arg(int(b))); }
+    void eventTapDidReceiveKey(CaptureKeyEvent k) override { seen.push_back(QStringLiteral("key %1").arg(int(k))); }
+    void eventTapDidReceiveScroll(double d, bool precise, bool command) override {
+        seen.push_back(QStringLiteral("scroll %1 %2 %3").arg(d).arg(precise).arg(command));
+    }
+};
+
+TEST(CaptureEventTap, StartsOnceDeliversAndFallsBack) {
+    RecordingLogger logger;
+    FakeCaptureInputGrab grab;
+    grab.heldElsewhere = {49};
+    CaptureEventTapController tap(grab, [] { return QPoint(100, 50); });
+    RecordingTapDelegate delegate;
+    tap.setDelegate(&delegate);
+    tap.stop(); // harmless when stopped
+    EXPECT_TRUE(tap.start());
+    EXPECT_TRUE(tap.start());
+    EXPECT_EQ(grab.starts, 1);
+    EXPECT_TRUE(logger.contains("Capture event tap: keys held by another application are left to it"));
+
+    using T = CaptureInputEvent::Type;
+    grab.send({T::mouseMoved, QPointF(150, 80)});
+    grab.send({T::rightMouseDown, QPointF(150, 80)});
+    grab.send({T::keyDown, {}, 53});
+    grab.send({T::keyDown, {}, 0}); // A: not a session key
+    grab.send({T::scrollWheel, {}, 0, -1, false, true});
+    EXPECT_EQ(delegate.seen, (std::vector<QString>{"move 50,30", "button 3", "key 0", "scroll -1 0 1"}));
+
+    grab.lose();
+    EXPECT_EQ(grab.regrabs, 1);
+    EXPECT_TRUE(tap.isRunning());
+    tap.stop();
+    tap.stop();
+    EXPECT_EQ(grab.stops, 1);
+
+    FakeCaptureInputGrab refused;
+    refused.startResult = CaptureInputGrab::StartResult::pointerRefused;
+    CaptureEventTapController failing(refused, {});
+    EXPECT_FALSE(failing.start());
+    EXPECT_TRUE(logger.contains("Failed to create capture event tap"));
+    refused.available = false;
+    EXPECT_FALSE(failing.start());
+    EXPECT_TRUE(logger.contains("Capture event tap unavailable: accessibility permission not granted"));
+}
+
+} // namespace

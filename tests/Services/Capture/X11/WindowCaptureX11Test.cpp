@@ -1,5 +1,7 @@
 #include "Platform/Accessibility/AtspiAccessibility.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Input/X11CaptureInputGrab.h"
+#include "Services/Capture/CaptureEventTapController.h"
 #include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
 #include "Services/Capture/AXAccessibilitySnapshotProvider.h"
 #include "Services/Capture/ActiveWindowResolver.h"
@@ -217,6 +219,47 @@ TEST(WindowCaptureX11, TheElementQueryFindsTheButtonOfAnotherApplicationAndPubli
             return published && *published == expected;
         },
         10000));
+}
+
+struct TapRecorder : CaptureEventTapDelegate {
+    std::vector<QPointF> moves;
+    std::vector<CaptureButtonEvent> buttons;
+    std::vector<CaptureKeyEvent> keys;
+    void eventTapDidObserveMouseMoved(QPointF p) override { moves.push_back(p); }
+    void eventTapDidReceiveButton(CaptureButtonEvent b, QPointF) override { buttons.push_back(b); }
+    void eventTapDidReceiveKey(CaptureKeyEvent k) override { keys.push_back(k); }
+    void eventTapDidReceiveScroll(double, bool, bool) override {}
+};
+
+void xdotool(const QStringList& args) { QProcess::execute(QStringLiteral("xdotool"), args); }
+
+TEST(WindowCaptureX11, TheCaptureEventTapTakesPointerAndSessionKeysFromEveryApplication) {
+    RecordingLogger logger;
+    X11CaptureInputGrab grab;
+    CaptureEventTapController tap(grab, [] { return QPoint(); });
+    TapRecorder recorder;
+    tap.setDelegate(&recorder);
+    ASSERT_TRUE(tap.start());
+
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("321"), QStringLiteral("234")});
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitUntil([&] { return !recorder.keys.empty() && recorder.buttons.size() >= 2; }));
+    EXPECT_EQ(recorder.keys.front(), CaptureKeyEvent::escape);
+    EXPECT_EQ(recorder.buttons[0], CaptureButtonEvent::rightMouseDown);
+    EXPECT_EQ(recorder.buttons[1], CaptureButtonEvent::rightMouseUp);
+    ASSERT_FALSE(recorder.moves.empty());
+    EXPECT_EQ(recorder.moves.back(), QPointF(321, 234));
+
+    // While it holds the pointer, a second session cannot take it and says so.
+    X11CaptureInputGrab other;
+    CaptureEventTapController second(other, {});
+    EXPECT_FALSE(second.start());
+    EXPECT_TRUE(logger.contains("Failed to create capture event tap"));
+
+    tap.stop();
+    EXPECT_TRUE(second.start()); // released
+    second.stop();
 }
 
 } // namespace

@@ -10,7 +10,8 @@
 // An element of a scripted tree: what it describes and its parent.
 class FakeAccessibleElement : public AccessibleElement {
 public:
-    explicit FakeAccessibleElement(AccessibleElementDescription d, std::shared_ptr<AccessibleElement> p = nullptr)
+    explicit FakeAccessibleElement(AccessibleElementDescription d,
+                                   std::shared_ptr<AccessibleElement> p = nullptr)
         : description(std::move(d)), parentElement(std::move(p)) {}
 
     AccessibleElementDescription describe() override { return description; }
@@ -24,11 +25,12 @@ public:
     std::atomic<int> parentCalls{0};
 };
 
-inline std::shared_ptr<FakeAccessibleElement> fakeElement(std::optional<QString> role, QRectF frame,
-                                                          std::optional<QSizeF> windowSize = std::nullopt,
-                                                          std::shared_ptr<AccessibleElement> parent = nullptr) {
+inline std::shared_ptr<FakeAccessibleElement>
+fakeElement(std::optional<QString> role, QRectF frame, std::optional<QSizeF> windowSize = std::nullopt,
+            std::shared_ptr<AccessibleElement> parent = nullptr) {
     return std::make_shared<FakeAccessibleElement>(
-        AccessibleElementDescription{std::move(role), frame.topLeft(), frame.size(), windowSize}, std::move(parent));
+        AccessibleElementDescription{std::move(role), frame.topLeft(), frame.size(), windowSize},
+        std::move(parent));
 }
 
 // Answers element queries from a function and records them; callable from any thread.
@@ -42,9 +44,8 @@ public:
 
     std::atomic<bool> trusted{true};
     std::atomic<int> trustRequests{0};
-    std::function<Answer(QPointF, std::optional<qint32>)> answer = [](QPointF, std::optional<qint32>) -> Answer {
-        return std::unexpected(AccessibilityError::noValue);
-    };
+    std::function<Answer(QPointF, std::optional<qint32>)> answer =
+        [](QPointF, std::optional<qint32>) -> Answer { return std::unexpected(AccessibilityError::noValue); };
 
     bool isTrusted() override { return trusted; }
     void requestTrust() override { ++trustRequests; }

@@ -12,7 +12,8 @@ public:
     bool running = false;
 
     bool isAvailable() override { return available; }
-    StartResult start(const std::vector<std::uint32_t>& keyCodes, std::vector<std::uint32_t>& refusedKeys) override {
+    StartResult start(const std::vector<std::uint32_t>& keyCodes,
+                      std::vector<std::uint32_t>& refusedKeys) override {
         ++starts;
         refusedKeys.clear();
         for (std::uint32_t k : keyCodes)

@@ -45,12 +45,14 @@ private:
 
 void setWindowType(QWidget& w, const QString& type) {
     // Through xprop, as other toolkits set the type before mapping.
-    const QString atom = type == QLatin1String("popup-menu")      ? QStringLiteral("_NET_WM_WINDOW_TYPE_POPUP_MENU")
-                         : type == QLatin1String("dropdown-menu") ? QStringLiteral("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU")
-                                                                  : QStringLiteral("_NET_WM_WINDOW_TYPE_DOCK");
-    const QString command = QStringLiteral("xprop -id %1 -f _NET_WM_WINDOW_TYPE 32a -set _NET_WM_WINDOW_TYPE %2")
-                                .arg(w.winId())
-                                .arg(atom);
+    const QString atom =
+        type == QLatin1String("popup-menu")      ? QStringLiteral("_NET_WM_WINDOW_TYPE_POPUP_MENU")
+        : type == QLatin1String("dropdown-menu") ? QStringLiteral("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU")
+                                                 : QStringLiteral("_NET_WM_WINDOW_TYPE_DOCK");
+    const QString command =
+        QStringLiteral("xprop -id %1 -f _NET_WM_WINDOW_TYPE 32a -set _NET_WM_WINDOW_TYPE %2")
+            .arg(w.winId())
+            .arg(atom);
     if (std::system(command.toLocal8Bit().constData()) != 0)
         std::fprintf(stderr, "xprop failed\n");
 }
@@ -61,12 +63,18 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption classOption(QStringLiteral("class"), QStringLiteral("WM_CLASS class"), QStringLiteral("c"));
-    const QCommandLineOption titleOption(QStringLiteral("window-title"), QStringLiteral("title"), QStringLiteral("t"));
-    const QCommandLineOption geometryOption(QStringLiteral("frame"), QStringLiteral("x,y,w,h"), QStringLiteral("g"));
-    const QCommandLineOption patternOption(QStringLiteral("pattern"), QStringLiteral("seed"), QStringLiteral("s"));
-    const QCommandLineOption buttonOption(QStringLiteral("button"), QStringLiteral("button text"), QStringLiteral("b"));
-    const QCommandLineOption typeOption(QStringLiteral("type"), QStringLiteral("window type"), QStringLiteral("t"));
+    const QCommandLineOption classOption(QStringLiteral("class"), QStringLiteral("WM_CLASS class"),
+                                         QStringLiteral("c"));
+    const QCommandLineOption titleOption(QStringLiteral("window-title"), QStringLiteral("title"),
+                                         QStringLiteral("t"));
+    const QCommandLineOption geometryOption(QStringLiteral("frame"), QStringLiteral("x,y,w,h"),
+                                            QStringLiteral("g"));
+    const QCommandLineOption patternOption(QStringLiteral("pattern"), QStringLiteral("seed"),
+                                           QStringLiteral("s"));
+    const QCommandLineOption buttonOption(QStringLiteral("button"), QStringLiteral("button text"),
+                                          QStringLiteral("b"));
+    const QCommandLineOption typeOption(QStringLiteral("type"), QStringLiteral("window type"),
+                                        QStringLiteral("t"));
     parser.addOptions({classOption, titleOption, geometryOption, patternOption, buttonOption, typeOption});
     parser.process(app);
     if (parser.isSet(classOption))

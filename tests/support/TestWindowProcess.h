@@ -13,13 +13,13 @@
 class TestWindowProcess {
 public:
     struct Options {
-        QString instance;       // first WM_CLASS string
-        QString windowClass;    // second WM_CLASS string
+        QString instance;    // first WM_CLASS string
+        QString windowClass; // second WM_CLASS string
         QString title;
         QRect geometry{100, 100, 300, 200};
         int pattern = 0;
-        QString button;         // empty: no button
-        QString type;           // "popup-menu", "dropdown-menu", "dock" or empty
+        QString button; // empty: no button
+        QString type;   // "popup-menu", "dropdown-menu", "dock" or empty
         bool accessibility = false;
     };
 
@@ -27,8 +27,8 @@ public:
         QStringList args;
         if (!options.instance.isEmpty())
             args << QStringLiteral("-name") << options.instance;
-        args << QStringLiteral("--class") << options.windowClass << QStringLiteral("--window-title") << options.title
-             << QStringLiteral("--frame")
+        args << QStringLiteral("--class") << options.windowClass << QStringLiteral("--window-title")
+             << options.title << QStringLiteral("--frame")
              << QStringLiteral("%1,%2,%3,%4")
                     .arg(options.geometry.x())
                     .arg(options.geometry.y())
@@ -45,7 +45,8 @@ public:
             env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QString::fromUtf8(qgetenv("ZR_BINARY_DIR")) + QStringLiteral("/tests/support/zr_test_window"),
+        m_process.start(QString::fromUtf8(qgetenv("ZR_BINARY_DIR")) +
+                            QStringLiteral("/tests/support/zr_test_window"),
                         args);
     }
 
@@ -62,11 +63,13 @@ public:
         return waitUntil(
             [&] {
                 while (m_process.canReadLine()) {
-                    const QStringList parts = QString::fromUtf8(m_process.readLine()).trimmed().split(QLatin1Char(' '));
+                    const QStringList parts =
+                        QString::fromUtf8(m_process.readLine()).trimmed().split(QLatin1Char(' '));
                     if (parts.size() == 2 && parts[0] == QLatin1String("window"))
                         m_windowID = parts[1].toUInt();
                     else if (parts.size() == 5 && parts[0] == QLatin1String("button"))
-                        m_button = QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
+                        m_button =
+                            QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
                 }
                 return m_windowID != 0;
             },

@@ -8,15 +8,22 @@
 // One pointer, button, scroll or key event taken while a capture session holds the input.
 struct CaptureInputEvent {
     enum class Type {
-        mouseMoved, leftMouseDown, leftMouseUp, leftMouseDragged, rightMouseDown, rightMouseUp, rightMouseDragged,
-        keyDown, scrollWheel
+        mouseMoved,
+        leftMouseDown,
+        leftMouseUp,
+        leftMouseDragged,
+        rightMouseDown,
+        rightMouseUp,
+        rightMouseDragged,
+        keyDown,
+        scrollWheel
     };
     Type type = Type::mouseMoved;
-    QPointF rootLocation;            // X root coordinates
-    std::uint32_t keyCode = 0;       // stored key code (keyDown)
-    double scrollDeltaY = 0;         // lines, up positive (scrollWheel)
+    QPointF rootLocation;      // X root coordinates
+    std::uint32_t keyCode = 0; // stored key code (keyDown)
+    double scrollDeltaY = 0;   // lines, up positive (scrollWheel)
     bool hasPreciseScrollingDeltas = false;
-    bool isCommandDown = false;      // Super, the command key of system-wide shortcuts
+    bool isCommandDown = false; // Super, the command key of system-wide shortcuts
 };
 
 // Takes the pointer and a set of keys from every application while a capture session runs (an
@@ -32,7 +39,8 @@ public:
     virtual bool isAvailable() = 0;
     // Grabs the pointer and the keys (stored key codes). Keys another application holds are left
     // out and reported in `refusedKeys`; the pointer grab must succeed.
-    virtual StartResult start(const std::vector<std::uint32_t>& keyCodes, std::vector<std::uint32_t>& refusedKeys) = 0;
+    virtual StartResult start(const std::vector<std::uint32_t>& keyCodes,
+                              std::vector<std::uint32_t>& refusedKeys) = 0;
     virtual void stop() = 0;
     // The grab was taken away (another client grabbed, the display went): grab again.
     virtual bool regrab() = 0;

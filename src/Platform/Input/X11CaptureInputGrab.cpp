@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr std::uint16_t lockMasks[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+constexpr std::uint16_t lockMasks[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                       XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 
 } // namespace
 
@@ -51,9 +52,9 @@ struct X11CaptureInputGrab::Impl {
     bool grabKey(std::uint32_t xKeycode) {
         bool ok = true;
         for (std::uint16_t mask : lockMasks) {
-            xcb_generic_error_t* error = xcb_request_check(
-                c, xcb_grab_key_checked(c, 0, root, mask, xcb_keycode_t(xKeycode), XCB_GRAB_MODE_ASYNC,
-                                        XCB_GRAB_MODE_ASYNC));
+            xcb_generic_error_t* error =
+                xcb_request_check(c, xcb_grab_key_checked(c, 0, root, mask, xcb_keycode_t(xKeycode),
+                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
             if (error) {
                 ok = false;
                 std::free(error);
@@ -66,7 +67,8 @@ struct X11CaptureInputGrab::Impl {
     }
 };
 
-X11CaptureInputGrab::X11CaptureInputGrab(QObject* parent) : CaptureInputGrab(parent), d(std::make_unique<Impl>()) {}
+X11CaptureInputGrab::X11CaptureInputGrab(QObject* parent)
+    : CaptureInputGrab(parent), d(std::make_unique<Impl>()) {}
 
 X11CaptureInputGrab::~X11CaptureInputGrab() {
     stop();
@@ -75,7 +77,9 @@ X11CaptureInputGrab::~X11CaptureInputGrab() {
         xcb_disconnect(d->c);
 }
 
-bool X11CaptureInputGrab::isAvailable() { return d->connect(); }
+bool X11CaptureInputGrab::isAvailable() {
+    return d->connect();
+}
 
 CaptureInputGrab::StartResult X11CaptureInputGrab::start(const std::vector<std::uint32_t>& keyCodes,
                                                          std::vector<std::uint32_t>& refusedKeys) {
@@ -102,7 +106,9 @@ CaptureInputGrab::StartResult X11CaptureInputGrab::start(const std::vector<std::
     return StartResult::running;
 }
 
-bool X11CaptureInputGrab::regrab() { return d->running && d->connect() && d->grabPointer(); }
+bool X11CaptureInputGrab::regrab() {
+    return d->running && d->connect() && d->grabPointer();
+}
 
 void X11CaptureInputGrab::stop() {
     if (!d->running || !d->c)
@@ -128,7 +134,9 @@ void X11CaptureInputGrab::readEvents() {
         case XCB_MOTION_NOTIFY: {
             const auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(event);
             out.rootLocation = QPointF(e->root_x, e->root_y);
-            out.type = d->leftDown ? T::leftMouseDragged : d->rightDown ? T::rightMouseDragged : T::mouseMoved;
+            out.type = d->leftDown    ? T::leftMouseDragged
+                       : d->rightDown ? T::rightMouseDragged
+                                      : T::mouseMoved;
             break;
         }
         case XCB_BUTTON_PRESS:

@@ -11,7 +11,8 @@ public:
     ~X11CaptureInputGrab() override;
 
     bool isAvailable() override;
-    StartResult start(const std::vector<std::uint32_t>& keyCodes, std::vector<std::uint32_t>& refusedKeys) override;
+    StartResult start(const std::vector<std::uint32_t>& keyCodes,
+                      std::vector<std::uint32_t>& refusedKeys) override;
     void stop() override;
     bool regrab() override;
 

@@ -19,7 +19,8 @@ public:
     std::optional<AXElementSnapshot> snapshot(QPointF topLeftPoint, std::optional<qint32> pid) override;
 
 private:
-    std::optional<AXElementSnapshot> snapshot(const std::shared_ptr<AccessibleElement>& element, QPointF primaryOrigin);
+    std::optional<AXElementSnapshot> snapshot(const std::shared_ptr<AccessibleElement>& element,
+                                              QPointF primaryOrigin);
 
     Accessibility& m_accessibility;
     DisplaysProvider m_displays;

@@ -4,33 +4,69 @@
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
-
 namespace AXElementInspector {
 
 namespace {
 
 // AT-SPI role names for each kind of element the highlight accepts.
 const std::pair<const char*, const char*> acceptedRoleTable[] = {
-    {"button", "push button"},        {"button", "toggle button"},     {"link", "link"},
-    {"check box", "check box"},       {"radio button", "radio button"}, {"radio button", "page tab"},
-    {"text field", "entry"},          {"text field", "password text"}, {"text field", "spin button"},
-    {"text area", "text"},            {"pop-up button", "push button menu"},
-    {"menu item", "menu item"},       {"menu item", "check menu item"}, {"menu item", "radio menu item"},
-    {"menu item", "tearoff menu item"}, {"image", "image"},            {"image", "icon"},
-    {"cell", "table cell"},           {"static text", "label"},        {"static text", "static"},
-    {"static text", "caption"},       {"group", "panel"},              {"group", "filler"},
-    {"group", "grouping"},            {"group", "section"},            {"scroll area", "scroll pane"},
-    {"scroll area", "viewport"},      {"sheet", "internal frame"},     {"web area", "document web"},
-    {"menu", "menu"},                 {"menu", "popup menu"},          {"menu bar", "menu bar"},
-    {"split group", "split pane"},    {"table", "table"},              {"table", "tree table"},
-    {"outline", "tree"},              {"row", "table row"},            {"row", "list item"},
-    {"row", "tree item"},             {"column", "column header"},     {"toolbar", "tool bar"},
-    {"heading", "heading"},           {"paragraph", "paragraph"},      {"list", "list"},
-    {"list", "list box"},             {"form", "form"},
-    {"document", "document frame"},   {"document", "document text"},   {"document", "document spreadsheet"},
-    {"document", "document presentation"}, {"landmark", "landmark"},   {"region", "article"},
-    {"block quote", "block quote"},   {"combo box", "combo box"},      {"slider", "slider"},
-    {"disclosure triangle", "expander"}, {"tab group", "page tab list"},
+    {"button", "push button"},
+    {"button", "toggle button"},
+    {"link", "link"},
+    {"check box", "check box"},
+    {"radio button", "radio button"},
+    {"radio button", "page tab"},
+    {"text field", "entry"},
+    {"text field", "password text"},
+    {"text field", "spin button"},
+    {"text area", "text"},
+    {"pop-up button", "push button menu"},
+    {"menu item", "menu item"},
+    {"menu item", "check menu item"},
+    {"menu item", "radio menu item"},
+    {"menu item", "tearoff menu item"},
+    {"image", "image"},
+    {"image", "icon"},
+    {"cell", "table cell"},
+    {"static text", "label"},
+    {"static text", "static"},
+    {"static text", "caption"},
+    {"group", "panel"},
+    {"group", "filler"},
+    {"group", "grouping"},
+    {"group", "section"},
+    {"scroll area", "scroll pane"},
+    {"scroll area", "viewport"},
+    {"sheet", "internal frame"},
+    {"web area", "document web"},
+    {"menu", "menu"},
+    {"menu", "popup menu"},
+    {"menu bar", "menu bar"},
+    {"split group", "split pane"},
+    {"table", "table"},
+    {"table", "tree table"},
+    {"outline", "tree"},
+    {"row", "table row"},
+    {"row", "list item"},
+    {"row", "tree item"},
+    {"column", "column header"},
+    {"toolbar", "tool bar"},
+    {"heading", "heading"},
+    {"paragraph", "paragraph"},
+    {"list", "list"},
+    {"list", "list box"},
+    {"form", "form"},
+    {"document", "document frame"},
+    {"document", "document text"},
+    {"document", "document spreadsheet"},
+    {"document", "document presentation"},
+    {"landmark", "landmark"},
+    {"region", "article"},
+    {"block quote", "block quote"},
+    {"combo box", "combo box"},
+    {"slider", "slider"},
+    {"disclosure triangle", "expander"},
+    {"tab group", "page tab list"},
 };
 
 QString sizeText(const QSizeF& size) {
@@ -42,8 +78,8 @@ QString sizeText(const QSizeF& size) {
 }
 
 void reject(int depth, const QString& tail, const std::optional<LogContext>& context = std::nullopt) {
-    logDebug(DiagnosticLogCategory::capture, QStringLiteral("isMeaningful(depth: ") + QString::number(depth) + tail,
-             context);
+    logDebug(DiagnosticLogCategory::capture,
+             QStringLiteral("isMeaningful(depth: ") + QString::number(depth) + tail, context);
 }
 
 } // namespace
@@ -87,10 +123,12 @@ bool isMeaningful(const AXElementSnapshot& snapshot, int depth) {
     const auto window = snapshot.containingWindowSize;
     if (!window || window->width() <= 0 || window->height() <= 0)
         return true;
-    const double ratio = (snapshot.size.width() * snapshot.size.height()) / (window->width() * window->height());
+    const double ratio =
+        (snapshot.size.width() * snapshot.size.height()) / (window->width() * window->height());
     if (ratio > 0.95) {
         reject(depth, QStringLiteral("): false (window ratio > 0.95)"),
-               LogContext{{QStringLiteral("role"), role}, {QStringLiteral("ratio"), QLocale::c().toString(ratio, 'g', 6)}});
+               LogContext{{QStringLiteral("role"), role},
+                          {QStringLiteral("ratio"), QLocale::c().toString(ratio, 'g', 6)}});
         return false;
     }
     return true;
@@ -111,7 +149,8 @@ std::optional<AXElementSnapshot> findMeaningful(const AXElementSnapshot& snapsho
             return current;
         }
     }
-    logDebug(DiagnosticLogCategory::capture, QStringLiteral("findMeaningful: reached maxParentDepth without success"));
+    logDebug(DiagnosticLogCategory::capture,
+             QStringLiteral("findMeaningful: reached maxParentDepth without success"));
     return std::nullopt;
 }
 
@@ -120,8 +159,8 @@ std::optional<QRectF> screenRect(const QRectF& topLeftRect, const std::vector<Ca
         return std::nullopt;
     const QRect primary = displays.front().frame;
     const double height = primary.height();
-    const QRectF converted(topLeftRect.x(), height - (topLeftRect.y() + topLeftRect.height()), topLeftRect.width(),
-                           topLeftRect.height());
+    const QRectF converted(topLeftRect.x(), height - (topLeftRect.y() + topLeftRect.height()),
+                           topLeftRect.width(), topLeftRect.height());
     const ScreenSpace space(primary);
     for (const CaptureDisplay& d : displays)
         if (CGRectMath::intersects(converted, space.fromRoot(QRectF(d.frame))))

@@ -16,7 +16,9 @@ struct AXElementSnapshot {
     QSizeF size;
     std::optional<QSizeF> containingWindowSize;
     // Asks the application each time it is called.
-    std::function<std::optional<AXElementSnapshot>()> parent = [] { return std::optional<AXElementSnapshot>(); };
+    std::function<std::optional<AXElementSnapshot>()> parent = [] {
+        return std::optional<AXElementSnapshot>();
+    };
 
     QRectF rect() const { return QRectF(position, size); }
 };

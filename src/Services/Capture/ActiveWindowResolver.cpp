@@ -22,7 +22,8 @@ std::optional<WindowCaptureTarget> focusedWindowTarget(ScreenCaptureManager& man
     const auto displays = manager.backend().displays();
     if (displays.empty())
         return std::nullopt;
-    const QRectF focused = CGRectMath::integral(ScreenSpace(displays.front().frame).fromRoot(QRectF(active->frame)));
+    const QRectF focused =
+        CGRectMath::integral(ScreenSpace(displays.front().frame).fromRoot(QRectF(active->frame)));
     // The application is its process where the window names one, else its WM_CLASS.
     const std::optional<QString> bundle =
         active->wmClassName.isEmpty() ? std::nullopt : std::optional<QString>(active->wmClassName);
@@ -42,8 +43,9 @@ std::optional<WindowCaptureTarget> focusedWindowTarget(ScreenCaptureManager& man
     return best ? std::optional<WindowCaptureTarget>(best->target) : std::nullopt;
 }
 
-QCoro::Task<std::optional<WindowCaptureTarget>> resolveActiveWindowTarget(
-    ScreenCaptureManager& manager, std::shared_ptr<ShareableContentLoad> prefetchedContentTask) {
+QCoro::Task<std::optional<WindowCaptureTarget>>
+resolveActiveWindowTarget(ScreenCaptureManager& manager,
+                          std::shared_ptr<ShareableContentLoad> prefetchedContentTask) {
     auto prepare = WindowSelectionQueryService::prepareSnapshot(manager, prefetchedContentTask, false);
     const auto snapshot = co_await prepare;
     if (!snapshot)

@@ -6,8 +6,9 @@
 // the closest candidate of its application; without one, the frontmost window.
 namespace ActiveWindowResolver {
 
-QCoro::Task<std::optional<WindowCaptureTarget>> resolveActiveWindowTarget(
-    ScreenCaptureManager& manager, std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+QCoro::Task<std::optional<WindowCaptureTarget>>
+resolveActiveWindowTarget(ScreenCaptureManager& manager,
+                          std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
 
 std::optional<WindowCaptureTarget> focusedWindowTarget(ScreenCaptureManager& manager,
                                                        const WindowSelectionSnapshot& snapshot);

@@ -5,29 +5,46 @@
 std::optional<CaptureButtonEvent> captureButtonEvent(CaptureInputEvent::Type type) {
     using T = CaptureInputEvent::Type;
     switch (type) {
-    case T::leftMouseDown: return CaptureButtonEvent::leftMouseDown;
-    case T::leftMouseUp: return CaptureButtonEvent::leftMouseUp;
-    case T::leftMouseDragged: return CaptureButtonEvent::leftMouseDragged;
-    case T::rightMouseDown: return CaptureButtonEvent::rightMouseDown;
-    case T::rightMouseUp: return CaptureButtonEvent::rightMouseUp;
-    case T::rightMouseDragged: return CaptureButtonEvent::rightMouseDragged;
-    default: return std::nullopt;
+    case T::leftMouseDown:
+        return CaptureButtonEvent::leftMouseDown;
+    case T::leftMouseUp:
+        return CaptureButtonEvent::leftMouseUp;
+    case T::leftMouseDragged:
+        return CaptureButtonEvent::leftMouseDragged;
+    case T::rightMouseDown:
+        return CaptureButtonEvent::rightMouseDown;
+    case T::rightMouseUp:
+        return CaptureButtonEvent::rightMouseUp;
+    case T::rightMouseDragged:
+        return CaptureButtonEvent::rightMouseDragged;
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<CaptureKeyEvent> captureKeyEvent(std::uint32_t keyCode) {
     switch (keyCode) {
-    case 53: return CaptureKeyEvent::escape;
-    case 126: return CaptureKeyEvent::upArrow;
-    case 125: return CaptureKeyEvent::downArrow;
-    case 123: return CaptureKeyEvent::leftArrow;
-    case 124: return CaptureKeyEvent::rightArrow;
+    case 53:
+        return CaptureKeyEvent::escape;
+    case 126:
+        return CaptureKeyEvent::upArrow;
+    case 125:
+        return CaptureKeyEvent::downArrow;
+    case 123:
+        return CaptureKeyEvent::leftArrow;
+    case 124:
+        return CaptureKeyEvent::rightArrow;
     case 36:
-    case 76: return CaptureKeyEvent::enter;
-    case 49: return CaptureKeyEvent::space;
-    case 48: return CaptureKeyEvent::tab;
-    case 8: return CaptureKeyEvent::c;
-    default: return std::nullopt;
+    case 76:
+        return CaptureKeyEvent::enter;
+    case 49:
+        return CaptureKeyEvent::space;
+    case 48:
+        return CaptureKeyEvent::tab;
+    case 8:
+        return CaptureKeyEvent::c;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -36,11 +53,13 @@ const std::vector<std::uint32_t>& CaptureEventTapController::sessionKeyCodes() {
     return codes;
 }
 
-CaptureEventTapController::CaptureEventTapController(CaptureInputGrab& grab, std::function<QPoint()> primaryOrigin,
-                                                     QObject* parent)
+CaptureEventTapController::CaptureEventTapController(CaptureInputGrab& grab,
+                                                     std::function<QPoint()> primaryOrigin, QObject* parent)
     : QObject(parent), m_grab(grab), m_primaryOrigin(std::move(primaryOrigin)) {}
 
-CaptureEventTapController::~CaptureEventTapController() { stop(); }
+CaptureEventTapController::~CaptureEventTapController() {
+    stop();
+}
 
 bool CaptureEventTapController::start() {
     if (m_isRunning)
@@ -90,10 +109,12 @@ void CaptureEventTapController::handle(const CaptureInputEvent& event) {
         if (m_delegate)
             m_delegate->eventTapDidObserveMouseMoved(location);
     } else if (event.type == T::keyDown) {
-        if (const auto key = captureKeyEvent(std::min<std::uint32_t>(event.keyCode, 65535)); key && m_delegate)
+        if (const auto key = captureKeyEvent(std::min<std::uint32_t>(event.keyCode, 65535));
+            key && m_delegate)
             m_delegate->eventTapDidReceiveKey(*key);
     } else if (event.type == T::scrollWheel) {
         if (m_delegate)
-            m_delegate->eventTapDidReceiveScroll(event.scrollDeltaY, event.hasPreciseScrollingDeltas, event.isCommandDown);
+            m_delegate->eventTapDidReceiveScroll(event.scrollDeltaY, event.hasPreciseScrollingDeltas,
+                                                 event.isCommandDown);
     }
 }

@@ -7,7 +7,14 @@
 #include <functional>
 #include <optional>
 
-enum class CaptureButtonEvent { leftMouseDown, leftMouseUp, leftMouseDragged, rightMouseDown, rightMouseUp, rightMouseDragged };
+enum class CaptureButtonEvent {
+    leftMouseDown,
+    leftMouseUp,
+    leftMouseDragged,
+    rightMouseDown,
+    rightMouseUp,
+    rightMouseDragged
+};
 std::optional<CaptureButtonEvent> captureButtonEvent(CaptureInputEvent::Type type);
 
 // The keys a live selection handles; every one of them is grabbed while the session runs.
@@ -21,7 +28,8 @@ public:
     virtual void eventTapDidObserveMouseMoved(QPointF location) = 0;
     virtual void eventTapDidReceiveButton(CaptureButtonEvent button, QPointF location) = 0;
     virtual void eventTapDidReceiveKey(CaptureKeyEvent key) = 0;
-    virtual void eventTapDidReceiveScroll(double deltaY, bool hasPreciseScrollingDeltas, bool isCommandDown) = 0;
+    virtual void eventTapDidReceiveScroll(double deltaY, bool hasPreciseScrollingDeltas,
+                                          bool isCommandDown) = 0;
 };
 
 // Takes the pointer and the session keys from every application while a live selection runs and
@@ -31,7 +39,8 @@ public:
 class CaptureEventTapController : public QObject {
     Q_OBJECT
 public:
-    CaptureEventTapController(CaptureInputGrab& grab, std::function<QPoint()> primaryOrigin, QObject* parent = nullptr);
+    CaptureEventTapController(CaptureInputGrab& grab, std::function<QPoint()> primaryOrigin,
+                              QObject* parent = nullptr);
     ~CaptureEventTapController() override;
 
     void setDelegate(CaptureEventTapDelegate* delegate) { m_delegate = delegate; }

@@ -39,8 +39,10 @@ std::optional<CaptureOverlayShortcut> shortcutForKey(UserDefaults& defaults, con
     return defaultValue;
 }
 
-void setShortcutForKey(UserDefaults& defaults, const QString& key, const std::optional<CaptureOverlayShortcut>& shortcut) {
-    defaults.set(key, shortcut ? shortcut->toJson() : CaptureOverlayShortcutSettings::explicitEmptyShortcutData);
+void setShortcutForKey(UserDefaults& defaults, const QString& key,
+                       const std::optional<CaptureOverlayShortcut>& shortcut) {
+    defaults.set(key,
+                 shortcut ? shortcut->toJson() : CaptureOverlayShortcutSettings::explicitEmptyShortcutData);
 }
 
 QString effectiveDisplay(const std::optional<CaptureOverlayShortcut>& shortcut,
@@ -50,7 +52,8 @@ QString effectiveDisplay(const std::optional<CaptureOverlayShortcut>& shortcut,
     const QString own = CaptureOverlayShortcut::inlineDisplay(shortcut->displayParts());
     if (shortcut->isIndependent() || !parentShortcut)
         return own;
-    return CaptureOverlayShortcut::inlineDisplay(parentShortcut->displayParts(overlayDomain)) + QLatin1Char(' ') + own;
+    return CaptureOverlayShortcut::inlineDisplay(parentShortcut->displayParts(overlayDomain)) +
+           QLatin1Char(' ') + own;
 }
 
 } // namespace
@@ -93,12 +96,18 @@ QStringList CaptureOverlayShortcut::displayParts() const {
     return {ShortcutConfig::keyCodeToDisplayString(keyCode)};
 }
 
-QString CaptureOverlayShortcut::displayString() const { return displayParts().join(QLatin1Char(' ')); }
+QString CaptureOverlayShortcut::displayString() const {
+    return displayParts().join(QLatin1Char(' '));
+}
 
 // Key names here are words ("Super", "Shift"), not symbols, so they need a separator to read.
-QString CaptureOverlayShortcut::inlineDisplay(const QStringList& parts) { return parts.join(QLatin1Char('+')); }
+QString CaptureOverlayShortcut::inlineDisplay(const QStringList& parts) {
+    return parts.join(QLatin1Char('+'));
+}
 
-QByteArray CaptureOverlayShortcut::toJson() const { return ShortcutConfig{keyCode, modifiers}.toJson(); }
+QByteArray CaptureOverlayShortcut::toJson() const {
+    return ShortcutConfig{keyCode, modifiers}.toJson();
+}
 
 std::optional<CaptureOverlayShortcut> CaptureOverlayShortcut::fromJson(const QByteArray& data) {
     const auto config = ShortcutConfig::fromJson(data);
@@ -108,17 +117,19 @@ std::optional<CaptureOverlayShortcut> CaptureOverlayShortcut::fromJson(const QBy
 }
 
 QString displayName(CaptureOverlayShortcutKind kind) {
-    return kind == CaptureOverlayShortcutKind::applicationCapture ? L10n::PreferencesShortcuts::applicationCaptureTitle()
-                                                                  : L10n::PreferencesShortcuts::applicationRecordingTitle();
+    return kind == CaptureOverlayShortcutKind::applicationCapture
+               ? L10n::PreferencesShortcuts::applicationCaptureTitle()
+               : L10n::PreferencesShortcuts::applicationRecordingTitle();
 }
 
 namespace CaptureOverlayShortcutSettings {
 
 std::optional<std::uint32_t> legacyKeyCode(QChar character) {
     static const QHash<QChar, std::uint32_t> table{
-        {u'a', 0},  {u'b', 11}, {u'c', 8},  {u'd', 2},  {u'e', 14}, {u'f', 3},  {u'g', 5},  {u'h', 4},  {u'i', 34},
-        {u'j', 38}, {u'k', 40}, {u'l', 37}, {u'm', 46}, {u'n', 45}, {u'o', 31}, {u'p', 35}, {u'q', 12}, {u'r', 15},
-        {u's', 1},  {u't', 17}, {u'u', 32}, {u'v', 9},  {u'w', 13}, {u'x', 7},  {u'y', 16}, {u'z', 6},  {u' ', 49},
+        {u'a', 0},  {u'b', 11}, {u'c', 8},  {u'd', 2},  {u'e', 14}, {u'f', 3},  {u'g', 5},
+        {u'h', 4},  {u'i', 34}, {u'j', 38}, {u'k', 40}, {u'l', 37}, {u'm', 46}, {u'n', 45},
+        {u'o', 31}, {u'p', 35}, {u'q', 12}, {u'r', 15}, {u's', 1},  {u't', 17}, {u'u', 32},
+        {u'v', 9},  {u'w', 13}, {u'x', 7},  {u'y', 16}, {u'z', 6},  {u' ', 49},
     };
     const auto it = table.constFind(character);
     if (it == table.constEnd())
@@ -130,21 +141,28 @@ std::optional<CaptureOverlayShortcut> applicationCaptureShortcut(UserDefaults& d
     return shortcutForKey(defaults, applicationCaptureKey, defaultApplicationCaptureShortcut);
 }
 std::optional<CaptureOverlayShortcut> recordingApplicationCaptureShortcut(UserDefaults& defaults) {
-    return shortcutForKey(defaults, recordingApplicationCaptureKey, defaultRecordingApplicationCaptureShortcut);
+    return shortcutForKey(defaults, recordingApplicationCaptureKey,
+                          defaultRecordingApplicationCaptureShortcut);
 }
 std::optional<CaptureOverlayShortcut> shortcut(UserDefaults& defaults, CaptureOverlayShortcutKind kind) {
-    return kind == CaptureOverlayShortcutKind::applicationCapture ? applicationCaptureShortcut(defaults)
-                                                                  : recordingApplicationCaptureShortcut(defaults);
+    return kind == CaptureOverlayShortcutKind::applicationCapture
+               ? applicationCaptureShortcut(defaults)
+               : recordingApplicationCaptureShortcut(defaults);
 }
-void setApplicationCaptureShortcut(UserDefaults& defaults, const std::optional<CaptureOverlayShortcut>& shortcut) {
+void setApplicationCaptureShortcut(UserDefaults& defaults,
+                                   const std::optional<CaptureOverlayShortcut>& shortcut) {
     setShortcutForKey(defaults, applicationCaptureKey, shortcut);
 }
 void setRecordingApplicationCaptureShortcut(UserDefaults& defaults,
                                             const std::optional<CaptureOverlayShortcut>& shortcut) {
     setShortcutForKey(defaults, recordingApplicationCaptureKey, shortcut);
 }
-void resetApplicationCaptureShortcut(UserDefaults& defaults) { defaults.remove(applicationCaptureKey); }
-void resetRecordingApplicationCaptureShortcut(UserDefaults& defaults) { defaults.remove(recordingApplicationCaptureKey); }
+void resetApplicationCaptureShortcut(UserDefaults& defaults) {
+    defaults.remove(applicationCaptureKey);
+}
+void resetRecordingApplicationCaptureShortcut(UserDefaults& defaults) {
+    defaults.remove(recordingApplicationCaptureKey);
+}
 bool matchesApplicationCaptureShortcut(UserDefaults& defaults, const KeyEvent& event) {
     const auto s = applicationCaptureShortcut(defaults);
     return s && s->matches(event);
@@ -161,7 +179,8 @@ std::optional<ShortcutConfig> recordingApplicationCaptureIndependentShortcut(Use
     const auto s = recordingApplicationCaptureShortcut(defaults);
     return s ? s->independentShortcutConfig() : std::nullopt;
 }
-QString effectiveApplicationCaptureDisplay(UserDefaults& defaults, const std::optional<ShortcutConfig>& parentShortcut) {
+QString effectiveApplicationCaptureDisplay(UserDefaults& defaults,
+                                           const std::optional<ShortcutConfig>& parentShortcut) {
     return effectiveDisplay(applicationCaptureShortcut(defaults), parentShortcut);
 }
 QString effectiveRecordingApplicationCaptureDisplay(UserDefaults& defaults,

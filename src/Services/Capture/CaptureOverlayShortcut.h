@@ -48,7 +48,8 @@ QString displayName(CaptureOverlayShortcutKind kind);
 namespace CaptureOverlayShortcutSettings {
 
 inline const QString applicationCaptureKey = QStringLiteral("shortcuts.area.applicationCapture");
-inline const QString recordingApplicationCaptureKey = QStringLiteral("shortcuts.recording.applicationCapture");
+inline const QString recordingApplicationCaptureKey =
+    QStringLiteral("shortcuts.recording.applicationCapture");
 // Stored for a shortcut the user cleared.
 inline const QByteArray explicitEmptyShortcutData = QByteArrayLiteral("null");
 inline constexpr CaptureOverlayShortcut defaultApplicationCaptureShortcut{0, 0};          // A
@@ -57,7 +58,8 @@ inline constexpr CaptureOverlayShortcut defaultRecordingApplicationCaptureShortc
 std::optional<CaptureOverlayShortcut> applicationCaptureShortcut(UserDefaults& defaults);
 std::optional<CaptureOverlayShortcut> recordingApplicationCaptureShortcut(UserDefaults& defaults);
 std::optional<CaptureOverlayShortcut> shortcut(UserDefaults& defaults, CaptureOverlayShortcutKind kind);
-void setApplicationCaptureShortcut(UserDefaults& defaults, const std::optional<CaptureOverlayShortcut>& shortcut);
+void setApplicationCaptureShortcut(UserDefaults& defaults,
+                                   const std::optional<CaptureOverlayShortcut>& shortcut);
 void setRecordingApplicationCaptureShortcut(UserDefaults& defaults,
                                             const std::optional<CaptureOverlayShortcut>& shortcut);
 void resetApplicationCaptureShortcut(UserDefaults& defaults);
@@ -66,7 +68,8 @@ bool matchesApplicationCaptureShortcut(UserDefaults& defaults, const KeyEvent& e
 bool matchesRecordingApplicationCaptureShortcut(UserDefaults& defaults, const KeyEvent& event);
 std::optional<ShortcutConfig> applicationCaptureIndependentShortcut(UserDefaults& defaults);
 std::optional<ShortcutConfig> recordingApplicationCaptureIndependentShortcut(UserDefaults& defaults);
-QString effectiveApplicationCaptureDisplay(UserDefaults& defaults, const std::optional<ShortcutConfig>& parentShortcut);
+QString effectiveApplicationCaptureDisplay(UserDefaults& defaults,
+                                           const std::optional<ShortcutConfig>& parentShortcut);
 QString effectiveRecordingApplicationCaptureDisplay(UserDefaults& defaults,
                                                     const std::optional<ShortcutConfig>& parentShortcut);
 

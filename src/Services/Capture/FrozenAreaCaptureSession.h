@@ -20,15 +20,16 @@ struct FrozenAreaCropResult {
 // (backdrops, lazily added displays, the single-display crop) build on it.
 class FrozenAreaCaptureSession {
 public:
-    static std::shared_ptr<FrozenAreaCaptureSession> fromSnapshots(const std::vector<FrozenDisplaySnapshot>& snapshots);
+    static std::shared_ptr<FrozenAreaCaptureSession>
+    fromSnapshots(const std::vector<FrozenDisplaySnapshot>& snapshots);
 
     const QHash<quint32, FrozenDisplaySnapshot>& allSnapshots() const { return m_snapshots; }
 
-    std::expected<FrozenAreaCropResult, CaptureError> cropCompositeImage(const AreaSelectionResult& selection,
-                                                                         double minimumOutputScaleFactor) const;
-    static std::expected<FrozenAreaCropResult, CaptureError> cropCompositeImage(
-        const QHash<quint32, FrozenDisplaySnapshot>& snapshots, const AreaSelectionResult& selection,
-        double minimumOutputScaleFactor);
+    std::expected<FrozenAreaCropResult, CaptureError>
+    cropCompositeImage(const AreaSelectionResult& selection, double minimumOutputScaleFactor) const;
+    static std::expected<FrozenAreaCropResult, CaptureError>
+    cropCompositeImage(const QHash<quint32, FrozenDisplaySnapshot>& snapshots,
+                       const AreaSelectionResult& selection, double minimumOutputScaleFactor);
 
     struct Promoted {
         QImage image;
@@ -37,7 +38,8 @@ public:
     static Promoted imageByPromotingScaleIfNeeded(const QImage& image, const QSizeF& logicalSize,
                                                   double sourceScaleFactor, double minimumOutputScaleFactor,
                                                   const std::optional<QString>& colorSpaceName);
-    static QImage sharpenPromotedImageIfUseful(const QImage& image, const std::optional<QString>& colorSpaceName);
+    static QImage sharpenPromotedImageIfUseful(const QImage& image,
+                                               const std::optional<QString>& colorSpaceName);
 
     // Outward to whole pixels of scale `s`, then clipped to `bounds`.
     static QRectF pixelAlignedRect(const QRectF& rect, double scaleFactor, const QRectF& bounds);
@@ -46,7 +48,8 @@ public:
 
     static std::optional<QImage> scaledImage(const QImage& image, int width, int height,
                                              const std::optional<QString>& colorSpaceName);
-    static std::optional<QImage> sharpenedImage(const QImage& image, const std::optional<QString>& colorSpaceName);
+    static std::optional<QImage> sharpenedImage(const QImage& image,
+                                                const std::optional<QString>& colorSpaceName);
 
 private:
     QHash<quint32, FrozenDisplaySnapshot> m_snapshots;

@@ -13,8 +13,12 @@
 
 namespace {
 
-QString sizeText(double w, double h) { return QStringLiteral("%1x%2").arg(qint64(w)).arg(qint64(h)); }
-QString scaleText(double value) { return QLocale::c().toString(value, 'f', 3); }
+QString sizeText(double w, double h) {
+    return QStringLiteral("%1x%2").arg(qint64(w)).arg(qint64(h));
+}
+QString scaleText(double value) {
+    return QLocale::c().toString(value, 'f', 3);
+}
 
 } // namespace
 
@@ -33,29 +37,33 @@ std::optional<CaptureScreen> ScreenCaptureManager::screenContainingWindow(const 
     return std::nullopt;
 }
 
-QCoro::Task<CaptureExpected<ScreenCaptureManager::ScaledImage>> ScreenCaptureManager::captureWindowImage(
-    CaptureWindow window, WindowCaptureTarget fallbackTarget, bool showCursor) {
+QCoro::Task<CaptureExpected<ScreenCaptureManager::ScaledImage>>
+ScreenCaptureManager::captureWindowImage(CaptureWindow window, WindowCaptureTarget fallbackTarget,
+                                         bool showCursor) {
     const auto displays = backend().displays();
-    const QRectF logical = displays.empty() ? QRectF(window.frame)
-                                            : ScreenSpace(displays.front().frame).fromRoot(QRectF(window.frame));
+    const QRectF logical = displays.empty()
+                               ? QRectF(window.frame)
+                               : ScreenSpace(displays.front().frame).fromRoot(QRectF(window.frame));
     const auto screen = screenContainingWindow(logical, fallbackTarget.displayID);
     const auto mainScreens = screens();
-    const double scale = std::max(
-        1.0, WindowCaptureResolution::scaleFactor(screen ? std::optional<double>(screen->backingScaleFactor) : std::nullopt,
-                                                  1.0, mainScreens.empty() ? 2.0 : mainScreens.front().backingScaleFactor));
+    const double scale =
+        std::max(1.0, WindowCaptureResolution::scaleFactor(
+                          screen ? std::optional<double>(screen->backingScaleFactor) : std::nullopt, 1.0,
+                          mainScreens.empty() ? 2.0 : mainScreens.front().backingScaleFactor));
 
     // The window's own pixmap, read off the main thread; covering windows and our overlays are
     // not in it.
     ScreenCaptureBackend* b = &backend();
     const quint32 windowID = window.windowID;
     const QRect rootFrame = window.frame;
-    auto grabbed = co_await QtConcurrent::run([b, windowID, rootFrame, showCursor]() -> std::expected<QImage, PlatformCaptureError> {
-        auto image = b->captureWindowImage(windowID);
-        if (image && showCursor)
-            if (auto cursor = b->cursorImage())
-                ScreenCaptureImages::paintCursor(*image, rootFrame, 1.0, *cursor);
-        return image;
-    });
+    auto grabbed = co_await QtConcurrent::run(
+        [b, windowID, rootFrame, showCursor]() -> std::expected<QImage, PlatformCaptureError> {
+            auto image = b->captureWindowImage(windowID);
+            if (image && showCursor)
+                if (auto cursor = b->cursorImage())
+                    ScreenCaptureImages::paintCursor(*image, rootFrame, 1.0, *cursor);
+            return image;
+        });
     if (!grabbed)
         co_return std::unexpected(CaptureFailure(grabbed.error()));
     QImage image = *grabbed;
@@ -64,27 +72,30 @@ QCoro::Task<CaptureExpected<ScreenCaptureManager::ScaledImage>> ScreenCaptureMan
     if (WindowCaptureResolution::isUndersized(pixelSize, logical.size(), scale)) {
         const QSizeF expected = WindowCaptureResolution::expectedPixelSize(logical.size(), scale);
         const auto actual = WindowCaptureResolution::actualScaleFactor(pixelSize, logical.size());
-        logWarning(DiagnosticLogCategory::capture,
-                   QStringLiteral("Window capture returned an undersized image; falling back to display crop"),
-                   LogContext{{QStringLiteral("windowID"), QString::number(windowID)},
-                              {QStringLiteral("expected"), sizeText(expected.width(), expected.height())},
-                              {QStringLiteral("actual"), sizeText(image.width(), image.height())},
-                              {QStringLiteral("requestedScale"), scaleText(scale)},
-                              {QStringLiteral("actualScale"), actual ? scaleText(*actual) : QStringLiteral("unknown")}});
-        co_return std::unexpected(
-            CaptureFailure(CaptureError::captureFailed(QStringLiteral("ScreenCaptureKit returned an undersized window image"))));
+        logWarning(
+            DiagnosticLogCategory::capture,
+            QStringLiteral("Window capture returned an undersized image; falling back to display crop"),
+            LogContext{
+                {QStringLiteral("windowID"), QString::number(windowID)},
+                {QStringLiteral("expected"), sizeText(expected.width(), expected.height())},
+                {QStringLiteral("actual"), sizeText(image.width(), image.height())},
+                {QStringLiteral("requestedScale"), scaleText(scale)},
+                {QStringLiteral("actualScale"), actual ? scaleText(*actual) : QStringLiteral("unknown")}});
+        co_return std::unexpected(CaptureFailure(CaptureError::captureFailed(
+            QStringLiteral("ScreenCaptureKit returned an undersized window image"))));
     }
 
     auto trimmed = co_await QtConcurrent::run([image] { return trimTransparentWindowFringe(image, 1); });
     if (trimmed.didTrim)
-        logDebug(DiagnosticLogCategory::capture, QStringLiteral("Trimmed transparent window capture fringe"),
-                 LogContext{{QStringLiteral("input"), sizeText(image.width(), image.height())},
-                            {QStringLiteral("output"), sizeText(trimmed.image.width(), trimmed.image.height())}});
+        logDebug(
+            DiagnosticLogCategory::capture, QStringLiteral("Trimmed transparent window capture fringe"),
+            LogContext{{QStringLiteral("input"), sizeText(image.width(), image.height())},
+                       {QStringLiteral("output"), sizeText(trimmed.image.width(), trimmed.image.height())}});
     co_return ScaledImage{trimmed.image, scale};
 }
 
-QCoro::Task<std::optional<ScreenCaptureManager::ScaledImage>> ScreenCaptureManager::captureMenuBarPopoverImage(
-    WindowCaptureTarget target) {
+QCoro::Task<std::optional<ScreenCaptureManager::ScaledImage>>
+ScreenCaptureManager::captureMenuBarPopoverImage(WindowCaptureTarget target) {
     ScreenCaptureBackend* b = &backend();
     const quint32 windowID = target.windowID;
     auto image = co_await QtConcurrent::run([b, windowID] { return b->captureWindowImage(windowID); });
@@ -108,8 +119,8 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::captureWindow(
 
     auto resolve = WindowSelectionQueryService::resolveWindow(*this, target.windowID, prefetchedContentTask);
     const std::optional<CaptureWindow> window = co_await resolve;
-    const WindowCaptureImagePath path =
-        WindowCaptureImagePaths::resolve(target.kind, window.has_value(), immediateMenuBarPopoverCapture.has_value());
+    const WindowCaptureImagePath path = WindowCaptureImagePaths::resolve(
+        target.kind, window.has_value(), immediateMenuBarPopoverCapture.has_value());
 
     std::optional<ScaledImage> picture;
     switch (path) {
@@ -120,37 +131,43 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::captureWindow(
             picture = *captured;
         } else {
             const QString description = captured.error().localizedDescription();
-            DiagnosticLogger::shared().logError(DiagnosticLogCategory::capture,
-                                                DiagnosticError{QStringLiteral("ScreenCapture"), 0, description},
-                                                QStringLiteral("Exact window capture failed; falling back to rect capture"));
+            DiagnosticLogger::shared().logError(
+                DiagnosticLogCategory::capture,
+                DiagnosticError{QStringLiteral("ScreenCapture"), 0, description},
+                QStringLiteral("Exact window capture failed; falling back to rect capture"));
         }
         break;
     }
     case WindowCaptureImagePath::retainedMenuBarPopover:
-        picture = ScaledImage{immediateMenuBarPopoverCapture->image, immediateMenuBarPopoverCapture->scaleFactor};
+        picture =
+            ScaledImage{immediateMenuBarPopoverCapture->image, immediateMenuBarPopoverCapture->scaleFactor};
         break;
     case WindowCaptureImagePath::coreGraphicsMenuBarPopover: {
         auto capture = captureMenuBarPopoverImage(target);
         picture = co_await capture;
         if (!picture)
-            logInfo(DiagnosticLogCategory::capture,
-                    QStringLiteral("Menu bar popover Core Graphics capture failed; falling back to area capture"),
-                    windowContext);
+            logInfo(
+                DiagnosticLogCategory::capture,
+                QStringLiteral("Menu bar popover Core Graphics capture failed; falling back to area capture"),
+                windowContext);
         break;
     }
     case WindowCaptureImagePath::areaCapture:
         logInfo(DiagnosticLogCategory::capture,
-                QStringLiteral("Window missing from shareable content; falling back to area capture"), windowContext);
+                QStringLiteral("Window missing from shareable content; falling back to area capture"),
+                windowContext);
         break;
     }
 
     CaptureResult result;
     if (picture) {
-        auto save = saveImage(picture->image, saveDirectory, fileName, format, picture->scaleFactor, true, context);
+        auto save =
+            saveImage(picture->image, saveDirectory, fileName, format, picture->scaleFactor, true, context);
         result = co_await save;
     } else {
-        auto area = captureArea(target.frame, saveDirectory, fileName, format, showCursor, excludeDesktopIcons,
-                                excludeDesktopWidgets, excludeOwnApplication, prefetchedContentTask, context);
+        auto area =
+            captureArea(target.frame, saveDirectory, fileName, format, showCursor, excludeDesktopIcons,
+                        excludeDesktopWidgets, excludeOwnApplication, prefetchedContentTask, context);
         result = co_await area;
     }
     setCapturing(false);

@@ -16,7 +16,8 @@ QString pointText(QPointF p) {
     return QStringLiteral("(%1, %2)").arg(QLocale::c().toString(p.x()), QLocale::c().toString(p.y()));
 }
 QString sizeText(QSizeF s) {
-    return QStringLiteral("(%1, %2)").arg(QLocale::c().toString(s.width()), QLocale::c().toString(s.height()));
+    return QStringLiteral("(%1, %2)")
+        .arg(QLocale::c().toString(s.width()), QLocale::c().toString(s.height()));
 }
 QString rectText(QRectF r) {
     return QStringLiteral("(%1, %2, %3, %4)")
@@ -48,11 +49,12 @@ struct SmartElementQueryService::QueryState {
             return std::nullopt;
         }
         logDebug(DiagnosticLogCategory::capture, QStringLiteral("queryElement(at: ") + pointText(point) +
-                                                     QStringLiteral(", pid: ") + QString::number(pid.value_or(-1)) +
-                                                     QStringLiteral(")"));
+                                                     QStringLiteral(", pid: ") +
+                                                     QString::number(pid.value_or(-1)) + QStringLiteral(")"));
         const auto snapshot = provider->snapshot(point, pid);
         if (!snapshot) {
-            logDebug(DiagnosticLogCategory::capture, QStringLiteral("snapshotProvider.snapshot returned nil"));
+            logDebug(DiagnosticLogCategory::capture,
+                     QStringLiteral("snapshotProvider.snapshot returned nil"));
             return std::nullopt;
         }
         logDebug(DiagnosticLogCategory::capture, QStringLiteral("snapshot returned element: role=") +
@@ -66,9 +68,11 @@ struct SmartElementQueryService::QueryState {
                                 {QStringLiteral("rawSize"), sizeText(snapshot->size)}});
             return std::nullopt;
         }
-        const auto flipped = AXElementInspector::screenRect(meaningful->rect(), displays ? displays() : std::vector<CaptureDisplay>{});
+        const auto flipped = AXElementInspector::screenRect(
+            meaningful->rect(), displays ? displays() : std::vector<CaptureDisplay>{});
         if (!flipped) {
-            logWarning(DiagnosticLogCategory::capture, QStringLiteral("Smart element capture: no screen contains AX rect"),
+            logWarning(DiagnosticLogCategory::capture,
+                       QStringLiteral("Smart element capture: no screen contains AX rect"),
                        LogContext{{QStringLiteral("axRect"), rectText(meaningful->rect())}});
             return std::nullopt;
         }
@@ -81,8 +85,9 @@ struct SmartElementQueryService::QueryState {
 };
 
 SmartElementQueryService::SmartElementQueryService(std::shared_ptr<AXSnapshotProviding> snapshotProvider,
-                                                   std::function<bool()> permissionChecker, int debounceMilliseconds,
-                                                   DisplaysProvider displays, QObject* parent)
+                                                   std::function<bool()> permissionChecker,
+                                                   int debounceMilliseconds, DisplaysProvider displays,
+                                                   QObject* parent)
     : QObject(parent), m_state(std::make_shared<QueryState>()) {
     m_state->provider = std::move(snapshotProvider);
     m_state->permissionChecker = std::move(permissionChecker);
@@ -114,7 +119,9 @@ SmartElementQueryService& SmartElementQueryService::shared() {
     return *instance;
 }
 
-int SmartElementQueryService::permissionDeniedLogCount() const { return m_state->permissionDeniedLogCount.load(); }
+int SmartElementQueryService::permissionDeniedLogCount() const {
+    return m_state->permissionDeniedLogCount.load();
+}
 
 void SmartElementQueryService::updateLocation(QPointF point, std::optional<qint32> pid) {
     if (m_throttle.isActive()) {
@@ -168,6 +175,7 @@ bool SmartElementQueryService::ensureAccessibilityPermission() {
     if (qEnvironmentVariableIsSet("XCTestConfigurationFilePath"))
         return false;
     accessibility.requestTrust();
-    logWarning(DiagnosticLogCategory::capture, QStringLiteral("Smart element capture: accessibility prompt shown"));
+    logWarning(DiagnosticLogCategory::capture,
+               QStringLiteral("Smart element capture: accessibility prompt shown"));
     return false;
 }

@@ -6,8 +6,10 @@
 
 namespace WindowCaptureResolution {
 
-double scaleFactor(std::optional<double> displayBackingScaleFactor, double filterPointPixelScale, double fallback) {
-    if (displayBackingScaleFactor && std::isfinite(*displayBackingScaleFactor) && *displayBackingScaleFactor > 0)
+double scaleFactor(std::optional<double> displayBackingScaleFactor, double filterPointPixelScale,
+                   double fallback) {
+    if (displayBackingScaleFactor && std::isfinite(*displayBackingScaleFactor) &&
+        *displayBackingScaleFactor > 0)
         return *displayBackingScaleFactor;
     if (std::isfinite(filterPointPixelScale) && filterPointPixelScale > 0)
         return filterPointPixelScale;
@@ -15,9 +17,11 @@ double scaleFactor(std::optional<double> displayBackingScaleFactor, double filte
 }
 
 std::optional<double> actualScaleFactor(const QSizeF& pixelSize, const QSizeF& logicalSize) {
-    if (!(pixelSize.width() > 0 && pixelSize.height() > 0 && logicalSize.width() > 0 && logicalSize.height() > 0))
+    if (!(pixelSize.width() > 0 && pixelSize.height() > 0 && logicalSize.width() > 0 &&
+          logicalSize.height() > 0))
         return std::nullopt;
-    const double m = std::min(pixelSize.height() / logicalSize.height(), pixelSize.width() / logicalSize.width());
+    const double m =
+        std::min(pixelSize.height() / logicalSize.height(), pixelSize.width() / logicalSize.width());
     if (!std::isfinite(m) || !(m > 0))
         return std::nullopt;
     return m;

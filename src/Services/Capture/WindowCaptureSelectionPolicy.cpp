@@ -15,8 +15,8 @@ std::optional<WindowCaptureTargetKind> targetKind(int windowLayer, const QRectF&
                                                   bool isOwnApplication, bool isSystemOwned) {
     if (windowLayer == 0)
         return WindowCaptureTargetKind::normal;
-    if (!(frame.width() > minimumCandidateDimension && frame.height() > minimumCandidateDimension) || !(alpha > 0) ||
-        isOwnApplication || isSystemOwned || !visibleFrame)
+    if (!(frame.width() > minimumCandidateDimension && frame.height() > minimumCandidateDimension) ||
+        !(alpha > 0) || isOwnApplication || isSystemOwned || !visibleFrame)
         return std::nullopt;
     const bool isOpenMenu = windowLayer == popUpMenuWindowLayer;
     const double frameMaxY = frame.y() + frame.height();
@@ -26,9 +26,10 @@ std::optional<WindowCaptureTargetKind> targetKind(int windowLayer, const QRectF&
     return std::nullopt;
 }
 
-std::optional<QRect> displaySnapshotCropRect(const QRectF& frame, const QRectF& displayFrame, int imagePixelWidth,
-                                             int imagePixelHeight) {
-    if (!(displayFrame.width() > 0 && displayFrame.height() > 0 && imagePixelWidth > 0 && imagePixelHeight > 0))
+std::optional<QRect> displaySnapshotCropRect(const QRectF& frame, const QRectF& displayFrame,
+                                             int imagePixelWidth, int imagePixelHeight) {
+    if (!(displayFrame.width() > 0 && displayFrame.height() > 0 && imagePixelWidth > 0 &&
+          imagePixelHeight > 0))
         return std::nullopt;
     const QRectF local = CGRectMath::intersection(
         QRectF(frame.x() - displayFrame.x(), frame.y() - displayFrame.y(), frame.width(), frame.height()),
@@ -37,10 +38,11 @@ std::optional<QRect> displaySnapshotCropRect(const QRectF& frame, const QRectF& 
         return std::nullopt;
     const double sx = imagePixelWidth / displayFrame.width();
     const double sy = imagePixelHeight / displayFrame.height();
-    const QRectF pixels(std::floor(sx * local.x()), std::floor(sy * (displayFrame.height() - (local.y() + local.height()))),
+    const QRectF pixels(std::floor(sx * local.x()),
+                        std::floor(sy * (displayFrame.height() - (local.y() + local.height()))),
                         std::ceil(sx * local.width()), std::ceil(sy * local.height()));
-    const QRectF clipped =
-        CGRectMath::integral(CGRectMath::intersection(pixels, QRectF(0, 0, imagePixelWidth, imagePixelHeight)));
+    const QRectF clipped = CGRectMath::integral(
+        CGRectMath::intersection(pixels, QRectF(0, 0, imagePixelWidth, imagePixelHeight)));
     if (CGRectMath::isEmpty(clipped))
         return std::nullopt;
     return clipped.toRect();
@@ -55,7 +57,8 @@ std::optional<QImage> alphaMaskedMenuBarPopoverImage(const QImage& image, double
     if (out.isNull())
         return std::nullopt;
     out.fill(Qt::transparent);
-    const double radius = std::min(std::min(w, h) / 2.0, std::max(0.0, cornerRadiusInPoints * std::max(1.0, scaleFactor)));
+    const double radius =
+        std::min(std::min(w, h) / 2.0, std::max(0.0, cornerRadiusInPoints * std::max(1.0, scaleFactor)));
     QPainterPath clip;
     clip.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
     QPainter painter(&out);

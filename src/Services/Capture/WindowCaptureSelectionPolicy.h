@@ -27,8 +27,8 @@ std::optional<WindowCaptureTargetKind> targetKind(int windowLayer, const QRectF&
                                                   bool isOwnApplication, bool isSystemOwned);
 
 // The pixel rectangle of a window inside a display image of imagePixelWidth × imagePixelHeight.
-std::optional<QRect> displaySnapshotCropRect(const QRectF& frame, const QRectF& displayFrame, int imagePixelWidth,
-                                             int imagePixelHeight);
+std::optional<QRect> displaySnapshotCropRect(const QRectF& frame, const QRectF& displayFrame,
+                                             int imagePixelWidth, int imagePixelHeight);
 
 // The image with its corners outside a rounded rectangle made transparent (premultiplied ARGB).
 std::optional<QImage> alphaMaskedMenuBarPopoverImage(const QImage& image, double cornerRadiusInPoints,

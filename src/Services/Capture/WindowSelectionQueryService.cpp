@@ -19,7 +19,8 @@ std::optional<QString> nonEmpty(const QString& text) {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-std::vector<WindowSelectionQueryService::RawWindowInfo> rawList(ScreenCaptureBackend& backend, bool includeOffscreen) {
+std::vector<WindowSelectionQueryService::RawWindowInfo> rawList(ScreenCaptureBackend& backend,
+                                                                bool includeOffscreen) {
     std::vector<WindowSelectionQueryService::RawWindowInfo> out;
     auto content = backend.shareableContent(false);
     if (!content)
@@ -43,9 +44,9 @@ std::vector<WindowSelectionQueryService::RawWindowInfo> rawList(ScreenCaptureBac
 }
 
 void logFailure(const QString& message, const PlatformCaptureError& error) {
-    DiagnosticLogger::shared().logError(DiagnosticLogCategory::capture,
-                                        DiagnosticError{QStringLiteral("ScreenCapture"), 0, error.description},
-                                        message);
+    DiagnosticLogger::shared().logError(
+        DiagnosticLogCategory::capture,
+        DiagnosticError{QStringLiteral("ScreenCapture"), 0, error.description}, message);
 }
 
 } // namespace
@@ -61,7 +62,8 @@ std::optional<WindowSelectionCandidate> WindowSelectionSnapshot::hitTest(const Q
     return std::nullopt;
 }
 
-WindowSelectionSnapshot WindowSelectionSnapshot::merging(const std::optional<WindowSelectionSnapshot>& other) const {
+WindowSelectionSnapshot
+WindowSelectionSnapshot::merging(const std::optional<WindowSelectionSnapshot>& other) const {
     if (!other)
         return *this;
     WindowSelectionSnapshot merged = *this;
@@ -76,19 +78,21 @@ WindowSelectionSnapshot WindowSelectionSnapshot::merging(const std::optional<Win
     return merged;
 }
 
-std::vector<WindowSelectionQueryService::RawWindowInfo> WindowSelectionQueryService::rawWindowInfoList(
-    ScreenCaptureManager& manager, bool includeOffscreen) {
+std::vector<WindowSelectionQueryService::RawWindowInfo>
+WindowSelectionQueryService::rawWindowInfoList(ScreenCaptureManager& manager, bool includeOffscreen) {
     return rawList(manager.backend(), includeOffscreen);
 }
 
-QRectF WindowSelectionQueryService::appKitGlobalRect(ScreenCaptureManager& manager, const QRectF& quartzRect) {
+QRectF WindowSelectionQueryService::appKitGlobalRect(ScreenCaptureManager& manager,
+                                                     const QRectF& quartzRect) {
     const QRect primary = primaryInRoot(manager.backend());
     const double height = primary.height();
     return QRectF(quartzRect.x(), height - (quartzRect.y() + quartzRect.height()), quartzRect.width(),
                   quartzRect.height());
 }
 
-std::optional<quint32> WindowSelectionQueryService::displayID(ScreenCaptureManager& manager, const QRectF& rect) {
+std::optional<quint32> WindowSelectionQueryService::displayID(ScreenCaptureManager& manager,
+                                                              const QRectF& rect) {
     const auto screens = manager.screens();
     const QPointF centre = rect.center();
     for (const CaptureScreen& s : screens)
@@ -106,10 +110,10 @@ std::optional<quint32> WindowSelectionQueryService::displayID(ScreenCaptureManag
     return best;
 }
 
-WindowSelectionSnapshot WindowSelectionQueryService::snapshot(ScreenCaptureManager& manager,
-                                                              const std::vector<RawWindowInfo>& raw,
-                                                              const QHash<quint32, CaptureWindow>& shareableWindowsByID,
-                                                              bool excludeOwnApplication, bool includesMenuBarPopovers) {
+WindowSelectionSnapshot
+WindowSelectionQueryService::snapshot(ScreenCaptureManager& manager, const std::vector<RawWindowInfo>& raw,
+                                      const QHash<quint32, CaptureWindow>& shareableWindowsByID,
+                                      bool excludeOwnApplication, bool includesMenuBarPopovers) {
     WindowSelectionSnapshot result;
     const qint32 ownPID = manager.backend().ownProcessID();
     const auto screens = manager.screens();
@@ -130,8 +134,10 @@ WindowSelectionSnapshot WindowSelectionQueryService::snapshot(ScreenCaptureManag
         const auto display = displayID(manager, frame);
         if (!display || !(entry.alpha > 0))
             continue;
-        const std::optional<qint32> pid = entry.ownerPID ? entry.ownerPID : (hasShareable ? shareable->pid : std::nullopt);
-        std::optional<QString> bundleIdentifier = hasShareable ? nonEmpty(shareable->wmClassName) : std::nullopt;
+        const std::optional<qint32> pid =
+            entry.ownerPID ? entry.ownerPID : (hasShareable ? shareable->pid : std::nullopt);
+        std::optional<QString> bundleIdentifier =
+            hasShareable ? nonEmpty(shareable->wmClassName) : std::nullopt;
         if (!bundleIdentifier)
             bundleIdentifier = entry.ownerName;
         const bool isOwn = pid && *pid == ownPID;
@@ -145,13 +151,14 @@ WindowSelectionSnapshot WindowSelectionQueryService::snapshot(ScreenCaptureManag
         for (const CaptureScreen& s : screens)
             if (s.displayID == *display)
                 visibleFrame = s.frame;
-        const auto kind = WindowCaptureSelectionPolicy::targetKind(
-            layer, frame, visibleFrame, entry.alpha, isOwn, WindowCaptureSelectionPolicy::isSystemOwned(entry.type));
+        const auto kind =
+            WindowCaptureSelectionPolicy::targetKind(layer, frame, visibleFrame, entry.alpha, isOwn,
+                                                     WindowCaptureSelectionPolicy::isSystemOwned(entry.type));
         if (!kind || (!includesMenuBarPopovers && *kind == WindowCaptureTargetKind::menuBarPopover))
             continue;
         WindowSelectionCandidate candidate;
-        candidate.target = WindowCaptureTarget{entry.windowID, frame, *display, title, bundleIdentifier, entry.ownerPID,
-                                               *kind};
+        candidate.target = WindowCaptureTarget{entry.windowID,   frame,          *display, title,
+                                               bundleIdentifier, entry.ownerPID, *kind};
         candidate.ownerName = ownerName;
         candidate.windowLayer = layer;
         result.orderedCandidates.push_back(std::move(candidate));
@@ -159,9 +166,10 @@ WindowSelectionSnapshot WindowSelectionQueryService::snapshot(ScreenCaptureManag
     return result;
 }
 
-QCoro::Task<std::optional<WindowSelectionSnapshot>> WindowSelectionQueryService::prepareSnapshot(
-    ScreenCaptureManager& manager, std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
-    bool excludeOwnApplication) {
+QCoro::Task<std::optional<WindowSelectionSnapshot>>
+WindowSelectionQueryService::prepareSnapshot(ScreenCaptureManager& manager,
+                                             std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
+                                             bool excludeOwnApplication) {
     auto load = manager.loadShareableContent(prefetchedContentTask, false);
     auto content = co_await load;
     if (!content) {
@@ -182,8 +190,9 @@ WindowSelectionSnapshot WindowSelectionQueryService::immediateSnapshot(ScreenCap
     return snapshot(manager, rawWindowInfoList(manager, false), {}, excludeOwnApplication, true);
 }
 
-QCoro::Task<std::optional<CaptureWindow>> WindowSelectionQueryService::resolveWindow(
-    ScreenCaptureManager& manager, quint32 windowID, std::shared_ptr<ShareableContentLoad> prefetchedContentTask) {
+QCoro::Task<std::optional<CaptureWindow>>
+WindowSelectionQueryService::resolveWindow(ScreenCaptureManager& manager, quint32 windowID,
+                                           std::shared_ptr<ShareableContentLoad> prefetchedContentTask) {
     auto find = [windowID](const ShareableContent& content) -> std::optional<CaptureWindow> {
         for (const CaptureWindow& w : content.windows)
             if (w.windowID == windowID && w.isOnScreen)
@@ -227,8 +236,9 @@ QSet<quint32> WindowSelectionQueryService::visibleWindowIDs(ScreenCaptureManager
     return visible;
 }
 
-std::vector<ImmediateMenuBarPopoverCapture> WindowSelectionQueryService::captureImmediateMenuBarPopoverCaptures(
-    ScreenCaptureManager& manager, bool excludeOwnApplication) {
+std::vector<ImmediateMenuBarPopoverCapture>
+WindowSelectionQueryService::captureImmediateMenuBarPopoverCaptures(ScreenCaptureManager& manager,
+                                                                    bool excludeOwnApplication) {
     std::vector<ImmediateMenuBarPopoverCapture> out;
     ScreenCaptureBackend& backend = manager.backend();
     const qint32 ownPID = backend.ownProcessID();
@@ -254,9 +264,9 @@ std::vector<ImmediateMenuBarPopoverCapture> WindowSelectionQueryService::capture
         const bool isOwn = entry.ownerPID && *entry.ownerPID == ownPID;
         if (excludeOwnApplication && isOwn)
             continue;
-        const auto kind = WindowCaptureSelectionPolicy::targetKind(
-            *entry.layer, frame, screen->frame, entry.alpha, isOwn,
-            WindowCaptureSelectionPolicy::isSystemOwned(entry.type));
+        const auto kind =
+            WindowCaptureSelectionPolicy::targetKind(*entry.layer, frame, screen->frame, entry.alpha, isOwn,
+                                                     WindowCaptureSelectionPolicy::isSystemOwned(entry.type));
         if (kind != WindowCaptureTargetKind::menuBarPopover)
             continue;
         if (!displayImages.contains(*display)) {
@@ -273,25 +283,26 @@ std::vector<ImmediateMenuBarPopoverCapture> WindowSelectionQueryService::capture
         const std::optional<QImage>& displayImage = displayImages[*display];
         if (!displayImage)
             continue;
-        const auto crop = WindowCaptureSelectionPolicy::displaySnapshotCropRect(frame, screen->frame,
-                                                                              displayImage->width(),
-                                                                              displayImage->height());
+        const auto crop = WindowCaptureSelectionPolicy::displaySnapshotCropRect(
+            frame, screen->frame, displayImage->width(), displayImage->height());
         if (!crop)
             continue;
         const QImage cut = displayImage->copy(*crop);
         if (cut.isNull())
             continue;
-        const double scale = std::max({1.0, cut.width() / std::max(1.0, frame.width()),
-                                       cut.height() / std::max(1.0, frame.height())});
+        const double scale = std::max(
+            {1.0, cut.width() / std::max(1.0, frame.width()), cut.height() / std::max(1.0, frame.height())});
         auto masked = WindowCaptureSelectionPolicy::alphaMaskedMenuBarPopoverImage(
             cut, WindowCaptureSelectionPolicy::menuBarPopoverCornerRadius, scale);
         if (!masked)
             continue;
-        WindowCaptureTarget target{entry.windowID, frame,          *display, entry.title, entry.ownerName,
-                                   entry.ownerPID, *kind};
+        WindowCaptureTarget target{entry.windowID,  frame,          *display, entry.title,
+                                   entry.ownerName, entry.ownerPID, *kind};
         out.push_back({std::move(target), std::move(*masked), scale});
     }
     return out;
 }
 
-std::vector<ImmediateQuickLookCapture> WindowSelectionQueryService::captureImmediateQuickLookCaptures() { return {}; }
+std::vector<ImmediateQuickLookCapture> WindowSelectionQueryService::captureImmediateQuickLookCaptures() {
+    return {};
+}

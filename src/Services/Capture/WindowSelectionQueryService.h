@@ -47,31 +47,35 @@ public:
         std::optional<QRectF> quartzBounds;
         double alpha = 1;
         std::optional<qint32> ownerPID;
-        std::optional<QString> ownerName;  // WM_CLASS class name
+        std::optional<QString> ownerName; // WM_CLASS class name
         std::optional<QString> title;
         CaptureWindowType type = CaptureWindowType::normal;
     };
 
     // The snapshot of a selection session: on-screen windows of layer 0. Absent when the window
     // list cannot be read (logged).
-    static QCoro::Task<std::optional<WindowSelectionSnapshot>> prepareSnapshot(
-        ScreenCaptureManager& manager, std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
-        bool excludeOwnApplication);
+    static QCoro::Task<std::optional<WindowSelectionSnapshot>>
+    prepareSnapshot(ScreenCaptureManager& manager,
+                    std::shared_ptr<ShareableContentLoad> prefetchedContentTask, bool excludeOwnApplication);
     // At once from the window list; open menus included.
-    static WindowSelectionSnapshot immediateSnapshot(ScreenCaptureManager& manager, bool excludeOwnApplication);
+    static WindowSelectionSnapshot immediateSnapshot(ScreenCaptureManager& manager,
+                                                     bool excludeOwnApplication);
     // The on-screen window with that id, asking afresh when the given content lacks it.
-    static QCoro::Task<std::optional<CaptureWindow>> resolveWindow(
-        ScreenCaptureManager& manager, quint32 windowID, std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
-    static QSet<quint32> visibleWindowIDs(ScreenCaptureManager& manager, const std::vector<WindowCaptureTarget>& targets);
+    static QCoro::Task<std::optional<CaptureWindow>>
+    resolveWindow(ScreenCaptureManager& manager, quint32 windowID,
+                  std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+    static QSet<quint32> visibleWindowIDs(ScreenCaptureManager& manager,
+                                          const std::vector<WindowCaptureTarget>& targets);
 
     // Open menus cut from display images, with rounded corners; frontmost first.
-    static std::vector<ImmediateMenuBarPopoverCapture> captureImmediateMenuBarPopoverCaptures(
-        ScreenCaptureManager& manager, bool excludeOwnApplication);
+    static std::vector<ImmediateMenuBarPopoverCapture>
+    captureImmediateMenuBarPopoverCaptures(ScreenCaptureManager& manager, bool excludeOwnApplication);
     // Quick Look has no counterpart on this desktop: always empty.
     static std::vector<ImmediateQuickLookCapture> captureImmediateQuickLookCaptures();
 
     static std::vector<RawWindowInfo> rawWindowInfoList(ScreenCaptureManager& manager, bool includeOffscreen);
-    static WindowSelectionSnapshot snapshot(ScreenCaptureManager& manager, const std::vector<RawWindowInfo>& raw,
+    static WindowSelectionSnapshot snapshot(ScreenCaptureManager& manager,
+                                            const std::vector<RawWindowInfo>& raw,
                                             const QHash<quint32, CaptureWindow>& shareableWindowsByID,
                                             bool excludeOwnApplication, bool includesMenuBarPopovers);
     static QRectF appKitGlobalRect(ScreenCaptureManager& manager, const QRectF& quartzRect);

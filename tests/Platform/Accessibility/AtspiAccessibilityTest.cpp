@@ -6,8 +6,8 @@
 namespace {
 
 // Applications register on the accessibility bus a moment after their window shows.
-std::shared_ptr<AccessibleElement> waitForElement(Accessibility& a11y, QPointF point, std::optional<qint32> pid,
-                                                  const QString& role) {
+std::shared_ptr<AccessibleElement> waitForElement(Accessibility& a11y, QPointF point,
+                                                  std::optional<qint32> pid, const QString& role) {
     std::shared_ptr<AccessibleElement> found;
     waitUntil(
         [&] {

@@ -18,7 +18,6 @@ namespace {
 
 namespace S = CaptureOverlayShortcutSettings;
 
-
 KeyEvent keyDown(std::uint32_t keyCode, std::uint64_t flags = 0, QString characters = {}) {
     KeyEvent e;
     e.keyCode = keyCode;
@@ -39,7 +38,8 @@ TEST(CaptureOverlayShortcuts, StoredValuesReadAsTheTableSays) {
     const std::vector<Case> cases{
         {"nothing stored: A", std::nullopt, a},
         {"cleared marker", QVariant(QByteArrayLiteral("null")), std::nullopt},
-        {"JSON data", QVariant(QByteArrayLiteral("{\"keyCode\":11,\"modifiers\":768}")), CaptureOverlayShortcut{11, 768}},
+        {"JSON data", QVariant(QByteArrayLiteral("{\"keyCode\":11,\"modifiers\":768}")),
+         CaptureOverlayShortcut{11, 768}},
         {"undecodable data: default", QVariant(QByteArrayLiteral("{\"keyCode\":")), a},
         {"legacy '  B '", QVariant(QStringLiteral("  B ")), CaptureOverlayShortcut{11, 0}},
         {"legacy single space", QVariant(QStringLiteral(" ")), CaptureOverlayShortcut{49, 0}},
@@ -52,7 +52,8 @@ TEST(CaptureOverlayShortcuts, StoredValuesReadAsTheTableSays) {
         if (c.stored)
             f.defaults->set(S::applicationCaptureKey, *c.stored);
         EXPECT_EQ(S::applicationCaptureShortcut(*f.defaults), c.expected) << c.name;
-        EXPECT_EQ(S::recordingApplicationCaptureShortcut(*f.defaults), a) << c.name; // the other key is untouched
+        EXPECT_EQ(S::recordingApplicationCaptureShortcut(*f.defaults), a)
+            << c.name; // the other key is untouched
     }
 }
 
@@ -61,7 +62,8 @@ TEST(CaptureOverlayShortcuts, ClearResetMatchAndIndependence) {
     UserDefaults& d = *f.defaults;
     EXPECT_TRUE(S::matchesApplicationCaptureShortcut(d, keyDown(0, 0, "a")));
     EXPECT_FALSE(S::matchesApplicationCaptureShortcut(d, keyDown(0, EventFlags::shift, "a")));
-    EXPECT_TRUE(S::matchesApplicationCaptureShortcut(d, keyDown(0, EventFlags::capsLock, "A"))); // caps lock ignored
+    EXPECT_TRUE(
+        S::matchesApplicationCaptureShortcut(d, keyDown(0, EventFlags::capsLock, "A"))); // caps lock ignored
 
     S::setApplicationCaptureShortcut(d, std::nullopt);
     EXPECT_EQ(d.object(S::applicationCaptureKey).toByteArray(), QByteArrayLiteral("null"));
@@ -74,10 +76,12 @@ TEST(CaptureOverlayShortcuts, ClearResetMatchAndIndependence) {
 
     // With modifiers it is also offered as a global hot key; a single key is not.
     EXPECT_FALSE(S::applicationCaptureIndependentShortcut(d));
-    S::setRecordingApplicationCaptureShortcut(d, CaptureOverlayShortcut{0, ModifierBits::command | ModifierBits::shift});
+    S::setRecordingApplicationCaptureShortcut(
+        d, CaptureOverlayShortcut{0, ModifierBits::command | ModifierBits::shift});
     EXPECT_EQ(S::recordingApplicationCaptureIndependentShortcut(d),
               (ShortcutConfig{0, ModifierBits::command | ModifierBits::shift}));
-    EXPECT_TRUE(S::matchesRecordingApplicationCaptureShortcut(d, keyDown(0, EventFlags::command | EventFlags::shift)));
+    EXPECT_TRUE(S::matchesRecordingApplicationCaptureShortcut(
+        d, keyDown(0, EventFlags::command | EventFlags::shift)));
     // Stored as the JSON form, read back after a reload.
     d.synchronize();
     UserDefaults reloaded(d.filePath());
@@ -112,7 +116,8 @@ TEST(CaptureOverlayShortcuts, DisplayOfASingleKeyFollowsItsParentShortcut) {
     const ShortcutConfig parent{0, ModifierBits::command | ModifierBits::shift};
     EXPECT_EQ(S::effectiveApplicationCaptureDisplay(*f.defaults, std::nullopt), QStringLiteral("A"));
     EXPECT_EQ(S::effectiveApplicationCaptureDisplay(*f.defaults, parent), QStringLiteral("Super+Shift+A A"));
-    EXPECT_EQ(displayName(CaptureOverlayShortcutKind::applicationRecording), QStringLiteral("Application Recording"));
+    EXPECT_EQ(displayName(CaptureOverlayShortcutKind::applicationRecording),
+              QStringLiteral("Application Recording"));
 }
 
 // MARK: window capture rules
@@ -122,9 +127,11 @@ TEST(WindowCaptureSelectionPolicy, PopoversNormalWindowsAndCrops) {
     const QRectF visible(0, 0, 1440, 875);
     const QRectF hanging(100, 875 - 3 - 200, 300, 200);
     EXPECT_EQ(targetKind(25, hanging, visible, 1, false, false), WindowCaptureTargetKind::menuBarPopover);
-    EXPECT_EQ(targetKind(25, hanging.translated(0, -6), visible, 1, false, false), std::nullopt); // 9 points away
+    EXPECT_EQ(targetKind(25, hanging.translated(0, -6), visible, 1, false, false),
+              std::nullopt); // 9 points away
     EXPECT_EQ(targetKind(25, QRectF(100, 672, 32, 200), visible, 1, false, false), std::nullopt);
-    EXPECT_EQ(targetKind(0, QRectF(0, 0, 5, 5), std::nullopt, 0, true, true), WindowCaptureTargetKind::normal);
+    EXPECT_EQ(targetKind(0, QRectF(0, 0, 5, 5), std::nullopt, 0, true, true),
+              WindowCaptureTargetKind::normal);
     // An open menu is a popover wherever it hangs, unless it is ours or the system's.
     const QRectF contextMenu(500, 300, 200, 300);
     EXPECT_EQ(targetKind(popUpMenuWindowLayer, contextMenu, visible, 1, false, false),
@@ -136,7 +143,8 @@ TEST(WindowCaptureSelectionPolicy, PopoversNormalWindowsAndCrops) {
 
     EXPECT_EQ(displaySnapshotCropRect(QRectF(10.25, 20.5, 100.5, 50.25), QRectF(0, 0, 1000, 800), 2000, 1600),
               QRect(20, 1458, 201, 101));
-    EXPECT_EQ(displaySnapshotCropRect(QRectF(2000, 0, 50, 50), QRectF(0, 0, 1000, 800), 2000, 1600), std::nullopt);
+    EXPECT_EQ(displaySnapshotCropRect(QRectF(2000, 0, 50, 50), QRectF(0, 0, 1000, 800), 2000, 1600),
+              std::nullopt);
 
     QImage opaque(40, 30, QImage::Format_ARGB32_Premultiplied);
     opaque.fill(Qt::red);
@@ -145,7 +153,7 @@ TEST(WindowCaptureSelectionPolicy, PopoversNormalWindowsAndCrops) {
     EXPECT_EQ(qAlpha(masked->pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(masked->pixel(20, 15)), 255);
     EXPECT_EQ(qAlpha(masked->pixel(20, 0)), 255); // the top edge between the corners stays
-    EXPECT_EQ(qAlpha(masked->pixel(6, 0)), 0);    // inside a 15-pixel corner (a 24-pixel one would clip 10 too)
+    EXPECT_EQ(qAlpha(masked->pixel(6, 0)), 0); // inside a 15-pixel corner (a 24-pixel one would clip 10 too)
     EXPECT_EQ(qAlpha(masked->pixel(10, 2)), 255);
 }
 
@@ -156,7 +164,8 @@ TEST(WindowCaptureResolution, ScaleUndersizeAndPath) {
     EXPECT_EQ(scaleFactor(2, 3, 1), 2);
     EXPECT_FALSE(isUndersized(QSizeF(900, 600), QSizeF(600, 400), 2));
     EXPECT_TRUE(isUndersized(QSizeF(800, 500), QSizeF(600, 400), 2));
-    for (double scale : {0.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+    for (double scale :
+         {0.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
         EXPECT_FALSE(isUndersized(QSizeF(1, 1), QSizeF(600, 400), scale));
     EXPECT_FALSE(isUndersized(QSizeF(10, 10), QSizeF(0, 400), 2));
     EXPECT_EQ(expectedPixelSize(QSizeF(600, 400), 2), QSizeF(1200, 800));
@@ -171,9 +180,10 @@ TEST(WindowCaptureResolution, ScaleUndersizeAndPath) {
 
 TEST(WindowSelectionQuery, CandidatesFromTheWindowList) {
     CaptureFixture f;
-    f.backend.setDisplays({FakeScreenCaptureBackend::makeDisplay(1, QPoint(0, 0), QSize(1000, 800), 1, Qt::gray, true)});
-    auto win = [](quint32 id, QRect frame, std::optional<qint32> pid, CaptureWindowType type = CaptureWindowType::normal,
-                  int layer = 0) {
+    f.backend.setDisplays(
+        {FakeScreenCaptureBackend::makeDisplay(1, QPoint(0, 0), QSize(1000, 800), 1, Qt::gray, true)});
+    auto win = [](quint32 id, QRect frame, std::optional<qint32> pid,
+                  CaptureWindowType type = CaptureWindowType::normal, int layer = 0) {
         CaptureWindow w;
         w.windowID = id;
         w.frame = frame;
@@ -186,12 +196,13 @@ TEST(WindowSelectionQuery, CandidatesFromTheWindowList) {
         return w;
     };
     f.backend.windows = {
-        win(9, QRect(400, 300, 200, 150), 77, CaptureWindowType::popupMenu, popUpMenuWindowLayer), // an open menu
+        win(9, QRect(400, 300, 200, 150), 77, CaptureWindowType::popupMenu,
+            popUpMenuWindowLayer), // an open menu
         win(1, QRect(100, 100, 300, 200), 10),
-        win(2, QRect(200, 150, 300, 200), f.backend.ownPID),                 // ours
-        win(3, QRect(0, 0, 32, 500), 11),                                    // too narrow
-        win(4, QRect(0, 0, 1000, 30), 12, CaptureWindowType::dock, 20),      // a panel
-        win(1, QRect(0, 0, 500, 500), 10),                                   // repeated id
+        win(2, QRect(200, 150, 300, 200), f.backend.ownPID),            // ours
+        win(3, QRect(0, 0, 32, 500), 11),                               // too narrow
+        win(4, QRect(0, 0, 1000, 30), 12, CaptureWindowType::dock, 20), // a panel
+        win(1, QRect(0, 0, 500, 500), 10),                              // repeated id
     };
     const auto immediate = WindowSelectionQueryService::immediateSnapshot(*f.manager, true);
     ASSERT_EQ(immediate.orderedCandidates.size(), 2u);
@@ -209,24 +220,28 @@ TEST(WindowSelectionQuery, CandidatesFromTheWindowList) {
     EXPECT_EQ(prepared->orderedCandidates[1].target.windowID, 2u);
     // The topmost under a shared point wins; a maximum edge is outside.
     EXPECT_EQ(prepared->hitTest(QPointF(250, 520))->target.windowID, 1u);
-    EXPECT_FALSE(prepared->hitTest(QPointF(400, 560)) && prepared->hitTest(QPointF(400, 560))->target.windowID == 1u);
+    EXPECT_FALSE(prepared->hitTest(QPointF(400, 560)) &&
+                 prepared->hitTest(QPointF(400, 560))->target.windowID == 1u);
     const auto merged = prepared->merging(immediate);
     ASSERT_EQ(merged.orderedCandidates.size(), 3u);
     EXPECT_EQ(merged.orderedCandidates[2].target.windowID, 9u);
     EXPECT_EQ(prepared->merging(std::nullopt), *prepared);
 
-    const auto popovers = WindowSelectionQueryService::captureImmediateMenuBarPopoverCaptures(*f.manager, true);
+    const auto popovers =
+        WindowSelectionQueryService::captureImmediateMenuBarPopoverCaptures(*f.manager, true);
     ASSERT_EQ(popovers.size(), 1u);
     EXPECT_EQ(popovers[0].image.size(), QSize(200, 150));
     EXPECT_EQ(popovers[0].scaleFactor, 1);
     EXPECT_TRUE(WindowSelectionQueryService::captureImmediateQuickLookCaptures().empty());
     f.backend.readable = false;
-    EXPECT_TRUE(WindowSelectionQueryService::captureImmediateMenuBarPopoverCaptures(*f.manager, true).empty());
+    EXPECT_TRUE(
+        WindowSelectionQueryService::captureImmediateMenuBarPopoverCaptures(*f.manager, true).empty());
 }
 
 // MARK: accessibility elements
 
-AXElementSnapshot element(std::optional<QString> role, QSizeF size, std::optional<QSizeF> window = QSizeF(600, 400),
+AXElementSnapshot element(std::optional<QString> role, QSizeF size,
+                          std::optional<QSizeF> window = QSizeF(600, 400),
                           std::function<std::optional<AXElementSnapshot>()> parent = {}) {
     AXElementSnapshot s;
     s.role = std::move(role);
@@ -265,7 +280,8 @@ TEST(AXElementInspector, MeaningfulElementsAndTheWalk) {
 
     // A small text walks up to its button.
     const auto button = element(QStringLiteral("push button"), QSizeF(80, 30));
-    const auto text = element(QStringLiteral("label"), QSizeF(10, 10), QSizeF(600, 400), [button] { return button; });
+    const auto text =
+        element(QStringLiteral("label"), QSizeF(10, 10), QSizeF(600, 400), [button] { return button; });
     EXPECT_EQ(findMeaningful(text)->role, QStringLiteral("push button"));
     EXPECT_TRUE(logger.contains("findMeaningful: accepted element at depth 1"));
 
@@ -280,7 +296,8 @@ TEST(AXElementInspector, MeaningfulElementsAndTheWalk) {
     EXPECT_TRUE(logger.contains("findMeaningful: reached maxParentDepth without success"));
 
     // Rectangles: converted with the primary display's height, absent off every display.
-    std::vector<CaptureDisplay> displays{{1, "a", QRect(0, 0, 1000, 800), 1, true}, {2, "b", QRect(1000, 0, 800, 600), 1, false}};
+    std::vector<CaptureDisplay> displays{{1, "a", QRect(0, 0, 1000, 800), 1, true},
+                                         {2, "b", QRect(1000, 0, 800, 600), 1, false}};
     EXPECT_EQ(screenRect(QRectF(10.5, 20, 100, 50), displays), QRectF(10, 730, 101, 50));
     EXPECT_EQ(screenRect(QRectF(5000, 5000, 10, 10), displays), std::nullopt);
 }
@@ -304,14 +321,18 @@ TEST(SmartElementQueryService, ThrottleNewestWinsAndDuplicatesPublishOnce) {
     RecordingLogger logger;
     auto provider = std::make_shared<ScriptedProvider>();
     std::vector<CaptureDisplay> displays{{1, "a", QRect(0, 0, 1000, 800), 1, true}};
-    SmartElementQueryService service(provider, [] { return true; }, 25, [displays] { return displays; });
+    SmartElementQueryService service(
+        provider, [] { return true; }, 25, [displays] { return displays; });
     std::vector<std::optional<QRectF>> published;
     QObject::connect(&service, &SmartElementQueryService::elementDetected,
                      [&](std::optional<QRectF> r) { published.push_back(r); });
 
     for (int i = 0; i < 5; ++i)
         service.updateLocation(QPointF(10 + i, 10), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { QMutexLocker l(&provider->mutex); return provider->points.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] {
+        QMutexLocker l(&provider->mutex);
+        return provider->points.size() == 2;
+    }));
     QTest::qWait(60);
     {
         QMutexLocker l(&provider->mutex);
@@ -330,7 +351,8 @@ TEST(SmartElementQueryService, ThrottleNewestWinsAndDuplicatesPublishOnce) {
     service.cancelPendingQueries();
     EXPECT_EQ(published.size(), 4u); // cancelling always publishes
 
-    SmartElementQueryService refused(provider, [] { return false; }, 1, [displays] { return displays; });
+    SmartElementQueryService refused(
+        provider, [] { return false; }, 1, [displays] { return displays; });
     std::vector<std::optional<QRectF>> refusedPublished;
     QObject::connect(&refused, &SmartElementQueryService::elementDetected,
                      [&](std::optional<QRectF> r) { refusedPublished.push_back(r); });
@@ -353,9 +375,15 @@ namespace {
 
 struct RecordingTapDelegate : CaptureEventTapDelegate {
     std::vector<QString> seen;
-    void eventTapDidObserveMouseMoved(QPointF p) override { seen.push_back(QStringLiteral("move %1,%2").arg(p.x()).arg(p.y())); }
-    void eventTapDidReceiveButton(CaptureButtonEvent b, QPointF) override { seen.push_back(QStringLiteral("button %1").arg(int(b))); }
-    void eventTapDidReceiveKey(CaptureKeyEvent k) override { seen.push_back(QStringLiteral("key %1").arg(int(k))); }
+    void eventTapDidObserveMouseMoved(QPointF p) override {
+        seen.push_back(QStringLiteral("move %1,%2").arg(p.x()).arg(p.y()));
+    }
+    void eventTapDidReceiveButton(CaptureButtonEvent b, QPointF) override {
+        seen.push_back(QStringLiteral("button %1").arg(int(b)));
+    }
+    void eventTapDidReceiveKey(CaptureKeyEvent k) override {
+        seen.push_back(QStringLiteral("key %1").arg(int(k)));
+    }
     void eventTapDidReceiveScroll(double d, bool precise, bool command) override {
         seen.push_back(QStringLiteral("scroll %1 %2 %3").arg(d).arg(precise).arg(command));
     }
@@ -397,6 +425,46 @@ TEST(CaptureEventTap, StartsOnceDeliversAndFallsBack) {
     refused.available = false;
     EXPECT_FALSE(failing.start());
     EXPECT_TRUE(logger.contains("Capture event tap unavailable: accessibility permission not granted"));
+}
+
+} // namespace
+
+#include "Services/Capture/AXAccessibilitySnapshotProvider.h"
+#include "support/FakeAccessibility.h"
+
+namespace {
+
+TEST(AXAccessibilitySnapshotProvider, ConvertsBetweenRootAndThePrimaryDisplaysSpaceAndWalksUp) {
+    RecordingLogger logger;
+    FakeAccessibility accessibility;
+    // The primary display sits at (200, 100) of the root.
+    std::vector<CaptureDisplay> displays{{1, "a", QRect(200, 100, 1000, 800), 1, true}};
+    auto window = fakeElement(QStringLiteral("frame"), QRectF(200, 100, 600, 400), QSizeF(600, 400));
+    auto button =
+        fakeElement(QStringLiteral("push button"), QRectF(260, 140, 80, 30), QSizeF(600, 400), window);
+    accessibility.answer = [&](QPointF, std::optional<qint32> pid) -> FakeAccessibility::Answer {
+        if (pid == 7)
+            return std::unexpected(AccessibilityError::cannotComplete);
+        return button;
+    };
+    AXAccessibilitySnapshotProvider provider(accessibility, [&] { return displays; });
+
+    const auto snapshot = provider.snapshot(QPointF(70, 50), 42);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(accessibility.queries().back().point, QPointF(270, 150));
+    EXPECT_EQ(accessibility.queries().back().processID, 42);
+    EXPECT_EQ(snapshot->rect(), QRectF(60, 40, 80, 30));
+    EXPECT_EQ(button->parentCalls, 0); // the parent is asked for only when needed
+    const auto parent = snapshot->parent();
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(parent->role, QStringLiteral("frame"));
+    EXPECT_FALSE(parent->parent());
+
+    EXPECT_FALSE(provider.snapshot(QPointF(1, 1), 7));
+    EXPECT_TRUE(logger.contains("AXUIElementCopyElementAtPosition failed: -25204"));
+    button->description.size.reset();
+    EXPECT_FALSE(provider.snapshot(QPointF(1, 1), std::nullopt));
+    EXPECT_TRUE(logger.contains("AX element missing position or size"));
 }
 
 } // namespace

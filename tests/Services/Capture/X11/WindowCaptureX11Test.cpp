@@ -1,13 +1,14 @@
 #include "Platform/Accessibility/AtspiAccessibility.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Input/X11CaptureInputGrab.h"
-#include "Services/Capture/CaptureEventTapController.h"
 #include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
 #include "Services/Capture/AXAccessibilitySnapshotProvider.h"
 #include "Services/Capture/ActiveWindowResolver.h"
+#include "Services/Capture/CaptureEventTapController.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/SmartElementQueryService.h"
 #include "Services/Capture/WindowSelectionQueryService.h"
+#include "X11CaptureFixture.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 #include "support/TestWindowProcess.h"
@@ -36,23 +37,9 @@ QImage pattern(int seed, QSize size) {
     return image;
 }
 
-struct Fixture {
-    TempHome home;
-    RecordingLogger logger;
-    QTemporaryDir dir;
-    X11ScreenCaptureBackend backend;
-    UserDefaults defaults{dir.filePath("d.json")};
-    std::unique_ptr<ScreenCaptureManager> manager;
-    Fixture() {
-        ScreenCaptureManager::Dependencies deps;
-        deps.backend = &backend;
-        deps.defaults = &defaults;
-        deps.appIdentityIssues = [] { return QStringList{}; };
-        deps.checkPermissionOnCreation = false;
-        manager = std::make_unique<ScreenCaptureManager>(deps);
-        QCoro::waitFor(manager->checkPermission());
-    }
-    QUrl folder() const { return QUrl::fromLocalFile(dir.filePath("out")); }
+// A manager over the test display that has read the screen-capture permission.
+struct Fixture : X11Fixture {
+    Fixture() { QCoro::waitFor(manager->checkPermission()); }
 };
 
 TestWindowProcess::Options window(const QString& name, int seed, QRect frame) {
@@ -82,7 +69,8 @@ const WindowSelectionCandidate* find(const WindowSelectionSnapshot& s, quint32 i
 // Left and top of _NET_FRAME_EXTENTS: where the client sits inside the frame.
 QPoint frameExtents(quint32 windowID) {
     QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(windowID), QStringLiteral("_NET_FRAME_EXTENTS")});
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(windowID), QStringLiteral("_NET_FRAME_EXTENTS")});
     xprop.waitForFinished();
     const QString out = QString::fromUtf8(xprop.readAllStandardOutput());
     const QStringList values = out.section(QLatin1Char('='), 1).split(QLatin1Char(','));
@@ -92,7 +80,8 @@ QPoint frameExtents(quint32 windowID) {
 }
 
 void activate(quint32 windowID) {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(windowID)});
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowactivate"), QString::number(windowID)});
 }
 
 TEST(WindowCaptureX11, ListsThreeWindowsWithTitlesClassesAndPidsInStackingOrder) {
@@ -110,7 +99,8 @@ TEST(WindowCaptureX11, ListsThreeWindowsWithTitlesClassesAndPidsInStackingOrder)
     WindowSelectionSnapshot snapshot;
     const std::vector<quint32> expected{second.windowID(), third.windowID(), first.windowID()};
     ASSERT_TRUE(waitUntil([&] {
-        auto prepared = QCoro::waitFor(WindowSelectionQueryService::prepareSnapshot(*f.manager, nullptr, true));
+        auto prepared =
+            QCoro::waitFor(WindowSelectionQueryService::prepareSnapshot(*f.manager, nullptr, true));
         if (!prepared)
             return false;
         snapshot = *prepared;
@@ -147,13 +137,14 @@ TEST(WindowCaptureX11, ACoveredWindowIsCapturedWithItsOwnContent) {
     activate(cover.windowID());
     QTest::qWait(300);
 
-    const auto snapshot = QCoro::waitFor(WindowSelectionQueryService::prepareSnapshot(*f.manager, nullptr, true));
+    const auto snapshot =
+        QCoro::waitFor(WindowSelectionQueryService::prepareSnapshot(*f.manager, nullptr, true));
     ASSERT_TRUE(snapshot);
     const auto* target = find(*snapshot, covered.windowID());
     ASSERT_TRUE(target);
-    const auto result = QCoro::waitFor(f.manager->captureWindow(target->target, f.folder(), QString("covered"),
-                                                                ImageFormat::png(), false, false, false, false,
-                                                                nullptr, std::nullopt, {}));
+    const auto result = QCoro::waitFor(
+        f.manager->captureWindow(target->target, f.folder(), QString("covered"), ImageFormat::png(), false,
+                                 false, false, false, nullptr, std::nullopt, {}));
     ASSERT_TRUE(result.isSuccess()) << result.error()->localizedDescription().toStdString();
     const QImage saved = QImage(result.url().toLocalFile()).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(QSizeF(saved.size()), target->target.frame.size());
@@ -184,9 +175,9 @@ TEST(WindowCaptureX11, TheActiveWindowIsTheFocusedTestWindow) {
     EXPECT_EQ(target->ownerPID, back.pid());
     EXPECT_EQ(target->title, QStringLiteral("Back window"));
 
-    const auto result = QCoro::waitFor(f.manager->captureWindow(*target, f.folder(), QString("active"),
-                                                                ImageFormat::png(), false, false, false, false,
-                                                                nullptr, std::nullopt, {}));
+    const auto result =
+        QCoro::waitFor(f.manager->captureWindow(*target, f.folder(), QString("active"), ImageFormat::png(),
+                                                false, false, false, false, nullptr, std::nullopt, {}));
     ASSERT_TRUE(result.isSuccess());
     const QImage saved(result.url().toLocalFile());
     EXPECT_EQ(QSizeF(saved.size()), target->frame.size());
@@ -205,8 +196,9 @@ TEST(WindowCaptureX11, TheElementQueryFindsTheButtonOfAnotherApplicationAndPubli
 
     AtspiAccessibility accessibility;
     auto displays = [&f] { return f.backend.displays(); };
-    SmartElementQueryService service(std::make_shared<AXAccessibilitySnapshotProvider>(accessibility, displays),
-                                     [&] { return accessibility.isTrusted(); }, 25, displays);
+    SmartElementQueryService service(
+        std::make_shared<AXAccessibilitySnapshotProvider>(accessibility, displays),
+        [&] { return accessibility.isTrusted(); }, 25, displays);
     const QRect primary = f.backend.displays().front().frame;
     const QRectF expected(button.x() - primary.x(), primary.bottom() + 1 - (button.y() + button.height()),
                           button.width(), button.height());
@@ -231,7 +223,9 @@ struct TapRecorder : CaptureEventTapDelegate {
     void eventTapDidReceiveScroll(double, bool, bool) override {}
 };
 
-void xdotool(const QStringList& args) { QProcess::execute(QStringLiteral("xdotool"), args); }
+void xdotool(const QStringList& args) {
+    QProcess::execute(QStringLiteral("xdotool"), args);
+}
 
 TEST(WindowCaptureX11, TheCaptureEventTapTakesPointerAndSessionKeysFromEveryApplication) {
     RecordingLogger logger;

@@ -2,15 +2,19 @@
 
 #include "AppCoordinator.h"
 #include "AppDelegate.h"
+#include "CaptureDeepLinkTargets.h"
 #include "LaunchServices.h"
 #include "ProductionLaunchServices.h"
 #include "AppLaunchPolicy.h"
 #include "LaunchRequest.h"
 #include "SingleInstance.h"
+#include "Features/Capture/CaptureServices.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
 #include "Platform/Appearance/PortalSystemAppearance.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/TempCaptureManager.h"
+#include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Shared/Localization/AppLanguageManager.h"
 #include "Shared/Localization/L10n.h"
@@ -141,6 +145,9 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     installTerminationHandlers(app);
+    // Rendered images put on the clipboard get their file among the temporary captures.
+    ClipboardHelper::setSharedTemporaryCaptureDirectory(
+        [] { return CaptureServices::tempCaptureManager().tempCaptureDirectory().toLocalFile(); });
 
     PortalSystemAppearance systemAppearance;
     ThemeManager theme(defaults, systemAppearance);
@@ -161,7 +168,12 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         &services,
         &dialogs,
         [] { return AppLaunchPolicy::current(); },
-        [&defaults] { return std::make_unique<AppCoordinator>(defaults, productionLaunchHooks()); },
+        [&defaults] {
+            auto coordinator = std::make_unique<AppCoordinator>(defaults, productionLaunchHooks());
+            // Created once launch has passed its gates: the view model reaches the database.
+            coordinator->setTargets(std::make_unique<CaptureDeepLinkTargets>(CaptureServices::screenCaptureViewModel()));
+            return coordinator;
+        },
         [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },
         {}, // the task-bar presence follows the windows' own flags
         [] {

@@ -5,6 +5,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -52,6 +55,34 @@ void keepAboveEverything(QWidget* window) {
         return;
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     window->setWindowFlag(Qt::X11BypassWindowManagerHint, true);
+}
+
+bool waitUntilUnmapped(const QList<QWidget*>& windows, int timeoutMs) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c)
+        return true;
+    QList<xcb_window_t> ids;
+    for (QWidget* w : windows)
+        if (w && w->windowHandle() && w->internalWinId())
+            ids.append(xcb_window_t(w->internalWinId()));
+    xcb_flush(c);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        bool viewable = false;
+        for (xcb_window_t id : ids) {
+            xcb_get_window_attributes_reply_t* reply =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
+            if (reply && reply->map_state == XCB_MAP_STATE_VIEWABLE)
+                viewable = true;
+            std::free(reply);
+        }
+        if (!viewable)
+            return true;
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(2);
+    }
 }
 
 } // namespace WindowSystem

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 class QWidget;
 
 // Facts of the window system and the stacking of our own floating windows.
@@ -12,5 +14,10 @@ bool hasCompositingManager();
 // Keeps a floating window above normal windows, full-screen ones included, on every desktop.
 // Changing these flags hides a shown window: call it before show().
 void keepAboveEverything(QWidget* window);
+
+// Returns once the X server has unmapped every one of these hidden windows (a round trip on the
+// connection that sent the unmaps), or after `timeoutMs`. True when none is still viewable.
+// Without an X11 connection there is nothing to wait for.
+bool waitUntilUnmapped(const QList<QWidget*>& windows, int timeoutMs = 500);
 
 } // namespace WindowSystem

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QFutureWatcher>
 
+#include "Features/Capture/CaptureServices.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/TempCaptureManager.h"
 #include "Services/History/CaptureHistoryRetentionService.h"
 #include "Services/Migration/LegacyBrandingMigration.h"
 #include "Services/Migration/SandboxOffDataMigrationService.h"
@@ -59,6 +61,10 @@ std::expected<void, QString> ProductionLaunchServices::retryDatabaseInitializati
 }
 
 QString ProductionLaunchServices::databasePath() const { return DatabaseManager::defaultDatabaseURL(); }
+
+void ProductionLaunchServices::cleanupOrphanedTemporaryCaptures() {
+    CaptureServices::tempCaptureManager().cleanupOrphanedFiles();
+}
 
 LaunchHooks productionLaunchHooks() {
     LaunchHooks hooks;

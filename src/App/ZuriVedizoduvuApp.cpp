@@ -3,15 +3,19 @@
 #include "AppCoordinator.h"
 #include "AppDelegate.h"
 #include "AppStatusBarController.h"
+#include "CaptureDeepLinkTargets.h"
 #include "LaunchServices.h"
 #include "ProductionLaunchServices.h"
 #include "AppLaunchPolicy.h"
 #include "LaunchRequest.h"
 #include "SingleInstance.h"
+#include "Features/Capture/CaptureServices.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
 #include "Platform/Appearance/PortalSystemAppearance.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/TempCaptureManager.h"
+#include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Shared/Localization/AppLanguageManager.h"
 #include "Shared/Localization/L10n.h"
@@ -145,6 +149,9 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     installTerminationHandlers(app);
     AppIdentityManager::shared().refresh();
+    // Rendered images put on the clipboard get their file among the temporary captures.
+    ClipboardHelper::setSharedTemporaryCaptureDirectory(
+        [] { return CaptureServices::tempCaptureManager().tempCaptureDirectory().toLocalFile(); });
 
     PortalSystemAppearance systemAppearance;
     ThemeManager theme(defaults, systemAppearance);
@@ -168,6 +175,8 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         [&defaults] {
             auto coordinator = std::make_unique<AppCoordinator>(defaults, productionLaunchHooks());
             coordinator->setStatusBarController(&AppStatusBarController::shared());
+            // Created once launch has passed its gates: the view model reaches the database.
+            coordinator->setTargets(std::make_unique<CaptureDeepLinkTargets>(CaptureServices::screenCaptureViewModel()));
             return coordinator;
         },
         [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },

@@ -149,6 +149,12 @@ std::expected<void, FileOperationError> copyWithoutReplacing(const QString& from
     return {};
 }
 
+std::expected<void, FileOperationError> replaceWith(const QString& from, const QString& to) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return {};
+    return std::unexpected(errorFromErrno(errno));
+}
+
 std::expected<void, FileOperationError> moveWithoutReplacing(const QString& from, const QString& to) {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);

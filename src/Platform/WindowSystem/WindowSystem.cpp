@@ -6,6 +6,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <cstdlib>
 #include <vector>
 #include <xcb/xcb.h>
@@ -113,6 +116,34 @@ bool isSkippingTaskbar(QWidget* window) {
     const xcb_atom_t skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
     const auto atoms = netWmState(c, static_cast<xcb_window_t>(window->internalWinId()), atom(c, "_NET_WM_STATE"));
     return std::find(atoms.begin(), atoms.end(), skip) != atoms.end();
+}
+
+bool waitUntilUnmapped(const QList<QWidget*>& windows, int timeoutMs) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c)
+        return true;
+    QList<xcb_window_t> ids;
+    for (QWidget* w : windows)
+        if (w && w->windowHandle() && w->internalWinId())
+            ids.append(xcb_window_t(w->internalWinId()));
+    xcb_flush(c);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        bool viewable = false;
+        for (xcb_window_t id : ids) {
+            xcb_get_window_attributes_reply_t* reply =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
+            if (reply && reply->map_state == XCB_MAP_STATE_VIEWABLE)
+                viewable = true;
+            std::free(reply);
+        }
+        if (!viewable)
+            return true;
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(2);
+    }
 }
 
 } // namespace WindowSystem

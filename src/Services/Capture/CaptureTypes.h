@@ -27,8 +27,7 @@ public:
     // The message of `unavailable`, the reason of `captureFailed` and `saveFailed`.
     const QString& payload() const { return m_payload; }
 
-    // The user-facing text. These are the English texts of the "screen-capture.*" string keys;
-    // this is the one place to switch to the localized accessors once they exist.
+    // The user-facing text, from the "screen-capture.*" strings.
     QString localizedDescription() const;
 
     bool operator==(const CaptureError&) const = default;
@@ -39,8 +38,7 @@ private:
     QString m_payload;
 };
 
-// The reason texts the engine wraps into its errors; English texts of their string keys,
-// kept together with localizedDescription() so that both switch to the localized accessors at once.
+// The reason texts the engine wraps into its errors, from the "screen-capture.*" strings.
 namespace CaptureErrorText {
 QString couldNotCreateDirectory(const QString& fileSystemError);
 QString webpEncodingFailed();

@@ -1,4 +1,5 @@
 #include "FrozenAreaCaptureSession.h"
+#include "ScreenCaptureManager.h"
 
 #include "Platform/Geometry/CGRectMath.h"
 
@@ -51,6 +52,54 @@ std::shared_ptr<FrozenAreaCaptureSession> FrozenAreaCaptureSession::fromSnapshot
     for (const FrozenDisplaySnapshot& s : snapshots)
         session->m_snapshots.insert(s.displayID, s);
     return session;
+}
+
+std::shared_ptr<FrozenAreaCaptureSession> FrozenAreaCaptureSession::fromSnapshot(const FrozenDisplaySnapshot& snapshot) {
+    return fromSnapshots({snapshot});
+}
+
+QCoro::Task<CaptureExpected<std::shared_ptr<FrozenAreaCaptureSession>>> FrozenAreaCaptureSession::prepare(
+    ScreenCaptureManager& captureManager, std::optional<QSet<quint32>> displayIDs, bool showCursor,
+    bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
+    std::shared_ptr<ShareableContentLoad> prefetchedContentTask) {
+    auto capture = captureManager.captureDisplaySnapshots(std::move(displayIDs), showCursor, excludeDesktopIcons,
+                                                          excludeDesktopWidgets, excludeOwnApplication,
+                                                          std::move(prefetchedContentTask));
+    auto snapshots = co_await capture;
+    if (!snapshots)
+        co_return std::unexpected(snapshots.error());
+    auto session = std::make_shared<FrozenAreaCaptureSession>();
+    session->m_snapshots = *snapshots;
+    co_return session;
+}
+
+QSet<quint32> FrozenAreaCaptureSession::displayIDs() const {
+    QSet<quint32> ids;
+    for (auto it = m_snapshots.cbegin(); it != m_snapshots.cend(); ++it)
+        ids.insert(it.key());
+    return ids;
+}
+
+QSet<quint32> FrozenAreaCaptureSession::missingSnapshotDisplayIDs(const QSet<quint32>& wanted) const {
+    QSet<quint32> missing;
+    for (quint32 id : wanted)
+        if (!m_snapshots.contains(id))
+            missing.insert(id);
+    return missing;
+}
+
+std::optional<AreaSelectionBackdrop> FrozenAreaCaptureSession::backdrop(quint32 displayID) const {
+    const auto it = m_snapshots.constFind(displayID);
+    if (it == m_snapshots.cend())
+        return std::nullopt;
+    return AreaSelectionBackdrop{it->displayID, it->image, it->pixelScaleFactor(), true};
+}
+
+QHash<quint32, AreaSelectionBackdrop> FrozenAreaCaptureSession::backdrops() const {
+    QHash<quint32, AreaSelectionBackdrop> all;
+    for (auto it = m_snapshots.cbegin(); it != m_snapshots.cend(); ++it)
+        all.insert(it.key(), *backdrop(it.key()));
+    return all;
 }
 
 QRectF FrozenAreaCaptureSession::pixelAlignedRect(const QRectF& rect, double s, const QRectF& bounds) {
@@ -140,6 +189,36 @@ FrozenAreaCaptureSession::Promoted FrozenAreaCaptureSession::imageByPromotingSca
     if (auto scaled = scaledImage(image, width, height, colorSpaceName))
         return {*scaled, t};
     return {image, s};
+}
+
+std::expected<FrozenAreaCropResult, CaptureError> FrozenAreaCaptureSession::cropImage(
+    const AreaSelectionResult& selection, double minimumOutputScaleFactor) const {
+    return cropImage(m_snapshots, selection, minimumOutputScaleFactor);
+}
+
+std::expected<FrozenAreaCropResult, CaptureError> FrozenAreaCaptureSession::cropImage(
+    const QHash<quint32, FrozenDisplaySnapshot>& snapshots, const AreaSelectionResult& sel, double m) {
+    const auto outside = [] { return std::unexpected(CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds())); };
+    const auto it = snapshots.constFind(sel.displayID);
+    if (it == snapshots.cend())
+        return outside();
+    const FrozenDisplaySnapshot& snapshot = *it;
+    const double s = snapshot.pixelScaleFactor();
+    const QRectF F = snapshot.screenFrame;
+    const QRectF bounds(0, 0, F.width(), F.height());
+    const QRectF local = CGRectMath::intersection(sel.rect().translated(-F.topLeft()), bounds);
+    if (CGRectMath::isEmpty(local))
+        return outside();
+    const QRectF A = pixelAlignedRect(local, s, bounds);
+    if (CGRectMath::isEmpty(A))
+        return outside();
+    const QRect px = pixelRect(A, s, F.height(), snapshot.image.size());
+    const QImage crop = px.isEmpty() ? QImage() : snapshot.image.copy(px);
+    if (crop.isNull())
+        return std::unexpected(CaptureError::captureFailed(CaptureErrorText::failedToCropCapturedImage()));
+    const Promoted promoted = imageByPromotingScaleIfNeeded(crop, A.size(), s, m, snapshot.colorSpaceName);
+    return FrozenAreaCropResult{promoted.image, promoted.scale,
+                                QRectF(F.x() + A.x(), F.y() + A.y(), A.width(), A.height())};
 }
 
 std::expected<FrozenAreaCropResult, CaptureError> FrozenAreaCaptureSession::cropCompositeImage(

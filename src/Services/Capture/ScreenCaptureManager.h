@@ -118,6 +118,9 @@ public:
     QCoro::Task<CaptureResult> saveProcessedImage(QImage image, QUrl directory, std::optional<QString> fileName,
                                                   ImageFormat format, std::optional<double> scaleFactor,
                                                   bool emitCompletion, CaptureContext context);
+    // Sends a saved file on the capture-completed stream (for files that reach their final name
+    // after the save, such as a download that replaced a chosen file).
+    void announceCapture(const QUrl& url) { Q_EMIT captureCompleted(url); }
     // The pixel density of a saved PNG or JPEG: 72 per point scale, scales below 1 counted as 1.
     static double imageDensity(std::optional<double> scaleFactor);
     static int pngPixelsPerMeter(double density);

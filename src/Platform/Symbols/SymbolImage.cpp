@@ -89,6 +89,15 @@ void filled(QPainter& p, const QPainterPath& path) {
     p.fillPath(path, p.pen().color());
 }
 
+// An open outline through `points`: the back sheet behind a front one.
+void polyline(QPainter& p, std::initializer_list<QPointF> points) {
+    QPainterPath path;
+    path.moveTo(*points.begin());
+    for (auto it = points.begin() + 1; it != points.end(); ++it)
+        path.lineTo(*it);
+    p.drawPath(path);
+}
+
 void viewfinderWithDot(QPainter& p, double dotRadius) {
     viewfinderCorners(p, QRectF(3, 3, 18, 18), 5);
     QPainterPath dot;
@@ -191,11 +200,7 @@ void drawScissors(QPainter& p) {
 
 void drawPhotoOnRectangle(QPainter& p) {
     photo(p, QRectF(2.5, 7, 15, 12));
-    QPainterPath back;
-    back.moveTo(6, 4.5);
-    back.lineTo(21.5, 4.5);
-    back.lineTo(21.5, 16);
-    p.drawPath(back);
+    polyline(p, {QPointF(6, 4.5), QPointF(21.5, 4.5), QPointF(21.5, 16)});
 }
 
 void drawPhotoBadgeArrowDown(QPainter& p) {
@@ -230,11 +235,7 @@ void drawMacwindow(QPainter& p) {
 
 void drawMacwindowOnRectangle(QPainter& p) {
     window(p, QRectF(6, 8, 15.5, 12));
-    QPainterPath back;
-    back.moveTo(2.5, 16);
-    back.lineTo(2.5, 4);
-    back.lineTo(17, 4);
-    p.drawPath(back);
+    polyline(p, {QPointF(2.5, 16), QPointF(2.5, 4), QPointF(17, 4)});
 }
 
 void drawRectangleDashed(QPainter& p) {
@@ -265,13 +266,7 @@ void drawRecordCircle(QPainter& p) {
 
 void drawSquareOnSquare(QPainter& p) {
     p.drawRoundedRect(QRectF(8, 8, 13, 13), 2, 2);
-    QPainterPath back;
-    back.moveTo(5, 16);
-    back.lineTo(3, 16);
-    back.lineTo(3, 3);
-    back.lineTo(16, 3);
-    back.lineTo(16, 5);
-    p.drawPath(back);
+    polyline(p, {QPointF(5, 16), QPointF(3, 16), QPointF(3, 3), QPointF(16, 3), QPointF(16, 5)});
 }
 
 void drawRectangle3Group(QPainter& p) {

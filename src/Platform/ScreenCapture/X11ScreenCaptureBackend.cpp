@@ -2,6 +2,8 @@
 
 #include "ScreenCaptureAccess.h"
 
+#include "Platform/WindowSystem/DisplayDirectory.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
@@ -69,7 +71,6 @@ struct X11ScreenCaptureBackend::Impl {
     int screenNumber = 0;
     quint64 generation = 0;
     bool hasShm = false;
-    bool hasRandr15 = false;
     bool hasXfixes = false;
     bool hasComposite = false;
     bool hasRes = false;
@@ -130,10 +131,6 @@ struct X11ScreenCaptureBackend::Impl {
         if (Reply<xcb_shm_query_version_reply_t> r(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
             r)
             hasShm = true;
-        if (Reply<xcb_randr_query_version_reply_t> r(
-                xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
-            r)
-            hasRandr15 = r->major_version > 1 || (r->major_version == 1 && r->minor_version >= 5);
         if (Reply<xcb_xfixes_query_version_reply_t> r(
                 xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
             r)
@@ -191,36 +188,14 @@ struct X11ScreenCaptureBackend::Impl {
         std::vector<CaptureDisplay> out;
         if (!c || !screen)
             return out;
-        if (hasRandr15) {
-            Reply<xcb_randr_get_monitors_reply_t> r(
-                xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, screen->root, 1), nullptr));
-            if (r) {
-                for (auto it = xcb_randr_get_monitors_monitors_iterator(r.p); it.rem; xcb_randr_monitor_info_next(&it)) {
-                    const xcb_randr_monitor_info_t* m = it.data;
-                    CaptureDisplay d;
-                    const int outputs = xcb_randr_monitor_info_outputs_length(m);
-                    d.displayID = outputs > 0 ? xcb_randr_monitor_info_outputs(m)[0] : m->name;
-                    d.frame = QRect(m->x, m->y, m->width, m->height);
-                    d.isPrimary = m->primary;
-                    Reply<xcb_get_atom_name_reply_t> n(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, m->name), nullptr));
-                    if (n)
-                        d.name = QString::fromUtf8(xcb_get_atom_name_name(n.p), xcb_get_atom_name_name_length(n.p));
-                    out.push_back(d);
-                }
-            }
-        }
-        if (out.empty()) {
+        for (const DisplayDirectory::Display& m : DisplayDirectory::randrMonitors(c, screenNumber)) {
             CaptureDisplay d;
-            d.displayID = 1;
-            d.name = QStringLiteral("screen");
-            d.frame = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
-            d.isPrimary = true;
+            d.displayID = m.displayID;
+            d.name = m.name;
+            d.frame = m.frame;
+            d.isPrimary = m.isPrimary;
             out.push_back(d);
         }
-        // The primary monitor leads the list, as the main screen does.
-        std::stable_partition(out.begin(), out.end(), [](const CaptureDisplay& d) { return d.isPrimary; });
-        if (!out.front().isPrimary)
-            out.front().isPrimary = true;
         return out;
     }
 

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
+#include "Platform/WindowSystem/DisplayDirectory.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/FileAccess/WebPEncoderService.h"
 #include "support/RecordingLogger.h"
@@ -153,6 +154,17 @@ TEST(ScreenCaptureX11, TwoMonitorsOfDifferentSizesGetOneFileEach) {
     ASSERT_EQ(monitors.size(), 2u);
     EXPECT_EQ(monitors[0].frame, QRect(0, 0, 1280, 1080));
     EXPECT_EQ(monitors[1].frame, QRect(1280, 0, 640, 480));
+    // The application's own list (ScreenUtility) is the same listing on Qt's connection.
+    const auto directory = DisplayDirectory::system().displays();
+    ASSERT_EQ(directory.size(), monitors.size());
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        EXPECT_EQ(directory[i].displayID, monitors[i].displayID);
+        EXPECT_EQ(directory[i].name, monitors[i].name);
+        EXPECT_EQ(directory[i].frame, monitors[i].frame);
+        EXPECT_EQ(directory[i].isPrimary, monitors[i].isPrimary);
+    }
+    EXPECT_EQ(directory[0].name, "ZR-A");
+    EXPECT_TRUE(directory[0].isPrimary) << "the first stands as primary where the server names none";
 
     QCoro::waitFor(f.manager->checkPermission());
     const auto all = QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("desk"), ImageFormat::png(), false,

@@ -22,6 +22,8 @@ public:
     void captureObjectCutout() override;
     void startRecordingFlow() override;
     void startApplicationRecordingFlow() override;
+    void toggleShortcutList() override;
+    void openPreferencesWindow(std::optional<PreferencesTab> tab) override;
 
 private:
     ScreenCaptureViewModel& m_viewModel;

@@ -89,7 +89,7 @@ struct X11ScreenCaptureBackend::Impl {
         lock.unlock();
         Reply<xcb_intern_atom_reply_t> r(
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr));
-        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
         lock.relock();
         atoms.insert(name, a);
         return a;

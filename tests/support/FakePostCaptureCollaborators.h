@@ -14,7 +14,9 @@ struct MatrixPreferences : PreferencesProviding {
     bool isActionEnabled(AfterCaptureAction action, CaptureType type) const override {
         return cells.value({action, type}, action == AfterCaptureAction::save);
     }
-    void setAction(AfterCaptureAction action, CaptureType type, bool enabled) override { cells[{action, type}] = enabled; }
+    void setAction(AfterCaptureAction action, CaptureType type, bool enabled) override {
+        cells[{action, type}] = enabled;
+    }
 };
 
 struct FakeExportFolder : SandboxFileAccessing {
@@ -29,15 +31,19 @@ struct FakeExportFolder : SandboxFileAccessing {
 
 // The quick-access stack, the editor, the sidecar store and the preset step, recording each call
 // as text ("addScreenshot a.png", "openAnnotation url a.png session").
-struct RecordingCollaborators : QuickAccessManaging, AnnotateManaging, AnnotationSessionStoring, ScreenshotPresetAutoApplying {
+struct RecordingCollaborators : QuickAccessManaging,
+                                AnnotateManaging,
+                                AnnotationSessionStoring,
+                                ScreenshotPresetAutoApplying {
     QStringList calls;
-    bool stackEnabled = true;          // off: the stack's own setting hands back no card
-    bool presetApplies = false;        // the preset step rewrites the file and hands back a session
+    bool stackEnabled = true;   // off: the stack's own setting hands back no card
+    bool presetApplies = false; // the preset step rewrites the file and hands back a session
     bool persistsSessions = true;
-    int sessionTag = 0;                // the session is an opaque handle: its address tells it apart
+    int sessionTag = 0; // the session is an opaque handle: its address tells it apart
 
     AnnotationSession session() const {
-        return AnnotationSession(reinterpret_cast<const AnnotationSessionData*>(&sessionTag), [](const AnnotationSessionData*) {});
+        return AnnotationSession(reinterpret_cast<const AnnotationSessionData*>(&sessionTag),
+                                 [](const AnnotationSessionData*) {});
     }
     static QString name(const QUrl& url) { return url.fileName(); }
     std::optional<QuickAccessItem> card(const QString& what) {
@@ -47,8 +53,12 @@ struct RecordingCollaborators : QuickAccessManaging, AnnotateManaging, Annotatio
         return QuickAccessItem{QUuid::createUuid()};
     }
 
-    QCoro::Task<std::optional<QuickAccessItem>> addScreenshot(QUrl url) override { co_return card("addScreenshot " + name(url)); }
-    QCoro::Task<std::optional<QuickAccessItem>> addVideo(QUrl url) override { co_return card("addVideo " + name(url)); }
+    QCoro::Task<std::optional<QuickAccessItem>> addScreenshot(QUrl url) override {
+        co_return card("addScreenshot " + name(url));
+    }
+    QCoro::Task<std::optional<QuickAccessItem>> addVideo(QUrl url) override {
+        co_return card("addVideo " + name(url));
+    }
     QCoro::Task<std::optional<QuickAccessItem>> pinScreenshot(QUrl url) override {
         calls << "pin url " + name(url);
         co_return QuickAccessItem{QUuid::createUuid()};

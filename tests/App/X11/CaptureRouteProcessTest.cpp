@@ -32,7 +32,9 @@ bool send(const TempHome& home, const QString& url) {
     return p.waitForFinished(5000) && p.exitCode() == 0;
 }
 
-QStringList pngs(const QString& folder) { return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name); }
+QStringList pngs(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+}
 
 } // namespace
 
@@ -60,28 +62,36 @@ TEST(CaptureRouteProcess, FullscreenAndRepeatAreaRoutesWriteIntoTheExportFolder)
     app.setProcessEnvironment(environmentFor(home, true));
     app.start(executable(), {});
     ASSERT_TRUE(app.waitForStarted());
-    ASSERT_TRUE(waitWhileRunning(app, [&] { return logText(home).contains("App launch sequence started"); }, 10000))
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).contains("App launch sequence started"); }, 10000))
         << logText(home).toStdString();
 
     ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
-    ASSERT_TRUE(waitWhileRunning(app, [&] { return pngs(exportFolder).size() == 1; }, 10000)) << logText(home).toStdString();
-    ASSERT_TRUE(waitWhileRunning(app, [&] { return logText(home).contains("Rovozizoro queued for history"); }, 5000));
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return pngs(exportFolder).size() == 1; }, 10000))
+        << logText(home).toStdString();
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).contains("Rovozizoro queued for history"); }, 5000));
     const QString full = QDir(exportFolder).filePath(pngs(exportFolder).first());
     const QImage fullImage(full);
     ASSERT_EQ(fullImage.size(), screen.size());
     EXPECT_EQ(fullImage.pixelColor(10, 10), QColor(Qt::red));
     EXPECT_EQ(fullImage.pixelColor(screen.width() - 10, 10), QColor(Qt::blue));
     QString text = logText(home);
-    for (const char* line : {"Handling deeplink {action=captureFullscreen}", "Fullscreen capture flow started {",
-                             "Temp capture resolved to export directory", "Selected-display fullscreen capture completed {",
-                             "Post-capture actions started {"})
+    for (const char* line :
+         {"Handling deeplink {action=captureFullscreen}", "Fullscreen capture flow started {",
+          "Temp capture resolved to export directory", "Selected-display fullscreen capture completed {",
+          "Post-capture actions started {"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line;
     EXPECT_TRUE(text.contains("Capture saved: " + QFileInfo(full).fileName()));
     EXPECT_TRUE(text.contains("location=export"));
 
     ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/repeat-area")));
-    ASSERT_TRUE(waitWhileRunning(app, [&] { return pngs(exportFolder).size() == 2; }, 10000)) << logText(home).toStdString();
-    ASSERT_TRUE(waitWhileRunning(app, [&] { return logText(home).count("Rovozizoro queued for history") == 2; }, 5000));
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return pngs(exportFolder).size() == 2; }, 10000))
+        << logText(home).toStdString();
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).count("Rovozizoro queued for history") == 2; }, 5000));
     QString area;
     for (const QString& name : pngs(exportFolder))
         if (QDir(exportFolder).filePath(name) != full)

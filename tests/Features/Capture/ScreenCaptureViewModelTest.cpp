@@ -65,16 +65,19 @@ struct ViewModelFixture {
         md.checkPermissionOnCreation = false;
         md.probeExecutable.clear();
         manager = std::make_unique<ScreenCaptureManager>(md);
-        temp = std::make_unique<TempCaptureManager>(
-            TempCaptureManager::Dependencies{&matrix, &fileAccess, &defaults, nullptr, nullptr, dir.filePath("support")});
+        temp = std::make_unique<TempCaptureManager>(TempCaptureManager::Dependencies{
+            &matrix, &fileAccess, &defaults, nullptr, nullptr, dir.filePath("support")});
         clipboard = std::make_unique<ClipboardHelper>(
             ClipboardHelper::Dependencies{QGuiApplication::clipboard(), &defaults, &fileAccess, {}});
-        PostCaptureActionHandler::Dependencies hd{&matrix, &collaborators, &fileAccess, &collaborators, &collaborators,
-                                                  &collaborators, temp.get(), clipboard.get(), {}};
-        hd.addToHistory = [this](const QUrl& url, CaptureHistoryType, std::optional<double>, std::optional<int>,
+        PostCaptureActionHandler::Dependencies hd{&matrix,        &collaborators,  &fileAccess,
+                                                  &collaborators, &collaborators,  &collaborators,
+                                                  temp.get(),     clipboard.get(), {}};
+        hd.addToHistory = [this](const QUrl& url, CaptureHistoryType, std::optional<double>,
+                                 std::optional<int>,
                                  std::optional<int>) { historyRows.push_back(url.fileName()); };
         handler = std::make_unique<PostCaptureActionHandler>(std::move(hd));
-        shortcuts = std::make_unique<KeyboardShortcutManager>(KeyboardShortcutManager::Dependencies{&defaults});
+        shortcuts =
+            std::make_unique<KeyboardShortcutManager>(KeyboardShortcutManager::Dependencies{&defaults});
 
         ScreenCaptureViewModel::Dependencies deps;
         deps.captureManager = manager.get();
@@ -137,7 +140,8 @@ TEST(ScreenCaptureViewModel, TriggerDispatchTable) {
         {ShortcutAction::objectCutout, unbuilt, "feature", "objectCutoutCapture"},
         {ShortcutAction::recording, "Recording shortcut: start", "initialMode", "manual"},
         {ShortcutAction::applicationRecording, "Recording shortcut: start", "initialMode", "application"},
-        {ShortcutAction::pauseResumeRecording, "Pause shortcut ignored: no active recording", "state", "idle"},
+        {ShortcutAction::pauseResumeRecording, "Pause shortcut ignored: no active recording", "state",
+         "idle"},
         {ShortcutAction::togglePenRecording, {}, {}, {}},
         {ShortcutAction::restartRecording, {}, {}, {}},
         {ShortcutAction::deleteRecording, {}, {}, {}},

@@ -22,13 +22,13 @@ struct DownloadFixture : CaptureFixture {
         exportFolder.url = folder("export");
         QDir().mkpath(exportFolder.url.toLocalFile());
         defaults->set(QStringLiteral("screenshot.fileNameTemplate"), QStringLiteral("shot"));
-        service = std::make_unique<CaptureDownloadService>(CaptureDownloadService::Dependencies{
-            manager.get(), &exportFolder,
-            [this](const CaptureDownloadService::SavePanelRequest& r) {
-                panels.push_back(r);
-                return answer ? answer(r) : std::nullopt;
-            },
-            [this](const QString& m) { toasts << m; }});
+        service = std::make_unique<CaptureDownloadService>(
+            CaptureDownloadService::Dependencies{manager.get(), &exportFolder,
+                                                 [this](const CaptureDownloadService::SavePanelRequest& r) {
+                                                     panels.push_back(r);
+                                                     return answer ? answer(r) : std::nullopt;
+                                                 },
+                                                 [this](const QString& m) { toasts << m; }});
     }
     QImage image(QColor c = Qt::blue) const {
         QImage i(20, 10, QImage::Format_RGB32);
@@ -38,7 +38,9 @@ struct DownloadFixture : CaptureFixture {
     CaptureDownloadOutcome download(ImageFormat format = ImageFormat::png(), QColor c = Qt::blue) {
         return run(service->download(image(c), 1, format, {}, *defaults));
     }
-    QString exportPath(const QString& name) const { return QDir(exportFolder.url.toLocalFile()).filePath(name); }
+    QString exportPath(const QString& name) const {
+        return QDir(exportFolder.url.toLocalFile()).filePath(name);
+    }
 };
 
 QByteArray formatOf(const QString& path) {

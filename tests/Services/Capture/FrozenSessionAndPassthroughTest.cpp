@@ -11,7 +11,8 @@
 namespace {
 
 FrozenDisplaySnapshot still(quint32 id, QRectF frame, double scale, QColor colour) {
-    QImage image(int(frame.width() * scale), int(frame.height() * scale), QImage::Format_ARGB32_Premultiplied);
+    QImage image(int(frame.width() * scale), int(frame.height() * scale),
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(colour);
     return {id, frame, scale, std::nullopt, image};
 }
@@ -23,8 +24,9 @@ AreaSelectionResult selection(QRectF rect, quint32 display) {
 } // namespace
 
 TEST(FrozenAreaCaptureSession, ContentsAndBackdrops) {
-    auto session = FrozenAreaCaptureSession::fromSnapshots(
-        {still(1, {0, 0, 100, 50}, 1, Qt::red), still(1, {0, 0, 100, 50}, 2, Qt::green), still(2, {100, 0, 80, 50}, 1, Qt::blue)});
+    auto session = FrozenAreaCaptureSession::fromSnapshots({still(1, {0, 0, 100, 50}, 1, Qt::red),
+                                                            still(1, {0, 0, 100, 50}, 2, Qt::green),
+                                                            still(2, {100, 0, 80, 50}, 1, Qt::blue)});
     EXPECT_EQ(session->displayIDs(), (QSet<quint32>{1, 2}));
     EXPECT_EQ(session->allSnapshots().value(1).image.pixelColor(0, 0), QColor(Qt::green)); // the later one
     EXPECT_EQ(session->missingSnapshotDisplayIDs({1, 2, 3}), QSet<quint32>{3});
@@ -40,8 +42,10 @@ TEST(FrozenAreaCaptureSession, ContentsAndBackdrops) {
 }
 
 TEST(FrozenAreaCaptureSession, SingleDisplayCrop) {
-    auto session = FrozenAreaCaptureSession::fromSnapshots({still(1, {0, 0, 200, 100}, 2, Qt::red), still(2, {200, 0, 200, 100}, 1, Qt::blue)});
-    const QString outside = CaptureError::captureFailed("The selected area is outside the display bounds").localizedDescription();
+    auto session = FrozenAreaCaptureSession::fromSnapshots(
+        {still(1, {0, 0, 200, 100}, 2, Qt::red), still(2, {200, 0, 200, 100}, 1, Qt::blue)});
+    const QString outside =
+        CaptureError::captureFailed("The selected area is outside the display bounds").localizedDescription();
 
     // Widened outward to the pixel grid: 0.0 to 10.5 points, 21 pixels.
     const auto grid = session->cropImage(selection({0.2, 0.2, 10.3, 10.3}, 1), 1);
@@ -101,9 +105,10 @@ TEST(LivePassthroughCursor, HiderRestorerAndBackgroundControl) {
     EXPECT_EQ(shown.size(), 2);
 
     QStringList order;
-    LivePassthroughCursorRestorer([&](double s) { order << QStringLiteral("suppress %1").arg(s); },
-                                  [&](QPointF p) { order << QStringLiteral("warp %1,%2").arg(p.x()).arg(p.y()); },
-                                  [&] { order << "reassociate"; })
+    LivePassthroughCursorRestorer(
+        [&](double s) { order << QStringLiteral("suppress %1").arg(s); },
+        [&](QPointF p) { order << QStringLiteral("warp %1,%2").arg(p.x()).arg(p.y()); },
+        [&] { order << "reassociate"; })
         .restore({5, 6});
     EXPECT_EQ(order, (QStringList{"suppress 0", "warp 5,6", "reassociate"}));
 
@@ -123,7 +128,8 @@ TEST(LivePassthroughCursor, HiderRestorerAndBackgroundControl) {
     RecordingLogger log;
     pointer.backgroundHiding = false;
     EXPECT_FALSE(BackgroundCursorControl::liveSetEnabled());
-    EXPECT_TRUE(log.contains("BackgroundCursorControl: CGS symbols unavailable; cursor hide stays foreground-only"));
+    EXPECT_TRUE(
+        log.contains("BackgroundCursorControl: CGS symbols unavailable; cursor hide stays foreground-only"));
     pointer.backgroundHiding = true;
     EXPECT_TRUE(BackgroundCursorControl::liveSetEnabled());
     EXPECT_TRUE(log.contains("BackgroundCursorControl enabled"));

@@ -41,10 +41,11 @@ struct PipelineFixture {
     PipelineFixture() {
         exportFolder.url = QUrl::fromLocalFile(dir.filePath("export"));
         QDir().mkpath(dir.filePath("export"));
-        temp = std::make_unique<TempCaptureManager>(
-            TempCaptureManager::Dependencies{&matrix, &exportFolder, &defaults, nullptr, nullptr, dir.filePath("support")});
-        clipboard = std::make_unique<ClipboardHelper>(ClipboardHelper::Dependencies{
-            QGuiApplication::clipboard(), &defaults, &exportFolder, [this] { return temp->tempCaptureDirectory().toLocalFile(); }});
+        temp = std::make_unique<TempCaptureManager>(TempCaptureManager::Dependencies{
+            &matrix, &exportFolder, &defaults, nullptr, nullptr, dir.filePath("support")});
+        clipboard = std::make_unique<ClipboardHelper>(
+            ClipboardHelper::Dependencies{QGuiApplication::clipboard(), &defaults, &exportFolder,
+                                          [this] { return temp->tempCaptureDirectory().toLocalFile(); }});
         PostCaptureActionHandler::Dependencies deps;
         deps.preferences = &matrix;
         deps.quickAccess = &collaborators;
@@ -168,8 +169,9 @@ TEST(PostCaptureActionHandler, PresetSessionReachesSidecarCardAndEditor) {
         f.set(AfterCaptureAction::openAnnotate, CaptureType::screenshot, true);
         const auto item = QCoro::waitFor(f.handler->handleScreenshotCapture(f.screenshot("a.png"), true));
         EXPECT_TRUE(item);
-        EXPECT_EQ(f.collaborators.calls, (QStringList{"preset a.png", "persist a.png", "addScreenshot a.png",
-                                                      "saveSessionData session", "pin item", "openAnnotation item"}));
+        EXPECT_EQ(f.collaborators.calls,
+                  (QStringList{"preset a.png", "persist a.png", "addScreenshot a.png",
+                               "saveSessionData session", "pin item", "openAnnotation item"}));
     }
     {
         PipelineFixture f;
@@ -221,9 +223,9 @@ TEST(PostCaptureActionHandler, BatchRoad) {
     QCoro::waitFor(f.handler->handleScreenshotCaptures(urls));
     EXPECT_EQ(fileNames(f.clipboardData()->urls()), (QStringList{"d1.png", "d2.png", "d3.png"}));
     EXPECT_FALSE(f.clipboardData()->formats().contains("image/png"));
-    EXPECT_EQ(f.collaborators.calls,
-              (QStringList{"preset d1.png", "preset d2.png", "preset d3.png", "addScreenshot d1.png",
-                           "addScreenshot d2.png", "addScreenshot d3.png", "openAnnotation url d1.png none"}));
+    EXPECT_EQ(f.collaborators.calls, (QStringList{"preset d1.png", "preset d2.png", "preset d3.png",
+                                                  "addScreenshot d1.png", "addScreenshot d2.png",
+                                                  "addScreenshot d3.png", "openAnnotation url d1.png none"}));
     const auto opened = f.logger.entries("Rovozizoro batch opened first capture in Annotate");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].context->value("skippedCount"), "2");

@@ -217,10 +217,7 @@ void ScreenCaptureViewModel::setLastCaptureResult(const CaptureResult& result) {
     Q_EMIT lastCaptureResultChanged();
 }
 
-void ScreenCaptureViewModel::logUnbuiltFeature(const QString& feature) {
-    logWarning(DiagnosticLogCategory::action, QStringLiteral("Requested feature is not part of this build"),
-               LogContext{{QStringLiteral("feature"), feature}});
-}
+void ScreenCaptureViewModel::logUnbuiltFeature(const QString& feature) { UnbuiltPostCaptureCollaborators::logUnbuilt(feature); }
 
 // MARK: - Trigger dispatch
 

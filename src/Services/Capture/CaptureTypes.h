@@ -138,6 +138,7 @@ struct MultiDisplayScreenshotResult {
 class CaptureDownloadOutcome {
 public:
     enum class Kind { saved, failed, cancelled };
+    CaptureDownloadOutcome() : CaptureDownloadOutcome(Kind::cancelled, {}, CaptureError::cancelled()) {}
     static CaptureDownloadOutcome saved(QUrl url) { return {Kind::saved, std::move(url), CaptureError::cancelled()}; }
     static CaptureDownloadOutcome failed(CaptureError e) { return {Kind::failed, {}, std::move(e)}; }
     static CaptureDownloadOutcome cancelled() { return {Kind::cancelled, {}, CaptureError::cancelled()}; }

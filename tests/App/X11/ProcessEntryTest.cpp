@@ -1,4 +1,4 @@
-#include "support/TempHome.h"
+#include "ProcessTestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,30 +9,6 @@
 #include <csignal>
 
 namespace {
-
-QString executable() {
-    return QDir(qEnvironmentVariable("ZR_BINARY_DIR")).filePath(QStringLiteral("src/App/zurivedizoduvu"));
-}
-
-QStringList filesUnder(const QString& root) {
-    QStringList files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    return files;
-}
-
-QProcessEnvironment environmentFor(const TempHome& home, bool withDisplay) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("HOME"), home.path());
-    QDir().mkpath(home.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-    if (!withDisplay)
-        env.remove(QStringLiteral("DISPLAY"));
-    return env;
-}
 
 TEST(ProcessEntry, ProbeAnswersByExitStatusQuicklyAndWritesNothing) {
     for (bool withDisplay : {true, false}) {

@@ -34,17 +34,14 @@ function(zr_test name)
   if(ARG_X11)
     target_link_libraries(${name} PRIVATE tests_main_x11)
     set(labels x11)
-    # They share one X server, and some change its monitors or keyboard layout.
-    set(serial RUN_SERIAL TRUE)
   else()
     target_link_libraries(${name} PRIVATE tests_main)
     set(labels unit)
-    set(serial)
   endif()
   target_link_libraries(${name} PRIVATE tests_support ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM zr_pch)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 300 ${serial}
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 300
     ENVIRONMENT "ZR_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZR_BINARY_DIR=${PROJECT_BINARY_DIR}")
   if(ARG_X11)
     # One screen for all of them: windows of one test would show in another's grabs.

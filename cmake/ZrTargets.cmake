@@ -43,4 +43,8 @@ function(zr_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 300
     ENVIRONMENT "ZR_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZR_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  if(ARG_X11)
+    # One screen for all of them: windows of one test would show in another's grabs.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x11_screen)
+  endif()
 endfunction()

@@ -2,9 +2,9 @@
 
 #include "MenuBarCustomizationStore.h"
 #include "MenuBarIconRenderer.h"
-#include "StatusSymbols.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Symbols/SymbolImage.h"
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/L10n.h"
@@ -189,10 +189,10 @@ std::optional<QImage> AppStatusBarController::recordingStopImage() {
     if (!m_recordingStopImage) {
         const QString symbol = QStringLiteral("stop.circle.fill");
         m_recordingStopImage =
-            StatusSymbols::isKnown(symbol)
-                ? std::optional(StatusSymbols::image(
-                      symbol, StatusSymbols::sideForPointSize(MenuBarIconRenderer::symbolPointSize),
-                      Qt::black, 2.0))
+            SymbolImage::isKnown(symbol)
+                ? std::optional(SymbolImage::drawnImage(
+                      symbol, SymbolImage::sideForFontSize(MenuBarIconRenderer::symbolPointSize), Qt::black,
+                      2.0))
                 : std::nullopt;
     }
     return *m_recordingStopImage;
@@ -511,9 +511,9 @@ QAction* AppStatusBarController::addItem(const QString& title, const char* handl
     item->setProperty("title", title);
     item->setProperty("symbolName", symbol);
     setKeyEquivalent(item, {}, 0, true);
-    if (!symbol.isEmpty() && StatusSymbols::isKnown(symbol)) {
+    if (!symbol.isEmpty() && SymbolImage::isKnown(symbol)) {
         const QColor tint = m_menu->palette().color(QPalette::WindowText);
-        item->setIcon(QIcon(QPixmap::fromImage(StatusSymbols::image(symbol, 16, tint, 2.0))));
+        item->setIcon(QIcon(QPixmap::fromImage(SymbolImage::image(symbol, 16, tint, 2.0))));
     }
     item->setEnabled(enabled);
     connect(item, &QAction::triggered, this, action);

@@ -1,9 +1,8 @@
 #include "MenuBarIconRenderer.h"
 
-#include "StatusSymbols.h"
-
 #include "Platform/Foundation/AppPaths.h"
 #include "Platform/Foundation/FileOperations.h"
+#include "Platform/Symbols/SymbolImage.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QDir>
@@ -64,9 +63,10 @@ std::optional<QImage> MenuBarIconRenderer::statusImage(MenuBarIconStyle style, q
 std::optional<QImage> MenuBarIconRenderer::makeSymbolStatusImage(const std::optional<QString>& symbolName,
                                                                  qreal dpr) const {
     const QString name = symbolName.value_or(QStringLiteral("viewfinder"));
-    if (!StatusSymbols::isKnown(name))
+    if (!SymbolImage::isKnown(name))
         return std::nullopt;
-    return StatusSymbols::image(name, StatusSymbols::sideForPointSize(symbolPointSize), Qt::black, dpr);
+    // The icon styles are our own artwork: the drawn glyph, whatever the icon theme.
+    return SymbolImage::drawnImage(name, SymbolImage::sideForFontSize(symbolPointSize), Qt::black, dpr);
 }
 
 QImage MenuBarIconRenderer::builtInImage() {

@@ -13,6 +13,8 @@ public:
     std::expected<std::optional<QString>, QString> resetDatabaseFiles() override;
     std::expected<void, QString> retryDatabaseInitialization() override;
     QString databasePath() const override;
+    // The temporary-captures sweep of the capture engine.
+    void cleanupOrphanedTemporaryCaptures() override;
 };
 
 // The services of this build that the coordinator starts and stops.

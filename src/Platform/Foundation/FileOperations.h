@@ -31,6 +31,11 @@ std::expected<QString, FileOperationError> reserveUniqueFile(const QString& fold
 // Across file systems it copies (exclusively) and removes the source after the copy succeeded.
 std::expected<void, FileOperationError> moveWithoutReplacing(const QString& from, const QString& to);
 
+// Renames a finished file over `to` in one step, for a save the user confirmed over an existing
+// file: `to` shows either the old or the new file, never neither. Both must be on one file
+// system (write the new file beside its destination).
+std::expected<void, FileOperationError> replaceWith(const QString& from, const QString& to);
+
 // Copies a file or a folder tree to a path where nothing is yet.
 std::expected<void, FileOperationError> copyWithoutReplacing(const QString& from, const QString& to);
 

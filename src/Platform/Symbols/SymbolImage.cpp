@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QStandardPaths>
 
+#include <QPen>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -61,6 +63,342 @@ void drawGeneric(QPainter& p, const QRectF& r, const QColor& tint) {
     p.restore();
 }
 
+// Line glyphs (menu and tray symbols) are drawn on a 24 x 24 grid with a pen of the tint,
+// strokes 1.8 units wide, round caps and joins.
+constexpr double kStroke = 1.8;
+
+void viewfinderCorners(QPainter& p, const QRectF& r, double arm) {
+    QPainterPath path;
+    const double l = r.left(), t = r.top(), rr = r.right(), b = r.bottom();
+    path.moveTo(l, t + arm);
+    path.lineTo(l, t);
+    path.lineTo(l + arm, t);
+    path.moveTo(rr - arm, t);
+    path.lineTo(rr, t);
+    path.lineTo(rr, t + arm);
+    path.moveTo(rr, b - arm);
+    path.lineTo(rr, b);
+    path.lineTo(rr - arm, b);
+    path.moveTo(l + arm, b);
+    path.lineTo(l, b);
+    path.lineTo(l, b - arm);
+    p.drawPath(path);
+}
+
+void filled(QPainter& p, const QPainterPath& path) {
+    p.fillPath(path, p.pen().color());
+}
+
+// An open outline through `points`: the back sheet behind a front one.
+void polyline(QPainter& p, std::initializer_list<QPointF> points) {
+    QPainterPath path;
+    path.moveTo(*points.begin());
+    for (auto it = points.begin() + 1; it != points.end(); ++it)
+        path.lineTo(*it);
+    p.drawPath(path);
+}
+
+void viewfinderWithDot(QPainter& p, double dotRadius) {
+    viewfinderCorners(p, QRectF(3, 3, 18, 18), 5);
+    QPainterPath dot;
+    dot.addEllipse(QPointF(12, 12), dotRadius, dotRadius);
+    filled(p, dot);
+}
+
+QPainterPath roundedRect(const QRectF& r, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+    return path;
+}
+
+void window(QPainter& p, const QRectF& r) {
+    p.drawRoundedRect(r, 2, 2);
+    p.drawLine(QPointF(r.left(), r.top() + 4), QPointF(r.right(), r.top() + 4));
+}
+
+void arrowHead(QPainter& p, QPointF tip, double angleDegrees, double size = 3.5) {
+    const double a = angleDegrees * M_PI / 180.0;
+    const QPointF back(std::cos(a) * size, std::sin(a) * size);
+    const QPointF side(-back.y() * 0.8, back.x() * 0.8);
+    p.drawLine(tip, tip - back + side);
+    p.drawLine(tip, tip - back - side);
+}
+
+void pencil(QPainter& p, QPointF from, QPointF to) {
+    QPen pen = p.pen();
+    pen.setWidthF(kStroke * 1.6);
+    p.save();
+    p.setPen(pen);
+    p.drawLine(from, to);
+    p.restore();
+}
+
+void camera(QPainter& p, const QRectF& r, bool fill) {
+    QPainterPath body;
+    body.addRoundedRect(r, 2.5, 2.5);
+    QPainterPath bump;
+    bump.addRoundedRect(QRectF(r.center().x() - 3.5, r.top() - 2.5, 7, 3.5), 1, 1);
+    if (fill) {
+        QPainterPath shape = body.united(bump);
+        QPainterPath lens;
+        lens.addEllipse(QPointF(r.center().x(), r.center().y() + 0.5), 3.4, 3.4);
+        shape = shape.subtracted(lens);
+        QPainterPath inner;
+        inner.addEllipse(QPointF(r.center().x(), r.center().y() + 0.5), 2.0, 2.0);
+        filled(p, shape.united(inner));
+    } else {
+        p.drawPath(body.united(bump));
+        p.drawEllipse(QPointF(r.center().x(), r.center().y() + 0.5), 3.2, 3.2);
+    }
+}
+
+void photo(QPainter& p, const QRectF& r) {
+    p.drawRoundedRect(r, 2, 2);
+    QPainterPath hills;
+    hills.moveTo(r.left() + 1, r.bottom() - 1);
+    hills.lineTo(r.left() + r.width() * 0.38, r.top() + r.height() * 0.5);
+    hills.lineTo(r.left() + r.width() * 0.6, r.bottom() - r.height() * 0.3);
+    hills.lineTo(r.left() + r.width() * 0.75, r.top() + r.height() * 0.62);
+    hills.lineTo(r.right() - 1, r.bottom() - 1);
+    hills.closeSubpath();
+    filled(p, hills);
+    QPainterPath sun;
+    sun.addEllipse(QPointF(r.right() - r.width() * 0.25, r.top() + r.height() * 0.3), 1.4, 1.4);
+    filled(p, sun);
+}
+
+void circularArrows(QPainter& p, QPointF c, double radius) {
+    p.drawArc(QRectF(c.x() - radius, c.y() - radius, radius * 2, radius * 2), 20 * 16, 150 * 16);
+    p.drawArc(QRectF(c.x() - radius, c.y() - radius, radius * 2, radius * 2), 200 * 16, 150 * 16);
+    const auto at = [&](double deg) {
+        const double a = deg * M_PI / 180.0;
+        return QPointF(c.x() + radius * std::cos(a), c.y() - radius * std::sin(a));
+    };
+    arrowHead(p, at(170), 100);
+    arrowHead(p, at(350), -80);
+}
+
+void drawViewfinder(QPainter& p) {
+    viewfinderWithDot(p, 2.2);
+}
+
+void drawCameraViewfinder(QPainter& p) {
+    viewfinderCorners(p, QRectF(2, 2, 20, 20), 4.5);
+    camera(p, QRectF(6.5, 9, 11, 8), false);
+}
+
+void drawCameraFill(QPainter& p) {
+    camera(p, QRectF(2.5, 7, 19, 13), true);
+}
+
+void drawScissors(QPainter& p) {
+    p.drawEllipse(QPointF(7, 17.5), 3.2, 3.2);
+    p.drawEllipse(QPointF(17, 17.5), 3.2, 3.2);
+    p.drawLine(QPointF(9, 15), QPointF(17.5, 3));
+    p.drawLine(QPointF(15, 15), QPointF(6.5, 3));
+}
+
+void drawPhotoOnRectangle(QPainter& p) {
+    photo(p, QRectF(2.5, 7, 15, 12));
+    polyline(p, {QPointF(6, 4.5), QPointF(21.5, 4.5), QPointF(21.5, 16)});
+}
+
+void drawPhotoBadgeArrowDown(QPainter& p) {
+    photo(p, QRectF(2.5, 4, 14, 12));
+    p.drawLine(QPointF(18.5, 12), QPointF(18.5, 21));
+    arrowHead(p, QPointF(18.5, 21), 90);
+}
+
+void drawTextViewfinder(QPainter& p) {
+    viewfinderCorners(p, QRectF(2.5, 2.5, 19, 19), 4.5);
+    for (double y : {8.5, 12.0, 15.5})
+        p.drawLine(QPointF(7.5, y), QPointF(y == 15.5 ? 13.5 : 16.5, y));
+}
+
+void drawPencilAndScribble(QPainter& p) {
+    pencil(p, QPointF(9, 15), QPointF(19, 5));
+    QPainterPath s;
+    s.moveTo(3, 20);
+    s.cubicTo(6, 16, 8, 23, 11, 19.5);
+    s.cubicTo(13, 17.5, 15, 21, 20, 19);
+    p.drawPath(s);
+}
+
+void drawPencilAndOutline(QPainter& p) {
+    p.drawRoundedRect(QRectF(3, 5, 14, 15), 2, 2);
+    pencil(p, QPointF(11, 14), QPointF(20.5, 4.5));
+}
+
+void drawMacwindow(QPainter& p) {
+    window(p, QRectF(2.5, 4.5, 19, 15));
+}
+
+void drawMacwindowOnRectangle(QPainter& p) {
+    window(p, QRectF(6, 8, 15.5, 12));
+    polyline(p, {QPointF(2.5, 16), QPointF(2.5, 4), QPointF(17, 4)});
+}
+
+void drawRectangleDashed(QPainter& p) {
+    QPen pen = p.pen();
+    pen.setDashPattern({2.0, 1.6});
+    p.save();
+    p.setPen(pen);
+    p.drawRect(QRectF(3, 5, 18, 14));
+    p.restore();
+}
+
+void drawDotViewfinder(QPainter& p) {
+    viewfinderWithDot(p, 3);
+}
+
+void drawPersonCropRectangle(QPainter& p) {
+    p.drawRoundedRect(QRectF(2.5, 3.5, 19, 17), 2.5, 2.5);
+    p.drawEllipse(QPointF(12, 10), 3, 3);
+    p.drawArc(QRectF(6, 14.5, 12, 9), 20 * 16, 140 * 16);
+}
+
+void drawRecordCircle(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    QPainterPath dot;
+    dot.addEllipse(QPointF(12, 12), 4.5, 4.5);
+    filled(p, dot);
+}
+
+void drawSquareOnSquare(QPainter& p) {
+    p.drawRoundedRect(QRectF(8, 8, 13, 13), 2, 2);
+    polyline(p, {QPointF(5, 16), QPointF(3, 16), QPointF(3, 3), QPointF(16, 3), QPointF(16, 5)});
+}
+
+void drawRectangle3Group(QPainter& p) {
+    p.drawRoundedRect(QRectF(2.5, 3, 8.5, 8), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(13, 3, 8.5, 8), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(2.5, 13, 19, 8), 1.5, 1.5);
+}
+
+void drawFilm(QPainter& p) {
+    p.drawRoundedRect(QRectF(3.5, 2.5, 17, 19), 2, 2);
+    p.drawLine(QPointF(7.5, 2.5), QPointF(7.5, 21.5));
+    p.drawLine(QPointF(16.5, 2.5), QPointF(16.5, 21.5));
+    p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+}
+
+void drawIcloudAndArrowUp(QPainter& p) {
+    QPainterPath cloud;
+    cloud.moveTo(7, 18);
+    cloud.cubicTo(2, 18, 2, 11, 7, 11);
+    cloud.cubicTo(7.5, 5, 16.5, 5, 17, 10.5);
+    cloud.cubicTo(22, 10.5, 22, 18, 17, 18);
+    p.drawPath(cloud);
+    p.drawLine(QPointF(12, 21.5), QPointF(12, 12));
+    arrowHead(p, QPointF(12, 12), -90, 3);
+}
+
+void drawClockArrowCirclepath(QPainter& p) {
+    p.drawArc(QRectF(3, 3, 18, 18), -60 * 16, 290 * 16);
+    arrowHead(p, QPointF(4.2, 8), 80, 3);
+    p.drawLine(QPointF(12, 7), QPointF(12, 12));
+    p.drawLine(QPointF(12, 12), QPointF(15.5, 14));
+}
+
+void drawListBulletRectangle(QPainter& p) {
+    p.drawRoundedRect(QRectF(2.5, 3.5, 19, 17), 2.5, 2.5);
+    for (double y : {8.5, 12.0, 15.5}) {
+        QPainterPath dot;
+        dot.addEllipse(QPointF(7, y), 1.1, 1.1);
+        filled(p, dot);
+        p.drawLine(QPointF(10, y), QPointF(17.5, y));
+    }
+}
+
+void drawArrowTriangle2Circlepath(QPainter& p) {
+    circularArrows(p, QPointF(12, 12), 8);
+}
+
+void drawStopFill(QPainter& p) {
+    filled(p, roundedRect(QRectF(5, 5, 14, 14), 2.5));
+}
+
+void drawStopCircleFill(QPainter& p) {
+    QPainterPath disc;
+    disc.addEllipse(QPointF(12, 12), 10, 10);
+    filled(p, disc.subtracted(roundedRect(QRectF(8.5, 8.5, 7, 7), 1.2)));
+}
+
+void drawPauseFill(QPainter& p) {
+    filled(p, roundedRect(QRectF(6, 4.5, 4, 15), 1));
+    filled(p, roundedRect(QRectF(14, 4.5, 4, 15), 1));
+}
+
+void drawPlayFill(QPainter& p) {
+    QPainterPath tri;
+    tri.moveTo(7, 4);
+    tri.lineTo(19.5, 12);
+    tri.lineTo(7, 20);
+    tri.closeSubpath();
+    filled(p, tri);
+}
+
+void drawLockShield(QPainter& p) {
+    QPainterPath shield;
+    shield.moveTo(12, 2.5);
+    shield.lineTo(20, 5.5);
+    shield.cubicTo(20, 14, 17, 19, 12, 21.5);
+    shield.cubicTo(7, 19, 4, 14, 4, 5.5);
+    shield.closeSubpath();
+    p.drawPath(shield);
+    p.drawRoundedRect(QRectF(9, 11, 6, 5), 1, 1);
+    p.drawArc(QRectF(10, 7.5, 4, 6), 0, 180 * 16);
+}
+
+void drawSparkles(QPainter& p) {
+    const auto star = [&](QPointF c, double r) {
+        QPainterPath s;
+        s.moveTo(c.x(), c.y() - r);
+        s.quadTo(c, QPointF(c.x() + r, c.y()));
+        s.quadTo(c, QPointF(c.x(), c.y() + r));
+        s.quadTo(c, QPointF(c.x() - r, c.y()));
+        s.quadTo(c, QPointF(c.x(), c.y() - r));
+        filled(p, s);
+    };
+    star(QPointF(10, 13), 8);
+    star(QPointF(18.5, 5.5), 3.5);
+    star(QPointF(18.5, 18.5), 2.8);
+}
+
+void drawGear(QPainter& p) {
+    QPainterPath teeth;
+    for (int i = 0; i < 8; ++i) {
+        QPainterPath tooth;
+        tooth.addRoundedRect(QRectF(10.3, 1.8, 3.4, 5), 0.8, 0.8);
+        QTransform t;
+        t.translate(12, 12);
+        t.rotate(i * 45);
+        t.translate(-12, -12);
+        teeth = teeth.united(t.map(tooth));
+    }
+    QPainterPath ring;
+    ring.addEllipse(QPointF(12, 12), 7.5, 7.5);
+    QPainterPath hole;
+    hole.addEllipse(QPointF(12, 12), 3, 3);
+    filled(p, teeth.united(ring).subtracted(hole));
+}
+
+void drawPower(QPainter& p) {
+    p.drawArc(QRectF(4, 4.5, 16, 16), 125 * 16, 290 * 16);
+    p.drawLine(QPointF(12, 2.5), QPointF(12, 11.5));
+}
+
+template <void (*Body)(QPainter&)> void stroked(QPainter& p, const QRectF& r, const QColor& tint) {
+    const double side = std::min(r.width(), r.height());
+    p.save();
+    p.translate(r.center().x() - side / 2, r.center().y() - side / 2);
+    p.scale(side / 24.0, side / 24.0);
+    p.setPen(QPen(tint, kStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    Body(p);
+    p.restore();
+}
+
 struct Row {
     QStringView symbol;
     QStringView iconName; // freedesktop icon theme name
@@ -71,6 +409,26 @@ struct Row {
 constexpr std::array kTable{
     Row{u"exclamationmark.circle.fill", u"emblem-important-symbolic", drawExclamationCircleFill},
     Row{u"info.circle", u"help-about-symbolic", drawInfoCircle},
+    // The status menu and the tray icon.
+    Row{u"viewfinder", u"crosshairs", stroked<drawViewfinder>},
+    Row{u"camera.viewfinder", u"camera-photo-symbolic", stroked<drawCameraViewfinder>},
+    Row{u"camera.fill", u"camera-photo-symbolic", stroked<drawCameraFill>},
+    Row{u"scissors", u"edit-cut", stroked<drawScissors>},
+    Row{u"photo.on.rectangle", u"insert-image", stroked<drawPhotoOnRectangle>},
+    Row{u"photo.badge.arrow.down", u"document-import", stroked<drawPhotoBadgeArrowDown>},
+    Row{u"pencil.and.outline", u"edit-image", stroked<drawPencilAndOutline>},
+    Row{u"macwindow.on.rectangle", u"window-duplicate", stroked<drawMacwindowOnRectangle>},
+    Row{u"square.on.square", u"edit-copy", stroked<drawSquareOnSquare>},
+    Row{u"rectangle.3.group", u"view-grid", stroked<drawRectangle3Group>},
+    Row{u"arrow.triangle.2.circlepath", u"view-refresh", stroked<drawArrowTriangle2Circlepath>},
+    Row{u"stop.fill", u"media-playback-stop", stroked<drawStopFill>},
+    Row{u"stop.circle.fill", u"media-playback-stop", stroked<drawStopCircleFill>},
+    Row{u"pause.fill", u"media-playback-pause", stroked<drawPauseFill>},
+    Row{u"play.fill", u"media-playback-start", stroked<drawPlayFill>},
+    Row{u"lock.shield", u"security-high", stroked<drawLockShield>},
+    Row{u"sparkles", u"tools-wizard", stroked<drawSparkles>},
+    Row{u"gear", u"configure", stroked<drawGear>},
+    Row{u"power", u"system-shutdown", stroked<drawPower>},
     // Shortcut controls and the cheat sheet.
     Row{u"return", u"keyboard-enter", drawGeneric},
     Row{u"arrow.counterclockwise", u"edit-undo", drawGeneric},
@@ -79,24 +437,24 @@ constexpr std::array kTable{
     Row{u"xmark.octagon.fill", u"dialog-error", drawGeneric},
     Row{u"xmark.circle.fill", u"window-close", drawGeneric},
     Row{u"xmark", u"window-close", drawGeneric},
-    Row{u"rectangle.dashed", u"select-rectangular", drawGeneric},
+    Row{u"rectangle.dashed", u"select-rectangular", stroked<drawRectangleDashed>},
     Row{u"rectangle.dashed.and.paperclip", u"view-fullscreen", drawGeneric},
     Row{u"arrow.clockwise", u"view-refresh", drawGeneric},
-    Row{u"pencil.and.scribble", u"draw-freehand", drawGeneric},
-    Row{u"macwindow", u"window", drawGeneric},
+    Row{u"pencil.and.scribble", u"draw-freehand", stroked<drawPencilAndScribble>},
+    Row{u"macwindow", u"window", stroked<drawMacwindow>},
     Row{u"arrow.up.and.down", u"transform-move-vertical", drawGeneric},
-    Row{u"person.crop.rectangle", u"user-identity", drawGeneric},
-    Row{u"text.viewfinder", u"insert-text", drawGeneric},
-    Row{u"dot.viewfinder", u"crosshairs", drawGeneric},
-    Row{u"record.circle", u"media-record", drawGeneric},
+    Row{u"person.crop.rectangle", u"user-identity", stroked<drawPersonCropRectangle>},
+    Row{u"text.viewfinder", u"insert-text", stroked<drawTextViewfinder>},
+    Row{u"dot.viewfinder", u"crosshairs", stroked<drawDotViewfinder>},
+    Row{u"record.circle", u"media-record", stroked<drawRecordCircle>},
     Row{u"pause.circle", u"media-playback-pause", drawGeneric},
     Row{u"pencil.tip.crop.circle", u"draw-brush", drawGeneric},
     Row{u"arrow.counterclockwise.circle", u"edit-undo", drawGeneric},
     Row{u"trash.circle", u"edit-delete", drawGeneric},
-    Row{u"film", u"video-x-generic", drawGeneric},
-    Row{u"icloud.and.arrow.up", u"cloud-upload", drawGeneric},
-    Row{u"list.bullet.rectangle", u"view-list-details", drawGeneric},
-    Row{u"clock.arrow.circlepath", u"document-open-recent", drawGeneric},
+    Row{u"film", u"video-x-generic", stroked<drawFilm>},
+    Row{u"icloud.and.arrow.up", u"cloud-upload", stroked<drawIcloudAndArrowUp>},
+    Row{u"list.bullet.rectangle", u"view-list-details", stroked<drawListBulletRectangle>},
+    Row{u"clock.arrow.circlepath", u"document-open-recent", stroked<drawClockArrowCirclepath>},
     Row{u"arrow.left.and.right", u"transform-move-horizontal", drawGeneric},
     Row{u"doc.on.doc", u"edit-copy", drawGeneric},
     Row{u"square.and.arrow.down", u"document-save", drawGeneric},
@@ -242,6 +600,11 @@ QImage image(QStringView symbol, double side, const QColor& tint, qreal devicePi
             }
         }
     }
+    return drawnImage(symbol, side, tint, devicePixelRatio);
+}
+
+QImage drawnImage(QStringView symbol, double side, const QColor& tint, qreal devicePixelRatio) {
+    const int pixels = std::max(1, qRound(side * devicePixelRatio));
     QImage out(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     {

@@ -36,6 +36,10 @@ QIcon themedIcon(QStringView symbol);
 // symbol takes the tint of its text the way the views expect.
 QImage image(QStringView symbol, double side, const QColor& tint, qreal devicePixelRatio = 1.0);
 
+// The table's own drawing of the symbol, never a theme icon, as `image` would make it: for our own
+// artwork that must look the same on every desktop (the tray icon styles and states).
+QImage drawnImage(QStringView symbol, double side, const QColor& tint, qreal devicePixelRatio = 1.0);
+
 // Side of the square a symbol takes beside text of `fontSize` points: a little taller than the
 // text, as symbol fonts draw them (14 points give 16).
 double sideForFontSize(double fontSize);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <vector>
+
+struct xcb_connection_t;
 
 // The displays the window system reports, with the numeric identifier that display identifiers
 // carry throughout the system. On X11 a display is a RandR monitor: its name is the one Qt gives
@@ -13,15 +16,22 @@ public:
         QString name;
         quint32 displayID = 0;
         bool isPrimary = false;
+        QRect frame; // root coordinates, pixels
         bool operator==(const Display&) const = default;
     };
 
     virtual ~DisplayDirectory() = default;
-    // In the server's order. Empty when no display can be reached.
+    // Primary first. Empty when no display can be reached.
     virtual std::vector<Display> displays() const = 0;
 
     // The X server's list (the application's connection).
     static DisplayDirectory& system();
     // Tests put a double in place of the system's list; nullptr restores it.
     static void setSystemOverride(DisplayDirectory* directory);
+
+    // The one RandR listing, for any connection (the capture engine has its own): the RandR 1.5
+    // monitors of screen `screenNumber`, primary first (the first stands as primary where the
+    // server names none), or the whole root screen as display 1 ("screen") where RandR reports
+    // none. Empty only without a connection or screen.
+    static std::vector<Display> randrMonitors(xcb_connection_t* connection, int screenNumber);
 };

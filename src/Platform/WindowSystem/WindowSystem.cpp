@@ -1,11 +1,14 @@
 #include "WindowSystem.h"
 
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QWidget>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <cstdlib>
 #include <vector>
 #include <xcb/xcb.h>
@@ -68,6 +71,7 @@ void keepAboveEverything(QWidget* window) {
     window->setWindowFlag(Qt::X11BypassWindowManagerHint, true);
 }
 
+
 void setShownInTaskbar(QWidget* window, bool shown) {
     xcb_connection_t* c = connection(nullptr);
     if (!c || !window || !window->isWindow())
@@ -85,8 +89,8 @@ void setShownInTaskbar(QWidget* window, bool shown) {
         atoms.erase(it);
     else if (!shown && it == atoms.end())
         atoms.push_back(skip);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32,
-                        static_cast<uint32_t>(atoms.size()), atoms.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(atoms.size()),
+                        atoms.data());
 
     // The request, for a mapped window: the window manager owns its state then.
     if (window->isVisible()) {
@@ -110,9 +114,36 @@ bool isSkippingTaskbar(QWidget* window) {
     if (!c || !window || !window->internalWinId())
         return false;
     const xcb_atom_t skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-    const auto atoms =
-        netWmState(c, static_cast<xcb_window_t>(window->internalWinId()), atom(c, "_NET_WM_STATE"));
+    const auto atoms = netWmState(c, static_cast<xcb_window_t>(window->internalWinId()), atom(c, "_NET_WM_STATE"));
     return std::find(atoms.begin(), atoms.end(), skip) != atoms.end();
+}
+
+bool waitUntilUnmapped(const QList<QWidget*>& windows, int timeoutMs) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c)
+        return true;
+    QList<xcb_window_t> ids;
+    for (QWidget* w : windows)
+        if (w && w->windowHandle() && w->internalWinId())
+            ids.append(xcb_window_t(w->internalWinId()));
+    xcb_flush(c);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        bool viewable = false;
+        for (xcb_window_t id : ids) {
+            xcb_get_window_attributes_reply_t* reply =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
+            if (reply && reply->map_state == XCB_MAP_STATE_VIEWABLE)
+                viewable = true;
+            std::free(reply);
+        }
+        if (!viewable)
+            return true;
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(2);
+    }
 }
 
 } // namespace WindowSystem

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 class QWidget;
 
 // Facts of the window system and the stacking of our own floating windows.
@@ -19,5 +21,10 @@ void setShownInTaskbar(QWidget* window, bool shown);
 
 // Whether the window's _NET_WM_STATE holds _NET_WM_STATE_SKIP_TASKBAR; false without a native window.
 bool isSkippingTaskbar(QWidget* window);
+
+// Returns once the X server has unmapped every one of these hidden windows (a round trip on the
+// connection that sent the unmaps), or after `timeoutMs`. True when none is still viewable.
+// Without an X11 connection there is nothing to wait for.
+bool waitUntilUnmapped(const QList<QWidget*>& windows, int timeoutMs = 500);
 
 } // namespace WindowSystem

@@ -1,51 +1,29 @@
 #include "CaptureTypes.h"
 
+#include "Shared/Localization/L10n.h"
+
 QString CaptureError::localizedDescription() const {
     switch (m_kind) {
-    case Kind::unavailable:
-        return m_payload;
-    case Kind::captureFailed:
-        return QStringLiteral("Capture failed: %1").arg(m_payload);
-    case Kind::saveFailed:
-        return QStringLiteral("Failed to save screenshot: %1").arg(m_payload);
-    case Kind::permissionDenied:
-        return QStringLiteral("Screen capture permission denied");
-    case Kind::noDisplayFound:
-        return QStringLiteral("No display found to capture");
-    case Kind::cancelled:
-        return QStringLiteral("Capture was cancelled");
+    case Kind::unavailable: return m_payload;
+    case Kind::captureFailed: return L10n::ScreenCapture::captureFailed(m_payload);
+    case Kind::saveFailed: return L10n::ScreenCapture::saveFailed(m_payload);
+    case Kind::permissionDenied: return L10n::ScreenCapture::permissionDenied();
+    case Kind::noDisplayFound: return L10n::ScreenCapture::noDisplayFound();
+    case Kind::cancelled: return L10n::ScreenCapture::cancelled();
     }
     return {};
 }
 
 namespace CaptureErrorText {
-QString couldNotCreateDirectory(const QString& e) {
-    return QStringLiteral("Could not create the save folder: %1").arg(e);
-}
-QString webpEncodingFailed() {
-    return QStringLiteral("WebP encoding failed");
-}
-QString couldNotCreateImageDestination() {
-    return QStringLiteral("Could not create the image destination");
-}
-QString failedToWriteImageToDisk() {
-    return QStringLiteral("Failed to write the image to disk");
-}
-QString fileWriteVerificationFailed(const QString& n) {
-    return QStringLiteral("File write verification failed for %1").arg(n);
-}
-QString unableToCaptureSelectedArea() {
-    return QStringLiteral("Unable to capture the selected area.");
-}
-QString failedToCropCapturedImage() {
-    return QStringLiteral("Failed to crop the captured image");
-}
-QString selectionOutsideDisplayBounds() {
-    return QStringLiteral("The selected area is outside the display bounds");
-}
-QString failedToCreateImageFromFrame() {
-    return QStringLiteral("Failed to create an image from the captured frame");
-}
+QString couldNotCreateDirectory(const QString& e) { return L10n::ScreenCapture::couldNotCreateDirectory(e); }
+QString webpEncodingFailed() { return L10n::ScreenCapture::webpEncodingFailed(); }
+QString couldNotCreateImageDestination() { return L10n::ScreenCapture::couldNotCreateImageDestination(); }
+QString failedToWriteImageToDisk() { return L10n::ScreenCapture::failedToWriteImageToDisk(); }
+QString fileWriteVerificationFailed(const QString& n) { return L10n::ScreenCapture::fileWriteVerificationFailed(n); }
+QString unableToCaptureSelectedArea() { return L10n::ScreenCapture::unableToCaptureSelectedArea(); }
+QString failedToCropCapturedImage() { return L10n::ScreenCapture::failedToCropCapturedImage(); }
+QString selectionOutsideDisplayBounds() { return L10n::ScreenCapture::selectionOutsideDisplayBounds(); }
+QString failedToCreateImageFromFrame() { return L10n::ScreenCapture::failedToCreateImageFromFrame(); }
 } // namespace CaptureErrorText
 
 QString CaptureFailure::localizedDescription() const {
@@ -56,24 +34,18 @@ QString CaptureFailure::localizedDescription() const {
 
 QString ImageFormat::fileExtension() const {
     switch (m_kind) {
-    case Kind::jpeg:
-        return QStringLiteral("jpg");
-    case Kind::png:
-        return QStringLiteral("png");
-    case Kind::webp:
-        return QStringLiteral("webp");
+    case Kind::jpeg: return QStringLiteral("jpg");
+    case Kind::png: return QStringLiteral("png");
+    case Kind::webp: return QStringLiteral("webp");
     }
     return {};
 }
 
 QString ImageFormat::utType() const {
     switch (m_kind) {
-    case Kind::jpeg:
-        return QStringLiteral("public.jpeg");
-    case Kind::png:
-        return QStringLiteral("public.png");
-    case Kind::webp:
-        return QStringLiteral("org.webmproject.webp");
+    case Kind::jpeg: return QStringLiteral("public.jpeg");
+    case Kind::png: return QStringLiteral("public.png");
+    case Kind::webp: return QStringLiteral("org.webmproject.webp");
     }
     return {};
 }

@@ -27,8 +27,7 @@ public:
     // The message of `unavailable`, the reason of `captureFailed` and `saveFailed`.
     const QString& payload() const { return m_payload; }
 
-    // The user-facing text. These are the English texts of the "screen-capture.*" string keys;
-    // this is the one place to switch to the localized accessors once they exist.
+    // The user-facing text, from the "screen-capture.*" strings.
     QString localizedDescription() const;
 
     bool operator==(const CaptureError&) const = default;
@@ -39,8 +38,7 @@ private:
     QString m_payload;
 };
 
-// The reason texts the engine wraps into its errors; English texts of their string keys,
-// kept together with localizedDescription() so that both switch to the localized accessors at once.
+// The reason texts the engine wraps into its errors, from the "screen-capture.*" strings.
 namespace CaptureErrorText {
 QString couldNotCreateDirectory(const QString& fileSystemError);
 QString webpEncodingFailed();
@@ -70,15 +68,9 @@ class CaptureResult {
 public:
     enum class Kind { success, failure, copiedToClipboard };
     CaptureResult() : CaptureResult(Kind::failure, {}, CaptureError::cancelled()) {}
-    static CaptureResult success(QUrl url) {
-        return CaptureResult(Kind::success, std::move(url), CaptureError::cancelled());
-    }
-    static CaptureResult failure(CaptureError error) {
-        return CaptureResult(Kind::failure, {}, std::move(error));
-    }
-    static CaptureResult copiedToClipboard() {
-        return CaptureResult(Kind::copiedToClipboard, {}, CaptureError::cancelled());
-    }
+    static CaptureResult success(QUrl url) { return CaptureResult(Kind::success, std::move(url), CaptureError::cancelled()); }
+    static CaptureResult failure(CaptureError error) { return CaptureResult(Kind::failure, {}, std::move(error)); }
+    static CaptureResult copiedToClipboard() { return CaptureResult(Kind::copiedToClipboard, {}, CaptureError::cancelled()); }
 
     Kind kind() const { return m_kind; }
     bool isSuccess() const { return m_kind == Kind::success; }
@@ -146,9 +138,8 @@ struct MultiDisplayScreenshotResult {
 class CaptureDownloadOutcome {
 public:
     enum class Kind { saved, failed, cancelled };
-    static CaptureDownloadOutcome saved(QUrl url) {
-        return {Kind::saved, std::move(url), CaptureError::cancelled()};
-    }
+    CaptureDownloadOutcome() : CaptureDownloadOutcome(Kind::cancelled, {}, CaptureError::cancelled()) {}
+    static CaptureDownloadOutcome saved(QUrl url) { return {Kind::saved, std::move(url), CaptureError::cancelled()}; }
     static CaptureDownloadOutcome failed(CaptureError e) { return {Kind::failed, {}, std::move(e)}; }
     static CaptureDownloadOutcome cancelled() { return {Kind::cancelled, {}, CaptureError::cancelled()}; }
     Kind kind() const { return m_kind; }
@@ -158,8 +149,7 @@ public:
     }
 
 private:
-    CaptureDownloadOutcome(Kind k, QUrl u, CaptureError e)
-        : m_kind(k), m_url(std::move(u)), m_error(std::move(e)) {}
+    CaptureDownloadOutcome(Kind k, QUrl u, CaptureError e) : m_kind(k), m_url(std::move(u)), m_error(std::move(e)) {}
     Kind m_kind;
     QUrl m_url;
     CaptureError m_error;

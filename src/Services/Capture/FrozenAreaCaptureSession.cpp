@@ -1,4 +1,5 @@
 #include "FrozenAreaCaptureSession.h"
+#include "ScreenCaptureManager.h"
 
 #include "Platform/Geometry/CGRectMath.h"
 
@@ -14,9 +15,8 @@ constexpr double kScaleEpsilon = 0.0001;
 constexpr qint64 kMaxSharpenPixels = 12'000'000;
 
 QImage premultiplied(const QImage& image) {
-    return image.format() == QImage::Format_ARGB32_Premultiplied
-               ? image
-               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return image.format() == QImage::Format_ARGB32_Premultiplied ? image
+                                                                  : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // Resampling and convolution can push a colour channel above its alpha: that is no valid
@@ -29,8 +29,7 @@ void clampColourToAlpha(QImage& image) {
             const quint32 a = v >> 24;
             if (a == 255)
                 continue;
-            const quint32 r = std::min((v >> 16) & 0xff, a), g = std::min((v >> 8) & 0xff, a),
-                          b = std::min(v & 0xff, a);
+            const quint32 r = std::min((v >> 16) & 0xff, a), g = std::min((v >> 8) & 0xff, a), b = std::min(v & 0xff, a);
             p[x] = (a << 24) | (r << 16) | (g << 8) | b;
         }
     }
@@ -47,12 +46,60 @@ void applyColorSpace(QImage& image, const std::optional<QString>& name, const QI
 
 } // namespace
 
-std::shared_ptr<FrozenAreaCaptureSession>
-FrozenAreaCaptureSession::fromSnapshots(const std::vector<FrozenDisplaySnapshot>& snapshots) {
+std::shared_ptr<FrozenAreaCaptureSession> FrozenAreaCaptureSession::fromSnapshots(
+    const std::vector<FrozenDisplaySnapshot>& snapshots) {
     auto session = std::make_shared<FrozenAreaCaptureSession>();
     for (const FrozenDisplaySnapshot& s : snapshots)
         session->m_snapshots.insert(s.displayID, s);
     return session;
+}
+
+std::shared_ptr<FrozenAreaCaptureSession> FrozenAreaCaptureSession::fromSnapshot(const FrozenDisplaySnapshot& snapshot) {
+    return fromSnapshots({snapshot});
+}
+
+QCoro::Task<CaptureExpected<std::shared_ptr<FrozenAreaCaptureSession>>> FrozenAreaCaptureSession::prepare(
+    ScreenCaptureManager& captureManager, std::optional<QSet<quint32>> displayIDs, bool showCursor,
+    bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
+    std::shared_ptr<ShareableContentLoad> prefetchedContentTask) {
+    auto capture = captureManager.captureDisplaySnapshots(std::move(displayIDs), showCursor, excludeDesktopIcons,
+                                                          excludeDesktopWidgets, excludeOwnApplication,
+                                                          std::move(prefetchedContentTask));
+    auto snapshots = co_await capture;
+    if (!snapshots)
+        co_return std::unexpected(snapshots.error());
+    auto session = std::make_shared<FrozenAreaCaptureSession>();
+    session->m_snapshots = *snapshots;
+    co_return session;
+}
+
+QSet<quint32> FrozenAreaCaptureSession::displayIDs() const {
+    QSet<quint32> ids;
+    for (auto it = m_snapshots.cbegin(); it != m_snapshots.cend(); ++it)
+        ids.insert(it.key());
+    return ids;
+}
+
+QSet<quint32> FrozenAreaCaptureSession::missingSnapshotDisplayIDs(const QSet<quint32>& wanted) const {
+    QSet<quint32> missing;
+    for (quint32 id : wanted)
+        if (!m_snapshots.contains(id))
+            missing.insert(id);
+    return missing;
+}
+
+std::optional<AreaSelectionBackdrop> FrozenAreaCaptureSession::backdrop(quint32 displayID) const {
+    const auto it = m_snapshots.constFind(displayID);
+    if (it == m_snapshots.cend())
+        return std::nullopt;
+    return AreaSelectionBackdrop{it->displayID, it->image, it->pixelScaleFactor(), true};
+}
+
+QHash<quint32, AreaSelectionBackdrop> FrozenAreaCaptureSession::backdrops() const {
+    QHash<quint32, AreaSelectionBackdrop> all;
+    for (auto it = m_snapshots.cbegin(); it != m_snapshots.cend(); ++it)
+        all.insert(it.key(), *backdrop(it.key()));
+    return all;
 }
 
 QRectF FrozenAreaCaptureSession::pixelAlignedRect(const QRectF& rect, double s, const QRectF& bounds) {
@@ -67,15 +114,13 @@ QRectF FrozenAreaCaptureSession::pixelAlignedRect(const QRectF& rect, double s, 
     return CGRectMath::intersection(r, bounds);
 }
 
-QRect FrozenAreaCaptureSession::pixelRect(const QRectF& local, double s, double displayHeight,
-                                          const QSize& imageSize) {
+QRect FrozenAreaCaptureSession::pixelRect(const QRectF& local, double s, double displayHeight, const QSize& imageSize) {
     const auto dim = [](double v) {
         const double rounded = std::round(v);
         return rounded < 2 ? 1 : int(rounded);
     };
-    const QRect r(int(std::round(s * local.x())),
-                  int(std::round(s * (displayHeight - local.y() - local.height()))), dim(s * local.width()),
-                  dim(s * local.height()));
+    const QRect r(int(std::round(s * local.x())), int(std::round(s * (displayHeight - local.y() - local.height()))),
+                  dim(s * local.width()), dim(s * local.height()));
     return r.intersected(QRect(QPoint(0, 0), imageSize));
 }
 
@@ -134,10 +179,8 @@ QImage FrozenAreaCaptureSession::sharpenPromotedImageIfUseful(const QImage& imag
     return sharpenedImage(image, colorSpaceName).value_or(image);
 }
 
-FrozenAreaCaptureSession::Promoted
-FrozenAreaCaptureSession::imageByPromotingScaleIfNeeded(const QImage& image, const QSizeF& logicalSize,
-                                                        double s, double m,
-                                                        const std::optional<QString>& colorSpaceName) {
+FrozenAreaCaptureSession::Promoted FrozenAreaCaptureSession::imageByPromotingScaleIfNeeded(
+    const QImage& image, const QSizeF& logicalSize, double s, double m, const std::optional<QString>& colorSpaceName) {
     const double t = std::max(s, m);
     const int width = CGRectMath::pixelCount(t * logicalSize.width());
     const int height = CGRectMath::pixelCount(t * logicalSize.height());
@@ -148,22 +191,45 @@ FrozenAreaCaptureSession::imageByPromotingScaleIfNeeded(const QImage& image, con
     return {image, s};
 }
 
-std::expected<FrozenAreaCropResult, CaptureError>
-FrozenAreaCaptureSession::cropCompositeImage(const AreaSelectionResult& selection,
-                                             double minimumOutputScaleFactor) const {
+std::expected<FrozenAreaCropResult, CaptureError> FrozenAreaCaptureSession::cropImage(
+    const AreaSelectionResult& selection, double minimumOutputScaleFactor) const {
+    return cropImage(m_snapshots, selection, minimumOutputScaleFactor);
+}
+
+std::expected<FrozenAreaCropResult, CaptureError> FrozenAreaCaptureSession::cropImage(
+    const QHash<quint32, FrozenDisplaySnapshot>& snapshots, const AreaSelectionResult& sel, double m) {
+    const auto outside = [] { return std::unexpected(CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds())); };
+    const auto it = snapshots.constFind(sel.displayID);
+    if (it == snapshots.cend())
+        return outside();
+    const FrozenDisplaySnapshot& snapshot = *it;
+    const double s = snapshot.pixelScaleFactor();
+    const QRectF F = snapshot.screenFrame;
+    const QRectF bounds(0, 0, F.width(), F.height());
+    const QRectF local = CGRectMath::intersection(sel.rect().translated(-F.topLeft()), bounds);
+    if (CGRectMath::isEmpty(local))
+        return outside();
+    const QRectF A = pixelAlignedRect(local, s, bounds);
+    if (CGRectMath::isEmpty(A))
+        return outside();
+    const QRect px = pixelRect(A, s, F.height(), snapshot.image.size());
+    const QImage crop = px.isEmpty() ? QImage() : snapshot.image.copy(px);
+    if (crop.isNull())
+        return std::unexpected(CaptureError::captureFailed(CaptureErrorText::failedToCropCapturedImage()));
+    const Promoted promoted = imageByPromotingScaleIfNeeded(crop, A.size(), s, m, snapshot.colorSpaceName);
+    return FrozenAreaCropResult{promoted.image, promoted.scale,
+                                QRectF(F.x() + A.x(), F.y() + A.y(), A.width(), A.height())};
+}
+
+std::expected<FrozenAreaCropResult, CaptureError> FrozenAreaCaptureSession::cropCompositeImage(
+    const AreaSelectionResult& selection, double minimumOutputScaleFactor) const {
     return cropCompositeImage(m_snapshots, selection, minimumOutputScaleFactor);
 }
 
-std::expected<FrozenAreaCropResult, CaptureError>
-FrozenAreaCaptureSession::cropCompositeImage(const QHash<quint32, FrozenDisplaySnapshot>& snapshots,
-                                             const AreaSelectionResult& sel, double m) {
-    const auto outside = [] {
-        return std::unexpected(
-            CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds()));
-    };
-    const auto cropFailure = [] {
-        return std::unexpected(CaptureError::captureFailed(CaptureErrorText::failedToCropCapturedImage()));
-    };
+std::expected<FrozenAreaCropResult, CaptureError> FrozenAreaCaptureSession::cropCompositeImage(
+    const QHash<quint32, FrozenDisplaySnapshot>& snapshots, const AreaSelectionResult& sel, double m) {
+    const auto outside = [] { return std::unexpected(CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds())); };
+    const auto cropFailure = [] { return std::unexpected(CaptureError::captureFailed(CaptureErrorText::failedToCropCapturedImage())); };
 
     const QRectF R = sel.rect();
     const QSet<quint32> wanted = sel.displayIDs.isEmpty() ? QSet<quint32>{sel.displayID} : sel.displayIDs;
@@ -198,8 +264,7 @@ FrozenAreaCaptureSession::cropCompositeImage(const QHash<quint32, FrozenDisplayS
     canvas.fill(Qt::transparent);
     std::optional<QString> canvasSpace;
     for (const auto* p : pieces)
-        if (p->colorSpaceName == CaptureColorSpaces::sRGB ||
-            p->colorSpaceName == CaptureColorSpaces::displayP3) {
+        if (p->colorSpaceName == CaptureColorSpaces::sRGB || p->colorSpaceName == CaptureColorSpaces::displayP3) {
             canvasSpace = p->colorSpaceName;
             break;
         }
@@ -219,12 +284,11 @@ FrozenAreaCaptureSession::cropCompositeImage(const QHash<quint32, FrozenDisplayS
             const QImage crop = p->image.copy(px);
             const QRectF G(F.x() + Q.x(), F.y() + Q.y(), Q.width(), Q.height());
             // Canvas pixels have a bottom-left origin in the layout; QImage rows run top-down.
-            const QRectF Dup = CGRectMath::integral(
-                QRectF(M * (G.left() - T.left()), M * (G.top() - T.top()), M * G.width(), M * G.height()));
+            const QRectF Dup = CGRectMath::integral(QRectF(M * (G.left() - T.left()), M * (G.top() - T.top()),
+                                                           M * G.width(), M * G.height()));
             const QRectF D(Dup.x(), H - Dup.y() - Dup.height(), Dup.width(), Dup.height());
             if (M > s + kScaleEpsilon) {
-                const Promoted promoted =
-                    imageByPromotingScaleIfNeeded(crop, Q.size(), s, M, p->colorSpaceName);
+                const Promoted promoted = imageByPromotingScaleIfNeeded(crop, Q.size(), s, M, p->colorSpaceName);
                 if (promoted.scale > s + kScaleEpsilon) {
                     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
                     painter.drawImage(D.topLeft(), promoted.image);

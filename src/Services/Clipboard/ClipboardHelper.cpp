@@ -62,9 +62,22 @@ ClipboardHelper::ClipboardHelper(Dependencies dependencies, QObject* parent)
     }
 }
 
+namespace {
+std::function<QString()>& sharedTemporaryCaptureDirectory() {
+    static std::function<QString()> provider;
+    return provider;
+}
+} // namespace
+
+void ClipboardHelper::setSharedTemporaryCaptureDirectory(std::function<QString()> provider) {
+    sharedTemporaryCaptureDirectory() = std::move(provider);
+}
+
 ClipboardHelper& ClipboardHelper::shared() {
     static ClipboardHelper* instance = new ClipboardHelper(Dependencies{
         QGuiApplication::clipboard(), &UserDefaults::standard(), &SandboxFileAccessManager::shared(), [] {
+            if (const auto& provider = sharedTemporaryCaptureDirectory())
+                return provider();
             const auto folder = CaptureStorageManager::shared().capturesDirectoryURL();
             return folder ? FileURL::localPath(*folder) : QString();
         }});

@@ -44,6 +44,9 @@ public:
 
     explicit ClipboardHelper(Dependencies dependencies, QObject* parent = nullptr);
     static ClipboardHelper& shared();
+    // Where the shared helper puts the files of rendered images: the application sets the
+    // temporary-captures folder here at start. Until then the captures folder of the storage.
+    static void setSharedTemporaryCaptureDirectory(std::function<QString()> provider);
 
     void copyImage(const QUrl& fileURL);
     // Reads and decodes on a worker thread; only the clipboard write runs on the main thread.

@@ -1,4 +1,4 @@
-#include "support/TempHome.h"
+#include "ProcessTestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,30 +9,6 @@
 #include <csignal>
 
 namespace {
-
-QString executable() {
-    return QDir(qEnvironmentVariable("ZR_BINARY_DIR")).filePath(QStringLiteral("src/App/zurivedizoduvu"));
-}
-
-QStringList filesUnder(const QString& root) {
-    QStringList files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    return files;
-}
-
-QProcessEnvironment environmentFor(const TempHome& home, bool withDisplay) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("HOME"), home.path());
-    QDir().mkpath(home.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-    if (!withDisplay)
-        env.remove(QStringLiteral("DISPLAY"));
-    return env;
-}
 
 TEST(ProcessEntry, ProbeAnswersByExitStatusQuicklyAndWritesNothing) {
     for (bool withDisplay : {true, false}) {
@@ -66,8 +42,7 @@ TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
         if (!files.isEmpty())
             text = QString::fromUtf8(readTestFile(QDir(logs).filePath(files.first())));
     }
-    ASSERT_TRUE(text.contains(QStringLiteral("App launch sequence started {previousCrash=false}")))
-        << text.toStdString();
+    ASSERT_TRUE(text.contains(QStringLiteral("App launch sequence started {previousCrash=false}"))) << text.toStdString();
     // Lines of the launch gates (the database opening) may come before the header; the
     // coordinator's lines come after it.
     const qsizetype header = text.indexOf(QStringLiteral("=== SESSION START "));
@@ -84,11 +59,9 @@ TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
     t.restart();
     while (t.elapsed() < 5000 && !text.contains(QStringLiteral("Handling deeplink {action=openHistory}"))) {
         p.waitForFinished(100);
-        text = QString::fromUtf8(
-            readTestFile(QDir(logs).filePath(QDir(logs).entryList({QStringLiteral("zelk_*.txt")}).first())));
+        text = QString::fromUtf8(readTestFile(QDir(logs).filePath(QDir(logs).entryList({QStringLiteral("zelk_*.txt")}).first())));
     }
-    EXPECT_TRUE(text.contains(QStringLiteral("Handling deeplink {action=openHistory}")))
-        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Handling deeplink {action=openHistory}"))) << text.toStdString();
 
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(5000));
@@ -98,8 +71,7 @@ TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
     text = QString::fromUtf8(readTestFile(QDir(logs).filePath(files.first())));
     EXPECT_TRUE(text.contains(QStringLiteral("] App terminated normally\n")));
     // The clean quit cleared the crash flag.
-    const QByteArray defaults =
-        readTestFile(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+    const QByteArray defaults = readTestFile(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
     EXPECT_TRUE(defaults.contains("\"diagnostics.sessionActive\": false"));
 }
 

@@ -20,7 +20,20 @@ bool onlyTint(const QImage& image, const QColor& tint) {
            }) == 0;
 }
 
-const char* const kSymbolsInUse[] = {"exclamationmark.circle.fill", "info.circle"};
+const char* const kSymbolsInUse[] = {"exclamationmark.circle.fill",
+                                     "info.circle",
+                                     "viewfinder",
+                                     "scissors",
+                                     "camera.viewfinder",
+                                     "camera.fill",
+                                     "photo.on.rectangle",
+                                     "stop.circle.fill",
+                                     "pause.fill",
+                                     "play.fill",
+                                     "lock.shield",
+                                     "sparkles",
+                                     "gear",
+                                     "power"};
 
 } // namespace
 
@@ -49,6 +62,24 @@ TEST(SymbolImage, ImagesAreNeverBlankAndTakeTheTint) {
     }
     EXPECT_FALSE(SymbolImage::isKnown(u"no.such.symbol"));
     EXPECT_EQ(SymbolImage::source(u"no.such.symbol"), SymbolImage::Source::drawn);
+}
+
+// The tray icon styles are our own artwork: the drawn glyph even where the theme has an icon.
+TEST(SymbolImage, DrawnImagesIgnoreTheIconTheme) {
+    const QColor tint(255, 149, 0);
+    for (const char* symbol : {"viewfinder", "scissors", "stop.circle.fill", "photo.on.rectangle"}) {
+        SCOPED_TRACE(symbol);
+        const QString name = QString::fromLatin1(symbol);
+        ASSERT_EQ(SymbolImage::source(name), SymbolImage::Source::theme);
+        const QImage drawn = SymbolImage::drawnImage(name, 17, tint, 2.0);
+        EXPECT_EQ(drawn.size(), QSize(34, 34));
+        EXPECT_DOUBLE_EQ(drawn.devicePixelRatio(), 2.0);
+        EXPECT_GT(inkPixels(drawn), 40);
+        EXPECT_TRUE(onlyTint(drawn, tint));
+        EXPECT_NE(drawn, SymbolImage::image(name, 17, tint, 2.0));
+    }
+    ViewRendering::saveArtifact(SymbolImage::drawnImage(u"scissors", 17, Qt::black, 4.0),
+                                QStringLiteral("symbol-scissors-drawn"));
 }
 
 TEST(SymbolImage, PaintCentresTheSymbolInItsRect) {

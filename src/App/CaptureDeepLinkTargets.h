@@ -1,0 +1,30 @@
+#pragma once
+
+#include "DeepLinkTargets.h"
+
+class ScreenCaptureViewModel;
+
+// The URL routes and menus reach the capture modes through the capture view model; the other
+// owners stay unbuilt until their features exist.
+class CaptureDeepLinkTargets : public UnbuiltDeepLinkTargets {
+public:
+    explicit CaptureDeepLinkTargets(ScreenCaptureViewModel& viewModel) : m_viewModel(viewModel) {}
+
+    void captureFullscreen() override;
+    void captureArea() override;
+    void captureRepeatArea() override;
+    void captureApplication() override;
+    void captureActiveWindow() override;
+    void captureAreaAnnotate() override;
+    void captureScrolling() override;
+    void captureOCR() override;
+    void captureSmartElement() override;
+    void captureObjectCutout() override;
+    void startRecordingFlow() override;
+    void startApplicationRecordingFlow() override;
+    void toggleShortcutList() override;
+    void openPreferencesWindow(std::optional<PreferencesTab> tab) override;
+
+private:
+    ScreenCaptureViewModel& m_viewModel;
+};

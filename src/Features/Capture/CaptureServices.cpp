@@ -1,0 +1,70 @@
+#include "CaptureServices.h"
+
+#include "Features/Preferences/PreferencesManager.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "ScreenCaptureViewModel.h"
+#include "Services/Capture/PostCaptureActionHandler.h"
+#include "Services/Capture/ScreenCaptureManager.h"
+#include "Services/Capture/TempCaptureManager.h"
+#include "Services/Clipboard/ClipboardHelper.h"
+#include "Services/FileAccess/SandboxFileAccessManager.h"
+#include "Services/History/CaptureHistoryStore.h"
+#include "Services/Shortcuts/KeyboardShortcutManager.h"
+
+namespace {
+
+// What the launch sweep asks of the history before it deletes a temporary capture.
+class HistoryLookup : public CaptureHistoryLookup {
+public:
+    bool isDatabaseAvailable() override { return CaptureHistoryStore::shared().isDatabaseAvailable(); }
+    bool hasRecord(const QString& filePath) override { return CaptureHistoryStore::shared().hasRecord(filePath); }
+};
+
+} // namespace
+
+namespace CaptureServices {
+
+TempCaptureManager& tempCaptureManager() {
+    static HistoryLookup history;
+    static TempCaptureManager* instance = new TempCaptureManager(TempCaptureManager::Dependencies{
+        &PreferencesManager::shared(), &SandboxFileAccessManager::shared(), &UserDefaults::standard(), &history,
+        nullptr, {}});
+    return *instance;
+}
+
+PostCaptureActionHandler& postCaptureActionHandler() {
+    static PostCaptureActionHandler* instance = [] {
+        auto& unbuilt = UnbuiltPostCaptureCollaborators::shared();
+        PostCaptureActionHandler::Dependencies deps;
+        deps.preferences = &PreferencesManager::shared();
+        deps.quickAccess = &unbuilt;
+        deps.fileAccess = &SandboxFileAccessManager::shared();
+        deps.screenshotPresetAutoApplier = &unbuilt;
+        deps.annotate = &unbuilt;
+        deps.annotationSessions = &unbuilt;
+        deps.tempCaptureManager = &tempCaptureManager();
+        deps.clipboard = &ClipboardHelper::shared();
+        deps.addToHistory = [](const QUrl& url, CaptureHistoryType type, std::optional<double> duration,
+                               std::optional<int> width, std::optional<int> height) {
+            CaptureHistoryStore::shared().addCapture(url, type, duration, width, height);
+        };
+        return new PostCaptureActionHandler(std::move(deps));
+    }();
+    return *instance;
+}
+
+ScreenCaptureViewModel& screenCaptureViewModel() {
+    static ScreenCaptureViewModel* instance = [] {
+        ScreenCaptureViewModel::Dependencies deps;
+        deps.captureManager = &ScreenCaptureManager::shared();
+        deps.shortcutManager = &KeyboardShortcutManager::shared();
+        deps.postCaptureHandler = &postCaptureActionHandler();
+        deps.fileAccessManager = &SandboxFileAccessManager::shared();
+        deps.tempCaptureManager = &tempCaptureManager();
+        deps.defaults = &UserDefaults::standard();
+        return new ScreenCaptureViewModel(std::move(deps));
+    }();
+    return *instance;
+}
+
+} // namespace CaptureServices

@@ -1,0 +1,186 @@
+#include "CaptureDownloadService.h"
+
+#include "Platform/Foundation/FileOperations.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "ScreenCaptureManager.h"
+#include "Services/Diagnostics/AppToastManager.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/FileAccess/SandboxFileAccessManager.h"
+#include "Shared/Extensions/FileURL.h"
+#include "Shared/Localization/L10n.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUuid>
+
+CaptureDownloadService::CaptureDownloadService(Dependencies deps) : m_deps(std::move(deps)) {
+    if (!m_deps.savePanel)
+        m_deps.savePanel = &CaptureDownloadService::runFileDialog;
+    if (!m_deps.showErrorToast)
+        m_deps.showErrorToast = [](const QString& message) {
+            AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 2.5,
+                                           AppToastVariant::regular, AppToastIconMode::symbol);
+        };
+}
+
+CaptureDownloadService& CaptureDownloadService::shared() {
+    static CaptureDownloadService instance(Dependencies{&ScreenCaptureManager::shared(),
+                                                        &SandboxFileAccessManager::shared(), {}, {}});
+    return instance;
+}
+
+QString CaptureDownloadService::contentType(const QString& ext) {
+    const QString e = ext.toLower();
+    if (e == QLatin1String("png"))
+        return QStringLiteral("image/png");
+    if (e == QLatin1String("jpg") || e == QLatin1String("jpeg"))
+        return QStringLiteral("image/jpeg");
+    if (e == QLatin1String("webp"))
+        return QStringLiteral("image/webp");
+    if (e == QLatin1String("gif"))
+        return QStringLiteral("image/gif");
+    if (e == QLatin1String("mp4"))
+        return QStringLiteral("video/mp4");
+    if (e == QLatin1String("mov"))
+        return QStringLiteral("video/quicktime");
+    return {};
+}
+
+ImageFormat CaptureDownloadService::imageFormat(const QString& fileExtension, const ImageFormat& fallback) {
+    const QString e = fileExtension.toLower();
+    if (e == QLatin1String("png"))
+        return ImageFormat::png();
+    if (e == QLatin1String("jpg") || e == QLatin1String("jpeg"))
+        return fallback.kind() == ImageFormat::Kind::jpeg ? fallback : ImageFormat::jpeg(0.9);
+    if (e == QLatin1String("webp"))
+        return ImageFormat::webp();
+    return fallback;
+}
+
+std::optional<QUrl> CaptureDownloadService::lastDirectory(const UserDefaults& defaults) {
+    const QString path = defaults.string(lastDirectoryPathKey);
+    if (path.isEmpty() || !QFileInfo(path).isDir())
+        return std::nullopt;
+    return QUrl::fromLocalFile(path);
+}
+
+std::optional<QUrl> CaptureDownloadService::destinationURL(const QString& suggestedBaseName,
+                                                           const QString& fileExtension,
+                                                           const QStringList& allowedContentTypes,
+                                                           UserDefaults& defaults) {
+    const auto chosen = destination(suggestedBaseName, fileExtension, allowedContentTypes, defaults);
+    return chosen ? std::optional<QUrl>(chosen->url) : std::nullopt;
+}
+
+std::optional<CaptureDownloadService::Destination> CaptureDownloadService::destination(
+    const QString& suggestedBaseName, const QString& fileExtension, const QStringList& allowedContentTypes,
+    UserDefaults& defaults) {
+    const QUrl exportFolder = m_deps.fileAccess->resolvedExportDirectoryURL();
+    // Absent or not a Boolean asks.
+    const QVariant asks = defaults.object(asksForLocationKey);
+    if (asks.typeId() == QMetaType::Bool && !asks.toBool())
+        return Destination{CaptureOutputNaming::makeUniqueFileURL(exportFolder, suggestedBaseName, fileExtension), false};
+    if (m_isPresentingSavePanel)
+        return std::nullopt;
+
+    m_isPresentingSavePanel = true;
+    SavePanelRequest request;
+    const QString own = contentType(fileExtension);
+    if (!own.isEmpty())
+        request.allowedContentTypes.append(own);
+    for (const QString& type : allowedContentTypes)
+        if (type != own)
+            request.allowedContentTypes.append(type);
+    request.startingDirectory = lastDirectory(defaults).value_or(exportFolder);
+    request.proposedName = QFileInfo(suggestedBaseName).fileName() + u'.' + fileExtension;
+    request.fileExtension = fileExtension;
+    const std::optional<QUrl> chosen = m_deps.savePanel(request);
+    m_isPresentingSavePanel = false;
+    if (!chosen || chosen->isEmpty())
+        return std::nullopt;
+    defaults.set(lastDirectoryPathKey, QFileInfo(FileURL::localPath(*chosen)).absolutePath());
+    return Destination{*chosen, true};
+}
+
+std::optional<QUrl> CaptureDownloadService::runFileDialog(const SavePanelRequest& request) {
+    QFileDialog dialog;
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Above the overlays the download comes from.
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    dialog.setDirectory(FileURL::localPath(request.startingDirectory));
+    dialog.setMimeTypeFilters(request.allowedContentTypes);
+    dialog.setDefaultSuffix(request.fileExtension);
+    dialog.selectFile(request.proposedName);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
+        return std::nullopt;
+    return dialog.selectedUrls().first();
+}
+
+QCoro::Task<CaptureDownloadOutcome> CaptureDownloadService::download(QImage image, double scaleFactor,
+                                                                    ImageFormat format, CaptureContext context,
+                                                                    UserDefaults& defaults) {
+    const QString baseName = CaptureOutputNaming::resolveBaseName(std::nullopt, CaptureOutputKind::screenshot,
+                                                                  QDateTime::currentDateTime(), context, defaults);
+    const auto chosen = destination(baseName, format.fileExtension(),
+                                    {QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")},
+                                    defaults);
+    if (!chosen)
+        co_return CaptureDownloadOutcome::cancelled();
+    const QFileInfo target(FileURL::localPath(chosen->url));
+    const ImageFormat fileFormat = imageFormat(target.suffix(), format);
+
+    CaptureResult result;
+    if (chosen->chosenInPanel) {
+        auto replacing = replaceChosenFile(image, chosen->url, fileFormat, scaleFactor, context);
+        result = co_await replacing;
+    } else {
+        // A free name in the export folder: the manager reserves it, so a file that appeared
+        // meanwhile only moves the new one to the next suffix.
+        auto saving = m_deps.captureManager->saveProcessedImage(image, QUrl::fromLocalFile(target.absolutePath()),
+                                                                target.completeBaseName(), fileFormat, scaleFactor,
+                                                                true, context);
+        result = co_await saving;
+    }
+    if (result.kind() == CaptureResult::Kind::success)
+        co_return CaptureDownloadOutcome::saved(result.url());
+    if (result.kind() == CaptureResult::Kind::failure)
+        co_return fail(*result.error());
+    co_return fail(CaptureError::saveFailed(L10n::ScreenCapture::failedToWriteImageToDisk()));
+}
+
+// The chosen file is replaced only by a written and verified one: the image goes to a fresh name
+// beside it first and is then renamed over it, so a failed save leaves the old file as it was.
+QCoro::Task<CaptureResult> CaptureDownloadService::replaceChosenFile(QImage image, QUrl destination, ImageFormat format,
+                                                                     double scaleFactor, CaptureContext context) {
+    const QFileInfo target(FileURL::localPath(destination));
+    const QString temporaryName = target.completeBaseName() + QStringLiteral("-download-") +
+                                  QUuid::createUuid().toString(QUuid::Id128).left(12);
+    auto saving = m_deps.captureManager->saveProcessedImage(image, QUrl::fromLocalFile(target.absolutePath()),
+                                                            temporaryName, format, scaleFactor, false, context);
+    const CaptureResult written = co_await saving;
+    if (written.kind() != CaptureResult::Kind::success)
+        co_return written;
+    const QString temporaryPath = FileURL::localPath(written.url());
+    const auto replaced = FileOperations::replaceWith(temporaryPath, target.absoluteFilePath());
+    if (!replaced) {
+        QFile::remove(temporaryPath);
+        co_return CaptureResult::failure(CaptureError::saveFailed(replaced.error().message));
+    }
+    const QUrl finalURL = QUrl::fromLocalFile(target.absoluteFilePath());
+    m_deps.captureManager->announceCapture(finalURL);
+    co_return CaptureResult::success(finalURL);
+}
+
+CaptureDownloadOutcome CaptureDownloadService::fail(const CaptureError& error) {
+    logErrorMessage(DiagnosticLogCategory::capture, QStringLiteral("Download failed: ") + error.localizedDescription());
+    m_deps.showErrorToast(error.localizedDescription());
+    return CaptureDownloadOutcome::failed(error);
+}

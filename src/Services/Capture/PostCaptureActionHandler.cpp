@@ -1,0 +1,294 @@
+#include "PostCaptureActionHandler.h"
+
+#include "Platform/Foundation/SwiftNumberFormat.h"
+#include "Platform/Media/MediaProperties.h"
+#include "ScreenCaptureManager.h"
+#include "Services/Clipboard/ClipboardHelper.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/FileAccess/WebPEncoderService.h"
+#include "Shared/Extensions/FileURL.h"
+#include "TempCaptureManager.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace {
+
+const QString kLogger = QStringLiteral("PostCaptureActionHandler");
+
+QString boolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+
+QString optionalText(std::optional<int> v) { return v ? QString::number(*v) : QStringLiteral("unknown"); }
+
+bool fileExists(const QUrl& url) { return QFileInfo(FileURL::localPath(url)).isFile(); }
+
+// The pixel size an image file declares; unknown when it cannot be read as an image.
+std::optional<QSize> imagePixelSize(const QString& path) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (size.isValid())
+        return size;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QImage webp = WebPEncoderService::decode(file.readAll());
+        if (!webp.isNull())
+            return webp.size();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PostCaptureActionHandler::PostCaptureActionHandler(Dependencies deps) : m_deps(std::move(deps)) {}
+
+bool PostCaptureActionHandler::enabled(AfterCaptureAction action, CaptureType type) const {
+    return m_deps.preferences->isActionEnabled(action, type);
+}
+
+QCoro::Task<std::optional<QuickAccessItem>> PostCaptureActionHandler::handleScreenshotCapture(QUrl url, bool pin) {
+    auto actions = executeActions(CaptureType::screenshot, url, false, pin);
+    const std::optional<QuickAccessItem> item = co_await actions;
+    addScreenshotToHistory(url);
+    co_return item;
+}
+
+QCoro::Task<void> PostCaptureActionHandler::handleVideoCapture(QUrl url, bool skipQuickAccess) {
+    auto actions = executeActions(CaptureType::recording, url, skipQuickAccess, false);
+    co_await actions;
+    addVideoToHistory(url);
+}
+
+QCoro::Task<std::optional<QuickAccessItem>> PostCaptureActionHandler::executeActions(CaptureType type, QUrl url,
+                                                                                     bool skipQuickAccess,
+                                                                                     bool pinToScreen) {
+    const ScopedAccess access = m_deps.fileAccess->beginAccessingURL(url);
+    struct Stop {
+        const ScopedAccess& access;
+        ~Stop() { access.stop(); }
+    } stop{access};
+    const QString fileName = url.fileName();
+    const QString typeRaw = toRaw(type);
+
+    if (!fileExists(url)) {
+        captureSystemLog(DiagnosticLogLevel::error, kLogger,
+                         QStringLiteral("Capture file missing at %1, skipping post-capture actions").arg(fileName));
+        logErrorMessage(DiagnosticLogCategory::action, QStringLiteral("Post-capture actions skipped; file missing"),
+                        LogContext{{QStringLiteral("captureType"), typeRaw}, {QStringLiteral("fileName"), fileName}});
+        co_return std::nullopt;
+    }
+    captureSystemLog(DiagnosticLogLevel::info, kLogger,
+                     QStringLiteral("Executing post-capture actions for %1: %2").arg(typeRaw, fileName));
+
+    AnnotationSession session;
+    if (type == CaptureType::screenshot) {
+        session = m_deps.screenshotPresetAutoApplier->applyDefaultPresetIfNeeded(url);
+        if (session)
+            persistAnnotationSessionIfNeeded(session, url);
+    }
+
+    const QString location = m_deps.tempCaptureManager && m_deps.tempCaptureManager->isTempFile(url)
+                                 ? QStringLiteral("temp")
+                                 : QStringLiteral("export");
+    logInfo(DiagnosticLogCategory::action, QStringLiteral("Post-capture actions started"),
+            LogContext{{QStringLiteral("captureType"), typeRaw},
+                       {QStringLiteral("fileName"), fileName},
+                       {QStringLiteral("location"), location},
+                       {QStringLiteral("skipQuickAccess"), boolText(skipQuickAccess)}});
+
+    if (enabled(AfterCaptureAction::copyFile, type)) {
+        copyToClipboard(url, type == CaptureType::recording);
+        captureSystemLog(DiagnosticLogLevel::debug, kLogger, QStringLiteral("Clipboard copy executed for %1").arg(fileName));
+        logInfo(DiagnosticLogCategory::clipboard, QStringLiteral("Post-capture clipboard action executed"),
+                LogContext{{QStringLiteral("captureType"), typeRaw}, {QStringLiteral("fileName"), fileName}});
+    }
+
+    std::optional<QuickAccessItem> item;
+    if (!skipQuickAccess && enabled(AfterCaptureAction::showQuickAccess, type)) {
+        if (type == CaptureType::recording) {
+            auto adding = m_deps.quickAccess->addVideo(url);
+            item = co_await adding;
+        } else {
+            auto adding = m_deps.quickAccess->addScreenshot(url);
+            item = co_await adding;
+            if (item && session)
+                m_deps.annotate->saveSessionData(session, item->id);
+        }
+        captureSystemLog(DiagnosticLogLevel::debug, kLogger, QStringLiteral("Quick access overlay shown for %1").arg(fileName));
+        logInfo(DiagnosticLogCategory::action, QStringLiteral("Post-capture quick access action executed"),
+                LogContext{{QStringLiteral("captureType"), typeRaw}, {QStringLiteral("fileName"), fileName}});
+    } else {
+        logDebug(DiagnosticLogCategory::action, QStringLiteral("Post-capture quick access action skipped"),
+                 LogContext{{QStringLiteral("captureType"), typeRaw},
+                            {QStringLiteral("fileName"), fileName},
+                            {QStringLiteral("skipQuickAccess"), boolText(skipQuickAccess)}});
+    }
+
+    if (type == CaptureType::screenshot && pinToScreen) {
+        if (item) {
+            m_deps.quickAccess->pinScreenshot(item->id);
+        } else {
+            auto pinning = m_deps.quickAccess->pinScreenshot(url);
+            item = co_await pinning;
+        }
+        logInfo(DiagnosticLogCategory::action, QStringLiteral("Post-capture pin action executed"),
+                LogContext{{QStringLiteral("fileName"), fileName}});
+    }
+
+    // Recordings never open the editor here, whatever the matrix says.
+    if (type == CaptureType::screenshot && enabled(AfterCaptureAction::openAnnotate, CaptureType::screenshot)) {
+        if (item)
+            m_deps.annotate->openAnnotation(*item);
+        else
+            m_deps.annotate->openAnnotation(url, session);
+        captureSystemLog(DiagnosticLogLevel::debug, kLogger, QStringLiteral("Annotate editor opened for %1").arg(fileName));
+        logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Post-capture annotate action executed"),
+                LogContext{{QStringLiteral("fileName"), fileName}});
+    }
+    co_return item;
+}
+
+void PostCaptureActionHandler::copyToClipboard(const QUrl& url, bool isVideo) {
+    const LogContext name{{QStringLiteral("fileName"), url.fileName()}};
+    if (isVideo) {
+        m_deps.clipboard->copyMediaFile(url);
+        logDebug(DiagnosticLogCategory::clipboard, QStringLiteral("File URL written to clipboard"),
+                 LogContext{{QStringLiteral("fileName"), url.fileName()}, {QStringLiteral("kind"), QStringLiteral("video")}});
+    } else {
+        m_deps.clipboard->copyImage(url);
+        logDebug(DiagnosticLogCategory::clipboard, QStringLiteral("Image written to clipboard"), name);
+    }
+}
+
+void PostCaptureActionHandler::persistAnnotationSessionIfNeeded(const AnnotationSession& session, const QUrl& url) {
+    if (m_deps.annotationSessions->shouldPersist(url))
+        m_deps.annotationSessions->persist(session, url);
+}
+
+QCoro::Task<void> PostCaptureActionHandler::handleScreenshotCaptures(QList<QUrl> urls) {
+    QList<QUrl> files;
+    for (const QUrl& u : urls)
+        if (fileExists(u))
+            files.append(u);
+    if (files.isEmpty()) {
+        logWarning(DiagnosticLogCategory::action, QStringLiteral("Rovozizoro batch post-capture skipped; no files"),
+                   LogContext{{QStringLiteral("requestedCount"), QString::number(urls.size())}});
+        co_return;
+    }
+    if (files.size() == 1) {
+        auto single = handleScreenshotCapture(files.first(), false);
+        co_await single;
+        co_return;
+    }
+    const QString count = QString::number(files.size());
+    logInfo(DiagnosticLogCategory::action, QStringLiteral("Rovozizoro batch post-capture started"),
+            LogContext{{QStringLiteral("count"), count}});
+
+    QHash<QUrl, AnnotationSession> sessions;
+    for (const QUrl& file : files)
+        if (AnnotationSession session = m_deps.screenshotPresetAutoApplier->applyDefaultPresetIfNeeded(file)) {
+            sessions.insert(file, session);
+            persistAnnotationSessionIfNeeded(session, file);
+        }
+
+    if (enabled(AfterCaptureAction::copyFile, CaptureType::screenshot)) {
+        m_deps.clipboard->copyFileURLs(files);
+        logInfo(DiagnosticLogCategory::clipboard, QStringLiteral("Rovozizoro batch file URLs copied to clipboard"),
+                LogContext{{QStringLiteral("count"), count}});
+    }
+    if (enabled(AfterCaptureAction::showQuickAccess, CaptureType::screenshot)) {
+        for (const QUrl& file : files) {
+            auto adding = m_deps.quickAccess->addScreenshot(file);
+            const std::optional<QuickAccessItem> item = co_await adding;
+            if (item && sessions.contains(file))
+                m_deps.annotate->saveSessionData(sessions.value(file), item->id);
+        }
+    }
+    if (enabled(AfterCaptureAction::openAnnotate, CaptureType::screenshot)) {
+        const QUrl first = files.first();
+        m_deps.annotate->openAnnotation(first, sessions.value(first));
+        logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Rovozizoro batch opened first capture in Annotate"),
+                LogContext{{QStringLiteral("fileName"), first.fileName()},
+                           {QStringLiteral("skippedCount"), QString::number(files.size() - 1)}});
+    }
+    for (const QUrl& file : files)
+        addScreenshotToHistory(file);
+}
+
+void PostCaptureActionHandler::copyEditedCaptureToClipboardIfEnabled(CaptureType type, const QUrl& url) {
+    const LogContext context{{QStringLiteral("captureType"), toRaw(type)}, {QStringLiteral("fileName"), url.fileName()}};
+    if (!enabled(AfterCaptureAction::copyFile, type)) {
+        logDebug(DiagnosticLogCategory::clipboard, QStringLiteral("Edited capture clipboard copy skipped by preference"),
+                 context);
+        return;
+    }
+    if (type == CaptureType::screenshot) {
+        m_editedCopies.push_back(url);
+        if (!m_editedCopyRunning)
+            drainEditedCopies();
+    } else {
+        copyToClipboard(url, true);
+    }
+    captureSystemLog(DiagnosticLogLevel::debug, kLogger,
+                     QStringLiteral("Clipboard re-copy executed for edited %1").arg(url.fileName()));
+    logInfo(DiagnosticLogCategory::clipboard, QStringLiteral("Edited capture copied to clipboard"), context);
+}
+
+QCoro::Task<void> PostCaptureActionHandler::drainEditedCopies() {
+    m_editedCopyRunning = true;
+    while (!m_editedCopies.empty()) {
+        const QUrl next = m_editedCopies.front();
+        m_editedCopies.pop_front();
+        auto copying = m_deps.clipboard->copyImageOffMain(next);
+        co_await copying;
+    }
+    m_editedCopyRunning = false;
+}
+
+void PostCaptureActionHandler::addScreenshotToHistory(const QUrl& url) {
+    const QString fileName = url.fileName();
+    if (!fileExists(url)) {
+        logWarning(DiagnosticLogCategory::history, QStringLiteral("Rovozizoro history add skipped; file missing"),
+                   LogContext{{QStringLiteral("fileName"), fileName}});
+        return;
+    }
+    std::optional<int> width, height;
+    if (const auto size = imagePixelSize(FileURL::localPath(url))) {
+        width = size->width();
+        height = size->height();
+    }
+    m_deps.addToHistory(url, CaptureHistoryType::screenshot, std::nullopt, width, height);
+    logDebug(DiagnosticLogCategory::history, QStringLiteral("Rovozizoro queued for history"),
+             LogContext{{QStringLiteral("fileName"), fileName},
+                        {QStringLiteral("width"), optionalText(width)},
+                        {QStringLiteral("height"), optionalText(height)}});
+}
+
+void PostCaptureActionHandler::addVideoToHistory(const QUrl& url) {
+    const QString fileName = url.fileName();
+    if (!fileExists(url)) {
+        logWarning(DiagnosticLogCategory::history, QStringLiteral("Video history add skipped; file missing"),
+                   LogContext{{QStringLiteral("fileName"), fileName}});
+        return;
+    }
+    const bool isGif = QFileInfo(fileName).suffix().toLower() == QLatin1String("gif");
+    std::optional<double> duration;
+    std::optional<int> width, height;
+    if (!isGif) {
+        if (const auto properties = MediaProperties::read(FileURL::localPath(url))) {
+            duration = properties->durationSeconds;
+            if (properties->videoSize) {
+                width = properties->videoSize->width();
+                height = properties->videoSize->height();
+            }
+        }
+    }
+    m_deps.addToHistory(url, isGif ? CaptureHistoryType::gif : CaptureHistoryType::video, duration, width, height);
+    logDebug(DiagnosticLogCategory::history, QStringLiteral("Video queued for history"),
+             LogContext{{QStringLiteral("fileName"), fileName},
+                        {QStringLiteral("type"), isGif ? QStringLiteral("gif") : QStringLiteral("video")},
+                        {QStringLiteral("duration"), duration ? swiftDescription(*duration) : QStringLiteral("unknown")},
+                        {QStringLiteral("width"), optionalText(width)},
+                        {QStringLiteral("height"), optionalText(height)}});
+}

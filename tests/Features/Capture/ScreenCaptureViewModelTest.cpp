@@ -1,0 +1,343 @@
+#include "Features/Capture/ScreenCaptureViewModel.h"
+
+#include "Services/Capture/PostCaptureActionHandler.h"
+#include "Services/Capture/ScreenCaptureManager.h"
+#include "Services/Capture/ScreenshotLastAreaStore.h"
+#include "Services/Capture/TempCaptureManager.h"
+#include "Services/Clipboard/ClipboardHelper.h"
+#include "Services/FileAccess/SandboxFileAccessManager.h"
+#include "Services/Shortcuts/KeyboardShortcutManager.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/FakePostCaptureCollaborators.h"
+#include "support/FakeScreenCaptureBackend.h"
+#include "support/RecordingLogger.h"
+#include "support/TempHome.h"
+#include "support/WaitUntil.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Left half green, right half yellow, so that a crop tells where it came from.
+FakeScreenCaptureBackend::Display halvesDisplay(quint32 id, QPoint origin, QSize size, bool primary) {
+    auto d = FakeScreenCaptureBackend::makeDisplay(id, origin, size, 1, Qt::green, primary);
+    for (int y = 0; y < d.image.height(); ++y)
+        for (int x = d.image.width() / 2; x < d.image.width(); ++x)
+            d.image.setPixelColor(x, y, Qt::yellow);
+    return d;
+}
+
+struct ViewModelFixture {
+    TempHome home;
+    RecordingLogger logger;
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath("d.json")};
+    FakeScreenCaptureBackend backend;
+    std::unique_ptr<ScreenCaptureManager> manager;
+    MatrixPreferences matrix;
+    SandboxFileAccessManager fileAccess{defaults};
+    RecordingCollaborators collaborators;
+    std::unique_ptr<TempCaptureManager> temp;
+    std::unique_ptr<ClipboardHelper> clipboard;
+    std::unique_ptr<PostCaptureActionHandler> handler;
+    std::unique_ptr<KeyboardShortcutManager> shortcuts;
+    std::unique_ptr<ScreenCaptureViewModel> viewModel;
+    std::vector<QString> historyRows;
+    int sounds = 0;
+    bool notificationDelivered = false;
+    QStringList notifications, toasts, opened;
+    QPoint pointer{10, 10};
+    std::optional<QUrl> exportOverride; // nothing given: the real export folder
+    bool refuseExport = false;
+
+    explicit ViewModelFixture(std::function<void(ScreenCaptureViewModel::Dependencies&)> adjust = {}) {
+        ScreenCaptureManager::Dependencies md;
+        md.backend = &backend;
+        md.defaults = &defaults;
+        md.appIdentityIssues = [] { return QStringList{}; };
+        md.checkPermissionOnCreation = false;
+        md.probeExecutable.clear();
+        manager = std::make_unique<ScreenCaptureManager>(md);
+        temp = std::make_unique<TempCaptureManager>(TempCaptureManager::Dependencies{
+            &matrix, &fileAccess, &defaults, nullptr, nullptr, dir.filePath("support")});
+        clipboard = std::make_unique<ClipboardHelper>(
+            ClipboardHelper::Dependencies{QGuiApplication::clipboard(), &defaults, &fileAccess, {}});
+        PostCaptureActionHandler::Dependencies hd{&matrix,        &collaborators,  &fileAccess,
+                                                  &collaborators, &collaborators,  &collaborators,
+                                                  temp.get(),     clipboard.get(), {}};
+        hd.addToHistory = [this](const QUrl& url, CaptureHistoryType, std::optional<double>,
+                                 std::optional<int>,
+                                 std::optional<int>) { historyRows.push_back(url.fileName()); };
+        handler = std::make_unique<PostCaptureActionHandler>(std::move(hd));
+        shortcuts =
+            std::make_unique<KeyboardShortcutManager>(KeyboardShortcutManager::Dependencies{&defaults});
+
+        ScreenCaptureViewModel::Dependencies deps;
+        deps.captureManager = manager.get();
+        deps.shortcutManager = shortcuts.get();
+        deps.postCaptureHandler = handler.get();
+        deps.fileAccessManager = &fileAccess;
+        deps.tempCaptureManager = temp.get();
+        deps.defaults = &defaults;
+        deps.ensureExportDirectory = [this](const QString&) -> std::optional<QUrl> {
+            if (refuseExport)
+                return std::nullopt;
+            return fileAccess.ensureExportDirectoryForOperation({});
+        };
+        deps.playScreenshotCapture = [this] { ++sounds; };
+        deps.postNotification = [this](QString title, QString body) -> QCoro::Task<bool> {
+            notifications << title + " / " + body;
+            co_return notificationDelivered;
+        };
+        deps.showWarningToast = [this](const QString& m) { toasts << m; };
+        deps.pointerLocation = [this] { return pointer; };
+        if (adjust)
+            adjust(deps);
+        viewModel = std::make_unique<ScreenCaptureViewModel>(std::move(deps));
+    }
+
+    QString exportFolder() { return fileAccess.resolvedExportDirectoryURL().toLocalFile(); }
+    QStringList files(const QString& folder) const { return QDir(folder).entryList(QDir::Files); }
+};
+
+} // namespace
+
+TEST(ScreenCaptureViewModel, SetupResolvesTheExportFolderAndTakesTheHotKeys) {
+    ViewModelFixture f;
+    EXPECT_EQ(f.viewModel->saveDirectory(), f.fileAccess.defaultExportDirectory());
+    EXPECT_EQ(f.shortcuts->delegate(), f.viewModel.get());
+    EXPECT_FALSE(f.viewModel->isCapturing());
+    EXPECT_FALSE(f.viewModel->lastCaptureResult());
+    ASSERT_TRUE(waitUntil([&] { return f.viewModel->hasPermission(); }));
+}
+
+// Every hot-key action: the flow it starts, or the line that says its feature is not built.
+TEST(ScreenCaptureViewModel, TriggerDispatchTable) {
+    struct Case {
+        ShortcutAction action;
+        QString message;
+        QString contextKey;
+        QString contextValue;
+    };
+    const QString unbuilt = QStringLiteral("Requested feature is not part of this build");
+    const Case cases[] = {
+        {ShortcutAction::fullscreen, "Fullscreen capture flow started", "format", "png"},
+        {ShortcutAction::area, unbuilt, "feature", "inlineAreaAnnotateCapture"},
+        {ShortcutAction::repeatArea, "Repeat area capture skipped: no stored area", {}, {}},
+        {ShortcutAction::areaAnnotate, unbuilt, "feature", "inlineAreaAnnotateCapture"},
+        {ShortcutAction::applicationCapture, unbuilt, "feature", "applicationCapture"},
+        {ShortcutAction::activeWindow, "Active window capture failed: no resolvable window", {}, {}},
+        {ShortcutAction::scrollingCapture, unbuilt, "feature", "scrollingCapture"},
+        {ShortcutAction::ocr, unbuilt, "feature", "ocrCapture"},
+        {ShortcutAction::smartElement, unbuilt, "feature", "smartElementCapture"},
+        {ShortcutAction::objectCutout, unbuilt, "feature", "objectCutoutCapture"},
+        {ShortcutAction::recording, "Recording shortcut: start", "initialMode", "manual"},
+        {ShortcutAction::applicationRecording, "Recording shortcut: start", "initialMode", "application"},
+        {ShortcutAction::pauseResumeRecording, "Pause shortcut ignored: no active recording", "state",
+         "idle"},
+        {ShortcutAction::togglePenRecording, {}, {}, {}},
+        {ShortcutAction::restartRecording, {}, {}, {}},
+        {ShortcutAction::deleteRecording, {}, {}, {}},
+        {ShortcutAction::annotate, unbuilt, "feature", "openEmptyAnnotation"},
+        {ShortcutAction::videoEditor, unbuilt, "feature", "openEmptyVideoEditor"},
+        {ShortcutAction::cloudUploads, unbuilt, "feature", "toggleCloudUploads"},
+        {ShortcutAction::shortcutList, unbuilt, "feature", "toggleShortcutList"},
+        {ShortcutAction::history, unbuilt, "feature", "toggleHistory"},
+    };
+    ViewModelFixture f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toRaw(c.action).toStdString());
+        f.logger.clear();
+        f.viewModel->shortcutTriggered(c.action);
+        if (c.message.isEmpty()) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(f.logger.entries().empty());
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return f.logger.contains(c.message); }));
+        if (!c.contextKey.isEmpty())
+            EXPECT_EQ(f.logger.entries(c.message).front().context->value(c.contextKey), c.contextValue);
+        ASSERT_TRUE(waitUntil([&] { return !f.viewModel->isCapturing(); }));
+    }
+    // The recording shortcuts go on to the recording flow, which is not built either.
+    f.logger.clear();
+    f.viewModel->shortcutTriggered(ShortcutAction::applicationRecording);
+    EXPECT_EQ(f.logger.entries(unbuilt).front().context->value("feature"), "applicationRecording");
+}
+
+TEST(ScreenCaptureViewModel, DispatchReachesTheWindowsOfOtherFeaturesWhenTheyExist) {
+    QStringList calls;
+    ViewModelFixture f([&](ScreenCaptureViewModel::Dependencies& d) {
+        d.toggleShortcutList = [&] { calls << "shortcutList"; };
+        d.toggleCloudUploads = [&] { return calls << "uploads", calls.count("uploads") == 1; };
+        d.activateApplication = [&] { calls << "activate"; };
+    });
+    f.viewModel->shortcutTriggered(ShortcutAction::shortcutList);
+    f.viewModel->shortcutTriggered(ShortcutAction::cloudUploads); // shown: the application comes forward
+    f.viewModel->shortcutTriggered(ShortcutAction::cloudUploads); // closed: it does not
+    EXPECT_EQ(calls, (QStringList{"shortcutList", "uploads", "activate", "uploads"}));
+}
+
+// The display under the pointer only, written to the export folder, handed to the batch pipeline
+// and never announced; our own window is off the screen during the grab and back afterwards.
+TEST(ScreenCaptureViewModel, FullscreenCapturesTheDisplayUnderThePointer) {
+    ViewModelFixture f;
+    f.backend.setDisplays({FakeScreenCaptureBackend::makeDisplay(1, {0, 0}, {320, 200}, 1, Qt::red, true),
+                           FakeScreenCaptureBackend::makeDisplay(2, {320, 0}, {160, 120}, 1, Qt::blue)});
+    f.pointer = {400, 50};
+    QWidget window;
+    window.resize(100, 80);
+    window.show();
+    bool hiddenDuringGrab = false;
+    QObject::connect(f.manager.get(), &ScreenCaptureManager::isCapturingChanged, [&](bool capturing) {
+        if (capturing)
+            hiddenDuringGrab = !window.isVisible();
+    });
+    QSignalSpy announced(f.manager.get(), &ScreenCaptureManager::captureCompleted);
+
+    QCoro::waitFor(f.viewModel->runFullscreenCapture());
+    const QStringList files = f.files(f.exportFolder());
+    ASSERT_EQ(files.size(), 1) << files.join(",").toStdString();
+    const QImage saved(QDir(f.exportFolder()).filePath(files[0]));
+    EXPECT_EQ(saved.size(), QSize(160, 120));
+    EXPECT_EQ(saved.pixelColor(5, 5), QColor(Qt::blue));
+    ASSERT_TRUE(f.viewModel->lastCaptureResult() && f.viewModel->lastCaptureResult()->isSuccess());
+    EXPECT_TRUE(hiddenDuringGrab);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(f.logger.contains("Zelk Rovozizoro windows hidden for capture"));
+    EXPECT_TRUE(f.logger.contains("Hidden Zelk Rovozizoro windows restored"));
+    EXPECT_EQ(f.logger.entries("Fullscreen capture flow started").front().context->value("displayID"), "2");
+    EXPECT_TRUE(f.logger.contains("Selected-display fullscreen capture completed"));
+    EXPECT_EQ(f.sounds, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(announced.count(), 0);
+    EXPECT_EQ(f.logger.entries("Post-capture actions started").size(), 1u);
+    EXPECT_EQ(f.historyRows, std::vector<QString>{files[0]});
+    EXPECT_FALSE(f.viewModel->isCapturing());
+}
+
+// The save column: off for screenshots, the file goes to the temporary captures.
+TEST(ScreenCaptureViewModel, SaveColumnOffWritesIntoTheTemporaryCaptures) {
+    ViewModelFixture f;
+    f.defaults.set(QStringLiteral("screenshot.includeOwnApp"), true);
+    f.matrix.setAction(AfterCaptureAction::save, CaptureType::screenshot, false);
+    QCoro::waitFor(f.viewModel->runFullscreenCapture());
+    EXPECT_TRUE(f.files(f.exportFolder()).isEmpty());
+    EXPECT_EQ(f.files(f.temp->tempCaptureDirectory().toLocalFile()).size(), 1);
+    EXPECT_EQ(f.logger.entries("Post-capture actions started").front().context->value("location"), "temp");
+    EXPECT_FALSE(f.logger.contains("Zelk Rovozizoro windows hidden for capture"));
+}
+
+TEST(ScreenCaptureViewModel, RepeatAreaReusesTheStoredRectangle) {
+    ViewModelFixture f;
+    f.backend.setDisplays({halvesDisplay(1, {0, 0}, {400, 300}, true)});
+    f.defaults.set(QStringLiteral("screenshot.format"), QStringLiteral("webp"));
+    // Bottom-left space: 40 × 30 points in the right half, 100 points above the bottom edge.
+    ScreenshotLastAreaStore::save(QRectF(250, 100, 40.6, 30), f.defaults);
+    QSignalSpy announced(f.manager.get(), &ScreenCaptureManager::captureCompleted);
+    QCoro::waitFor(f.viewModel->runRepeatAreaCapture());
+    ASSERT_TRUE(f.viewModel->lastCaptureResult() && f.viewModel->lastCaptureResult()->isSuccess());
+    const QString path = f.viewModel->lastCaptureResult()->url().toLocalFile();
+    EXPECT_TRUE(path.startsWith(f.exportFolder()));
+    EXPECT_TRUE(path.endsWith(".webp"));
+    EXPECT_EQ(f.logger.entries("Repeat area capture started").front().context->value("rect"), "40x30");
+    EXPECT_EQ(announced.count(), 1);
+    EXPECT_EQ(f.sounds, 1);
+    // The announced file runs through the pipeline once, then gets its history row.
+    ASSERT_TRUE(waitUntil([&] { return f.historyRows.size() == 1; }));
+    EXPECT_EQ(f.logger.entries("Post-capture actions started").size(), 1u);
+    EXPECT_EQ(f.collaborators.calls, QStringList{"preset " + QFileInfo(path).fileName()});
+}
+
+TEST(ScreenCaptureViewModel, RepeatAreaWithoutStoredAreaNotifiesOrShowsTheToast) {
+    for (bool delivered : {true, false}) {
+        ViewModelFixture f;
+        f.notificationDelivered = delivered;
+        QCoro::waitFor(f.viewModel->runRepeatAreaCapture());
+        EXPECT_EQ(f.notifications.size(), 1);
+        EXPECT_EQ(f.toasts.size(), delivered ? 0 : 1);
+        EXPECT_TRUE(f.logger.contains("Repeat area capture skipped: no stored area"));
+        EXPECT_FALSE(f.viewModel->lastCaptureResult());
+    }
+    // A stored area that lies on no screen any more counts as none.
+    ViewModelFixture f;
+    ScreenshotLastAreaStore::save(QRectF(5000, 5000, 10, 10), f.defaults);
+    QCoro::waitFor(f.viewModel->runRepeatAreaCapture());
+    EXPECT_TRUE(f.logger.contains("Repeat area capture skipped: no stored area"));
+}
+
+TEST(ScreenCaptureViewModel, ActiveWindowCapturesTheFocusedWindowOrFails) {
+    ViewModelFixture f;
+    QCoro::waitFor(f.viewModel->runActiveWindowCapture());
+    ASSERT_TRUE(f.viewModel->lastCaptureResult());
+    EXPECT_EQ(f.viewModel->lastCaptureResult()->error()->localizedDescription(),
+              "Capture failed: Failed to crop the captured image");
+    EXPECT_EQ(f.sounds, 0);
+
+    CaptureWindow editor;
+    editor.windowID = 77;
+    editor.frame = QRect(100, 100, 120, 90);
+    editor.title = "notes.txt";
+    editor.pid = 900;
+    editor.isOnScreen = true;
+    f.backend.windows = {editor};
+    f.backend.active = editor;
+    f.backend.applications = {{900, "org.example.Editor", "Editor"}};
+    f.defaults.set(QStringLiteral("screenshot.fileNameTemplate"), QStringLiteral("{appName}-window"));
+    QCoro::waitFor(f.viewModel->runActiveWindowCapture());
+    ASSERT_TRUE(f.viewModel->lastCaptureResult()->isSuccess());
+    const QUrl url = f.viewModel->lastCaptureResult()->url();
+    EXPECT_EQ(url.fileName(), "Editor-window.png");
+    EXPECT_EQ(QImage(url.toLocalFile()).size(), QSize(120, 90));
+    EXPECT_EQ(f.sounds, 1);
+    ASSERT_TRUE(waitUntil([&] { return f.historyRows.size() == 1; }));
+}
+
+TEST(ScreenCaptureViewModel, NoExportFolderIsASaveFailure) {
+    ViewModelFixture f;
+    f.refuseExport = true;
+    QCoro::waitFor(f.viewModel->runFullscreenCapture());
+    ASSERT_TRUE(f.viewModel->lastCaptureResult());
+    EXPECT_EQ(f.viewModel->lastCaptureResult()->error()->localizedDescription(),
+              "Failed to save screenshot: Save location permission is required.");
+    EXPECT_TRUE(f.logger.contains("Fullscreen capture aborted: no save location"));
+    EXPECT_FALSE(f.viewModel->isCapturing());
+}
+
+TEST(ScreenCaptureViewModel, CaptureOptionsReadOnlyWhatTheyExpect) {
+    ViewModelFixture f;
+    EXPECT_EQ(f.viewModel->resolvedFormat(), ImageFormat::png());
+    f.defaults.set(QStringLiteral("screenshot.format"), QStringLiteral("jpeg"));
+    EXPECT_EQ(f.viewModel->resolvedFormat(), ImageFormat::jpeg(0.9));
+    f.defaults.set(QStringLiteral("screenshot.format"), QStringLiteral("gif"));
+    EXPECT_EQ(f.viewModel->resolvedFormat(), ImageFormat::png());
+    f.defaults.set(QStringLiteral("screenshot.showCursor"), QStringLiteral("YES"));
+    EXPECT_FALSE(f.viewModel->showsCursorInScreenshots());
+    f.defaults.set(QStringLiteral("screenshot.showCursor"), true);
+    EXPECT_TRUE(f.viewModel->showsCursorInScreenshots());
+    QImage wide(2880, 10, QImage::Format_RGB32);
+    EXPECT_EQ(ScreenCaptureViewModel::captureScaleFactor(wide, QRectF(0, 0, 1440, 5)), 2);
+}
+
+TEST(ScreenCaptureViewModel, HiddenWindowSessionRestoresOnceAndSkipsFloatingWindows) {
+    ViewModelFixture f;
+    QWidget normal, floating;
+    floating.setWindowFlag(Qt::Tool);
+    normal.show();
+    floating.show();
+    auto session = f.viewModel->hideVisibleNormalWindowsIfNeeded(true);
+    EXPECT_FALSE(normal.isVisible());
+    EXPECT_TRUE(floating.isVisible());
+    session->restore();
+    session->restore();
+    EXPECT_TRUE(normal.isVisible());
+    EXPECT_EQ(f.logger.entries("Hidden Zelk Rovozizoro windows restored").size(), 1u);
+    EXPECT_FALSE(f.viewModel->hideVisibleNormalWindowsIfNeeded(false)->didHideWindows());
+}

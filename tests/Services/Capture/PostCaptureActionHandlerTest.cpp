@@ -1,0 +1,255 @@
+#include "Services/Capture/PostCaptureActionHandler.h"
+#include "Services/Capture/TempCaptureManager.h"
+#include "Services/Clipboard/ClipboardHelper.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/FakePostCaptureCollaborators.h"
+#include "support/RecordingLogger.h"
+#include "support/TempHome.h"
+#include "support/WaitUntil.h"
+
+#include <QClipboard>
+#include <QCoroTask>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HistoryRow {
+    QString fileName;
+    CaptureHistoryType type;
+    std::optional<double> duration;
+    std::optional<int> width, height;
+};
+
+struct PipelineFixture {
+    TempHome home;
+    RecordingLogger logger;
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath("d.json")};
+    MatrixPreferences matrix;
+    FakeExportFolder exportFolder;
+    RecordingCollaborators collaborators;
+    std::unique_ptr<TempCaptureManager> temp;
+    std::unique_ptr<ClipboardHelper> clipboard;
+    std::unique_ptr<PostCaptureActionHandler> handler;
+    std::vector<HistoryRow> history;
+
+    PipelineFixture() {
+        exportFolder.url = QUrl::fromLocalFile(dir.filePath("export"));
+        QDir().mkpath(dir.filePath("export"));
+        temp = std::make_unique<TempCaptureManager>(TempCaptureManager::Dependencies{
+            &matrix, &exportFolder, &defaults, nullptr, nullptr, dir.filePath("support")});
+        clipboard = std::make_unique<ClipboardHelper>(
+            ClipboardHelper::Dependencies{QGuiApplication::clipboard(), &defaults, &exportFolder,
+                                          [this] { return temp->tempCaptureDirectory().toLocalFile(); }});
+        PostCaptureActionHandler::Dependencies deps;
+        deps.preferences = &matrix;
+        deps.quickAccess = &collaborators;
+        deps.fileAccess = &exportFolder;
+        deps.screenshotPresetAutoApplier = &collaborators;
+        deps.annotate = &collaborators;
+        deps.annotationSessions = &collaborators;
+        deps.tempCaptureManager = temp.get();
+        deps.clipboard = clipboard.get();
+        deps.addToHistory = [this](const QUrl& url, CaptureHistoryType type, std::optional<double> d,
+                                   std::optional<int> w, std::optional<int> h) {
+            history.push_back({url.fileName(), type, d, w, h});
+        };
+        handler = std::make_unique<PostCaptureActionHandler>(std::move(deps));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    }
+
+    // A PNG of `size` in the export folder (or the temporary-captures folder).
+    QUrl screenshot(const QString& name, QSize size = {40, 30}, bool inTemp = false) {
+        const QString folder = inTemp ? temp->tempCaptureDirectory().toLocalFile() : dir.filePath("export");
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString path = QDir(folder).filePath(name);
+        image.save(path, "PNG");
+        return QUrl::fromLocalFile(path);
+    }
+    QUrl movie(const QString& name) {
+        const QString path = dir.filePath("export/" + name);
+        writeTestFile(path, "not really a movie");
+        return QUrl::fromLocalFile(path);
+    }
+    void set(AfterCaptureAction a, CaptureType t, bool on) { matrix.setAction(a, t, on); }
+    const QMimeData* clipboardData() const { return QGuiApplication::clipboard()->mimeData(); }
+};
+
+QStringList fileNames(const QList<QUrl>& urls) {
+    QStringList names;
+    for (const QUrl& u : urls)
+        names << u.fileName();
+    return names;
+}
+
+} // namespace
+
+// The copy column: a screenshot puts its image (and the file) on the clipboard, a recording its
+// file only; with the column off the clipboard stays as it was.
+TEST(PostCaptureActionHandler, CopyColumnDecidesWhatReachesTheClipboard) {
+    struct Case {
+        CaptureType type;
+        bool copy;
+        bool expectImage;
+        bool expectFileURL;
+    };
+    const Case cases[] = {
+        {CaptureType::screenshot, true, true, true},
+        {CaptureType::screenshot, false, false, false},
+        {CaptureType::recording, true, false, true},
+        {CaptureType::recording, false, false, false},
+    };
+    for (const Case& c : cases) {
+        PipelineFixture f;
+        f.set(AfterCaptureAction::copyFile, c.type, c.copy);
+        const bool isShot = c.type == CaptureType::screenshot;
+        const QUrl url = isShot ? f.screenshot("shot.png") : f.movie("movie.mp4");
+        if (isShot)
+            QCoro::waitFor(f.handler->handleScreenshotCapture(url, false));
+        else
+            QCoro::waitFor(f.handler->handleVideoCapture(url, true));
+        const QMimeData* data = f.clipboardData();
+        SCOPED_TRACE(toRaw(c.type).toStdString() + (c.copy ? " copy" : " no copy"));
+        EXPECT_EQ(data->formats().contains("image/png"), c.expectImage);
+        EXPECT_EQ(data->urls() == QList<QUrl>{url}, c.expectFileURL);
+        if (!c.copy)
+            EXPECT_EQ(data->text(), "before");
+        EXPECT_EQ(f.logger.contains("Post-capture clipboard action executed"), c.copy);
+        ASSERT_EQ(f.history.size(), 1u);
+        EXPECT_EQ(f.history[0].type, isShot ? CaptureHistoryType::screenshot : CaptureHistoryType::video);
+    }
+}
+
+TEST(PostCaptureActionHandler, UnsetMatrixGivesPresetStepSkippedCardAndHistoryRowOnly) {
+    PipelineFixture f;
+    const QUrl url = f.screenshot("plain.png", {64, 48});
+    const auto item = QCoro::waitFor(f.handler->handleScreenshotCapture(url, false));
+    EXPECT_FALSE(item);
+    EXPECT_EQ(f.collaborators.calls, QStringList{"preset plain.png"});
+    EXPECT_TRUE(f.logger.contains("Post-capture quick access action skipped"));
+    EXPECT_EQ(f.clipboardData()->text(), "before");
+    ASSERT_EQ(f.history.size(), 1u);
+    EXPECT_EQ(f.history[0].width, 64);
+    EXPECT_EQ(f.history[0].height, 48);
+    const auto queued = f.logger.entries("Rovozizoro queued for history");
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].context->value("width"), "64");
+    const auto started = f.logger.entries("Post-capture actions started");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].context->value("location"), "export");
+    EXPECT_EQ(started[0].context->value("captureType"), "screenshot");
+}
+
+TEST(PostCaptureActionHandler, MissingFileLeavesOnlyErrorLines) {
+    PipelineFixture f;
+    f.set(AfterCaptureAction::copyFile, CaptureType::screenshot, true);
+    f.set(AfterCaptureAction::showQuickAccess, CaptureType::screenshot, true);
+    const QUrl url = QUrl::fromLocalFile(f.dir.filePath("export/gone.png"));
+    QCoro::waitFor(f.handler->handleScreenshotCapture(url, true));
+    EXPECT_TRUE(f.collaborators.calls.isEmpty());
+    EXPECT_TRUE(f.history.empty());
+    EXPECT_EQ(f.clipboardData()->text(), "before");
+    EXPECT_TRUE(f.logger.contains("Post-capture actions skipped; file missing"));
+    EXPECT_TRUE(f.logger.contains("Rovozizoro history add skipped; file missing"));
+}
+
+// The preset's session goes to the sidecar and the card; without a card the editor opens the
+// file with it; a pin without a card pins the file directly.
+TEST(PostCaptureActionHandler, PresetSessionReachesSidecarCardAndEditor) {
+    {
+        PipelineFixture f;
+        f.collaborators.presetApplies = true;
+        f.set(AfterCaptureAction::showQuickAccess, CaptureType::screenshot, true);
+        f.set(AfterCaptureAction::openAnnotate, CaptureType::screenshot, true);
+        const auto item = QCoro::waitFor(f.handler->handleScreenshotCapture(f.screenshot("a.png"), true));
+        EXPECT_TRUE(item);
+        EXPECT_EQ(f.collaborators.calls,
+                  (QStringList{"preset a.png", "persist a.png", "addScreenshot a.png",
+                               "saveSessionData session", "pin item", "openAnnotation item"}));
+    }
+    {
+        PipelineFixture f;
+        f.collaborators.presetApplies = true;
+        f.collaborators.stackEnabled = false; // the stack's own setting is off
+        f.collaborators.persistsSessions = false;
+        f.set(AfterCaptureAction::showQuickAccess, CaptureType::screenshot, true);
+        f.set(AfterCaptureAction::openAnnotate, CaptureType::screenshot, true);
+        QCoro::waitFor(f.handler->handleScreenshotCapture(f.screenshot("b.png"), false));
+        EXPECT_EQ(f.collaborators.calls,
+                  (QStringList{"preset b.png", "addScreenshot b.png", "openAnnotation url b.png session"}));
+        EXPECT_TRUE(f.logger.contains("Post-capture quick access action executed"));
+    }
+}
+
+TEST(PostCaptureActionHandler, RecordingsNeverOpenTheEditorAndGifsHaveNoProperties) {
+    PipelineFixture f;
+    f.set(AfterCaptureAction::openAnnotate, CaptureType::recording, true);
+    f.set(AfterCaptureAction::openAnnotate, CaptureType::screenshot, true);
+    f.set(AfterCaptureAction::showQuickAccess, CaptureType::recording, true);
+    QCoro::waitFor(f.handler->handleVideoCapture(f.movie("clip.gif"), false));
+    EXPECT_EQ(f.collaborators.calls, QStringList{"addVideo clip.gif"});
+    ASSERT_EQ(f.history.size(), 1u);
+    EXPECT_EQ(f.history[0].type, CaptureHistoryType::gif);
+    EXPECT_FALSE(f.history[0].duration);
+    const auto queued = f.logger.entries("Video queued for history");
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].context->value("duration"), "unknown");
+}
+
+TEST(PostCaptureActionHandler, TemporaryCaptureRunsTheSameStepsWithItsLocation) {
+    PipelineFixture f;
+    QCoro::waitFor(f.handler->handleScreenshotCapture(f.screenshot("t.png", {8, 8}, true), false));
+    const auto started = f.logger.entries("Post-capture actions started");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].context->value("location"), "temp");
+    EXPECT_EQ(f.history.size(), 1u);
+}
+
+// Several displays at once: missing files are dropped, all URLs go on the clipboard in one write,
+// one card each, the editor for the first only, a history row each.
+TEST(PostCaptureActionHandler, BatchRoad) {
+    PipelineFixture f;
+    f.set(AfterCaptureAction::copyFile, CaptureType::screenshot, true);
+    f.set(AfterCaptureAction::showQuickAccess, CaptureType::screenshot, true);
+    f.set(AfterCaptureAction::openAnnotate, CaptureType::screenshot, true);
+    const QList<QUrl> urls{f.screenshot("d1.png"), QUrl::fromLocalFile(f.dir.filePath("export/missing.png")),
+                           f.screenshot("d2.png"), f.screenshot("d3.png")};
+    QCoro::waitFor(f.handler->handleScreenshotCaptures(urls));
+    EXPECT_EQ(fileNames(f.clipboardData()->urls()), (QStringList{"d1.png", "d2.png", "d3.png"}));
+    EXPECT_FALSE(f.clipboardData()->formats().contains("image/png"));
+    EXPECT_EQ(f.collaborators.calls, (QStringList{"preset d1.png", "preset d2.png", "preset d3.png",
+                                                  "addScreenshot d1.png", "addScreenshot d2.png",
+                                                  "addScreenshot d3.png", "openAnnotation url d1.png none"}));
+    const auto opened = f.logger.entries("Rovozizoro batch opened first capture in Annotate");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].context->value("skippedCount"), "2");
+    EXPECT_EQ(f.history.size(), 3u);
+
+    PipelineFixture empty;
+    QCoro::waitFor(empty.handler->handleScreenshotCaptures({}));
+    const auto skipped = empty.logger.entries("Rovozizoro batch post-capture skipped; no files");
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].context->value("requestedCount"), "0");
+    EXPECT_TRUE(empty.history.empty());
+}
+
+TEST(PostCaptureActionHandler, EditedRecopiesLandInSaveOrder) {
+    PipelineFixture f;
+    f.set(AfterCaptureAction::copyFile, CaptureType::screenshot, true);
+    const QUrl first = f.screenshot("first.png"), second = f.screenshot("second.png");
+    f.handler->copyEditedCaptureToClipboardIfEnabled(CaptureType::screenshot, first);
+    f.handler->copyEditedCaptureToClipboardIfEnabled(CaptureType::screenshot, second);
+    ASSERT_TRUE(waitUntil([&] { return !f.handler->hasPendingEditedClipboardCopies(); }));
+    EXPECT_EQ(f.clipboardData()->urls(), QList<QUrl>{second});
+    EXPECT_EQ(f.logger.entries("Edited capture copied to clipboard").size(), 2u);
+
+    f.set(AfterCaptureAction::copyFile, CaptureType::recording, false);
+    f.handler->copyEditedCaptureToClipboardIfEnabled(CaptureType::recording, f.movie("m.mp4"));
+    EXPECT_TRUE(f.logger.contains("Edited capture clipboard copy skipped by preference"));
+}

@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
     Desktop desktop;
     desktop.setGeometry(backend.displays().front().frame);
     desktop.show();
-    QTest::qWaitForWindowExposed(&desktop);
+    if (!QTest::qWaitForWindowExposed(&desktop))
+        std::fprintf(stderr, "the pattern window was not exposed; timings cover an empty screen\n");
     QTest::qWait(300);
 
     benchmark::Initialize(&argc, argv);

@@ -77,7 +77,11 @@ struct ViewModelFixture {
                                  std::optional<int>) { historyRows.push_back(url.fileName()); };
         handler = std::make_unique<PostCaptureActionHandler>(std::move(hd));
         shortcuts =
-            std::make_unique<KeyboardShortcutManager>(KeyboardShortcutManager::Dependencies{&defaults});
+            std::make_unique<KeyboardShortcutManager>([this] {
+                KeyboardShortcutManager::Dependencies d;
+                d.defaults = &defaults;
+                return d;
+            }());
 
         ScreenCaptureViewModel::Dependencies deps;
         deps.captureManager = manager.get();
@@ -162,8 +166,9 @@ TEST(ScreenCaptureViewModel, TriggerDispatchTable) {
             continue;
         }
         ASSERT_TRUE(waitUntil([&] { return f.logger.contains(c.message); }));
-        if (!c.contextKey.isEmpty())
+        if (!c.contextKey.isEmpty()) {
             EXPECT_EQ(f.logger.entries(c.message).front().context->value(c.contextKey), c.contextValue);
+        }
         ASSERT_TRUE(waitUntil([&] { return !f.viewModel->isCapturing(); }));
     }
     // The recording shortcuts go on to the recording flow, which is not built either.

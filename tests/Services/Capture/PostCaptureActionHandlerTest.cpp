@@ -118,8 +118,9 @@ TEST(PostCaptureActionHandler, CopyColumnDecidesWhatReachesTheClipboard) {
         SCOPED_TRACE(toRaw(c.type).toStdString() + (c.copy ? " copy" : " no copy"));
         EXPECT_EQ(data->formats().contains("image/png"), c.expectImage);
         EXPECT_EQ(data->urls() == QList<QUrl>{url}, c.expectFileURL);
-        if (!c.copy)
+        if (!c.copy) {
             EXPECT_EQ(data->text(), "before");
+        }
         EXPECT_EQ(f.logger.contains("Post-capture clipboard action executed"), c.copy);
         ASSERT_EQ(f.history.size(), 1u);
         EXPECT_EQ(f.history[0].type, isShot ? CaptureHistoryType::screenshot : CaptureHistoryType::video);

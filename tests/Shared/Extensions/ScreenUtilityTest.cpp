@@ -21,7 +21,7 @@ TEST(ScreenUtilityTest, DisplayIdentifiersFollowTheMonitorNames) {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     {
-        FakeDisplayDirectory directory({{QStringLiteral("HDMI-1"), 71, false}, {screen->name(), 66, true}});
+        FakeDisplayDirectory directory({{QStringLiteral("HDMI-1"), 71, false, {}}, {screen->name(), 66, true, {}}});
         EXPECT_EQ(ScreenUtility::displayID(screen), 66u);
         EXPECT_EQ(ScreenUtility::screen(66), screen);
         EXPECT_EQ(ScreenUtility::screen(71), nullptr);
@@ -32,7 +32,7 @@ TEST(ScreenUtilityTest, DisplayIdentifiersFollowTheMonitorNames) {
     {
         // A screen the directory does not know reports the main display, and is found by it.
         FakeDisplayDirectory directory(
-            {{QStringLiteral("DP-2"), 90, false}, {QStringLiteral("DP-1"), 80, true}});
+            {{QStringLiteral("DP-2"), 90, false, {}}, {QStringLiteral("DP-1"), 80, true, {}}});
         EXPECT_EQ(ScreenUtility::displayID(screen), 80u);
         EXPECT_EQ(ScreenUtility::screen(80), screen);
     }

@@ -1,5 +1,7 @@
 #include "KeyboardShortcutManager.h"
 
+#include "Services/Capture/CaptureOverlayShortcut.h"
+
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/GlobalHotkeys.h"
 #include "Platform/Keyboard/KeyEventMonitor.h"
@@ -114,6 +116,12 @@ KeyboardShortcutManager& KeyboardShortcutManager::shared() {
         deps.defaults = &UserDefaults::standard();
         deps.hotkeys = hotkeys.get();
         deps.keyMonitor = &monitor;
+        deps.applicationCaptureIndependentShortcut = [] {
+            return CaptureOverlayShortcutSettings::applicationCaptureIndependentShortcut(UserDefaults::standard());
+        };
+        deps.recordingApplicationCaptureIndependentShortcut = [] {
+            return CaptureOverlayShortcutSettings::recordingApplicationCaptureIndependentShortcut(UserDefaults::standard());
+        };
         static KeyboardShortcutManager instance(std::move(deps));
         g_shared = &instance;
         if (!ShortcutRecordingSuppression::shared())

@@ -5,6 +5,7 @@
 #include "support/FakeShortcutOwners.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
+#include "ShortcutTestFixture.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -16,19 +17,8 @@ using Item = ShortcutOverlayItem;
 
 namespace {
 
-class ContentTest : public ::testing::Test {
+class ContentTest : public ShortcutTestFixture {
 protected:
-    TempHome home;
-    RecordingLogger logger;
-    UserDefaults defaults{home.filePath("defaults.json")};
-    FakeKeyboardLayout noLayout;
-    ScopedKeyboardLayout layoutScope{&noLayout};
-    std::unique_ptr<KeyboardShortcutManager> globals = [this] {
-        KeyboardShortcutManager::Dependencies deps;
-        deps.defaults = &defaults;
-        return std::make_unique<KeyboardShortcutManager>(std::move(deps));
-    }();
-    FakeShortcutOwners owners;
 
     const Item& item(const QString& id) {
         sections = ShortcutOverlayContentBuilder::buildSections(*globals, owners);

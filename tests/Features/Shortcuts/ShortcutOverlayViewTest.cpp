@@ -7,6 +7,7 @@
 #include "support/FakeShortcutOwners.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
+#include "ShortcutTestFixture.h"
 
 #include <QDir>
 #include <QLabel>
@@ -27,19 +28,8 @@ QString artifact(const QString& name) {
     return dir + "/" + name;
 }
 
-class CheatSheetTest : public ::testing::Test {
+class CheatSheetTest : public ShortcutTestFixture {
 protected:
-    TempHome home;
-    RecordingLogger logger;
-    UserDefaults defaults{home.filePath("defaults.json")};
-    FakeKeyboardLayout noLayout;
-    ScopedKeyboardLayout layoutScope{&noLayout};
-    std::unique_ptr<KeyboardShortcutManager> globals = [this] {
-        KeyboardShortcutManager::Dependencies deps;
-        deps.defaults = &defaults;
-        return std::make_unique<KeyboardShortcutManager>(std::move(deps));
-    }();
-    FakeShortcutOwners owners;
     FakeKeyEventMonitor monitor;
     bool recordingActive = false;
     int settingsOpened = 0;

@@ -37,7 +37,8 @@ public:
             for (int x = 0; x < width(); x += 420) {
                 p.fillRect(x + 10, y + 5, 380, 30, QColor(250, 250, 250, 200));
                 p.setPen(Qt::black);
-                p.drawText(x + 16, y + 26, QStringLiteral("The quick brown fox jumps over the lazy dog %1").arg(x + y));
+                p.drawText(x + 16, y + 26,
+                           QStringLiteral("The quick brown fox jumps over the lazy dog %1").arg(x + y));
             }
     }
 };
@@ -61,8 +62,9 @@ void BM_GrabEncodeWrite(benchmark::State& state) {
 void BM_EngineCaptureAllDisplays(benchmark::State& state) {
     const QUrl folder = QUrl::fromLocalFile(g_dir->filePath("engine"));
     for (auto _ : state) {
-        auto result = QCoro::waitFor(g_manager->captureAllDisplays(folder, QString("bench"), ImageFormat::png(), false,
-                                                                   false, false, false, false, nullptr, std::nullopt, {}));
+        auto result = QCoro::waitFor(g_manager->captureAllDisplays(folder, QString("bench"),
+                                                                   ImageFormat::png(), false, false, false,
+                                                                   false, false, nullptr, std::nullopt, {}));
         state.PauseTiming();
         for (const QUrl& url : result.savedURLs)
             QFile::remove(url.toLocalFile());
@@ -81,8 +83,12 @@ void runTool(benchmark::State& state, const QString& program, const QStringList&
     }
 }
 
-void BM_Scrot(benchmark::State& state) { runTool(state, "scrot", {"-o", g_dir->filePath("scrot.png")}); }
-void BM_Maim(benchmark::State& state) { runTool(state, "maim", {g_dir->filePath("maim.png")}); }
+void BM_Scrot(benchmark::State& state) {
+    runTool(state, "scrot", {"-o", g_dir->filePath("scrot.png")});
+}
+void BM_Maim(benchmark::State& state) {
+    runTool(state, "maim", {g_dir->filePath("maim.png")});
+}
 
 BENCHMARK(BM_GrabEncodeWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EngineCaptureAllDisplays)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

@@ -2,8 +2,8 @@
 
 #include "AppStatusBarController.h"
 #include "DeepLinkTargets.h"
-#include "ZuriVedizoduvuDeepLinkHandler.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
+#include "ZuriVedizoduvuDeepLinkHandler.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/CrashSentinel.h"
@@ -25,7 +25,9 @@ namespace {
 class StatusBarRoutedTargets : public UnbuiltDeepLinkTargets {
 public:
     explicit StatusBarRoutedTargets(AppStatusBarController* controller) : m_controller(controller) {}
-    void openPreferencesWindow(std::optional<PreferencesTab> tab) override { m_controller->openPreferencesWindow(tab); }
+    void openPreferencesWindow(std::optional<PreferencesTab> tab) override {
+        m_controller->openPreferencesWindow(tab);
+    }
 
 private:
     AppStatusBarController* m_controller;
@@ -46,7 +48,9 @@ void AppCoordinator::setStatusBarController(AppStatusBarController* controller) 
         m_targets = std::make_unique<StatusBarRoutedTargets>(controller);
 }
 
-void AppCoordinator::handleDeepLink(const QUrl& url) { ZuriVedizoduvuDeepLinkHandler(*m_targets, m_defaults).handle(url); }
+void AppCoordinator::handleDeepLink(const QUrl& url) {
+    ZuriVedizoduvuDeepLinkHandler(*m_targets, m_defaults).handle(url);
+}
 
 void AppCoordinator::seedDefaults(UserDefaults& defaults) {
     const std::pair<const char*, QVariant> seeds[] = {
@@ -75,7 +79,8 @@ void AppCoordinator::applicationDidFinishLaunching() {
     const bool crashed = CrashSentinel::shared().checkAndReset();
     DiagnosticLogger::shared().startSession();
     logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("App launch sequence started"),
-            LogContext{{QStringLiteral("previousCrash"), crashed ? QStringLiteral("true") : QStringLiteral("false")}});
+            LogContext{{QStringLiteral("previousCrash"),
+                        crashed ? QStringLiteral("true") : QStringLiteral("false")}});
     seedDefaults(m_defaults);
     const std::optional<ConfigurationAutoImportResult> imported = applyUserConfigurationIfNeeded();
 
@@ -137,16 +142,18 @@ std::optional<ConfigurationAutoImportResult> AppCoordinator::applyUserConfigurat
                       {QStringLiteral("errors"), QString::number(r.errors)}};
     switch (r.status) {
     case S::applied:
-        logInfo(DiagnosticLogCategory::preferences, QStringLiteral("TOML configuration auto-applied"), counts);
+        logInfo(DiagnosticLogCategory::preferences, QStringLiteral("TOML configuration auto-applied"),
+                counts);
         break;
     case S::failed:
         if (r.error)
             counts.insert(QStringLiteral("error"), *r.error);
-        logWarning(DiagnosticLogCategory::preferences, QStringLiteral("TOML configuration auto-apply failed"), counts);
+        logWarning(DiagnosticLogCategory::preferences, QStringLiteral("TOML configuration auto-apply failed"),
+                   counts);
         break;
     case S::skippedMissingFile:
-        logDebug(DiagnosticLogCategory::preferences, QStringLiteral("TOML configuration auto-apply skipped; file missing"),
-                 fileOnly);
+        logDebug(DiagnosticLogCategory::preferences,
+                 QStringLiteral("TOML configuration auto-apply skipped; file missing"), fileOnly);
         break;
     case S::skippedPermissionRequired:
         logDebug(DiagnosticLogCategory::preferences,
@@ -187,7 +194,8 @@ void AppCoordinator::observeNotifications() {
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    logInfo(DiagnosticLogCategory::ui, QStringLiteral("Onboarding requested from notification"));
+                    logInfo(DiagnosticLogCategory::ui,
+                            QStringLiteral("Onboarding requested from notification"));
                     if (m_hooks.showSplash)
                         m_hooks.showSplash(true);
                 },
@@ -202,8 +210,9 @@ void AppCoordinator::applicationWillTerminate() {
         m_hooks.hasPendingConfigurationSync()) {
         const auto synced = m_hooks.syncConfigurationNowForTermination();
         if (!synced)
-            DiagnosticLogger::shared().logError(DiagnosticLogCategory::preferences, synced.error(),
-                                                QStringLiteral("TOML configuration sync before termination failed"));
+            DiagnosticLogger::shared().logError(
+                DiagnosticLogCategory::preferences, synced.error(),
+                QStringLiteral("TOML configuration sync before termination failed"));
     }
     logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("App terminated normally"));
     CrashSentinel::shared().markTerminated();

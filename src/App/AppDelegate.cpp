@@ -13,12 +13,14 @@ const QString kAppName = QStringLiteral("Zelk Rovozizoro");
 QString migrationInformative(const QString& error, const QString& note) {
     QString text = QStringLiteral(
         "Zelk Rovozizoro needs to move data from the old sandboxed storage before opening the unsandboxed "
-        "version.\n\nNo new database was opened yet, so your existing data has not been replaced.\n\nError:\n");
+        "version.\n\nNo new database was opened yet, so your existing data has not been "
+        "replaced.\n\nError:\n");
     text += error;
     if (!note.isEmpty())
         text += QStringLiteral("\n\n") + note;
-    text += QStringLiteral("\n\nTry again if the error is temporary. Start Fresh launches Zelk Rovozizoro with "
-                           "default settings \u2014 your old data stays in the sandbox container and is not deleted.");
+    text += QStringLiteral(
+        "\n\nTry again if the error is temporary. Start Fresh launches Zelk Rovozizoro with "
+        "default settings \u2014 your old data stays in the sandbox container and is not deleted.");
     return text;
 }
 
@@ -28,8 +30,9 @@ QString databaseInformative(const QString& path, const QString& error, const QSt
                    path + QStringLiteral("\n\nError:\n") + error;
     if (!note.isEmpty())
         text += QStringLiteral("\n\n") + note;
-    text += QStringLiteral("\n\nTry a repair first. Reset starts with an empty database after moving the current "
-                           "database files into a recovery folder.");
+    text +=
+        QStringLiteral("\n\nTry a repair first. Reset starts with an empty database after moving the current "
+                       "database files into a recovery folder.");
     return text;
 }
 
@@ -72,24 +75,29 @@ bool AppDelegate::runStorageMigrationGate() {
         if (result) {
             if (*result && (*result)->performed) {
                 const SandboxMigrationOutcome& o = **result;
-                logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Sandbox-off data migration completed"),
-                        LogContext{{QStringLiteral("appSupportCopied"), QString::number(o.appSupportCopied)},
-                                   {QStringLiteral("appSupportSkipped"), QString::number(o.appSupportSkipped)},
-                                   {QStringLiteral("appSupportErrorSkipped"), QString::number(o.appSupportErrorSkipped)},
-                                   {QStringLiteral("preferencesImported"), QString::number(o.preferencesImported)},
-                                   {QStringLiteral("preferencesSkipped"), QString::number(o.preferencesSkipped)},
-                                   {QStringLiteral("logsCopied"), QString::number(o.logsCopied)}});
+                logInfo(
+                    DiagnosticLogCategory::lifecycle, QStringLiteral("Sandbox-off data migration completed"),
+                    LogContext{
+                        {QStringLiteral("appSupportCopied"), QString::number(o.appSupportCopied)},
+                        {QStringLiteral("appSupportSkipped"), QString::number(o.appSupportSkipped)},
+                        {QStringLiteral("appSupportErrorSkipped"), QString::number(o.appSupportErrorSkipped)},
+                        {QStringLiteral("preferencesImported"), QString::number(o.preferencesImported)},
+                        {QStringLiteral("preferencesSkipped"), QString::number(o.preferencesSkipped)},
+                        {QStringLiteral("logsCopied"), QString::number(o.logsCopied)}});
             }
             return true;
         }
         const QString error = result.error();
         const int choice = m_deps.dialogs->runCritical(
-            QStringLiteral("Zelk Rovozizoro could not migrate your existing data."), migrationInformative(error, note),
-            {QStringLiteral("Try Again"), QStringLiteral("Start Fresh\u2026"), QStringLiteral("Quit Zelk Rovozizoro")},
+            QStringLiteral("Zelk Rovozizoro could not migrate your existing data."),
+            migrationInformative(error, note),
+            {QStringLiteral("Try Again"), QStringLiteral("Start Fresh\u2026"),
+             QStringLiteral("Quit Zelk Rovozizoro")},
             true);
         if (choice == 0) {
-            note = QStringLiteral("Previous attempt also failed. If this keeps happening, Start Fresh will let you use "
-                                  "Zelk Rovozizoro without old data.");
+            note = QStringLiteral(
+                "Previous attempt also failed. If this keeps happening, Start Fresh will let you use "
+                "Zelk Rovozizoro without old data.");
             continue;
         }
         if (choice == 1) {
@@ -98,9 +106,10 @@ bool AppDelegate::runStorageMigrationGate() {
                 identifier = QStringLiteral("com.zelk.screenshot");
             const int confirm = m_deps.dialogs->runCritical(
                 QStringLiteral("Start Fresh Without Old Data?"),
-                QStringLiteral("Zelk Rovozizoro will launch with default settings and an empty capture history.\n\n"
-                               "Your old data remains in the sandbox container and is not deleted. You can access it "
-                               "manually at:\n~/Library/Containers/") +
+                QStringLiteral(
+                    "Zelk Rovozizoro will launch with default settings and an empty capture history.\n\n"
+                    "Your old data remains in the sandbox container and is not deleted. You can access it "
+                    "manually at:\n~/Library/Containers/") +
                     identifier + QStringLiteral("\n\nCurrent error:\n") + error,
                 {QStringLiteral("Start Fresh"), QStringLiteral("Cancel")}, false);
             if (confirm != 0) {
@@ -130,26 +139,30 @@ bool AppDelegate::runDatabaseGate() {
     QString note;
     const QString path = m_deps.services->databasePath();
     for (;;) {
-        const int choice = m_deps.dialogs->runCritical(
-            QStringLiteral("Zelk Rovozizoro could not open its database."), databaseInformative(path, error, note),
-            {QStringLiteral("Try Repair"), QStringLiteral("Reset Database..."), QStringLiteral("Quit Zelk Rovozizoro")},
-            true);
+        const int choice =
+            m_deps.dialogs->runCritical(QStringLiteral("Zelk Rovozizoro could not open its database."),
+                                        databaseInformative(path, error, note),
+                                        {QStringLiteral("Try Repair"), QStringLiteral("Reset Database..."),
+                                         QStringLiteral("Quit Zelk Rovozizoro")},
+                                        true);
         if (choice == 0) {
             const auto repaired = m_deps.services->attemptDatabaseRepair();
             if (repaired)
                 return true;
             error = repaired.error();
-            note = QStringLiteral("Repair did not succeed. You can reset the database after backing up the current "
-                                  "files, or quit Zelk Rovozizoro.");
+            note = QStringLiteral(
+                "Repair did not succeed. You can reset the database after backing up the current "
+                "files, or quit Zelk Rovozizoro.");
             continue;
         }
         if (choice == 1) {
             const int confirm = m_deps.dialogs->runCritical(
                 QStringLiteral("Reset Zelk Rovozizoro Database?"),
-                QStringLiteral("Zelk Rovozizoro will move the current database files into a recovery folder, then "
-                               "create a new empty database.\n\nThis resets capture history and cloud upload history "
-                               "inside Zelk Rovozizoro. Capture files on disk and cloud files are not deleted.\n\n"
-                               "Database:\n") +
+                QStringLiteral(
+                    "Zelk Rovozizoro will move the current database files into a recovery folder, then "
+                    "create a new empty database.\n\nThis resets capture history and cloud upload history "
+                    "inside Zelk Rovozizoro. Capture files on disk and cloud files are not deleted.\n\n"
+                    "Database:\n") +
                     path + QStringLiteral("\n\nCurrent error:\n") + error,
                 {QStringLiteral("Reset Database"), QStringLiteral("Cancel")}, false);
             if (confirm != 0) {
@@ -165,8 +178,9 @@ bool AppDelegate::runDatabaseGate() {
             const auto retried = m_deps.services->retryDatabaseInitialization();
             if (!retried) {
                 error = retried.error();
-                note = QStringLiteral("Reset moved the old database files aside, but Zelk Rovozizoro still could not "
-                                      "create a fresh database.");
+                note = QStringLiteral(
+                    "Reset moved the old database files aside, but Zelk Rovozizoro still could not "
+                    "create a fresh database.");
                 continue;
             }
             if (*archive)

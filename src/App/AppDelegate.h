@@ -23,7 +23,7 @@ public:
         LaunchDialogs* dialogs = nullptr;
         std::function<AppLaunchPolicy()> launchPolicyProvider;
         std::function<std::unique_ptr<AppCoordinator>()> makeCoordinator;
-        std::function<void()> terminate;              // asks the application to quit
+        std::function<void()> terminate; // asks the application to quit
         std::function<void(bool visible)> setDockIconVisible;
         std::function<bool()> hasVisibleWindows;
         std::function<QString()> bundleIdentifier;

@@ -10,18 +10,42 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 
-void CaptureDeepLinkTargets::captureFullscreen() { m_viewModel.captureFullscreen(); }
-void CaptureDeepLinkTargets::captureArea() { m_viewModel.captureArea(); }
-void CaptureDeepLinkTargets::captureRepeatArea() { m_viewModel.captureRepeatArea(); }
-void CaptureDeepLinkTargets::captureApplication() { m_viewModel.captureApplication(); }
-void CaptureDeepLinkTargets::captureActiveWindow() { m_viewModel.captureActiveWindow(); }
-void CaptureDeepLinkTargets::captureAreaAnnotate() { m_viewModel.captureAreaAnnotate(); }
-void CaptureDeepLinkTargets::captureScrolling() { m_viewModel.captureScrolling(); }
-void CaptureDeepLinkTargets::captureOCR() { m_viewModel.captureOCR(); }
-void CaptureDeepLinkTargets::captureSmartElement() { m_viewModel.captureSmartElement(); }
-void CaptureDeepLinkTargets::captureObjectCutout() { m_viewModel.captureObjectCutout(); }
-void CaptureDeepLinkTargets::startRecordingFlow() { m_viewModel.startRecordingFlow(); }
-void CaptureDeepLinkTargets::startApplicationRecordingFlow() { m_viewModel.startApplicationRecordingFlow(); }
+void CaptureDeepLinkTargets::captureFullscreen() {
+    m_viewModel.captureFullscreen();
+}
+void CaptureDeepLinkTargets::captureArea() {
+    m_viewModel.captureArea();
+}
+void CaptureDeepLinkTargets::captureRepeatArea() {
+    m_viewModel.captureRepeatArea();
+}
+void CaptureDeepLinkTargets::captureApplication() {
+    m_viewModel.captureApplication();
+}
+void CaptureDeepLinkTargets::captureActiveWindow() {
+    m_viewModel.captureActiveWindow();
+}
+void CaptureDeepLinkTargets::captureAreaAnnotate() {
+    m_viewModel.captureAreaAnnotate();
+}
+void CaptureDeepLinkTargets::captureScrolling() {
+    m_viewModel.captureScrolling();
+}
+void CaptureDeepLinkTargets::captureOCR() {
+    m_viewModel.captureOCR();
+}
+void CaptureDeepLinkTargets::captureSmartElement() {
+    m_viewModel.captureSmartElement();
+}
+void CaptureDeepLinkTargets::captureObjectCutout() {
+    m_viewModel.captureObjectCutout();
+}
+void CaptureDeepLinkTargets::startRecordingFlow() {
+    m_viewModel.startRecordingFlow();
+}
+void CaptureDeepLinkTargets::startApplicationRecordingFlow() {
+    m_viewModel.startApplicationRecordingFlow();
+}
 
 void CaptureDeepLinkTargets::openPreferencesWindow(std::optional<PreferencesTab> tab) {
     AppStatusBarController::shared().openPreferencesWindow(tab);
@@ -32,10 +56,11 @@ void CaptureDeepLinkTargets::toggleShortcutList() {
     static auto* monitor = new XInputKeyEventMonitor;
     static auto* owners = new DefaultShortcutOwners;
     static auto* overlay = new ShortcutOverlayManager(ShortcutOverlayManager::Dependencies{
-        [] { return ShortcutOverlayContentBuilder::buildSections(KeyboardShortcutManager::shared(), *owners); },
+        [] {
+            return ShortcutOverlayContentBuilder::buildSections(KeyboardShortcutManager::shared(), *owners);
+        },
         [] { return false; }, // no recording runs in this build
-        [] { AppStatusBarController::shared().openPreferencesWindow(PreferencesTab::shortcuts); },
-        monitor,
+        [] { AppStatusBarController::shared().openPreferencesWindow(PreferencesTab::shortcuts); }, monitor,
         [] { return WindowSystem::hasCompositingManager(); }});
     overlay->toggle();
 }

@@ -140,7 +140,9 @@ public:
     void prepareAreaSelectionWindows() override {}
     bool isShortcutEnabled(const QString&) const override { return true; }
     std::optional<MenuShortcut> shortcut(const QString&) const override { return std::nullopt; }
-    std::optional<OverlayMenuShortcut> applicationCaptureOverlayShortcut(bool) const override { return std::nullopt; }
+    std::optional<OverlayMenuShortcut> applicationCaptureOverlayShortcut(bool) const override {
+        return std::nullopt;
+    }
     std::optional<PendingFeatureIntro> pendingFeatureIntro() const override { return std::nullopt; }
     void showPendingFeatureIntro() override {}
 

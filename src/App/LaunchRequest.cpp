@@ -36,7 +36,9 @@ QByteArray LaunchRequest::encode() const {
         u.append(url.toString(QUrl::FullyEncoded));
     for (const QString& file : files)
         f.append(file);
-    return QJsonDocument(QJsonObject{{QStringLiteral("v"), 1}, {QStringLiteral("urls"), u}, {QStringLiteral("files"), f}})
+    return QJsonDocument(QJsonObject{{QStringLiteral("v"), 1},
+                                     {QStringLiteral("urls"), u},
+                                     {QStringLiteral("files"), f}})
         .toJson(QJsonDocument::Compact);
 }
 

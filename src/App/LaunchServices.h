@@ -52,7 +52,9 @@ public:
     std::expected<void, QString> skipStorageMigration() override { return {}; }
     std::expected<void, QString> prepareDatabase() override { return {}; }
     std::expected<void, QString> attemptDatabaseRepair() override { return {}; }
-    std::expected<std::optional<QString>, QString> resetDatabaseFiles() override { return std::optional<QString>{}; }
+    std::expected<std::optional<QString>, QString> resetDatabaseFiles() override {
+        return std::optional<QString>{};
+    }
     std::expected<void, QString> retryDatabaseInitialization() override { return {}; }
     QString databasePath() const override { return {}; }
     void cleanupOrphanedTemporaryCaptures() override {}

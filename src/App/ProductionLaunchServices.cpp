@@ -7,11 +7,12 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/History/CaptureHistoryRetentionService.h"
+#include "Services/History/DatabaseManager.h"
 #include "Services/Migration/LegacyBrandingMigration.h"
 #include "Services/Migration/SandboxOffDataMigrationService.h"
-#include "Services/History/DatabaseManager.h"
 
-std::expected<std::optional<SandboxMigrationOutcome>, QString> ProductionLaunchServices::runStorageMigration() {
+std::expected<std::optional<SandboxMigrationOutcome>, QString>
+ProductionLaunchServices::runStorageMigration() {
     const auto result = SandboxOffDataMigrationService::shared().runIfNeeded();
     if (!result)
         return std::unexpected(result.error().localizedDescription());
@@ -60,7 +61,9 @@ std::expected<void, QString> ProductionLaunchServices::retryDatabaseInitializati
     return {};
 }
 
-QString ProductionLaunchServices::databasePath() const { return DatabaseManager::defaultDatabaseURL(); }
+QString ProductionLaunchServices::databasePath() const {
+    return DatabaseManager::defaultDatabaseURL();
+}
 
 void ProductionLaunchServices::cleanupOrphanedTemporaryCaptures() {
     CaptureServices::tempCaptureManager().cleanupOrphanedFiles();
@@ -79,8 +82,8 @@ LaunchHooks productionLaunchHooks() {
                              if (r.error)
                                  out.error = DiagnosticError(QStringLiteral("FileOperationError"),
                                                              static_cast<qint64>(r.error->code),
-                                                             r.error->message + QStringLiteral(" (") + r.failedPath +
-                                                                 QStringLiteral(")"));
+                                                             r.error->message + QStringLiteral(" (") +
+                                                                 r.failedPath + QStringLiteral(")"));
                              done(out);
                              watcher->deleteLater();
                          });

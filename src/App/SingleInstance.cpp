@@ -132,7 +132,8 @@ void SingleInstance::acceptConnections() {
             const auto request = LaunchRequest::decode(buffer->mid(4, length));
             buffer->clear();
             if (!request) {
-                logWarning(DiagnosticLogCategory::system, QStringLiteral("Rejected malformed launch request"));
+                logWarning(DiagnosticLogCategory::system,
+                           QStringLiteral("Rejected malformed launch request"));
                 socket->abort();
                 return;
             }

@@ -2,27 +2,27 @@
 
 #include "AppCoordinator.h"
 #include "AppDelegate.h"
+#include "AppLaunchPolicy.h"
 #include "AppStatusBarController.h"
 #include "CaptureDeepLinkTargets.h"
-#include "LaunchServices.h"
-#include "ProductionLaunchServices.h"
-#include "AppLaunchPolicy.h"
-#include "LaunchRequest.h"
-#include "SingleInstance.h"
 #include "Features/Capture/CaptureServices.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
+#include "LaunchRequest.h"
+#include "LaunchServices.h"
 #include "Platform/Appearance/PortalSystemAppearance.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Services/Capture/TempCaptureManager.h"
-#include "Services/Clipboard/ClipboardHelper.h"
-#include "Services/Appearance/ThemeManager.h"
-#include "Shared/Localization/AppLanguageManager.h"
-#include "Shared/Localization/L10n.h"
 #include "Platform/ScreenCapture/ScreenCaptureAccess.h"
+#include "ProductionLaunchServices.h"
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/AppIdentity/AppIdentityManager.h"
+#include "Services/Appearance/ThemeManager.h"
+#include "Services/Capture/TempCaptureManager.h"
+#include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Localization/AppLanguageManager.h"
+#include "Shared/Localization/L10n.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -122,7 +122,8 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     L10n::setProcessLanguage(AppLanguageManager::launchLanguage());
 
     // A relaunch (after a change of language) waits for the old process to let go of the instance.
-    if (const auto previous = AppLanguageManager::relaunchedFromProcess(QProcessEnvironment::systemEnvironment()))
+    if (const auto previous =
+            AppLanguageManager::relaunchedFromProcess(QProcessEnvironment::systemEnvironment()))
         waitForProcessExit(static_cast<pid_t>(*previous), 10000);
 
     // A running instance takes this launch's request; this process then has nothing left to do.
@@ -157,7 +158,8 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     ThemeManager theme(defaults, systemAppearance);
     ThemeManager::setShared(&theme);
     applyColorScheme(app, theme);
-    QObject::connect(&theme, &ThemeManager::systemAppearanceChanged, &app, [&] { applyColorScheme(app, theme); });
+    QObject::connect(&theme, &ThemeManager::systemAppearanceChanged, &app,
+                     [&] { applyColorScheme(app, theme); });
 
     SingleInstance instance(socketPath);
     const bool isPrimary = instance.listen();
@@ -176,7 +178,8 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
             auto coordinator = std::make_unique<AppCoordinator>(defaults, productionLaunchHooks());
             coordinator->setStatusBarController(&AppStatusBarController::shared());
             // Created once launch has passed its gates: the view model reaches the database.
-            coordinator->setTargets(std::make_unique<CaptureDeepLinkTargets>(CaptureServices::screenCaptureViewModel()));
+            coordinator->setTargets(
+                std::make_unique<CaptureDeepLinkTargets>(CaptureServices::screenCaptureViewModel()));
             return coordinator;
         },
         [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },

@@ -16,25 +16,31 @@ struct Route {
 const QList<Route>& routeTable() {
     static const QList<Route> table{
         {Kind::captureFullscreen,
-         {"capture/fullscreen", "capture-screen", "capture-fullscreen", "fullscreen", "screenshot/fullscreen"}},
+         {"capture/fullscreen", "capture-screen", "capture-fullscreen", "fullscreen",
+          "screenshot/fullscreen"}},
         {Kind::captureArea, {"capture/area", "capture-area", "area", "screenshot/area"}},
         {Kind::captureRepeatArea,
          {"capture/repeat-area", "repeat-area", "capture-repeat-area", "screenshot/repeat-area"}},
         {Kind::captureApplication,
-         {"capture/application", "capture/window", "application-capture", "window-capture", "screenshot/window"}},
+         {"capture/application", "capture/window", "application-capture", "window-capture",
+          "screenshot/window"}},
         {Kind::captureActiveWindow,
          {"capture/active-window", "capture/focused-window", "active-window-capture", "active-window",
           "screenshot/active-window"}},
         {Kind::captureAreaAnnotate,
          {"capture/area-annotate", "capture-area-annotate", "area-annotate", "screenshot/area-annotate"}},
         {Kind::captureScrolling,
-         {"capture/scrolling", "scrolling-capture", "capture-scrolling", "scrolling", "screenshot/scrolling"}},
+         {"capture/scrolling", "scrolling-capture", "capture-scrolling", "scrolling",
+          "screenshot/scrolling"}},
         {Kind::captureOCR, {"capture/ocr", "capture/text", "capture-text", "ocr", "text"}},
-        {Kind::captureSmartElement, {"capture/smart-element", "smart-element", "capture-smart-element", "smart"}},
-        {Kind::captureObjectCutout, {"capture/object-cutout", "object-cutout", "capture-object-cutout", "cutout"}},
+        {Kind::captureSmartElement,
+         {"capture/smart-element", "smart-element", "capture-smart-element", "smart"}},
+        {Kind::captureObjectCutout,
+         {"capture/object-cutout", "object-cutout", "capture-object-cutout", "cutout"}},
         {Kind::recordScreen, {"record/screen", "record-screen", "screen-recording", "recording", "record"}},
         {Kind::recordApplication,
-         {"record/application", "record/window", "application-recording", "window-recording", "recording/window"}},
+         {"record/application", "record/window", "application-recording", "window-recording",
+          "recording/window"}},
         {Kind::openAnnotate, {"open/annotate", "annotate", "open-annotate"}},
         {Kind::openCombineImages, {"open/combine", "combine", "combine-images", "open-combine"}},
         {Kind::openVideoEditor, {"open/video-editor", "video-editor", "edit-video", "open-video-editor"}},
@@ -156,25 +162,44 @@ std::optional<ZuriVedizoduvuDeepLinkAction> ZuriVedizoduvuDeepLinkAction::fromUr
 
 QString toRaw(Kind kind) {
     switch (kind) {
-    case Kind::captureFullscreen: return QStringLiteral("captureFullscreen");
-    case Kind::captureArea: return QStringLiteral("captureArea");
-    case Kind::captureRepeatArea: return QStringLiteral("captureRepeatArea");
-    case Kind::captureApplication: return QStringLiteral("captureApplication");
-    case Kind::captureActiveWindow: return QStringLiteral("captureActiveWindow");
-    case Kind::captureAreaAnnotate: return QStringLiteral("captureAreaAnnotate");
-    case Kind::captureScrolling: return QStringLiteral("captureScrolling");
-    case Kind::captureOCR: return QStringLiteral("captureOCR");
-    case Kind::captureSmartElement: return QStringLiteral("captureSmartElement");
-    case Kind::captureObjectCutout: return QStringLiteral("captureObjectCutout");
-    case Kind::recordScreen: return QStringLiteral("recordScreen");
-    case Kind::recordApplication: return QStringLiteral("recordApplication");
-    case Kind::openAnnotate: return QStringLiteral("openAnnotate");
-    case Kind::openCombineImages: return QStringLiteral("openCombineImages");
-    case Kind::openVideoEditor: return QStringLiteral("openVideoEditor");
-    case Kind::openCloudUploads: return QStringLiteral("openCloudUploads");
-    case Kind::openHistory: return QStringLiteral("openHistory");
-    case Kind::showShortcutList: return QStringLiteral("showShortcutList");
-    case Kind::openSettings: return QStringLiteral("openSettings");
+    case Kind::captureFullscreen:
+        return QStringLiteral("captureFullscreen");
+    case Kind::captureArea:
+        return QStringLiteral("captureArea");
+    case Kind::captureRepeatArea:
+        return QStringLiteral("captureRepeatArea");
+    case Kind::captureApplication:
+        return QStringLiteral("captureApplication");
+    case Kind::captureActiveWindow:
+        return QStringLiteral("captureActiveWindow");
+    case Kind::captureAreaAnnotate:
+        return QStringLiteral("captureAreaAnnotate");
+    case Kind::captureScrolling:
+        return QStringLiteral("captureScrolling");
+    case Kind::captureOCR:
+        return QStringLiteral("captureOCR");
+    case Kind::captureSmartElement:
+        return QStringLiteral("captureSmartElement");
+    case Kind::captureObjectCutout:
+        return QStringLiteral("captureObjectCutout");
+    case Kind::recordScreen:
+        return QStringLiteral("recordScreen");
+    case Kind::recordApplication:
+        return QStringLiteral("recordApplication");
+    case Kind::openAnnotate:
+        return QStringLiteral("openAnnotate");
+    case Kind::openCombineImages:
+        return QStringLiteral("openCombineImages");
+    case Kind::openVideoEditor:
+        return QStringLiteral("openVideoEditor");
+    case Kind::openCloudUploads:
+        return QStringLiteral("openCloudUploads");
+    case Kind::openHistory:
+        return QStringLiteral("openHistory");
+    case Kind::showShortcutList:
+        return QStringLiteral("showShortcutList");
+    case Kind::openSettings:
+        return QStringLiteral("openSettings");
     }
     return {};
 }

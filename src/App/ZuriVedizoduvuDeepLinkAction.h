@@ -9,10 +9,25 @@
 // The one action a zurivedizoduvu: URL names.
 struct ZuriVedizoduvuDeepLinkAction {
     enum class Kind {
-        captureFullscreen, captureArea, captureRepeatArea, captureApplication, captureActiveWindow,
-        captureAreaAnnotate, captureScrolling, captureOCR, captureSmartElement, captureObjectCutout, recordScreen,
-        recordApplication, openAnnotate, openCombineImages, openVideoEditor, openCloudUploads, openHistory,
-        showShortcutList, openSettings
+        captureFullscreen,
+        captureArea,
+        captureRepeatArea,
+        captureApplication,
+        captureActiveWindow,
+        captureAreaAnnotate,
+        captureScrolling,
+        captureOCR,
+        captureSmartElement,
+        captureObjectCutout,
+        recordScreen,
+        recordApplication,
+        openAnnotate,
+        openCombineImages,
+        openVideoEditor,
+        openCloudUploads,
+        openHistory,
+        showShortcutList,
+        openSettings
     };
 
     Kind kind = Kind::captureFullscreen;

@@ -32,18 +32,42 @@ void ZuriVedizoduvuDeepLinkHandler::handle(const QUrl& url) {
 
     bool raise = false;
     switch (action->kind) {
-    case Kind::captureFullscreen: m_targets.captureFullscreen(); break;
-    case Kind::captureArea: m_targets.captureArea(); break;
-    case Kind::captureRepeatArea: m_targets.captureRepeatArea(); break;
-    case Kind::captureApplication: m_targets.captureApplication(); break;
-    case Kind::captureActiveWindow: m_targets.captureActiveWindow(); break;
-    case Kind::captureAreaAnnotate: m_targets.captureAreaAnnotate(); break;
-    case Kind::captureScrolling: m_targets.captureScrolling(); break;
-    case Kind::captureOCR: m_targets.captureOCR(); break;
-    case Kind::captureSmartElement: m_targets.captureSmartElement(); break;
-    case Kind::captureObjectCutout: m_targets.captureObjectCutout(); break;
-    case Kind::recordScreen: m_targets.startRecordingFlow(); break;
-    case Kind::recordApplication: m_targets.startApplicationRecordingFlow(); break;
+    case Kind::captureFullscreen:
+        m_targets.captureFullscreen();
+        break;
+    case Kind::captureArea:
+        m_targets.captureArea();
+        break;
+    case Kind::captureRepeatArea:
+        m_targets.captureRepeatArea();
+        break;
+    case Kind::captureApplication:
+        m_targets.captureApplication();
+        break;
+    case Kind::captureActiveWindow:
+        m_targets.captureActiveWindow();
+        break;
+    case Kind::captureAreaAnnotate:
+        m_targets.captureAreaAnnotate();
+        break;
+    case Kind::captureScrolling:
+        m_targets.captureScrolling();
+        break;
+    case Kind::captureOCR:
+        m_targets.captureOCR();
+        break;
+    case Kind::captureSmartElement:
+        m_targets.captureSmartElement();
+        break;
+    case Kind::captureObjectCutout:
+        m_targets.captureObjectCutout();
+        break;
+    case Kind::recordScreen:
+        m_targets.startRecordingFlow();
+        break;
+    case Kind::recordApplication:
+        m_targets.startApplicationRecordingFlow();
+        break;
     case Kind::openAnnotate:
         m_targets.openEmptyAnnotation();
         raise = true;
@@ -59,10 +83,18 @@ void ZuriVedizoduvuDeepLinkHandler::handle(const QUrl& url) {
         m_targets.openEmptyVideoEditor();
         raise = true;
         break;
-    case Kind::openCloudUploads: raise = m_targets.toggleCloudUploads(); break;
-    case Kind::openHistory: m_targets.toggleHistory(); break;
-    case Kind::showShortcutList: m_targets.toggleShortcutList(); break;
-    case Kind::openSettings: m_targets.openPreferencesWindow(action->tab); break;
+    case Kind::openCloudUploads:
+        raise = m_targets.toggleCloudUploads();
+        break;
+    case Kind::openHistory:
+        m_targets.toggleHistory();
+        break;
+    case Kind::showShortcutList:
+        m_targets.toggleShortcutList();
+        break;
+    case Kind::openSettings:
+        m_targets.openPreferencesWindow(action->tab);
+        break;
     }
     if (raise)
         m_targets.activateApplication();

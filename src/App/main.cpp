@@ -1,3 +1,5 @@
 #include "App/ZuriVedizoduvuApp.h"
 
-int main(int argc, char** argv) { return ZuriVedizoduvuApp::main(argc, argv); }
+int main(int argc, char** argv) {
+    return ZuriVedizoduvuApp::main(argc, argv);
+}

@@ -16,8 +16,8 @@ protected:
     RecordingLogger log;
     UserDefaults defaults{home.filePath("d.json")};
     QStringList calls;
-    ConfigurationAutoImportResult importResult{Status::applied, "/home/u/.config/zelk-screenshot/config.toml", 4, 1, 0,
-                                               std::nullopt};
+    ConfigurationAutoImportResult importResult{
+        Status::applied, "/home/u/.config/zelk-screenshot/config.toml", 4, 1, 0, std::nullopt};
     BrandingMigrationResult branding;
     bool pendingSync = false;
     std::expected<void, DiagnosticError> syncOutcome;
@@ -64,20 +64,21 @@ TEST_F(AppCoordinatorTest, LaunchRunsItsStepsInOrder) {
     c.applicationDidFinishLaunching();
     QTest::qWait(50);
     // An applied import with nothing migrated schedules no sync.
-    EXPECT_EQ(calls, (QStringList{"import", "branding", "syncStart", "metadataStart", "retention", "statusItem",
-                                  "splash", "featureIntro"}));
+    EXPECT_EQ(calls, (QStringList{"import", "branding", "syncStart", "metadataStart", "retention",
+                                  "statusItem", "splash", "featureIntro"}));
     const QStringList m = messages();
-    const QStringList expected{"App launch sequence started",     "TOML configuration auto-applied",
-                               "Background schedulers started",   "Status bar controller configured",
-                               "App notifications observed",      "Splash presentation scheduled"};
+    const QStringList expected{"App launch sequence started",   "TOML configuration auto-applied",
+                               "Background schedulers started", "Status bar controller configured",
+                               "App notifications observed",    "Splash presentation scheduled"};
     qsizetype at = 0;
     for (const QString& line : expected) {
         const qsizetype found = m.indexOf(line, at);
         EXPECT_GE(found, at) << line.toStdString();
         at = found + 1;
     }
-    EXPECT_EQ(*log.entries("TOML configuration auto-applied")[0].context,
-              (LogContext{{"changes", "4"}, {"errors", "0"}, {"file", importResult.filePath}, {"warnings", "1"}}));
+    EXPECT_EQ(
+        *log.entries("TOML configuration auto-applied")[0].context,
+        (LogContext{{"changes", "4"}, {"errors", "0"}, {"file", importResult.filePath}, {"warnings", "1"}}));
 }
 
 TEST_F(AppCoordinatorTest, ImportOutcomesDecideTheLaunchSync) {
@@ -93,8 +94,8 @@ TEST_F(AppCoordinatorTest, ImportOutcomesDecideTheLaunchSync) {
         {Status::failed, false, "TOML configuration auto-apply failed", true},
         {Status::skippedMissingFile, false, "TOML configuration auto-apply skipped; file missing", true},
         {Status::skippedUnchanged, false, "TOML configuration auto-apply skipped; file unchanged", true},
-        {Status::skippedPermissionRequired, false, "TOML configuration auto-apply skipped; folder access required",
-         true},
+        {Status::skippedPermissionRequired, false,
+         "TOML configuration auto-apply skipped; folder access required", true},
     };
     for (const Case& c : cases) {
         calls.clear();
@@ -159,11 +160,13 @@ TEST_F(AppCoordinatorTest, QuitFlushesAPendingSyncAndGoesOnWhenItFails) {
     c.applicationDidFinishLaunching();
     calls.clear();
     pendingSync = true;
-    syncOutcome = std::unexpected(DiagnosticError("ZelkConfigurationSyncError", 2, "The folder is read-only."));
+    syncOutcome =
+        std::unexpected(DiagnosticError("ZelkConfigurationSyncError", 2, "The folder is read-only."));
     c.applicationWillTerminate();
     EXPECT_EQ(calls, (QStringList{"syncNow", "metadataStop", "syncStop"}));
     const QStringList m = messages();
-    const qsizetype failed = m.indexOf("TOML configuration sync before termination failed: The folder is read-only.");
+    const qsizetype failed =
+        m.indexOf("TOML configuration sync before termination failed: The folder is read-only.");
     EXPECT_GE(failed, 0);
     EXPECT_GT(m.indexOf("App terminated normally"), failed);
 }

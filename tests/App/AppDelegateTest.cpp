@@ -1,12 +1,12 @@
-#include "App/AppCoordinator.h"
 #include "App/AppDelegate.h"
+#include "App/AppCoordinator.h"
 #include "App/DeepLinkTargets.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
-#include <deque>
 #include "ScriptedLaunchDialogs.h"
+#include <deque>
 
 #include <gtest/gtest.h>
 
@@ -52,14 +52,15 @@ private:
     }
 };
 
-
 class RecordingTargets : public UnbuiltDeepLinkTargets {
 public:
     QStringList* calls;
     explicit RecordingTargets(QStringList* c) : calls(c) {}
     void toggleHistory() override { *calls << "history"; }
     void openFileInAnnotation(const QString& p) override { *calls << "open:" + p; }
-    void openPreferencesWindow(std::optional<PreferencesTab> t) override { *calls << "settings:" + toRaw(*t); }
+    void openPreferencesWindow(std::optional<PreferencesTab> t) override {
+        *calls << "settings:" + toRaw(*t);
+    }
 };
 
 class AppDelegateTest : public ::testing::Test {
@@ -75,16 +76,18 @@ protected:
     bool visibleWindows = false;
 
     AppDelegate makeDelegate(int screens = 1) {
-        return AppDelegate(AppDelegate::Dependencies{
-            &defaults, &services, &dialogs,
-            [screens] { return AppLaunchPolicy{{}, [screens] { return screens; }}; },
-            [this] {
-                auto c = std::make_unique<AppCoordinator>(defaults);
-                c->setTargets(std::make_unique<RecordingTargets>(&routed));
-                return c;
-            },
-            [this] { terminated = true; }, [this](bool v) { dockShown = v; }, [this] { return visibleWindows; },
-            [] { return QString(); }});
+        return AppDelegate(
+            AppDelegate::Dependencies{&defaults, &services, &dialogs,
+                                      [screens] {
+                                          return AppLaunchPolicy{{}, [screens] { return screens; }};
+                                      },
+                                      [this] {
+                                          auto c = std::make_unique<AppCoordinator>(defaults);
+                                          c->setTargets(std::make_unique<RecordingTargets>(&routed));
+                                          return c;
+                                      },
+                                      [this] { terminated = true; }, [this](bool v) { dockShown = v; },
+                                      [this] { return visibleWindows; }, [] { return QString(); }});
     }
 };
 
@@ -129,7 +132,8 @@ TEST_F(AppDelegateTest, HeadlessLaunchStartsNothingAndKeepsRequestsQueued) {
 }
 
 TEST_F(AppDelegateTest, MigrationRecoveryRetriesStartsFreshOrQuits) {
-    // Try Again (fails again, now with a note), Start Fresh -> Cancel (runs again, no note), Start Fresh -> confirm.
+    // Try Again (fails again, now with a note), Start Fresh -> Cancel (runs again, no note), Start Fresh ->
+    // confirm.
     services.migrations = {std::unexpected(QString("disk full")), std::unexpected(QString("disk full")),
                            std::unexpected(QString("disk full"))};
     dialogs.answers = {0, 1, 1, 1, 0};
@@ -139,7 +143,8 @@ TEST_F(AppDelegateTest, MigrationRecoveryRetriesStartsFreshOrQuits) {
     EXPECT_EQ(dialogs.messages.size(), 5);
     EXPECT_FALSE(dialogs.informatives[0].contains("Previous attempt also failed"));
     EXPECT_TRUE(dialogs.informatives[1].contains("Error:\ndisk full\n\nPrevious attempt also failed."));
-    EXPECT_TRUE(dialogs.informatives[2].contains("~/Library/Containers/com.zelk.screenshot\n\nCurrent error:\ndisk full"));
+    EXPECT_TRUE(dialogs.informatives[2].contains(
+        "~/Library/Containers/com.zelk.screenshot\n\nCurrent error:\ndisk full"));
     EXPECT_FALSE(dialogs.informatives[3].contains("Previous attempt"));
     EXPECT_TRUE(services.calls.contains("skip"));
     EXPECT_TRUE(log.contains("Sandbox-off data migration skipped by user (Start Fresh)"));
@@ -161,7 +166,8 @@ TEST_F(AppDelegateTest, DatabaseRecoveryRepairThenReset) {
     AppDelegate d = makeDelegate();
     d.applicationDidFinishLaunching();
     ASSERT_NE(d.coordinator(), nullptr);
-    EXPECT_TRUE(dialogs.informatives[0].contains("Database:\n/data/zurivedizoduvu.db\n\nError:\nmalformed\n\nTry a repair"));
+    EXPECT_TRUE(dialogs.informatives[0].contains(
+        "Database:\n/data/zurivedizoduvu.db\n\nError:\nmalformed\n\nTry a repair"));
     EXPECT_TRUE(dialogs.informatives[1].contains("Error:\nstill malformed\n\nRepair did not succeed."));
     EXPECT_FALSE(dialogs.informatives[3].contains("Repair did not succeed."));
     const auto reset = log.entries("Database reset during launch");

@@ -1,5 +1,5 @@
-#include "App/AppCoordinator.h"
 #include "App/AppLaunchPolicy.h"
+#include "App/AppCoordinator.h"
 #include "App/ZuriVedizoduvuApp.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/TempHome.h"

@@ -10,8 +10,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
-#include <QtEndian>
 #include <QSignalSpy>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,18 +24,32 @@ std::optional<ZuriVedizoduvuDeepLinkAction> parse(const char* url) {
 
 TEST(DeepLinkAction, EveryRouteOfTheTable) {
     const std::pair<Kind, QStringList> table[] = {
-        {Kind::captureFullscreen, {"capture/fullscreen", "capture-screen", "capture-fullscreen", "fullscreen", "screenshot/fullscreen"}},
+        {Kind::captureFullscreen,
+         {"capture/fullscreen", "capture-screen", "capture-fullscreen", "fullscreen",
+          "screenshot/fullscreen"}},
         {Kind::captureArea, {"capture/area", "capture-area", "area", "screenshot/area"}},
-        {Kind::captureRepeatArea, {"capture/repeat-area", "repeat-area", "capture-repeat-area", "screenshot/repeat-area"}},
-        {Kind::captureApplication, {"capture/application", "capture/window", "application-capture", "window-capture", "screenshot/window"}},
-        {Kind::captureActiveWindow, {"capture/active-window", "capture/focused-window", "active-window-capture", "active-window", "screenshot/active-window"}},
-        {Kind::captureAreaAnnotate, {"capture/area-annotate", "capture-area-annotate", "area-annotate", "screenshot/area-annotate"}},
-        {Kind::captureScrolling, {"capture/scrolling", "scrolling-capture", "capture-scrolling", "scrolling", "screenshot/scrolling"}},
+        {Kind::captureRepeatArea,
+         {"capture/repeat-area", "repeat-area", "capture-repeat-area", "screenshot/repeat-area"}},
+        {Kind::captureApplication,
+         {"capture/application", "capture/window", "application-capture", "window-capture",
+          "screenshot/window"}},
+        {Kind::captureActiveWindow,
+         {"capture/active-window", "capture/focused-window", "active-window-capture", "active-window",
+          "screenshot/active-window"}},
+        {Kind::captureAreaAnnotate,
+         {"capture/area-annotate", "capture-area-annotate", "area-annotate", "screenshot/area-annotate"}},
+        {Kind::captureScrolling,
+         {"capture/scrolling", "scrolling-capture", "capture-scrolling", "scrolling",
+          "screenshot/scrolling"}},
         {Kind::captureOCR, {"capture/ocr", "capture/text", "capture-text", "ocr", "text"}},
-        {Kind::captureSmartElement, {"capture/smart-element", "smart-element", "capture-smart-element", "smart"}},
-        {Kind::captureObjectCutout, {"capture/object-cutout", "object-cutout", "capture-object-cutout", "cutout"}},
+        {Kind::captureSmartElement,
+         {"capture/smart-element", "smart-element", "capture-smart-element", "smart"}},
+        {Kind::captureObjectCutout,
+         {"capture/object-cutout", "object-cutout", "capture-object-cutout", "cutout"}},
         {Kind::recordScreen, {"record/screen", "record-screen", "screen-recording", "recording", "record"}},
-        {Kind::recordApplication, {"record/application", "record/window", "application-recording", "window-recording", "recording/window"}},
+        {Kind::recordApplication,
+         {"record/application", "record/window", "application-recording", "window-recording",
+          "recording/window"}},
         {Kind::openAnnotate, {"open/annotate", "annotate", "open-annotate"}},
         {Kind::openCombineImages, {"open/combine", "combine", "combine-images", "open-combine"}},
         {Kind::openVideoEditor, {"open/video-editor", "video-editor", "edit-video", "open-video-editor"}},
@@ -47,7 +61,8 @@ TEST(DeepLinkAction, EveryRouteOfTheTable) {
     int routes = 0;
     for (const auto& [kind, list] : table)
         for (const QString& route : list) {
-            for (const QString& form : {QStringLiteral("zurivedizoduvu://"), QStringLiteral("zurivedizoduvu:")}) {
+            for (const QString& form :
+                 {QStringLiteral("zurivedizoduvu://"), QStringLiteral("zurivedizoduvu:")}) {
                 const auto action = ZuriVedizoduvuDeepLinkAction::fromUrl(QUrl(form + route));
                 ASSERT_TRUE(action) << (form + route).toStdString();
                 EXPECT_EQ(action->kind, kind) << (form + route).toStdString();
@@ -62,8 +77,9 @@ TEST(DeepLinkAction, FormsCaseAndRejections) {
     EXPECT_EQ(parse("ZURIVEDIZODUVU://Capture/Area/")->kind, Kind::captureArea);
     EXPECT_EQ(parse("zurivedizoduvu://capture//area")->kind, Kind::captureArea);
     EXPECT_EQ(parse("zurivedizoduvu://capture/area?x=1#frag")->kind, Kind::captureArea);
-    for (const char* bad : {"zurivedizoduvu://capture/area/now", "zurivedizoduvu://", "zurivedizoduvux://capture/area",
-                            "https://capture/area", "capture/area", "zurivedizoduvu://settingsx"})
+    for (const char* bad :
+         {"zurivedizoduvu://capture/area/now", "zurivedizoduvu://", "zurivedizoduvux://capture/area",
+          "https://capture/area", "capture/area", "zurivedizoduvu://settingsx"})
         EXPECT_FALSE(parse(bad)) << bad;
 }
 
@@ -93,12 +109,14 @@ TEST(DeepLinkAction, CombineFiles) {
     TempHome home;
     const auto two = parse("zurivedizoduvu://combine?file=/tmp/a.png&File=~/b.png&other=/x");
     ASSERT_TRUE(two);
-    EXPECT_EQ(two->files, (QList<QUrl>{QUrl::fromLocalFile("/tmp/a.png"), QUrl::fromLocalFile(home.path() + "/b.png")}));
+    EXPECT_EQ(two->files,
+              (QList<QUrl>{QUrl::fromLocalFile("/tmp/a.png"), QUrl::fromLocalFile(home.path() + "/b.png")}));
     EXPECT_EQ(parse("zurivedizoduvu://combine?file=file:///tmp/x/../a.png")->files,
               QList<QUrl>{QUrl::fromLocalFile("/tmp/a.png")});
     EXPECT_EQ(parse("zurivedizoduvu://combine?file=&file=/tmp/a%20b.png")->files,
               QList<QUrl>{QUrl::fromLocalFile("/tmp/a b.png")});
-    EXPECT_EQ(parse("zurivedizoduvu://combine?file=/a&file=/b&file=/c")->logName(), QStringLiteral("openCombine(3)"));
+    EXPECT_EQ(parse("zurivedizoduvu://combine?file=/a&file=/b&file=/c")->logName(),
+              QStringLiteral("openCombine(3)"));
 }
 
 class RecordingTargets : public UnbuiltDeepLinkTargets {
@@ -106,7 +124,9 @@ public:
     QStringList calls;
     bool uploadsShown = false;
     void captureArea() override { calls << "captureArea"; }
-    void openCombineImages(const QList<QUrl>& f) override { calls << QStringLiteral("combine:%1").arg(f.size()); }
+    void openCombineImages(const QList<QUrl>& f) override {
+        calls << QStringLiteral("combine:%1").arg(f.size());
+    }
     void presentCombinePicker() override { calls << "picker"; }
     bool toggleCloudUploads() override {
         uploadsShown = !uploadsShown;
@@ -130,7 +150,8 @@ TEST(DeepLinkHandler, GateParseLogDispatch) {
     handler.handle(QUrl("zurivedizoduvu://capture/area"));
     EXPECT_TRUE(targets.calls.isEmpty());
     ASSERT_EQ(log.entries().size(), 1u);
-    EXPECT_EQ(log.entries()[0].message, QStringLiteral("Ignored deeplink because URL scheme is disabled in preferences"));
+    EXPECT_EQ(log.entries()[0].message,
+              QStringLiteral("Ignored deeplink because URL scheme is disabled in preferences"));
     EXPECT_EQ(log.entries()[0].context->value("url"), QStringLiteral("zurivedizoduvu://capture/area"));
 
     defaults.set(QStringLiteral("urlSchemeEnabled"), QStringLiteral("no")); // text: enabled
@@ -142,11 +163,12 @@ TEST(DeepLinkHandler, GateParseLogDispatch) {
     handler.handle(QUrl("zurivedizoduvu://uploads"));
     handler.handle(QUrl("zurivedizoduvu://settings/cloud"));
     handler.handle(QUrl("zurivedizoduvu://nope"));
-    EXPECT_EQ(targets.calls, (QStringList{"captureArea", "picker", "activate", "combine:2", "activate", "uploads",
-                                          "activate", "uploads", "settings:cloud"}));
+    EXPECT_EQ(targets.calls, (QStringList{"captureArea", "picker", "activate", "combine:2", "activate",
+                                          "uploads", "activate", "uploads", "settings:cloud"}));
     const auto warnings = log.entries("Ignored unsupported deeplink");
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(*warnings[0].context, (LogContext{{"host", "nope"}, {"path", ""}, {"scheme", "zurivedizoduvu"}}));
+    EXPECT_EQ(*warnings[0].context,
+              (LogContext{{"host", "nope"}, {"path", ""}, {"scheme", "zurivedizoduvu"}}));
     EXPECT_EQ(log.entries("Handling deeplink").size(), 6u);
 }
 
@@ -158,9 +180,12 @@ TEST(LaunchRequest, ArgumentsAndWireFormat) {
     EXPECT_EQ(LaunchRequest::decode(r.encode()), r);
     EXPECT_TRUE(LaunchRequest::decode(LaunchRequest{}.encode())->isReopen());
 
-    const char* rejected[] = {
-        "not json", R"({"v":2,"urls":[],"files":[]})", R"({"v":1,"urls":["https://evil"],"files":[]})",
-        R"({"v":1,"urls":[],"files":["relative/path"]})", R"({"v":1,"urls":[1],"files":[]})", R"({"v":1})"};
+    const char* rejected[] = {"not json",
+                              R"({"v":2,"urls":[],"files":[]})",
+                              R"({"v":1,"urls":["https://evil"],"files":[]})",
+                              R"({"v":1,"urls":[],"files":["relative/path"]})",
+                              R"({"v":1,"urls":[1],"files":[]})",
+                              R"({"v":1})"};
     for (const char* bad : rejected)
         EXPECT_FALSE(LaunchRequest::decode(bad)) << bad;
     EXPECT_FALSE(LaunchRequest::decode(QByteArray(LaunchRequest::maxEncodedSize + 1, ' ')));

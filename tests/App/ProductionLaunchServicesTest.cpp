@@ -1,19 +1,18 @@
+#include "App/ProductionLaunchServices.h"
 #include "App/AppCoordinator.h"
 #include "App/AppDelegate.h"
-#include "App/ProductionLaunchServices.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/History/DatabaseManager.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
+#include "ScriptedLaunchDialogs.h"
 #include <QDir>
 #include <deque>
-#include "ScriptedLaunchDialogs.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
 
 // A damaged database file: repair fails, reset moves it aside and a fresh database opens.
 TEST(ProductionLaunchServices, DamagedDatabaseIsRepairedOrResetThroughTheDialogs) {
@@ -25,9 +24,15 @@ TEST(ProductionLaunchServices, DamagedDatabaseIsRepairedOrResetThroughTheDialogs
     ProductionLaunchServices services;
     ScriptedLaunchDialogs dialogs;
     dialogs.answers = {0, 1, 1, 1, 0}; // repair, reset -> cancel, reset -> confirm
-    AppDelegate delegate(AppDelegate::Dependencies{
-        &defaults, &services, &dialogs, {}, [&] { return std::make_unique<AppCoordinator>(defaults); }, [] {}, {},
-        [] { return false; }, [] { return QString(); }});
+    AppDelegate delegate(AppDelegate::Dependencies{&defaults,
+                                                   &services,
+                                                   &dialogs,
+                                                   {},
+                                                   [&] { return std::make_unique<AppCoordinator>(defaults); },
+                                                   [] {},
+                                                   {},
+                                                   [] { return false; },
+                                                   [] { return QString(); }});
     delegate.applicationDidFinishLaunching();
     ASSERT_NE(delegate.coordinator(), nullptr);
     EXPECT_TRUE(dialogs.informatives[0].contains(DatabaseManager::defaultDatabaseURL()));

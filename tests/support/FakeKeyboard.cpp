@@ -12,7 +12,9 @@ std::expected<void, int> FakeGlobalHotkeys::registerHotkey(std::uint32_t id, con
     return {};
 }
 
-void FakeGlobalHotkeys::unregisterHotkey(std::uint32_t id) { registered.erase(id); }
+void FakeGlobalHotkeys::unregisterHotkey(std::uint32_t id) {
+    registered.erase(id);
+}
 
 bool FakeGlobalHotkeys::isHeldByAnotherClient(const ShortcutConfig& shortcut) {
     for (const ShortcutConfig& held : heldElsewhere)

@@ -18,14 +18,16 @@ public:
     QImage frame = QImage(QSize(640, 360), QImage::Format_RGB32);
     std::optional<MediaError> error;
 
-    std::expected<QImage, MediaError> frameAt(const QString& path, double seconds, const QSize& maximumSize) override {
+    std::expected<QImage, MediaError> frameAt(const QString& path, double seconds,
+                                              const QSize& maximumSize) override {
         {
             QMutexLocker lock(&m_mutex);
             m_requests.push_back({path, seconds, maximumSize});
         }
         if (error)
             return std::unexpected(*error);
-        if (maximumSize.isEmpty() || (frame.width() <= maximumSize.width() && frame.height() <= maximumSize.height()))
+        if (maximumSize.isEmpty() ||
+            (frame.width() <= maximumSize.width() && frame.height() <= maximumSize.height()))
             return frame;
         return frame.scaled(maximumSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }

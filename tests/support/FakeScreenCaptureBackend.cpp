@@ -7,14 +7,16 @@ FakeScreenCaptureBackend::FakeScreenCaptureBackend() {
 FakeScreenCaptureBackend::~FakeScreenCaptureBackend() = default;
 
 FakeScreenCaptureBackend::Display FakeScreenCaptureBackend::makeDisplay(quint32 id, QPoint origin, QSize size,
-                                                                        double scale, QColor colour, bool primary) {
+                                                                        double scale, QColor colour,
+                                                                        bool primary) {
     Display d;
     d.display.displayID = id;
     d.display.name = QStringLiteral("FAKE-%1").arg(id);
     d.display.frame = QRect(origin, size);
     d.display.scaleFactor = scale;
     d.display.isPrimary = primary;
-    d.image = QImage(int(size.width() * scale), int(size.height() * scale), QImage::Format_ARGB32_Premultiplied);
+    d.image =
+        QImage(int(size.width() * scale), int(size.height() * scale), QImage::Format_ARGB32_Premultiplied);
     d.image.fill(colour);
     return d;
 }
@@ -36,7 +38,8 @@ std::vector<CaptureDisplay> FakeScreenCaptureBackend::displays() {
     return out;
 }
 
-std::expected<ShareableContent, PlatformCaptureError> FakeScreenCaptureBackend::shareableContent(bool includeDesktopWindows) {
+std::expected<ShareableContent, PlatformCaptureError>
+FakeScreenCaptureBackend::shareableContent(bool includeDesktopWindows) {
     ++contentLoads;
     if (contentFailuresLeft > 0) {
         --contentFailuresLeft;
@@ -51,8 +54,9 @@ std::expected<ShareableContent, PlatformCaptureError> FakeScreenCaptureBackend::
     return content;
 }
 
-std::expected<QImage, PlatformCaptureError> FakeScreenCaptureBackend::captureImage(const ContentFilter& filter,
-                                                                                   const StreamConfiguration& configuration) {
+std::expected<QImage, PlatformCaptureError>
+FakeScreenCaptureBackend::captureImage(const ContentFilter& filter,
+                                       const StreamConfiguration& configuration) {
     ++captures;
     QMutexLocker lock(&m_mutex);
     for (const Display& d : m_displays) {

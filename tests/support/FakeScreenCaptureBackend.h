@@ -22,13 +22,14 @@ public:
     // Replaces the display list (primary first) and announces the change.
     void setDisplays(std::vector<Display> displays, bool announce = true);
     // A display of `size` points at `origin` (root coordinates), filled with `colour`.
-    static Display makeDisplay(quint32 id, QPoint origin, QSize size, double scale, QColor colour, bool primary = false);
+    static Display makeDisplay(quint32 id, QPoint origin, QSize size, double scale, QColor colour,
+                               bool primary = false);
 
     std::atomic<bool> readable{true};
-    std::atomic<int> contentFailuresLeft{0};   // the next N content loads fail
+    std::atomic<int> contentFailuresLeft{0}; // the next N content loads fail
     std::atomic<int> contentLoads{0};
     std::atomic<int> captures{0};
-    QSet<quint32> failingDisplays;             // their grabs fail
+    QSet<quint32> failingDisplays; // their grabs fail
     std::vector<CaptureWindow> windows;
     std::vector<CaptureApplication> applications;
     std::optional<CaptureWindow> active;
@@ -36,9 +37,10 @@ public:
 
     bool canReadDisplay() override { return readable; }
     std::vector<CaptureDisplay> displays() override;
-    std::expected<ShareableContent, PlatformCaptureError> shareableContent(bool includeDesktopWindows) override;
-    std::expected<QImage, PlatformCaptureError> captureImage(const ContentFilter& filter,
-                                                             const StreamConfiguration& configuration) override;
+    std::expected<ShareableContent, PlatformCaptureError>
+    shareableContent(bool includeDesktopWindows) override;
+    std::expected<QImage, PlatformCaptureError>
+    captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) override;
     std::expected<QImage, PlatformCaptureError> captureWindowImage(quint32 windowID) override;
     std::optional<CursorImage> cursorImage() override { return std::nullopt; }
     std::optional<CaptureWindow> activeWindow() override { return active; }

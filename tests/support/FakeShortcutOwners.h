@@ -41,7 +41,9 @@ public:
         auto it = cards.find(a);
         return it == cards.end() ? std::nullopt : std::optional(it->second);
     }
-    bool isCardShortcutEnabled(ShortcutOwner::CardAction a) const override { return !disabledCards.contains(a); }
+    bool isCardShortcutEnabled(ShortcutOwner::CardAction a) const override {
+        return !disabledCards.contains(a);
+    }
     bool cardShortcutsEnabled() const override { return cardsEnabled; }
     bool isCardActionShown(ShortcutOwner::CardAction a) const override { return !hiddenCards.contains(a); }
     std::optional<ShortcutConfig> openEditorShortcut() const override { return openEditor; }
@@ -49,7 +51,8 @@ public:
     std::optional<ShortcutConfig> historyToggleModeShortcut() const override { return historyToggle; }
     bool historyFloatingEnabled() const override { return historyFloating; }
     bool historyToggleModeShortcutEnabled() const override { return historyToggleEnabled; }
-    std::optional<ShortcutOwner::OverlayShortcut> overlayShortcut(ShortcutOwner::OverlayKey k) const override {
+    std::optional<ShortcutOwner::OverlayShortcut>
+    overlayShortcut(ShortcutOwner::OverlayKey k) const override {
         return overlay.at(k);
     }
 };

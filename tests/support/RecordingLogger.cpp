@@ -1,8 +1,12 @@
 #include "RecordingLogger.h"
 
-RecordingLogger::RecordingLogger() { DiagnosticLogger::setSharedOverride(this); }
+RecordingLogger::RecordingLogger() {
+    DiagnosticLogger::setSharedOverride(this);
+}
 
-RecordingLogger::~RecordingLogger() { DiagnosticLogger::setSharedOverride(nullptr); }
+RecordingLogger::~RecordingLogger() {
+    DiagnosticLogger::setSharedOverride(nullptr);
+}
 
 void RecordingLogger::submit(DiagnosticLogEntry entry) {
     QMutexLocker lock(&m_mutex);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QTemporaryDir>
 #include <QString>
+#include <QTemporaryDir>
 
 // Points HOME and the XDG folders at a fresh temporary folder for the lifetime of the object,
 // and restores them afterwards.

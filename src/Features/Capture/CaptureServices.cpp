@@ -17,7 +17,9 @@ namespace {
 class HistoryLookup : public CaptureHistoryLookup {
 public:
     bool isDatabaseAvailable() override { return CaptureHistoryStore::shared().isDatabaseAvailable(); }
-    bool hasRecord(const QString& filePath) override { return CaptureHistoryStore::shared().hasRecord(filePath); }
+    bool hasRecord(const QString& filePath) override {
+        return CaptureHistoryStore::shared().hasRecord(filePath);
+    }
 };
 
 } // namespace
@@ -26,9 +28,13 @@ namespace CaptureServices {
 
 TempCaptureManager& tempCaptureManager() {
     static HistoryLookup history;
-    static TempCaptureManager* instance = new TempCaptureManager(TempCaptureManager::Dependencies{
-        &PreferencesManager::shared(), &SandboxFileAccessManager::shared(), &UserDefaults::standard(), &history,
-        nullptr, {}});
+    static TempCaptureManager* instance =
+        new TempCaptureManager(TempCaptureManager::Dependencies{&PreferencesManager::shared(),
+                                                                &SandboxFileAccessManager::shared(),
+                                                                &UserDefaults::standard(),
+                                                                &history,
+                                                                nullptr,
+                                                                {}});
     return *instance;
 }
 

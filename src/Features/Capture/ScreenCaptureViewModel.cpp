@@ -32,10 +32,14 @@
 
 namespace {
 
-QString rectSizeText(const QRectF& r) { return QStringLiteral("%1x%2").arg(qint64(r.width())).arg(qint64(r.height())); }
+QString rectSizeText(const QRectF& r) {
+    return QStringLiteral("%1x%2").arg(qint64(r.width())).arg(qint64(r.height()));
+}
 
 // One pass of the event loop, so that work queued by the trigger runs before the capture.
-QCoro::Task<void> yieldToEventLoop() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
+QCoro::Task<void> yieldToEventLoop() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
 
 bool isNormalLevelWindow(const QWidget* w) {
     if (!w->isWindow() || !w->isVisible())
@@ -47,16 +51,21 @@ bool isNormalLevelWindow(const QWidget* w) {
     return !(flags & Qt::WindowStaysOnTopHint) && !(flags & Qt::X11BypassWindowManagerHint);
 }
 
-bool canBecomeKey(const QWidget* w) { return w && !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus); }
+bool canBecomeKey(const QWidget* w) {
+    return w && !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+}
 
-QString recorderStateName() { return QStringLiteral("idle"); } // no recorder in this build
+QString recorderStateName() {
+    return QStringLiteral("idle");
+} // no recorder in this build
 
 } // namespace
 
 // MARK: - Hidden window session
 
-ScreenCaptureViewModel::HiddenWindowSession::HiddenWindowSession(const QList<QWidget*>& windows, QWidget* keyWindow,
-                                                                 QWidget* mainWindow, bool shouldReactivateApp)
+ScreenCaptureViewModel::HiddenWindowSession::HiddenWindowSession(const QList<QWidget*>& windows,
+                                                                 QWidget* keyWindow, QWidget* mainWindow,
+                                                                 bool shouldReactivateApp)
     : m_shouldReactivateApp(shouldReactivateApp) {
     int index = 0;
     for (QWidget* w : windows)
@@ -85,7 +94,8 @@ void ScreenCaptureViewModel::HiddenWindowSession::restore() {
             live.push_back(e);
     if (live.empty())
         return;
-    std::stable_sort(live.begin(), live.end(), [](const Entry& a, const Entry& b) { return a.orderIndex < b.orderIndex; });
+    std::stable_sort(live.begin(), live.end(),
+                     [](const Entry& a, const Entry& b) { return a.orderIndex < b.orderIndex; });
     for (const Entry& e : live)
         if (!e.window->isVisible())
             e.window->show();
@@ -118,8 +128,8 @@ void ScreenCaptureViewModel::HiddenWindowSession::restore() {
         const QPoint global = QCursor::pos();
         if (QWidget* under = QApplication::widgetAt(global)) {
             const QPointF local = under->mapFromGlobal(QPointF(global));
-            QCoreApplication::postEvent(under, new QMouseEvent(QEvent::MouseMove, local, QPointF(global), Qt::NoButton,
-                                                               Qt::NoButton, Qt::NoModifier));
+            QCoreApplication::postEvent(under, new QMouseEvent(QEvent::MouseMove, local, QPointF(global),
+                                                               Qt::NoButton, Qt::NoButton, Qt::NoModifier));
         }
     });
     logDebug(DiagnosticLogCategory::ui, QStringLiteral("Hidden Zelk Rovozizoro windows restored"),
@@ -144,8 +154,8 @@ ScreenCaptureViewModel::ScreenCaptureViewModel(Dependencies deps, QObject* paren
         };
     if (!m_deps.showWarningToast)
         m_deps.showWarningToast = [](const QString& message) {
-            AppToastManager::shared().show(message, AppToastStyle::warning, AppToastPosition::bottomCenter, 2.5,
-                                           AppToastVariant::regular, AppToastIconMode::symbol);
+            AppToastManager::shared().show(message, AppToastStyle::warning, AppToastPosition::bottomCenter,
+                                           2.5, AppToastVariant::regular, AppToastIconMode::symbol);
         };
     if (!m_deps.applicationWindows)
         m_deps.applicationWindows = [] { return QApplication::topLevelWidgets(); };
@@ -159,15 +169,17 @@ ScreenCaptureViewModel::ScreenCaptureViewModel(Dependencies deps, QObject* paren
         m_deps.shortcutManager->setDelegate(this);
 
     // Every announced file: the after-capture actions, then its history entry.
-    connect(m_deps.captureManager, &ScreenCaptureManager::captureCompleted, this,
-            [this](const QUrl& url) { handleAnnouncedCapture(url); }, Qt::QueuedConnection);
+    connect(
+        m_deps.captureManager, &ScreenCaptureManager::captureCompleted, this,
+        [this](const QUrl& url) { handleAnnouncedCapture(url); }, Qt::QueuedConnection);
     connect(m_deps.captureManager, &ScreenCaptureManager::hasPermissionChanged, this, [this](bool granted) {
         if (m_hasPermission != granted) {
             m_hasPermission = granted;
             Q_EMIT hasPermissionChanged(granted);
         }
     });
-    QMetaObject::invokeMethod(this, [this] { updatePermissionState(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { updatePermissionState(); }, Qt::QueuedConnection);
 }
 
 ScreenCaptureViewModel::~ScreenCaptureViewModel() {
@@ -180,7 +192,8 @@ void ScreenCaptureViewModel::handleAnnouncedCapture(const QUrl& url) {
 }
 
 void ScreenCaptureViewModel::requestPermission() {
-    QMetaObject::invokeMethod(this, [this] { requestPermissionAndUpdate(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { requestPermissionAndUpdate(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> ScreenCaptureViewModel::requestPermissionAndUpdate() {
@@ -219,7 +232,9 @@ void ScreenCaptureViewModel::setLastCaptureResult(const CaptureResult& result) {
     Q_EMIT lastCaptureResultChanged();
 }
 
-void ScreenCaptureViewModel::logUnbuiltFeature(const QString& feature) { UnbuiltPostCaptureCollaborators::logUnbuilt(feature); }
+void ScreenCaptureViewModel::logUnbuiltFeature(const QString& feature) {
+    UnbuiltPostCaptureCollaborators::logUnbuilt(feature);
+}
 
 // MARK: - Trigger dispatch
 
@@ -231,41 +246,80 @@ void ScreenCaptureViewModel::shortcutTriggered(ShortcutAction action) {
             logUnbuiltFeature(QString::fromLatin1(feature));
     };
     switch (action) {
-    case ShortcutAction::fullscreen: captureFullscreen(); break;
-    case ShortcutAction::area: captureArea(); break;
-    case ShortcutAction::repeatArea: captureRepeatArea(); break;
-    case ShortcutAction::areaAnnotate: captureAreaAnnotate(); break;
-    case ShortcutAction::applicationCapture: captureApplication(); break;
-    case ShortcutAction::activeWindow: captureActiveWindow(); break;
-    case ShortcutAction::scrollingCapture: captureScrolling(); break;
-    case ShortcutAction::ocr: captureOCR(); break;
-    case ShortcutAction::smartElement: external(m_deps.startSmartElementCapture, "smartElementCapture"); break;
-    case ShortcutAction::objectCutout: captureObjectCutout(); break;
-    case ShortcutAction::recording: toggleRecordingFromShortcut(AreaSelectionInteractionMode::manualRegion); break;
+    case ShortcutAction::fullscreen:
+        captureFullscreen();
+        break;
+    case ShortcutAction::area:
+        captureArea();
+        break;
+    case ShortcutAction::repeatArea:
+        captureRepeatArea();
+        break;
+    case ShortcutAction::areaAnnotate:
+        captureAreaAnnotate();
+        break;
+    case ShortcutAction::applicationCapture:
+        captureApplication();
+        break;
+    case ShortcutAction::activeWindow:
+        captureActiveWindow();
+        break;
+    case ShortcutAction::scrollingCapture:
+        captureScrolling();
+        break;
+    case ShortcutAction::ocr:
+        captureOCR();
+        break;
+    case ShortcutAction::smartElement:
+        external(m_deps.startSmartElementCapture, "smartElementCapture");
+        break;
+    case ShortcutAction::objectCutout:
+        captureObjectCutout();
+        break;
+    case ShortcutAction::recording:
+        toggleRecordingFromShortcut(AreaSelectionInteractionMode::manualRegion);
+        break;
     case ShortcutAction::applicationRecording:
         toggleRecordingFromShortcut(AreaSelectionInteractionMode::applicationWindow);
         break;
-    case ShortcutAction::pauseResumeRecording: togglePauseFromShortcut(); break;
-    case ShortcutAction::togglePenRecording: togglePenRecordingFromShortcut(); break;
-    case ShortcutAction::restartRecording: restartRecordingFromShortcut(); break;
-    case ShortcutAction::deleteRecording: deleteRecordingFromShortcut(); break;
-    case ShortcutAction::annotate: external(m_deps.openEmptyAnnotation, "openEmptyAnnotation"); break;
-    case ShortcutAction::videoEditor: external(m_deps.openEmptyVideoEditor, "openEmptyVideoEditor"); break;
+    case ShortcutAction::pauseResumeRecording:
+        togglePauseFromShortcut();
+        break;
+    case ShortcutAction::togglePenRecording:
+        togglePenRecordingFromShortcut();
+        break;
+    case ShortcutAction::restartRecording:
+        restartRecordingFromShortcut();
+        break;
+    case ShortcutAction::deleteRecording:
+        deleteRecordingFromShortcut();
+        break;
+    case ShortcutAction::annotate:
+        external(m_deps.openEmptyAnnotation, "openEmptyAnnotation");
+        break;
+    case ShortcutAction::videoEditor:
+        external(m_deps.openEmptyVideoEditor, "openEmptyVideoEditor");
+        break;
     case ShortcutAction::cloudUploads:
         if (!m_deps.toggleCloudUploads)
             logUnbuiltFeature(QStringLiteral("toggleCloudUploads"));
         else if (m_deps.toggleCloudUploads() && m_deps.activateApplication)
             m_deps.activateApplication();
         break;
-    case ShortcutAction::shortcutList: external(m_deps.toggleShortcutList, "toggleShortcutList"); break;
-    case ShortcutAction::history: external(m_deps.toggleHistory, "toggleHistory"); break;
+    case ShortcutAction::shortcutList:
+        external(m_deps.toggleShortcutList, "toggleShortcutList");
+        break;
+    case ShortcutAction::history:
+        external(m_deps.toggleHistory, "toggleHistory");
+        break;
     }
 }
 
 // No recording session can exist in this build: the recorder is idle and the coordinator inactive.
 void ScreenCaptureViewModel::toggleRecordingFromShortcut(AreaSelectionInteractionMode mode) {
-    const QString initialMode = mode == AreaSelectionInteractionMode::manualRegion ? QStringLiteral("manual")
-                                                                                    : QStringLiteral("application");
+    const QString initialMode = mode == AreaSelectionInteractionMode::manualRegion
+                                    ? QStringLiteral("manual")
+                                    : QStringLiteral("application");
     logInfo(DiagnosticLogCategory::recording, QStringLiteral("Recording shortcut: start"),
             LogContext{{QStringLiteral("initialMode"), initialMode}});
     startRecordingFlow(mode);
@@ -280,41 +334,63 @@ void ScreenCaptureViewModel::togglePenRecordingFromShortcut() {}
 void ScreenCaptureViewModel::restartRecordingFromShortcut() {}
 void ScreenCaptureViewModel::deleteRecordingFromShortcut() {}
 
-void ScreenCaptureViewModel::captureArea() { startInlineAreaAnnotateCapture(); }
-void ScreenCaptureViewModel::captureAreaAnnotate() { startInlineAreaAnnotateCapture(); }
-void ScreenCaptureViewModel::startInlineAreaAnnotateCapture() { logUnbuiltFeature(QStringLiteral("inlineAreaAnnotateCapture")); }
-void ScreenCaptureViewModel::captureApplication() { startAreaCapture(AreaSelectionInteractionMode::applicationWindow); }
-void ScreenCaptureViewModel::startAreaCapture(AreaSelectionInteractionMode mode) {
-    logUnbuiltFeature(mode == AreaSelectionInteractionMode::applicationWindow ? QStringLiteral("applicationCapture")
-                                                                              : QStringLiteral("areaCapture"));
+void ScreenCaptureViewModel::captureArea() {
+    startInlineAreaAnnotateCapture();
 }
-void ScreenCaptureViewModel::captureScrolling() { logUnbuiltFeature(QStringLiteral("scrollingCapture")); }
-void ScreenCaptureViewModel::captureOCR() { logUnbuiltFeature(QStringLiteral("ocrCapture")); }
-void ScreenCaptureViewModel::captureObjectCutout() { logUnbuiltFeature(QStringLiteral("objectCutoutCapture")); }
+void ScreenCaptureViewModel::captureAreaAnnotate() {
+    startInlineAreaAnnotateCapture();
+}
+void ScreenCaptureViewModel::startInlineAreaAnnotateCapture() {
+    logUnbuiltFeature(QStringLiteral("inlineAreaAnnotateCapture"));
+}
+void ScreenCaptureViewModel::captureApplication() {
+    startAreaCapture(AreaSelectionInteractionMode::applicationWindow);
+}
+void ScreenCaptureViewModel::startAreaCapture(AreaSelectionInteractionMode mode) {
+    logUnbuiltFeature(mode == AreaSelectionInteractionMode::applicationWindow
+                          ? QStringLiteral("applicationCapture")
+                          : QStringLiteral("areaCapture"));
+}
+void ScreenCaptureViewModel::captureScrolling() {
+    logUnbuiltFeature(QStringLiteral("scrollingCapture"));
+}
+void ScreenCaptureViewModel::captureOCR() {
+    logUnbuiltFeature(QStringLiteral("ocrCapture"));
+}
+void ScreenCaptureViewModel::captureObjectCutout() {
+    logUnbuiltFeature(QStringLiteral("objectCutoutCapture"));
+}
 void ScreenCaptureViewModel::captureSmartElement() {
     if (m_deps.startSmartElementCapture)
         m_deps.startSmartElementCapture();
     else
         logUnbuiltFeature(QStringLiteral("smartElementCapture"));
 }
-void ScreenCaptureViewModel::startRecordingFlow() { startRecordingFlow(AreaSelectionInteractionMode::manualRegion); }
+void ScreenCaptureViewModel::startRecordingFlow() {
+    startRecordingFlow(AreaSelectionInteractionMode::manualRegion);
+}
 void ScreenCaptureViewModel::startApplicationRecordingFlow() {
     startRecordingFlow(AreaSelectionInteractionMode::applicationWindow);
 }
 void ScreenCaptureViewModel::startRecordingFlow(AreaSelectionInteractionMode mode) {
-    logUnbuiltFeature(mode == AreaSelectionInteractionMode::applicationWindow ? QStringLiteral("applicationRecording")
-                                                                              : QStringLiteral("recording"));
+    logUnbuiltFeature(mode == AreaSelectionInteractionMode::applicationWindow
+                          ? QStringLiteral("applicationRecording")
+                          : QStringLiteral("recording"));
 }
 
 // MARK: - Capture preparation
 
 ImageFormat ScreenCaptureViewModel::resolvedFormat() const {
     const QVariant stored = m_deps.defaults->object(QStringLiteral("screenshot.format"));
-    const auto option = stored.typeId() == QMetaType::QString ? imageFormatOptionFromRaw(stored.toString()) : std::nullopt;
+    const auto option =
+        stored.typeId() == QMetaType::QString ? imageFormatOptionFromRaw(stored.toString()) : std::nullopt;
     switch (option.value_or(ImageFormatOption::png)) {
-    case ImageFormatOption::png: return ImageFormat::png();
-    case ImageFormatOption::jpeg: return ImageFormat::jpeg(0.9);
-    case ImageFormatOption::webp: return ImageFormat::webp();
+    case ImageFormatOption::png:
+        return ImageFormat::png();
+    case ImageFormatOption::jpeg:
+        return ImageFormat::jpeg(0.9);
+    case ImageFormatOption::webp:
+        return ImageFormat::webp();
     }
     return ImageFormat::png();
 }
@@ -349,8 +425,8 @@ bool ScreenCaptureViewModel::excludesDesktopWidgets() const {
     return m_deps.defaults->boolValue(QStringLiteral("hideDesktopWidgets"));
 }
 
-std::shared_ptr<ScreenCaptureViewModel::HiddenWindowSession> ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(
-    bool shouldHide) {
+std::shared_ptr<ScreenCaptureViewModel::HiddenWindowSession>
+ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
     if (!shouldHide)
         return std::make_shared<HiddenWindowSession>(QList<QWidget*>{}, nullptr, nullptr, false);
     QList<QWidget*> kept;
@@ -391,8 +467,8 @@ double ScreenCaptureViewModel::captureScaleFactor(const QImage& image, const QRe
 std::optional<QUrl> ScreenCaptureViewModel::askForExportDirectory() {
     const auto folder = m_deps.ensureExportDirectory(L10n::Recording::chooseSaveLocationMessage());
     if (!folder) {
-        setLastCaptureResult(
-            CaptureResult::failure(CaptureError::saveFailed(L10n::ScreenCapture::saveLocationPermissionRequired())));
+        setLastCaptureResult(CaptureResult::failure(
+            CaptureError::saveFailed(L10n::ScreenCapture::saveLocationPermissionRequired())));
         return std::nullopt;
     }
     setSaveDirectory(*folder);
@@ -418,14 +494,16 @@ quint32 ScreenCaptureViewModel::activeDisplayID() const {
 // MARK: - Fullscreen
 
 void ScreenCaptureViewModel::captureFullscreen() {
-    QMetaObject::invokeMethod(this, [this] { runFullscreenCapture(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { runFullscreenCapture(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> ScreenCaptureViewModel::runFullscreenCapture() {
     const quint32 displayID = activeDisplayID();
     const auto exportFolder = askForExportDirectory();
     if (!exportFolder) {
-        logErrorMessage(DiagnosticLogCategory::capture, QStringLiteral("Fullscreen capture aborted: no save location"));
+        logErrorMessage(DiagnosticLogCategory::capture,
+                        QStringLiteral("Fullscreen capture aborted: no save location"));
         co_return;
     }
     const CaptureContext context = frontmostContext();
@@ -442,13 +520,14 @@ QCoro::Task<void> ScreenCaptureViewModel::runFullscreenCapture() {
     auto yielding = yieldToEventLoop();
     co_await yielding;
     auto hidden = hideVisibleNormalWindowsIfNeeded(!includeOwn);
-    const QUrl folder = m_deps.tempCaptureManager->resolveSaveDirectory(CaptureType::screenshot, *exportFolder);
+    const QUrl folder =
+        m_deps.tempCaptureManager->resolveSaveDirectory(CaptureType::screenshot, *exportFolder);
     auto settling = settleAfterHiding(hidden);
     co_await settling;
 
-    auto capture = m_deps.captureManager->captureAllDisplays(folder, std::nullopt, resolvedFormat(),
-                                                             showsCursorInScreenshots(), icons, widgets, !includeOwn,
-                                                             !includeOwn, prefetch, QSet<quint32>{displayID}, context);
+    auto capture = m_deps.captureManager->captureAllDisplays(
+        folder, std::nullopt, resolvedFormat(), showsCursorInScreenshots(), icons, widgets, !includeOwn,
+        !includeOwn, prefetch, QSet<quint32>{displayID}, context);
     const MultiDisplayScreenshotResult result = co_await capture;
     setCapturing(false);
     setLastCaptureResult(result.primaryCaptureResult());
@@ -456,20 +535,23 @@ QCoro::Task<void> ScreenCaptureViewModel::runFullscreenCapture() {
     if (result.savedURLs.empty())
         co_return;
     m_deps.playScreenshotCapture();
-    auto pipeline = m_deps.postCaptureHandler->handleScreenshotCaptures(QList<QUrl>(result.savedURLs.begin(), result.savedURLs.end()));
+    auto pipeline = m_deps.postCaptureHandler->handleScreenshotCaptures(
+        QList<QUrl>(result.savedURLs.begin(), result.savedURLs.end()));
     co_await pipeline;
 }
 
 // MARK: - Active window
 
 void ScreenCaptureViewModel::captureActiveWindow() {
-    QMetaObject::invokeMethod(this, [this] { runActiveWindowCapture(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { runActiveWindowCapture(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
     const auto exportFolder = askForExportDirectory();
     if (!exportFolder) {
-        logErrorMessage(DiagnosticLogCategory::capture, QStringLiteral("Active window capture aborted: no save location"));
+        logErrorMessage(DiagnosticLogCategory::capture,
+                        QStringLiteral("Active window capture aborted: no save location"));
         co_return;
     }
     setCapturing(true);
@@ -480,17 +562,19 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
     const std::optional<WindowCaptureTarget> target = co_await resolve;
     if (!target) {
         setCapturing(false);
-        setLastCaptureResult(
-            CaptureResult::failure(CaptureError::captureFailed(L10n::ScreenCapture::failedToCropCapturedImage())));
-        logErrorMessage(DiagnosticLogCategory::capture, QStringLiteral("Active window capture failed: no resolvable window"));
+        setLastCaptureResult(CaptureResult::failure(
+            CaptureError::captureFailed(L10n::ScreenCapture::failedToCropCapturedImage())));
+        logErrorMessage(DiagnosticLogCategory::capture,
+                        QStringLiteral("Active window capture failed: no resolvable window"));
         co_return;
     }
-    const QUrl folder = m_deps.tempCaptureManager->resolveSaveDirectory(CaptureType::screenshot, *exportFolder);
+    const QUrl folder =
+        m_deps.tempCaptureManager->resolveSaveDirectory(CaptureType::screenshot, *exportFolder);
     const CaptureContext context =
         CaptureContext::fromPID(m_deps.captureManager->backend(), target->ownerPID, target->title);
-    auto capture = m_deps.captureManager->captureWindow(*target, folder, std::nullopt, resolvedFormat(),
-                                                        showsCursorInScreenshots(), excludesDesktopIcons(),
-                                                        excludesDesktopWidgets(), false, prefetch, std::nullopt, context);
+    auto capture = m_deps.captureManager->captureWindow(
+        *target, folder, std::nullopt, resolvedFormat(), showsCursorInScreenshots(), excludesDesktopIcons(),
+        excludesDesktopWidgets(), false, prefetch, std::nullopt, context);
     const CaptureResult result = co_await capture;
     setCapturing(false);
     setLastCaptureResult(result);
@@ -500,16 +584,20 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
 
 // MARK: - Repeat area
 
-void ScreenCaptureViewModel::captureRepeatArea() { runRepeatAreaCapture(); }
+void ScreenCaptureViewModel::captureRepeatArea() {
+    runRepeatAreaCapture();
+}
 
 QCoro::Task<void> ScreenCaptureViewModel::runRepeatAreaCapture() {
     if (m_isAreaSelectionActive) {
         logDebug(DiagnosticLogCategory::capture, QStringLiteral("captureRepeatArea blocked: already active"));
         co_return;
     }
-    const std::optional<QRectF> area = ScreenshotLastAreaStore::load(*m_deps.defaults, m_deps.captureManager->screens());
+    const std::optional<QRectF> area =
+        ScreenshotLastAreaStore::load(*m_deps.defaults, m_deps.captureManager->screens());
     if (!area) {
-        logInfo(DiagnosticLogCategory::capture, QStringLiteral("Repeat area capture skipped: no stored area"));
+        logInfo(DiagnosticLogCategory::capture,
+                QStringLiteral("Repeat area capture skipped: no stored area"));
         auto posting = m_deps.postNotification(L10n::Actions::captureRepeatArea(),
                                                L10n::ScreenCapture::repeatAreaNoPreviousSelection());
         const bool delivered = co_await posting;
@@ -535,9 +623,10 @@ QCoro::Task<void> ScreenCaptureViewModel::runRepeatAreaCapture() {
     co_await yielding;
     auto settling = settleAfterHiding(hidden);
     co_await settling;
-    const QUrl folder = m_deps.tempCaptureManager->resolveSaveDirectory(CaptureType::screenshot, *exportFolder);
-    auto capture = m_deps.captureManager->captureArea(*area, folder, std::nullopt, resolvedFormat(), cursor, icons,
-                                                      widgets, !includeOwn, prefetch, context);
+    const QUrl folder =
+        m_deps.tempCaptureManager->resolveSaveDirectory(CaptureType::screenshot, *exportFolder);
+    auto capture = m_deps.captureManager->captureArea(*area, folder, std::nullopt, resolvedFormat(), cursor,
+                                                      icons, widgets, !includeOwn, prefetch, context);
     const CaptureResult result = co_await capture;
     setCapturing(false);
     setLastCaptureResult(result);

@@ -51,7 +51,7 @@ public:
         std::function<QCoro::Task<bool>(QString title, QString body)> postNotification;
         std::function<void(const QString& message)> showWarningToast; // bottom centre, 2.5 s
         std::function<QList<QWidget*>()> applicationWindows;          // top-level, in stacking order
-        std::function<QPoint()> pointerLocation;                        // root coordinates
+        std::function<QPoint()> pointerLocation;                      // root coordinates
 
         // Windows of features built elsewhere; an empty one is refused as not built.
         std::function<void()> openEmptyAnnotation;

@@ -32,10 +32,11 @@ bool PreferencesManager::isActionEnabled(AfterCaptureAction action, CaptureType 
 
 void PreferencesManager::setAction(AfterCaptureAction action, CaptureType type, bool enabled) {
     m_matrix[action][type] = enabled;
-    logInfo(DiagnosticLogCategory::preferences, QStringLiteral("After-capture action changed"),
-            LogContext{{QStringLiteral("action"), toRaw(action)},
-                       {QStringLiteral("captureType"), toRaw(type)},
-                       {QStringLiteral("enabled"), enabled ? QStringLiteral("true") : QStringLiteral("false")}});
+    logInfo(
+        DiagnosticLogCategory::preferences, QStringLiteral("After-capture action changed"),
+        LogContext{{QStringLiteral("action"), toRaw(action)},
+                   {QStringLiteral("captureType"), toRaw(type)},
+                   {QStringLiteral("enabled"), enabled ? QStringLiteral("true") : QStringLiteral("false")}});
     saveAfterCaptureActions();
     Q_EMIT afterCaptureActionsChanged();
 }
@@ -72,11 +73,13 @@ void PreferencesManager::loadAfterCaptureActions() {
                     shapeOk = false;
         }
     if (!shapeOk) {
-        const QString reason = error.error != QJsonParseError::NoError ? error.errorString()
-                                                                       : QStringLiteral("unexpected JSON shape");
+        const QString reason = error.error != QJsonParseError::NoError
+                                   ? error.errorString()
+                                   : QStringLiteral("unexpected JSON shape");
         DiagnosticLogger::shared().logError(
             DiagnosticLogCategory::preferences,
-            DiagnosticError{QStringLiteral("DecodingError"), 1, QStringLiteral("The data could not be read: ") + reason},
+            DiagnosticError{QStringLiteral("DecodingError"), 1,
+                            QStringLiteral("The data could not be read: ") + reason},
             QStringLiteral("Failed to decode after-capture actions; using defaults"),
             LogContext{{QStringLiteral("dataBytes"), QString::number(data.size())}});
         initializeDefaults();
@@ -86,7 +89,8 @@ void PreferencesManager::loadAfterCaptureActions() {
     for (auto row = outer.begin(); row != outer.end(); ++row) {
         const auto action = fromRaw<AfterCaptureAction>(row.key());
         if (!action) {
-            logWarning(DiagnosticLogCategory::preferences, QStringLiteral("Unknown after-capture action ignored"),
+            logWarning(DiagnosticLogCategory::preferences,
+                       QStringLiteral("Unknown after-capture action ignored"),
                        LogContext{{QStringLiteral("action"), row.key()}});
             continue;
         }

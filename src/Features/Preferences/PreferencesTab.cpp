@@ -5,17 +5,28 @@
 
 QString toRaw(PreferencesTab tab) {
     switch (tab) {
-    case PreferencesTab::general: return QStringLiteral("general");
-    case PreferencesTab::menuBar: return QStringLiteral("menuBar");
-    case PreferencesTab::capture: return QStringLiteral("capture");
-    case PreferencesTab::annotate: return QStringLiteral("annotate");
-    case PreferencesTab::quickAccess: return QStringLiteral("quickAccess");
-    case PreferencesTab::history: return QStringLiteral("history");
-    case PreferencesTab::shortcuts: return QStringLiteral("shortcuts");
-    case PreferencesTab::permissions: return QStringLiteral("permissions");
-    case PreferencesTab::cloud: return QStringLiteral("cloud");
-    case PreferencesTab::advanced: return QStringLiteral("advanced");
-    case PreferencesTab::about: return QStringLiteral("about");
+    case PreferencesTab::general:
+        return QStringLiteral("general");
+    case PreferencesTab::menuBar:
+        return QStringLiteral("menuBar");
+    case PreferencesTab::capture:
+        return QStringLiteral("capture");
+    case PreferencesTab::annotate:
+        return QStringLiteral("annotate");
+    case PreferencesTab::quickAccess:
+        return QStringLiteral("quickAccess");
+    case PreferencesTab::history:
+        return QStringLiteral("history");
+    case PreferencesTab::shortcuts:
+        return QStringLiteral("shortcuts");
+    case PreferencesTab::permissions:
+        return QStringLiteral("permissions");
+    case PreferencesTab::cloud:
+        return QStringLiteral("cloud");
+    case PreferencesTab::advanced:
+        return QStringLiteral("advanced");
+    case PreferencesTab::about:
+        return QStringLiteral("about");
     }
     return {};
 }
@@ -35,34 +46,56 @@ const QList<QList<PreferencesTab>>& groups() {
 
 QString symbol(PreferencesTab tab) {
     switch (tab) {
-    case PreferencesTab::general: return QStringLiteral("gearshape");
-    case PreferencesTab::menuBar: return QStringLiteral("menubar.rectangle");
-    case PreferencesTab::capture: return QStringLiteral("camera");
-    case PreferencesTab::annotate: return QStringLiteral("pencil.and.scribble");
-    case PreferencesTab::quickAccess: return QStringLiteral("square.stack");
-    case PreferencesTab::history: return QStringLiteral("clock.arrow.circlepath");
-    case PreferencesTab::shortcuts: return QStringLiteral("keyboard");
-    case PreferencesTab::permissions: return QStringLiteral("lock.shield");
-    case PreferencesTab::cloud: return QStringLiteral("icloud");
-    case PreferencesTab::advanced: return QStringLiteral("slider.horizontal.3");
-    case PreferencesTab::about: return QStringLiteral("info.circle");
+    case PreferencesTab::general:
+        return QStringLiteral("gearshape");
+    case PreferencesTab::menuBar:
+        return QStringLiteral("menubar.rectangle");
+    case PreferencesTab::capture:
+        return QStringLiteral("camera");
+    case PreferencesTab::annotate:
+        return QStringLiteral("pencil.and.scribble");
+    case PreferencesTab::quickAccess:
+        return QStringLiteral("square.stack");
+    case PreferencesTab::history:
+        return QStringLiteral("clock.arrow.circlepath");
+    case PreferencesTab::shortcuts:
+        return QStringLiteral("keyboard");
+    case PreferencesTab::permissions:
+        return QStringLiteral("lock.shield");
+    case PreferencesTab::cloud:
+        return QStringLiteral("icloud");
+    case PreferencesTab::advanced:
+        return QStringLiteral("slider.horizontal.3");
+    case PreferencesTab::about:
+        return QStringLiteral("info.circle");
     }
     return {};
 }
 
 QString title(PreferencesTab tab) {
     switch (tab) {
-    case PreferencesTab::general: return L10n::Preferences::generalTab();
-    case PreferencesTab::menuBar: return L10n::Preferences::menuBarTab();
-    case PreferencesTab::capture: return L10n::Preferences::captureTab();
-    case PreferencesTab::annotate: return L10n::Preferences::annotateTab();
-    case PreferencesTab::quickAccess: return L10n::Preferences::quickAccessTab();
-    case PreferencesTab::history: return L10n::Preferences::historyTab();
-    case PreferencesTab::shortcuts: return L10n::Preferences::shortcutsTab();
-    case PreferencesTab::permissions: return L10n::Preferences::permissionsTab();
-    case PreferencesTab::cloud: return L10n::Preferences::cloudTab();
-    case PreferencesTab::advanced: return L10n::Preferences::advancedTab();
-    case PreferencesTab::about: return L10n::Preferences::aboutTab();
+    case PreferencesTab::general:
+        return L10n::Preferences::generalTab();
+    case PreferencesTab::menuBar:
+        return L10n::Preferences::menuBarTab();
+    case PreferencesTab::capture:
+        return L10n::Preferences::captureTab();
+    case PreferencesTab::annotate:
+        return L10n::Preferences::annotateTab();
+    case PreferencesTab::quickAccess:
+        return L10n::Preferences::quickAccessTab();
+    case PreferencesTab::history:
+        return L10n::Preferences::historyTab();
+    case PreferencesTab::shortcuts:
+        return L10n::Preferences::shortcutsTab();
+    case PreferencesTab::permissions:
+        return L10n::Preferences::permissionsTab();
+    case PreferencesTab::cloud:
+        return L10n::Preferences::cloudTab();
+    case PreferencesTab::advanced:
+        return L10n::Preferences::advancedTab();
+    case PreferencesTab::about:
+        return L10n::Preferences::aboutTab();
     }
     return {};
 }

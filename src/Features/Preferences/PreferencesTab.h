@@ -8,15 +8,27 @@
 class UserDefaults;
 
 // The panes of the settings window. Raw values are persisted.
-enum class PreferencesTab { general, menuBar, capture, annotate, quickAccess, history, shortcuts, permissions, cloud,
-                            advanced, about };
+enum class PreferencesTab {
+    general,
+    menuBar,
+    capture,
+    annotate,
+    quickAccess,
+    history,
+    shortcuts,
+    permissions,
+    cloud,
+    advanced,
+    about
+};
 
 QString toRaw(PreferencesTab tab);
 
 template <> struct EnumCases<PreferencesTab> {
     using T = PreferencesTab;
-    static constexpr std::array all{T::general,  T::menuBar,     T::capture, T::annotate, T::quickAccess, T::history,
-                                    T::shortcuts, T::permissions, T::cloud,   T::advanced, T::about};
+    static constexpr std::array all{T::general,     T::menuBar,  T::capture,   T::annotate,
+                                    T::quickAccess, T::history,  T::shortcuts, T::permissions,
+                                    T::cloud,       T::advanced, T::about};
 };
 
 namespace PreferencesTabs {

@@ -30,7 +30,8 @@ const std::vector<std::pair<QString, QVariant>>& legacyDefaults() {
 const QMap<QString, QMap<QString, bool>>& legacyAfterCaptureActions() {
     static const QMap<QString, QMap<QString, bool>> matrix{
         {QStringLiteral("save"), {{QStringLiteral("screenshot"), true}, {QStringLiteral("recording"), true}}},
-        {QStringLiteral("copyFile"), {{QStringLiteral("screenshot"), true}, {QStringLiteral("recording"), true}}},
+        {QStringLiteral("copyFile"),
+         {{QStringLiteral("screenshot"), true}, {QStringLiteral("recording"), true}}},
         {QStringLiteral("showQuickAccess"),
          {{QStringLiteral("screenshot"), true}, {QStringLiteral("recording"), true}}},
         {QStringLiteral("openAnnotate"),
@@ -41,14 +42,14 @@ const QMap<QString, QMap<QString, bool>>& legacyAfterCaptureActions() {
 
 const QStringList& legacyMenuBarItemOrder() {
     static const QStringList order{
-        QStringLiteral("captureArea"),        QStringLiteral("captureAreaAnnotate"),
-        QStringLiteral("captureApplication"), QStringLiteral("captureFullscreen"),
+        QStringLiteral("captureArea"),         QStringLiteral("captureAreaAnnotate"),
+        QStringLiteral("captureApplication"),  QStringLiteral("captureFullscreen"),
         QStringLiteral("captureActiveWindow"), QStringLiteral("scrollingCapture"),
-        QStringLiteral("captureOCR"),         QStringLiteral("captureSmartElement"),
+        QStringLiteral("captureOCR"),          QStringLiteral("captureSmartElement"),
         QStringLiteral("captureObjectCutout"), QStringLiteral("recordScreen"),
-        QStringLiteral("recordApplication"),  QStringLiteral("openAnnotate"),
-        QStringLiteral("combineImages"),      QStringLiteral("editVideo"),
-        QStringLiteral("cloudUploads"),       QStringLiteral("openHistory"),
+        QStringLiteral("recordApplication"),   QStringLiteral("openAnnotate"),
+        QStringLiteral("combineImages"),       QStringLiteral("editVideo"),
+        QStringLiteral("cloudUploads"),        QStringLiteral("openHistory"),
         QStringLiteral("shortcutList"),
     };
     return order;
@@ -125,6 +126,8 @@ bool run(UserDefaults& defaults) {
     return changed;
 }
 
-bool didMigrateThisLaunch() { return g_didMigrateThisLaunch; }
+bool didMigrateThisLaunch() {
+    return g_didMigrateThisLaunch;
+}
 
 } // namespace QuorDefaultsMigration

@@ -20,6 +20,8 @@ const QVariantMap& values() {
     return table;
 }
 
-void registerIn(UserDefaults& defaults) { defaults.registerDefaults(values()); }
+void registerIn(UserDefaults& defaults) {
+    defaults.registerDefaults(values());
+}
 
 } // namespace QuorPreferenceDefaults

@@ -38,5 +38,6 @@ class ShortcutOwners;
 
 // Builds the cheat sheet's sections from the current settings of every shortcut owner.
 namespace ShortcutOverlayContentBuilder {
-std::vector<ShortcutOverlaySection> buildSections(const KeyboardShortcutManager& manager, const ShortcutOwners& owners);
+std::vector<ShortcutOverlaySection> buildSections(const KeyboardShortcutManager& manager,
+                                                  const ShortcutOwners& owners);
 }

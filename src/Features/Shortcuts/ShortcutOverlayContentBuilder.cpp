@@ -1,9 +1,9 @@
 #include "ShortcutOverlayContent.h"
 
-#include "ShortcutOwners.h"
-#include "ShortcutValidationService.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 #include "Shared/Localization/L10n.h"
+#include "ShortcutOwners.h"
+#include "ShortcutValidationService.h"
 
 namespace {
 
@@ -100,8 +100,10 @@ QString toolContextSubtitle(Tool tool) {
     case Tool::arrow:
     case Tool::line:
     case Tool::pencil:
-    case Tool::highlighter: return L10n::ShortcutOverlay::screenshotAndRecording();
-    default: return L10n::ShortcutOverlay::screenshotOnly();
+    case Tool::highlighter:
+        return L10n::ShortcutOverlay::screenshotAndRecording();
+    default:
+        return L10n::ShortcutOverlay::screenshotOnly();
     }
 }
 
@@ -118,19 +120,26 @@ Item referenceItem(const char* id, const char* icon, QString title, Item::Shortc
 
 namespace ShortcutOverlayContentBuilder {
 
-std::vector<ShortcutOverlaySection> buildSections(const KeyboardShortcutManager& manager, const ShortcutOwners& owners) {
+std::vector<ShortcutOverlaySection> buildSections(const KeyboardShortcutManager& manager,
+                                                  const ShortcutOwners& owners) {
     std::vector<ShortcutOverlaySection> sections;
-    sections.push_back({QStringLiteral("capture"), L10n::ShortcutOverlay::captureSection(), captureItems(manager, owners)});
-    sections.push_back({QStringLiteral("recording"), L10n::Onboarding::recordingSection(), recordingItems(manager, owners)});
-    sections.push_back({QStringLiteral("tools"), L10n::ShortcutOverlay::toolsSection(),
+    sections.push_back(
+        {QStringLiteral("capture"), L10n::ShortcutOverlay::captureSection(), captureItems(manager, owners)});
+    sections.push_back(
+        {QStringLiteral("recording"), L10n::Onboarding::recordingSection(), recordingItems(manager, owners)});
+    sections.push_back({QStringLiteral("tools"),
+                        L10n::ShortcutOverlay::toolsSection(),
                         {globalItem(K::annotate, "pencil.and.scribble", manager),
                          globalItem(K::videoEditor, "film", manager),
                          globalItem(K::cloudUploads, "icloud.and.arrow.up", manager),
                          globalItem(K::shortcutList, "list.bullet.rectangle", manager)}});
-    sections.push_back({QStringLiteral("history"), L10n::PreferencesShortcuts::historySection(), historyItems(manager, owners)});
-    sections.push_back({QStringLiteral("quick-access"), L10n::PreferencesShortcuts::quickAccessSection(), quickAccessItems(owners)});
+    sections.push_back({QStringLiteral("history"), L10n::PreferencesShortcuts::historySection(),
+                        historyItems(manager, owners)});
+    sections.push_back({QStringLiteral("quick-access"), L10n::PreferencesShortcuts::quickAccessSection(),
+                        quickAccessItems(owners)});
 
-    ShortcutOverlaySection actions{QStringLiteral("annotate-actions"), L10n::ShortcutOverlay::annotateActions(), {}};
+    ShortcutOverlaySection actions{
+        QStringLiteral("annotate-actions"), L10n::ShortcutOverlay::annotateActions(), {}};
     for (EditorAction action : allEditorActions) {
         const auto [title, icon] = annotateActionMetadata(action);
         Item item;
@@ -144,10 +153,11 @@ std::vector<ShortcutOverlaySection> buildSections(const KeyboardShortcutManager&
     }
     sections.push_back(actions);
 
-    ShortcutOverlaySection tools{QStringLiteral("annotate-tools"), L10n::ShortcutOverlay::annotateToolKeys(), {}};
-    for (Tool tool : {Tool::crop, Tool::selection, Tool::rectangle, Tool::filledRectangle, Tool::oval, Tool::arrow,
-                      Tool::line, Tool::text, Tool::highlighter, Tool::blur, Tool::spotlight, Tool::counter,
-                      Tool::watermark, Tool::pencil}) {
+    ShortcutOverlaySection tools{
+        QStringLiteral("annotate-tools"), L10n::ShortcutOverlay::annotateToolKeys(), {}};
+    for (Tool tool : {Tool::crop, Tool::selection, Tool::rectangle, Tool::filledRectangle, Tool::oval,
+                      Tool::arrow, Tool::line, Tool::text, Tool::highlighter, Tool::blur, Tool::spotlight,
+                      Tool::counter, Tool::watermark, Tool::pencil}) {
         Item item;
         item.id = QStringLiteral("annotate-tool-") + rawValue(tool);
         item.icon = icon(tool);
@@ -167,24 +177,29 @@ std::vector<ShortcutOverlaySection> buildSections(const KeyboardShortcutManager&
     auto keys = [](std::uint32_t keyCode, std::uint32_t modifiers) {
         return Item::Keycaps{ShortcutConfig{keyCode, modifiers}.displayParts(ModifierDomain::application)};
     };
-    sections.push_back({QStringLiteral("annotate-reference"), L10n::ShortcutOverlay::annotateReference(),
-                        {referenceItem("annotate-ref-save", "square.and.arrow.down", L10n::ShortcutOverlay::saveDone(), keys(1, command)),
-                         referenceItem("annotate-ref-save-as", "square.and.arrow.down.on.square", L10n::ShortcutOverlay::saveAs(),
-                                       keys(1, command | shift)),
-                         referenceItem("annotate-ref-undo", "arrow.uturn.backward", L10n::ShortcutOverlay::undo(), keys(6, command)),
-                         referenceItem("annotate-ref-redo", "arrow.uturn.forward", L10n::ShortcutOverlay::redo(),
-                                       keys(6, command | shift)),
-                         referenceItem("annotate-ref-delete", "trash", L10n::ShortcutOverlay::deleteAnnotation(),
-                                       Item::Keycaps{{QStringLiteral("\u232B")}}),
-                         referenceItem("annotate-ref-cancel", "escape", L10n::ShortcutOverlay::cancelDeselect(),
-                                       Item::Keycaps{{QStringLiteral("\u238B")}}),
-                         referenceItem("annotate-ref-confirm-crop", "return", L10n::ShortcutOverlay::confirmCrop(),
-                                       Item::Keycaps{{QStringLiteral("\u21A9")}}),
-                         referenceItem("annotate-ref-nudge", "arrow.up.arrow.down.arrow.left.arrow.right",
-                                       L10n::ShortcutOverlay::nudgeAnnotation(), Item::Text{QStringLiteral("\u2190 \u2192 \u2191 \u2193")}),
-                         referenceItem("annotate-ref-nudge-10", "arrow.up.arrow.down.arrow.left.arrow.right",
-                                       L10n::ShortcutOverlay::nudgeTenPixels(),
-                                       Item::Text{QStringLiteral("Shift \u2190 \u2192 \u2191 \u2193")})}});
+    sections.push_back(
+        {QStringLiteral("annotate-reference"),
+         L10n::ShortcutOverlay::annotateReference(),
+         {referenceItem("annotate-ref-save", "square.and.arrow.down", L10n::ShortcutOverlay::saveDone(),
+                        keys(1, command)),
+          referenceItem("annotate-ref-save-as", "square.and.arrow.down.on.square",
+                        L10n::ShortcutOverlay::saveAs(), keys(1, command | shift)),
+          referenceItem("annotate-ref-undo", "arrow.uturn.backward", L10n::ShortcutOverlay::undo(),
+                        keys(6, command)),
+          referenceItem("annotate-ref-redo", "arrow.uturn.forward", L10n::ShortcutOverlay::redo(),
+                        keys(6, command | shift)),
+          referenceItem("annotate-ref-delete", "trash", L10n::ShortcutOverlay::deleteAnnotation(),
+                        Item::Keycaps{{QStringLiteral("\u232B")}}),
+          referenceItem("annotate-ref-cancel", "escape", L10n::ShortcutOverlay::cancelDeselect(),
+                        Item::Keycaps{{QStringLiteral("\u238B")}}),
+          referenceItem("annotate-ref-confirm-crop", "return", L10n::ShortcutOverlay::confirmCrop(),
+                        Item::Keycaps{{QStringLiteral("\u21A9")}}),
+          referenceItem("annotate-ref-nudge", "arrow.up.arrow.down.arrow.left.arrow.right",
+                        L10n::ShortcutOverlay::nudgeAnnotation(),
+                        Item::Text{QStringLiteral("\u2190 \u2192 \u2191 \u2193")}),
+          referenceItem("annotate-ref-nudge-10", "arrow.up.arrow.down.arrow.left.arrow.right",
+                        L10n::ShortcutOverlay::nudgeTenPixels(),
+                        Item::Text{QStringLiteral("Shift \u2190 \u2192 \u2191 \u2193")})}});
     return sections;
 }
 

@@ -1,9 +1,9 @@
 #include "ShortcutOverlayManager.h"
 
-#include "ShortcutOverlayView.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Keyboard/KeyEventMonitor.h"
 #include "Platform/WindowSystem/WindowSystem.h"
+#include "ShortcutOverlayView.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -17,7 +17,9 @@ ShortcutOverlayManager::ShortcutOverlayManager(Dependencies deps, QObject* paren
         m_deps.hasCompositingManager = [] { return WindowSystem::hasCompositingManager(); };
 }
 
-ShortcutOverlayManager::~ShortcutOverlayManager() { hide(); }
+ShortcutOverlayManager::~ShortcutOverlayManager() {
+    hide();
+}
 
 QScreen* ShortcutOverlayManager::activeScreen() {
     if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos()))
@@ -28,7 +30,9 @@ QScreen* ShortcutOverlayManager::activeScreen() {
     return screens.isEmpty() ? nullptr : screens.first();
 }
 
-bool ShortcutOverlayManager::isVisible() const { return m_panel && m_panel->isVisible(); }
+bool ShortcutOverlayManager::isVisible() const {
+    return m_panel && m_panel->isVisible();
+}
 
 void ShortcutOverlayManager::toggle() {
     if (isVisible())
@@ -43,7 +47,8 @@ void ShortcutOverlayManager::show() {
     QScreen* screen = activeScreen();
     if (!screen)
         return;
-    std::vector<ShortcutOverlaySection> sections = m_deps.buildSections ? m_deps.buildSections() : decltype(sections){};
+    std::vector<ShortcutOverlaySection> sections =
+        m_deps.buildSections ? m_deps.buildSections() : decltype(sections){};
     const bool translucent = m_deps.hasCompositingManager();
 
     if (!m_panel) {
@@ -61,8 +66,16 @@ void ShortcutOverlayManager::show() {
 
     QPointer<ShortcutOverlayManager> self(this);
     auto* view = new ShortcutOverlayView(
-        std::move(sections), [self] { if (self) self->hide(); },
-        [self] { if (self) self->openShortcutsSettings(); }, m_panel);
+        std::move(sections),
+        [self] {
+            if (self)
+                self->hide();
+        },
+        [self] {
+            if (self)
+                self->openShortcutsSettings();
+        },
+        m_panel);
     view->setTranslucentBackdrop(translucent);
     if (m_view)
         m_view->deleteLater();

@@ -55,14 +55,16 @@ private:
 
 class Divider : public QWidget {
 public:
-    Divider(double opacity, int indent, QWidget* parent) : QWidget(parent), m_opacity(opacity), m_indent(indent) {
+    Divider(double opacity, int indent, QWidget* parent)
+        : QWidget(parent), m_opacity(opacity), m_indent(indent) {
         setFixedHeight(1);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(QRect(m_indent, 0, width() - m_indent, 1), S::withAlpha(S::primary(palette()), m_opacity * 0.5));
+        p.fillRect(QRect(m_indent, 0, width() - m_indent, 1),
+                   S::withAlpha(S::primary(palette()), m_opacity * 0.5));
     }
 
 private:
@@ -121,8 +123,9 @@ protected:
 
 } // namespace
 
-ShortcutOverlayView::ShortcutOverlayView(std::vector<ShortcutOverlaySection> sections, std::function<void()> onClose,
-                                         std::function<void()> onOpenSettings, QWidget* parent)
+ShortcutOverlayView::ShortcutOverlayView(std::vector<ShortcutOverlaySection> sections,
+                                         std::function<void()> onClose, std::function<void()> onOpenSettings,
+                                         QWidget* parent)
     : QWidget(parent), m_onClose(std::move(onClose)), m_onOpenSettings(std::move(onOpenSettings)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
@@ -147,8 +150,10 @@ ShortcutOverlayView::ShortcutOverlayView(std::vector<ShortcutOverlaySection> sec
     header->setContentsMargins(20, 16, 20, 16);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(textLabel(L10n::ShortcutOverlay::title(), S::font(20, QFont::DemiBold), S::primary(palette()), m_card));
-    titles->addWidget(textLabel(L10n::ShortcutOverlay::subtitle(), S::font(12), S::secondary(palette()), m_card));
+    titles->addWidget(textLabel(L10n::ShortcutOverlay::title(), S::font(20, QFont::DemiBold),
+                                S::primary(palette()), m_card));
+    titles->addWidget(
+        textLabel(L10n::ShortcutOverlay::subtitle(), S::font(12), S::secondary(palette()), m_card));
     header->addLayout(titles);
     header->addStretch(1);
     auto* close = new QToolButton(m_card);
@@ -212,7 +217,8 @@ QWidget* ShortcutOverlayView::buildSection(const ShortcutOverlaySection& section
     auto* title = textLabel(section.title.toUpper(), titleFont, S::secondary(palette()), widget);
     title->setObjectName(QStringLiteral("section-") + section.id);
     layout->addWidget(title);
-    auto* group = new RoundedPanel(10, S::withAlpha(S::primary(palette()), 0.035), S::withAlpha(S::primary(palette()), 0.06), widget);
+    auto* group = new RoundedPanel(10, S::withAlpha(S::primary(palette()), 0.035),
+                                   S::withAlpha(S::primary(palette()), 0.06), widget);
     auto* rows = new QVBoxLayout(group);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
@@ -265,7 +271,8 @@ void ShortcutOverlayView::setTranslucentBackdrop(bool translucent) {
 void ShortcutOverlayView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     // Without a compositor the screen beneath cannot show through: black at 0.42 over a mid grey.
-    p.fillRect(rect(), m_translucent ? QColor(0, 0, 0, int(255 * backdropOpacity)) : QColor(0x4A, 0x4A, 0x4A));
+    p.fillRect(rect(),
+               m_translucent ? QColor(0, 0, 0, int(255 * backdropOpacity)) : QColor(0x4A, 0x4A, 0x4A));
 }
 
 void ShortcutOverlayView::mousePressEvent(QMouseEvent* event) {

@@ -11,70 +11,106 @@ QString rawValue(EditorAction action) {
 }
 
 QString rawValue(CardAction action) {
-    static const char* names[] = {"copy", "saveOrOpen", "dismiss", "delete", "edit", "uploadToCloud", "pinToScreen"};
+    static const char* names[] = {"copy", "saveOrOpen",    "dismiss",    "delete",
+                                  "edit", "uploadToCloud", "pinToScreen"};
     return QString::fromLatin1(names[int(action)]);
 }
 
 QString systemImage(CardAction action) {
-    static const char* names[] = {"doc.on.doc", "square.and.arrow.down", "xmark", "trash", "pencil",
-                                  "icloud.and.arrow.up", "pin"};
+    static const char* names[] = {"doc.on.doc", "square.and.arrow.down", "xmark", "trash",
+                                  "pencil",     "icloud.and.arrow.up",   "pin"};
     return QString::fromLatin1(names[int(action)]);
 }
 
 QString settingsTitle(CardAction action) {
     switch (action) {
-    case CardAction::copy: return L10n::Common::copy();
-    case CardAction::saveOrOpen: return L10n::PreferencesQuickAccess::saveOrOpenAction();
-    case CardAction::dismiss: return L10n::Common::close();
-    case CardAction::delete_: return L10n::Common::deleteAction();
-    case CardAction::edit: return L10n::PreferencesQuickAccess::editAction();
-    case CardAction::uploadToCloud: return L10n::PreferencesHistory::uploadToCloud();
-    case CardAction::pinToScreen: return L10n::PreferencesQuickAccess::pinToScreenAction();
+    case CardAction::copy:
+        return L10n::Common::copy();
+    case CardAction::saveOrOpen:
+        return L10n::PreferencesQuickAccess::saveOrOpenAction();
+    case CardAction::dismiss:
+        return L10n::Common::close();
+    case CardAction::delete_:
+        return L10n::Common::deleteAction();
+    case CardAction::edit:
+        return L10n::PreferencesQuickAccess::editAction();
+    case CardAction::uploadToCloud:
+        return L10n::PreferencesHistory::uploadToCloud();
+    case CardAction::pinToScreen:
+        return L10n::PreferencesQuickAccess::pinToScreenAction();
     }
     return {};
 }
 
 QString rawValue(Tool tool) {
-    static const char* names[] = {"selection", "crop",      "rectangle", "filledRectangle", "oval",    "arrow",
-                                  "line",      "text",      "highlighter", "blur",          "spotlight", "counter",
-                                  "watermark", "pencil",    "mockup",    "tag"};
+    static const char* names[] = {
+        "selection",   "crop", "rectangle", "filledRectangle", "oval",      "arrow",  "line",   "text",
+        "highlighter", "blur", "spotlight", "counter",         "watermark", "pencil", "mockup", "tag"};
     return QString::fromLatin1(names[int(tool)]);
 }
 
 QString icon(Tool tool) {
-    static const char* names[] = {"cursorarrow",  "crop",   "rectangle",          "rectangle.fill", "oval",
-                                  "arrow.up.right", "line.diagonal", "textformat", "highlighter",    "mosaic",
-                                  "flashlight.on.fill", "number.circle", "seal",    "pencil",         "iphone",
+    static const char* names[] = {"cursorarrow",
+                                  "crop",
+                                  "rectangle",
+                                  "rectangle.fill",
+                                  "oval",
+                                  "arrow.up.right",
+                                  "line.diagonal",
+                                  "textformat",
+                                  "highlighter",
+                                  "mosaic",
+                                  "flashlight.on.fill",
+                                  "number.circle",
+                                  "seal",
+                                  "pencil",
+                                  "iphone",
                                   "tag"};
     return QString::fromLatin1(names[int(tool)]);
 }
 
 QString displayName(Tool tool) {
     switch (tool) {
-    case Tool::selection: return L10n::Annotate::selectionTool();
-    case Tool::crop: return L10n::Annotate::cropTool();
-    case Tool::rectangle: return L10n::Annotate::rectangleTool();
-    case Tool::filledRectangle: return L10n::Annotate::filledRectangleTool();
-    case Tool::oval: return L10n::Annotate::ovalTool();
-    case Tool::arrow: return L10n::Annotate::arrowTool();
-    case Tool::line: return L10n::Annotate::lineTool();
-    case Tool::text: return L10n::Annotate::textTool();
-    case Tool::highlighter: return L10n::Annotate::highlighterTool();
-    case Tool::blur: return L10n::Annotate::blurTool();
-    case Tool::spotlight: return L10n::Annotate::spotlightTool();
-    case Tool::counter: return L10n::Annotate::counterTool();
-    case Tool::watermark: return L10n::Annotate::watermarkTool();
-    case Tool::pencil: return L10n::Annotate::pencilTool();
-    case Tool::mockup: return L10n::Annotate::mockupTool();
-    case Tool::tag: return L10n::string(QStringLiteral("annotate.tag-tool"), QStringLiteral("Tag"));
+    case Tool::selection:
+        return L10n::Annotate::selectionTool();
+    case Tool::crop:
+        return L10n::Annotate::cropTool();
+    case Tool::rectangle:
+        return L10n::Annotate::rectangleTool();
+    case Tool::filledRectangle:
+        return L10n::Annotate::filledRectangleTool();
+    case Tool::oval:
+        return L10n::Annotate::ovalTool();
+    case Tool::arrow:
+        return L10n::Annotate::arrowTool();
+    case Tool::line:
+        return L10n::Annotate::lineTool();
+    case Tool::text:
+        return L10n::Annotate::textTool();
+    case Tool::highlighter:
+        return L10n::Annotate::highlighterTool();
+    case Tool::blur:
+        return L10n::Annotate::blurTool();
+    case Tool::spotlight:
+        return L10n::Annotate::spotlightTool();
+    case Tool::counter:
+        return L10n::Annotate::counterTool();
+    case Tool::watermark:
+        return L10n::Annotate::watermarkTool();
+    case Tool::pencil:
+        return L10n::Annotate::pencilTool();
+    case Tool::mockup:
+        return L10n::Annotate::mockupTool();
+    case Tool::tag:
+        return L10n::string(QStringLiteral("annotate.tag-tool"), QStringLiteral("Tag"));
     }
     return {};
 }
 
 } // namespace ShortcutOwner
 
-std::optional<ShortcutOwner::Tool> ShortcutOwners::conflictingTool(const QString& key,
-                                                                   std::optional<ShortcutOwner::Tool> excluding) const {
+std::optional<ShortcutOwner::Tool>
+ShortcutOwners::conflictingTool(const QString& key, std::optional<ShortcutOwner::Tool> excluding) const {
     for (ShortcutOwner::Tool tool : ShortcutOwner::allTools) {
         if (tool == excluding || !isToolKeyEnabled(tool))
             continue;
@@ -95,5 +131,6 @@ QString ShortcutOwners::effectiveOverlayDisplay(ShortcutOwner::OverlayKey key,
     const QString keyText = ShortcutConfig::keyCodeToDisplayString(overlay->keyCode);
     if (!parent)
         return keyText;
-    return parent->displayParts(ModifierDomain::systemWide).join(QLatin1Char('+')) + QLatin1Char(' ') + keyText;
+    return parent->displayParts(ModifierDomain::systemWide).join(QLatin1Char('+')) + QLatin1Char(' ') +
+           keyText;
 }

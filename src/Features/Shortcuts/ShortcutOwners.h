@@ -21,22 +21,36 @@ QString rawValue(EditorAction action);
 
 // The quick-access card actions (its QuickAccessActionKind).
 enum class CardAction { copy, saveOrOpen, dismiss, delete_, edit, uploadToCloud, pinToScreen };
-inline constexpr std::array allCardActions{CardAction::copy,  CardAction::saveOrOpen,    CardAction::dismiss,
-                                           CardAction::delete_, CardAction::edit,       CardAction::uploadToCloud,
-                                           CardAction::pinToScreen};
+inline constexpr std::array allCardActions{
+    CardAction::copy, CardAction::saveOrOpen,    CardAction::dismiss,    CardAction::delete_,
+    CardAction::edit, CardAction::uploadToCloud, CardAction::pinToScreen};
 QString rawValue(CardAction action);
 QString systemImage(CardAction action);
 QString settingsTitle(CardAction action);
 
 // The annotation tools (its AnnotationToolType).
 enum class Tool {
-    selection, crop, rectangle, filledRectangle, oval, arrow, line, text, highlighter, blur, spotlight, counter,
-    watermark, pencil, mockup, tag
+    selection,
+    crop,
+    rectangle,
+    filledRectangle,
+    oval,
+    arrow,
+    line,
+    text,
+    highlighter,
+    blur,
+    spotlight,
+    counter,
+    watermark,
+    pencil,
+    mockup,
+    tag
 };
-inline constexpr std::array allTools{Tool::selection, Tool::crop,      Tool::rectangle, Tool::filledRectangle,
-                                     Tool::oval,      Tool::arrow,     Tool::line,      Tool::text,
-                                     Tool::highlighter, Tool::blur,    Tool::spotlight, Tool::counter,
-                                     Tool::watermark, Tool::pencil,    Tool::mockup,    Tool::tag};
+inline constexpr std::array allTools{Tool::selection,   Tool::crop,   Tool::rectangle, Tool::filledRectangle,
+                                     Tool::oval,        Tool::arrow,  Tool::line,      Tool::text,
+                                     Tool::highlighter, Tool::blur,   Tool::spotlight, Tool::counter,
+                                     Tool::watermark,   Tool::pencil, Tool::mockup,    Tool::tag};
 QString rawValue(Tool tool);
 QString icon(Tool tool);
 QString displayName(Tool tool);
@@ -66,7 +80,7 @@ public:
     virtual std::optional<ShortcutConfig> cardShortcut(ShortcutOwner::CardAction action) const = 0;
     virtual bool isCardShortcutEnabled(ShortcutOwner::CardAction action) const = 0; // not switched off
     virtual bool cardShortcutsEnabled() const = 0;                                  // master switch
-    virtual bool isCardActionShown(ShortcutOwner::CardAction action) const = 0;     // switched on for the cards
+    virtual bool isCardActionShown(ShortcutOwner::CardAction action) const = 0; // switched on for the cards
     virtual std::optional<ShortcutConfig> openEditorShortcut() const = 0;
     virtual bool openEditorShortcutEnabled() const = 0;
 
@@ -76,21 +90,25 @@ public:
     virtual bool historyToggleModeShortcutEnabled() const = 0;
 
     // Capture overlay: nothing when the user removed the key.
-    virtual std::optional<ShortcutOwner::OverlayShortcut> overlayShortcut(ShortcutOwner::OverlayKey key) const = 0;
+    virtual std::optional<ShortcutOwner::OverlayShortcut>
+    overlayShortcut(ShortcutOwner::OverlayKey key) const = 0;
 
     // Another tool than `excluding` whose key is switched on and is exactly `key`.
     std::optional<ShortcutOwner::Tool> conflictingTool(const QString& key,
                                                        std::optional<ShortcutOwner::Tool> excluding) const;
     // The text of the in-overlay key for the cheat sheet: its own keys when it has modifiers,
     // else the parent shortcut's keys, one space and the key, or "None" when it was removed.
-    QString effectiveOverlayDisplay(ShortcutOwner::OverlayKey key, const std::optional<ShortcutConfig>& parent) const;
+    QString effectiveOverlayDisplay(ShortcutOwner::OverlayKey key,
+                                    const std::optional<ShortcutConfig>& parent) const;
 };
 
 // The owners before their subsystems are wired: no editor, card or history shortcuts, and the
 // in-overlay keys at their default, the A key without modifiers.
 class DefaultShortcutOwners : public ShortcutOwners {
 public:
-    std::optional<ShortcutConfig> editorActionShortcut(ShortcutOwner::EditorAction) const override { return {}; }
+    std::optional<ShortcutConfig> editorActionShortcut(ShortcutOwner::EditorAction) const override {
+        return {};
+    }
     bool isEditorActionShortcutEnabled(ShortcutOwner::EditorAction) const override { return true; }
     std::optional<QString> toolKey(ShortcutOwner::Tool) const override { return {}; }
     bool isToolKeyEnabled(ShortcutOwner::Tool) const override { return true; }

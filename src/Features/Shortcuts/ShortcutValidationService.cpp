@@ -12,22 +12,32 @@ using namespace ShortcutOwner;
 constexpr ModifierDomain kGlobal = ModifierDomain::systemWide;
 constexpr ModifierDomain kOwnWindows = ModifierDomain::application;
 
-ShortcutValidationIssue error(QString message) { return {ShortcutValidationSeverity::error, std::move(message)}; }
-ShortcutValidationIssue warning(QString message) { return {ShortcutValidationSeverity::warning, std::move(message)}; }
+ShortcutValidationIssue error(QString message) {
+    return {ShortcutValidationSeverity::error, std::move(message)};
+}
+ShortcutValidationIssue warning(QString message) {
+    return {ShortcutValidationSeverity::warning, std::move(message)};
+}
 
 } // namespace
 
-ShortcutValidationService::ShortcutValidationService(KeyboardShortcutManager& globals, const ShortcutOwners& owners,
+ShortcutValidationService::ShortcutValidationService(KeyboardShortcutManager& globals,
+                                                     const ShortcutOwners& owners,
                                                      SystemScreenshotShortcutManager* system)
     : m_globals(globals), m_owners(owners), m_system(system) {}
 
 QString ShortcutValidationService::displayName(EditorAction action) {
     switch (action) {
-    case EditorAction::copyAndClose: return L10n::ShortcutOverlay::copyAndClose();
-    case EditorAction::toggleSidebar: return L10n::AnnotateUI::toggleSidebar();
-    case EditorAction::togglePin: return L10n::ShortcutOverlay::togglePin();
-    case EditorAction::cloudUpload: return L10n::ShortcutOverlay::cloudUpload();
-    case EditorAction::autoRedactSensitiveData: return L10n::ShortcutOverlay::autoRedactSensitiveData();
+    case EditorAction::copyAndClose:
+        return L10n::ShortcutOverlay::copyAndClose();
+    case EditorAction::toggleSidebar:
+        return L10n::AnnotateUI::toggleSidebar();
+    case EditorAction::togglePin:
+        return L10n::ShortcutOverlay::togglePin();
+    case EditorAction::cloudUpload:
+        return L10n::ShortcutOverlay::cloudUpload();
+    case EditorAction::autoRedactSensitiveData:
+        return L10n::ShortcutOverlay::autoRedactSensitiveData();
     }
     return {};
 }
@@ -37,8 +47,9 @@ QString ShortcutValidationService::displayName(OverlayKey key) {
                                                  : L10n::PreferencesShortcuts::applicationRecordingTitle();
 }
 
-std::optional<GlobalShortcutKind> ShortcutValidationService::conflictingGlobalShortcut(
-    const ShortcutConfig& shortcut, ModifierDomain domain, std::optional<GlobalShortcutKind> excluding) const {
+std::optional<GlobalShortcutKind>
+ShortcutValidationService::conflictingGlobalShortcut(const ShortcutConfig& shortcut, ModifierDomain domain,
+                                                     std::optional<GlobalShortcutKind> excluding) const {
     for (GlobalShortcutKind kind : allCases<GlobalShortcutKind>()) {
         if (kind == excluding || m_globals.disabledShortcuts().contains(kind))
             continue;
@@ -61,8 +72,9 @@ std::optional<EditorAction> ShortcutValidationService::conflictingAnnotateAction
     return std::nullopt;
 }
 
-std::optional<CardAction> ShortcutValidationService::conflictingQuickAccessActionShortcut(
-    const ShortcutConfig& shortcut, std::optional<CardAction> excluding) const {
+std::optional<CardAction>
+ShortcutValidationService::conflictingQuickAccessActionShortcut(const ShortcutConfig& shortcut,
+                                                                std::optional<CardAction> excluding) const {
     for (CardAction action : allCardActions) {
         if (action == excluding || !m_owners.isCardShortcutEnabled(action))
             continue;
@@ -73,8 +85,9 @@ std::optional<CardAction> ShortcutValidationService::conflictingQuickAccessActio
     return std::nullopt;
 }
 
-std::optional<OverlayKey> ShortcutValidationService::conflictingCaptureOverlayShortcut(
-    const ShortcutConfig& shortcut, std::optional<OverlayKey> excluding) const {
+std::optional<OverlayKey>
+ShortcutValidationService::conflictingCaptureOverlayShortcut(const ShortcutConfig& shortcut,
+                                                             std::optional<OverlayKey> excluding) const {
     for (OverlayKey key : {OverlayKey::applicationCapture, OverlayKey::applicationRecording}) {
         if (key == excluding)
             continue;
@@ -85,12 +98,14 @@ std::optional<OverlayKey> ShortcutValidationService::conflictingCaptureOverlaySh
     return std::nullopt;
 }
 
-QStringList ShortcutValidationService::systemConflicts(GlobalShortcutKind kind, const ShortcutConfig& shortcut) const {
+QStringList ShortcutValidationService::systemConflicts(GlobalShortcutKind kind,
+                                                       const ShortcutConfig& shortcut) const {
     return m_system ? m_system->conflictDescriptions(kind, shortcut) : QStringList{};
 }
 
-ShortcutValidationDecision ShortcutValidationService::validateGlobalShortcut(const std::optional<ShortcutConfig>& shortcut,
-                                                                             GlobalShortcutKind kind) const {
+ShortcutValidationDecision
+ShortcutValidationService::validateGlobalShortcut(const std::optional<ShortcutConfig>& shortcut,
+                                                  GlobalShortcutKind kind) const {
     if (!shortcut)
         return ShortcutValidationDecision::allowed();
     if (auto other = conflictingGlobalShortcut(*shortcut, kGlobal, kind))
@@ -100,12 +115,14 @@ ShortcutValidationDecision ShortcutValidationService::validateGlobalShortcut(con
         return ShortcutValidationDecision::rejected(
             error(L10n::ShortcutValidation::alreadyUsedByInAnnotate(displayName(*action))));
     if (const QStringList names = systemConflicts(kind, *shortcut); !names.isEmpty())
-        return ShortcutValidationDecision::allowed(warning(L10n::ShortcutValidation::matchesSystemConflict(names.first())));
+        return ShortcutValidationDecision::allowed(
+            warning(L10n::ShortcutValidation::matchesSystemConflict(names.first())));
     return ShortcutValidationDecision::allowed();
 }
 
-ShortcutValidationDecision ShortcutValidationService::validateCaptureOverlayShortcut(
-    const std::optional<OverlayShortcut>& shortcut, OverlayKey key) const {
+ShortcutValidationDecision
+ShortcutValidationService::validateCaptureOverlayShortcut(const std::optional<OverlayShortcut>& shortcut,
+                                                          OverlayKey key) const {
     if (!shortcut || !shortcut->isIndependent())
         return ShortcutValidationDecision::allowed();
     const ShortcutConfig config = shortcut->config();
@@ -116,45 +133,54 @@ ShortcutValidationDecision ShortcutValidationService::validateCaptureOverlayShor
         return ShortcutValidationDecision::rejected(
             error(L10n::ShortcutValidation::alreadyUsedByInAnnotate(displayName(*action))));
     if (auto other = conflictingCaptureOverlayShortcut(config, key))
-        return ShortcutValidationDecision::rejected(error(L10n::ShortcutValidation::alreadyUsedBy(displayName(*other))));
+        return ShortcutValidationDecision::rejected(
+            error(L10n::ShortcutValidation::alreadyUsedBy(displayName(*other))));
     const GlobalShortcutKind systemKind =
         key == OverlayKey::applicationCapture ? GlobalShortcutKind::area : GlobalShortcutKind::recording;
     if (const QStringList names = systemConflicts(systemKind, config); !names.isEmpty())
-        return ShortcutValidationDecision::allowed(warning(L10n::ShortcutValidation::matchesSystemConflict(names.first())));
+        return ShortcutValidationDecision::allowed(
+            warning(L10n::ShortcutValidation::matchesSystemConflict(names.first())));
     return ShortcutValidationDecision::allowed();
 }
 
-ShortcutValidationDecision ShortcutValidationService::validateAnnotateActionShortcut(
-    const std::optional<ShortcutConfig>& shortcut, EditorAction action) const {
+ShortcutValidationDecision
+ShortcutValidationService::validateAnnotateActionShortcut(const std::optional<ShortcutConfig>& shortcut,
+                                                          EditorAction action) const {
     if (!shortcut)
         return ShortcutValidationDecision::allowed();
     if (auto other = conflictingAnnotateActionShortcut(*shortcut, kOwnWindows, action))
-        return ShortcutValidationDecision::rejected(error(L10n::ShortcutValidation::alreadyUsedBy(displayName(*other))));
+        return ShortcutValidationDecision::rejected(
+            error(L10n::ShortcutValidation::alreadyUsedBy(displayName(*other))));
     if (auto kind = conflictingGlobalShortcut(*shortcut, kOwnWindows, std::nullopt))
         return ShortcutValidationDecision::rejected(
             error(L10n::ShortcutValidation::alreadyUsedBy(GlobalShortcutKinds::displayName(*kind))));
     return ShortcutValidationDecision::allowed();
 }
 
-ShortcutValidationDecision ShortcutValidationService::validateQuickAccessActionShortcut(
-    const std::optional<ShortcutConfig>& shortcut, CardAction action) const {
+ShortcutValidationDecision
+ShortcutValidationService::validateQuickAccessActionShortcut(const std::optional<ShortcutConfig>& shortcut,
+                                                             CardAction action) const {
     if (!shortcut)
         return ShortcutValidationDecision::allowed();
     if (shortcut->modifiers & ModifierBits::function)
-        return ShortcutValidationDecision::rejected(error(L10n::ShortcutValidation::quickAccessFnUnsupported()));
+        return ShortcutValidationDecision::rejected(
+            error(L10n::ShortcutValidation::quickAccessFnUnsupported()));
     if (!(shortcut->modifiers & (ModifierBits::command | ModifierBits::option | ModifierBits::control)))
-        return ShortcutValidationDecision::rejected(error(L10n::ShortcutValidation::quickAccessModifierRequired()));
+        return ShortcutValidationDecision::rejected(
+            error(L10n::ShortcutValidation::quickAccessModifierRequired()));
     if (auto other = conflictingQuickAccessActionShortcut(*shortcut, action))
         return ShortcutValidationDecision::rejected(
             error(L10n::ShortcutValidation::alreadyUsedBy(ShortcutOwner::settingsTitle(*other))));
     if (auto kind = conflictingGlobalShortcut(*shortcut, kOwnWindows, std::nullopt))
-        return ShortcutValidationDecision::allowed(
-            warning(L10n::ShortcutValidation::quickAccessShadowsGlobal(GlobalShortcutKinds::displayName(*kind))));
+        return ShortcutValidationDecision::allowed(warning(
+            L10n::ShortcutValidation::quickAccessShadowsGlobal(GlobalShortcutKinds::displayName(*kind))));
     return ShortcutValidationDecision::allowed();
 }
 
-ShortcutValidationDecision ShortcutValidationService::validateAnnotateToolShortcut(const QString& key, Tool tool) const {
+ShortcutValidationDecision ShortcutValidationService::validateAnnotateToolShortcut(const QString& key,
+                                                                                   Tool tool) const {
     if (auto other = m_owners.conflictingTool(key, tool))
-        return ShortcutValidationDecision::rejected(error(L10n::ShortcutValidation::alreadyUsedBy(ShortcutOwner::displayName(*other))));
+        return ShortcutValidationDecision::rejected(
+            error(L10n::ShortcutValidation::alreadyUsedBy(ShortcutOwner::displayName(*other))));
     return ShortcutValidationDecision::allowed();
 }

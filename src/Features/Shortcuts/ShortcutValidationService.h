@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ShortcutOwners.h"
 #include "Services/Shortcuts/GlobalShortcutKind.h"
 #include "Shared/Components/ShortcutValidationIssue.h"
+#include "ShortcutOwners.h"
 
 #include <optional>
 
@@ -18,7 +18,9 @@ struct ShortcutValidationDecision {
     static ShortcutValidationDecision allowed(std::optional<ShortcutValidationIssue> warning = std::nullopt) {
         return {Kind::allowed, std::move(warning)};
     }
-    static ShortcutValidationDecision rejected(ShortcutValidationIssue error) { return {Kind::rejected, std::move(error)}; }
+    static ShortcutValidationDecision rejected(ShortcutValidationIssue error) {
+        return {Kind::rejected, std::move(error)};
+    }
     bool isAllowed() const { return kind == Kind::allowed; }
     bool operator==(const ShortcutValidationDecision&) const = default;
 };
@@ -33,26 +35,33 @@ public:
 
     ShortcutValidationDecision validateGlobalShortcut(const std::optional<ShortcutConfig>& shortcut,
                                                       GlobalShortcutKind kind) const;
-    ShortcutValidationDecision validateCaptureOverlayShortcut(const std::optional<ShortcutOwner::OverlayShortcut>& shortcut,
-                                                              ShortcutOwner::OverlayKey key) const;
+    ShortcutValidationDecision
+    validateCaptureOverlayShortcut(const std::optional<ShortcutOwner::OverlayShortcut>& shortcut,
+                                   ShortcutOwner::OverlayKey key) const;
     ShortcutValidationDecision validateAnnotateActionShortcut(const std::optional<ShortcutConfig>& shortcut,
                                                               ShortcutOwner::EditorAction action) const;
-    ShortcutValidationDecision validateQuickAccessActionShortcut(const std::optional<ShortcutConfig>& shortcut,
-                                                                 ShortcutOwner::CardAction action) const;
-    ShortcutValidationDecision validateAnnotateToolShortcut(const QString& key, ShortcutOwner::Tool tool) const;
+    ShortcutValidationDecision
+    validateQuickAccessActionShortcut(const std::optional<ShortcutConfig>& shortcut,
+                                      ShortcutOwner::CardAction action) const;
+    ShortcutValidationDecision validateAnnotateToolShortcut(const QString& key,
+                                                            ShortcutOwner::Tool tool) const;
 
     static QString displayName(ShortcutOwner::EditorAction action);
     static QString displayName(ShortcutOwner::OverlayKey key);
 
 private:
-    std::optional<GlobalShortcutKind> conflictingGlobalShortcut(const ShortcutConfig& shortcut, ModifierDomain domain,
-                                                                std::optional<GlobalShortcutKind> excluding) const;
-    std::optional<ShortcutOwner::EditorAction> conflictingAnnotateActionShortcut(
-        const ShortcutConfig& shortcut, ModifierDomain domain, std::optional<ShortcutOwner::EditorAction> excluding) const;
-    std::optional<ShortcutOwner::CardAction> conflictingQuickAccessActionShortcut(
-        const ShortcutConfig& shortcut, std::optional<ShortcutOwner::CardAction> excluding) const;
-    std::optional<ShortcutOwner::OverlayKey> conflictingCaptureOverlayShortcut(
-        const ShortcutConfig& shortcut, std::optional<ShortcutOwner::OverlayKey> excluding) const;
+    std::optional<GlobalShortcutKind>
+    conflictingGlobalShortcut(const ShortcutConfig& shortcut, ModifierDomain domain,
+                              std::optional<GlobalShortcutKind> excluding) const;
+    std::optional<ShortcutOwner::EditorAction>
+    conflictingAnnotateActionShortcut(const ShortcutConfig& shortcut, ModifierDomain domain,
+                                      std::optional<ShortcutOwner::EditorAction> excluding) const;
+    std::optional<ShortcutOwner::CardAction>
+    conflictingQuickAccessActionShortcut(const ShortcutConfig& shortcut,
+                                         std::optional<ShortcutOwner::CardAction> excluding) const;
+    std::optional<ShortcutOwner::OverlayKey>
+    conflictingCaptureOverlayShortcut(const ShortcutConfig& shortcut,
+                                      std::optional<ShortcutOwner::OverlayKey> excluding) const;
     QStringList systemConflicts(GlobalShortcutKind kind, const ShortcutConfig& shortcut) const;
 
     KeyboardShortcutManager& m_globals;

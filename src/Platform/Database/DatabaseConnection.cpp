@@ -14,15 +14,18 @@ DatabaseConnection::~DatabaseConnection() {
         sqlite3_close_v2(m_db);
 }
 
-std::expected<std::unique_ptr<DatabaseConnection>, DatabaseError> DatabaseConnection::open(const QString& path,
-                                                                                           Mode mode) {
+std::expected<std::unique_ptr<DatabaseConnection>, DatabaseError>
+DatabaseConnection::open(const QString& path, Mode mode) {
     sqlite3* db = nullptr;
-    const int flags = (mode == Mode::writer ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE) |
-                      SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        (mode == Mode::writer ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE) |
+        SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        DatabaseError error{DatabaseError::Kind::sqlite, db ? sqlite3_extended_errcode(db) : rc,
-                            QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), {}};
+        DatabaseError error{DatabaseError::Kind::sqlite,
+                            db ? sqlite3_extended_errcode(db) : rc,
+                            QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+                            {}};
         sqlite3_close_v2(db);
         return std::unexpected(error);
     }
@@ -33,10 +36,13 @@ std::expected<std::unique_ptr<DatabaseConnection>, DatabaseError> DatabaseConnec
         auto journal = connection->fetchOne(QStringLiteral("PRAGMA journal_mode = WAL"));
         if (!journal)
             return std::unexpected(journal.error());
-        const QString modeName = *journal ? (*journal)->text(QStringLiteral("journal_mode")).value_or(QString()) : QString();
+        const QString modeName =
+            *journal ? (*journal)->text(QStringLiteral("journal_mode")).value_or(QString()) : QString();
         if (modeName.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-            return std::unexpected(DatabaseError{DatabaseError::Kind::sqlite, SQLITE_CANTOPEN,
-                                                 QStringLiteral("could not enter write-ahead-log mode"), {}});
+            return std::unexpected(DatabaseError{DatabaseError::Kind::sqlite,
+                                                 SQLITE_CANTOPEN,
+                                                 QStringLiteral("could not enter write-ahead-log mode"),
+                                                 {}});
     } else if (auto r = connection->execute(QStringLiteral("PRAGMA query_only = 1")); !r) {
         return std::unexpected(r.error());
     }
@@ -46,8 +52,8 @@ std::expected<std::unique_ptr<DatabaseConnection>, DatabaseError> DatabaseConnec
 }
 
 DatabaseError DatabaseConnection::lastError(const QString& sql) const {
-    return {DatabaseError::Kind::sqlite, sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)),
-            sql};
+    return {DatabaseError::Kind::sqlite, sqlite3_extended_errcode(m_db),
+            QString::fromUtf8(sqlite3_errmsg(m_db)), sql};
 }
 
 std::expected<DatabaseStatement, DatabaseError> DatabaseConnection::prepare(const QString& sql) {
@@ -70,7 +76,8 @@ std::expected<DatabaseStatement, DatabaseError> DatabaseConnection::prepare(cons
     return DatabaseStatement(m_db, statement, sql);
 }
 
-std::expected<void, DatabaseError> DatabaseConnection::execute(const QString& sql, const DatabaseArguments& arguments) {
+std::expected<void, DatabaseError> DatabaseConnection::execute(const QString& sql,
+                                                               const DatabaseArguments& arguments) {
     auto statement = prepare(sql);
     if (!statement)
         return std::unexpected(statement.error());
@@ -85,8 +92,8 @@ std::expected<void, DatabaseError> DatabaseConnection::execute(const QString& sq
     }
 }
 
-std::expected<std::vector<DatabaseRow>, DatabaseError> DatabaseConnection::fetchAll(const QString& sql,
-                                                                                    const DatabaseArguments& arguments) {
+std::expected<std::vector<DatabaseRow>, DatabaseError>
+DatabaseConnection::fetchAll(const QString& sql, const DatabaseArguments& arguments) {
     auto statement = prepare(sql);
     if (!statement)
         return std::unexpected(statement.error());
@@ -128,7 +135,7 @@ DatabaseConnection::fetchOne(const QString& sql, const DatabaseArguments& argume
 }
 
 std::expected<qint64, DatabaseError> DatabaseConnection::fetchInteger(const QString& sql,
-                                                                     const DatabaseArguments& arguments) {
+                                                                      const DatabaseArguments& arguments) {
     auto row = fetchOne(sql, arguments);
     if (!row)
         return std::unexpected(row.error());
@@ -139,17 +146,24 @@ std::expected<qint64, DatabaseError> DatabaseConnection::fetchInteger(const QStr
     return std::unexpected(DatabaseError::decoding(QStringLiteral("not an integer")));
 }
 
-qint64 DatabaseConnection::changes() const { return sqlite3_changes64(m_db); }
+qint64 DatabaseConnection::changes() const {
+    return sqlite3_changes64(m_db);
+}
 
-bool DatabaseConnection::isInTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+bool DatabaseConnection::isInTransaction() const {
+    return sqlite3_get_autocommit(m_db) == 0;
+}
 
-QSet<QString> DatabaseConnection::takeChangedTables() { return std::exchange(m_changedTables, {}); }
+QSet<QString> DatabaseConnection::takeChangedTables() {
+    return std::exchange(m_changedTables, {});
+}
 
 void DatabaseConnection::updateHook(void* self, int, const char*, const char* table, qint64) {
     static_cast<DatabaseConnection*>(self)->m_changedTables.insert(QString::fromUtf8(table));
 }
 
-int DatabaseConnection::authorizer(void*, int action, const char* table, const char*, const char*, const char*) {
+int DatabaseConnection::authorizer(void*, int action, const char* table, const char*, const char*,
+                                   const char*) {
     // Deleting every row at once skips the update hook; answering IGNORE to a DELETE turns that
     // shortcut off (the rows are still deleted), so observers hear of every change.
     if (action == SQLITE_DELETE && table && qstrncmp(table, "sqlite_", 7) != 0)

@@ -16,7 +16,8 @@ class DatabaseConnection {
 public:
     enum class Mode { writer, reader };
 
-    static std::expected<std::unique_ptr<DatabaseConnection>, DatabaseError> open(const QString& path, Mode mode);
+    static std::expected<std::unique_ptr<DatabaseConnection>, DatabaseError> open(const QString& path,
+                                                                                  Mode mode);
     ~DatabaseConnection();
     DatabaseConnection(const DatabaseConnection&) = delete;
     DatabaseConnection& operator=(const DatabaseConnection&) = delete;
@@ -28,10 +29,11 @@ public:
     std::expected<void, DatabaseError> execute(const QString& sql, const DatabaseArguments& arguments = {});
     std::expected<std::vector<DatabaseRow>, DatabaseError> fetchAll(const QString& sql,
                                                                     const DatabaseArguments& arguments = {});
-    std::expected<std::optional<DatabaseRow>, DatabaseError> fetchOne(const QString& sql,
-                                                                      const DatabaseArguments& arguments = {});
+    std::expected<std::optional<DatabaseRow>, DatabaseError>
+    fetchOne(const QString& sql, const DatabaseArguments& arguments = {});
     // The first column of the first row as an integer (COUNT(*) and the like).
-    std::expected<qint64, DatabaseError> fetchInteger(const QString& sql, const DatabaseArguments& arguments = {});
+    std::expected<qint64, DatabaseError> fetchInteger(const QString& sql,
+                                                      const DatabaseArguments& arguments = {});
 
     // Rows changed by the last finished INSERT, UPDATE or DELETE.
     qint64 changes() const;

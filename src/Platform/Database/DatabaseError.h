@@ -12,7 +12,9 @@ struct DatabaseError {
     QString sql; // the statement, when one was involved (never with its values)
 
     static DatabaseError decoding(const QString& message) { return {Kind::decoding, 0, message, {}}; }
-    static DatabaseError closed() { return {Kind::closed, 0, QStringLiteral("database connection is closed"), {}}; }
+    static DatabaseError closed() {
+        return {Kind::closed, 0, QStringLiteral("database connection is closed"), {}};
+    }
 
     // "SQLite error 19: UNIQUE constraint failed: t.id - while executing `INSERT …`"
     QString localizedDescription() const;

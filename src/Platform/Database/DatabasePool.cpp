@@ -14,7 +14,9 @@ DatabaseObservation& DatabaseObservation::operator=(DatabaseObservation&& other)
     return *this;
 }
 
-DatabaseObservation::~DatabaseObservation() { cancel(); }
+DatabaseObservation::~DatabaseObservation() {
+    cancel();
+}
 
 void DatabaseObservation::cancel() {
     if (!m_core)
@@ -28,14 +30,16 @@ void DatabaseObservation::cancel() {
 DatabasePool::DatabasePool(QString path, Configuration configuration)
     : m_path(std::move(path)), m_configuration(configuration) {}
 
-DatabasePool::~DatabasePool() { close(); }
+DatabasePool::~DatabasePool() {
+    close();
+}
 
 std::expected<std::shared_ptr<DatabasePool>, DatabaseError> DatabasePool::open(const QString& path) {
     return open(path, Configuration());
 }
 
 std::expected<std::shared_ptr<DatabasePool>, DatabaseError> DatabasePool::open(const QString& path,
-                                                                             Configuration configuration) {
+                                                                               Configuration configuration) {
     auto writer = DatabaseConnection::open(path, DatabaseConnection::Mode::writer);
     if (!writer)
         return std::unexpected(writer.error());
@@ -129,8 +133,9 @@ void DatabasePool::notifyObservers(const QSet<QString>& changed) {
     }
 }
 
-std::expected<void, DatabaseError> DatabasePool::registerObserver(const std::shared_ptr<DatabaseObservation::Core>& core,
-                                                                  const Body& initialFetch) {
+std::expected<void, DatabaseError>
+DatabasePool::registerObserver(const std::shared_ptr<DatabaseObservation::Core>& core,
+                               const Body& initialFetch) {
     std::lock_guard lock(m_writerMutex);
     if (m_closed || !m_writer)
         return std::unexpected(DatabaseError::closed());

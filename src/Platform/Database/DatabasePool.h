@@ -58,7 +58,7 @@ public:
 
     static std::expected<std::shared_ptr<DatabasePool>, DatabaseError> open(const QString& path);
     static std::expected<std::shared_ptr<DatabasePool>, DatabaseError> open(const QString& path,
-                                                                           Configuration configuration);
+                                                                            Configuration configuration);
     ~DatabasePool();
     DatabasePool(const DatabasePool&) = delete;
     DatabasePool& operator=(const DatabasePool&) = delete;
@@ -69,14 +69,16 @@ public:
 
     // One transaction of the writer: committed when the body succeeds, rolled back otherwise.
     template <typename T>
-    std::expected<T, DatabaseError> write(const std::function<std::expected<T, DatabaseError>(DatabaseConnection&)>& body) {
+    std::expected<T, DatabaseError>
+    write(const std::function<std::expected<T, DatabaseError>(DatabaseConnection&)>& body) {
         return collect<T>(body, [this](const Body& b) { return writeTransaction(b); });
     }
     std::expected<void, DatabaseError> writeTransaction(const Body& body);
 
     // A read in its own snapshot on one of the readers.
     template <typename T>
-    std::expected<T, DatabaseError> read(const std::function<std::expected<T, DatabaseError>(DatabaseConnection&)>& body) {
+    std::expected<T, DatabaseError>
+    read(const std::function<std::expected<T, DatabaseError>(DatabaseConnection&)>& body) {
         return collect<T>(body, [this](const Body& b) { return readSnapshot(b); });
     }
     std::expected<void, DatabaseError> readSnapshot(const Body& body);
@@ -114,8 +116,8 @@ private:
 
     explicit DatabasePool(QString path, Configuration configuration);
     void notifyObservers(const QSet<QString>& changed);
-    std::expected<void, DatabaseError> registerObserver(const std::shared_ptr<DatabaseObservation::Core>& core,
-                                                        const Body& initialFetch);
+    std::expected<void, DatabaseError>
+    registerObserver(const std::shared_ptr<DatabaseObservation::Core>& core, const Body& initialFetch);
     void unregisterObserver(const DatabaseObservation::Core* core);
     static void deliver(QObject* context, std::function<void()> fn);
     friend class DatabaseObservation;
@@ -136,10 +138,11 @@ private:
 };
 
 template <typename T>
-DatabaseObservation DatabasePool::observe(QSet<QString> tables,
-                                          std::function<std::expected<T, DatabaseError>(DatabaseConnection&)> fetch,
-                                          std::function<void(T)> onChange, std::function<void(DatabaseError)> onError,
-                                          ObservationScheduling scheduling, QObject* contextObject) {
+DatabaseObservation
+DatabasePool::observe(QSet<QString> tables,
+                      std::function<std::expected<T, DatabaseError>(DatabaseConnection&)> fetch,
+                      std::function<void(T)> onChange, std::function<void(DatabaseError)> onError,
+                      ObservationScheduling scheduling, QObject* contextObject) {
     auto core = std::make_shared<DatabaseObservation::Core>();
     core->tables = std::move(tables);
     QPointer<QObject> context(contextObject);
@@ -165,18 +168,19 @@ DatabaseObservation DatabasePool::observe(QSet<QString> tables,
 
     std::optional<T> first;
     std::optional<DatabaseError> firstError;
-    auto registered = registerObserver(core, [&](DatabaseConnection& db) -> std::expected<void, DatabaseError> {
-        if (scheduling == ObservationScheduling::async) {
-            fetchAndPost(db);
+    auto registered =
+        registerObserver(core, [&](DatabaseConnection& db) -> std::expected<void, DatabaseError> {
+            if (scheduling == ObservationScheduling::async) {
+                fetchAndPost(db);
+                return {};
+            }
+            auto value = fetch(db);
+            if (!value)
+                firstError = value.error();
+            else
+                first.emplace(std::move(*value));
             return {};
-        }
-        auto value = fetch(db);
-        if (!value)
-            firstError = value.error();
-        else
-            first.emplace(std::move(*value));
-        return {};
-    });
+        });
     if (!registered) {
         firstError = registered.error();
     }

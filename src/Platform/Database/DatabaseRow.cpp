@@ -13,7 +13,8 @@ const DatabaseValue* DatabaseRow::value(const QString& column) const {
 namespace {
 
 DatabaseError mismatch(const QString& column, const char* expected) {
-    return DatabaseError::decoding(QStringLiteral("column %1 does not hold %2").arg(column, QLatin1String(expected)));
+    return DatabaseError::decoding(
+        QStringLiteral("column %1 does not hold %2").arg(column, QLatin1String(expected)));
 }
 
 } // namespace
@@ -56,7 +57,8 @@ std::expected<qint64, DatabaseError> DatabaseRow::int64(const QString& column) c
         return *i;
     if (auto* d = std::get_if<double>(*v)) {
         // Only a real that is exactly an integer within range.
-        if (std::isfinite(*d) && std::trunc(*d) == *d && *d >= -9.2233720368547758e18 && *d < 9.2233720368547758e18)
+        if (std::isfinite(*d) && std::trunc(*d) == *d && *d >= -9.2233720368547758e18 &&
+            *d < 9.2233720368547758e18)
             return qint64(*d);
     }
     return std::unexpected(mismatch(column, "an integer"));

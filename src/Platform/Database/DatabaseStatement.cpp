@@ -27,18 +27,17 @@ DatabaseStatement::~DatabaseStatement() {
 }
 
 DatabaseError DatabaseStatement::lastError() const {
-    return {DatabaseError::Kind::sqlite, sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)),
-            m_sql};
+    return {DatabaseError::Kind::sqlite, sqlite3_extended_errcode(m_db),
+            QString::fromUtf8(sqlite3_errmsg(m_db)), m_sql};
 }
 
 std::expected<void, DatabaseError> DatabaseStatement::bind(const DatabaseArguments& arguments) {
     const int expected = sqlite3_bind_parameter_count(m_statement);
     if (expected != int(arguments.size()))
-        return std::unexpected(DatabaseError{DatabaseError::Kind::sqlite, SQLITE_RANGE,
-                                             QStringLiteral("statement takes %1 values, %2 given")
-                                                 .arg(expected)
-                                                 .arg(arguments.size()),
-                                             m_sql});
+        return std::unexpected(DatabaseError{
+            DatabaseError::Kind::sqlite, SQLITE_RANGE,
+            QStringLiteral("statement takes %1 values, %2 given").arg(expected).arg(arguments.size()),
+            m_sql});
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);
     for (int i = 0; i < expected; ++i) {
@@ -112,4 +111,6 @@ DatabaseRow DatabaseStatement::row() {
     return DatabaseRow(m_columns, std::move(values));
 }
 
-void DatabaseStatement::reset() { sqlite3_reset(m_statement); }
+void DatabaseStatement::reset() {
+    sqlite3_reset(m_statement);
+}

@@ -6,13 +6,27 @@
 
 namespace DatabaseValues {
 
-DatabaseValue from(const QUuid& uuid) { return uuid.toRfc4122(); }
-DatabaseValue from(const QDateTime& date) { return formatDate(date); }
-DatabaseValue from(bool value) { return qint64(value ? 1 : 0); }
-DatabaseValue from(qint64 value) { return value; }
-DatabaseValue from(int value) { return qint64(value); }
-DatabaseValue from(double value) { return value; }
-DatabaseValue from(const QString& value) { return value; }
+DatabaseValue from(const QUuid& uuid) {
+    return uuid.toRfc4122();
+}
+DatabaseValue from(const QDateTime& date) {
+    return formatDate(date);
+}
+DatabaseValue from(bool value) {
+    return qint64(value ? 1 : 0);
+}
+DatabaseValue from(qint64 value) {
+    return value;
+}
+DatabaseValue from(int value) {
+    return qint64(value);
+}
+DatabaseValue from(double value) {
+    return value;
+}
+DatabaseValue from(const QString& value) {
+    return value;
+}
 
 QString formatDate(const QDateTime& date) {
     return QLocale::c().toString(date.toUTC(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
@@ -38,8 +52,8 @@ bool readNumber(QStringView text, qsizetype pos, qsizetype length, int& out) {
 
 std::optional<QDateTime> parseDate(QStringView text) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
-    if (!readNumber(text, 0, 4, year) || text.size() < 10 || text[4] != u'-' || !readNumber(text, 5, 2, month) ||
-        text[7] != u'-' || !readNumber(text, 8, 2, day))
+    if (!readNumber(text, 0, 4, year) || text.size() < 10 || text[4] != u'-' ||
+        !readNumber(text, 5, 2, month) || text[7] != u'-' || !readNumber(text, 8, 2, day))
         return std::nullopt;
     qsizetype pos = 10;
     if (pos < text.size()) {
@@ -73,6 +87,8 @@ std::optional<QDateTime> parseDate(QStringView text) {
     return QDateTime(date, time, Qt::UTC);
 }
 
-bool isNull(const DatabaseValue& value) { return std::holds_alternative<std::nullptr_t>(value); }
+bool isNull(const DatabaseValue& value) {
+    return std::holds_alternative<std::nullptr_t>(value);
+}
 
 } // namespace DatabaseValues

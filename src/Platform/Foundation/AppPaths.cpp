@@ -20,10 +20,18 @@ QString homeDir() {
     return home.isEmpty() ? QDir::homePath() : QDir::cleanPath(home);
 }
 
-QString configHome() { return fromEnv("XDG_CONFIG_HOME", QStringLiteral(".config")); }
-QString dataHome() { return fromEnv("XDG_DATA_HOME", QStringLiteral(".local/share")); }
-QString stateHome() { return fromEnv("XDG_STATE_HOME", QStringLiteral(".local/state")); }
-QString cacheHome() { return fromEnv("XDG_CACHE_HOME", QStringLiteral(".cache")); }
+QString configHome() {
+    return fromEnv("XDG_CONFIG_HOME", QStringLiteral(".config"));
+}
+QString dataHome() {
+    return fromEnv("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
+QString stateHome() {
+    return fromEnv("XDG_STATE_HOME", QStringLiteral(".local/state"));
+}
+QString cacheHome() {
+    return fromEnv("XDG_CACHE_HOME", QStringLiteral(".cache"));
+}
 
 QString runtimeDir() {
     const QString value = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -35,8 +43,14 @@ QString runtimeDir() {
     return dir;
 }
 
-QString applicationSupport() { return QDir(dataHome()).filePath(QStringLiteral("Zelk Rovozizoro")); }
-QString logsFolder() { return QDir(stateHome()).filePath(QStringLiteral("ZuriVedizoduvu")); }
-QString cachesFolder() { return QDir(cacheHome()).filePath(QStringLiteral("zurivedizoduvu")); }
+QString applicationSupport() {
+    return QDir(dataHome()).filePath(QStringLiteral("Zelk Rovozizoro"));
+}
+QString logsFolder() {
+    return QDir(stateHome()).filePath(QStringLiteral("ZuriVedizoduvu"));
+}
+QString cachesFolder() {
+    return QDir(cacheHome()).filePath(QStringLiteral("zurivedizoduvu"));
+}
 
 } // namespace AppPaths

@@ -5,12 +5,12 @@
 // XDG base folders. Each follows its environment variable, so tests can run in a temporary home.
 namespace AppPaths {
 
-QString homeDir();        // $HOME
-QString configHome();     // $XDG_CONFIG_HOME or ~/.config
-QString dataHome();       // $XDG_DATA_HOME or ~/.local/share
-QString stateHome();      // $XDG_STATE_HOME or ~/.local/state
-QString cacheHome();      // $XDG_CACHE_HOME or ~/.cache
-QString runtimeDir();     // $XDG_RUNTIME_DIR, or a private folder in the temporary folder
+QString homeDir();    // $HOME
+QString configHome(); // $XDG_CONFIG_HOME or ~/.config
+QString dataHome();   // $XDG_DATA_HOME or ~/.local/share
+QString stateHome();  // $XDG_STATE_HOME or ~/.local/state
+QString cacheHome();  // $XDG_CACHE_HOME or ~/.cache
+QString runtimeDir(); // $XDG_RUNTIME_DIR, or a private folder in the temporary folder
 
 // The application-support folder: $XDG_DATA_HOME/Zelk Rovozizoro
 QString applicationSupport();

@@ -43,10 +43,12 @@ std::expected<void, FileOperationError> writeAtomically(const QString& path, con
     if (!file.open(QIODevice::WriteOnly)) {
         const QFileInfo info(path);
         if (info.isDir())
-            return std::unexpected(FileOperationError{FileOperationError::Code::IsDirectory, file.errorString()});
-        const auto code = file.error() == QFileDevice::PermissionsError ? FileOperationError::Code::PermissionDenied
-                          : !info.dir().exists()                          ? FileOperationError::Code::NotFound
-                                                                          : FileOperationError::Code::Other;
+            return std::unexpected(
+                FileOperationError{FileOperationError::Code::IsDirectory, file.errorString()});
+        const auto code = file.error() == QFileDevice::PermissionsError
+                              ? FileOperationError::Code::PermissionDenied
+                          : !info.dir().exists() ? FileOperationError::Code::NotFound
+                                                 : FileOperationError::Code::Other;
         return std::unexpected(FileOperationError{code, file.errorString()});
     }
     if (file.write(data) != data.size()) {
@@ -72,7 +74,8 @@ std::expected<QString, FileOperationError> reserveUniqueFile(const QString& fold
                                                              const QString& ext) {
     const QString suffix = ext.isEmpty() ? QString() : QStringLiteral(".") + ext;
     for (int n = 1; n < 10000; ++n) {
-        const QString name = n == 1 ? stem + suffix : stem + QStringLiteral(" ") + QString::number(n) + suffix;
+        const QString name =
+            n == 1 ? stem + suffix : stem + QStringLiteral(" ") + QString::number(n) + suffix;
         const QString path = QDir(folder).filePath(name);
         auto reserved = reserveNewFile(path);
         if (reserved)
@@ -179,7 +182,8 @@ std::expected<void, FileOperationError> moveWithoutReplacing(const QString& from
     if (!copied)
         return copied;
     const QFileInfo info(from);
-    const bool removed = info.isDir() && !info.isSymLink() ? QDir(from).removeRecursively() : QFile::remove(from);
+    const bool removed =
+        info.isDir() && !info.isSymLink() ? QDir(from).removeRecursively() : QFile::remove(from);
     if (!removed)
         return std::unexpected(FileOperationError{FileOperationError::Code::Other,
                                                   QStringLiteral("copied but could not remove the source")});

@@ -11,7 +11,9 @@ bool isCurrent() {
     return app && QThread::currentThread() == app->thread();
 }
 
-void async(std::function<void()> fn) { async(QCoreApplication::instance(), std::move(fn)); }
+void async(std::function<void()> fn) {
+    async(QCoreApplication::instance(), std::move(fn));
+}
 
 void async(QObject* context, std::function<void()> fn) {
     if (!context)
@@ -27,7 +29,8 @@ void after(int milliseconds, QObject* context, std::function<void()> fn) {
         return;
     }
     QMetaObject::invokeMethod(
-        context, [context, milliseconds, fn = std::move(fn)]() mutable {
+        context,
+        [context, milliseconds, fn = std::move(fn)]() mutable {
             QTimer::singleShot(milliseconds, context, std::move(fn));
         },
         Qt::QueuedConnection);

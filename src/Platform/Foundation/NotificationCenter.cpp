@@ -7,12 +7,12 @@ NotificationCenter& NotificationCenter::defaultCenter() {
     return center;
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(const QString& name, QObject* context, Handler handler,
-                                                          QObject* object) {
+NotificationCenter::Token NotificationCenter::addObserver(const QString& name, QObject* context,
+                                                          Handler handler, QObject* object) {
     QMutexLocker lock(&m_mutex);
     const Token token = m_next++;
-    m_observers.insert(token, Observer{name, context, context != nullptr, object, object != nullptr,
-                                       std::move(handler)});
+    m_observers.insert(
+        token, Observer{name, context, context != nullptr, object, object != nullptr, std::move(handler)});
     return token;
 }
 

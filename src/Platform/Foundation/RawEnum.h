@@ -9,7 +9,9 @@
 // declaration order, and provides a free `QString toRaw(E)`. fromRaw<E> accepts exactly those texts.
 template <typename E> struct EnumCases;
 
-template <typename E> constexpr const auto& allCases() { return EnumCases<E>::all; }
+template <typename E> constexpr const auto& allCases() {
+    return EnumCases<E>::all;
+}
 
 template <typename E> std::optional<E> fromRaw(QStringView raw) {
     for (E e : EnumCases<E>::all)

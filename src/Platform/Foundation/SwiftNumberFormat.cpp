@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-
 QString swiftDescription(double value) {
     if (std::isnan(value))
         return QStringLiteral("nan");
@@ -62,4 +61,3 @@ QString swiftDescription(double value) {
     }
     return QString::fromStdString(out);
 }
-

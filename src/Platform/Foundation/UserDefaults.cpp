@@ -115,11 +115,14 @@ std::optional<QVariant> decode(const QJsonValue& j) {
 
 } // namespace
 
-UserDefaults::UserDefaults(QString filePath, QObject* parent) : QObject(parent), m_filePath(std::move(filePath)) {
+UserDefaults::UserDefaults(QString filePath, QObject* parent)
+    : QObject(parent), m_filePath(std::move(filePath)) {
     load();
 }
 
-UserDefaults::~UserDefaults() { synchronize(); }
+UserDefaults::~UserDefaults() {
+    synchronize();
+}
 
 QString UserDefaults::standardFilePath() {
     return QDir(AppPaths::configHome()).filePath(QStringLiteral("com.zelk.screenshot/defaults.json"));
@@ -300,7 +303,9 @@ void UserDefaults::scheduleSave() {
     QMetaObject::invokeMethod(this, "flushPending", Qt::QueuedConnection);
 }
 
-void UserDefaults::flushPending() { synchronize(); }
+void UserDefaults::flushPending() {
+    synchronize();
+}
 
 bool UserDefaults::synchronize() {
     QJsonObject values;
@@ -315,7 +320,8 @@ bool UserDefaults::synchronize() {
     }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     const QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("values"), values}};
-    const auto written = FileOperations::writeAtomically(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    const auto written =
+        FileOperations::writeAtomically(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (!written) {
         QWriteLocker lock(&m_lock);
         m_dirty = true;
@@ -441,7 +447,9 @@ std::optional<QDateTime> UserDefaults::date(const QString& key) const {
     return std::nullopt;
 }
 
-std::optional<bool> UserDefaults::optionalBool(const QString& key) const { return numberAsBool(object(key)); }
+std::optional<bool> UserDefaults::optionalBool(const QString& key) const {
+    return numberAsBool(object(key));
+}
 
 std::optional<qint64> UserDefaults::optionalInteger(const QString& key) const {
     const QVariant v = object(key);

@@ -45,10 +45,10 @@ public:
     void remove(const QString& key);
 
     // Lenient readers in the manner of the platform's defaults: absent or unreadable gives the zero value.
-    bool boolValue(const QString& key) const;         // numbers: non-zero; texts "YES", "true", "1"…
-    qint64 integer(const QString& key) const;         // numbers truncated; numeric texts parsed
+    bool boolValue(const QString& key) const; // numbers: non-zero; texts "YES", "true", "1"…
+    qint64 integer(const QString& key) const; // numbers truncated; numeric texts parsed
     double doubleValue(const QString& key) const;
-    QString string(const QString& key) const;         // texts; numbers as their description
+    QString string(const QString& key) const; // texts; numbers as their description
     QByteArray data(const QString& key) const;
     QVariantList array(const QString& key) const;
     QVariantMap dictionary(const QString& key) const;

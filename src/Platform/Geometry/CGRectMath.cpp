@@ -7,11 +7,17 @@ namespace {
 constexpr double kNullOrigin = std::numeric_limits<double>::infinity();
 }
 
-QRectF CGRectMath::null() { return QRectF(kNullOrigin, kNullOrigin, 0, 0); }
+QRectF CGRectMath::null() {
+    return QRectF(kNullOrigin, kNullOrigin, 0, 0);
+}
 
-bool CGRectMath::isNull(const QRectF& r) { return std::isinf(r.x()) || std::isinf(r.y()); }
+bool CGRectMath::isNull(const QRectF& r) {
+    return std::isinf(r.x()) || std::isinf(r.y());
+}
 
-bool CGRectMath::isEmpty(const QRectF& r) { return isNull(r) || r.width() == 0 || r.height() == 0; }
+bool CGRectMath::isEmpty(const QRectF& r) {
+    return isNull(r) || r.width() == 0 || r.height() == 0;
+}
 
 QRectF CGRectMath::intersection(const QRectF& a0, const QRectF& b0) {
     if (isNull(a0) || isNull(b0))
@@ -58,6 +64,10 @@ bool CGRectMath::containsPoint(const QRectF& r0, const QPointF& p) {
     return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
 }
 
-double CGRectMath::round(double value) { return std::round(value); }
+double CGRectMath::round(double value) {
+    return std::round(value);
+}
 
-int CGRectMath::pixelCount(double value) { return std::max(1, int(std::round(value))); }
+int CGRectMath::pixelCount(double value) {
+    return std::max(1, int(std::round(value)));
+}

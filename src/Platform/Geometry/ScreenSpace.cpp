@@ -18,4 +18,6 @@ QRectF ScreenSpace::fromRoot(const QRectF& root) const {
     return {r.x() - m_primary.x(), baseline() - (r.y() + r.height()), r.width(), r.height()};
 }
 
-QTransform ScreenSpace::yUpTransform(qreal height) { return QTransform(1, 0, 0, -1, 0, height); }
+QTransform ScreenSpace::yUpTransform(qreal height) {
+    return QTransform(1, 0, 0, -1, 0, height);
+}

@@ -8,8 +8,9 @@
 
 // One screenshot action of the desktop with the keys it is bound to.
 struct DesktopShortcut {
-    QString actionId;    // "gnome-shell:show-screenshot-ui", "gnome-media-keys:screenshot", "kde:FullScreenScreenShot"
-    QString displayName; // the desktop's own name of the action
+    QString actionId;                     // "gnome-shell:show-screenshot-ui", "gnome-media-keys:screenshot",
+                                          // "kde:FullScreenScreenShot"
+    QString displayName;                  // the desktop's own name of the action
     std::vector<ShortcutConfig> bindings; // in the system-wide domain; empty when switched off
 };
 
@@ -33,6 +34,6 @@ public:
 // GNOME's and KDE's forms of a key binding, in the system-wide domain. Nothing for keys this
 // system has no code for.
 namespace DesktopAccelerators {
-std::optional<ShortcutConfig> fromGtk(const QString& accelerator);  // "<Super><Shift>s", "Print"
-std::optional<ShortcutConfig> fromKde(const QString& keySequence);   // "Meta+Shift+Print"
+std::optional<ShortcutConfig> fromGtk(const QString& accelerator); // "<Super><Shift>s", "Print"
+std::optional<ShortcutConfig> fromKde(const QString& keySequence); // "Meta+Shift+Print"
 } // namespace DesktopAccelerators

@@ -12,7 +12,7 @@ class GlobalHotkeys : public QObject {
     Q_OBJECT
 public:
     // Statuses of a refused registration.
-    static constexpr int statusHeldByAnotherClient = 10; // X BadAccess: another client grabbed it
+    static constexpr int statusHeldByAnotherClient = 10;  // X BadAccess: another client grabbed it
     static constexpr int statusAlreadyRegistered = -9878; // we hold the same keys under another id
     static constexpr int statusNoSuchKey = -50;           // the key has no X keycode
     static constexpr int statusNoDisplay = -1;            // no X server

@@ -15,12 +15,12 @@
 //   108 Print (Sys Rq), 112 Scroll Lock, 66 Pause, 110 Menu; 114, the Help position, is Insert.
 // Those codes have fixed names of their own ("Print", "Scroll Lock", "Pause", "Menu", "Insert").
 struct KeyCodeEntry {
-    std::uint32_t keyCode = 0;   // stored key code
-    std::uint32_t xKeycode = 0;  // evdev X keycode, 0 when the key has none (Fn)
-    std::uint32_t usKeysym = 0;  // keysym on a US layout, level 1
-    int qtKey = 0;               // Qt::Key of that keysym
-    const char* name = "?";      // fixed name (UTF-8), see keyCodeToString
-    char16_t menuCharacter = 0;  // fixed menu key equivalent, 0 when the layout decides
+    std::uint32_t keyCode = 0;     // stored key code
+    std::uint32_t xKeycode = 0;    // evdev X keycode, 0 when the key has none (Fn)
+    std::uint32_t usKeysym = 0;    // keysym on a US layout, level 1
+    int qtKey = 0;                 // Qt::Key of that keysym
+    const char* name = "?";        // fixed name (UTF-8), see keyCodeToString
+    char16_t menuCharacter = 0;    // fixed menu key equivalent, 0 when the layout decides
     bool setsFunctionFlag = false; // function, arrow and navigation keys
     bool isModifierKey = false;
 };

@@ -6,7 +6,8 @@
 
 std::uint64_t KeyEvent::withImpliedFunctionFlag(std::uint32_t keyCode, std::uint64_t flags) {
     const KeyCodeEntry* entry = KeyCodeTable::entry(keyCode);
-    constexpr std::uint64_t others = EventFlags::command | EventFlags::shift | EventFlags::option | EventFlags::control;
+    constexpr std::uint64_t others =
+        EventFlags::command | EventFlags::shift | EventFlags::option | EventFlags::control;
     if (entry && entry->setsFunctionFlag && !(flags & others))
         flags |= EventFlags::function;
     return flags;
@@ -22,8 +23,8 @@ std::optional<KeyEvent> KeyEvent::fromQt(const QKeyEvent& event, ModifierDomain 
     out.keyCode = entry ? entry->keyCode : 0xFFFF;
     const bool isModifierKey = (entry && entry->isModifierKey) || event.key() == Qt::Key_Meta ||
                                event.key() == Qt::Key_Super_L || event.key() == Qt::Key_Super_R;
-    out.type = isModifierKey ? Type::flagsChanged
-                             : (event.type() == QEvent::KeyPress ? Type::keyDown : Type::keyUp);
+    out.type =
+        isModifierKey ? Type::flagsChanged : (event.type() == QEvent::KeyPress ? Type::keyDown : Type::keyUp);
     out.modifierFlags = ModifierMapping::eventFlagsFromQt(event.modifiers(), domain);
     if (!isModifierKey)
         out.modifierFlags = withImpliedFunctionFlag(out.keyCode, out.modifierFlags);

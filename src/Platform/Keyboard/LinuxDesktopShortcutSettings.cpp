@@ -34,9 +34,14 @@ constexpr GnomeKey kGnomeKeys[] = {
 };
 
 constexpr const char* kKdeGroups[] = {"org.kde.spectacle.desktop", "spectacle"};
-constexpr const char* kKdeActions[] = {"_launch", "FullScreenScreenShot", "CurrentMonitorScreenShot",
-                                       "RectangularRegionScreenShot", "ActiveWindowScreenShot",
-                                       "WindowUnderCursorScreenShot", "RecordRegion", "RecordScreen",
+constexpr const char* kKdeActions[] = {"_launch",
+                                       "FullScreenScreenShot",
+                                       "CurrentMonitorScreenShot",
+                                       "RectangularRegionScreenShot",
+                                       "ActiveWindowScreenShot",
+                                       "WindowUnderCursorScreenShot",
+                                       "RecordRegion",
+                                       "RecordScreen",
                                        "RecordWindow"};
 
 std::optional<ShortcutConfig> fromKeysymName(const QString& name) {
@@ -126,11 +131,14 @@ std::optional<ShortcutConfig> fromGtk(const QString& accelerator) {
         const QString name = match.captured(1).toLower();
         if (name == QLatin1String("shift"))
             x |= XModifier::shift;
-        else if (name == QLatin1String("control") || name == QLatin1String("ctrl") || name == QLatin1String("primary"))
+        else if (name == QLatin1String("control") || name == QLatin1String("ctrl") ||
+                 name == QLatin1String("primary"))
             x |= XModifier::control;
-        else if (name == QLatin1String("alt") || name == QLatin1String("mod1") || name == QLatin1String("meta"))
+        else if (name == QLatin1String("alt") || name == QLatin1String("mod1") ||
+                 name == QLatin1String("meta"))
             x |= XModifier::alt;
-        else if (name == QLatin1String("super") || name == QLatin1String("mod4") || name == QLatin1String("hyper"))
+        else if (name == QLatin1String("super") || name == QLatin1String("mod4") ||
+                 name == QLatin1String("hyper"))
             x |= XModifier::super;
         else
             return std::nullopt;
@@ -151,7 +159,8 @@ std::optional<ShortcutConfig> fromKde(const QString& keySequence) {
     const KeyCodeEntry* entry = KeyCodeTable::entryForQtKey(combination.key());
     if (!entry)
         return std::nullopt;
-    const std::uint64_t flags = ModifierMapping::eventFlagsFromQt(combination.keyboardModifiers(), ModifierDomain::systemWide);
+    const std::uint64_t flags =
+        ModifierMapping::eventFlagsFromQt(combination.keyboardModifiers(), ModifierDomain::systemWide);
     return ShortcutConfig{entry->keyCode, ModifierMapping::bitsFromEventFlags(flags)};
 }
 
@@ -211,7 +220,8 @@ std::optional<DesktopShortcutReading> LinuxDesktopShortcutSettings::readKde() co
 
 std::optional<DesktopShortcutReading> LinuxDesktopShortcutSettings::readScreenshotShortcuts() {
     // The running desktop's own store first: GNOME's schemas may be installed under another desktop.
-    const bool kdeSession = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive);
+    const bool kdeSession =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive);
     if (kdeSession)
         if (auto kde = readKde())
             return kde;

@@ -34,12 +34,12 @@ enum class ModifierDomain { systemWide, application };
 
 // X core modifier masks.
 namespace XModifier {
-constexpr std::uint16_t shift = 0x1;   // ShiftMask
-constexpr std::uint16_t lock = 0x2;    // LockMask
-constexpr std::uint16_t control = 0x4; // ControlMask
-constexpr std::uint16_t alt = 0x8;     // Mod1Mask
+constexpr std::uint16_t shift = 0x1;    // ShiftMask
+constexpr std::uint16_t lock = 0x2;     // LockMask
+constexpr std::uint16_t control = 0x4;  // ControlMask
+constexpr std::uint16_t alt = 0x8;      // Mod1Mask
 constexpr std::uint16_t numLock = 0x10; // Mod2Mask on every common keymap
-constexpr std::uint16_t super = 0x40;  // Mod4Mask
+constexpr std::uint16_t super = 0x40;   // Mod4Mask
 } // namespace XModifier
 
 namespace ModifierMapping {

@@ -39,12 +39,13 @@ std::optional<ShortcutConfig> ShortcutConfig::fromEvent(const KeyEvent& event) {
 bool ShortcutConfig::matches(const KeyEvent& event) const {
     if (event.keyCode != keyCode)
         return false;
-    return (event.modifierFlags & EventFlags::shortcutRelevant) == ModifierMapping::eventFlagsFromBits(modifiers);
+    return (event.modifierFlags & EventFlags::shortcutRelevant) ==
+           ModifierMapping::eventFlagsFromBits(modifiers);
 }
 
 QByteArray ShortcutConfig::toJson() const {
-    return QByteArrayLiteral("{\"keyCode\":") + QByteArray::number(keyCode) + QByteArrayLiteral(",\"modifiers\":") +
-           QByteArray::number(modifiers) + '}';
+    return QByteArrayLiteral("{\"keyCode\":") + QByteArray::number(keyCode) +
+           QByteArrayLiteral(",\"modifiers\":") + QByteArray::number(modifiers) + '}';
 }
 
 std::optional<ShortcutConfig> ShortcutConfig::fromJson(const QByteArray& data) {
@@ -88,7 +89,9 @@ QString ShortcutConfig::displayString(ModifierDomain domain) const {
     return displayParts(domain).join(QLatin1Char(' '));
 }
 
-QString ShortcutConfig::keyCodeToString(std::uint32_t keyCode) { return KeyCodeTable::fixedName(keyCode); }
+QString ShortcutConfig::keyCodeToString(std::uint32_t keyCode) {
+    return KeyCodeTable::fixedName(keyCode);
+}
 
 std::optional<QString> ShortcutConfig::resolvePrintableKeyEquivalent(const KeyboardLayout* layout,
                                                                      std::uint32_t keyCode) {
@@ -158,6 +161,7 @@ PhysicalKeys physicalKeys(const ShortcutConfig& shortcut, ModifierDomain domain)
     return keys;
 }
 
-bool sameKeys(const ShortcutConfig& a, ModifierDomain domainA, const ShortcutConfig& b, ModifierDomain domainB) {
+bool sameKeys(const ShortcutConfig& a, ModifierDomain domainA, const ShortcutConfig& b,
+              ModifierDomain domainB) {
     return physicalKeys(a, domainA) == physicalKeys(b, domainB);
 }

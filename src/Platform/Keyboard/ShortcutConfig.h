@@ -21,9 +21,9 @@ struct ShortcutConfig {
 
     // The defaults of the global shortcuts.
     static const ShortcutConfig defaultFullscreen, defaultArea, defaultRepeatArea, defaultAreaAnnotate,
-        defaultRecording, legacyDefaultRecording, defaultPauseResumeRecording, defaultScrollingCapture, defaultOCR,
-        defaultSmartElement, defaultObjectCutout, defaultActiveWindowCapture, defaultAnnotate, defaultVideoEditor,
-        defaultCloudUploads, defaultShortcutList, defaultHistory;
+        defaultRecording, legacyDefaultRecording, defaultPauseResumeRecording, defaultScrollingCapture,
+        defaultOCR, defaultSmartElement, defaultObjectCutout, defaultActiveWindowCapture, defaultAnnotate,
+        defaultVideoEditor, defaultCloudUploads, defaultShortcutList, defaultHistory;
 
     // The shortcut a key-down event is, or nothing: a shortcut needs a modifier or the function flag.
     static std::optional<ShortcutConfig> fromEvent(const KeyEvent& event);
@@ -49,7 +49,8 @@ struct ShortcutConfig {
     // The lower-cased character the key types on the current layout, or nothing.
     static std::optional<QString> currentLayoutPrintableKeyEquivalent(std::uint32_t keyCode);
     static std::optional<QString> currentLayoutPrintableKeyDisplayString(std::uint32_t keyCode);
-    static std::optional<QString> resolvePrintableKeyEquivalent(const KeyboardLayout* layout, std::uint32_t keyCode);
+    static std::optional<QString> resolvePrintableKeyEquivalent(const KeyboardLayout* layout,
+                                                                std::uint32_t keyCode);
 
     // The key equivalent of a menu item, or nothing when the key has no menu form.
     std::optional<QString> menuKeyEquivalent() const;
@@ -69,4 +70,5 @@ PhysicalKeys physicalKeys(const ShortcutConfig& shortcut, ModifierDomain domain)
 
 // Whether two shortcuts are the same keys on this system, each read in its own domain. Every
 // conflict check compares through this, never through the stored bits.
-bool sameKeys(const ShortcutConfig& a, ModifierDomain domainA, const ShortcutConfig& b, ModifierDomain domainB);
+bool sameKeys(const ShortcutConfig& a, ModifierDomain domainA, const ShortcutConfig& b,
+              ModifierDomain domainB);

@@ -76,20 +76,36 @@ struct XInputKeyEventMonitor::Private {
             if (!entry || !entry->isModifierKey)
                 continue;
             switch (entry->keyCode) {
-            case 54: case 55: mask |= XModifier::super; break;
-            case 56: case 60: mask |= XModifier::shift; break;
-            case 58: case 61: mask |= XModifier::alt; break;
-            case 59: case 62: mask |= XModifier::control; break;
-            default: break;
+            case 54:
+            case 55:
+                mask |= XModifier::super;
+                break;
+            case 56:
+            case 60:
+                mask |= XModifier::shift;
+                break;
+            case 58:
+            case 61:
+                mask |= XModifier::alt;
+                break;
+            case 59:
+            case 62:
+                mask |= XModifier::control;
+                break;
+            default:
+                break;
             }
         }
         return mask;
     }
 };
 
-XInputKeyEventMonitor::XInputKeyEventMonitor(QObject* parent) : QObject(parent), d(std::make_unique<Private>()) {}
+XInputKeyEventMonitor::XInputKeyEventMonitor(QObject* parent)
+    : QObject(parent), d(std::make_unique<Private>()) {}
 
-XInputKeyEventMonitor::~XInputKeyEventMonitor() { d->close(); }
+XInputKeyEventMonitor::~XInputKeyEventMonitor() {
+    d->close();
+}
 
 bool XInputKeyEventMonitor::start(std::function<void(const KeyEvent&)> onKeyDown) {
     d->onKeyDown = std::move(onKeyDown);
@@ -97,7 +113,8 @@ bool XInputKeyEventMonitor::start(std::function<void(const KeyEvent&)> onKeyDown
         return true;
     if (!d->open())
         return false;
-    d->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(d->connection), QSocketNotifier::Read);
+    d->notifier =
+        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(d->connection), QSocketNotifier::Read);
     connect(d->notifier.get(), &QSocketNotifier::activated, this, [this] { readEvents(); });
     xcb_flush(d->connection);
     return true;
@@ -108,7 +125,9 @@ void XInputKeyEventMonitor::stop() {
     d->onKeyDown = nullptr;
 }
 
-bool XInputKeyEventMonitor::isRunning() const { return d->connection != nullptr; }
+bool XInputKeyEventMonitor::isRunning() const {
+    return d->connection != nullptr;
+}
 
 void XInputKeyEventMonitor::readEvents() {
     std::vector<KeyEvent> presses;
@@ -123,8 +142,9 @@ void XInputKeyEventMonitor::readEvents() {
                 if (ge->event_type == XCB_INPUT_RAW_KEY_PRESS) {
                     const bool repeat = !d->pressedKeys.insert(raw->detail).second ||
                                         (raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT);
-                    presses.push_back(KeyEvent::fromX(raw->detail, d->heldModifiers(), KeyEvent::Type::keyDown,
-                                                      repeat, ModifierDomain::systemWide));
+                    presses.push_back(KeyEvent::fromX(raw->detail, d->heldModifiers(),
+                                                      KeyEvent::Type::keyDown, repeat,
+                                                      ModifierDomain::systemWide));
                 } else if (ge->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
                     d->pressedKeys.erase(raw->detail);
                 }

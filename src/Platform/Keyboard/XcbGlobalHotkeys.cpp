@@ -157,8 +157,8 @@ std::unique_ptr<XcbGlobalHotkeys> XcbGlobalHotkeys::connect(QObject* parent) {
     }
 
     std::unique_ptr<XcbGlobalHotkeys> hotkeys(new XcbGlobalHotkeys(std::move(d), parent));
-    hotkeys->d->notifier =
-        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(hotkeys->d->connection), QSocketNotifier::Read);
+    hotkeys->d->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(hotkeys->d->connection),
+                                                             QSocketNotifier::Read);
     QObject::connect(hotkeys->d->notifier.get(), &QSocketNotifier::activated, hotkeys.get(),
                      [raw = hotkeys.get()] { raw->readEvents(); });
     return hotkeys;

@@ -25,14 +25,22 @@ struct StateDeleter {
 // Dead keys type nothing on their own; a shortcut text shows their spacing form.
 std::optional<char32_t> spacingFormOfDeadKey(xkb_keysym_t sym) {
     switch (sym) {
-    case XKB_KEY_dead_grave: return U'`';
-    case XKB_KEY_dead_acute: return U'\u00B4';
-    case XKB_KEY_dead_circumflex: return U'^';
-    case XKB_KEY_dead_tilde: return U'~';
-    case XKB_KEY_dead_diaeresis: return U'\u00A8';
-    case XKB_KEY_dead_cedilla: return U'\u00B8';
-    case XKB_KEY_dead_abovering: return U'\u02DA';
-    default: return std::nullopt;
+    case XKB_KEY_dead_grave:
+        return U'`';
+    case XKB_KEY_dead_acute:
+        return U'\u00B4';
+    case XKB_KEY_dead_circumflex:
+        return U'^';
+    case XKB_KEY_dead_tilde:
+        return U'~';
+    case XKB_KEY_dead_diaeresis:
+        return U'\u00A8';
+    case XKB_KEY_dead_cedilla:
+        return U'\u00B8';
+    case XKB_KEY_dead_abovering:
+        return U'\u02DA';
+    default:
+        return std::nullopt;
     }
 }
 
@@ -75,8 +83,8 @@ struct XkbKeyboardLayout::Private {
     }
 
     bool reloadFromServer() {
-        xkb_keymap* map = xkb_x11_keymap_new_from_device(context.get(), connection, deviceId,
-                                                         XKB_KEYMAP_COMPILE_NO_FLAGS);
+        xkb_keymap* map =
+            xkb_x11_keymap_new_from_device(context.get(), connection, deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
         if (!map)
             return false;
         xkb_state* st = xkb_x11_state_new_from_device(map, connection, deviceId);
@@ -102,8 +110,9 @@ std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromX11Display() {
     d->connection = xcb_connect(display, nullptr);
     if (!d->connection || xcb_connection_has_error(d->connection))
         return nullptr;
-    if (!xkb_x11_setup_xkb_extension(d->connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+    if (!xkb_x11_setup_xkb_extension(d->connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
+                                     XKB_X11_MIN_MINOR_XKB_VERSION, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS,
+                                     nullptr, nullptr, nullptr, nullptr))
         return nullptr;
     d->context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
     d->deviceId = xkb_x11_get_core_keyboard_device_id(d->connection);
@@ -113,8 +122,8 @@ std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromX11Display() {
     // Keymap changes and layout switches mark the keymap stale; it is read again when next asked.
     const std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
                                  XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
-    const std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
-                                   XCB_XKB_MAP_PART_MODIFIER_MAP;
+    const std::uint16_t mapParts =
+        XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
     xcb_xkb_select_events(d->connection, std::uint16_t(d->deviceId), events, 0, events, mapParts, mapParts,
                           nullptr);
     xcb_flush(d->connection);
@@ -127,7 +136,8 @@ std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromX11Display() {
     return layout;
 }
 
-std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromNames(const QString& layoutName, const QString& variant) {
+std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromNames(const QString& layoutName,
+                                                                const QString& variant) {
     auto d = std::make_unique<Private>();
     d->context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
     if (!d->context)

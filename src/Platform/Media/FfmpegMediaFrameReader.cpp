@@ -135,7 +135,8 @@ std::expected<QImage, MediaError> FfmpegMediaFrameReader::frameAt(const QString&
         av_packet_unref(packet.get());
     }
     if (!haveFrame)
-        return std::unexpected(avError("No frame could be decoded", lastError ? lastError : AVERROR_INVALIDDATA));
+        return std::unexpected(
+            avError("No frame could be decoded", lastError ? lastError : AVERROR_INVALIDDATA));
 
     // The size as shown: stored size with the pixel aspect applied, then turned.
     QSize display(chosen->width, chosen->height);
@@ -149,8 +150,8 @@ std::expected<QImage, MediaError> FfmpegMediaFrameReader::frameAt(const QString&
         scaled.transpose();
 
     std::unique_ptr<SwsContext, ScaleCloser> scaler(
-        sws_getContext(chosen->width, chosen->height, AVPixelFormat(chosen->format), scaled.width(), scaled.height(),
-                       AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        sws_getContext(chosen->width, chosen->height, AVPixelFormat(chosen->format), scaled.width(),
+                       scaled.height(), AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scaler)
         return std::unexpected(avError("Cannot convert frame", AVERROR(EINVAL)));
     QImage image(scaled, QImage::Format_ARGB32);

@@ -19,7 +19,8 @@ std::optional<MediaProperties> MediaProperties::read(const QString& path) {
         }
         for (unsigned i = 0; i < format->nb_streams; ++i) {
             const AVCodecParameters* p = format->streams[i]->codecpar;
-            if (p->codec_type == AVMEDIA_TYPE_VIDEO && !(format->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            if (p->codec_type == AVMEDIA_TYPE_VIDEO &&
+                !(format->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
                 properties.videoSize = QSize(p->width, p->height);
                 break;
             }

@@ -8,7 +8,9 @@
 CaptureFrameSource::CaptureFrameSource(ScreenCaptureBackend& backend, QObject* parent)
     : QObject(parent), m_backend(backend) {}
 
-CaptureFrameSource::~CaptureFrameSource() { stop(); }
+CaptureFrameSource::~CaptureFrameSource() {
+    stop();
+}
 
 void CaptureFrameSource::start(const ContentFilter& filter, const StreamConfiguration& configuration) {
     stop();
@@ -16,7 +18,8 @@ void CaptureFrameSource::start(const ContentFilter& filter, const StreamConfigur
     m_thread = new QThread;
     auto* timer = new QTimer;
     timer->setTimerType(Qt::PreciseTimer);
-    const double interval = configuration.minimumFrameInterval > 0 ? configuration.minimumFrameInterval : 1.0 / 60;
+    const double interval =
+        configuration.minimumFrameInterval > 0 ? configuration.minimumFrameInterval : 1.0 / 60;
     timer->setInterval(std::max(1, int(std::lround(interval * 1000))));
     timer->moveToThread(m_thread);
     const int depth = std::max(1, configuration.queueDepth);

@@ -17,13 +17,18 @@ ScreenCaptureBackend& ScreenCaptureBackend::shared() {
     return instance;
 }
 
-void ScreenCaptureBackend::setSharedOverride(ScreenCaptureBackend* backend) { g_override.store(backend); }
+void ScreenCaptureBackend::setSharedOverride(ScreenCaptureBackend* backend) {
+    g_override.store(backend);
+}
 
-qint32 ScreenCaptureBackend::ownProcessID() const { return static_cast<qint32>(::getpid()); }
+qint32 ScreenCaptureBackend::ownProcessID() const {
+    return static_cast<qint32>(::getpid());
+}
 
 namespace ScreenCaptureImages {
 
-QImage applyConfiguration(const QImage& fullDisplay, double scaleFactor, const StreamConfiguration& configuration) {
+QImage applyConfiguration(const QImage& fullDisplay, double scaleFactor,
+                          const StreamConfiguration& configuration) {
     QImage image = fullDisplay;
     if (configuration.sourceRect) {
         const QRectF& r = *configuration.sourceRect;

@@ -22,11 +22,12 @@ public:
     virtual bool canReadDisplay() = 0;
     // The current monitor list, primary first. Empty when no display can be opened.
     virtual std::vector<CaptureDisplay> displays() = 0;
-    virtual std::expected<ShareableContent, PlatformCaptureError> shareableContent(bool includeDesktopWindows) = 0;
+    virtual std::expected<ShareableContent, PlatformCaptureError>
+    shareableContent(bool includeDesktopWindows) = 0;
     // One image of the filter's display, as configured: RGB32 (alpha byte 255) for opaque screens,
     // premultiplied ARGB32 otherwise.
-    virtual std::expected<QImage, PlatformCaptureError> captureImage(const ContentFilter& filter,
-                                                                     const StreamConfiguration& configuration) = 0;
+    virtual std::expected<QImage, PlatformCaptureError>
+    captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) = 0;
     // One window's own pixels (not what covers it), at its frame size.
     virtual std::expected<QImage, PlatformCaptureError> captureWindowImage(quint32 windowID) = 0;
     virtual std::optional<CursorImage> cursorImage() = 0;
@@ -43,7 +44,8 @@ Q_SIGNALS:
 namespace ScreenCaptureImages {
 // Scales and crops a full-display image into what `configuration` asks for (source rectangle in
 // display points, output size in pixels). Returns the image unchanged when nothing is asked.
-QImage applyConfiguration(const QImage& fullDisplay, double scaleFactor, const StreamConfiguration& configuration);
+QImage applyConfiguration(const QImage& fullDisplay, double scaleFactor,
+                          const StreamConfiguration& configuration);
 // Paints the cursor over an image of the root rectangle `rootRect` shown at `scaleFactor`.
 void paintCursor(QImage& image, const QRect& rootRect, double scaleFactor, const CursorImage& cursor);
 } // namespace ScreenCaptureImages

@@ -13,30 +13,40 @@
 // pixel, so `scaleFactor` is 1 there; the test double serves other scales.
 
 struct CaptureDisplay {
-    quint32 displayID = 0;   // RandR output of the monitor, or the monitor's name atom without one
-    QString name;            // RandR monitor name ("DP-1", "screen")
-    QRect frame;             // root coordinates, points
-    double scaleFactor = 1;  // pixels per point
+    quint32 displayID = 0;  // RandR output of the monitor, or the monitor's name atom without one
+    QString name;           // RandR monitor name ("DP-1", "screen")
+    QRect frame;            // root coordinates, points
+    double scaleFactor = 1; // pixels per point
     bool isPrimary = false;
 
     bool operator==(const CaptureDisplay&) const = default;
 };
 
 enum class CaptureWindowType {
-    normal, desktop, dock, dialog, utility, toolbar, menu, splash, notification, other,
-    popupMenu, dropdownMenu // override-redirect menus: context menus, tray and panel menus
+    normal,
+    desktop,
+    dock,
+    dialog,
+    utility,
+    toolbar,
+    menu,
+    splash,
+    notification,
+    other,
+    popupMenu,
+    dropdownMenu // override-redirect menus: context menus, tray and panel menus
 };
 
 struct CaptureWindow {
-    quint32 windowID = 0;       // the client window
-    QRect frame;                // visible outer frame in root coordinates (decorations in, CSD shadows out)
-    QString title;              // _NET_WM_NAME, else WM_NAME
-    QString wmClassInstance;    // first string of WM_CLASS
-    QString wmClassName;        // second string of WM_CLASS
-    std::optional<qint32> pid;  // through X-Resource, else _NET_WM_PID
+    quint32 windowID = 0;      // the client window
+    QRect frame;               // visible outer frame in root coordinates (decorations in, CSD shadows out)
+    QString title;             // _NET_WM_NAME, else WM_NAME
+    QString wmClassInstance;   // first string of WM_CLASS
+    QString wmClassName;       // second string of WM_CLASS
+    std::optional<qint32> pid; // through X-Resource, else _NET_WM_PID
     CaptureWindowType type = CaptureWindowType::normal;
-    int layer = 0;              // 0 for ordinary windows; desktop windows below, docks and above-states higher
-    bool isOnScreen = false;    // mapped and viewable, not hidden or minimised
+    int layer = 0;           // 0 for ordinary windows; desktop windows below, docks and above-states higher
+    bool isOnScreen = false; // mapped and viewable, not hidden or minimised
 
     bool operator==(const CaptureWindow&) const = default;
 };
@@ -46,15 +56,15 @@ inline constexpr int popUpMenuWindowLayer = 101;
 
 struct CaptureApplication {
     qint32 processID = 0;
-    QString bundleIdentifier;   // WM_CLASS class name, the desktop file's usual id
+    QString bundleIdentifier; // WM_CLASS class name, the desktop file's usual id
     QString applicationName;
 
     bool operator==(const CaptureApplication&) const = default;
 };
 
 struct ShareableContent {
-    std::vector<CaptureDisplay> displays;        // the monitor list, primary first
-    std::vector<CaptureWindow> windows;          // front to back
+    std::vector<CaptureDisplay> displays; // the monitor list, primary first
+    std::vector<CaptureWindow> windows;   // front to back
     std::vector<CaptureApplication> applications;
 };
 
@@ -62,7 +72,7 @@ struct ShareableContent {
 struct ContentFilter {
     CaptureDisplay display;
     std::vector<qint32> excludedProcessIDs;
-    std::vector<quint32> exceptingWindowIDs;  // kept even though their process is excluded
+    std::vector<quint32> exceptingWindowIDs; // kept even though their process is excluded
     double pointPixelScale = 1;
 
     bool excludesAnything() const { return !excludedProcessIDs.empty(); }
@@ -70,7 +80,7 @@ struct ContentFilter {
 
 // How one still or one stream frame is taken.
 struct StreamConfiguration {
-    int width = 0;                  // output pixels; 0 takes the source size
+    int width = 0; // output pixels; 0 takes the source size
     int height = 0;
     std::optional<QRectF> sourceRect; // display-local points, top-left origin; absent: whole display
     bool showsCursor = false;
@@ -78,7 +88,7 @@ struct StreamConfiguration {
     std::optional<QString> colorSpaceName;
     quint32 pixelFormat = 0x42475241; // 'BGRA'
     int queueDepth = 2;
-    double minimumFrameInterval = 0;  // seconds between stream frames
+    double minimumFrameInterval = 0; // seconds between stream frames
 };
 
 struct PlatformCaptureError {
@@ -87,7 +97,7 @@ struct PlatformCaptureError {
 };
 
 struct CursorImage {
-    QImage image;    // premultiplied ARGB
+    QImage image; // premultiplied ARGB
     QPoint hotspot;
     QPoint position; // root coordinates of the hotspot
 };

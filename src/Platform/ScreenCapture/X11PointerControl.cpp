@@ -22,7 +22,9 @@ PointerControl& PointerControl::shared() {
     return instance;
 }
 
-void PointerControl::setSharedOverride(PointerControl* control) { g_override.store(control); }
+void PointerControl::setSharedOverride(PointerControl* control) {
+    g_override.store(control);
+}
 
 X11PointerControl::X11PointerControl() : m_connection(std::make_unique<Connection>()) {
     int screenNumber = 0;
@@ -67,8 +69,11 @@ void X11PointerControl::showCursor() {
 void X11PointerControl::warpPointer(QPoint p) {
     if (!m_connection->c || m_connection->root == XCB_WINDOW_NONE)
         return;
-    xcb_warp_pointer(m_connection->c, XCB_WINDOW_NONE, m_connection->root, 0, 0, 0, 0, int16_t(p.x()), int16_t(p.y()));
+    xcb_warp_pointer(m_connection->c, XCB_WINDOW_NONE, m_connection->root, 0, 0, 0, 0, int16_t(p.x()),
+                     int16_t(p.y()));
     xcb_flush(m_connection->c);
 }
 
-bool X11PointerControl::hidesCursorInBackground() const { return m_connection->hasXFixes; }
+bool X11PointerControl::hidesCursorInBackground() const {
+    return m_connection->hasXFixes;
+}

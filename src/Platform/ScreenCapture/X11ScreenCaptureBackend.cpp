@@ -34,7 +34,9 @@ template <typename T> struct Reply {
     explicit operator bool() const { return p != nullptr; }
 };
 
-PlatformCaptureError noDisplay() { return {QStringLiteral("No X11 display is available")}; }
+PlatformCaptureError noDisplay() {
+    return {QStringLiteral("No X11 display is available")};
+}
 
 // One SHM segment per thread and connection: a grab never shares its buffer with another thread.
 struct ThreadSegment {
@@ -100,7 +102,8 @@ struct X11ScreenCaptureBackend::Impl {
             xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, longLength), nullptr));
         if (!r || r->type == XCB_ATOM_NONE)
             return {};
-        return QByteArray(static_cast<const char*>(xcb_get_property_value(r.p)), xcb_get_property_value_length(r.p));
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(r.p)),
+                          xcb_get_property_value_length(r.p));
     }
 
     std::vector<uint32_t> cardinals(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
@@ -128,7 +131,8 @@ struct X11ScreenCaptureBackend::Impl {
         screen = it.rem ? it.data : nullptr;
         generation = ++g_liveGeneration;
 
-        if (Reply<xcb_shm_query_version_reply_t> r(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+        if (Reply<xcb_shm_query_version_reply_t> r(
+                xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
             r)
             hasShm = true;
         if (Reply<xcb_xfixes_query_version_reply_t> r(
@@ -139,14 +143,16 @@ struct X11ScreenCaptureBackend::Impl {
                 xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
             r)
             hasComposite = r->major_version > 0 || r->minor_version >= 2;
-        if (Reply<xcb_res_query_version_reply_t> r(xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
+        if (Reply<xcb_res_query_version_reply_t> r(
+                xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
             r)
             hasRes = r->server_major > 1 || (r->server_major == 1 && r->server_minor >= 2);
     }
 
     // A second connection only for RandR change events, read on the owner's thread.
     void watchDisplayChanges(const QByteArray& displayName) {
-        if (!c || !QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        if (!c || !QCoreApplication::instance() ||
+            QThread::currentThread() != QCoreApplication::instance()->thread())
             return;
         const QByteArray name = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
         int n = 0;
@@ -176,7 +182,8 @@ struct X11ScreenCaptureBackend::Impl {
         bool changed = false;
         while (xcb_generic_event_t* e = xcb_poll_for_event(events)) {
             const uint8_t type = e->response_type & 0x7f;
-            if (type == randrEventBase + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randrEventBase + XCB_RANDR_NOTIFY)
+            if (type == randrEventBase + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                type == randrEventBase + XCB_RANDR_NOTIFY)
                 changed = true;
             std::free(e);
         }
@@ -199,7 +206,8 @@ struct X11ScreenCaptureBackend::Impl {
         return out;
     }
 
-    std::expected<QImage, PlatformCaptureError> grab(xcb_drawable_t drawable, const QRect& rect, bool isRootDepth24) {
+    std::expected<QImage, PlatformCaptureError> grab(xcb_drawable_t drawable, const QRect& rect,
+                                                     bool isRootDepth24) {
         if (!c)
             return std::unexpected(noDisplay());
         if (rect.isEmpty())
@@ -207,7 +215,8 @@ struct X11ScreenCaptureBackend::Impl {
         const size_t needed = size_t(rect.width()) * size_t(rect.height()) * 4;
         QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
-            return std::unexpected(PlatformCaptureError{QStringLiteral("Out of memory for the screen image")});
+            return std::unexpected(
+                PlatformCaptureError{QStringLiteral("Out of memory for the screen image")});
 
         const uint8_t* source = nullptr;
         uint8_t depth = 0;
@@ -221,7 +230,8 @@ struct X11ScreenCaptureBackend::Impl {
                     void* addr = shmat(id, nullptr, 0);
                     if (addr != reinterpret_cast<void*>(-1)) {
                         const xcb_shm_seg_t seg = xcb_generate_id(c);
-                        xcb_generic_error_t* err = xcb_request_check(c, xcb_shm_attach_checked(c, seg, id, 0));
+                        xcb_generic_error_t* err =
+                            xcb_request_check(c, xcb_shm_attach_checked(c, seg, id, 0));
                         if (!err) {
                             s = ThreadSegment{};
                             s.connection = c;
@@ -254,20 +264,22 @@ struct X11ScreenCaptureBackend::Impl {
         if (!source) {
             xcb_generic_error_t* err = nullptr;
             plain = xcb_get_image_reply(c,
-                                        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, rect.x(), rect.y(),
-                                                      rect.width(), rect.height(), ~0u),
+                                        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, rect.x(),
+                                                      rect.y(), rect.width(), rect.height(), ~0u),
                                         &err);
             if (!plain || err || size_t(xcb_get_image_data_length(plain)) < needed) {
                 std::free(plain);
                 std::free(err);
-                return std::unexpected(PlatformCaptureError{QStringLiteral("The X server refused to read the screen")});
+                return std::unexpected(
+                    PlatformCaptureError{QStringLiteral("The X server refused to read the screen")});
             }
             source = xcb_get_image_data(plain);
             depth = plain->depth;
         }
         if (depth != 24 && depth != 32) {
             std::free(plain);
-            return std::unexpected(PlatformCaptureError{QStringLiteral("Unsupported screen depth %1").arg(depth)});
+            return std::unexpected(
+                PlatformCaptureError{QStringLiteral("Unsupported screen depth %1").arg(depth)});
         }
         const bool forceOpaque = depth == 24 || isRootDepth24;
         if (forceOpaque)
@@ -301,7 +313,8 @@ struct X11ScreenCaptureBackend::Impl {
             Reply<xcb_res_query_client_ids_reply_t> r(
                 xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
             if (r) {
-                for (auto it = xcb_res_query_client_ids_ids_iterator(r.p); it.rem; xcb_res_client_id_value_next(&it)) {
+                for (auto it = xcb_res_query_client_ids_ids_iterator(r.p); it.rem;
+                     xcb_res_client_id_value_next(&it)) {
                     if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
                         xcb_res_client_id_value_value_length(it.data) >= 1)
                         return static_cast<qint32>(*xcb_res_client_id_value_value(it.data));
@@ -377,15 +390,25 @@ struct X11ScreenCaptureBackend::Impl {
         Reply<xcb_get_window_attributes_reply_t> a(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
         const auto states = cardinals(w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
-        const bool hidden = std::find(states.begin(), states.end(), atom("_NET_WM_STATE_HIDDEN")) != states.end();
-        const bool above = std::find(states.begin(), states.end(), atom("_NET_WM_STATE_ABOVE")) != states.end();
+        const bool hidden =
+            std::find(states.begin(), states.end(), atom("_NET_WM_STATE_HIDDEN")) != states.end();
+        const bool above =
+            std::find(states.begin(), states.end(), atom("_NET_WM_STATE_ABOVE")) != states.end();
         win.isOnScreen = a && a->map_state == XCB_MAP_STATE_VIEWABLE && !hidden;
         switch (win.type) {
-        case CaptureWindowType::desktop: win.layer = -2147483603; break; // below every ordinary window
-        case CaptureWindowType::dock: win.layer = 20; break;
+        case CaptureWindowType::desktop:
+            win.layer = -2147483603;
+            break; // below every ordinary window
+        case CaptureWindowType::dock:
+            win.layer = 20;
+            break;
         case CaptureWindowType::popupMenu:
-        case CaptureWindowType::dropdownMenu: win.layer = popUpMenuWindowLayer; break;
-        default: win.layer = above ? 3 : 0; break;
+        case CaptureWindowType::dropdownMenu:
+            win.layer = popUpMenuWindowLayer;
+            break;
+        default:
+            win.layer = above ? 3 : 0;
+            break;
         }
         if (auto client = clientRect(w))
             win.frame = visibleFrame(w, *client);
@@ -394,7 +417,8 @@ struct X11ScreenCaptureBackend::Impl {
 
     std::vector<xcb_window_t> clientsBottomToTop() {
         std::vector<xcb_window_t> out;
-        const QByteArray stacking = property(screen->root, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 65536);
+        const QByteArray stacking =
+            property(screen->root, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 65536);
         if (!stacking.isEmpty()) {
             out.resize(stacking.size() / 4);
             std::memcpy(out.data(), stacking.constData(), out.size() * 4);
@@ -467,7 +491,9 @@ X11ScreenCaptureBackend::~X11ScreenCaptureBackend() {
     }
 }
 
-bool X11ScreenCaptureBackend::isConnected() const { return d->c && !xcb_connection_has_error(d->c) && d->screen; }
+bool X11ScreenCaptureBackend::isConnected() const {
+    return d->c && !xcb_connection_has_error(d->c) && d->screen;
+}
 
 bool X11ScreenCaptureBackend::canReadDisplay() {
     if (!isConnected())
@@ -482,8 +508,8 @@ std::vector<CaptureDisplay> X11ScreenCaptureBackend::displays() {
     return d->monitors();
 }
 
-std::expected<ShareableContent, PlatformCaptureError> X11ScreenCaptureBackend::shareableContent(
-    bool includeDesktopWindows) {
+std::expected<ShareableContent, PlatformCaptureError>
+X11ScreenCaptureBackend::shareableContent(bool includeDesktopWindows) {
     if (!isConnected())
         return std::unexpected(noDisplay());
     ShareableContent content;
@@ -509,7 +535,8 @@ std::expected<ShareableContent, PlatformCaptureError> X11ScreenCaptureBackend::s
     }
     const qint32 own = ownProcessID();
     if (!appIndex.contains(own))
-        content.applications.push_back({own, QCoreApplication::applicationName(), QCoreApplication::applicationName()});
+        content.applications.push_back(
+            {own, QCoreApplication::applicationName(), QCoreApplication::applicationName()});
     return content;
 }
 
@@ -519,7 +546,8 @@ std::expected<QImage, PlatformCaptureError> X11ScreenCaptureBackend::grabRoot(co
     const QRect rootBounds(0, 0, d->screen->width_in_pixels, d->screen->height_in_pixels);
     const QRect clipped = rootRect.intersected(rootBounds);
     if (clipped.isEmpty())
-        return std::unexpected(PlatformCaptureError{QStringLiteral("The capture rectangle lies outside the screen")});
+        return std::unexpected(
+            PlatformCaptureError{QStringLiteral("The capture rectangle lies outside the screen")});
     auto image = d->grab(d->screen->root, clipped, d->screen->root_depth == 24);
     if (!image || clipped == rootRect)
         return image;
@@ -532,8 +560,8 @@ std::expected<QImage, PlatformCaptureError> X11ScreenCaptureBackend::grabRoot(co
     return full;
 }
 
-std::expected<QImage, PlatformCaptureError> X11ScreenCaptureBackend::captureImage(
-    const ContentFilter& filter, const StreamConfiguration& configuration) {
+std::expected<QImage, PlatformCaptureError>
+X11ScreenCaptureBackend::captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) {
     // An X display grab shows every mapped window; leaving some out is the caller's business
     // (it hides its own windows before the grab).
     QRect source = filter.display.frame;
@@ -541,7 +569,8 @@ std::expected<QImage, PlatformCaptureError> X11ScreenCaptureBackend::captureImag
     if (configuration.sourceRect) {
         // Read only the asked part of the root: that is the whole point of a source rectangle.
         const QRect local = configuration.sourceRect->toAlignedRect();
-        source = QRect(filter.display.frame.topLeft() + local.topLeft(), local.size()).intersected(filter.display.frame);
+        source = QRect(filter.display.frame.topLeft() + local.topLeft(), local.size())
+                     .intersected(filter.display.frame);
         rest.sourceRect.reset();
     }
     auto image = grabRoot(source);
@@ -557,8 +586,8 @@ bool X11ScreenCaptureBackend::hasCompositingManager() {
     if (!isConnected())
         return false;
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(d->screenNumber);
-    Reply<xcb_get_selection_owner_reply_t> r(
-        xcb_get_selection_owner_reply(d->c, xcb_get_selection_owner(d->c, d->atom(name.constData())), nullptr));
+    Reply<xcb_get_selection_owner_reply_t> r(xcb_get_selection_owner_reply(
+        d->c, xcb_get_selection_owner(d->c, d->atom(name.constData())), nullptr));
     return r && r->owner != XCB_WINDOW_NONE;
 }
 
@@ -577,9 +606,9 @@ std::expected<QImage, PlatformCaptureError> X11ScreenCaptureBackend::captureWind
             QMutexLocker lock(&d->mutex);
             if (!d->redirectedSubwindows) {
                 // Automatic redirection changes nothing on screen but keeps every window's pixels.
-                xcb_generic_error_t* err = xcb_request_check(
-                    d->c, xcb_composite_redirect_subwindows_checked(d->c, d->screen->root,
-                                                                    XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+                xcb_generic_error_t* err =
+                    xcb_request_check(d->c, xcb_composite_redirect_subwindows_checked(
+                                                d->c, d->screen->root, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
                 d->redirectedSubwindows = !err;
                 waitForRepaint = !err;
                 std::free(err);
@@ -588,17 +617,18 @@ std::expected<QImage, PlatformCaptureError> X11ScreenCaptureBackend::captureWind
         if (waitForRepaint)
             QThread::msleep(100); // covered windows repaint into their new pixmaps
         const xcb_pixmap_t pixmap = xcb_generate_id(d->c);
-        xcb_generic_error_t* err = xcb_request_check(d->c, xcb_composite_name_window_pixmap_checked(d->c, top, pixmap));
+        xcb_generic_error_t* err =
+            xcb_request_check(d->c, xcb_composite_name_window_pixmap_checked(d->c, top, pixmap));
         if (!err) {
-            Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(d->c, xcb_get_geometry(d->c, top), nullptr));
+            Reply<xcb_get_geometry_reply_t> g(
+                xcb_get_geometry_reply(d->c, xcb_get_geometry(d->c, top), nullptr));
             Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(
                 d->c, xcb_translate_coordinates(d->c, top, d->screen->root, 0, 0), nullptr));
             if (g && t) {
                 // The pixmap includes the top-level's border.
                 const QPoint origin(t->dst_x - g->border_width, t->dst_y - g->border_width);
-                const QRect inPixmap =
-                    frame.translated(-origin).intersected(QRect(0, 0, g->width + 2 * g->border_width,
-                                                                g->height + 2 * g->border_width));
+                const QRect inPixmap = frame.translated(-origin).intersected(
+                    QRect(0, 0, g->width + 2 * g->border_width, g->height + 2 * g->border_width));
                 auto image = d->grab(pixmap, inPixmap, g->depth == 24);
                 xcb_free_pixmap(d->c, pixmap);
                 xcb_flush(d->c);

@@ -19,9 +19,10 @@ public:
 
     bool canReadDisplay() override;
     std::vector<CaptureDisplay> displays() override;
-    std::expected<ShareableContent, PlatformCaptureError> shareableContent(bool includeDesktopWindows) override;
-    std::expected<QImage, PlatformCaptureError> captureImage(const ContentFilter& filter,
-                                                             const StreamConfiguration& configuration) override;
+    std::expected<ShareableContent, PlatformCaptureError>
+    shareableContent(bool includeDesktopWindows) override;
+    std::expected<QImage, PlatformCaptureError>
+    captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) override;
     std::expected<QImage, PlatformCaptureError> captureWindowImage(quint32 windowID) override;
     std::optional<CursorImage> cursorImage() override;
     std::optional<CaptureWindow> activeWindow() override;

@@ -1,13 +1,13 @@
 #include "WindowSystem.h"
 
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
-#include <algorithm>
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 
 #include <cstdlib>
 #include <vector>
@@ -71,7 +71,6 @@ void keepAboveEverything(QWidget* window) {
     window->setWindowFlag(Qt::X11BypassWindowManagerHint, true);
 }
 
-
 void setShownInTaskbar(QWidget* window, bool shown) {
     xcb_connection_t* c = connection(nullptr);
     if (!c || !window || !window->isWindow())
@@ -89,8 +88,8 @@ void setShownInTaskbar(QWidget* window, bool shown) {
         atoms.erase(it);
     else if (!shown && it == atoms.end())
         atoms.push_back(skip);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(atoms.size()),
-                        atoms.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(atoms.size()), atoms.data());
 
     // The request, for a mapped window: the window manager owns its state then.
     if (window->isVisible()) {
@@ -114,7 +113,8 @@ bool isSkippingTaskbar(QWidget* window) {
     if (!c || !window || !window->internalWinId())
         return false;
     const xcb_atom_t skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-    const auto atoms = netWmState(c, static_cast<xcb_window_t>(window->internalWinId()), atom(c, "_NET_WM_STATE"));
+    const auto atoms =
+        netWmState(c, static_cast<xcb_window_t>(window->internalWinId()), atom(c, "_NET_WM_STATE"));
     return std::find(atoms.begin(), atoms.end(), skip) != atoms.end();
 }
 

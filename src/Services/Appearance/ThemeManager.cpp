@@ -22,7 +22,9 @@ ThemeManager& ThemeManager::shared() {
     return *g_shared;
 }
 
-void ThemeManager::setShared(ThemeManager* manager) { g_shared = manager; }
+void ThemeManager::setShared(ThemeManager* manager) {
+    g_shared = manager;
+}
 
 AppearanceMode ThemeManager::preferredAppearance() const {
     const auto raw = m_defaults.optionalString(appearanceModeKey);
@@ -39,9 +41,12 @@ void ThemeManager::setPreferredAppearance(AppearanceMode mode) {
 
 std::optional<ColorScheme> ThemeManager::windowAppearance() const {
     switch (preferredAppearance()) {
-    case AppearanceMode::system: return std::nullopt;
-    case AppearanceMode::light: return ColorScheme::light;
-    case AppearanceMode::dark: return ColorScheme::dark;
+    case AppearanceMode::system:
+        return std::nullopt;
+    case AppearanceMode::light:
+        return ColorScheme::light;
+    case AppearanceMode::dark:
+        return ColorScheme::dark;
     }
     return std::nullopt;
 }
@@ -56,19 +61,28 @@ void ThemeManager::updateSystemAppearance() {
 
 namespace WindowSurfacePalette {
 
-QColor lightBase() { return QColor::fromRgbF(0.95f, 0.95f, 0.95f, 1.0f); }
-QColor darkBase() { return QColor::fromRgbF(0.12f, 0.12f, 0.12f, 1.0f); }
+QColor lightBase() {
+    return QColor::fromRgbF(0.95f, 0.95f, 0.95f, 1.0f);
+}
+QColor darkBase() {
+    return QColor::fromRgbF(0.12f, 0.12f, 0.12f, 1.0f);
+}
 
 QColor backgroundColor(AppearanceMode mode, const QPalette& palette) {
     switch (mode) {
-    case AppearanceMode::system: return palette.color(QPalette::Window);
-    case AppearanceMode::light: return lightBase();
-    case AppearanceMode::dark: return darkBase();
+    case AppearanceMode::system:
+        return palette.color(QPalette::Window);
+    case AppearanceMode::light:
+        return lightBase();
+    case AppearanceMode::dark:
+        return darkBase();
     }
     return lightBase();
 }
 
-QColor backgroundColor(ColorScheme scheme) { return scheme == ColorScheme::dark ? darkBase() : lightBase(); }
+QColor backgroundColor(ColorScheme scheme) {
+    return scheme == ColorScheme::dark ? darkBase() : lightBase();
+}
 
 } // namespace WindowSurfacePalette
 
@@ -77,7 +91,8 @@ double TrafficLightConfiguration::trafficLightsInset(const WindowSpacingConfigur
     return spacing.trafficLightsGap + c.horizontalOffset + 42 + 2 * c.buttonSpacing;
 }
 
-void layoutTrafficLights(QWidget* close, QWidget* minimize, QWidget* zoom, const TrafficLightConfiguration& c) {
+void layoutTrafficLights(QWidget* close, QWidget* minimize, QWidget* zoom,
+                         const TrafficLightConfiguration& c) {
     if (!close || !minimize || !zoom)
         return;
     const double y = c.toolbarTopPadding - c.toolbarGap + (c.toolbarItemHeight - close->height()) / 2.0;

@@ -52,14 +52,16 @@ QColor backgroundColor(ColorScheme scheme);
 
 // Measurements of our own editor window chrome, in points.
 struct WindowSpacingConfiguration {
-    double toolbarHeight = 44, toolbarHPadding = 16, toolbarVPadding = 8, toolbarItemSpacing = 8, contentHPadding = 16,
-           contentTopPadding = 12, contentBottomPadding = 12, bottomBarHeight = 44, bottomBarHPadding = 16,
-           bottomBarVPadding = 10, bottomBarItemSpacing = 12, trafficLightsGap = 12, cornerRadius = 24;
+    double toolbarHeight = 44, toolbarHPadding = 16, toolbarVPadding = 8, toolbarItemSpacing = 8,
+           contentHPadding = 16, contentTopPadding = 12, contentBottomPadding = 12, bottomBarHeight = 44,
+           bottomBarHPadding = 16, bottomBarVPadding = 10, bottomBarItemSpacing = 12, trafficLightsGap = 12,
+           cornerRadius = 24;
     static WindowSpacingConfiguration defaults() { return {}; }
 };
 
 struct TrafficLightConfiguration {
-    double toolbarGap = 4, toolbarTopPadding = 0, toolbarItemHeight = 28, horizontalOffset = 12, buttonSpacing = 8;
+    double toolbarGap = 4, toolbarTopPadding = 0, toolbarItemHeight = 28, horizontalOffset = 12,
+           buttonSpacing = 8;
     static TrafficLightConfiguration defaults() { return {}; }
     // Leading room a toolbar leaves for the three window buttons.
     static double trafficLightsInset(const WindowSpacingConfiguration& spacing = {});
@@ -70,6 +72,7 @@ class QWidget;
 constexpr double defaultCornerRadius = 24;
 
 // Places the close, minimise and zoom buttons of a frameless window of ours in its toolbar row.
-void layoutTrafficLights(QWidget* close, QWidget* minimize, QWidget* zoom, const TrafficLightConfiguration& config);
+void layoutTrafficLights(QWidget* close, QWidget* minimize, QWidget* zoom,
+                         const TrafficLightConfiguration& config);
 // Rounds a frameless window: translucent corners with a compositing manager, a shaped window without.
 void applyCornerRadius(QWidget* window, double radius);

@@ -2,8 +2,10 @@
 
 QString toRaw(WindowCaptureTargetKind kind) {
     switch (kind) {
-    case WindowCaptureTargetKind::normal: return QStringLiteral("normal");
-    case WindowCaptureTargetKind::menuBarPopover: return QStringLiteral("menuBarPopover");
+    case WindowCaptureTargetKind::normal:
+        return QStringLiteral("normal");
+    case WindowCaptureTargetKind::menuBarPopover:
+        return QStringLiteral("menuBarPopover");
     }
     return {};
 }

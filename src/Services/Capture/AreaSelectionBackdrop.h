@@ -37,7 +37,8 @@ struct WindowCaptureTarget {
 
     bool operator==(const WindowCaptureTarget& o) const {
         return windowID == o.windowID && CGRectMath::equal(frame, o.frame) && displayID == o.displayID &&
-               title == o.title && bundleIdentifier == o.bundleIdentifier && ownerPID == o.ownerPID && kind == o.kind;
+               title == o.title && bundleIdentifier == o.bundleIdentifier && ownerPID == o.ownerPID &&
+               kind == o.kind;
     }
 };
 
@@ -47,7 +48,9 @@ public:
     static AreaSelectionTarget fromWindow(WindowCaptureTarget w) { return AreaSelectionTarget(std::move(w)); }
 
     bool isWindow() const { return std::holds_alternative<WindowCaptureTarget>(m_value); }
-    QRectF rect() const { return isWindow() ? std::get<WindowCaptureTarget>(m_value).frame : std::get<QRectF>(m_value); }
+    QRectF rect() const {
+        return isWindow() ? std::get<WindowCaptureTarget>(m_value).frame : std::get<QRectF>(m_value);
+    }
     std::optional<WindowCaptureTarget> windowTarget() const {
         if (isWindow())
             return std::get<WindowCaptureTarget>(m_value);
@@ -74,7 +77,8 @@ struct AreaSelectionResult {
 
     AreaSelectionResult(AreaSelectionTarget t, quint32 display, SelectionMode m,
                         std::optional<QSet<quint32>> displays = std::nullopt)
-        : target(std::move(t)), displayID(display), mode(m), displayIDs(displays ? *displays : QSet<quint32>{display}) {}
+        : target(std::move(t)), displayID(display), mode(m),
+          displayIDs(displays ? *displays : QSet<quint32>{display}) {}
 
     QRectF rect() const { return target.rect(); }
     bool spansMultipleDisplays() const { return displayIDs.size() > 1; }

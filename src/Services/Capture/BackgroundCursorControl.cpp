@@ -18,8 +18,10 @@ bool BackgroundCursorControl::liveSetEnabled() {
     // X11 needs no permission for this: a cursor hidden through XFixes stays hidden whichever
     // window has the focus. Without XFixes there is nothing to hide the cursor with at all.
     if (!PointerControl::shared().hidesCursorInBackground()) {
-        logWarning(DiagnosticLogCategory::capture,
-                   QStringLiteral("BackgroundCursorControl: CGS symbols unavailable; cursor hide stays foreground-only"));
+        logWarning(
+            DiagnosticLogCategory::capture,
+            QStringLiteral(
+                "BackgroundCursorControl: CGS symbols unavailable; cursor hide stays foreground-only"));
         return false;
     }
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("BackgroundCursorControl enabled"));

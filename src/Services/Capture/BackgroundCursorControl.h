@@ -6,7 +6,8 @@
 // application is active. The area-selection controller owns the one instance.
 class BackgroundCursorControl {
 public:
-    explicit BackgroundCursorControl(std::function<bool()> setEnabled = &BackgroundCursorControl::liveSetEnabled);
+    explicit BackgroundCursorControl(
+        std::function<bool()> setEnabled = &BackgroundCursorControl::liveSetEnabled);
 
     // Runs the operation the first time only; every call answers its result.
     bool enableOnce();

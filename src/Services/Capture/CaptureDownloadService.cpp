@@ -27,8 +27,8 @@ CaptureDownloadService::CaptureDownloadService(Dependencies deps) : m_deps(std::
 }
 
 CaptureDownloadService& CaptureDownloadService::shared() {
-    static CaptureDownloadService instance(Dependencies{&ScreenCaptureManager::shared(),
-                                                        &SandboxFileAccessManager::shared(), {}, {}});
+    static CaptureDownloadService instance(
+        Dependencies{&ScreenCaptureManager::shared(), &SandboxFileAccessManager::shared(), {}, {}});
     return instance;
 }
 
@@ -75,14 +75,15 @@ std::optional<QUrl> CaptureDownloadService::destinationURL(const QString& sugges
     return chosen ? std::optional<QUrl>(chosen->url) : std::nullopt;
 }
 
-std::optional<CaptureDownloadService::Destination> CaptureDownloadService::destination(
-    const QString& suggestedBaseName, const QString& fileExtension, const QStringList& allowedContentTypes,
-    UserDefaults& defaults) {
+std::optional<CaptureDownloadService::Destination>
+CaptureDownloadService::destination(const QString& suggestedBaseName, const QString& fileExtension,
+                                    const QStringList& allowedContentTypes, UserDefaults& defaults) {
     const QUrl exportFolder = m_deps.fileAccess->resolvedExportDirectoryURL();
     // Absent or not a Boolean asks.
     const QVariant asks = defaults.object(asksForLocationKey);
     if (asks.typeId() == QMetaType::Bool && !asks.toBool())
-        return Destination{CaptureOutputNaming::makeUniqueFileURL(exportFolder, suggestedBaseName, fileExtension), false};
+        return Destination{
+            CaptureOutputNaming::makeUniqueFileURL(exportFolder, suggestedBaseName, fileExtension), false};
     if (m_isPresentingSavePanel)
         return std::nullopt;
 
@@ -125,13 +126,14 @@ std::optional<QUrl> CaptureDownloadService::runFileDialog(const SavePanelRequest
 }
 
 QCoro::Task<CaptureDownloadOutcome> CaptureDownloadService::download(QImage image, double scaleFactor,
-                                                                    ImageFormat format, CaptureContext context,
-                                                                    UserDefaults& defaults) {
-    const QString baseName = CaptureOutputNaming::resolveBaseName(std::nullopt, CaptureOutputKind::screenshot,
-                                                                  QDateTime::currentDateTime(), context, defaults);
-    const auto chosen = destination(baseName, format.fileExtension(),
-                                    {QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")},
-                                    defaults);
+                                                                     ImageFormat format,
+                                                                     CaptureContext context,
+                                                                     UserDefaults& defaults) {
+    const QString baseName = CaptureOutputNaming::resolveBaseName(
+        std::nullopt, CaptureOutputKind::screenshot, QDateTime::currentDateTime(), context, defaults);
+    const auto chosen = destination(
+        baseName, format.fileExtension(),
+        {QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")}, defaults);
     if (!chosen)
         co_return CaptureDownloadOutcome::cancelled();
     const QFileInfo target(FileURL::localPath(chosen->url));
@@ -144,9 +146,9 @@ QCoro::Task<CaptureDownloadOutcome> CaptureDownloadService::download(QImage imag
     } else {
         // A free name in the export folder: the manager reserves it, so a file that appeared
         // meanwhile only moves the new one to the next suffix.
-        auto saving = m_deps.captureManager->saveProcessedImage(image, QUrl::fromLocalFile(target.absolutePath()),
-                                                                target.completeBaseName(), fileFormat, scaleFactor,
-                                                                true, context);
+        auto saving = m_deps.captureManager->saveProcessedImage(
+            image, QUrl::fromLocalFile(target.absolutePath()), target.completeBaseName(), fileFormat,
+            scaleFactor, true, context);
         result = co_await saving;
     }
     if (result.kind() == CaptureResult::Kind::success)
@@ -158,13 +160,15 @@ QCoro::Task<CaptureDownloadOutcome> CaptureDownloadService::download(QImage imag
 
 // The chosen file is replaced only by a written and verified one: the image goes to a fresh name
 // beside it first and is then renamed over it, so a failed save leaves the old file as it was.
-QCoro::Task<CaptureResult> CaptureDownloadService::replaceChosenFile(QImage image, QUrl destination, ImageFormat format,
-                                                                     double scaleFactor, CaptureContext context) {
+QCoro::Task<CaptureResult> CaptureDownloadService::replaceChosenFile(QImage image, QUrl destination,
+                                                                     ImageFormat format, double scaleFactor,
+                                                                     CaptureContext context) {
     const QFileInfo target(FileURL::localPath(destination));
     const QString temporaryName = target.completeBaseName() + QStringLiteral("-download-") +
                                   QUuid::createUuid().toString(QUuid::Id128).left(12);
-    auto saving = m_deps.captureManager->saveProcessedImage(image, QUrl::fromLocalFile(target.absolutePath()),
-                                                            temporaryName, format, scaleFactor, false, context);
+    auto saving =
+        m_deps.captureManager->saveProcessedImage(image, QUrl::fromLocalFile(target.absolutePath()),
+                                                  temporaryName, format, scaleFactor, false, context);
     const CaptureResult written = co_await saving;
     if (written.kind() != CaptureResult::Kind::success)
         co_return written;
@@ -180,7 +184,8 @@ QCoro::Task<CaptureResult> CaptureDownloadService::replaceChosenFile(QImage imag
 }
 
 CaptureDownloadOutcome CaptureDownloadService::fail(const CaptureError& error) {
-    logErrorMessage(DiagnosticLogCategory::capture, QStringLiteral("Download failed: ") + error.localizedDescription());
+    logErrorMessage(DiagnosticLogCategory::capture,
+                    QStringLiteral("Download failed: ") + error.localizedDescription());
     m_deps.showErrorToast(error.localizedDescription());
     return CaptureDownloadOutcome::failed(error);
 }

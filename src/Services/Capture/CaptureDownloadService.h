@@ -37,7 +37,7 @@ public:
     struct Dependencies {
         ScreenCaptureManager* captureManager = nullptr;
         SandboxFileAccessing* fileAccess = nullptr;
-        SavePanel savePanel;                               // empty: a file dialog above the overlays
+        SavePanel savePanel;                                // empty: a file dialog above the overlays
         std::function<void(const QString&)> showErrorToast; // empty: the application's toast
     };
 

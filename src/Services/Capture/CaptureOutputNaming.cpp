@@ -35,10 +35,11 @@ struct DateToken {
     const char* pattern;
 };
 constexpr DateToken kDateTokens[] = {
-    {"{year}", "yyyy"},        {"{yearShort}", "yy"},       {"{year_short}", "yy"},       {"{yy}", "yy"},
-    {"{month}", "MM"},         {"{monthName}", "MMMM"},     {"{monthShort}", "MMM"},      {"{month_name}", "MMMM"},
-    {"{month_short}", "MMM"},  {"{day}", "dd"},             {"{date}", "yyyy-MM-dd"},     {"{dateCompact}", "yyyyMMdd"},
-    {"{time}", "HH-mm-ss"},    {"{timeCompact}", "HHmmss"}, {"{datetime}", "yyyy-MM-dd_HH-mm-ss"},
+    {"{year}", "yyyy"},      {"{yearShort}", "yy"},       {"{year_short}", "yy"},
+    {"{yy}", "yy"},          {"{month}", "MM"},           {"{monthName}", "MMMM"},
+    {"{monthShort}", "MMM"}, {"{month_name}", "MMMM"},    {"{month_short}", "MMM"},
+    {"{day}", "dd"},         {"{date}", "yyyy-MM-dd"},    {"{dateCompact}", "yyyyMMdd"},
+    {"{time}", "HH-mm-ss"},  {"{timeCompact}", "HHmmss"}, {"{datetime}", "yyyy-MM-dd_HH-mm-ss"},
     {"{ms}", "SSS"},
 };
 
@@ -166,8 +167,8 @@ QString resolveTemplateBaseName(const QString& templ, CaptureOutputKind kind, co
     return name.isEmpty() ? fallbackName(kind, date) : name;
 }
 
-QString resolveBaseName(const std::optional<QString>& customName, CaptureOutputKind kind, const QDateTime& date,
-                        const CaptureContext& context, const UserDefaults& defaults) {
+QString resolveBaseName(const std::optional<QString>& customName, CaptureOutputKind kind,
+                        const QDateTime& date, const CaptureContext& context, const UserDefaults& defaults) {
     if (customName) {
         const QString custom = sanitizeBaseName(*customName);
         if (!custom.isEmpty())
@@ -178,7 +179,8 @@ QString resolveBaseName(const std::optional<QString>& customName, CaptureOutputK
 
 namespace {
 // "<base><suffix>.<ext>" under `directory`, the last component shortened to fit in 255 bytes.
-QString candidatePath(const QUrl& directory, const QString& baseName, const QString& suffix, const QString& ext) {
+QString candidatePath(const QUrl& directory, const QString& baseName, const QString& suffix,
+                      const QString& ext) {
     QString folderPart, last = baseName;
     const qsizetype slash = baseName.lastIndexOf(u'/');
     if (slash >= 0) {
@@ -200,7 +202,7 @@ QUrl makeUniqueFileURL(const QUrl& directory, const QString& baseName, const QSt
 }
 
 std::expected<QUrl, FileOperationError> reserveUniqueFileURL(const QUrl& directory, const QString& baseName,
-                                                            const QString& fileExtension) {
+                                                             const QString& fileExtension) {
     for (qint64 n = 1;; ++n) {
         const QString suffix = n == 1 ? QString() : u'_' + QString::number(n);
         const QString path = candidatePath(directory, baseName, suffix, fileExtension);

@@ -39,15 +39,15 @@ namespace CaptureOutputNaming {
 QString resolvedTemplate(CaptureOutputKind kind, const UserDefaults& defaults);
 QString resolveTemplateBaseName(const QString& templ, CaptureOutputKind kind, const QDateTime& date,
                                 const CaptureContext& context);
-QString resolveBaseName(const std::optional<QString>& customName, CaptureOutputKind kind, const QDateTime& date,
-                        const CaptureContext& context, const UserDefaults& defaults);
+QString resolveBaseName(const std::optional<QString>& customName, CaptureOutputKind kind,
+                        const QDateTime& date, const CaptureContext& context, const UserDefaults& defaults);
 
 // The first free "<base>.<ext>", "<base>_2.<ext>"... by an existence test (reserves nothing).
 QUrl makeUniqueFileURL(const QUrl& directory, const QString& baseName, const QString& fileExtension);
 // The same names, each taken with O_CREAT|O_EXCL, so that concurrent writers never share one.
 // The parent folders must exist.
 std::expected<QUrl, FileOperationError> reserveUniqueFileURL(const QUrl& directory, const QString& baseName,
-                                                            const QString& fileExtension);
+                                                             const QString& fileExtension);
 
 // Steps, public for their tests.
 QString parseTemplate(const QString& templ, CaptureOutputKind kind, const QDateTime& date,

@@ -4,26 +4,50 @@
 
 QString CaptureError::localizedDescription() const {
     switch (m_kind) {
-    case Kind::unavailable: return m_payload;
-    case Kind::captureFailed: return L10n::ScreenCapture::captureFailed(m_payload);
-    case Kind::saveFailed: return L10n::ScreenCapture::saveFailed(m_payload);
-    case Kind::permissionDenied: return L10n::ScreenCapture::permissionDenied();
-    case Kind::noDisplayFound: return L10n::ScreenCapture::noDisplayFound();
-    case Kind::cancelled: return L10n::ScreenCapture::cancelled();
+    case Kind::unavailable:
+        return m_payload;
+    case Kind::captureFailed:
+        return L10n::ScreenCapture::captureFailed(m_payload);
+    case Kind::saveFailed:
+        return L10n::ScreenCapture::saveFailed(m_payload);
+    case Kind::permissionDenied:
+        return L10n::ScreenCapture::permissionDenied();
+    case Kind::noDisplayFound:
+        return L10n::ScreenCapture::noDisplayFound();
+    case Kind::cancelled:
+        return L10n::ScreenCapture::cancelled();
     }
     return {};
 }
 
 namespace CaptureErrorText {
-QString couldNotCreateDirectory(const QString& e) { return L10n::ScreenCapture::couldNotCreateDirectory(e); }
-QString webpEncodingFailed() { return L10n::ScreenCapture::webpEncodingFailed(); }
-QString couldNotCreateImageDestination() { return L10n::ScreenCapture::couldNotCreateImageDestination(); }
-QString failedToWriteImageToDisk() { return L10n::ScreenCapture::failedToWriteImageToDisk(); }
-QString fileWriteVerificationFailed(const QString& n) { return L10n::ScreenCapture::fileWriteVerificationFailed(n); }
-QString unableToCaptureSelectedArea() { return L10n::ScreenCapture::unableToCaptureSelectedArea(); }
-QString failedToCropCapturedImage() { return L10n::ScreenCapture::failedToCropCapturedImage(); }
-QString selectionOutsideDisplayBounds() { return L10n::ScreenCapture::selectionOutsideDisplayBounds(); }
-QString failedToCreateImageFromFrame() { return L10n::ScreenCapture::failedToCreateImageFromFrame(); }
+QString couldNotCreateDirectory(const QString& e) {
+    return L10n::ScreenCapture::couldNotCreateDirectory(e);
+}
+QString webpEncodingFailed() {
+    return L10n::ScreenCapture::webpEncodingFailed();
+}
+QString couldNotCreateImageDestination() {
+    return L10n::ScreenCapture::couldNotCreateImageDestination();
+}
+QString failedToWriteImageToDisk() {
+    return L10n::ScreenCapture::failedToWriteImageToDisk();
+}
+QString fileWriteVerificationFailed(const QString& n) {
+    return L10n::ScreenCapture::fileWriteVerificationFailed(n);
+}
+QString unableToCaptureSelectedArea() {
+    return L10n::ScreenCapture::unableToCaptureSelectedArea();
+}
+QString failedToCropCapturedImage() {
+    return L10n::ScreenCapture::failedToCropCapturedImage();
+}
+QString selectionOutsideDisplayBounds() {
+    return L10n::ScreenCapture::selectionOutsideDisplayBounds();
+}
+QString failedToCreateImageFromFrame() {
+    return L10n::ScreenCapture::failedToCreateImageFromFrame();
+}
 } // namespace CaptureErrorText
 
 QString CaptureFailure::localizedDescription() const {
@@ -34,18 +58,24 @@ QString CaptureFailure::localizedDescription() const {
 
 QString ImageFormat::fileExtension() const {
     switch (m_kind) {
-    case Kind::jpeg: return QStringLiteral("jpg");
-    case Kind::png: return QStringLiteral("png");
-    case Kind::webp: return QStringLiteral("webp");
+    case Kind::jpeg:
+        return QStringLiteral("jpg");
+    case Kind::png:
+        return QStringLiteral("png");
+    case Kind::webp:
+        return QStringLiteral("webp");
     }
     return {};
 }
 
 QString ImageFormat::utType() const {
     switch (m_kind) {
-    case Kind::jpeg: return QStringLiteral("public.jpeg");
-    case Kind::png: return QStringLiteral("public.png");
-    case Kind::webp: return QStringLiteral("org.webmproject.webp");
+    case Kind::jpeg:
+        return QStringLiteral("public.jpeg");
+    case Kind::png:
+        return QStringLiteral("public.png");
+    case Kind::webp:
+        return QStringLiteral("org.webmproject.webp");
     }
     return {};
 }

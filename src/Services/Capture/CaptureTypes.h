@@ -68,9 +68,15 @@ class CaptureResult {
 public:
     enum class Kind { success, failure, copiedToClipboard };
     CaptureResult() : CaptureResult(Kind::failure, {}, CaptureError::cancelled()) {}
-    static CaptureResult success(QUrl url) { return CaptureResult(Kind::success, std::move(url), CaptureError::cancelled()); }
-    static CaptureResult failure(CaptureError error) { return CaptureResult(Kind::failure, {}, std::move(error)); }
-    static CaptureResult copiedToClipboard() { return CaptureResult(Kind::copiedToClipboard, {}, CaptureError::cancelled()); }
+    static CaptureResult success(QUrl url) {
+        return CaptureResult(Kind::success, std::move(url), CaptureError::cancelled());
+    }
+    static CaptureResult failure(CaptureError error) {
+        return CaptureResult(Kind::failure, {}, std::move(error));
+    }
+    static CaptureResult copiedToClipboard() {
+        return CaptureResult(Kind::copiedToClipboard, {}, CaptureError::cancelled());
+    }
 
     Kind kind() const { return m_kind; }
     bool isSuccess() const { return m_kind == Kind::success; }
@@ -139,7 +145,9 @@ class CaptureDownloadOutcome {
 public:
     enum class Kind { saved, failed, cancelled };
     CaptureDownloadOutcome() : CaptureDownloadOutcome(Kind::cancelled, {}, CaptureError::cancelled()) {}
-    static CaptureDownloadOutcome saved(QUrl url) { return {Kind::saved, std::move(url), CaptureError::cancelled()}; }
+    static CaptureDownloadOutcome saved(QUrl url) {
+        return {Kind::saved, std::move(url), CaptureError::cancelled()};
+    }
     static CaptureDownloadOutcome failed(CaptureError e) { return {Kind::failed, {}, std::move(e)}; }
     static CaptureDownloadOutcome cancelled() { return {Kind::cancelled, {}, CaptureError::cancelled()}; }
     Kind kind() const { return m_kind; }
@@ -149,7 +157,8 @@ public:
     }
 
 private:
-    CaptureDownloadOutcome(Kind k, QUrl u, CaptureError e) : m_kind(k), m_url(std::move(u)), m_error(std::move(e)) {}
+    CaptureDownloadOutcome(Kind k, QUrl u, CaptureError e)
+        : m_kind(k), m_url(std::move(u)), m_error(std::move(e)) {}
     Kind m_kind;
     QUrl m_url;
     CaptureError m_error;

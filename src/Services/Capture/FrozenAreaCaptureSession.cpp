@@ -15,8 +15,9 @@ constexpr double kScaleEpsilon = 0.0001;
 constexpr qint64 kMaxSharpenPixels = 12'000'000;
 
 QImage premultiplied(const QImage& image) {
-    return image.format() == QImage::Format_ARGB32_Premultiplied ? image
-                                                                  : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return image.format() == QImage::Format_ARGB32_Premultiplied
+               ? image
+               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // Resampling and convolution can push a colour channel above its alpha: that is no valid
@@ -29,7 +30,8 @@ void clampColourToAlpha(QImage& image) {
             const quint32 a = v >> 24;
             if (a == 255)
                 continue;
-            const quint32 r = std::min((v >> 16) & 0xff, a), g = std::min((v >> 8) & 0xff, a), b = std::min(v & 0xff, a);
+            const quint32 r = std::min((v >> 16) & 0xff, a), g = std::min((v >> 8) & 0xff, a),
+                          b = std::min(v & 0xff, a);
             p[x] = (a << 24) | (r << 16) | (g << 8) | b;
         }
     }
@@ -46,15 +48,16 @@ void applyColorSpace(QImage& image, const std::optional<QString>& name, const QI
 
 } // namespace
 
-std::shared_ptr<FrozenAreaCaptureSession> FrozenAreaCaptureSession::fromSnapshots(
-    const std::vector<FrozenDisplaySnapshot>& snapshots) {
+std::shared_ptr<FrozenAreaCaptureSession>
+FrozenAreaCaptureSession::fromSnapshots(const std::vector<FrozenDisplaySnapshot>& snapshots) {
     auto session = std::make_shared<FrozenAreaCaptureSession>();
     for (const FrozenDisplaySnapshot& s : snapshots)
         session->m_snapshots.insert(s.displayID, s);
     return session;
 }
 
-std::shared_ptr<FrozenAreaCaptureSession> FrozenAreaCaptureSession::fromSnapshot(const FrozenDisplaySnapshot& snapshot) {
+std::shared_ptr<FrozenAreaCaptureSession>
+FrozenAreaCaptureSession::fromSnapshot(const FrozenDisplaySnapshot& snapshot) {
     return fromSnapshots({snapshot});
 }
 
@@ -62,9 +65,9 @@ QCoro::Task<CaptureExpected<std::shared_ptr<FrozenAreaCaptureSession>>> FrozenAr
     ScreenCaptureManager& captureManager, std::optional<QSet<quint32>> displayIDs, bool showCursor,
     bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
     std::shared_ptr<ShareableContentLoad> prefetchedContentTask) {
-    auto capture = captureManager.captureDisplaySnapshots(std::move(displayIDs), showCursor, excludeDesktopIcons,
-                                                          excludeDesktopWidgets, excludeOwnApplication,
-                                                          std::move(prefetchedContentTask));
+    auto capture = captureManager.captureDisplaySnapshots(
+        std::move(displayIDs), showCursor, excludeDesktopIcons, excludeDesktopWidgets, excludeOwnApplication,
+        std::move(prefetchedContentTask));
     auto snapshots = co_await capture;
     if (!snapshots)
         co_return std::unexpected(snapshots.error());
@@ -114,13 +117,15 @@ QRectF FrozenAreaCaptureSession::pixelAlignedRect(const QRectF& rect, double s, 
     return CGRectMath::intersection(r, bounds);
 }
 
-QRect FrozenAreaCaptureSession::pixelRect(const QRectF& local, double s, double displayHeight, const QSize& imageSize) {
+QRect FrozenAreaCaptureSession::pixelRect(const QRectF& local, double s, double displayHeight,
+                                          const QSize& imageSize) {
     const auto dim = [](double v) {
         const double rounded = std::round(v);
         return rounded < 2 ? 1 : int(rounded);
     };
-    const QRect r(int(std::round(s * local.x())), int(std::round(s * (displayHeight - local.y() - local.height()))),
-                  dim(s * local.width()), dim(s * local.height()));
+    const QRect r(int(std::round(s * local.x())),
+                  int(std::round(s * (displayHeight - local.y() - local.height()))), dim(s * local.width()),
+                  dim(s * local.height()));
     return r.intersected(QRect(QPoint(0, 0), imageSize));
 }
 
@@ -179,8 +184,10 @@ QImage FrozenAreaCaptureSession::sharpenPromotedImageIfUseful(const QImage& imag
     return sharpenedImage(image, colorSpaceName).value_or(image);
 }
 
-FrozenAreaCaptureSession::Promoted FrozenAreaCaptureSession::imageByPromotingScaleIfNeeded(
-    const QImage& image, const QSizeF& logicalSize, double s, double m, const std::optional<QString>& colorSpaceName) {
+FrozenAreaCaptureSession::Promoted
+FrozenAreaCaptureSession::imageByPromotingScaleIfNeeded(const QImage& image, const QSizeF& logicalSize,
+                                                        double s, double m,
+                                                        const std::optional<QString>& colorSpaceName) {
     const double t = std::max(s, m);
     const int width = CGRectMath::pixelCount(t * logicalSize.width());
     const int height = CGRectMath::pixelCount(t * logicalSize.height());
@@ -191,14 +198,19 @@ FrozenAreaCaptureSession::Promoted FrozenAreaCaptureSession::imageByPromotingSca
     return {image, s};
 }
 
-std::expected<FrozenAreaCropResult, CaptureError> FrozenAreaCaptureSession::cropImage(
-    const AreaSelectionResult& selection, double minimumOutputScaleFactor) const {
+std::expected<FrozenAreaCropResult, CaptureError>
+FrozenAreaCaptureSession::cropImage(const AreaSelectionResult& selection,
+                                    double minimumOutputScaleFactor) const {
     return cropImage(m_snapshots, selection, minimumOutputScaleFactor);
 }
 
-std::expected<FrozenAreaCropResult, CaptureError> FrozenAreaCaptureSession::cropImage(
-    const QHash<quint32, FrozenDisplaySnapshot>& snapshots, const AreaSelectionResult& sel, double m) {
-    const auto outside = [] { return std::unexpected(CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds())); };
+std::expected<FrozenAreaCropResult, CaptureError>
+FrozenAreaCaptureSession::cropImage(const QHash<quint32, FrozenDisplaySnapshot>& snapshots,
+                                    const AreaSelectionResult& sel, double m) {
+    const auto outside = [] {
+        return std::unexpected(
+            CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds()));
+    };
     const auto it = snapshots.constFind(sel.displayID);
     if (it == snapshots.cend())
         return outside();
@@ -221,15 +233,22 @@ std::expected<FrozenAreaCropResult, CaptureError> FrozenAreaCaptureSession::crop
                                 QRectF(F.x() + A.x(), F.y() + A.y(), A.width(), A.height())};
 }
 
-std::expected<FrozenAreaCropResult, CaptureError> FrozenAreaCaptureSession::cropCompositeImage(
-    const AreaSelectionResult& selection, double minimumOutputScaleFactor) const {
+std::expected<FrozenAreaCropResult, CaptureError>
+FrozenAreaCaptureSession::cropCompositeImage(const AreaSelectionResult& selection,
+                                             double minimumOutputScaleFactor) const {
     return cropCompositeImage(m_snapshots, selection, minimumOutputScaleFactor);
 }
 
-std::expected<FrozenAreaCropResult, CaptureError> FrozenAreaCaptureSession::cropCompositeImage(
-    const QHash<quint32, FrozenDisplaySnapshot>& snapshots, const AreaSelectionResult& sel, double m) {
-    const auto outside = [] { return std::unexpected(CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds())); };
-    const auto cropFailure = [] { return std::unexpected(CaptureError::captureFailed(CaptureErrorText::failedToCropCapturedImage())); };
+std::expected<FrozenAreaCropResult, CaptureError>
+FrozenAreaCaptureSession::cropCompositeImage(const QHash<quint32, FrozenDisplaySnapshot>& snapshots,
+                                             const AreaSelectionResult& sel, double m) {
+    const auto outside = [] {
+        return std::unexpected(
+            CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds()));
+    };
+    const auto cropFailure = [] {
+        return std::unexpected(CaptureError::captureFailed(CaptureErrorText::failedToCropCapturedImage()));
+    };
 
     const QRectF R = sel.rect();
     const QSet<quint32> wanted = sel.displayIDs.isEmpty() ? QSet<quint32>{sel.displayID} : sel.displayIDs;
@@ -264,7 +283,8 @@ std::expected<FrozenAreaCropResult, CaptureError> FrozenAreaCaptureSession::crop
     canvas.fill(Qt::transparent);
     std::optional<QString> canvasSpace;
     for (const auto* p : pieces)
-        if (p->colorSpaceName == CaptureColorSpaces::sRGB || p->colorSpaceName == CaptureColorSpaces::displayP3) {
+        if (p->colorSpaceName == CaptureColorSpaces::sRGB ||
+            p->colorSpaceName == CaptureColorSpaces::displayP3) {
             canvasSpace = p->colorSpaceName;
             break;
         }
@@ -284,11 +304,12 @@ std::expected<FrozenAreaCropResult, CaptureError> FrozenAreaCaptureSession::crop
             const QImage crop = p->image.copy(px);
             const QRectF G(F.x() + Q.x(), F.y() + Q.y(), Q.width(), Q.height());
             // Canvas pixels have a bottom-left origin in the layout; QImage rows run top-down.
-            const QRectF Dup = CGRectMath::integral(QRectF(M * (G.left() - T.left()), M * (G.top() - T.top()),
-                                                           M * G.width(), M * G.height()));
+            const QRectF Dup = CGRectMath::integral(
+                QRectF(M * (G.left() - T.left()), M * (G.top() - T.top()), M * G.width(), M * G.height()));
             const QRectF D(Dup.x(), H - Dup.y() - Dup.height(), Dup.width(), Dup.height());
             if (M > s + kScaleEpsilon) {
-                const Promoted promoted = imageByPromotingScaleIfNeeded(crop, Q.size(), s, M, p->colorSpaceName);
+                const Promoted promoted =
+                    imageByPromotingScaleIfNeeded(crop, Q.size(), s, M, p->colorSpaceName);
                 if (promoted.scale > s + kScaleEpsilon) {
                     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
                     painter.drawImage(D.topLeft(), promoted.image);

@@ -25,19 +25,22 @@ class ShareableContentLoad;
 // keep no state and run anywhere.
 class FrozenAreaCaptureSession {
 public:
-    static std::shared_ptr<FrozenAreaCaptureSession> fromSnapshots(const std::vector<FrozenDisplaySnapshot>& snapshots);
+    static std::shared_ptr<FrozenAreaCaptureSession>
+    fromSnapshots(const std::vector<FrozenDisplaySnapshot>& snapshots);
     static std::shared_ptr<FrozenAreaCaptureSession> fromSnapshot(const FrozenDisplaySnapshot& snapshot);
     // Freezes the displays through the manager and wraps the stills; the manager's error as it is.
-    static QCoro::Task<CaptureExpected<std::shared_ptr<FrozenAreaCaptureSession>>> prepare(
-        ScreenCaptureManager& captureManager, std::optional<QSet<quint32>> displayIDs, bool showCursor,
-        bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
-        std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+    static QCoro::Task<CaptureExpected<std::shared_ptr<FrozenAreaCaptureSession>>>
+    prepare(ScreenCaptureManager& captureManager, std::optional<QSet<quint32>> displayIDs, bool showCursor,
+            bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
+            std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
 
     const QHash<quint32, FrozenDisplaySnapshot>& allSnapshots() const { return m_snapshots; }
     QSet<quint32> displayIDs() const;
     bool containsSnapshot(quint32 displayID) const { return m_snapshots.contains(displayID); }
     QSet<quint32> missingSnapshotDisplayIDs(const QSet<quint32>& displayIDs) const;
-    void addSnapshot(const FrozenDisplaySnapshot& snapshot) { m_snapshots.insert(snapshot.displayID, snapshot); }
+    void addSnapshot(const FrozenDisplaySnapshot& snapshot) {
+        m_snapshots.insert(snapshot.displayID, snapshot);
+    }
     void invalidate() { m_snapshots.clear(); }
 
     QHash<quint32, AreaSelectionBackdrop> backdrops() const;
@@ -46,15 +49,15 @@ public:
     // The crop of a selection on one display, from that display's still.
     std::expected<FrozenAreaCropResult, CaptureError> cropImage(const AreaSelectionResult& selection,
                                                                 double minimumOutputScaleFactor) const;
-    static std::expected<FrozenAreaCropResult, CaptureError> cropImage(
-        const QHash<quint32, FrozenDisplaySnapshot>& snapshots, const AreaSelectionResult& selection,
-        double minimumOutputScaleFactor);
+    static std::expected<FrozenAreaCropResult, CaptureError>
+    cropImage(const QHash<quint32, FrozenDisplaySnapshot>& snapshots, const AreaSelectionResult& selection,
+              double minimumOutputScaleFactor);
 
-    std::expected<FrozenAreaCropResult, CaptureError> cropCompositeImage(const AreaSelectionResult& selection,
-                                                                         double minimumOutputScaleFactor) const;
-    static std::expected<FrozenAreaCropResult, CaptureError> cropCompositeImage(
-        const QHash<quint32, FrozenDisplaySnapshot>& snapshots, const AreaSelectionResult& selection,
-        double minimumOutputScaleFactor);
+    std::expected<FrozenAreaCropResult, CaptureError>
+    cropCompositeImage(const AreaSelectionResult& selection, double minimumOutputScaleFactor) const;
+    static std::expected<FrozenAreaCropResult, CaptureError>
+    cropCompositeImage(const QHash<quint32, FrozenDisplaySnapshot>& snapshots,
+                       const AreaSelectionResult& selection, double minimumOutputScaleFactor);
 
     struct Promoted {
         QImage image;
@@ -63,7 +66,8 @@ public:
     static Promoted imageByPromotingScaleIfNeeded(const QImage& image, const QSizeF& logicalSize,
                                                   double sourceScaleFactor, double minimumOutputScaleFactor,
                                                   const std::optional<QString>& colorSpaceName);
-    static QImage sharpenPromotedImageIfUseful(const QImage& image, const std::optional<QString>& colorSpaceName);
+    static QImage sharpenPromotedImageIfUseful(const QImage& image,
+                                               const std::optional<QString>& colorSpaceName);
 
     // Outward to whole pixels of scale `s`, then clipped to `bounds`.
     static QRectF pixelAlignedRect(const QRectF& rect, double scaleFactor, const QRectF& bounds);
@@ -72,7 +76,8 @@ public:
 
     static std::optional<QImage> scaledImage(const QImage& image, int width, int height,
                                              const std::optional<QString>& colorSpaceName);
-    static std::optional<QImage> sharpenedImage(const QImage& image, const std::optional<QString>& colorSpaceName);
+    static std::optional<QImage> sharpenedImage(const QImage& image,
+                                                const std::optional<QString>& colorSpaceName);
 
 private:
     QHash<quint32, FrozenDisplaySnapshot> m_snapshots;

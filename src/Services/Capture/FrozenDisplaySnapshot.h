@@ -21,7 +21,7 @@ struct FrozenDisplaySnapshot {
 // A screen of the current screen list, in the engine's global space.
 struct CaptureScreen {
     quint32 displayID = 0;
-    QRectF frame;               // global points, y up
+    QRectF frame; // global points, y up
     double backingScaleFactor = 1;
     std::optional<QString> colorSpaceName;
 };

@@ -4,7 +4,8 @@
 
 namespace LivePassthroughInputLogic {
 
-bool showsDim(AreaSelectionInteractionMode mode, bool hasRevealedDim, bool isDragging, bool showsDimFromStart) {
+bool showsDim(AreaSelectionInteractionMode mode, bool hasRevealedDim, bool isDragging,
+              bool showsDimFromStart) {
     if (mode == AreaSelectionInteractionMode::applicationWindow)
         return true;
     return showsDimFromStart || hasRevealedDim || isDragging;
@@ -16,6 +17,8 @@ bool shouldProcessHover(QPointF newPoint, std::optional<QPointF> last, bool cont
     return std::abs(newPoint.x() - last->x()) >= 1 || std::abs(newPoint.y() - last->y()) >= 1;
 }
 
-QPointF appKitScreenPoint(QPointF p, double mainScreenHeight) { return {p.x(), mainScreenHeight - p.y()}; }
+QPointF appKitScreenPoint(QPointF p, double mainScreenHeight) {
+    return {p.x(), mainScreenHeight - p.y()};
+}
 
 } // namespace LivePassthroughInputLogic

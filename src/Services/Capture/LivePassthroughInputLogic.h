@@ -15,7 +15,8 @@ bool showsDim(AreaSelectionInteractionMode interactionMode, bool hasRevealedDim,
               bool showsDimFromStart);
 
 // Moves of less than one point on the same display are dropped.
-bool shouldProcessHover(QPointF newPoint, std::optional<QPointF> lastProcessedPoint, bool containingDisplayChanged);
+bool shouldProcessHover(QPointF newPoint, std::optional<QPointF> lastProcessedPoint,
+                        bool containingDisplayChanged);
 
 // Top-left (y down) global point of the main display to the bottom-left (y up) screen space.
 QPointF appKitScreenPoint(QPointF quartzGlobalPoint, double mainScreenHeight);

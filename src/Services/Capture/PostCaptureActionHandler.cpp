@@ -17,11 +17,17 @@ namespace {
 
 const QString kLogger = QStringLiteral("PostCaptureActionHandler");
 
-QString boolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool v) {
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
 
-QString optionalText(std::optional<int> v) { return v ? QString::number(*v) : QStringLiteral("unknown"); }
+QString optionalText(std::optional<int> v) {
+    return v ? QString::number(*v) : QStringLiteral("unknown");
+}
 
-bool fileExists(const QUrl& url) { return QFileInfo(FileURL::localPath(url)).isFile(); }
+bool fileExists(const QUrl& url) {
+    return QFileInfo(FileURL::localPath(url)).isFile();
+}
 
 // The pixel size an image file declares; unknown when it cannot be read as an image.
 std::optional<QSize> imagePixelSize(const QString& path) {
@@ -47,7 +53,8 @@ bool PostCaptureActionHandler::enabled(AfterCaptureAction action, CaptureType ty
     return m_deps.preferences->isActionEnabled(action, type);
 }
 
-QCoro::Task<std::optional<QuickAccessItem>> PostCaptureActionHandler::handleScreenshotCapture(QUrl url, bool pin) {
+QCoro::Task<std::optional<QuickAccessItem>> PostCaptureActionHandler::handleScreenshotCapture(QUrl url,
+                                                                                              bool pin) {
     auto actions = executeActions(CaptureType::screenshot, url, false, pin);
     const std::optional<QuickAccessItem> item = co_await actions;
     addScreenshotToHistory(url);
@@ -60,9 +67,8 @@ QCoro::Task<void> PostCaptureActionHandler::handleVideoCapture(QUrl url, bool sk
     addVideoToHistory(url);
 }
 
-QCoro::Task<std::optional<QuickAccessItem>> PostCaptureActionHandler::executeActions(CaptureType type, QUrl url,
-                                                                                     bool skipQuickAccess,
-                                                                                     bool pinToScreen) {
+QCoro::Task<std::optional<QuickAccessItem>>
+PostCaptureActionHandler::executeActions(CaptureType type, QUrl url, bool skipQuickAccess, bool pinToScreen) {
     const ScopedAccess access = m_deps.fileAccess->beginAccessingURL(url);
     struct Stop {
         const ScopedAccess& access;
@@ -72,10 +78,12 @@ QCoro::Task<std::optional<QuickAccessItem>> PostCaptureActionHandler::executeAct
     const QString typeRaw = toRaw(type);
 
     if (!fileExists(url)) {
-        captureSystemLog(DiagnosticLogLevel::error, kLogger,
-                         QStringLiteral("Capture file missing at %1, skipping post-capture actions").arg(fileName));
-        logErrorMessage(DiagnosticLogCategory::action, QStringLiteral("Post-capture actions skipped; file missing"),
-                        LogContext{{QStringLiteral("captureType"), typeRaw}, {QStringLiteral("fileName"), fileName}});
+        captureSystemLog(
+            DiagnosticLogLevel::error, kLogger,
+            QStringLiteral("Capture file missing at %1, skipping post-capture actions").arg(fileName));
+        logErrorMessage(
+            DiagnosticLogCategory::action, QStringLiteral("Post-capture actions skipped; file missing"),
+            LogContext{{QStringLiteral("captureType"), typeRaw}, {QStringLiteral("fileName"), fileName}});
         co_return std::nullopt;
     }
     captureSystemLog(DiagnosticLogLevel::info, kLogger,
@@ -99,7 +107,8 @@ QCoro::Task<std::optional<QuickAccessItem>> PostCaptureActionHandler::executeAct
 
     if (enabled(AfterCaptureAction::copyFile, type)) {
         copyToClipboard(url, type == CaptureType::recording);
-        captureSystemLog(DiagnosticLogLevel::debug, kLogger, QStringLiteral("Clipboard copy executed for %1").arg(fileName));
+        captureSystemLog(DiagnosticLogLevel::debug, kLogger,
+                         QStringLiteral("Clipboard copy executed for %1").arg(fileName));
         logInfo(DiagnosticLogCategory::clipboard, QStringLiteral("Post-capture clipboard action executed"),
                 LogContext{{QStringLiteral("captureType"), typeRaw}, {QStringLiteral("fileName"), fileName}});
     }
@@ -115,7 +124,8 @@ QCoro::Task<std::optional<QuickAccessItem>> PostCaptureActionHandler::executeAct
             if (item && session)
                 m_deps.annotate->saveSessionData(session, item->id);
         }
-        captureSystemLog(DiagnosticLogLevel::debug, kLogger, QStringLiteral("Quick access overlay shown for %1").arg(fileName));
+        captureSystemLog(DiagnosticLogLevel::debug, kLogger,
+                         QStringLiteral("Quick access overlay shown for %1").arg(fileName));
         logInfo(DiagnosticLogCategory::action, QStringLiteral("Post-capture quick access action executed"),
                 LogContext{{QStringLiteral("captureType"), typeRaw}, {QStringLiteral("fileName"), fileName}});
     } else {
@@ -137,12 +147,14 @@ QCoro::Task<std::optional<QuickAccessItem>> PostCaptureActionHandler::executeAct
     }
 
     // Recordings never open the editor here, whatever the matrix says.
-    if (type == CaptureType::screenshot && enabled(AfterCaptureAction::openAnnotate, CaptureType::screenshot)) {
+    if (type == CaptureType::screenshot &&
+        enabled(AfterCaptureAction::openAnnotate, CaptureType::screenshot)) {
         if (item)
             m_deps.annotate->openAnnotation(*item);
         else
             m_deps.annotate->openAnnotation(url, session);
-        captureSystemLog(DiagnosticLogLevel::debug, kLogger, QStringLiteral("Annotate editor opened for %1").arg(fileName));
+        captureSystemLog(DiagnosticLogLevel::debug, kLogger,
+                         QStringLiteral("Annotate editor opened for %1").arg(fileName));
         logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Post-capture annotate action executed"),
                 LogContext{{QStringLiteral("fileName"), fileName}});
     }
@@ -154,14 +166,16 @@ void PostCaptureActionHandler::copyToClipboard(const QUrl& url, bool isVideo) {
     if (isVideo) {
         m_deps.clipboard->copyMediaFile(url);
         logDebug(DiagnosticLogCategory::clipboard, QStringLiteral("File URL written to clipboard"),
-                 LogContext{{QStringLiteral("fileName"), url.fileName()}, {QStringLiteral("kind"), QStringLiteral("video")}});
+                 LogContext{{QStringLiteral("fileName"), url.fileName()},
+                            {QStringLiteral("kind"), QStringLiteral("video")}});
     } else {
         m_deps.clipboard->copyImage(url);
         logDebug(DiagnosticLogCategory::clipboard, QStringLiteral("Image written to clipboard"), name);
     }
 }
 
-void PostCaptureActionHandler::persistAnnotationSessionIfNeeded(const AnnotationSession& session, const QUrl& url) {
+void PostCaptureActionHandler::persistAnnotationSessionIfNeeded(const AnnotationSession& session,
+                                                                const QUrl& url) {
     if (m_deps.annotationSessions->shouldPersist(url))
         m_deps.annotationSessions->persist(session, url);
 }
@@ -172,7 +186,8 @@ QCoro::Task<void> PostCaptureActionHandler::handleScreenshotCaptures(QList<QUrl>
         if (fileExists(u))
             files.append(u);
     if (files.isEmpty()) {
-        logWarning(DiagnosticLogCategory::action, QStringLiteral("Rovozizoro batch post-capture skipped; no files"),
+        logWarning(DiagnosticLogCategory::action,
+                   QStringLiteral("Rovozizoro batch post-capture skipped; no files"),
                    LogContext{{QStringLiteral("requestedCount"), QString::number(urls.size())}});
         co_return;
     }
@@ -187,14 +202,16 @@ QCoro::Task<void> PostCaptureActionHandler::handleScreenshotCaptures(QList<QUrl>
 
     QHash<QUrl, AnnotationSession> sessions;
     for (const QUrl& file : files)
-        if (AnnotationSession session = m_deps.screenshotPresetAutoApplier->applyDefaultPresetIfNeeded(file)) {
+        if (AnnotationSession session =
+                m_deps.screenshotPresetAutoApplier->applyDefaultPresetIfNeeded(file)) {
             sessions.insert(file, session);
             persistAnnotationSessionIfNeeded(session, file);
         }
 
     if (enabled(AfterCaptureAction::copyFile, CaptureType::screenshot)) {
         m_deps.clipboard->copyFileURLs(files);
-        logInfo(DiagnosticLogCategory::clipboard, QStringLiteral("Rovozizoro batch file URLs copied to clipboard"),
+        logInfo(DiagnosticLogCategory::clipboard,
+                QStringLiteral("Rovozizoro batch file URLs copied to clipboard"),
                 LogContext{{QStringLiteral("count"), count}});
     }
     if (enabled(AfterCaptureAction::showQuickAccess, CaptureType::screenshot)) {
@@ -208,7 +225,8 @@ QCoro::Task<void> PostCaptureActionHandler::handleScreenshotCaptures(QList<QUrl>
     if (enabled(AfterCaptureAction::openAnnotate, CaptureType::screenshot)) {
         const QUrl first = files.first();
         m_deps.annotate->openAnnotation(first, sessions.value(first));
-        logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Rovozizoro batch opened first capture in Annotate"),
+        logInfo(DiagnosticLogCategory::annotate,
+                QStringLiteral("Rovozizoro batch opened first capture in Annotate"),
                 LogContext{{QStringLiteral("fileName"), first.fileName()},
                            {QStringLiteral("skippedCount"), QString::number(files.size() - 1)}});
     }
@@ -217,10 +235,11 @@ QCoro::Task<void> PostCaptureActionHandler::handleScreenshotCaptures(QList<QUrl>
 }
 
 void PostCaptureActionHandler::copyEditedCaptureToClipboardIfEnabled(CaptureType type, const QUrl& url) {
-    const LogContext context{{QStringLiteral("captureType"), toRaw(type)}, {QStringLiteral("fileName"), url.fileName()}};
+    const LogContext context{{QStringLiteral("captureType"), toRaw(type)},
+                             {QStringLiteral("fileName"), url.fileName()}};
     if (!enabled(AfterCaptureAction::copyFile, type)) {
-        logDebug(DiagnosticLogCategory::clipboard, QStringLiteral("Edited capture clipboard copy skipped by preference"),
-                 context);
+        logDebug(DiagnosticLogCategory::clipboard,
+                 QStringLiteral("Edited capture clipboard copy skipped by preference"), context);
         return;
     }
     if (type == CaptureType::screenshot) {
@@ -249,7 +268,8 @@ QCoro::Task<void> PostCaptureActionHandler::drainEditedCopies() {
 void PostCaptureActionHandler::addScreenshotToHistory(const QUrl& url) {
     const QString fileName = url.fileName();
     if (!fileExists(url)) {
-        logWarning(DiagnosticLogCategory::history, QStringLiteral("Rovozizoro history add skipped; file missing"),
+        logWarning(DiagnosticLogCategory::history,
+                   QStringLiteral("Rovozizoro history add skipped; file missing"),
                    LogContext{{QStringLiteral("fileName"), fileName}});
         return;
     }
@@ -284,11 +304,13 @@ void PostCaptureActionHandler::addVideoToHistory(const QUrl& url) {
             }
         }
     }
-    m_deps.addToHistory(url, isGif ? CaptureHistoryType::gif : CaptureHistoryType::video, duration, width, height);
+    m_deps.addToHistory(url, isGif ? CaptureHistoryType::gif : CaptureHistoryType::video, duration, width,
+                        height);
     logDebug(DiagnosticLogCategory::history, QStringLiteral("Video queued for history"),
              LogContext{{QStringLiteral("fileName"), fileName},
                         {QStringLiteral("type"), isGif ? QStringLiteral("gif") : QStringLiteral("video")},
-                        {QStringLiteral("duration"), duration ? swiftDescription(*duration) : QStringLiteral("unknown")},
+                        {QStringLiteral("duration"),
+                         duration ? swiftDescription(*duration) : QStringLiteral("unknown")},
                         {QStringLiteral("width"), optionalText(width)},
                         {QStringLiteral("height"), optionalText(height)}});
 }

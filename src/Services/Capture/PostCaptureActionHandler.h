@@ -21,8 +21,9 @@ class TempCaptureManager;
 // after-capture matrix says for screenshots and recordings. Main thread.
 class PostCaptureActionHandler {
 public:
-    using HistoryAdder = std::function<void(const QUrl& url, CaptureHistoryType type, std::optional<double> duration,
-                                            std::optional<int> width, std::optional<int> height)>;
+    using HistoryAdder =
+        std::function<void(const QUrl& url, CaptureHistoryType type, std::optional<double> duration,
+                           std::optional<int> width, std::optional<int> height)>;
 
     struct Dependencies {
         PreferencesProviding* preferences = nullptr;
@@ -47,8 +48,8 @@ public:
     bool hasPendingEditedClipboardCopies() const { return m_editedCopyRunning || !m_editedCopies.empty(); }
 
 private:
-    QCoro::Task<std::optional<QuickAccessItem>> executeActions(CaptureType type, QUrl url, bool skipQuickAccess,
-                                                               bool pinToScreen);
+    QCoro::Task<std::optional<QuickAccessItem>> executeActions(CaptureType type, QUrl url,
+                                                               bool skipQuickAccess, bool pinToScreen);
     void copyToClipboard(const QUrl& url, bool isVideo);
     void persistAnnotationSessionIfNeeded(const AnnotationSession& session, const QUrl& url);
     void addScreenshotToHistory(const QUrl& url);

@@ -27,7 +27,9 @@ QCoro::Task<std::optional<QuickAccessItem>> UnbuiltPostCaptureCollaborators::pin
     co_return std::nullopt;
 }
 
-void UnbuiltPostCaptureCollaborators::pinScreenshot(const QUuid&) { logUnbuilt(QStringLiteral("quickAccess.pinScreenshot")); }
+void UnbuiltPostCaptureCollaborators::pinScreenshot(const QUuid&) {
+    logUnbuilt(QStringLiteral("quickAccess.pinScreenshot"));
+}
 
 void UnbuiltPostCaptureCollaborators::saveSessionData(const AnnotationSession&, const QUuid&) {
     logUnbuilt(QStringLiteral("annotate.saveSessionData"));
@@ -41,11 +43,15 @@ void UnbuiltPostCaptureCollaborators::openAnnotation(const QUrl&, const Annotati
     logUnbuilt(QStringLiteral("annotate.openAnnotation"));
 }
 
-bool UnbuiltPostCaptureCollaborators::shouldPersist(const QUrl&) { return false; }
+bool UnbuiltPostCaptureCollaborators::shouldPersist(const QUrl&) {
+    return false;
+}
 
 bool UnbuiltPostCaptureCollaborators::persist(const AnnotationSession&, const QUrl&) {
     logUnbuilt(QStringLiteral("annotate.persistSession"));
     return false;
 }
 
-AnnotationSession UnbuiltPostCaptureCollaborators::applyDefaultPresetIfNeeded(const QUrl&) { return nullptr; }
+AnnotationSession UnbuiltPostCaptureCollaborators::applyDefaultPresetIfNeeded(const QUrl&) {
+    return nullptr;
+}

@@ -17,7 +17,8 @@
 namespace {
 
 qint64 nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -25,10 +26,13 @@ const QString kLogger = QStringLiteral("ScreenCaptureManager");
 
 // "capture.includeWindowShadow": absent or not a Boolean keeps the shadows.
 bool ignoreShadowsSingleWindow(const UserDefaults& defaults) {
-    return !UserDefaults::numberAsBool(defaults.object(QStringLiteral("capture.includeWindowShadow"))).value_or(true);
+    return !UserDefaults::numberAsBool(defaults.object(QStringLiteral("capture.includeWindowShadow")))
+                .value_or(true);
 }
 
-QString sizeText(double w, double h) { return QStringLiteral("%1x%2").arg(qint64(w)).arg(qint64(h)); }
+QString sizeText(double w, double h) {
+    return QStringLiteral("%1x%2").arg(qint64(w)).arg(qint64(h));
+}
 
 } // namespace
 
@@ -48,20 +52,24 @@ QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> ShareableCont
 }
 
 QString toRaw(ShareableContentCacheMode mode) {
-    return mode == ShareableContentCacheMode::standard ? QStringLiteral("standard") : QStringLiteral("desktop-inclusive");
+    return mode == ShareableContentCacheMode::standard ? QStringLiteral("standard")
+                                                       : QStringLiteral("desktop-inclusive");
 }
 
 // MARK: - Creation and published state
 
-ScreenCaptureManager::ScreenCaptureManager(Dependencies deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {
+ScreenCaptureManager::ScreenCaptureManager(Dependencies deps, QObject* parent)
+    : QObject(parent), m_deps(std::move(deps)) {
     if (!m_deps.backend)
         m_deps.backend = &ScreenCaptureBackend::shared();
     if (!m_deps.defaults)
         m_deps.defaults = &UserDefaults::standard();
     // Displays added, removed or rearranged: the cached content no longer describes them.
-    connect(m_deps.backend, &ScreenCaptureBackend::displaysChanged, this, [this] { invalidateShareableContentCache(); });
+    connect(m_deps.backend, &ScreenCaptureBackend::displaysChanged, this,
+            [this] { invalidateShareableContentCache(); });
     if (m_deps.checkPermissionOnCreation)
-        QMetaObject::invokeMethod(this, [this] { checkPermission(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { checkPermission(); }, Qt::QueuedConnection);
 }
 
 ScreenCaptureManager::~ScreenCaptureManager() {
@@ -76,8 +84,9 @@ ScreenCaptureManager& ScreenCaptureManager::shared() {
 }
 
 QString ScreenCaptureManager::waylandUnavailableMessage() {
-    return QStringLiteral("Screen capture needs an X11 session. In a Wayland session other applications' windows "
-                          "cannot be read; log in to an X11 session to capture the screen.");
+    return QStringLiteral(
+        "Screen capture needs an X11 session. In a Wayland session other applications' windows "
+        "cannot be read; log in to an X11 session to capture the screen.");
 }
 
 QStringList ScreenCaptureManager::appIdentityIssues() const {
@@ -88,7 +97,8 @@ QStringList ScreenCaptureManager::appIdentityIssues() const {
     return {};
 }
 
-void ScreenCaptureManager::setPermissionStatus(const ScreenRecordingPermissionStatus& status, bool hasPermission) {
+void ScreenCaptureManager::setPermissionStatus(const ScreenRecordingPermissionStatus& status,
+                                               bool hasPermission) {
     if (!(m_permissionStatus == status)) {
         m_permissionStatus = status;
         Q_EMIT permissionStatusChanged();
@@ -135,8 +145,8 @@ void ScreenCaptureManager::updatePermissionStatus(bool systemGranted) {
     }
     const QStringList issues = appIdentityIssues();
     if (!issues.isEmpty()) {
-        setPermissionStatus(ScreenRecordingPermissionStatus::grantedButUnavailableDueToAppIdentity(issues.join(u' ')),
-                            false);
+        setPermissionStatus(
+            ScreenRecordingPermissionStatus::grantedButUnavailableDueToAppIdentity(issues.join(u' ')), false);
         invalidateShareableContentCache();
         return;
     }
@@ -202,7 +212,8 @@ QCoro::Task<bool> ScreenCaptureManager::requestPermission() {
         co_return m_hasPermission;
     }
     ScreenCaptureBackend* backend = m_deps.backend;
-    QFuture<bool> contentRequest = QtConcurrent::run([backend] { return backend->shareableContent(false).has_value(); });
+    QFuture<bool> contentRequest =
+        QtConcurrent::run([backend] { return backend->shareableContent(false).has_value(); });
     const bool contentOk = co_await contentRequest;
     if (contentOk) {
         setRequiresRelaunch(false);
@@ -232,10 +243,12 @@ QCoro::Task<std::optional<CaptureError>> ScreenCaptureManager::ensureCaptureAvai
     auto check = checkPermission();
     co_await check;
     switch (m_permissionStatus.kind()) {
-    case ScreenRecordingPermissionStatus::Kind::granted: co_return std::nullopt;
+    case ScreenRecordingPermissionStatus::Kind::granted:
+        co_return std::nullopt;
     case ScreenRecordingPermissionStatus::Kind::grantedButUnavailableDueToAppIdentity:
         co_return CaptureError::unavailable(m_permissionStatus.summary());
-    case ScreenRecordingPermissionStatus::Kind::notGranted: break;
+    case ScreenRecordingPermissionStatus::Kind::notGranted:
+        break;
     }
     auto request = requestPermission();
     const bool granted = co_await request;
@@ -258,25 +271,28 @@ void ScreenCaptureManager::invalidateShareableContentCache(std::optional<Shareab
         m_desktopInclusiveShareableContentCache.reset();
 }
 
-std::shared_ptr<ShareableContentLoad> ScreenCaptureManager::makeShareableContentPrefetchTask(bool includeDesktopWindows) {
+std::shared_ptr<ShareableContentLoad>
+ScreenCaptureManager::makeShareableContentPrefetchTask(bool includeDesktopWindows) {
     ScreenCaptureBackend* backend = m_deps.backend;
     std::erase_if(m_startedLoads, [](const auto& load) { return load->isFinished(); });
-    return m_startedLoads.emplace_back(std::make_shared<ShareableContentLoad>(QtConcurrent::run([backend, includeDesktopWindows] {
-        ShareableContentLoad::Outcome outcome;
-        auto content = backend->shareableContent(includeDesktopWindows);
-        if (content)
-            outcome.content = std::move(*content);
-        else
-            outcome.error = content.error();
-        return outcome;
-    })));
+    return m_startedLoads.emplace_back(
+        std::make_shared<ShareableContentLoad>(QtConcurrent::run([backend, includeDesktopWindows] {
+            ShareableContentLoad::Outcome outcome;
+            auto content = backend->shareableContent(includeDesktopWindows);
+            if (content)
+                outcome.content = std::move(*content);
+            else
+                outcome.error = content.error();
+            return outcome;
+        })));
 }
 
-std::shared_ptr<ShareableContentLoad> ScreenCaptureManager::prefetchShareableContent(bool includeDesktopWindows,
-                                                                                     bool forceRefresh) {
+std::shared_ptr<ShareableContentLoad>
+ScreenCaptureManager::prefetchShareableContent(bool includeDesktopWindows, bool forceRefresh) {
     if (!m_hasPermission)
         return nullptr;
-    const auto mode = includeDesktopWindows ? ShareableContentCacheMode::desktopInclusive : ShareableContentCacheMode::standard;
+    const auto mode = includeDesktopWindows ? ShareableContentCacheMode::desktopInclusive
+                                            : ShareableContentCacheMode::standard;
     auto& entry = cacheEntry(mode);
     if (!forceRefresh && entry)
         return entry;
@@ -292,10 +308,12 @@ void ScreenCaptureManager::logShareableContentLoad(ShareableContentCacheMode mod
                         {QStringLiteral("duration_ms"), QString::number(nowMs() - startedAtMs)}});
 }
 
-QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> ScreenCaptureManager::loadShareableContent(
-    std::shared_ptr<ShareableContentLoad> prefetched, bool includeDesktopWindows) {
+QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>>
+ScreenCaptureManager::loadShareableContent(std::shared_ptr<ShareableContentLoad> prefetched,
+                                           bool includeDesktopWindows) {
     const qint64 start = nowMs();
-    const auto mode = includeDesktopWindows ? ShareableContentCacheMode::desktopInclusive : ShareableContentCacheMode::standard;
+    const auto mode = includeDesktopWindows ? ShareableContentCacheMode::desktopInclusive
+                                            : ShareableContentCacheMode::standard;
     if (prefetched) {
         auto task = prefetched->result();
         auto content = co_await task;
@@ -315,7 +333,8 @@ QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> ScreenCapture
             co_return content;
         }
         invalidateShareableContentCache(mode);
-        captureSystemLog(DiagnosticLogLevel::debug, kLogger, QStringLiteral("Cached shareable content failed; forcing refresh"));
+        captureSystemLog(DiagnosticLogLevel::debug, kLogger,
+                         QStringLiteral("Cached shareable content failed; forcing refresh"));
     }
     if (auto refreshed = prefetchShareableContent(includeDesktopWindows, true)) {
         auto task = refreshed->result();
@@ -336,8 +355,9 @@ QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> ScreenCapture
     co_return direct;
 }
 
-ContentFilter ScreenCaptureManager::buildFilter(const CaptureDisplay& display, const ShareableContent& content,
-                                                bool excludeDesktopIcons, bool excludeDesktopWidgets,
+ContentFilter ScreenCaptureManager::buildFilter(const CaptureDisplay& display,
+                                                const ShareableContent& content, bool excludeDesktopIcons,
+                                                bool excludeDesktopWidgets,
                                                 bool excludeOwnApplication) const {
     std::vector<qint32> excludedApps;
     std::vector<quint32> keptWindows;
@@ -421,8 +441,9 @@ QSet<quint32> ScreenCaptureManager::displayIDsIntersecting(const QRectF& rect) c
     return ids;
 }
 
-std::optional<size_t> ScreenCaptureManager::indexOfLargestIntersectingFrame(const std::vector<CaptureScreen>& list,
-                                                                            const QRectF& rect) const {
+std::optional<size_t>
+ScreenCaptureManager::indexOfLargestIntersectingFrame(const std::vector<CaptureScreen>& list,
+                                                      const QRectF& rect) const {
     std::optional<size_t> best;
     double bestArea = 0;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -453,12 +474,14 @@ std::optional<double> ScreenCaptureManager::dimensionScale(int w, int h, const Q
     return best;
 }
 
-double ScreenCaptureManager::imageScaleFactor(const QImage& image, const QRectF& screenFrame, double fallback) {
+double ScreenCaptureManager::imageScaleFactor(const QImage& image, const QRectF& screenFrame,
+                                              double fallback) {
     return dimensionScale(image.width(), image.height(), screenFrame).value_or(std::max(1.0, fallback));
 }
 
 double ScreenCaptureManager::displaySnapshotScaleFactor(const std::optional<CaptureScreen>& screen,
-                                                        const CaptureDisplay& display, const ContentFilter* filter) {
+                                                        const CaptureDisplay& display,
+                                                        const ContentFilter* filter) {
     if (filter && std::isfinite(filter->pointPixelScale) && filter->pointPixelScale > 0)
         return filter->pointPixelScale;
     const int pixelWidth = int(std::lround(display.frame.width() * display.scaleFactor));
@@ -474,13 +497,14 @@ double ScreenCaptureManager::displaySnapshotScaleFactor(const std::optional<Capt
 }
 
 std::optional<QString> ScreenCaptureManager::preferredCaptureColorSpaceName(const CaptureScreen& screen) {
-    if (screen.colorSpaceName == CaptureColorSpaces::displayP3 || screen.colorSpaceName == CaptureColorSpaces::sRGB)
+    if (screen.colorSpaceName == CaptureColorSpaces::displayP3 ||
+        screen.colorSpaceName == CaptureColorSpaces::sRGB)
         return screen.colorSpaceName;
     return std::nullopt;
 }
 
-StreamConfiguration ScreenCaptureManager::makeDisplaySnapshotConfiguration(const CaptureScreen& screen, double s,
-                                                                           bool showsCursor) const {
+StreamConfiguration ScreenCaptureManager::makeDisplaySnapshotConfiguration(const CaptureScreen& screen,
+                                                                           double s, bool showsCursor) const {
     StreamConfiguration c;
     c.ignoreShadowsSingleWindow = ignoreShadowsSingleWindow(*m_deps.defaults);
     c.width = CGRectMath::pixelCount(screen.frame.width() * s);
@@ -492,20 +516,19 @@ StreamConfiguration ScreenCaptureManager::makeDisplaySnapshotConfiguration(const
     return c;
 }
 
-QCoro::Task<CaptureExpected<QImage>> ScreenCaptureManager::captureImageCompat(ContentFilter filter,
-                                                                              StreamConfiguration configuration) {
+QCoro::Task<CaptureExpected<QImage>>
+ScreenCaptureManager::captureImageCompat(ContentFilter filter, StreamConfiguration configuration) {
     ScreenCaptureBackend* backend = m_deps.backend;
-    QFuture<std::expected<QImage, PlatformCaptureError>> grab = QtConcurrent::run([backend, filter, configuration] {
-        return backend->captureImage(filter, configuration);
-    });
+    QFuture<std::expected<QImage, PlatformCaptureError>> grab = QtConcurrent::run(
+        [backend, filter, configuration] { return backend->captureImage(filter, configuration); });
     auto image = co_await grab;
     if (!image)
         co_return std::unexpected(CaptureFailure(image.error()));
     co_return *image;
 }
 
-QImage ScreenCaptureManager::imageByCompositingQuickLookWindows(const QImage& base, const QRectF& f,
-                                                                const std::vector<ImmediateQuickLookCapture>& captures) {
+QImage ScreenCaptureManager::imageByCompositingQuickLookWindows(
+    const QImage& base, const QRectF& f, const std::vector<ImmediateQuickLookCapture>& captures) {
     if (captures.empty() || f.width() <= 0 || f.height() <= 0 || base.width() <= 0 || base.height() <= 0)
         return base;
     QImage out = base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -517,8 +540,8 @@ QImage ScreenCaptureManager::imageByCompositingQuickLookWindows(const QImage& ba
         if (CGRectMath::isEmpty(u))
             continue;
         const QRectF dest = CGRectMath::intersection(
-            CGRectMath::integral(QRectF(sx * (u.left() - f.left()), sy * (f.bottom() - u.bottom()), sx * u.width(),
-                                        sy * u.height())),
+            CGRectMath::integral(QRectF(sx * (u.left() - f.left()), sy * (f.bottom() - u.bottom()),
+                                        sx * u.width(), sy * u.height())),
             QRectF(0, 0, base.width(), base.height()));
         if (!CGRectMath::isEmpty(dest))
             painter.drawImage(dest, c.image);
@@ -528,25 +551,29 @@ QImage ScreenCaptureManager::imageByCompositingQuickLookWindows(const QImage& ba
 
 // MARK: - Display snapshots
 
-QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>> ScreenCaptureManager::captureDisplaySnapshots(
-    std::optional<QSet<quint32>> displayIDs, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
-    bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetched) {
+QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>>
+ScreenCaptureManager::captureDisplaySnapshots(std::optional<QSet<quint32>> displayIDs, bool showCursor,
+                                              bool excludeDesktopIcons, bool excludeDesktopWidgets,
+                                              bool excludeOwnApplication,
+                                              std::shared_ptr<ShareableContentLoad> prefetched) {
     auto gate = ensureCaptureAvailability();
     const std::optional<CaptureError> error = co_await gate;
     if (error)
         co_return std::unexpected(CaptureFailure(*error));
     setCapturing(true);
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Frozen display snapshot capture started"));
-    auto core = captureDisplaySnapshotsCore(displayIDs, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
-                                            excludeOwnApplication, prefetched);
+    auto core = captureDisplaySnapshotsCore(displayIDs, showCursor, excludeDesktopIcons,
+                                            excludeDesktopWidgets, excludeOwnApplication, prefetched);
     auto result = co_await core;
     setCapturing(false);
     co_return result;
 }
 
-QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>> ScreenCaptureManager::captureDisplaySnapshotsCore(
-    std::optional<QSet<quint32>> displayIDs, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
-    bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetched) {
+QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>>
+ScreenCaptureManager::captureDisplaySnapshotsCore(std::optional<QSet<quint32>> displayIDs, bool showCursor,
+                                                  bool excludeDesktopIcons, bool excludeDesktopWidgets,
+                                                  bool excludeOwnApplication,
+                                                  std::shared_ptr<ShareableContentLoad> prefetched) {
     const auto quickLook = immediateQuickLookCaptures();
     auto load = loadShareableContent(prefetched, excludeDesktopIcons || excludeDesktopWidgets);
     auto content = co_await load;
@@ -568,19 +595,19 @@ QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>> ScreenCaptur
     std::vector<Pending> pending;
     ScreenCaptureBackend* backend = m_deps.backend;
     for (const CaptureScreen& screen : kept) {
-        const auto display = std::find_if(content->displays.begin(), content->displays.end(),
-                                          [&](const CaptureDisplay& d) { return d.displayID == screen.displayID; });
+        const auto display =
+            std::find_if(content->displays.begin(), content->displays.end(),
+                         [&](const CaptureDisplay& d) { return d.displayID == screen.displayID; });
         if (display == content->displays.end()) {
             // Whatever was started finishes on its own; its result is dropped.
             co_return std::unexpected(CaptureFailure(CaptureError::noDisplayFound()));
         }
-        const ContentFilter filter =
-            buildFilter(*display, *content, excludeDesktopIcons, excludeDesktopWidgets, excludeOwnApplication);
+        const ContentFilter filter = buildFilter(*display, *content, excludeDesktopIcons,
+                                                 excludeDesktopWidgets, excludeOwnApplication);
         const double scale = displaySnapshotScaleFactor(screen, *display, &filter);
         const StreamConfiguration configuration = makeDisplaySnapshotConfiguration(screen, scale, showCursor);
         // Every display's grab is in flight before any is awaited.
-        pending.push_back({screen, scale, configuration,
-                           QtConcurrent::run([backend, filter, configuration] {
+        pending.push_back({screen, scale, configuration, QtConcurrent::run([backend, filter, configuration] {
                                return backend->captureImage(filter, configuration);
                            })});
     }
@@ -612,9 +639,10 @@ QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>> ScreenCaptur
     co_return snapshots;
 }
 
-std::optional<FrozenDisplaySnapshot> ScreenCaptureManager::captureFastDisplaySnapshot(
-    quint32 displayID, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
-    bool allowFastPathWhenOwnApplicationHidden) {
+std::optional<FrozenDisplaySnapshot>
+ScreenCaptureManager::captureFastDisplaySnapshot(quint32 displayID, bool showCursor, bool excludeDesktopIcons,
+                                                 bool excludeDesktopWidgets, bool excludeOwnApplication,
+                                                 bool allowFastPathWhenOwnApplicationHidden) {
     if (excludeOwnApplication && !allowFastPathWhenOwnApplicationHidden)
         return std::nullopt;
     if (showCursor || excludeDesktopIcons || excludeDesktopWidgets)
@@ -625,32 +653,34 @@ std::optional<FrozenDisplaySnapshot> ScreenCaptureManager::captureFastDisplaySna
         const auto display = backendDisplay(displayID);
         if (!display)
             return std::nullopt;
-        return captureFastDisplaySnapshotOffMain(*m_deps.backend, *display, screen.frame, screen.backingScaleFactor,
+        return captureFastDisplaySnapshotOffMain(*m_deps.backend, *display, screen.frame,
+                                                 screen.backingScaleFactor,
                                                  preferredCaptureColorSpaceName(screen));
     }
     return std::nullopt;
 }
 
 std::optional<FrozenDisplaySnapshot> ScreenCaptureManager::captureFastDisplaySnapshotOffMain(
-    ScreenCaptureBackend& backend, const CaptureDisplay& display, const QRectF& screenFrame, double backingScaleFactor,
-    const std::optional<QString>& colorSpaceName) {
+    ScreenCaptureBackend& backend, const CaptureDisplay& display, const QRectF& screenFrame,
+    double backingScaleFactor, const std::optional<QString>& colorSpaceName) {
     ContentFilter filter;
     filter.display = display;
     filter.pointPixelScale = display.scaleFactor;
     auto image = backend.captureImage(filter, StreamConfiguration{});
     if (!image)
         return std::nullopt;
-    return FrozenDisplaySnapshot{display.displayID, screenFrame, imageScaleFactor(*image, screenFrame, backingScaleFactor),
-                                 colorSpaceName, *image};
+    return FrozenDisplaySnapshot{display.displayID, screenFrame,
+                                 imageScaleFactor(*image, screenFrame, backingScaleFactor), colorSpaceName,
+                                 *image};
 }
 
 // MARK: - All displays
 
 QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDisplays(
-    QUrl saveDirectory, std::optional<QString> fileName, ImageFormat format, bool showCursor, bool excludeDesktopIcons,
-    bool excludeDesktopWidgets, bool excludeOwnApplication, bool /*allowFastPathWhenOwnApplicationHidden*/,
-    std::shared_ptr<ShareableContentLoad> prefetched, std::optional<QSet<quint32>> targetDisplayIDs,
-    CaptureContext context) {
+    QUrl saveDirectory, std::optional<QString> fileName, ImageFormat format, bool showCursor,
+    bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
+    bool /*allowFastPathWhenOwnApplicationHidden*/, std::shared_ptr<ShareableContentLoad> prefetched,
+    std::optional<QSet<quint32>> targetDisplayIDs, CaptureContext context) {
     const quint32 fallbackDisplay =
         targetDisplayIDs && !targetDisplayIDs->isEmpty() ? *targetDisplayIDs->begin() : mainDisplayID();
     MultiDisplayScreenshotResult result;
@@ -665,10 +695,10 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
     auto load = loadShareableContent(prefetched, excludeDesktopIcons || excludeDesktopWidgets);
     auto content = co_await load;
     if (!content) {
-        DiagnosticLogger::shared().logError(DiagnosticLogCategory::capture,
-                                            DiagnosticError{QStringLiteral("ScreenCapture"), 0,
-                                                            content.error().description, std::nullopt},
-                                            QStringLiteral("Multi-display fullscreen capture failed"));
+        DiagnosticLogger::shared().logError(
+            DiagnosticLogCategory::capture,
+            DiagnosticError{QStringLiteral("ScreenCapture"), 0, content.error().description, std::nullopt},
+            QStringLiteral("Multi-display fullscreen capture failed"));
         result.failures.insert(fallbackDisplay, CaptureError::captureFailed(content.error().description));
         setCapturing(false);
         co_return result;
@@ -692,16 +722,23 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
         const CaptureScreen& screen = list[i];
         if (targetDisplayIDs && !targetDisplayIDs->contains(screen.displayID))
             continue;
-        const auto display = std::find_if(content->displays.begin(), content->displays.end(),
-                                          [&](const CaptureDisplay& d) { return d.displayID == screen.displayID; });
+        const auto display =
+            std::find_if(content->displays.begin(), content->displays.end(),
+                         [&](const CaptureDisplay& d) { return d.displayID == screen.displayID; });
         if (display == content->displays.end())
             continue;
-        const ContentFilter filter =
-            buildFilter(*display, *content, excludeDesktopIcons, excludeDesktopWidgets, excludeOwnApplication);
+        const ContentFilter filter = buildFilter(*display, *content, excludeDesktopIcons,
+                                                 excludeDesktopWidgets, excludeOwnApplication);
         const double captureScale = displaySnapshotScaleFactor(screen, *display, &filter);
-        const StreamConfiguration configuration = makeDisplaySnapshotConfiguration(screen, captureScale, showCursor);
-        plans.push_back({screen.displayID, int(i), screen.frame, configuration, captureScale,
-                         std::max(1.0, captureScale), {}});
+        const StreamConfiguration configuration =
+            makeDisplaySnapshotConfiguration(screen, captureScale, showCursor);
+        plans.push_back({screen.displayID,
+                         int(i),
+                         screen.frame,
+                         configuration,
+                         captureScale,
+                         std::max(1.0, captureScale),
+                         {}});
     }
     if (plans.empty()) {
         result.failures.insert(fallbackDisplay, CaptureError::noDisplayFound());
@@ -709,12 +746,14 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
         co_return result;
     }
     for (Plan& plan : plans) {
-        const auto display = std::find_if(content->displays.begin(), content->displays.end(),
-                                          [&](const CaptureDisplay& d) { return d.displayID == plan.displayID; });
-        const ContentFilter filter =
-            buildFilter(*display, *content, excludeDesktopIcons, excludeDesktopWidgets, excludeOwnApplication);
+        const auto display =
+            std::find_if(content->displays.begin(), content->displays.end(),
+                         [&](const CaptureDisplay& d) { return d.displayID == plan.displayID; });
+        const ContentFilter filter = buildFilter(*display, *content, excludeDesktopIcons,
+                                                 excludeDesktopWidgets, excludeOwnApplication);
         const StreamConfiguration configuration = plan.configuration;
-        plan.future = QtConcurrent::run([backend, filter, configuration] { return backend->captureImage(filter, configuration); });
+        plan.future = QtConcurrent::run(
+            [backend, filter, configuration] { return backend->captureImage(filter, configuration); });
     }
 
     struct Payload {
@@ -746,12 +785,14 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
 
     const qint64 saveStart = nowMs();
     if (!payloads.empty()) {
-        const QString base = CaptureOutputNaming::resolveBaseName(fileName, CaptureOutputKind::screenshot,
-                                                                  QDateTime::currentDateTime(), context, *m_deps.defaults);
+        const QString base = CaptureOutputNaming::resolveBaseName(
+            fileName, CaptureOutputKind::screenshot, QDateTime::currentDateTime(), context, *m_deps.defaults);
         std::vector<std::pair<int, QUrl>> saved;
         std::vector<QCoro::Task<CaptureResult>> saves;
         for (const Payload& p : payloads) {
-            const QString name = payloads.size() > 1 ? base + QStringLiteral("_Display-") + QString::number(p.order + 1) : base;
+            const QString name = payloads.size() > 1
+                                     ? base + QStringLiteral("_Display-") + QString::number(p.order + 1)
+                                     : base;
             saves.push_back(saveImage(p.image, saveDirectory, name, format, p.scaleFactor, false, context));
         }
         for (size_t i = 0; i < saves.size(); ++i) {
@@ -761,7 +802,8 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
             else if (r.kind() == CaptureResult::Kind::failure)
                 failures.insert(payloads[i].displayID, *r.error());
         }
-        std::stable_sort(saved.begin(), saved.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(saved.begin(), saved.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [order, url] : saved)
             result.savedURLs.push_back(url);
     }
@@ -774,7 +816,8 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
         DiagnosticLogCategory::capture,
         selected ? QStringLiteral("Selected-display fullscreen capture completed")
                  : QStringLiteral("Multi-display fullscreen capture completed"),
-        LogContext{{QStringLiteral("captureScope"), selected ? QStringLiteral("selected-displays") : QStringLiteral("all-displays")},
+        LogContext{{QStringLiteral("captureScope"),
+                    selected ? QStringLiteral("selected-displays") : QStringLiteral("all-displays")},
                    {QStringLiteral("displayCount"), QString::number(plans.size())},
                    {QStringLiteral("savedCount"), QString::number(result.savedURLs.size())},
                    {QStringLiteral("failureCount"), QString::number(result.failures.size())},
@@ -788,30 +831,32 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
 
 // MARK: - Area capture
 
-QCoro::Task<CaptureResult> ScreenCaptureManager::captureArea(QRectF rect, QUrl saveDirectory,
-                                                             std::optional<QString> fileName, ImageFormat format,
-                                                             bool showCursor, bool excludeDesktopIcons,
-                                                             bool excludeDesktopWidgets, bool excludeOwnApplication,
-                                                             std::shared_ptr<ShareableContentLoad> prefetched,
-                                                             CaptureContext context) {
+QCoro::Task<CaptureResult>
+ScreenCaptureManager::captureArea(QRectF rect, QUrl saveDirectory, std::optional<QString> fileName,
+                                  ImageFormat format, bool showCursor, bool excludeDesktopIcons,
+                                  bool excludeDesktopWidgets, bool excludeOwnApplication,
+                                  std::shared_ptr<ShareableContentLoad> prefetched, CaptureContext context) {
     auto gate = ensureCaptureAvailability();
     const std::optional<CaptureError> error = co_await gate;
     if (error)
         co_return CaptureResult::failure(*error);
     setCapturing(true);
-    logInfo(DiagnosticLogCategory::capture, QStringLiteral("Area capture started ") + sizeText(rect.width(), rect.height()));
+    logInfo(DiagnosticLogCategory::capture,
+            QStringLiteral("Area capture started ") + sizeText(rect.width(), rect.height()));
     const QSet<quint32> displays = displayIDsIntersecting(rect);
     std::optional<CaptureFailure> failure;
     if (displays.size() < 2) {
-        auto prepare = makePreparedAreaCaptureContext(rect, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
-                                                      excludeOwnApplication, prefetched, 1.0);
+        auto prepare =
+            makePreparedAreaCaptureContext(rect, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
+                                           excludeOwnApplication, prefetched, 1.0);
         auto prepared = co_await prepare;
         if (prepared) {
             auto capture = capturePreparedArea(*prepared);
             auto captured = co_await capture;
             if (captured && !*captured) {
                 setCapturing(false);
-                co_return CaptureResult::failure(CaptureError::captureFailed(CaptureErrorText::failedToCropCapturedImage()));
+                co_return CaptureResult::failure(
+                    CaptureError::captureFailed(CaptureErrorText::failedToCropCapturedImage()));
             }
             if (captured) {
                 const PreparedAreaCaptureResult r = **captured;
@@ -825,17 +870,19 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::captureArea(QRectF rect, QUrl s
             failure = prepared.error();
         }
     } else {
-        logInfo(DiagnosticLogCategory::capture, QStringLiteral("Area capture spans multiple displays, using composite path"),
+        logInfo(DiagnosticLogCategory::capture,
+                QStringLiteral("Area capture spans multiple displays, using composite path"),
                 LogContext{{QStringLiteral("displayCount"), QString::number(displays.size())},
                            {QStringLiteral("rect"), QStringLiteral("%1,%2 %3")
                                                         .arg(qint64(rect.x()))
                                                         .arg(qint64(rect.y()))
                                                         .arg(sizeText(rect.width(), rect.height()))}});
-        auto compose = captureAreaComposite(rect, displays, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
-                                            excludeOwnApplication, prefetched);
+        auto compose = captureAreaComposite(rect, displays, showCursor, excludeDesktopIcons,
+                                            excludeDesktopWidgets, excludeOwnApplication, prefetched);
         auto composite = co_await compose;
         if (composite) {
-            auto save = saveImage(composite->image, saveDirectory, fileName, format, composite->scaleFactor, true, context);
+            auto save = saveImage(composite->image, saveDirectory, fileName, format, composite->scaleFactor,
+                                  true, context);
             CaptureResult saved = co_await save;
             setCapturing(false);
             co_return saved;
@@ -853,9 +900,10 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::captureArea(QRectF rect, QUrl s
     co_return CaptureResult::failure(CaptureError::captureFailed(description));
 }
 
-QCoro::Task<CaptureExpected<std::optional<QImage>>> ScreenCaptureManager::captureAreaAsImage(
-    QRectF rect, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
-    std::shared_ptr<ShareableContentLoad> prefetched) {
+QCoro::Task<CaptureExpected<std::optional<QImage>>>
+ScreenCaptureManager::captureAreaAsImage(QRectF rect, bool excludeDesktopIcons, bool excludeDesktopWidgets,
+                                         bool excludeOwnApplication,
+                                         std::shared_ptr<ShareableContentLoad> prefetched) {
     auto gate = ensureCaptureAvailability();
     const std::optional<CaptureError> error = co_await gate;
     if (error)
@@ -883,22 +931,25 @@ QCoro::Task<CaptureExpected<std::optional<QImage>>> ScreenCaptureManager::captur
     co_return std::optional<QImage>(composite->image);
 }
 
-QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScreenCaptureManager::prepareAreaCapture(
-    QRectF rect, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
-    std::shared_ptr<ShareableContentLoad> prefetched) {
+QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>>
+ScreenCaptureManager::prepareAreaCapture(QRectF rect, bool showCursor, bool excludeDesktopIcons,
+                                         bool excludeDesktopWidgets, bool excludeOwnApplication,
+                                         std::shared_ptr<ShareableContentLoad> prefetched) {
     auto gate = ensureCaptureAvailability();
     const std::optional<CaptureError> error = co_await gate;
     if (error)
         co_return std::unexpected(CaptureFailure(*error));
-    auto prepare = makePreparedAreaCaptureContext(rect, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
-                                                  excludeOwnApplication, prefetched, 1.0);
+    auto prepare = makePreparedAreaCaptureContext(
+        rect, showCursor, excludeDesktopIcons, excludeDesktopWidgets, excludeOwnApplication, prefetched, 1.0);
     auto prepared = co_await prepare;
     co_return prepared;
 }
 
-QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScreenCaptureManager::makePreparedAreaCaptureContext(
-    QRectF rect, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
-    std::shared_ptr<ShareableContentLoad> prefetched, double minimumOutputScaleFactor) {
+QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>>
+ScreenCaptureManager::makePreparedAreaCaptureContext(QRectF rect, bool showCursor, bool excludeDesktopIcons,
+                                                     bool excludeDesktopWidgets, bool excludeOwnApplication,
+                                                     std::shared_ptr<ShareableContentLoad> prefetched,
+                                                     double minimumOutputScaleFactor) {
     const auto quickLook = immediateQuickLookCaptures();
     auto load = loadShareableContent(prefetched, excludeDesktopIcons || excludeDesktopWidgets);
     auto content = co_await load;
@@ -934,7 +985,8 @@ QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScreenCaptureManager::m
     const QRectF f = screen->frame;
     const QRectF bounds(0, 0, f.width(), f.height());
     const QRectF local = CGRectMath::intersection(rect.translated(-f.topLeft()), bounds);
-    const auto outside = CaptureFailure(CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds()));
+    const auto outside =
+        CaptureFailure(CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds()));
     if (CGRectMath::isEmpty(local))
         co_return std::unexpected(outside);
     const QRectF aligned = pixelAlignedRect(local, s, bounds);
@@ -954,7 +1006,8 @@ QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScreenCaptureManager::m
     if (auto name = preferredCaptureColorSpaceName(*screen))
         configuration.colorSpaceName = name;
 
-    const QRectF sourceRect(aligned.x(), f.height() - aligned.y() - aligned.height(), aligned.width(), aligned.height());
+    const QRectF sourceRect(aligned.x(), f.height() - aligned.y() - aligned.height(), aligned.width(),
+                            aligned.height());
     const QRectF pixelCrop = CGRectMath::intersection(
         QRectF(std::round(s * sourceRect.x()), std::round(s * sourceRect.y()), outputWidth, outputHeight),
         QRectF(0, 0, fullWidth, fullHeight));
@@ -966,10 +1019,11 @@ QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScreenCaptureManager::m
                         {QStringLiteral("scale"), QString::number(s, 'f', 3)},
                         {QStringLiteral("outputScale"), QString::number(outputScale, 'f', 3)},
                         {QStringLiteral("assumedFull"), sizeText(fullWidth, fullHeight)},
-                        {QStringLiteral("assumedPixelCrop"), QStringLiteral("%1x%2+%3")
-                                                                 .arg(qint64(pixelCrop.x()))
-                                                                 .arg(qint64(pixelCrop.y()))
-                                                                 .arg(sizeText(pixelCrop.width(), pixelCrop.height()))}});
+                        {QStringLiteral("assumedPixelCrop"),
+                         QStringLiteral("%1x%2+%3")
+                             .arg(qint64(pixelCrop.x()))
+                             .arg(qint64(pixelCrop.y()))
+                             .arg(sizeText(pixelCrop.width(), pixelCrop.height()))}});
 
     PreparedAreaCaptureContext c;
     c.contentFilter = filter;
@@ -989,25 +1043,27 @@ QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScreenCaptureManager::m
 }
 
 ScreenCaptureManager::ReconciledCrop ScreenCaptureManager::reconciledPixelCrop(int W, int H, const QRectF& f,
-                                                                               const QRectF& r, const QSizeF& z,
+                                                                               const QRectF& r,
+                                                                               const QSizeF& z,
                                                                                double fallbackScale) {
     const double a = dimensionScale(W, H, f).value_or(std::max(1.0, fallbackScale));
     const int pw = CGRectMath::pixelCount(a * z.width());
     const int ph = CGRectMath::pixelCount(a * z.height());
-    const QRectF pixel = CGRectMath::intersection(QRectF(std::round(a * r.left()), std::round(a * r.top()), pw, ph),
-                                                  QRectF(0, 0, W, H));
+    const QRectF pixel = CGRectMath::intersection(
+        QRectF(std::round(a * r.left()), std::round(a * r.top()), pw, ph), QRectF(0, 0, W, H));
     return {pixel, a};
 }
 
-QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>> ScreenCaptureManager::capturePreparedArea(
-    PreparedAreaCaptureContext c) {
+QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>>
+ScreenCaptureManager::capturePreparedArea(PreparedAreaCaptureContext c) {
     auto grab = captureImageCompat(c.contentFilter, c.configuration);
     auto captured = co_await grab;
     if (!captured)
         co_return std::unexpected(captured.error());
     const QImage full = imageByCompositingQuickLookWindows(*captured, c.screenFrame, c.quickLookCaptures);
     const int W = full.width(), H = full.height();
-    const ReconciledCrop crop = reconciledPixelCrop(W, H, c.screenFrame, c.sourceRect, c.logicalCropSize, c.scaleFactor);
+    const ReconciledCrop crop =
+        reconciledPixelCrop(W, H, c.screenFrame, c.sourceRect, c.logicalCropSize, c.scaleFactor);
     const int assumedW = int(std::round(c.assumedFullPixelSize.width()));
     const int assumedH = int(std::round(c.assumedFullPixelSize.height()));
     const bool mismatch = std::abs(W - assumedW) > 1 || std::abs(H - assumedH) > 1;
@@ -1040,14 +1096,17 @@ QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>> ScreenCap
             co_return std::optional<PreparedAreaCaptureResult>();
     }
     auto promoted = FrozenAreaCaptureSession::imageByPromotingScaleIfNeeded(
-        image, c.logicalCropSize, crop.actualScale, c.minimumOutputScaleFactor, c.configuration.colorSpaceName);
+        image, c.logicalCropSize, crop.actualScale, c.minimumOutputScaleFactor,
+        c.configuration.colorSpaceName);
     if (promoted.scale > crop.actualScale + 0.0001)
-        promoted.image = FrozenAreaCaptureSession::sharpenPromotedImageIfUseful(promoted.image, c.configuration.colorSpaceName);
-    co_return std::optional<PreparedAreaCaptureResult>(PreparedAreaCaptureResult{promoted.image, promoted.scale});
+        promoted.image = FrozenAreaCaptureSession::sharpenPromotedImageIfUseful(
+            promoted.image, c.configuration.colorSpaceName);
+    co_return std::optional<PreparedAreaCaptureResult>(
+        PreparedAreaCaptureResult{promoted.image, promoted.scale});
 }
 
-StreamConfiguration ScreenCaptureManager::makeAreaStreamConfiguration(const PreparedAreaCaptureContext& c, int n,
-                                                                      bool showsCursor) const {
+StreamConfiguration ScreenCaptureManager::makeAreaStreamConfiguration(const PreparedAreaCaptureContext& c,
+                                                                      int n, bool showsCursor) const {
     StreamConfiguration s;
     s.width = c.outputWidth;
     s.height = c.outputHeight;
@@ -1061,11 +1120,13 @@ StreamConfiguration ScreenCaptureManager::makeAreaStreamConfiguration(const Prep
     return s;
 }
 
-QCoro::Task<CaptureExpected<FrozenAreaCropResult>> ScreenCaptureManager::captureAreaComposite(
-    QRectF rect, QSet<quint32> displayIDs, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
-    bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetched) {
-    auto core = captureDisplaySnapshotsCore(displayIDs, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
-                                            excludeOwnApplication, prefetched);
+QCoro::Task<CaptureExpected<FrozenAreaCropResult>>
+ScreenCaptureManager::captureAreaComposite(QRectF rect, QSet<quint32> displayIDs, bool showCursor,
+                                           bool excludeDesktopIcons, bool excludeDesktopWidgets,
+                                           bool excludeOwnApplication,
+                                           std::shared_ptr<ShareableContentLoad> prefetched) {
+    auto core = captureDisplaySnapshotsCore(displayIDs, showCursor, excludeDesktopIcons,
+                                            excludeDesktopWidgets, excludeOwnApplication, prefetched);
     auto snapshots = co_await core;
     if (!snapshots)
         co_return std::unexpected(snapshots.error());
@@ -1079,13 +1140,15 @@ QCoro::Task<CaptureExpected<FrozenAreaCropResult>> ScreenCaptureManager::capture
         primary = *displayIDs.begin();
     else
         primary = mainDisplayID();
-    const AreaSelectionResult selection(AreaSelectionTarget::fromRect(rect), primary, SelectionMode::screenshot, displayIDs);
+    const AreaSelectionResult selection(AreaSelectionTarget::fromRect(rect), primary,
+                                        SelectionMode::screenshot, displayIDs);
     auto result = session->cropCompositeImage(selection, 1.0);
     if (!result)
         co_return std::unexpected(CaptureFailure(result.error()));
-    logInfo(DiagnosticLogCategory::capture, QStringLiteral("Area composite completed"),
-            LogContext{{QStringLiteral("displays"), QString::number(displayIDs.size())},
-                       {QStringLiteral("outputSize"), sizeText(result->image.width(), result->image.height())},
-                       {QStringLiteral("scaleFactor"), QString::number(result->scaleFactor, 'f', 2)}});
+    logInfo(
+        DiagnosticLogCategory::capture, QStringLiteral("Area composite completed"),
+        LogContext{{QStringLiteral("displays"), QString::number(displayIDs.size())},
+                   {QStringLiteral("outputSize"), sizeText(result->image.width(), result->image.height())},
+                   {QStringLiteral("scaleFactor"), QString::number(result->scaleFactor, 'f', 2)}});
     co_return *result;
 }

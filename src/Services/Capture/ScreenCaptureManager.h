@@ -43,12 +43,12 @@ QString toRaw(ShareableContentCacheMode mode);
 struct PreparedAreaCaptureContext {
     ContentFilter contentFilter;
     StreamConfiguration configuration;
-    QRectF pixelCropRect;  // pixels, top-left origin, from the assumed full size
-    QRectF sourceRect;     // display-local points, top-left origin
+    QRectF pixelCropRect; // pixels, top-left origin, from the assumed full size
+    QRectF sourceRect;    // display-local points, top-left origin
     int outputWidth = 1;
     int outputHeight = 1;
     double scaleFactor = 1;
-    QRectF screenFrame;    // global points
+    QRectF screenFrame; // global points
     QSizeF logicalCropSize;
     double minimumOutputScaleFactor = 1;
     QSizeF assumedFullPixelSize;
@@ -66,7 +66,8 @@ struct PreparedAreaCaptureResult {
 class ScreenCaptureManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasPermission READ hasPermission NOTIFY hasPermissionChanged)
-    Q_PROPERTY(bool requiresRelaunchToActivate READ requiresRelaunchToActivate NOTIFY requiresRelaunchToActivateChanged)
+    Q_PROPERTY(bool requiresRelaunchToActivate READ requiresRelaunchToActivate NOTIFY
+                   requiresRelaunchToActivateChanged)
     Q_PROPERTY(bool isCapturing READ isCapturing NOTIFY isCapturingChanged)
 public:
     struct Dependencies {
@@ -107,17 +108,21 @@ public:
     QCoro::Task<std::optional<CaptureError>> ensureCaptureAvailability();
 
     // Shareable content.
-    std::shared_ptr<ShareableContentLoad> prefetchShareableContent(bool includeDesktopWindows, bool forceRefresh);
-    QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> loadShareableContent(
-        std::shared_ptr<ShareableContentLoad> prefetchedContentTask, bool includeDesktopWindows);
-    ContentFilter buildFilter(const CaptureDisplay& display, const ShareableContent& content, bool excludeDesktopIcons,
-                              bool excludeDesktopWidgets, bool excludeOwnApplication) const;
+    std::shared_ptr<ShareableContentLoad> prefetchShareableContent(bool includeDesktopWindows,
+                                                                   bool forceRefresh);
+    QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>>
+    loadShareableContent(std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
+                         bool includeDesktopWindows);
+    ContentFilter buildFilter(const CaptureDisplay& display, const ShareableContent& content,
+                              bool excludeDesktopIcons, bool excludeDesktopWidgets,
+                              bool excludeOwnApplication) const;
     void invalidateShareableContentCache(std::optional<ShareableContentCacheMode> mode = std::nullopt);
 
     // Saving.
-    QCoro::Task<CaptureResult> saveProcessedImage(QImage image, QUrl directory, std::optional<QString> fileName,
-                                                  ImageFormat format, std::optional<double> scaleFactor,
-                                                  bool emitCompletion, CaptureContext context);
+    QCoro::Task<CaptureResult> saveProcessedImage(QImage image, QUrl directory,
+                                                  std::optional<QString> fileName, ImageFormat format,
+                                                  std::optional<double> scaleFactor, bool emitCompletion,
+                                                  CaptureContext context);
     // Sends a saved file on the capture-completed stream (for files that reach their final name
     // after the save, such as a download that replaced a chosen file).
     void announceCapture(const QUrl& url) { Q_EMIT captureCompleted(url); }
@@ -126,22 +131,27 @@ public:
     static int pngPixelsPerMeter(double density);
 
     // Display snapshots.
-    QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>> captureDisplaySnapshots(
-        std::optional<QSet<quint32>> displayIDs, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
-        bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
-    QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>> captureDisplaySnapshotsCore(
-        std::optional<QSet<quint32>> displayIDs, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
-        bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
-    std::optional<FrozenDisplaySnapshot> captureFastDisplaySnapshot(quint32 displayID, bool showCursor,
-                                                                    bool excludeDesktopIcons, bool excludeDesktopWidgets,
-                                                                    bool excludeOwnApplication,
-                                                                    bool allowFastPathWhenOwnApplicationHidden);
-    static std::optional<FrozenDisplaySnapshot> captureFastDisplaySnapshotOffMain(
-        ScreenCaptureBackend& backend, const CaptureDisplay& display, const QRectF& screenFrame,
-        double backingScaleFactor, const std::optional<QString>& colorSpaceName);
+    QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>>
+    captureDisplaySnapshots(std::optional<QSet<quint32>> displayIDs, bool showCursor,
+                            bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
+                            std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+    QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>>
+    captureDisplaySnapshotsCore(std::optional<QSet<quint32>> displayIDs, bool showCursor,
+                                bool excludeDesktopIcons, bool excludeDesktopWidgets,
+                                bool excludeOwnApplication,
+                                std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+    std::optional<FrozenDisplaySnapshot>
+    captureFastDisplaySnapshot(quint32 displayID, bool showCursor, bool excludeDesktopIcons,
+                               bool excludeDesktopWidgets, bool excludeOwnApplication,
+                               bool allowFastPathWhenOwnApplicationHidden);
+    static std::optional<FrozenDisplaySnapshot>
+    captureFastDisplaySnapshotOffMain(ScreenCaptureBackend& backend, const CaptureDisplay& display,
+                                      const QRectF& screenFrame, double backingScaleFactor,
+                                      const std::optional<QString>& colorSpaceName);
     StreamConfiguration makeDisplaySnapshotConfiguration(const CaptureScreen& screen, double scaleFactor,
                                                          bool showsCursor) const;
-    static double displaySnapshotScaleFactor(const std::optional<CaptureScreen>& screen, const CaptureDisplay& display,
+    static double displaySnapshotScaleFactor(const std::optional<CaptureScreen>& screen,
+                                             const CaptureDisplay& display,
                                              const ContentFilter* contentFilter);
     static std::optional<double> dimensionScale(int pixelWidth, int pixelHeight, const QRectF& frame);
     static double imageScaleFactor(const QImage& image, const QRectF& screenFrame, double fallback);
@@ -153,11 +163,12 @@ public:
                                                      const std::vector<ImmediateQuickLookCapture>& captures);
 
     // All displays.
-    QCoro::Task<MultiDisplayScreenshotResult> captureAllDisplays(
-        QUrl saveDirectory, std::optional<QString> fileName, ImageFormat format, bool showCursor,
-        bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
-        bool allowFastPathWhenOwnApplicationHidden, std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
-        std::optional<QSet<quint32>> targetDisplayIDs, CaptureContext context);
+    QCoro::Task<MultiDisplayScreenshotResult>
+    captureAllDisplays(QUrl saveDirectory, std::optional<QString> fileName, ImageFormat format,
+                       bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
+                       bool excludeOwnApplication, bool allowFastPathWhenOwnApplicationHidden,
+                       std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
+                       std::optional<QSet<quint32>> targetDisplayIDs, CaptureContext context);
 
     // Area capture.
     QCoro::Task<CaptureResult> captureArea(QRectF rect, QUrl saveDirectory, std::optional<QString> fileName,
@@ -165,16 +176,18 @@ public:
                                            bool excludeDesktopWidgets, bool excludeOwnApplication,
                                            std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
                                            CaptureContext context);
-    QCoro::Task<CaptureExpected<std::optional<QImage>>> captureAreaAsImage(
-        QRectF rect, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
-        std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
-    QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> prepareAreaCapture(
-        QRectF rect, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
-        std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
-    QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>> capturePreparedArea(
-        PreparedAreaCaptureContext context);
-    StreamConfiguration makeAreaStreamConfiguration(const PreparedAreaCaptureContext& context, int maximumFrameRate,
-                                                    bool showsCursor) const;
+    QCoro::Task<CaptureExpected<std::optional<QImage>>>
+    captureAreaAsImage(QRectF rect, bool excludeDesktopIcons, bool excludeDesktopWidgets,
+                       bool excludeOwnApplication,
+                       std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+    QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>>
+    prepareAreaCapture(QRectF rect, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
+                       bool excludeOwnApplication,
+                       std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+    QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>>
+    capturePreparedArea(PreparedAreaCaptureContext context);
+    StreamConfiguration makeAreaStreamConfiguration(const PreparedAreaCaptureContext& context,
+                                                    int maximumFrameRate, bool showsCursor) const;
     struct ReconciledCrop {
         QRectF pixelRect;
         double actualScale = 1;
@@ -188,13 +201,12 @@ public:
 
     // Window capture: the window's own pixels, a retained or freshly read open menu, or the
     // screen's pixels of its frame, the first that works.
-    QCoro::Task<CaptureResult> captureWindow(WindowCaptureTarget target, QUrl saveDirectory,
-                                             std::optional<QString> fileName, ImageFormat format, bool showCursor,
-                                             bool excludeDesktopIcons, bool excludeDesktopWidgets,
-                                             bool excludeOwnApplication,
-                                             std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
-                                             std::optional<ImmediateMenuBarPopoverCapture> immediateMenuBarPopoverCapture,
-                                             CaptureContext context);
+    QCoro::Task<CaptureResult>
+    captureWindow(WindowCaptureTarget target, QUrl saveDirectory, std::optional<QString> fileName,
+                  ImageFormat format, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
+                  bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
+                  std::optional<ImmediateMenuBarPopoverCapture> immediateMenuBarPopoverCapture,
+                  CaptureContext context);
 
     // Transparent fringe trimming of a window image.
     struct TrimResult {
@@ -206,8 +218,8 @@ public:
     static std::optional<QRect> directTransparentFringeBounds(const QImage& image, quint8 alphaThreshold);
     static std::optional<QRect> redrawTransparentFringeBounds(const QImage& image, quint8 alphaThreshold);
     static std::optional<QRect> scanTransparentFringeBounds(const uchar* pixels, int width, int height,
-                                                            qsizetype bytesPerRow, int bytesPerPixel, int alphaOffset,
-                                                            quint8 alphaThreshold);
+                                                            qsizetype bytesPerRow, int bytesPerPixel,
+                                                            int alphaOffset, quint8 alphaThreshold);
     static std::optional<int> alphaByteOffset(QImage::Format format);
 
     // The current screen list in the engine's global space, primary first.
@@ -239,24 +251,28 @@ private:
     void logShareableContentLoad(ShareableContentCacheMode mode, const QString& source, qint64 startedAtMs);
 
     QCoro::Task<CaptureResult> saveImage(QImage image, QUrl directory, std::optional<QString> fileName,
-                                         ImageFormat format, std::optional<double> scaleFactor, bool emitCompletion,
-                                         CaptureContext context);
+                                         ImageFormat format, std::optional<double> scaleFactor,
+                                         bool emitCompletion, CaptureContext context);
 
-    QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> makePreparedAreaCaptureContext(
-        QRectF rect, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
-        std::shared_ptr<ShareableContentLoad> prefetchedContentTask, double minimumOutputScaleFactor);
-    QCoro::Task<CaptureExpected<FrozenAreaCropResult>> captureAreaComposite(
-        QRectF rect, QSet<quint32> displayIDs, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
-        bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+    QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>>
+    makePreparedAreaCaptureContext(QRectF rect, bool showCursor, bool excludeDesktopIcons,
+                                   bool excludeDesktopWidgets, bool excludeOwnApplication,
+                                   std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
+                                   double minimumOutputScaleFactor);
+    QCoro::Task<CaptureExpected<FrozenAreaCropResult>>
+    captureAreaComposite(QRectF rect, QSet<quint32> displayIDs, bool showCursor, bool excludeDesktopIcons,
+                         bool excludeDesktopWidgets, bool excludeOwnApplication,
+                         std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
     std::vector<ImmediateQuickLookCapture> immediateQuickLookCaptures() const;
     struct ScaledImage {
         QImage image;
         double scaleFactor = 1;
     };
-    QCoro::Task<CaptureExpected<ScaledImage>> captureWindowImage(CaptureWindow window, WindowCaptureTarget fallbackTarget,
-                                                                 bool showCursor);
+    QCoro::Task<CaptureExpected<ScaledImage>>
+    captureWindowImage(CaptureWindow window, WindowCaptureTarget fallbackTarget, bool showCursor);
     QCoro::Task<std::optional<ScaledImage>> captureMenuBarPopoverImage(WindowCaptureTarget target);
-    std::optional<CaptureScreen> screenContainingWindow(const QRectF& windowFrame, quint32 fallbackDisplayID) const;
+    std::optional<CaptureScreen> screenContainingWindow(const QRectF& windowFrame,
+                                                        quint32 fallbackDisplayID) const;
     std::optional<size_t> indexOfLargestIntersectingFrame(const std::vector<CaptureScreen>& screens,
                                                           const QRectF& rect) const;
 

@@ -43,18 +43,23 @@ bool decodesAs(const QString& path, bool isWebP, const QSize& expected) {
     return !decoded.isNull() && decoded.size() == expected;
 }
 
-bool verifyFileWritten(const QString& path, int maxAttempts, quint64 delayMs, bool isWebP, const QSize& expected) {
+bool verifyFileWritten(const QString& path, int maxAttempts, quint64 delayMs, bool isWebP,
+                       const QSize& expected) {
     const QString name = QFileInfo(path).fileName();
     for (int attempt = 1; attempt <= std::max(1, maxAttempts); ++attempt) {
         const QFileInfo info(path);
         if (info.exists() && info.isFile() && info.size() > 0 && decodesAs(path, isWebP, expected)) {
             captureSystemLog(DiagnosticLogLevel::debug, kLogger,
-                             QStringLiteral("File verified on attempt %1: %2 (%3 bytes)").arg(attempt).arg(name).arg(info.size()));
+                             QStringLiteral("File verified on attempt %1: %2 (%3 bytes)")
+                                 .arg(attempt)
+                                 .arg(name)
+                                 .arg(info.size()));
             return true;
         }
         if (attempt == maxAttempts) {
-            captureSystemLog(DiagnosticLogLevel::error, kLogger,
-                             QStringLiteral("File verification failed after %1 attempts: %2").arg(maxAttempts).arg(name));
+            captureSystemLog(
+                DiagnosticLogLevel::error, kLogger,
+                QStringLiteral("File verification failed after %1 attempts: %2").arg(maxAttempts).arg(name));
             return false;
         }
         QThread::msleep(delayMs);
@@ -98,19 +103,23 @@ double ScreenCaptureManager::imageDensity(std::optional<double> scaleFactor) {
     return 72 * std::max(1.0, *scaleFactor);
 }
 
-int ScreenCaptureManager::pngPixelsPerMeter(double density) { return int(std::round(density / 0.0254)); }
+int ScreenCaptureManager::pngPixelsPerMeter(double density) {
+    return int(std::round(density / 0.0254));
+}
 
-QCoro::Task<CaptureResult> ScreenCaptureManager::saveProcessedImage(QImage image, QUrl directory,
-                                                                    std::optional<QString> fileName, ImageFormat format,
-                                                                    std::optional<double> scaleFactor,
-                                                                    bool emitCompletion, CaptureContext context) {
+QCoro::Task<CaptureResult>
+ScreenCaptureManager::saveProcessedImage(QImage image, QUrl directory, std::optional<QString> fileName,
+                                         ImageFormat format, std::optional<double> scaleFactor,
+                                         bool emitCompletion, CaptureContext context) {
     auto save = saveImage(image, directory, fileName, format, scaleFactor, emitCompletion, context);
     CaptureResult result = co_await save;
     co_return result;
 }
 
-QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl directory, std::optional<QString> fileName,
-                                                           ImageFormat format, std::optional<double> scaleFactor,
+QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl directory,
+                                                           std::optional<QString> fileName,
+                                                           ImageFormat format,
+                                                           std::optional<double> scaleFactor,
                                                            bool emitCompletion, CaptureContext context) {
     // No sandbox here: the folder is reached as it is.
     const QString baseName = CaptureOutputNaming::resolveBaseName(
@@ -125,11 +134,14 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
 
     QFuture<EncodedWrite> write = QtConcurrent::run([=]() -> EncodedWrite {
         // The base name may hold sub-folders: create the file's parent folder first.
-        const QString folder = QFileInfo(CaptureOutputNaming::makeUniqueFileURL(directory, baseName, extension).toLocalFile()).path();
+        const QString folder =
+            QFileInfo(CaptureOutputNaming::makeUniqueFileURL(directory, baseName, extension).toLocalFile())
+                .path();
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), ec);
         if (ec)
-            return {std::nullopt, CaptureErrorText::couldNotCreateDirectory(QString::fromLocal8Bit(ec.message()))};
+            return {std::nullopt,
+                    CaptureErrorText::couldNotCreateDirectory(QString::fromLocal8Bit(ec.message()))};
         // Reserve the name before encoding, so that a concurrent save never takes it too.
         auto reserved = CaptureOutputNaming::reserveUniqueFileURL(directory, baseName, extension);
         if (!reserved)
@@ -157,8 +169,10 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
 
     if (!outcome.url) {
         const CaptureError error = CaptureError::saveFailed(outcome.failureReason);
-        logErrorMessage(DiagnosticLogCategory::capture, QStringLiteral("Save failed: ") + error.localizedDescription());
-        captureSystemLog(DiagnosticLogLevel::error, kLogger, QStringLiteral("Save failed: ") + error.localizedDescription());
+        logErrorMessage(DiagnosticLogCategory::capture,
+                        QStringLiteral("Save failed: ") + error.localizedDescription());
+        captureSystemLog(DiagnosticLogLevel::error, kLogger,
+                         QStringLiteral("Save failed: ") + error.localizedDescription());
         co_return CaptureResult::failure(error);
     }
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Capture saved: ") + outcome.url->fileName());
@@ -173,15 +187,18 @@ std::optional<int> ScreenCaptureManager::alphaByteOffset(QImage::Format format) 
     // Byte offsets in memory on this little-endian machine.
     switch (format) {
     case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied: return 3; // 0xAARRGGBB words: B, G, R, A
+    case QImage::Format_ARGB32_Premultiplied:
+        return 3; // 0xAARRGGBB words: B, G, R, A
     case QImage::Format_RGBA8888:
-    case QImage::Format_RGBA8888_Premultiplied: return 3;
-    default: return std::nullopt;
+    case QImage::Format_RGBA8888_Premultiplied:
+        return 3;
+    default:
+        return std::nullopt;
     }
 }
 
-std::optional<QRect> ScreenCaptureManager::scanTransparentFringeBounds(const uchar* pixels, int w, int h, qsizetype r,
-                                                                       int p, int o, quint8 t) {
+std::optional<QRect> ScreenCaptureManager::scanTransparentFringeBounds(const uchar* pixels, int w, int h,
+                                                                       qsizetype r, int p, int o, quint8 t) {
     if (w < 1 || h < 1 || o >= p)
         return std::nullopt;
     const auto content = [&](int x, int y) { return pixels[qsizetype(y) * r + qsizetype(x) * p + o] > t; };
@@ -230,10 +247,11 @@ std::optional<QRect> ScreenCaptureManager::directTransparentFringeBounds(const Q
     const auto offset = alphaByteOffset(image.format());
     if (!offset)
         return std::nullopt;
-    if (image.bytesPerLine() < 4 * image.width() || image.sizeInBytes() < qsizetype(image.height()) * image.bytesPerLine())
+    if (image.bytesPerLine() < 4 * image.width() ||
+        image.sizeInBytes() < qsizetype(image.height()) * image.bytesPerLine())
         return std::nullopt;
-    return scanTransparentFringeBounds(image.constBits(), image.width(), image.height(), image.bytesPerLine(), 4,
-                                       *offset, t);
+    return scanTransparentFringeBounds(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                                       4, *offset, t);
 }
 
 std::optional<QRect> ScreenCaptureManager::redrawTransparentFringeBounds(const QImage& image, quint8 t) {
@@ -245,8 +263,8 @@ std::optional<QRect> ScreenCaptureManager::redrawTransparentFringeBounds(const Q
         QPainter painter(&buffer);
         painter.drawImage(0, 0, image);
     }
-    return scanTransparentFringeBounds(buffer.constBits(), buffer.width(), buffer.height(), buffer.bytesPerLine(), 4,
-                                       3, t);
+    return scanTransparentFringeBounds(buffer.constBits(), buffer.width(), buffer.height(),
+                                       buffer.bytesPerLine(), 4, 3, t);
 }
 
 std::optional<QRect> ScreenCaptureManager::transparentFringeBounds(const QImage& image, quint8 t) {
@@ -255,7 +273,8 @@ std::optional<QRect> ScreenCaptureManager::transparentFringeBounds(const QImage&
     return redrawTransparentFringeBounds(image, t);
 }
 
-ScreenCaptureManager::TrimResult ScreenCaptureManager::trimTransparentWindowFringe(const QImage& image, quint8 t) {
+ScreenCaptureManager::TrimResult ScreenCaptureManager::trimTransparentWindowFringe(const QImage& image,
+                                                                                   quint8 t) {
     const int W = image.width(), H = image.height();
     if (W <= 0 || H <= 0)
         return {image, false};

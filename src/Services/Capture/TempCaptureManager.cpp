@@ -1,10 +1,10 @@
 #include "TempCaptureManager.h"
 
+#include "CaptureOutputNaming.h"
 #include "Platform/Foundation/AppPaths.h"
 #include "Platform/Foundation/FileOperations.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "ScreenCaptureManager.h"
-#include "CaptureOutputNaming.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QDir>
@@ -15,40 +15,55 @@
 namespace {
 const QString kLogger = QStringLiteral("TempCaptureManager");
 
-QString standardized(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString standardized(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
-bool isStrictlyInside(const QString& path, const QString& folder) { return path.startsWith(folder + u'/'); }
+bool isStrictlyInside(const QString& path, const QString& folder) {
+    return path.startsWith(folder + u'/');
+}
 
-LogContext fileNameContext(const QString& name) { return LogContext{{QStringLiteral("fileName"), name}}; }
+LogContext fileNameContext(const QString& name) {
+    return LogContext{{QStringLiteral("fileName"), name}};
+}
 } // namespace
 
 TempCaptureManager::TempCaptureManager(Dependencies deps) : m_deps(std::move(deps)) {
-    QString support = m_deps.applicationSupportFolder.isEmpty() ? AppPaths::applicationSupport() : m_deps.applicationSupportFolder;
-    const QString temp = support.isEmpty() ? QDir(QDir::tempPath()).filePath(QStringLiteral("ZuriVedizoduvu_Captures"))
-                                           : QDir(support).filePath(QStringLiteral("Captures"));
+    QString support = m_deps.applicationSupportFolder.isEmpty() ? AppPaths::applicationSupport()
+                                                                : m_deps.applicationSupportFolder;
+    const QString temp = support.isEmpty()
+                             ? QDir(QDir::tempPath()).filePath(QStringLiteral("ZuriVedizoduvu_Captures"))
+                             : QDir(support).filePath(QStringLiteral("Captures"));
     m_tempCaptureDirectory = QUrl::fromLocalFile(temp);
-    m_recordingProcessingDirectory = QUrl::fromLocalFile(QDir(temp).filePath(QStringLiteral("RecordingProcessing")));
+    m_recordingProcessingDirectory =
+        QUrl::fromLocalFile(QDir(temp).filePath(QStringLiteral("RecordingProcessing")));
     QDir().mkpath(temp);
     QDir().mkpath(m_recordingProcessingDirectory.toLocalFile());
 }
 
 QUrl TempCaptureManager::resolveSaveDirectory(CaptureType type, const QUrl& exportDirectory) const {
     const bool autoSave = m_deps.preferences->isActionEnabled(AfterCaptureAction::save, type);
-    const LogContext context{{QStringLiteral("captureType"), toRaw(type)},
-                             {QStringLiteral("autoSave"), autoSave ? QStringLiteral("true") : QStringLiteral("false")}};
+    const LogContext context{
+        {QStringLiteral("captureType"), toRaw(type)},
+        {QStringLiteral("autoSave"), autoSave ? QStringLiteral("true") : QStringLiteral("false")}};
     if (autoSave) {
         captureSystemLog(DiagnosticLogLevel::info, kLogger,
                          QStringLiteral("Auto-save ON for %1, using export directory").arg(toRaw(type)));
-        logInfo(DiagnosticLogCategory::capture, QStringLiteral("Temp capture resolved to export directory"), context);
+        logInfo(DiagnosticLogCategory::capture, QStringLiteral("Temp capture resolved to export directory"),
+                context);
         return exportDirectory;
     }
-    captureSystemLog(DiagnosticLogLevel::info, kLogger, QStringLiteral("Auto-save OFF for %1, using temp directory").arg(toRaw(type)));
-    logInfo(DiagnosticLogCategory::capture, QStringLiteral("Temp capture resolved to temp directory"), context);
+    captureSystemLog(DiagnosticLogLevel::info, kLogger,
+                     QStringLiteral("Auto-save OFF for %1, using temp directory").arg(toRaw(type)));
+    logInfo(DiagnosticLogCategory::capture, QStringLiteral("Temp capture resolved to temp directory"),
+            context);
     return m_tempCaptureDirectory;
 }
 
-std::expected<RecordingSavePlan, QString> TempCaptureManager::makeRecordingSavePlan(const QUrl& exportDirectory) {
-    const bool autoSave = m_deps.preferences->isActionEnabled(AfterCaptureAction::save, CaptureType::recording);
+std::expected<RecordingSavePlan, QString>
+TempCaptureManager::makeRecordingSavePlan(const QUrl& exportDirectory) {
+    const bool autoSave =
+        m_deps.preferences->isActionEnabled(AfterCaptureAction::save, CaptureType::recording);
     RecordingSavePlan plan;
     plan.autoSaveEnabled = autoSave;
     plan.finalDirectory = autoSave ? exportDirectory : m_tempCaptureDirectory;
@@ -64,9 +79,10 @@ std::expected<RecordingSavePlan, QString> TempCaptureManager::makeRecordingSaveP
         m_activeProcessingDirectories.insert(standardized(folder));
     }
     logInfo(DiagnosticLogCategory::recording, QStringLiteral("Recording save plan resolved"),
-            LogContext{{QStringLiteral("autoSave"), autoSave ? QStringLiteral("true") : QStringLiteral("false")},
-                       {QStringLiteral("finalDirectory"), QFileInfo(plan.finalDirectory.toLocalFile()).fileName()},
-                       {QStringLiteral("processingDirectory"), QFileInfo(folder).fileName()}});
+            LogContext{
+                {QStringLiteral("autoSave"), autoSave ? QStringLiteral("true") : QStringLiteral("false")},
+                {QStringLiteral("finalDirectory"), QFileInfo(plan.finalDirectory.toLocalFile()).fileName()},
+                {QStringLiteral("processingDirectory"), QFileInfo(folder).fileName()}});
     return plan;
 }
 
@@ -88,8 +104,10 @@ void TempCaptureManager::deleteRecordingProcessingDirectory(const QUrl& url) {
     const QString name = QFileInfo(url.toLocalFile()).fileName();
     const LogContext context{{QStringLiteral("directory"), name}};
     if (!isRecordingProcessingSessionDirectory(url)) {
-        logWarning(DiagnosticLogCategory::recording,
-                   QStringLiteral("Recording processing directory cleanup skipped; path outside processing root"), context);
+        logWarning(
+            DiagnosticLogCategory::recording,
+            QStringLiteral("Recording processing directory cleanup skipped; path outside processing root"),
+            context);
         return;
     }
     {
@@ -99,10 +117,11 @@ void TempCaptureManager::deleteRecordingProcessingDirectory(const QUrl& url) {
     if (!QFileInfo::exists(url.toLocalFile()))
         return;
     if (QDir(url.toLocalFile()).removeRecursively())
-        logDebug(DiagnosticLogCategory::recording, QStringLiteral("Recording processing directory cleaned"), context);
+        logDebug(DiagnosticLogCategory::recording, QStringLiteral("Recording processing directory cleaned"),
+                 context);
     else
-        logErrorMessage(DiagnosticLogCategory::recording, QStringLiteral("Recording processing directory cleanup failed"),
-                        context);
+        logErrorMessage(DiagnosticLogCategory::recording,
+                        QStringLiteral("Recording processing directory cleanup failed"), context);
 }
 
 std::optional<QString> TempCaptureManager::relativeTempPath(const QUrl& url) const {
@@ -121,7 +140,8 @@ void TempCaptureManager::pruneEmptyTempDirectories(const QString& startingAt) co
     QString folder = standardized(startingAt);
     while (isStrictlyInside(folder, temp)) {
         QDir dir(folder);
-        if (!dir.exists() || !dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+        if (!dir.exists() ||
+            !dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
             return;
         QDir().rmdir(folder);
         folder = QFileInfo(folder).path();
@@ -133,17 +153,21 @@ void TempCaptureManager::moveRecordingMetadataIfNeeded(const QUrl& from, const Q
         return;
     const auto context = fileNameContext(to.fileName());
     if (auto moved = m_deps.recordingMetadata->move(from, to); moved)
-        logDebug(DiagnosticLogCategory::recording, QStringLiteral("Recording metadata moved with temp capture"), context);
+        logDebug(DiagnosticLogCategory::recording,
+                 QStringLiteral("Recording metadata moved with temp capture"), context);
     else
         logErrorMessage(DiagnosticLogCategory::recording,
-                        QStringLiteral("Recording metadata move failed for temp capture: ") + moved.error(), context);
+                        QStringLiteral("Recording metadata move failed for temp capture: ") + moved.error(),
+                        context);
 }
 
 std::optional<QUrl> TempCaptureManager::saveToExportLocation(const QUrl& tempURL) {
     const QString name = tempURL.fileName();
     if (!isTempFile(tempURL)) {
-        captureSystemLog(DiagnosticLogLevel::error, kLogger, QStringLiteral("saveToExportLocation called on non-temp file: %1").arg(name));
-        logWarning(DiagnosticLogCategory::fileAccess, QStringLiteral("Temp capture save skipped; source is not a temp file"),
+        captureSystemLog(DiagnosticLogLevel::error, kLogger,
+                         QStringLiteral("saveToExportLocation called on non-temp file: %1").arg(name));
+        logWarning(DiagnosticLogCategory::fileAccess,
+                   QStringLiteral("Temp capture save skipped; source is not a temp file"),
                    fileNameContext(name));
         return std::nullopt;
     }
@@ -151,7 +175,8 @@ std::optional<QUrl> TempCaptureManager::saveToExportLocation(const QUrl& tempURL
     const auto relative = relativeTempPath(tempURL);
     if (!relative) {
         logWarning(DiagnosticLogCategory::fileAccess,
-                   QStringLiteral("Temp capture save skipped; source has no relative temp path"), fileNameContext(name));
+                   QStringLiteral("Temp capture save skipped; source has no relative temp path"),
+                   fileNameContext(name));
         return std::nullopt;
     }
     const QString destination = QDir(exportFolder.toLocalFile()).filePath(*relative);
@@ -159,15 +184,17 @@ std::optional<QUrl> TempCaptureManager::saveToExportLocation(const QUrl& tempURL
     // Never replaces a file already at the destination.
     auto moved = FileOperations::moveWithoutReplacing(tempURL.toLocalFile(), destination);
     if (!moved) {
-        captureSystemLog(DiagnosticLogLevel::error, kLogger, QStringLiteral("Failed to save temp file: %1").arg(moved.error().message));
-        logErrorMessage(DiagnosticLogCategory::fileAccess, QStringLiteral("Temp capture save to export failed"),
-                        fileNameContext(name));
+        captureSystemLog(DiagnosticLogLevel::error, kLogger,
+                         QStringLiteral("Failed to save temp file: %1").arg(moved.error().message));
+        logErrorMessage(DiagnosticLogCategory::fileAccess,
+                        QStringLiteral("Temp capture save to export failed"), fileNameContext(name));
         return std::nullopt;
     }
     const QUrl destinationURL = QUrl::fromLocalFile(destination);
     moveRecordingMetadataIfNeeded(tempURL, destinationURL);
     pruneEmptyTempDirectories(QFileInfo(tempURL.toLocalFile()).path());
-    captureSystemLog(DiagnosticLogLevel::info, kLogger, QStringLiteral("Saved temp file to export: %1").arg(destinationURL.fileName()));
+    captureSystemLog(DiagnosticLogLevel::info, kLogger,
+                     QStringLiteral("Saved temp file to export: %1").arg(destinationURL.fileName()));
     logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Temp capture saved to export"),
             fileNameContext(destinationURL.fileName()));
     return destinationURL;
@@ -181,10 +208,13 @@ void TempCaptureManager::deleteTempFile(const QUrl& url) {
         if (m_deps.recordingMetadata)
             (void)m_deps.recordingMetadata->remove(url);
         pruneEmptyTempDirectories(QFileInfo(url.toLocalFile()).path());
-        captureSystemLog(DiagnosticLogLevel::debug, kLogger, QStringLiteral("Deleted temp file: %1").arg(url.fileName()));
-        logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Temp capture deleted"), fileNameContext(url.fileName()));
+        captureSystemLog(DiagnosticLogLevel::debug, kLogger,
+                         QStringLiteral("Deleted temp file: %1").arg(url.fileName()));
+        logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Temp capture deleted"),
+                fileNameContext(url.fileName()));
     } else {
-        captureSystemLog(DiagnosticLogLevel::error, kLogger, QStringLiteral("Failed to delete temp file: %1").arg(file.errorString()));
+        captureSystemLog(DiagnosticLogLevel::error, kLogger,
+                         QStringLiteral("Failed to delete temp file: %1").arg(file.errorString()));
         logErrorMessage(DiagnosticLogCategory::fileAccess, QStringLiteral("Temp capture delete failed"),
                         fileNameContext(url.fileName()));
     }
@@ -216,7 +246,8 @@ bool TempCaptureManager::shouldPreserveForHistoryRetention(const QString& path, 
 void TempCaptureManager::cleanupOrphanedFiles() {
     const QString temp = standardized(m_tempCaptureDirectory.toLocalFile());
     if (!QFileInfo(temp).isDir()) {
-        logWarning(DiagnosticLogCategory::fileAccess, QStringLiteral("Temp capture startup cleanup failed to list directory"));
+        logWarning(DiagnosticLogCategory::fileAccess,
+                   QStringLiteral("Temp capture startup cleanup failed to list directory"));
         return;
     }
     // The recording metadata store lives here but describes recordings kept anywhere: its files
@@ -227,7 +258,8 @@ void TempCaptureManager::cleanupOrphanedFiles() {
         QMutexLocker lock(&m_mutex);
         active = m_activeProcessingDirectories;
     }
-    const std::optional<bool> historySwitch = UserDefaults::numberAsBool(m_deps.defaults->object(QStringLiteral("history.enabled")));
+    const std::optional<bool> historySwitch =
+        UserDefaults::numberAsBool(m_deps.defaults->object(QStringLiteral("history.enabled")));
     const bool historyEnabled = historySwitch.value_or(true);
     const bool databaseAvailable = m_deps.history && m_deps.history->isDatabaseAvailable();
 
@@ -241,7 +273,8 @@ void TempCaptureManager::cleanupOrphanedFiles() {
             continue;
         if (isStrictlyInside(path, metadataFolder))
             continue;
-        if (std::any_of(active.begin(), active.end(), [&](const QString& a) { return isStrictlyInside(path, a); }))
+        if (std::any_of(active.begin(), active.end(),
+                        [&](const QString& a) { return isStrictlyInside(path, a); }))
             continue;
         if (databaseAvailable && m_deps.history->hasRecord(path)) {
             ++keptWithRecord;
@@ -261,7 +294,8 @@ void TempCaptureManager::cleanupOrphanedFiles() {
             parents.push_back(info.path());
             ++removed;
         } else {
-            captureSystemLog(DiagnosticLogLevel::error, kLogger, QStringLiteral("Failed to cleanup orphan: %1").arg(info.fileName()));
+            captureSystemLog(DiagnosticLogLevel::error, kLogger,
+                             QStringLiteral("Failed to cleanup orphan: %1").arg(info.fileName()));
             logErrorMessage(DiagnosticLogCategory::fileAccess,
                             QStringLiteral("Temp capture startup cleanup failed to delete orphan"),
                             fileNameContext(info.fileName()));
@@ -271,17 +305,24 @@ void TempCaptureManager::cleanupOrphanedFiles() {
         pruneEmptyTempDirectories(parent);
     const auto summary = [](int count, const QString& message) {
         if (count > 0)
-            logInfo(DiagnosticLogCategory::lifecycle, message, LogContext{{QStringLiteral("fileCount"), QString::number(count)}});
+            logInfo(DiagnosticLogCategory::lifecycle, message,
+                    LogContext{{QStringLiteral("fileCount"), QString::number(count)}});
     };
     if (removed > 0)
-        captureSystemLog(DiagnosticLogLevel::info, kLogger, QStringLiteral("Cleaned up %1 orphaned temp capture file(s)").arg(removed));
-    if (keptWithRecord > 0)
         captureSystemLog(DiagnosticLogLevel::info, kLogger,
-                         QStringLiteral("Preserved %1 temp file(s) with active history records").arg(keptWithRecord));
+                         QStringLiteral("Cleaned up %1 orphaned temp capture file(s)").arg(removed));
+    if (keptWithRecord > 0)
+        captureSystemLog(
+            DiagnosticLogLevel::info, kLogger,
+            QStringLiteral("Preserved %1 temp file(s) with active history records").arg(keptWithRecord));
     if (keptRecent > 0)
         captureSystemLog(DiagnosticLogLevel::info, kLogger,
-                         QStringLiteral("Preserved %1 recent temp file(s) within history retention window").arg(keptRecent));
+                         QStringLiteral("Preserved %1 recent temp file(s) within history retention window")
+                             .arg(keptRecent));
     summary(removed, QStringLiteral("Temp capture startup cleanup removed orphaned files"));
-    summary(keptWithRecord, QStringLiteral("Temp capture startup cleanup preserved files with history records"));
-    summary(keptRecent, QStringLiteral("Temp capture startup cleanup preserved recent files within history retention window"));
+    summary(keptWithRecord,
+            QStringLiteral("Temp capture startup cleanup preserved files with history records"));
+    summary(keptRecent,
+            QStringLiteral(
+                "Temp capture startup cleanup preserved recent files within history retention window"));
 }

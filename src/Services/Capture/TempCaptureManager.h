@@ -24,9 +24,9 @@ public:
         PreferencesProviding* preferences = nullptr;
         SandboxFileAccessing* fileAccess = nullptr;
         UserDefaults* defaults = nullptr;
-        CaptureHistoryLookup* history = nullptr;          // optional
+        CaptureHistoryLookup* history = nullptr;               // optional
         RecordingMetadataStoring* recordingMetadata = nullptr; // optional
-        QString applicationSupportFolder;                 // empty: AppPaths::applicationSupport()
+        QString applicationSupportFolder;                      // empty: AppPaths::applicationSupport()
     };
 
     explicit TempCaptureManager(Dependencies deps);

@@ -14,12 +14,15 @@
 
 AppToastStyleInfo styleInfo(AppToastStyle style) {
     switch (style) {
-    case AppToastStyle::info: return {QStringLiteral("info.circle.fill"), QColor(0x0a, 0x84, 0xff), QColor(0x32, 0xd0, 0xf0)};
+    case AppToastStyle::info:
+        return {QStringLiteral("info.circle.fill"), QColor(0x0a, 0x84, 0xff), QColor(0x32, 0xd0, 0xf0)};
     case AppToastStyle::success:
         return {QStringLiteral("checkmark.circle.fill"), QColor(0x30, 0xd1, 0x58), QColor(0x63, 0xe6, 0xe2)};
     case AppToastStyle::warning:
-        return {QStringLiteral("exclamationmark.triangle.fill"), QColor(0xff, 0x9f, 0x0a), QColor(0xff, 0xd6, 0x0a)};
-    case AppToastStyle::error: return {QStringLiteral("xmark.octagon.fill"), QColor(0xff, 0x45, 0x3a), QColor(0xff, 0x37, 0x5f)};
+        return {QStringLiteral("exclamationmark.triangle.fill"), QColor(0xff, 0x9f, 0x0a),
+                QColor(0xff, 0xd6, 0x0a)};
+    case AppToastStyle::error:
+        return {QStringLiteral("xmark.octagon.fill"), QColor(0xff, 0x45, 0x3a), QColor(0xff, 0x37, 0x5f)};
     }
     return {};
 }
@@ -40,7 +43,8 @@ QFont toastFont(double pointSize) {
 }
 
 // Wraps the message to `width` and returns the bounding size of all its lines.
-QSizeF layoutText(const QString& text, const QFont& font, double width, int maxLines, QTextLayout* into = nullptr) {
+QSizeF layoutText(const QString& text, const QFont& font, double width, int maxLines,
+                  QTextLayout* into = nullptr) {
     QTextLayout local(text, font);
     QTextLayout& layout = into ? *into : local;
     layout.setText(text);
@@ -125,7 +129,9 @@ void AppToastView::paintEvent(QPaintEvent*) {
         QPainterPath shape;
         switch (m_presentation.style) {
         case AppToastStyle::info:
-        case AppToastStyle::success: shape.addEllipse(glyph); break;
+        case AppToastStyle::success:
+            shape.addEllipse(glyph);
+            break;
         case AppToastStyle::warning:
             shape.moveTo(glyph.center().x(), glyph.top());
             shape.lineTo(glyph.right(), glyph.bottom());
@@ -156,7 +162,8 @@ void AppToastView::paintEvent(QPaintEvent*) {
             p.drawPoint(QPointF(c.x(), c.y() - u * 2.6));
             break;
         case AppToastStyle::success:
-            p.drawPolyline(QPolygonF{QPointF(c.x() - u * 2.4, c.y()), QPointF(c.x() - u * 0.6, c.y() + u * 1.8),
+            p.drawPolyline(QPolygonF{QPointF(c.x() - u * 2.4, c.y()),
+                                     QPointF(c.x() - u * 0.6, c.y() + u * 1.8),
                                      QPointF(c.x() + u * 2.6, c.y() - u * 1.8)});
             break;
         case AppToastStyle::warning:
@@ -174,7 +181,8 @@ void AppToastView::paintEvent(QPaintEvent*) {
     const double textLeft = m.horizontalPadding + m.iconFontSize + m.contentSpacing;
     const double textWidth = std::max(1.0, width() - textLeft - m.horizontalPadding);
     QTextLayout layout;
-    const QSizeF size = layoutText(m_presentation.message, toastFont(m.textFontSize), textWidth, m.lineLimit, &layout);
+    const QSizeF size =
+        layoutText(m_presentation.message, toastFont(m.textFontSize), textWidth, m.lineLimit, &layout);
     p.setPen(palette().color(QPalette::WindowText));
     if (dark)
         p.setPen(Qt::white);
@@ -185,7 +193,9 @@ AppToastManager::AppToastManager() {
     m_dismissTimer.setSingleShot(true);
 }
 
-AppToastManager::~AppToastManager() { delete m_panel; }
+AppToastManager::~AppToastManager() {
+    delete m_panel;
+}
 
 AppToastManager& AppToastManager::shared() {
     static AppToastManager* instance = new AppToastManager;
@@ -210,8 +220,9 @@ std::optional<QRectF> AppToastManager::frameForToast(const QString& message, App
     const QSizeF size = measuredToastSize(message, maxWidth, variant);
     const double x = visible.x() + visible.width() / 2.0 - size.width() / 2;
     // Qt's y grows downward: the bottom edge sits 36 points above the visible frame's bottom.
-    const double y = position == AppToastPosition::bottomCenter ? visible.y() + visible.height() - 36 - size.height()
-                                                                : visible.y() + 36.0;
+    const double y = position == AppToastPosition::bottomCenter
+                         ? visible.y() + visible.height() - 36 - size.height()
+                         : visible.y() + 36.0;
     return QRectF(x, y, size.width(), size.height());
 }
 
@@ -226,7 +237,9 @@ static QScreen* targetScreen() {
     return screens.isEmpty() ? nullptr : screens.first();
 }
 
-bool AppToastManager::isShowing() const { return m_panel && m_panel->isVisible(); }
+bool AppToastManager::isShowing() const {
+    return m_panel && m_panel->isVisible();
+}
 
 std::optional<AppToastHandle> AppToastManager::show(const QString& message, AppToastStyle style,
                                                     AppToastPosition position, std::optional<double> duration,
@@ -242,8 +255,8 @@ void AppToastManager::update(const AppToastHandle& handle, const QString& messag
                              std::optional<AppToastVariant> variant, AppToastIconMode iconMode) {
     if (handle.id != m_activePresentationId)
         return;
-    present(message, style, position.value_or(m_activePosition), duration, variant.value_or(AppToastVariant::regular),
-            iconMode, handle.id);
+    present(message, style, position.value_or(m_activePosition), duration,
+            variant.value_or(AppToastVariant::regular), iconMode, handle.id);
 }
 
 void AppToastManager::dismiss(const AppToastHandle& handle) {
@@ -255,8 +268,8 @@ void AppToastManager::dismiss(const AppToastHandle& handle) {
 }
 
 bool AppToastManager::present(const QString& message, AppToastStyle style, AppToastPosition position,
-                              std::optional<double> duration, AppToastVariant variant, AppToastIconMode iconMode,
-                              const QUuid& id) {
+                              std::optional<double> duration, AppToastVariant variant,
+                              AppToastIconMode iconMode, const QUuid& id) {
     const QString trimmed = message.trimmed();
     if (trimmed.isEmpty())
         return false;

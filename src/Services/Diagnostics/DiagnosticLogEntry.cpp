@@ -2,11 +2,16 @@
 
 QString toRaw(DiagnosticLogLevel level) {
     switch (level) {
-    case DiagnosticLogLevel::debug: return QStringLiteral("DBG");
-    case DiagnosticLogLevel::info: return QStringLiteral("INF");
-    case DiagnosticLogLevel::warning: return QStringLiteral("WRN");
-    case DiagnosticLogLevel::error: return QStringLiteral("ERR");
-    case DiagnosticLogLevel::crash: return QStringLiteral("CRS");
+    case DiagnosticLogLevel::debug:
+        return QStringLiteral("DBG");
+    case DiagnosticLogLevel::info:
+        return QStringLiteral("INF");
+    case DiagnosticLogLevel::warning:
+        return QStringLiteral("WRN");
+    case DiagnosticLogLevel::error:
+        return QStringLiteral("ERR");
+    case DiagnosticLogLevel::crash:
+        return QStringLiteral("CRS");
     }
     return {};
 }
@@ -14,22 +19,38 @@ QString toRaw(DiagnosticLogLevel level) {
 QString toRaw(DiagnosticLogCategory category) {
     using C = DiagnosticLogCategory;
     switch (category) {
-    case C::system: return QStringLiteral("SYSTEM");
-    case C::capture: return QStringLiteral("CAPTURE");
-    case C::recording: return QStringLiteral("RECORDING");
-    case C::editor: return QStringLiteral("EDITOR");
-    case C::action: return QStringLiteral("ACTION");
-    case C::ui: return QStringLiteral("UI");
-    case C::lifecycle: return QStringLiteral("LIFECYCLE");
-    case C::update: return QStringLiteral("UPDATE");
-    case C::annotate: return QStringLiteral("ANNOTATE");
-    case C::ocr: return QStringLiteral("OCR");
-    case C::clipboard: return QStringLiteral("CLIPBOARD");
-    case C::export_: return QStringLiteral("EXPORT");
-    case C::preferences: return QStringLiteral("PREFERENCES");
-    case C::cloud: return QStringLiteral("CLOUD");
-    case C::history: return QStringLiteral("HISTORY");
-    case C::fileAccess: return QStringLiteral("FILE_ACCESS");
+    case C::system:
+        return QStringLiteral("SYSTEM");
+    case C::capture:
+        return QStringLiteral("CAPTURE");
+    case C::recording:
+        return QStringLiteral("RECORDING");
+    case C::editor:
+        return QStringLiteral("EDITOR");
+    case C::action:
+        return QStringLiteral("ACTION");
+    case C::ui:
+        return QStringLiteral("UI");
+    case C::lifecycle:
+        return QStringLiteral("LIFECYCLE");
+    case C::update:
+        return QStringLiteral("UPDATE");
+    case C::annotate:
+        return QStringLiteral("ANNOTATE");
+    case C::ocr:
+        return QStringLiteral("OCR");
+    case C::clipboard:
+        return QStringLiteral("CLIPBOARD");
+    case C::export_:
+        return QStringLiteral("EXPORT");
+    case C::preferences:
+        return QStringLiteral("PREFERENCES");
+    case C::cloud:
+        return QStringLiteral("CLOUD");
+    case C::history:
+        return QStringLiteral("HISTORY");
+    case C::fileAccess:
+        return QStringLiteral("FILE_ACCESS");
     }
     return {};
 }

@@ -10,22 +10,38 @@
 enum class DiagnosticLogLevel { debug, info, warning, error, crash };
 
 enum class DiagnosticLogCategory {
-    system, capture, recording, editor, action, ui, lifecycle, update,
-    annotate, ocr, clipboard, export_, preferences, cloud, history, fileAccess
+    system,
+    capture,
+    recording,
+    editor,
+    action,
+    ui,
+    lifecycle,
+    update,
+    annotate,
+    ocr,
+    clipboard,
+    export_,
+    preferences,
+    cloud,
+    history,
+    fileAccess
 };
 
 QString toRaw(DiagnosticLogLevel level);
 QString toRaw(DiagnosticLogCategory category);
 
 template <> struct EnumCases<DiagnosticLogLevel> {
-    static constexpr std::array all{DiagnosticLogLevel::debug, DiagnosticLogLevel::info, DiagnosticLogLevel::warning,
-                                    DiagnosticLogLevel::error, DiagnosticLogLevel::crash};
+    static constexpr std::array all{DiagnosticLogLevel::debug, DiagnosticLogLevel::info,
+                                    DiagnosticLogLevel::warning, DiagnosticLogLevel::error,
+                                    DiagnosticLogLevel::crash};
 };
 template <> struct EnumCases<DiagnosticLogCategory> {
     using C = DiagnosticLogCategory;
-    static constexpr std::array all{C::system,   C::capture, C::recording, C::editor,    C::action,    C::ui,
-                                    C::lifecycle, C::update, C::annotate,  C::ocr,       C::clipboard, C::export_,
-                                    C::preferences, C::cloud, C::history,  C::fileAccess};
+    static constexpr std::array all{C::system,      C::capture, C::recording, C::editor,
+                                    C::action,      C::ui,      C::lifecycle, C::update,
+                                    C::annotate,    C::ocr,     C::clipboard, C::export_,
+                                    C::preferences, C::cloud,   C::history,   C::fileAccess};
 };
 
 // Sorted by key in code-point order, as the line shows it.

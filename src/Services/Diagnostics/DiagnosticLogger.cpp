@@ -16,7 +16,8 @@ std::atomic<DiagnosticLogger*> g_override{nullptr};
 DiagnosticLogger::DiagnosticLogger() = default;
 
 DiagnosticLogger::DiagnosticLogger(Dependencies deps)
-    : m_deps(std::move(deps)), m_queue(std::make_unique<SerialQueue>("com.zelk.screenshot.diagnosticlogger")) {}
+    : m_deps(std::move(deps)),
+      m_queue(std::make_unique<SerialQueue>("com.zelk.screenshot.diagnosticlogger")) {}
 
 DiagnosticLogger::~DiagnosticLogger() {
     m_queue.reset(); // drains the queue before the file closes
@@ -25,15 +26,19 @@ DiagnosticLogger::~DiagnosticLogger() {
 DiagnosticLogger& DiagnosticLogger::shared() {
     if (auto* o = g_override.load())
         return *o;
-    static DiagnosticLogger* instance = new DiagnosticLogger(Dependencies{
-        &UserDefaults::standard(), defaultLogDirectory(), [] { return SessionFacts::gather(); },
-        [] { return CrashSentinel::shared().didCrashLastSession(); }});
+    static DiagnosticLogger* instance = new DiagnosticLogger(
+        Dependencies{&UserDefaults::standard(), defaultLogDirectory(), [] { return SessionFacts::gather(); },
+                     [] { return CrashSentinel::shared().didCrashLastSession(); }});
     return *instance;
 }
 
-void DiagnosticLogger::setSharedOverride(DiagnosticLogger* logger) { g_override.store(logger); }
+void DiagnosticLogger::setSharedOverride(DiagnosticLogger* logger) {
+    g_override.store(logger);
+}
 
-QString DiagnosticLogger::defaultLogDirectory() { return AppPaths::logsFolder(); }
+QString DiagnosticLogger::defaultLogDirectory() {
+    return AppPaths::logsFolder();
+}
 
 QString DiagnosticLogger::dayStamp(const QDateTime& time) {
     return time.toLocalTime().date().toString(Qt::ISODate);
@@ -43,7 +48,8 @@ bool DiagnosticLogger::isEnabled() const {
     if (!m_deps.defaults)
         return true;
     // Absent, or anything that does not read as a Boolean, means on.
-    return UserDefaults::numberAsBool(m_deps.defaults->object(QStringLiteral("diagnostics.enabled"))).value_or(true);
+    return UserDefaults::numberAsBool(m_deps.defaults->object(QStringLiteral("diagnostics.enabled")))
+        .value_or(true);
 }
 
 QString DiagnosticLogger::functionName(const char* prettyFunction) {
@@ -102,15 +108,16 @@ void DiagnosticLogger::submit(DiagnosticLogEntry entry) {
     m_queue->async([this, entry = std::move(entry)] { writeEntry(entry); });
 }
 
-void DiagnosticLogger::logError(DiagnosticLogCategory category, const DiagnosticError& error, const QString& message,
-                                const std::optional<LogContext>& context, std::source_location location) {
+void DiagnosticLogger::logError(DiagnosticLogCategory category, const DiagnosticError& error,
+                                const QString& message, const std::optional<LogContext>& context,
+                                std::source_location location) {
     LogContext ctx = context.value_or(LogContext{});
     ctx.insert(QStringLiteral("domain"), error.domain);
     ctx.insert(QStringLiteral("code"), QString::number(error.code));
     if (error.underlyingDescription)
         ctx.insert(QStringLiteral("underlying"), *error.underlyingDescription);
-    const QString text =
-        message.isEmpty() ? error.localizedDescription : message + QStringLiteral(": ") + error.localizedDescription;
+    const QString text = message.isEmpty() ? error.localizedDescription
+                                           : message + QStringLiteral(": ") + error.localizedDescription;
     log(DiagnosticLogLevel::error, category, text, ctx, location);
 }
 
@@ -164,7 +171,8 @@ void DiagnosticLogger::writeEntry(const DiagnosticLogEntry& entry) {
 }
 
 QString redactUrlQueries(const QString& text) {
-    static const QRegularExpression url(QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.-]*://[^\s?#"']*)[?#][^\s"']*)"));
+    static const QRegularExpression url(
+        QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.-]*://[^\s?#"']*)[?#][^\s"']*)"));
     QString out = text;
     out.replace(url, QStringLiteral("\\1"));
     return out;

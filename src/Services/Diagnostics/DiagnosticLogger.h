@@ -33,7 +33,7 @@ public:
     struct Dependencies {
         UserDefaults* defaults = nullptr;
         QString logDirectory;
-        std::function<SessionFacts()> sessionFacts;   // called on the caller's thread of startSession()
+        std::function<SessionFacts()> sessionFacts; // called on the caller's thread of startSession()
         std::function<bool()> didCrashLastSession;
     };
 
@@ -48,7 +48,7 @@ public:
     static inline const QString filePrefix = QStringLiteral("zelk_");
     static inline const QString fileExtension = QStringLiteral("txt");
     static QString dayStamp(const QDateTime& time); // "yyyy-MM-dd", local day, ASCII digits
-    static QString defaultLogDirectory();            // $XDG_STATE_HOME/ZuriVedizoduvu
+    static QString defaultLogDirectory();           // $XDG_STATE_HOME/ZuriVedizoduvu
 
     QString logDirectory() const { return m_deps.logDirectory; }
     bool isEnabled() const;
@@ -84,15 +84,18 @@ private:
 };
 
 // Shorthands that carry the caller's position.
-inline void logDebug(DiagnosticLogCategory c, const QString& m, const std::optional<LogContext>& ctx = std::nullopt,
+inline void logDebug(DiagnosticLogCategory c, const QString& m,
+                     const std::optional<LogContext>& ctx = std::nullopt,
                      std::source_location l = std::source_location::current()) {
     DiagnosticLogger::shared().log(DiagnosticLogLevel::debug, c, m, ctx, l);
 }
-inline void logInfo(DiagnosticLogCategory c, const QString& m, const std::optional<LogContext>& ctx = std::nullopt,
+inline void logInfo(DiagnosticLogCategory c, const QString& m,
+                    const std::optional<LogContext>& ctx = std::nullopt,
                     std::source_location l = std::source_location::current()) {
     DiagnosticLogger::shared().log(DiagnosticLogLevel::info, c, m, ctx, l);
 }
-inline void logWarning(DiagnosticLogCategory c, const QString& m, const std::optional<LogContext>& ctx = std::nullopt,
+inline void logWarning(DiagnosticLogCategory c, const QString& m,
+                       const std::optional<LogContext>& ctx = std::nullopt,
                        std::source_location l = std::source_location::current()) {
     DiagnosticLogger::shared().log(DiagnosticLogLevel::warning, c, m, ctx, l);
 }

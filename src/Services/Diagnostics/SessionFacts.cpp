@@ -21,7 +21,8 @@ QString readTrimmed(const QString& path) {
 }
 
 QString unquote(QString v) {
-    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
+    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) &&
+        v.back() == v.front())
         v = v.mid(1, v.size() - 2);
     return v;
 }
@@ -47,7 +48,8 @@ QString SessionFacts::systemNameFrom(const QString& osReleaseText, const QString
 
 QString SessionFacts::gpuModelFromDrm(const QString& drmRoot, const QString& pciIdsPath) {
     const QDir drm(drmRoot);
-    const QStringList cards = drm.entryList({QStringLiteral("card*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList cards =
+        drm.entryList({QStringLiteral("card*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& card : cards) {
         if (card.contains(QLatin1Char('-')))
             continue; // connectors such as card0-HDMI-A-1
@@ -87,7 +89,8 @@ QString SessionFacts::freeDiskText(const QString& path) {
     struct statvfs st {};
     if (::statvfs(QFile::encodeName(path).constData(), &st) != 0)
         return QStringLiteral("disk unknown");
-    const double gib = static_cast<double>(st.f_bavail) * static_cast<double>(st.f_frsize) / double(1ull << 30);
+    const double gib =
+        static_cast<double>(st.f_bavail) * static_cast<double>(st.f_frsize) / double(1ull << 30);
     return QLocale::c().toString(gib, 'f', 1) + QStringLiteral("GB free");
 }
 
@@ -109,7 +112,8 @@ SessionFacts SessionFacts::gather() {
     f.pid = ::getpid();
     f.locale = QLocale::system().name();
     f.thermal = QStringLiteral("unknown"); // Linux reports no overall thermal state
-    f.sandboxed = qEnvironmentVariableIsSet("APP_SANDBOX_CONTAINER_ID") || qEnvironmentVariableIsSet("FLATPAK_ID");
+    f.sandboxed =
+        qEnvironmentVariableIsSet("APP_SANDBOX_CONTAINER_ID") || qEnvironmentVariableIsSet("FLATPAK_ID");
     return f;
 }
 
@@ -120,12 +124,12 @@ QString composeSessionHeader(const SessionFacts& f, const QDateTime& start, bool
     const QString text = f.shortVersion.isEmpty() ? QStringLiteral("?") : f.shortVersion;
     const QString build = f.build.isEmpty() ? QStringLiteral("?") : f.build;
     const QStringList block{
-        QStringLiteral("=== SESSION START ") + start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-            QStringLiteral(" ==="),
+        QStringLiteral("=== SESSION START ") +
+            start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" ==="),
         f.systemName + QStringLiteral(" | Zelk Rovozizoro ") + text + QStringLiteral(" (") + build +
             QStringLiteral(") | ") + f.architecture,
-        QString::number(f.physicalMemory >> 30) + QStringLiteral("GB RAM | ") + f.gpuModel + QStringLiteral(" | ") +
-            f.freeDisk,
+        QString::number(f.physicalMemory >> 30) + QStringLiteral("GB RAM | ") + f.gpuModel +
+            QStringLiteral(" | ") + f.freeDisk,
         QString::number(f.screens.size()) + QStringLiteral(" screen") +
             (f.screens.size() == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" (") +
             screens.join(QStringLiteral(", ")) + QStringLiteral(") | PID ") + QString::number(f.pid),

@@ -6,23 +6,23 @@
 
 // What the session header says about the machine a run happens on.
 struct ScreenFact {
-    int width = 0;  // logical pixels
+    int width = 0; // logical pixels
     int height = 0;
     double scale = 1;
 };
 
 struct SessionFacts {
-    QString systemName;      // "Debian GNU/Linux 12 (kernel 6.1.0-18-amd64)"
-    QString shortVersion;    // application version
+    QString systemName;   // "Debian GNU/Linux 12 (kernel 6.1.0-18-amd64)"
+    QString shortVersion; // application version
     QString build;
-    QString architecture;    // the processor architecture the program is built for
+    QString architecture; // the processor architecture the program is built for
     quint64 physicalMemory = 0;
-    QString gpuModel;        // "unknown GPU" when it cannot be told
-    QString freeDisk;        // "12.3GB free" or "disk unknown"
+    QString gpuModel; // "unknown GPU" when it cannot be told
+    QString freeDisk; // "12.3GB free" or "disk unknown"
     QList<ScreenFact> screens;
     qint64 pid = 0;
     QString locale;
-    QString thermal;         // "nominal" … "critical", or "unknown"
+    QString thermal; // "nominal" … "critical", or "unknown"
     bool sandboxed = false;
 
     // Facts of this machine and process. Screens come from the Qt application when there is one,

@@ -122,13 +122,14 @@ bool write(const QImage& image, const QUrl& url, double quality) {
 
 QImage decode(const QByteArray& data) {
     int width = 0, height = 0;
-    if (!WebPGetInfo(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), &width, &height))
+    if (!WebPGetInfo(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), &width,
+                     &height))
         return {};
     QImage image(width, height, QImage::Format_RGBA8888);
     if (image.isNull())
         return {};
-    if (!WebPDecodeRGBAInto(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), image.bits(),
-                            size_t(image.sizeInBytes()), int(image.bytesPerLine())))
+    if (!WebPDecodeRGBAInto(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()),
+                            image.bits(), size_t(image.sizeInBytes()), int(image.bytesPerLine())))
         return {};
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }

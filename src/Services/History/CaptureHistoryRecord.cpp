@@ -5,15 +5,18 @@
 #include <cmath>
 
 const QStringList& CaptureHistoryRecord::columnNames() {
-    static const QStringList names{
-        QStringLiteral("id"),       QStringLiteral("filePath"),   QStringLiteral("fileName"),
-        QStringLiteral("captureType"), QStringLiteral("fileSize"), QStringLiteral("capturedAt"),
-        QStringLiteral("width"),    QStringLiteral("height"),     QStringLiteral("duration"),
-        QStringLiteral("thumbnailPath"), QStringLiteral("isDeleted")};
+    static const QStringList names{QStringLiteral("id"),       QStringLiteral("filePath"),
+                                   QStringLiteral("fileName"), QStringLiteral("captureType"),
+                                   QStringLiteral("fileSize"), QStringLiteral("capturedAt"),
+                                   QStringLiteral("width"),    QStringLiteral("height"),
+                                   QStringLiteral("duration"), QStringLiteral("thumbnailPath"),
+                                   QStringLiteral("isDeleted")};
     return names;
 }
 
-bool CaptureHistoryRecord::fileExists() const { return QFileInfo::exists(filePath); }
+bool CaptureHistoryRecord::fileExists() const {
+    return QFileInfo::exists(filePath);
+}
 
 std::optional<QUrl> CaptureHistoryRecord::thumbnailURL() const {
     if (!thumbnailPath || !QFileInfo::exists(*thumbnailPath))
@@ -35,21 +38,15 @@ std::optional<QString> CaptureHistoryRecord::formattedDuration() const {
            QLatin1Char('s');
 }
 
-QString CaptureHistoryRecord::idString() const { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString CaptureHistoryRecord::idString() const {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
 
 DatabaseArguments CaptureHistoryRecord::databaseValues() const {
     using namespace DatabaseValues;
-    return {from(id),
-            from(filePath),
-            from(fileName),
-            from(toRaw(captureType)),
-            from(fileSize),
-            from(capturedAt),
-            from(width),
-            from(height),
-            from(duration),
-            from(thumbnailPath),
-            from(isDeleted)};
+    return {from(id),       from(filePath),      from(fileName), from(toRaw(captureType)),
+            from(fileSize), from(capturedAt),    from(width),    from(height),
+            from(duration), from(thumbnailPath), from(isDeleted)};
 }
 
 namespace {
@@ -61,7 +58,8 @@ std::expected<std::optional<int>, DatabaseError> optionalInt(const DatabaseRow& 
     if (!*v)
         return std::optional<int>{};
     if (**v < std::numeric_limits<int>::min() || **v > std::numeric_limits<int>::max())
-        return std::unexpected(DatabaseError::decoding(QStringLiteral("column %1 is out of range").arg(column)));
+        return std::unexpected(
+            DatabaseError::decoding(QStringLiteral("column %1 is out of range").arg(column)));
     return std::optional<int>(int(**v));
 }
 
@@ -69,17 +67,16 @@ std::expected<std::optional<int>, DatabaseError> optionalInt(const DatabaseRow& 
 
 std::expected<CaptureHistoryRecord, DatabaseError> CaptureHistoryRecord::fromRow(const DatabaseRow& row) {
     CaptureHistoryRecord r;
-#define ZR_READ(field, reader, column)                                                                         \
-    {                                                                                                          \
-        auto v = reader;                                                                                       \
-        if (!v)                                                                                                \
-            return std::unexpected(v.error());                                                                 \
-        r.field = std::move(*v);                                                                               \
+#define ZR_READ(field, reader, column)                                                                       \
+    {                                                                                                        \
+        auto v = reader;                                                                                     \
+        if (!v)                                                                                              \
+            return std::unexpected(v.error());                                                               \
+        r.field = std::move(*v);                                                                             \
     }
     ZR_READ(id, row.uuid(QStringLiteral("id")), id)
     ZR_READ(filePath, row.text(QStringLiteral("filePath")), filePath)
-    ZR_READ(fileName, row.text(QStringLiteral("fileName")), fileName)
-    {
+    ZR_READ(fileName, row.text(QStringLiteral("fileName")), fileName) {
         auto raw = row.text(QStringLiteral("captureType"));
         if (!raw)
             return std::unexpected(raw.error());

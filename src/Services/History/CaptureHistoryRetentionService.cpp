@@ -17,10 +17,13 @@ namespace {
 
 constexpr auto category = DiagnosticLogCategory::history;
 
-QString standardized(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString standardized(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
 DiagnosticError fileError(const std::error_code& ec) {
-    return {QStringLiteral("NSPOSIXErrorDomain"), ec.value(), QString::fromStdString(ec.message()), std::nullopt};
+    return {QStringLiteral("NSPOSIXErrorDomain"), ec.value(), QString::fromStdString(ec.message()),
+            std::nullopt};
 }
 
 bool itemExists(const QString& path) {
@@ -74,13 +77,15 @@ void CaptureHistoryRetentionService::start() {
 void CaptureHistoryRetentionService::sweep() {
     CaptureHistoryStore& store = *m_deps.store;
     if (!zurivedizoduvuHistoryEnabled(*m_deps.userDefaults)) {
-        DiagnosticLogger::shared().log(DiagnosticLogLevel::debug, category,
-                                       QStringLiteral("Capture history retention sweep skipped; history disabled"));
+        DiagnosticLogger::shared().log(
+            DiagnosticLogLevel::debug, category,
+            QStringLiteral("Capture history retention sweep skipped; history disabled"));
         return;
     }
     if (!store.isDatabaseAvailable()) {
-        DiagnosticLogger::shared().log(DiagnosticLogLevel::warning, category,
-                                       QStringLiteral("Capture history retention sweep skipped; database unavailable"));
+        DiagnosticLogger::shared().log(
+            DiagnosticLogLevel::warning, category,
+            QStringLiteral("Capture history retention sweep skipped; database unavailable"));
         return;
     }
     const qint64 days = m_deps.userDefaults->integer(HistorySettings::retentionDaysKey);
@@ -108,15 +113,17 @@ void CaptureHistoryRetentionService::sweep() {
     const auto remaining = store.isDatabaseAvailable() ? store.fetchAllRecords() : std::nullopt;
     cleanupOrphanedThumbnails(remaining);
     cleanupOrphanedAnnotationSessions(remaining);
-    DiagnosticLogger::shared().log(DiagnosticLogLevel::info, category,
-                                   QStringLiteral("Capture history retention sweep completed"),
-                                   LogContext{{QStringLiteral("tempFileCandidates"), QString::number(paths.size())}});
+    DiagnosticLogger::shared().log(
+        DiagnosticLogLevel::info, category, QStringLiteral("Capture history retention sweep completed"),
+        LogContext{{QStringLiteral("tempFileCandidates"), QString::number(paths.size())}});
 }
 
 QStringList CaptureHistoryRetentionService::collectTempFilePathsForRecordsToDelete(
     qint64 retentionDays, qint64 maxCount, const QList<CaptureHistoryRecord>& records) const {
     QStringList paths;
-    const auto isTemp = [&](const CaptureHistoryRecord& r) { return isTempFile(r.filePath, m_deps.tempCaptureDirectory); };
+    const auto isTemp = [&](const CaptureHistoryRecord& r) {
+        return isTempFile(r.filePath, m_deps.tempCaptureDirectory);
+    };
     if (retentionDays >= 1) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const QDateTime earliest(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
@@ -153,16 +160,18 @@ void CaptureHistoryRetentionService::deleteUnreferencedTempFiles(const QStringLi
         std::filesystem::remove(std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
         const LogContext context{{QStringLiteral("fileName"), QFileInfo(path).fileName()}};
         if (ec)
-            DiagnosticLogger::shared().logError(category, fileError(ec),
-                                                QStringLiteral("Capture history retention temp file delete failed"),
-                                                context);
+            DiagnosticLogger::shared().logError(
+                category, fileError(ec), QStringLiteral("Capture history retention temp file delete failed"),
+                context);
         else
             DiagnosticLogger::shared().log(DiagnosticLogLevel::debug, category,
-                                           QStringLiteral("Capture history retention deleted temp file"), context);
+                                           QStringLiteral("Capture history retention deleted temp file"),
+                                           context);
     }
 }
 
-void CaptureHistoryRetentionService::cleanupOrphanedThumbnails(const std::optional<QList<CaptureHistoryRecord>>& records) {
+void CaptureHistoryRetentionService::cleanupOrphanedThumbnails(
+    const std::optional<QList<CaptureHistoryRecord>>& records) {
     if (!records) {
         DiagnosticLogger::shared().log(
             DiagnosticLogLevel::warning, category,
@@ -189,19 +198,20 @@ void CaptureHistoryRetentionService::cleanupOrphanedThumbnails(const std::option
         if (belongs)
             continue;
         std::error_code ec;
-        std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(dir.filePath(name)).toStdString()), ec);
+        std::filesystem::remove_all(
+            std::filesystem::path(QFile::encodeName(dir.filePath(name)).toStdString()), ec);
         if (ec) {
-            DiagnosticLogger::shared().logError(category, fileError(ec),
-                                                QStringLiteral("Capture history orphan thumbnail delete failed"),
-                                                LogContext{{QStringLiteral("fileName"), name}});
+            DiagnosticLogger::shared().logError(
+                category, fileError(ec), QStringLiteral("Capture history orphan thumbnail delete failed"),
+                LogContext{{QStringLiteral("fileName"), name}});
             continue;
         }
         ++removed;
     }
     if (removed > 0)
-        DiagnosticLogger::shared().log(DiagnosticLogLevel::info, category,
-                                       QStringLiteral("Capture history orphan thumbnails cleaned"),
-                                       LogContext{{QStringLiteral("thumbnailCount"), QString::number(removed)}});
+        DiagnosticLogger::shared().log(
+            DiagnosticLogLevel::info, category, QStringLiteral("Capture history orphan thumbnails cleaned"),
+            LogContext{{QStringLiteral("thumbnailCount"), QString::number(removed)}});
 }
 
 void CaptureHistoryRetentionService::cleanupOrphanedAnnotationSessions(

@@ -20,7 +20,7 @@ public:
         CaptureHistoryStore* store = nullptr;
         UserDefaults* userDefaults = nullptr;
         AnnotationSessionCleaning* annotationSessionStore = nullptr; // none: sidecars are left alone
-        QString tempCaptureDirectory;  // the only folder whose capture files a sweep deletes
+        QString tempCaptureDirectory; // the only folder whose capture files a sweep deletes
         QString thumbnailsDirectory;
     };
 
@@ -32,7 +32,9 @@ public:
     static QString defaultTempCaptureDirectory();
 
     // The sidecar store arrives with the annotation editor; until then sidecars are not swept.
-    void setAnnotationSessionStore(AnnotationSessionCleaning* store) { m_deps.annotationSessionStore = store; }
+    void setAnnotationSessionStore(AnnotationSessionCleaning* store) {
+        m_deps.annotationSessionStore = store;
+    }
 
     // Queues the first sweep on the main thread and starts the daily timer.
     void start();

@@ -20,9 +20,10 @@ namespace {
 
 constexpr auto category = DiagnosticLogCategory::history;
 const QString table = QStringLiteral("captureHistoryRecord");
-const QString updateStatement = QStringLiteral(
-    "UPDATE captureHistoryRecord SET filePath = ?, fileName = ?, captureType = ?, fileSize = ?, capturedAt = ?, "
-    "width = ?, height = ?, duration = ?, thumbnailPath = ?, isDeleted = ? WHERE id = ?");
+const QString updateStatement =
+    QStringLiteral("UPDATE captureHistoryRecord SET filePath = ?, fileName = ?, captureType = ?, fileSize = "
+                   "?, capturedAt = ?, "
+                   "width = ?, height = ?, duration = ?, thumbnailPath = ?, isDeleted = ? WHERE id = ?");
 
 DiagnosticError diagnostic(const DatabaseError& error) {
     return {QStringLiteral("DatabaseError"), error.code, error.localizedDescription(), std::nullopt};
@@ -34,10 +35,13 @@ DiagnosticError diagnostic(const DatabaseInitializationError& error) {
 }
 
 DiagnosticError posixError(int err) {
-    return {QStringLiteral("NSPOSIXErrorDomain"), err, QString::fromLocal8Bit(std::strerror(err)), std::nullopt};
+    return {QStringLiteral("NSPOSIXErrorDomain"), err, QString::fromLocal8Bit(std::strerror(err)),
+            std::nullopt};
 }
 
-QString lastComponent(const QString& path) { return QFileInfo(path).fileName(); }
+QString lastComponent(const QString& path) {
+    return QFileInfo(path).fileName();
+}
 
 DatabaseArguments updateArguments(const CaptureHistoryRecord& record) {
     DatabaseArguments values = record.databaseValues();
@@ -60,8 +64,8 @@ std::expected<QList<CaptureHistoryRecord>, DatabaseError> decodeAll(const std::v
     return records;
 }
 
-std::expected<QList<CaptureHistoryRecord>, DatabaseError> fetchRecords(DatabaseConnection& db, const QString& sql,
-                                                                       const DatabaseArguments& arguments = {}) {
+std::expected<QList<CaptureHistoryRecord>, DatabaseError>
+fetchRecords(DatabaseConnection& db, const QString& sql, const DatabaseArguments& arguments = {}) {
     auto rows = db.fetchAll(sql, arguments);
     if (!rows)
         return std::unexpected(rows.error());
@@ -76,9 +80,10 @@ CaptureHistoryStore::CaptureHistoryStore(Dependencies dependencies, QObject* par
         m_deps.userDefaults = &UserDefaults::standard();
     if (!m_deps.notificationCenter)
         m_deps.notificationCenter = &NotificationCenter::defaultCenter();
-    auto pool = m_deps.prepareDatabase ? m_deps.prepareDatabase()
-                                       : std::expected<std::shared_ptr<DatabasePool>, DatabaseInitializationError>(
-                                             std::unexpected(DatabaseInitializationError{}));
+    auto pool = m_deps.prepareDatabase
+                    ? m_deps.prepareDatabase()
+                    : std::expected<std::shared_ptr<DatabasePool>, DatabaseInitializationError>(
+                          std::unexpected(DatabaseInitializationError{}));
     if (pool) {
         m_dbPool = *pool;
     } else {
@@ -94,13 +99,16 @@ CaptureHistoryStore& CaptureHistoryStore::shared() {
     static CaptureHistoryStore* store = [] {
         Dependencies deps;
         deps.userDefaults = &UserDefaults::standard();
-        deps.prepareDatabase = []() -> std::expected<std::shared_ptr<DatabasePool>, DatabaseInitializationError> {
+        deps.prepareDatabase =
+            []() -> std::expected<std::shared_ptr<DatabasePool>, DatabaseInitializationError> {
             auto manager = DatabaseManager::prepare();
             if (!manager)
                 return std::unexpected(manager.error());
             return (*manager)->dbPool();
         };
-        deps.deleteThumbnail = [](const QUuid& id) { HistoryThumbnailGenerator::shared().deleteThumbnail(id); };
+        deps.deleteThumbnail = [](const QUuid& id) {
+            HistoryThumbnailGenerator::shared().deleteThumbnail(id);
+        };
         deps.thumbnailsDirectory = HistoryThumbnailGenerator::defaultThumbnailsDirectory();
         deps.notificationCenter = &NotificationCenter::defaultCenter();
         deps.scheduling = DatabaseManager::isRunningUnderXCTest() ? ObservationScheduling::immediate
@@ -123,13 +131,15 @@ std::shared_ptr<DatabasePool> CaptureHistoryStore::resolveDatabasePool(const QSt
             m_cancellable.reset();
         }
     }
-    auto pool = m_deps.prepareDatabase ? m_deps.prepareDatabase()
-                                       : std::expected<std::shared_ptr<DatabasePool>, DatabaseInitializationError>(
-                                             std::unexpected(DatabaseInitializationError{}));
+    auto pool = m_deps.prepareDatabase
+                    ? m_deps.prepareDatabase()
+                    : std::expected<std::shared_ptr<DatabasePool>, DatabaseInitializationError>(
+                          std::unexpected(DatabaseInitializationError{}));
     if (!pool) {
-        DiagnosticLogger::shared().log(DiagnosticLogLevel::warning, category,
-                                       QStringLiteral("Capture history operation skipped; database unavailable"),
-                                       LogContext{{QStringLiteral("operation"), operation}});
+        DiagnosticLogger::shared().log(
+            DiagnosticLogLevel::warning, category,
+            QStringLiteral("Capture history operation skipped; database unavailable"),
+            LogContext{{QStringLiteral("operation"), operation}});
         return nullptr;
     }
     std::lock_guard lock(m_poolMutex);
@@ -161,15 +171,14 @@ void CaptureHistoryStore::startObservation() {
     const auto scheduling = MainThread::isCurrent() ? m_deps.scheduling : ObservationScheduling::async;
     QPointer<CaptureHistoryStore> self(this);
     auto observation = pool->observe<QList<CaptureHistoryRecord>>(
-        {table},
-        [](DatabaseConnection& db) { return fetchRecords(db, observedRequest); },
+        {table}, [](DatabaseConnection& db) { return fetchRecords(db, observedRequest); },
         [self](QList<CaptureHistoryRecord> records) {
             if (self)
                 self->setRecords(std::move(records));
         },
         [](const DatabaseError& error) {
-            DiagnosticLogger::shared().logError(category, diagnostic(error),
-                                                QStringLiteral("Capture history database observation failed"));
+            DiagnosticLogger::shared().logError(
+                category, diagnostic(error), QStringLiteral("Capture history database observation failed"));
         },
         scheduling, this);
     {
@@ -194,9 +203,9 @@ std::optional<qint64> CaptureHistoryStore::fileSizeFromAttributes(const QString&
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
         const int err = errno;
         if (logsFailure)
-            DiagnosticLogger::shared().logError(category, posixError(err),
-                                                QStringLiteral("Capture history current file size failed"),
-                                                LogContext{{QStringLiteral("fileName"), lastComponent(path)}});
+            DiagnosticLogger::shared().logError(
+                category, posixError(err), QStringLiteral("Capture history current file size failed"),
+                LogContext{{QStringLiteral("fileName"), lastComponent(path)}});
         return std::nullopt;
     }
     return qint64(info.st_size);
@@ -211,8 +220,9 @@ qint64 CaptureHistoryStore::currentFileSize(const QString& path) {
     return 0;
 }
 
-void CaptureHistoryStore::addCapture(const QUrl& url, CaptureHistoryType captureType, std::optional<double> duration,
-                                     std::optional<int> width, std::optional<int> height) {
+void CaptureHistoryStore::addCapture(const QUrl& url, CaptureHistoryType captureType,
+                                     std::optional<double> duration, std::optional<int> width,
+                                     std::optional<int> height) {
     const QString path = url.toLocalFile();
     qint64 size = 0;
     struct stat info {};
@@ -245,14 +255,16 @@ void CaptureHistoryStore::add(const CaptureHistoryRecord& record) {
                              {QStringLiteral("type"), toRaw(record.captureType)}};
     if (!zurivedizoduvuHistoryEnabled(*m_deps.userDefaults)) {
         DiagnosticLogger::shared().log(DiagnosticLogLevel::debug, category,
-                                       QStringLiteral("Capture history add skipped; history disabled"), context);
+                                       QStringLiteral("Capture history add skipped; history disabled"),
+                                       context);
         return;
     }
     auto inserted = pool->writeTransaction([&](DatabaseConnection& db) {
-        return db.execute(QStringLiteral("INSERT INTO captureHistoryRecord (id, filePath, fileName, captureType, "
-                                         "fileSize, capturedAt, width, height, duration, thumbnailPath, isDeleted) "
-                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                          record.databaseValues());
+        return db.execute(
+            QStringLiteral("INSERT INTO captureHistoryRecord (id, filePath, fileName, captureType, "
+                           "fileSize, capturedAt, width, height, duration, thumbnailPath, isDeleted) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            record.databaseValues());
     });
     if (!inserted) {
         DiagnosticLogger::shared().logError(category, diagnostic(inserted.error()),
@@ -261,8 +273,8 @@ void CaptureHistoryStore::add(const CaptureHistoryRecord& record) {
     }
     LogContext added = context;
     added.insert(QStringLiteral("fileSize"), QString::number(record.fileSize));
-    DiagnosticLogger::shared().log(DiagnosticLogLevel::info, category, QStringLiteral("Capture history record added"),
-                                   added);
+    DiagnosticLogger::shared().log(DiagnosticLogLevel::info, category,
+                                   QStringLiteral("Capture history record added"), added);
 }
 
 // MARK: - Queries
@@ -277,17 +289,22 @@ std::optional<bool> CaptureHistoryStore::countRecords(const QString& filePath, b
     });
     if (!count) {
         if (logsFailure)
-            DiagnosticLogger::shared().logError(category, diagnostic(count.error()),
-                                                QStringLiteral("Capture history record existence check failed"),
-                                                LogContext{{QStringLiteral("fileName"), lastComponent(filePath)}});
+            DiagnosticLogger::shared().logError(
+                category, diagnostic(count.error()),
+                QStringLiteral("Capture history record existence check failed"),
+                LogContext{{QStringLiteral("fileName"), lastComponent(filePath)}});
         return std::nullopt;
     }
     return *count >= 1;
 }
 
-bool CaptureHistoryStore::hasRecord(const QString& filePath) { return countRecords(filePath, true).value_or(false); }
+bool CaptureHistoryStore::hasRecord(const QString& filePath) {
+    return countRecords(filePath, true).value_or(false);
+}
 
-std::optional<bool> CaptureHistoryStore::recordExists(const QString& filePath) { return countRecords(filePath, true); }
+std::optional<bool> CaptureHistoryStore::recordExists(const QString& filePath) {
+    return countRecords(filePath, true);
+}
 
 std::optional<QList<CaptureHistoryRecord>> CaptureHistoryStore::fetchAllRecords() {
     auto pool = requireDatabase(QStringLiteral("refresh capture history records"));
@@ -319,10 +336,11 @@ void CaptureHistoryStore::deleteThumbnailFiles(const QStringList& paths) {
                               QFileInfo(info.absolutePath()).canonicalFilePath() == folder;
         if (!inFolder) {
             if (info.exists() || info.isSymLink())
-                DiagnosticLogger::shared().log(DiagnosticLogLevel::warning, category,
-                                               QStringLiteral("Capture history thumbnail cleanup skipped; outside "
-                                                              "thumbnail folder"),
-                                               LogContext{{QStringLiteral("fileName"), info.fileName()}});
+                DiagnosticLogger::shared().log(
+                    DiagnosticLogLevel::warning, category,
+                    QStringLiteral("Capture history thumbnail cleanup skipped; outside "
+                                   "thumbnail folder"),
+                    LogContext{{QStringLiteral("fileName"), info.fileName()}});
             continue;
         }
         // A file that is already gone is what this step wants.
@@ -338,24 +356,27 @@ void CaptureHistoryStore::removeByFilePath(const QString& filePath) {
     if (!pool)
         return;
     const LogContext context{{QStringLiteral("fileName"), lastComponent(filePath)}};
-    auto thumbnails = pool->read<QStringList>([&](DatabaseConnection& db) -> std::expected<QStringList, DatabaseError> {
-        auto rows = db.fetchAll(QStringLiteral("SELECT * FROM captureHistoryRecord WHERE filePath = ?"), {filePath});
-        if (!rows)
-            return std::unexpected(rows.error());
-        QStringList paths;
-        for (const auto& row : *rows) {
-            auto thumbnail = row.optionalText(QStringLiteral("thumbnailPath"));
-            if (!thumbnail)
-                return std::unexpected(thumbnail.error());
-            if (*thumbnail)
-                paths << **thumbnail;
-        }
-        return paths;
-    });
+    auto thumbnails =
+        pool->read<QStringList>([&](DatabaseConnection& db) -> std::expected<QStringList, DatabaseError> {
+            auto rows = db.fetchAll(QStringLiteral("SELECT * FROM captureHistoryRecord WHERE filePath = ?"),
+                                    {filePath});
+            if (!rows)
+                return std::unexpected(rows.error());
+            QStringList paths;
+            for (const auto& row : *rows) {
+                auto thumbnail = row.optionalText(QStringLiteral("thumbnailPath"));
+                if (!thumbnail)
+                    return std::unexpected(thumbnail.error());
+                if (*thumbnail)
+                    paths << **thumbnail;
+            }
+            return paths;
+        });
     std::expected<qint64, DatabaseError> deleted = std::unexpected(DatabaseError{});
     if (thumbnails) {
         deleted = pool->write<qint64>([&](DatabaseConnection& db) -> std::expected<qint64, DatabaseError> {
-            auto r = db.execute(QStringLiteral("DELETE FROM captureHistoryRecord WHERE filePath = ?"), {filePath});
+            auto r =
+                db.execute(QStringLiteral("DELETE FROM captureHistoryRecord WHERE filePath = ?"), {filePath});
             if (!r)
                 return std::unexpected(r.error());
             return db.changes();
@@ -365,7 +386,8 @@ void CaptureHistoryStore::removeByFilePath(const QString& filePath) {
     }
     if (!deleted) {
         DiagnosticLogger::shared().logError(category, diagnostic(deleted.error()),
-                                            QStringLiteral("Capture history remove by file path failed"), context);
+                                            QStringLiteral("Capture history remove by file path failed"),
+                                            context);
         return;
     }
     deleteThumbnailFiles(*thumbnails);
@@ -373,7 +395,8 @@ void CaptureHistoryStore::removeByFilePath(const QString& filePath) {
         LogContext removed = context;
         removed.insert(QStringLiteral("recordCount"), QString::number(*deleted));
         DiagnosticLogger::shared().log(DiagnosticLogLevel::info, category,
-                                       QStringLiteral("Capture history record removed by file path"), removed);
+                                       QStringLiteral("Capture history record removed by file path"),
+                                       removed);
     }
 }
 
@@ -409,18 +432,17 @@ void CaptureHistoryStore::remove(const QList<QUuid>& ids) {
         return count;
     });
     if (!removed) {
-        DiagnosticLogger::shared().logError(category, diagnostic(removed.error()),
-                                            QStringLiteral("Capture history records remove failed"),
-                                            LogContext{{QStringLiteral("requestedCount"),
-                                                        QString::number(distinct.size())}});
+        DiagnosticLogger::shared().logError(
+            category, diagnostic(removed.error()), QStringLiteral("Capture history records remove failed"),
+            LogContext{{QStringLiteral("requestedCount"), QString::number(distinct.size())}});
         return;
     }
     deleteThumbnailFiles(thumbnails);
     if (*removed > 0) {
         refreshRecords();
-        DiagnosticLogger::shared().log(DiagnosticLogLevel::info, category,
-                                       QStringLiteral("Capture history records removed"),
-                                       LogContext{{QStringLiteral("recordCount"), QString::number(*removed)}});
+        DiagnosticLogger::shared().log(
+            DiagnosticLogLevel::info, category, QStringLiteral("Capture history records removed"),
+            LogContext{{QStringLiteral("recordCount"), QString::number(*removed)}});
     }
 }
 
@@ -433,8 +455,8 @@ int CaptureHistoryStore::updateFilePath(const QString& oldPath, const QString& n
     const QString oldName = lastComponent(oldPath);
     const QString newName = lastComponent(newPath);
     auto updated = pool->write<int>([&](DatabaseConnection& db) -> std::expected<int, DatabaseError> {
-        auto records = fetchRecords(db, QStringLiteral("SELECT * FROM captureHistoryRecord WHERE filePath = ?"),
-                                    {oldPath});
+        auto records = fetchRecords(
+            db, QStringLiteral("SELECT * FROM captureHistoryRecord WHERE filePath = ?"), {oldPath});
         if (!records)
             return std::unexpected(records.error());
         for (CaptureHistoryRecord record : *records) {
@@ -446,10 +468,10 @@ int CaptureHistoryStore::updateFilePath(const QString& oldPath, const QString& n
         return int(records->size());
     });
     if (!updated) {
-        DiagnosticLogger::shared().logError(category, diagnostic(updated.error()),
-                                            QStringLiteral("Capture history file path update after move failed"),
-                                            LogContext{{QStringLiteral("oldFileName"), oldName},
-                                                       {QStringLiteral("newFileName"), newName}});
+        DiagnosticLogger::shared().logError(
+            category, diagnostic(updated.error()),
+            QStringLiteral("Capture history file path update after move failed"),
+            LogContext{{QStringLiteral("oldFileName"), oldName}, {QStringLiteral("newFileName"), newName}});
         return 0;
     }
     if (*updated > 0)
@@ -468,22 +490,23 @@ QList<QUuid> CaptureHistoryStore::markFileChanged(const QUrl& url) {
     const QString path = url.toLocalFile();
     const QString name = lastComponent(path);
     const qint64 size = currentFileSize(path);
-    auto marked = pool->write<QList<QUuid>>([&](DatabaseConnection& db) -> std::expected<QList<QUuid>, DatabaseError> {
-        auto records =
-            fetchRecords(db, QStringLiteral("SELECT * FROM captureHistoryRecord WHERE filePath = ?"), {path});
-        if (!records)
-            return std::unexpected(records.error());
-        QList<QUuid> ids;
-        for (CaptureHistoryRecord record : *records) {
-            ids << record.id;
-            record.fileName = name;
-            record.fileSize = size;
-            record.thumbnailPath.reset();
-            if (auto r = db.execute(updateStatement, updateArguments(record)); !r)
-                return std::unexpected(r.error());
-        }
-        return ids;
-    });
+    auto marked =
+        pool->write<QList<QUuid>>([&](DatabaseConnection& db) -> std::expected<QList<QUuid>, DatabaseError> {
+            auto records = fetchRecords(
+                db, QStringLiteral("SELECT * FROM captureHistoryRecord WHERE filePath = ?"), {path});
+            if (!records)
+                return std::unexpected(records.error());
+            QList<QUuid> ids;
+            for (CaptureHistoryRecord record : *records) {
+                ids << record.id;
+                record.fileName = name;
+                record.fileSize = size;
+                record.thumbnailPath.reset();
+                if (auto r = db.execute(updateStatement, updateArguments(record)); !r)
+                    return std::unexpected(r.error());
+            }
+            return ids;
+        });
     if (!marked) {
         DiagnosticLogger::shared().logError(category, diagnostic(marked.error()),
                                             QStringLiteral("Capture history mark file changed failed"),
@@ -498,12 +521,14 @@ QList<QUuid> CaptureHistoryStore::markFileChanged(const QUrl& url) {
     QVariantList recordIDs;
     for (const QUuid& id : *marked)
         recordIDs << QVariant::fromValue(id);
-    m_deps.notificationCenter->post(captureHistoryFileDidChange, this,
-                                    {{QStringLiteral("filePath"), path}, {QStringLiteral("recordIDs"), recordIDs}});
-    DiagnosticLogger::shared().log(DiagnosticLogLevel::info, category,
-                                   QStringLiteral("Capture history records marked stale after file change"),
-                                   LogContext{{QStringLiteral("fileName"), name},
-                                              {QStringLiteral("recordCount"), QString::number(marked->size())}});
+    m_deps.notificationCenter->post(
+        captureHistoryFileDidChange, this,
+        {{QStringLiteral("filePath"), path}, {QStringLiteral("recordIDs"), recordIDs}});
+    DiagnosticLogger::shared().log(
+        DiagnosticLogLevel::info, category,
+        QStringLiteral("Capture history records marked stale after file change"),
+        LogContext{{QStringLiteral("fileName"), name},
+                   {QStringLiteral("recordCount"), QString::number(marked->size())}});
     return *marked;
 }
 
@@ -524,10 +549,10 @@ void CaptureHistoryStore::updateThumbnailPath(const QUuid& id, const std::option
         return {};
     });
     if (!updated)
-        DiagnosticLogger::shared().logError(category, diagnostic(updated.error()),
-                                            QStringLiteral("Capture history thumbnail path update failed"),
-                                            LogContext{{QStringLiteral("recordId"),
-                                                        id.toString(QUuid::WithoutBraces).toUpper()}});
+        DiagnosticLogger::shared().logError(
+            category, diagnostic(updated.error()),
+            QStringLiteral("Capture history thumbnail path update failed"),
+            LogContext{{QStringLiteral("recordId"), id.toString(QUuid::WithoutBraces).toUpper()}});
 }
 
 // MARK: - Retention
@@ -557,10 +582,11 @@ void CaptureHistoryStore::removeOlderThan(qint64 days) {
         return;
     }
     if (*deleted > 0)
-        DiagnosticLogger::shared().log(DiagnosticLogLevel::info, category,
-                                       QStringLiteral("Capture history age retention removed records"),
-                                       LogContext{{QStringLiteral("days"), QString::number(days)},
-                                                  {QStringLiteral("recordCount"), QString::number(*deleted)}});
+        DiagnosticLogger::shared().log(
+            DiagnosticLogLevel::info, category,
+            QStringLiteral("Capture history age retention removed records"),
+            LogContext{{QStringLiteral("days"), QString::number(days)},
+                       {QStringLiteral("recordCount"), QString::number(*deleted)}});
 }
 
 void CaptureHistoryStore::trimToMaxCount(qint64 maxCount) {
@@ -570,33 +596,37 @@ void CaptureHistoryStore::trimToMaxCount(qint64 maxCount) {
     if (!pool)
         return;
     const auto fail = [&](const DatabaseError& error) {
-        DiagnosticLogger::shared().logError(category, diagnostic(error),
-                                            QStringLiteral("Capture history count retention failed"),
-                                            LogContext{{QStringLiteral("maxCount"), QString::number(maxCount)}});
+        DiagnosticLogger::shared().logError(
+            category, diagnostic(error), QStringLiteral("Capture history count retention failed"),
+            LogContext{{QStringLiteral("maxCount"), QString::number(maxCount)}});
     };
-    auto count = pool->read<qint64>(
-        [](DatabaseConnection& db) { return db.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM captureHistoryRecord")); });
+    auto count = pool->read<qint64>([](DatabaseConnection& db) {
+        return db.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM captureHistoryRecord"));
+    });
     if (!count)
         return fail(count.error());
     if (maxCount >= *count)
         return;
     // The stored id values themselves, so that the delete matches them exactly.
-    auto ids = pool->read<DatabaseArguments>([&](DatabaseConnection& db) -> std::expected<DatabaseArguments, DatabaseError> {
-        auto rows = db.fetchAll(QStringLiteral("SELECT * FROM captureHistoryRecord ORDER BY capturedAt ASC LIMIT ?"),
-                                {qint64(*count - maxCount)});
-        if (!rows)
-            return std::unexpected(rows.error());
-        DatabaseArguments values;
-        for (const auto& row : *rows)
-            if (const DatabaseValue* id = row.value(QStringLiteral("id")))
-                values.push_back(*id);
-        return values;
-    });
+    auto ids = pool->read<DatabaseArguments>(
+        [&](DatabaseConnection& db) -> std::expected<DatabaseArguments, DatabaseError> {
+            auto rows = db.fetchAll(
+                QStringLiteral("SELECT * FROM captureHistoryRecord ORDER BY capturedAt ASC LIMIT ?"),
+                {qint64(*count - maxCount)});
+            if (!rows)
+                return std::unexpected(rows.error());
+            DatabaseArguments values;
+            for (const auto& row : *rows)
+                if (const DatabaseValue* id = row.value(QStringLiteral("id")))
+                    values.push_back(*id);
+            return values;
+        });
     if (!ids)
         return fail(ids.error());
     auto deleted = pool->writeTransaction([&](DatabaseConnection& db) -> std::expected<void, DatabaseError> {
         for (const DatabaseValue& id : *ids)
-            if (auto r = db.execute(QStringLiteral("DELETE FROM captureHistoryRecord WHERE id = ?"), {id}); !r)
+            if (auto r = db.execute(QStringLiteral("DELETE FROM captureHistoryRecord WHERE id = ?"), {id});
+                !r)
                 return r;
         return {};
     });

@@ -22,13 +22,14 @@ class UserDefaults;
 class CaptureHistoryStore : public QObject {
     Q_OBJECT
 public:
-    using PoolProvider = std::function<std::expected<std::shared_ptr<DatabasePool>, DatabaseInitializationError>()>;
+    using PoolProvider =
+        std::function<std::expected<std::shared_ptr<DatabasePool>, DatabaseInitializationError>()>;
 
     struct Dependencies {
         UserDefaults* userDefaults = nullptr;
-        PoolProvider prepareDatabase;                   // DatabaseManager::prepare() in the application
+        PoolProvider prepareDatabase;                      // DatabaseManager::prepare() in the application
         std::function<void(const QUuid&)> deleteThumbnail; // drops a record's cached thumbnails
-        QString thumbnailsDirectory;                    // the only folder whose thumbnail files the store deletes
+        QString thumbnailsDirectory; // the only folder whose thumbnail files the store deletes
         NotificationCenter* notificationCenter = nullptr;
         ObservationScheduling scheduling = ObservationScheduling::async;
     };
@@ -47,8 +48,9 @@ public:
     bool isDatabaseAvailable();
 
     // What the capture pipeline calls after every saved screenshot, recording and GIF.
-    void addCapture(const QUrl& url, CaptureHistoryType captureType, std::optional<double> duration = std::nullopt,
-                    std::optional<int> width = std::nullopt, std::optional<int> height = std::nullopt);
+    void addCapture(const QUrl& url, CaptureHistoryType captureType,
+                    std::optional<double> duration = std::nullopt, std::optional<int> width = std::nullopt,
+                    std::optional<int> height = std::nullopt);
     void add(const CaptureHistoryRecord& record);
     bool hasRecord(const QString& filePath);
     void removeByFilePath(const QString& filePath);

@@ -1,7 +1,8 @@
 #include "DatabaseInitializationError.h"
 
 DatabaseInitializationError DatabaseInitializationError::directoryCreationFailed(const QString& directory,
-                                                                                 const QString& description, int code) {
+                                                                                 const QString& description,
+                                                                                 int code) {
     return {Kind::directoryCreationFailed, directory, description, code};
 }
 

@@ -12,9 +12,10 @@ struct DatabaseInitializationError {
     QString underlyingDescription; // the localized description of the underlying error
     int underlyingCode = 0;
 
-    static DatabaseInitializationError directoryCreationFailed(const QString& directory, const QString& description,
-                                                               int code = 0);
-    static DatabaseInitializationError openOrMigrationFailed(const QString& database, const DatabaseError& error);
+    static DatabaseInitializationError directoryCreationFailed(const QString& directory,
+                                                               const QString& description, int code = 0);
+    static DatabaseInitializationError openOrMigrationFailed(const QString& database,
+                                                             const DatabaseError& error);
 
     QString errorDescription() const;
     QString localizedDescription() const { return errorDescription(); }

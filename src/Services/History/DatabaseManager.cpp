@@ -20,7 +20,8 @@ void databaseLog(DiagnosticLogLevel level, const QString& message) {
     DiagnosticLogger::shared().log(level, DiagnosticLogCategory::history, message);
 }
 
-std::expected<void, DatabaseError> run(DatabaseConnection& db, std::initializer_list<const char*> statements) {
+std::expected<void, DatabaseError> run(DatabaseConnection& db,
+                                       std::initializer_list<const char*> statements) {
     for (const char* sql : statements)
         if (auto r = db.execute(QString::fromUtf8(sql)); !r)
             return r;
@@ -37,39 +38,46 @@ bool pathExists(const QString& path) {
 DatabaseManager::DatabaseManager(std::shared_ptr<DatabasePool> pool, QString url)
     : m_dbPool(std::move(pool)), m_databaseURL(std::move(url)) {}
 
-QString DatabaseManager::databaseDirectory() { return AppPaths::applicationSupport(); }
+QString DatabaseManager::databaseDirectory() {
+    return AppPaths::applicationSupport();
+}
 
 QString DatabaseManager::defaultDatabaseURL() {
     return QDir(databaseDirectory()).filePath(QStringLiteral("zurivedizoduvu.db"));
 }
 
 const QStringList& DatabaseManager::databaseFileNames() {
-    static const QStringList names{QStringLiteral("zurivedizoduvu.db"), QStringLiteral("zurivedizoduvu.db-wal"),
+    static const QStringList names{QStringLiteral("zurivedizoduvu.db"),
+                                   QStringLiteral("zurivedizoduvu.db-wal"),
                                    QStringLiteral("zurivedizoduvu.db-shm")};
     return names;
 }
 
-bool DatabaseManager::isRunningUnderXCTest() { return qEnvironmentVariableIsSet("XCTestConfigurationFilePath"); }
+bool DatabaseManager::isRunningUnderXCTest() {
+    return qEnvironmentVariableIsSet("XCTestConfigurationFilePath");
+}
 
 DatabaseMigrator DatabaseManager::migrator() {
     DatabaseMigrator migrator;
     migrator.registerMigration(cloudUploadMigration, [](DatabaseConnection& db) {
-        return run(db, {R"(CREATE TABLE "cloudUploadRecord" ("id" TEXT PRIMARY KEY NOT NULL, )"
-                        R"("fileName" TEXT NOT NULL, "publicURL" TEXT NOT NULL, "key" TEXT NOT NULL, )"
-                        R"("fileSize" INTEGER NOT NULL, "uploadedAt" DATETIME NOT NULL, )"
-                        R"("providerType" TEXT NOT NULL, "expireTime" TEXT NOT NULL, "contentType" TEXT))",
-                        R"(CREATE INDEX "idx_cloudUploadRecord_uploadedAt" ON "cloudUploadRecord"("uploadedAt"))",
-                        R"(CREATE INDEX "idx_cloudUploadRecord_key" ON "cloudUploadRecord"("key"))"});
+        return run(db,
+                   {R"(CREATE TABLE "cloudUploadRecord" ("id" TEXT PRIMARY KEY NOT NULL, )"
+                    R"("fileName" TEXT NOT NULL, "publicURL" TEXT NOT NULL, "key" TEXT NOT NULL, )"
+                    R"("fileSize" INTEGER NOT NULL, "uploadedAt" DATETIME NOT NULL, )"
+                    R"("providerType" TEXT NOT NULL, "expireTime" TEXT NOT NULL, "contentType" TEXT))",
+                    R"(CREATE INDEX "idx_cloudUploadRecord_uploadedAt" ON "cloudUploadRecord"("uploadedAt"))",
+                    R"(CREATE INDEX "idx_cloudUploadRecord_key" ON "cloudUploadRecord"("key"))"});
     });
     migrator.registerMigration(captureHistoryMigration, [](DatabaseConnection& db) {
-        return run(db, {R"(CREATE TABLE "captureHistoryRecord" ("id" TEXT PRIMARY KEY NOT NULL, )"
-                        R"("filePath" TEXT NOT NULL, "fileName" TEXT NOT NULL, "captureType" TEXT NOT NULL, )"
-                        R"("fileSize" INTEGER NOT NULL, "capturedAt" DATETIME NOT NULL, "width" INTEGER, )"
-                        R"("height" INTEGER, "duration" DOUBLE, "thumbnailPath" TEXT, )"
-                        R"("isDeleted" BOOLEAN NOT NULL DEFAULT 0))",
-                        R"(CREATE INDEX "idx_captureHistory_type" ON "captureHistoryRecord"("captureType"))",
-                        R"(CREATE INDEX "idx_captureHistory_capturedAt" ON "captureHistoryRecord"("capturedAt"))",
-                        R"(CREATE INDEX "idx_captureHistory_deleted" ON "captureHistoryRecord"("isDeleted"))"});
+        return run(db,
+                   {R"(CREATE TABLE "captureHistoryRecord" ("id" TEXT PRIMARY KEY NOT NULL, )"
+                    R"("filePath" TEXT NOT NULL, "fileName" TEXT NOT NULL, "captureType" TEXT NOT NULL, )"
+                    R"("fileSize" INTEGER NOT NULL, "capturedAt" DATETIME NOT NULL, "width" INTEGER, )"
+                    R"("height" INTEGER, "duration" DOUBLE, "thumbnailPath" TEXT, )"
+                    R"("isDeleted" BOOLEAN NOT NULL DEFAULT 0))",
+                    R"(CREATE INDEX "idx_captureHistory_type" ON "captureHistoryRecord"("captureType"))",
+                    R"(CREATE INDEX "idx_captureHistory_capturedAt" ON "captureHistoryRecord"("capturedAt"))",
+                    R"(CREATE INDEX "idx_captureHistory_deleted" ON "captureHistoryRecord"("isDeleted"))"});
     });
     return migrator;
 }
@@ -79,15 +87,18 @@ DatabaseManager::Result DatabaseManager::open(const QString& databaseURL) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), ec);
     if (ec || !QFileInfo(folder).isDir()) {
-        const QString description = ec ? QString::fromStdString(ec.message()) : QStringLiteral("Not a directory");
-        return std::unexpected(DatabaseInitializationError::directoryCreationFailed(folder, description, ec.value()));
+        const QString description =
+            ec ? QString::fromStdString(ec.message()) : QStringLiteral("Not a directory");
+        return std::unexpected(
+            DatabaseInitializationError::directoryCreationFailed(folder, description, ec.value()));
     }
     auto pool = DatabasePool::open(databaseURL);
     if (!pool)
         return std::unexpected(DatabaseInitializationError::openOrMigrationFailed(databaseURL, pool.error()));
     if (auto migrated = migrator().migrate(**pool); !migrated) {
         (*pool)->close();
-        return std::unexpected(DatabaseInitializationError::openOrMigrationFailed(databaseURL, migrated.error()));
+        return std::unexpected(
+            DatabaseInitializationError::openOrMigrationFailed(databaseURL, migrated.error()));
     }
     std::shared_ptr<DatabaseManager> manager(new DatabaseManager(std::move(*pool), databaseURL));
     databaseLog(DiagnosticLogLevel::info, QStringLiteral("Database initialized at %1").arg(databaseURL));
@@ -106,8 +117,9 @@ DatabaseManager::Result DatabaseManager::prepare() {
         return sharedInstance;
     }
     sharedFailure = opened.error();
-    databaseLog(DiagnosticLogLevel::error,
-                QStringLiteral("Database initialization failed: %1").arg(opened.error().localizedDescription()));
+    databaseLog(
+        DiagnosticLogLevel::error,
+        QStringLiteral("Database initialization failed: %1").arg(opened.error().localizedDescription()));
     return opened;
 }
 
@@ -161,8 +173,8 @@ QString DatabaseManager::uniqueArchiveDirectoryURL(const QString& directory, con
 }
 
 std::expected<DatabaseRecoveryArchive, FileOperationError>
-DatabaseManager::archiveDatabaseFiles(const QString& directory, const QStringList& fileNames, const QString& timestamp,
-                                      const FileMover& mover) {
+DatabaseManager::archiveDatabaseFiles(const QString& directory, const QStringList& fileNames,
+                                      const QString& timestamp, const FileMover& mover) {
     const FileMover move = mover ? mover : FileMover(&FileOperations::moveWithoutReplacing);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(directory.toStdString()), ec);
@@ -191,7 +203,8 @@ DatabaseManager::archiveDatabaseFiles(const QString& directory, const QStringLis
                 const QString original = dir.filePath(QFileInfo(*it).fileName());
                 if (auto back = FileOperations::moveWithoutReplacing(*it, original); !back)
                     databaseLog(DiagnosticLogLevel::error,
-                                QStringLiteral("Could not restore %1 after a failed reset: %2").arg(original, back.error().message));
+                                QStringLiteral("Could not restore %1 after a failed reset: %2")
+                                    .arg(original, back.error().message));
             }
             QDir().rmdir(archive);
             return std::unexpected(moved.error());

@@ -12,8 +12,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -22,13 +22,18 @@ namespace {
 
 constexpr auto category = DiagnosticLogCategory::history;
 
-QString standardized(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString standardized(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
 // 0 on success, else the system's error number.
-int removeFile(const QString& path) { return ::unlink(QFile::encodeName(path).constData()) == 0 ? 0 : errno; }
+int removeFile(const QString& path) {
+    return ::unlink(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
+}
 
 DiagnosticError posixError(int err) {
-    return {QStringLiteral("NSPOSIXErrorDomain"), err, QString::fromLocal8Bit(std::strerror(err)), std::nullopt};
+    return {QStringLiteral("NSPOSIXErrorDomain"), err, QString::fromLocal8Bit(std::strerror(err)),
+            std::nullopt};
 }
 
 QSize fitted(QSize size, int limit) {
@@ -52,11 +57,14 @@ HistoryThumbnailGenerator::HistoryThumbnailGenerator(Dependencies dependencies, 
     std::filesystem::create_directories(std::filesystem::path(m_thumbnailsDirectory.toStdString()), ec);
     if (ec)
         DiagnosticLogger::shared().logError(
-            category, {QStringLiteral("NSPOSIXErrorDomain"), ec.value(), QString::fromStdString(ec.message()), {}},
+            category,
+            {QStringLiteral("NSPOSIXErrorDomain"), ec.value(), QString::fromStdString(ec.message()), {}},
             QStringLiteral("History thumbnail directory creation failed"));
 }
 
-HistoryThumbnailGenerator::~HistoryThumbnailGenerator() { m_workers.waitForDone(); }
+HistoryThumbnailGenerator::~HistoryThumbnailGenerator() {
+    m_workers.waitForDone();
+}
 
 HistoryThumbnailGenerator& HistoryThumbnailGenerator::shared() {
     static HistoryThumbnailGenerator* generator = [] {
@@ -76,8 +84,8 @@ QString HistoryThumbnailGenerator::defaultThumbnailsDirectory() {
 QString HistoryThumbnailGenerator::cacheKey(const CaptureHistoryRecord& record) {
     // Milliseconds since 1970, halves rounded away from zero.
     const double ms = std::round(double(record.capturedAt.toMSecsSinceEpoch()));
-    return record.idString() + QLatin1Char('-') + cacheVersion + QLatin1Char('-') + QString::number(qint64(ms)) +
-           QLatin1Char('-') + QString::number(record.fileSize);
+    return record.idString() + QLatin1Char('-') + cacheVersion + QLatin1Char('-') +
+           QString::number(qint64(ms)) + QLatin1Char('-') + QString::number(record.fileSize);
 }
 
 double HistoryThumbnailGenerator::frameTime(const std::optional<double>& duration) {
@@ -86,16 +94,20 @@ double HistoryThumbnailGenerator::frameTime(const std::optional<double>& duratio
     return std::min(*duration * 0.5, 1.0);
 }
 
-HistoryThumbnailGenerator::Identity HistoryThumbnailGenerator::cacheIdentity(const CaptureHistoryRecord& record) const {
+HistoryThumbnailGenerator::Identity
+HistoryThumbnailGenerator::cacheIdentity(const CaptureHistoryRecord& record) const {
     const QString key = cacheKey(record);
     return {record.id, key, QDir(m_thumbnailsDirectory).filePath(key + QStringLiteral(".jpg"))};
 }
 
-void HistoryThumbnailGenerator::waitForIdle() { m_workers.waitForDone(); }
+void HistoryThumbnailGenerator::waitForIdle() {
+    m_workers.waitForDone();
+}
 
 // MARK: - Loading
 
-void HistoryThumbnailGenerator::loadThumbnailImage(const CaptureHistoryRecord& record, Completion completion) {
+void HistoryThumbnailGenerator::loadThumbnailImage(const CaptureHistoryRecord& record,
+                                                   Completion completion) {
     const Identity identity = cacheIdentity(record);
     if (auto image = m_memoryCache.object(identity.cacheKey)) {
         MainThread::async(this, [completion = std::move(completion), image = *image] { completion(image); });
@@ -113,7 +125,8 @@ void HistoryThumbnailGenerator::loadThumbnailImage(const CaptureHistoryRecord& r
     m_workers.start([this, record, identity] {
         std::optional<QImage> image = resolveThumbnailImage(record, identity);
         if (image)
-            storeInMemory(*image, identity, std::max<qint64>(1, qint64(image->width()) * image->height() * 4));
+            storeInMemory(*image, identity,
+                          std::max<qint64>(1, qint64(image->width()) * image->height() * 4));
         QList<Completion> waiting;
         {
             QMutexLocker lock(&m_stateMutex);
@@ -162,7 +175,8 @@ std::optional<QString> HistoryThumbnailGenerator::existingThumbnailURL(const Cap
         return identity.thumbnailURL;
     if (auto stored = record.thumbnailURL()) {
         const QString path = stored->toLocalFile();
-        if (QFileInfo(path).fileName() == QFileInfo(identity.thumbnailURL).fileName() && QFileInfo::exists(path))
+        if (QFileInfo(path).fileName() == QFileInfo(identity.thumbnailURL).fileName() &&
+            QFileInfo::exists(path))
             return path;
     }
     return std::nullopt;
@@ -193,12 +207,14 @@ std::optional<QImage> HistoryThumbnailGenerator::downsampledImage(const QString&
     if (image.isNull())
         return std::nullopt;
     if (image.width() > maxPixelSize || image.height() > maxPixelSize)
-        image = image.scaled(fitted(image.size(), maxPixelSize), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image =
+            image.scaled(fitted(image.size(), maxPixelSize), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 
 std::optional<HistoryThumbnailGenerator::Generated>
-HistoryThumbnailGenerator::generateImageThumbnail(const CaptureHistoryRecord& record, const Identity& identity) {
+HistoryThumbnailGenerator::generateImageThumbnail(const CaptureHistoryRecord& record,
+                                                  const Identity& identity) {
     auto image = downsampledImage(record.filePath);
     if (!image) {
         DiagnosticLogger::shared().log(DiagnosticLogLevel::warning, category,
@@ -210,11 +226,14 @@ HistoryThumbnailGenerator::generateImageThumbnail(const CaptureHistoryRecord& re
 }
 
 std::optional<HistoryThumbnailGenerator::Generated>
-HistoryThumbnailGenerator::generateVideoThumbnail(const CaptureHistoryRecord& record, const Identity& identity) {
-    auto frame = m_frameReader->frameAt(record.filePath, frameTime(record.duration), QSize(maxPixelSize, maxPixelSize));
+HistoryThumbnailGenerator::generateVideoThumbnail(const CaptureHistoryRecord& record,
+                                                  const Identity& identity) {
+    auto frame = m_frameReader->frameAt(record.filePath, frameTime(record.duration),
+                                        QSize(maxPixelSize, maxPixelSize));
     if (!frame) {
         DiagnosticLogger::shared().logError(
-            category, {QStringLiteral("MediaError"), frame.error().code, frame.error().localizedDescription(), {}},
+            category,
+            {QStringLiteral("MediaError"), frame.error().code, frame.error().localizedDescription(), {}},
             QStringLiteral("History video thumbnail generation failed"),
             LogContext{{QStringLiteral("fileName"), record.fileName}});
         return std::nullopt;
@@ -222,9 +241,10 @@ HistoryThumbnailGenerator::generateVideoThumbnail(const CaptureHistoryRecord& re
     return saveThumbnail(*frame, identity);
 }
 
-std::optional<HistoryThumbnailGenerator::Generated> HistoryThumbnailGenerator::saveThumbnail(const QImage& image,
-                                                                                             const Identity& identity) {
-    const LogContext context{{QStringLiteral("recordId"), identity.recordId.toString(QUuid::WithoutBraces).toUpper()}};
+std::optional<HistoryThumbnailGenerator::Generated>
+HistoryThumbnailGenerator::saveThumbnail(const QImage& image, const Identity& identity) {
+    const LogContext context{
+        {QStringLiteral("recordId"), identity.recordId.toString(QUuid::WithoutBraces).toUpper()}};
     QByteArray jpeg;
     {
         QBuffer buffer(&jpeg);
@@ -247,15 +267,15 @@ std::optional<HistoryThumbnailGenerator::Generated> HistoryThumbnailGenerator::s
     }
     if (auto written = FileOperations::writeAtomically(identity.thumbnailURL, jpeg); !written) {
         DiagnosticLogger::shared().log(DiagnosticLogLevel::warning, category,
-                                       QStringLiteral("History thumbnail destination creation failed"), context);
+                                       QStringLiteral("History thumbnail destination creation failed"),
+                                       context);
         return std::nullopt;
     }
     deleteThumbnailFiles(identity.recordId, identity.thumbnailURL);
     const QFileInfo info(identity.thumbnailURL);
     if (!info.exists()) {
         DiagnosticLogger::shared().logError(
-            category, posixError(ENOENT),
-            QStringLiteral("History thumbnail metadata read failed"), context);
+            category, posixError(ENOENT), QStringLiteral("History thumbnail metadata read failed"), context);
         return std::nullopt;
     }
     storeInMemory(image, identity, std::max<qint64>(1, info.size()));
@@ -270,7 +290,8 @@ void HistoryThumbnailGenerator::storeInMemory(const QImage& image, const Identit
 
 // MARK: - Deletion
 
-void HistoryThumbnailGenerator::deleteThumbnailFiles(const QUuid& recordId, const std::optional<QString>& keeping) {
+void HistoryThumbnailGenerator::deleteThumbnailFiles(const QUuid& recordId,
+                                                     const std::optional<QString>& keeping) {
     const QString id = recordId.toString(QUuid::WithoutBraces).toUpper();
     const QString prefix = id + QLatin1Char('-');
     const QString kept = keeping ? standardized(*keeping) : QString();
@@ -284,9 +305,9 @@ void HistoryThumbnailGenerator::deleteThumbnailFiles(const QUuid& recordId, cons
         if (standardized(path) == kept)
             continue;
         if (const int err = removeFile(path))
-            DiagnosticLogger::shared().logError(
-                category, posixError(err), QStringLiteral("History thumbnail old cache delete failed"),
-                LogContext{{QStringLiteral("fileName"), name}});
+            DiagnosticLogger::shared().logError(category, posixError(err),
+                                                QStringLiteral("History thumbnail old cache delete failed"),
+                                                LogContext{{QStringLiteral("fileName"), name}});
     }
     const QString legacy = dir.filePath(id + QStringLiteral(".jpg"));
     if (standardized(legacy) == kept)

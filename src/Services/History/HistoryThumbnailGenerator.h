@@ -23,14 +23,14 @@ public:
     using Completion = std::function<void(std::optional<QImage>)>;
 
     struct Dependencies {
-        QString thumbnailsDirectory;          // empty: the default folder
+        QString thumbnailsDirectory;             // empty: the default folder
         MediaFrameReader* frameReader = nullptr; // movie frames; the FFmpeg reader when none
         // Called on the main thread after each fresh generation, before the completions.
         std::function<void(const QUuid&, const std::optional<QString>&)> updateThumbnailPath;
     };
 
     static inline const QString cacheVersion = QStringLiteral("preview-v2");
-    static constexpr double maxDimension = 208;   // points; generation works at twice this
+    static constexpr double maxDimension = 208; // points; generation works at twice this
     static constexpr int maxPixelSize = 416;
     static constexpr double compressionFactor = 0.58;
     static constexpr int memoryCountLimit = 160;
@@ -72,11 +72,14 @@ private:
 
     Identity cacheIdentity(const CaptureHistoryRecord& record) const;
     std::optional<QImage> resolveThumbnailImage(const CaptureHistoryRecord& record, const Identity& identity);
-    std::optional<QString> existingThumbnailURL(const CaptureHistoryRecord& record, const Identity& identity) const;
+    std::optional<QString> existingThumbnailURL(const CaptureHistoryRecord& record,
+                                                const Identity& identity) const;
     std::optional<QImage> decodeThumbnail(const QString& path) const;
-    std::optional<Generated> generateImageThumbnail(const CaptureHistoryRecord& record, const Identity& identity);
+    std::optional<Generated> generateImageThumbnail(const CaptureHistoryRecord& record,
+                                                    const Identity& identity);
     std::optional<QImage> downsampledImage(const QString& path) const;
-    std::optional<Generated> generateVideoThumbnail(const CaptureHistoryRecord& record, const Identity& identity);
+    std::optional<Generated> generateVideoThumbnail(const CaptureHistoryRecord& record,
+                                                    const Identity& identity);
     std::optional<Generated> saveThumbnail(const QImage& image, const Identity& identity);
     void storeInMemory(const QImage& image, const Identity& identity, qint64 cost);
     void deleteThumbnailFiles(const QUuid& recordId, const std::optional<QString>& keeping);

@@ -8,19 +8,47 @@
 
 // The actions that can have a system-wide shortcut; raw value = case name.
 enum class GlobalShortcutKind {
-    fullscreen, area, repeatArea, areaAnnotate, activeWindow, scrollingCapture, recording,
-    pauseResumeRecording, togglePenRecording, restartRecording, deleteRecording, annotate, videoEditor,
-    cloudUploads, shortcutList, ocr, smartElement, objectCutout, history
+    fullscreen,
+    area,
+    repeatArea,
+    areaAnnotate,
+    activeWindow,
+    scrollingCapture,
+    recording,
+    pauseResumeRecording,
+    togglePenRecording,
+    restartRecording,
+    deleteRecording,
+    annotate,
+    videoEditor,
+    cloudUploads,
+    shortcutList,
+    ocr,
+    smartElement,
+    objectCutout,
+    history
 };
 
 template <> struct EnumCases<GlobalShortcutKind> {
     using K = GlobalShortcutKind;
-    static constexpr std::array all{K::fullscreen,         K::area,              K::repeatArea,
-                                    K::areaAnnotate,       K::activeWindow,      K::scrollingCapture,
-                                    K::recording,          K::pauseResumeRecording, K::togglePenRecording,
-                                    K::restartRecording,   K::deleteRecording,   K::annotate,
-                                    K::videoEditor,        K::cloudUploads,      K::shortcutList,
-                                    K::ocr,                K::smartElement,      K::objectCutout,
+    static constexpr std::array all{K::fullscreen,
+                                    K::area,
+                                    K::repeatArea,
+                                    K::areaAnnotate,
+                                    K::activeWindow,
+                                    K::scrollingCapture,
+                                    K::recording,
+                                    K::pauseResumeRecording,
+                                    K::togglePenRecording,
+                                    K::restartRecording,
+                                    K::deleteRecording,
+                                    K::annotate,
+                                    K::videoEditor,
+                                    K::cloudUploads,
+                                    K::shortcutList,
+                                    K::ocr,
+                                    K::smartElement,
+                                    K::objectCutout,
                                     K::history};
 };
 

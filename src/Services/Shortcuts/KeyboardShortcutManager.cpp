@@ -2,13 +2,13 @@
 
 #include "Services/Capture/CaptureOverlayShortcut.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/GlobalHotkeys.h"
 #include "Platform/Keyboard/KeyEventMonitor.h"
 #include "Platform/Keyboard/XInputKeyEventMonitor.h"
 #include "Platform/Keyboard/XcbGlobalHotkeys.h"
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
-#include "Platform/Foundation/MainThread.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <algorithm>
@@ -117,10 +117,12 @@ KeyboardShortcutManager& KeyboardShortcutManager::shared() {
         deps.hotkeys = hotkeys.get();
         deps.keyMonitor = &monitor;
         deps.applicationCaptureIndependentShortcut = [] {
-            return CaptureOverlayShortcutSettings::applicationCaptureIndependentShortcut(UserDefaults::standard());
+            return CaptureOverlayShortcutSettings::applicationCaptureIndependentShortcut(
+                UserDefaults::standard());
         };
         deps.recordingApplicationCaptureIndependentShortcut = [] {
-            return CaptureOverlayShortcutSettings::recordingApplicationCaptureIndependentShortcut(UserDefaults::standard());
+            return CaptureOverlayShortcutSettings::recordingApplicationCaptureIndependentShortcut(
+                UserDefaults::standard());
         };
         static KeyboardShortcutManager instance(std::move(deps));
         g_shared = &instance;
@@ -178,9 +180,10 @@ void KeyboardShortcutManager::load() {
 
 void KeyboardShortcutManager::seedDefaultClearedShortcutsOnFirstLaunchIfNeeded() {
     bool added = false;
-    for (GlobalShortcutKind kind : {K::pauseResumeRecording, K::togglePenRecording, K::restartRecording,
-                                    K::deleteRecording}) {
-        if (!m_deps.defaults->hasStoredValue(GlobalShortcutKinds::defaultsKey(kind)) && !m_cleared.contains(kind)) {
+    for (GlobalShortcutKind kind :
+         {K::pauseResumeRecording, K::togglePenRecording, K::restartRecording, K::deleteRecording}) {
+        if (!m_deps.defaults->hasStoredValue(GlobalShortcutKinds::defaultsKey(kind)) &&
+            !m_cleared.contains(kind)) {
             m_cleared.insert(kind);
             added = true;
         }
@@ -204,14 +207,16 @@ void KeyboardShortcutManager::applyQuorShortcutDefaultsIfNeeded() {
             changed = true;
         }
     }
-    if (!m_cleared.contains(K::recording) && m_shortcuts[index(K::recording)] == ShortcutConfig::legacyDefaultRecording) {
+    if (!m_cleared.contains(K::recording) &&
+        m_shortcuts[index(K::recording)] == ShortcutConfig::legacyDefaultRecording) {
         m_shortcuts[index(K::recording)] = ShortcutConfig::defaultRecording;
         changed = true;
     }
     if (changed) {
         saveShortcuts();
         saveClearedShortcuts();
-        logInfo(DiagnosticLogCategory::preferences, QStringLiteral("Global shortcuts moved to Quor defaults"));
+        logInfo(DiagnosticLogCategory::preferences,
+                QStringLiteral("Global shortcuts moved to Quor defaults"));
     }
 }
 
@@ -296,12 +301,15 @@ std::optional<ShortcutConfig> KeyboardShortcutManager::quorDefaultShortcut(Globa
 
 std::optional<ShortcutConfig> KeyboardShortcutManager::legacySeededShortcut(GlobalShortcutKind kind) {
     switch (kind) {
-    case K::recording: return ShortcutConfig::legacyDefaultRecording;
+    case K::recording:
+        return ShortcutConfig::legacyDefaultRecording;
     case K::pauseResumeRecording:
     case K::togglePenRecording:
     case K::restartRecording:
-    case K::deleteRecording: return std::nullopt;
-    default: return GlobalShortcutKinds::initialShortcut(kind);
+    case K::deleteRecording:
+        return std::nullopt;
+    default:
+        return GlobalShortcutKinds::initialShortcut(kind);
     }
 }
 
@@ -316,7 +324,8 @@ const std::vector<GlobalShortcutKind>& KeyboardShortcutManager::unboundByDefault
     return kinds;
 }
 
-QSet<GlobalShortcutKind> KeyboardShortcutManager::disabledShortcutSet(const std::optional<QStringList>& rawValues) {
+QSet<GlobalShortcutKind>
+KeyboardShortcutManager::disabledShortcutSet(const std::optional<QStringList>& rawValues) {
     QSet<GlobalShortcutKind> set;
     if (!rawValues)
         return set;
@@ -357,9 +366,9 @@ void KeyboardShortcutManager::registerShortcuts() {
         return;
     registerShortcutIfNeeded(K::fullscreen, 1);
     registerShortcutIfNeeded(K::area, 2);
-    for (GlobalShortcutKind kind : {K::repeatArea, K::areaAnnotate, K::activeWindow, K::scrollingCapture, K::recording,
-                                    K::pauseResumeRecording, K::togglePenRecording, K::restartRecording,
-                                    K::deleteRecording})
+    for (GlobalShortcutKind kind :
+         {K::repeatArea, K::areaAnnotate, K::activeWindow, K::scrollingCapture, K::recording,
+          K::pauseResumeRecording, K::togglePenRecording, K::restartRecording, K::deleteRecording})
         registerShortcutIfNeeded(kind, slotIdOf(kind));
     registerOverlayShortcutIfNeeded(QStringLiteral("application-capture"), K::area,
                                     m_deps.applicationCaptureIndependentShortcut
@@ -395,7 +404,8 @@ void KeyboardShortcutManager::registerOverlayShortcutIfNeeded(const QString& lab
 }
 
 // Fn-style bindings go to the key monitor, plain keys are never hot keys, the rest are grabbed.
-void KeyboardShortcutManager::registerBinding(const QString& name, const ShortcutConfig& config, std::uint32_t id) {
+void KeyboardShortcutManager::registerBinding(const QString& name, const ShortcutConfig& config,
+                                              std::uint32_t id) {
     if (config.modifiers & ModifierBits::function) {
         m_fnBindings.push_back({id, config});
         return;
@@ -445,7 +455,8 @@ void KeyboardShortcutManager::logRegistrationAudit() {
     }
     logInfo(DiagnosticLogCategory::action,
             QStringLiteral("Shortcut registration audit (session %1): %2")
-                .arg(active ? QStringLiteral("active") : QStringLiteral("idle"), entries.join(QStringLiteral(", "))));
+                .arg(active ? QStringLiteral("active") : QStringLiteral("idle"),
+                     entries.join(QStringLiteral(", "))));
 }
 
 void KeyboardShortcutManager::installFnMonitorsIfNeeded() {
@@ -470,9 +481,11 @@ void KeyboardShortcutManager::handleMonitoredKey(const KeyEvent& event) {
     if (event.isRepeat || event.type != KeyEvent::Type::keyDown)
         return;
     // Fn has no X form: the function bit is implied by the key, the other modifiers must be exact.
-    const std::uint32_t held = ModifierMapping::bitsFromEventFlags(event.modifierFlags) & ~ModifierBits::function;
+    const std::uint32_t held =
+        ModifierMapping::bitsFromEventFlags(event.modifierFlags) & ~ModifierBits::function;
     for (const FnBinding& binding : m_fnBindings) {
-        if (binding.config.keyCode == event.keyCode && (binding.config.modifiers & ~ModifierBits::function) == held) {
+        if (binding.config.keyCode == event.keyCode &&
+            (binding.config.modifiers & ~ModifierBits::function) == held) {
             handleHotkey(binding.id);
             return;
         }

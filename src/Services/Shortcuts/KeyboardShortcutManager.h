@@ -1,8 +1,8 @@
 #pragma once
 
 #include "GlobalShortcutKind.h"
-#include "ShortcutAction.h"
 #include "Shared/Components/ShortcutRecordingSuppression.h"
+#include "ShortcutAction.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,8 +27,8 @@ class KeyboardShortcutManager : public QObject, public ShortcutRecordingSuppress
 public:
     struct Dependencies {
         UserDefaults* defaults = nullptr;
-        GlobalHotkeys* hotkeys = nullptr;       // nullptr: nothing can be registered (no display)
-        KeyEventMonitor* keyMonitor = nullptr;  // for bindings that the X server cannot grab
+        GlobalHotkeys* hotkeys = nullptr;      // nullptr: nothing can be registered (no display)
+        KeyEventMonitor* keyMonitor = nullptr; // for bindings that the X server cannot grab
         std::function<bool()> isRecordingSessionActive;
         // The in-overlay application-capture shortcuts, when they have modifiers of their own.
         std::function<std::optional<ShortcutConfig>()> applicationCaptureIndependentShortcut;
@@ -56,9 +56,13 @@ public:
     // The last assigned binding, kept while the kind is unbound.
     ShortcutConfig storedShortcut(GlobalShortcutKind kind) const { return m_shortcuts.at(index(kind)); }
     void setShortcut(GlobalShortcutKind kind, std::optional<ShortcutConfig> shortcut);
-    void setFullscreenShortcut(std::optional<ShortcutConfig> s) { setShortcut(GlobalShortcutKind::fullscreen, s); }
+    void setFullscreenShortcut(std::optional<ShortcutConfig> s) {
+        setShortcut(GlobalShortcutKind::fullscreen, s);
+    }
     void setAreaShortcut(std::optional<ShortcutConfig> s) { setShortcut(GlobalShortcutKind::area, s); }
-    void setRecordingShortcut(std::optional<ShortcutConfig> s) { setShortcut(GlobalShortcutKind::recording, s); }
+    void setRecordingShortcut(std::optional<ShortcutConfig> s) {
+        setShortcut(GlobalShortcutKind::recording, s);
+    }
 
     bool isShortcutEnabled(GlobalShortcutKind kind) const { return !m_disabled.contains(kind); }
     void setShortcutEnabled(bool enabled, GlobalShortcutKind kind);

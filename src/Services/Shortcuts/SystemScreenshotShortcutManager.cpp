@@ -17,11 +17,16 @@ SystemScreenshotShortcutManager* g_shared = nullptr;
 // The name of the keys when only the X server could tell that another client holds them.
 QString probeName(GlobalShortcutKind kind) {
     switch (kind) {
-    case K::fullscreen: return L10n::SystemShortcuts::macOSCaptureFullscreen();
-    case K::area: return L10n::SystemShortcuts::macOSCaptureArea();
-    case K::repeatArea: return L10n::SystemShortcuts::macOSCopyArea();
-    case K::recording: return L10n::SystemShortcuts::macOSScreenshotOptions();
-    default: return {};
+    case K::fullscreen:
+        return L10n::SystemShortcuts::macOSCaptureFullscreen();
+    case K::area:
+        return L10n::SystemShortcuts::macOSCaptureArea();
+    case K::repeatArea:
+        return L10n::SystemShortcuts::macOSCopyArea();
+    case K::recording:
+        return L10n::SystemShortcuts::macOSScreenshotOptions();
+    default:
+        return {};
     }
 }
 
@@ -40,7 +45,9 @@ SystemScreenshotShortcutManager& SystemScreenshotShortcutManager::shared() {
     return *g_shared;
 }
 
-void SystemScreenshotShortcutManager::setShared(SystemScreenshotShortcutManager* manager) { g_shared = manager; }
+void SystemScreenshotShortcutManager::setShared(SystemScreenshotShortcutManager* manager) {
+    g_shared = manager;
+}
 
 QStringList SystemScreenshotShortcutManager::relevantDesktopActions(GlobalShortcutKind kind) {
     switch (kind) {
@@ -56,7 +63,8 @@ QStringList SystemScreenshotShortcutManager::relevantDesktopActions(GlobalShortc
     case K::recording:
         return {"gnome-shell:show-screen-recording-ui", "gnome-media-keys:screencast", "kde:RecordRegion",
                 "kde:RecordScreen"};
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -86,13 +94,15 @@ QStringList SystemScreenshotShortcutManager::matching(GlobalShortcutKind kind, c
             for (const DesktopShortcut& action : reading->shortcuts) {
                 if (action.actionId != actionId)
                     continue;
-                const bool same = std::any_of(action.bindings.begin(), action.bindings.end(), [&](const ShortcutConfig& b) {
-                    return sameKeys(b, ModifierDomain::systemWide, shortcut, ModifierDomain::systemWide);
-                });
+                const bool same =
+                    std::any_of(action.bindings.begin(), action.bindings.end(), [&](const ShortcutConfig& b) {
+                        return sameKeys(b, ModifierDomain::systemWide, shortcut, ModifierDomain::systemWide);
+                    });
                 if (!same)
                     continue;
-                logInfo(DiagnosticLogCategory::action, QStringLiteral("Desktop screenshot shortcut %1 matches Zelk Rovozizoro %2 shortcut")
-                                                           .arg(actionId, toRaw(kind)));
+                logInfo(DiagnosticLogCategory::action,
+                        QStringLiteral("Desktop screenshot shortcut %1 matches Zelk Rovozizoro %2 shortcut")
+                            .arg(actionId, toRaw(kind)));
                 names << action.displayName;
             }
         }
@@ -101,7 +111,8 @@ QStringList SystemScreenshotShortcutManager::matching(GlobalShortcutKind kind, c
     // Nothing readable: the X server still tells whether another client holds the keys.
     if (m_deps.hotkeys && m_deps.hotkeys->isHeldByAnotherClient(shortcut)) {
         logInfo(DiagnosticLogCategory::action,
-                QStringLiteral("Another client holds the keys of the Zelk Rovozizoro %1 shortcut").arg(toRaw(kind)));
+                QStringLiteral("Another client holds the keys of the Zelk Rovozizoro %1 shortcut")
+                    .arg(toRaw(kind)));
         names << probeName(kind);
     }
     return names;
@@ -125,7 +136,8 @@ bool SystemScreenshotShortcutManager::hasConflictingSystemShortcuts() {
         if (!matching(kind, *shortcut, reading).isEmpty())
             return true;
     }
-    logInfo(DiagnosticLogCategory::action, QStringLiteral("No conflicting system screenshot shortcuts detected"));
+    logInfo(DiagnosticLogCategory::action,
+            QStringLiteral("No conflicting system screenshot shortcuts detected"));
     return false;
 }
 

@@ -9,7 +9,8 @@ QString toRaw(UpdateChannel channel) {
 
 UpdaterManager::UpdaterManager(UserDefaults& defaults, std::unique_ptr<SoftwareUpdater> updater)
     : m_defaults(defaults), m_updater(std::move(updater)) {
-    logInfo(DiagnosticLogCategory::update, QStringLiteral("Updater initialized (disabled for standalone build)"));
+    logInfo(DiagnosticLogCategory::update,
+            QStringLiteral("Updater initialized (disabled for standalone build)"));
 }
 
 UpdaterManager& UpdaterManager::shared() {
@@ -24,13 +25,15 @@ UpdateChannel UpdaterManager::channel() const {
 }
 
 void UpdaterManager::checkForUpdates() {
-    logInfo(DiagnosticLogCategory::update, QStringLiteral("Manual check for updates disabled (standalone build)"));
+    logInfo(DiagnosticLogCategory::update,
+            QStringLiteral("Manual check for updates disabled (standalone build)"));
 }
 
 QSet<QString> UpdaterManager::allowedChannels() {
     const bool beta = channel() == UpdateChannel::beta;
     logInfo(DiagnosticLogCategory::update,
-            QStringLiteral("Allowed channels: ") + (beta ? QStringLiteral("[beta]") : QStringLiteral("[] (stable)")));
+            QStringLiteral("Allowed channels: ") +
+                (beta ? QStringLiteral("[beta]") : QStringLiteral("[] (stable)")));
     return beta ? QSet<QString>{QStringLiteral("beta")} : QSet<QString>{};
 }
 
@@ -39,12 +42,14 @@ void UpdaterManager::didLoadAppcast(int itemCount) {
 }
 
 void UpdaterManager::didFindValidUpdate(const QString& displayVersion, const QString& version) {
-    logInfo(DiagnosticLogCategory::update, QStringLiteral("Update available: v%1 (%2)").arg(displayVersion, version));
+    logInfo(DiagnosticLogCategory::update,
+            QStringLiteral("Update available: v%1 (%2)").arg(displayVersion, version));
 }
 
 void UpdaterManager::didNotFindUpdate(const QString& description, qint64 code, const QString& domain) {
-    logWarning(DiagnosticLogCategory::update,
-               QStringLiteral("No update found: %1 [code=%2, domain=%3]").arg(description).arg(code).arg(domain));
+    logWarning(
+        DiagnosticLogCategory::update,
+        QStringLiteral("No update found: %1 [code=%2, domain=%3]").arg(description).arg(code).arg(domain));
 }
 
 void UpdaterManager::didDownloadUpdate(const QString& displayVersion) {
@@ -57,8 +62,9 @@ void UpdaterManager::willInstallUpdate(const QString& displayVersion) {
 
 void UpdaterManager::didAbortWithError(const QString& description, qint64 code, const QString& domain,
                                        const QString& info) {
-    logErrorMessage(DiagnosticLogCategory::update, QStringLiteral("Update aborted: %1 [code=%2, domain=%3, info=%4]")
-                                                       .arg(description)
-                                                       .arg(code)
-                                                       .arg(domain, info));
+    logErrorMessage(DiagnosticLogCategory::update,
+                    QStringLiteral("Update aborted: %1 [code=%2, domain=%3, info=%4]")
+                        .arg(description)
+                        .arg(code)
+                        .arg(domain, info));
 }

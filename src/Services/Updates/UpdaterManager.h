@@ -33,7 +33,8 @@ public:
     void didNotFindUpdate(const QString& description, qint64 code, const QString& domain);
     void didDownloadUpdate(const QString& displayVersion);
     void willInstallUpdate(const QString& displayVersion);
-    void didAbortWithError(const QString& description, qint64 code, const QString& domain, const QString& info);
+    void didAbortWithError(const QString& description, qint64 code, const QString& domain,
+                           const QString& info);
 
 private:
     UserDefaults& m_defaults;

@@ -18,7 +18,9 @@ QFont capFont(double fontSize) {
     f.setStyleHint(QFont::SansSerif);
     return f;
 }
-QFont plusFont() { return S::font(10); }
+QFont plusFont() {
+    return S::font(10);
+}
 } // namespace
 
 QSizeF capSize(const QString& symbol, double fontSize) {
@@ -28,7 +30,8 @@ QSizeF capSize(const QString& symbol, double fontSize) {
     return {width + 2 * kPadding, height};
 }
 
-void paintCap(QPainter& painter, const QRectF& rect, const QString& symbol, const QPalette& palette, double fontSize) {
+void paintCap(QPainter& painter, const QRectF& rect, const QString& symbol, const QPalette& palette,
+              double fontSize) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
@@ -75,7 +78,8 @@ void paintGroup(QPainter& painter, const QPointF& topLeft, const QStringList& pa
             x += w + kSpacing;
         }
         const QSizeF cap = capSize(parts[i], fontSize);
-        paintCap(painter, QRectF(QPointF(x, topLeft.y() + (height - cap.height()) / 2), cap), parts[i], palette, fontSize);
+        paintCap(painter, QRectF(QPointF(x, topLeft.y() + (height - cap.height()) / 2), cap), parts[i],
+                 palette, fontSize);
         x += cap.width();
     }
 }
@@ -87,7 +91,9 @@ KeyCapView::KeyCapView(QString symbol, double fontSize, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize KeyCapView::sizeHint() const { return KeyCapPainting::capSize(m_symbol, m_fontSize).toSize(); }
+QSize KeyCapView::sizeHint() const {
+    return KeyCapPainting::capSize(m_symbol, m_fontSize).toSize();
+}
 
 void KeyCapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -113,5 +119,6 @@ QSize KeyCapGroupView::sizeHint() const {
 void KeyCapGroupView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QSizeF size = KeyCapPainting::groupSize(m_parts, m_fontSize);
-    KeyCapPainting::paintGroup(painter, QPointF(0, (height() - size.height()) / 2), m_parts, palette(), m_fontSize);
+    KeyCapPainting::paintGroup(painter, QPointF(0, (height() - size.height()) / 2), m_parts, palette(),
+                               m_fontSize);
 }

@@ -21,7 +21,8 @@ void paintGroup(QPainter& painter, const QPointF& topLeft, const QStringList& pa
 class KeyCapView : public QWidget {
     Q_OBJECT
 public:
-    explicit KeyCapView(QString symbol, double fontSize = KeyCapPainting::defaultFontSize, QWidget* parent = nullptr);
+    explicit KeyCapView(QString symbol, double fontSize = KeyCapPainting::defaultFontSize,
+                        QWidget* parent = nullptr);
     QString symbol() const { return m_symbol; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

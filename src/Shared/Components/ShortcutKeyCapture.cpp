@@ -10,11 +10,14 @@ ShortcutKeyCapture::ShortcutKeyCapture(ModifierDomain domain, ShortcutRecordingS
     : QObject(parent), m_domain(domain), m_suppression(suppression), m_onKeyDown(std::move(onKeyDown)) {}
 
 bool ShortcutKeyCapture::isClearKey(const KeyEvent& event) {
-    constexpr std::uint64_t modifiers = EventFlags::shift | EventFlags::control | EventFlags::option | EventFlags::command;
+    constexpr std::uint64_t modifiers =
+        EventFlags::shift | EventFlags::control | EventFlags::option | EventFlags::command;
     return (event.keyCode == 51 || event.keyCode == 117) && !(event.modifierFlags & modifiers);
 }
 
-ShortcutKeyCapture::~ShortcutKeyCapture() { stop(); }
+ShortcutKeyCapture::~ShortcutKeyCapture() {
+    stop();
+}
 
 void ShortcutKeyCapture::start() {
     if (m_active || !QCoreApplication::instance())

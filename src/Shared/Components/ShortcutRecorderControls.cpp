@@ -1,8 +1,8 @@
 #include "ShortcutRecorderControls.h"
 
 #include "KeyCapView.h"
-#include "ShortcutControlStyle.h"
 #include "Shared/Localization/L10n.h"
+#include "ShortcutControlStyle.h"
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
@@ -75,18 +75,23 @@ QSizeF ShortcutKeycapButton::labelSize() const {
         const QFontMetricsF metrics(S::font(12, QFont::Medium));
         return {std::max(m_label.minWidth, std::ceil(metrics.horizontalAdvance(m_label.text))), 22};
     }
-    case Label::Kind::keycaps: return KeyCapPainting::groupSize(m_label.parts);
-    case Label::Kind::placeholder: return EmptyShortcutCTAView::contentSize(m_label.text, m_label.minWidth);
+    case Label::Kind::keycaps:
+        return KeyCapPainting::groupSize(m_label.parts);
+    case Label::Kind::placeholder:
+        return EmptyShortcutCTAView::contentSize(m_label.text, m_label.minWidth);
     }
     return {};
 }
 
 QSize ShortcutKeycapButton::sizeHint() const {
     const QSizeF content = labelSize();
-    return QSize(int(std::ceil(content.width() + 2 * m_hPadding)), int(std::ceil(std::max(22.0, content.height()) + 2 * m_vPadding)));
+    return QSize(int(std::ceil(content.width() + 2 * m_hPadding)),
+                 int(std::ceil(std::max(22.0, content.height()) + 2 * m_vPadding)));
 }
 
-bool ShortcutKeycapButton::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+bool ShortcutKeycapButton::hitButton(const QPoint& pos) const {
+    return rect().contains(pos);
+}
 
 void ShortcutKeycapButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -112,15 +117,20 @@ void ShortcutKeycapButton::paintEvent(QPaintEvent*) {
     }
 
     const QSizeF content = labelSize();
-    const QRectF area((width() - content.width()) / 2, (height() - content.height()) / 2, content.width(), content.height());
+    const QRectF area((width() - content.width()) / 2, (height() - content.height()) / 2, content.width(),
+                      content.height());
     switch (m_label.kind) {
     case Label::Kind::prompt:
         painter.setFont(S::font(12, QFont::Medium));
         painter.setPen(accent);
         painter.drawText(area, Qt::AlignCenter, m_label.text);
         break;
-    case Label::Kind::keycaps: KeyCapPainting::paintGroup(painter, area.topLeft(), m_label.parts, palette()); break;
-    case Label::Kind::placeholder: EmptyShortcutCTAView::paint(painter, area, m_label.text, palette()); break;
+    case Label::Kind::keycaps:
+        KeyCapPainting::paintGroup(painter, area.topLeft(), m_label.parts, palette());
+        break;
+    case Label::Kind::placeholder:
+        EmptyShortcutCTAView::paint(painter, area, m_label.text, palette());
+        break;
     }
 }
 
@@ -133,9 +143,12 @@ QSizeF EmptyShortcutCTAView::contentSize(const QString& title, double minWidth) 
     return {std::max(minWidth, width), 22};
 }
 
-QSize EmptyShortcutCTAView::sizeHint() const { return contentSize(m_title, m_minWidth).toSize(); }
+QSize EmptyShortcutCTAView::sizeHint() const {
+    return contentSize(m_title, m_minWidth).toSize();
+}
 
-void EmptyShortcutCTAView::paint(QPainter& painter, const QRectF& rect, const QString& title, const QPalette& palette) {
+void EmptyShortcutCTAView::paint(QPainter& painter, const QRectF& rect, const QString& title,
+                                 const QPalette& palette) {
     const QFontMetricsF metrics(S::font(12, QFont::Medium));
     const double textWidth = std::ceil(metrics.horizontalAdvance(title));
     const double total = 11 + 5 + textWidth;
@@ -146,7 +159,8 @@ void EmptyShortcutCTAView::paint(QPainter& painter, const QRectF& rect, const QS
     painter.setFont(S::font(11, QFont::DemiBold));
     painter.drawText(QRectF(x, rect.y(), 11, rect.height()), Qt::AlignCenter, QStringLiteral("\u21A9"));
     painter.setFont(S::font(12, QFont::Medium));
-    painter.drawText(QRectF(x + 16, rect.y(), textWidth, rect.height()), Qt::AlignVCenter | Qt::AlignLeft, title);
+    painter.drawText(QRectF(x + 16, rect.y(), textWidth, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     title);
     painter.restore();
 }
 

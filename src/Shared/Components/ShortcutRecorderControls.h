@@ -16,14 +16,15 @@ public:
     struct Label {
         enum class Kind { prompt, keycaps, placeholder };
         Kind kind = Kind::placeholder;
-        QString text;       // prompt text or placeholder title
-        QStringList parts;  // key caps
+        QString text;      // prompt text or placeholder title
+        QStringList parts; // key caps
         double minWidth = 0;
         bool operator==(const Label&) const = default;
     };
 
     // The global recorder row uses the defaults; the single-key recorder's fixed paddings are the same.
-    explicit ShortcutKeycapButton(QWidget* parent = nullptr, double horizontalPadding = 6, double verticalPadding = 4);
+    explicit ShortcutKeycapButton(QWidget* parent = nullptr, double horizontalPadding = 6,
+                                  double verticalPadding = 4);
 
     void setRecording(bool recording);
     bool isRecording() const { return m_recording; }

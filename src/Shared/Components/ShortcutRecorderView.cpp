@@ -1,11 +1,11 @@
 #include "ShortcutRecorderView.h"
 
+#include "Shared/Localization/L10n.h"
 #include "ShortcutControlStyle.h"
 #include "ShortcutKeyCapture.h"
 #include "ShortcutRecorderControls.h"
 #include "ShortcutRecordingSuppression.h"
 #include "ShortcutValidationHighlight.h"
-#include "Shared/Localization/L10n.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
@@ -15,10 +15,12 @@
 
 namespace S = ShortcutControlStyle;
 
-ShortcutRecorderView::ShortcutRecorderView(Inputs inputs, QWidget* parent) : QWidget(parent), m_in(std::move(inputs)) {
+ShortcutRecorderView::ShortcutRecorderView(Inputs inputs, QWidget* parent)
+    : QWidget(parent), m_in(std::move(inputs)) {
     if (!m_in.suppression)
         m_in.suppression = ShortcutRecordingSuppression::shared();
-    m_capture = new ShortcutKeyCapture(m_in.domain, m_in.suppression, [this](const KeyEvent& e) { handleKey(e); }, this);
+    m_capture = new ShortcutKeyCapture(
+        m_in.domain, m_in.suppression, [this](const KeyEvent& e) { handleKey(e); }, this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
@@ -78,7 +80,9 @@ ShortcutRecorderView::ShortcutRecorderView(Inputs inputs, QWidget* parent) : QWi
     refresh();
 }
 
-ShortcutRecorderView::~ShortcutRecorderView() { stopRecording(); }
+ShortcutRecorderView::~ShortcutRecorderView() {
+    stopRecording();
+}
 
 void ShortcutRecorderView::refresh() {
     ShortcutKeycapButton::Label label;
@@ -87,12 +91,16 @@ void ShortcutRecorderView::refresh() {
     else if (m_in.shortcut)
         label = {ShortcutKeycapButton::Label::Kind::keycaps, {}, m_in.shortcut->displayParts(m_in.domain), 0};
     else
-        label = {ShortcutKeycapButton::Label::Kind::placeholder, L10n::PreferencesShortcuts::setShortcut(), {}, 104};
+        label = {ShortcutKeycapButton::Label::Kind::placeholder,
+                 L10n::PreferencesShortcuts::setShortcut(),
+                 {},
+                 104};
     m_button->setLabel(label);
     m_button->setRecording(m_isRecording);
     const bool editable = isInteractionEnabled();
     m_button->setEnabled(editable);
-    m_button->setToolTip(editable ? L10n::ShortcutRecorder::clickToRecord() : L10n::ShortcutRecorder::turnOnToEdit());
+    m_button->setToolTip(editable ? L10n::ShortcutRecorder::clickToRecord()
+                                  : L10n::ShortcutRecorder::turnOnToEdit());
     m_reset->setEnabled(editable && !m_isRecording && m_in.shortcut != m_in.defaultShortcut);
     if (m_switchCaption)
         m_switchCaption->setText(editable ? L10n::Common::on() : L10n::Common::off());

@@ -32,8 +32,8 @@ public:
         std::optional<bool> isEnabled; // nothing: no switch, always editable
         std::optional<ShortcutValidationIssue> validationIssue;
         std::function<bool(std::optional<ShortcutConfig>)> onShortcutChanged;
-        std::function<void(bool)> onEnabledChanged; // the switch was flipped
-        ModifierDomain domain = ModifierDomain::systemWide; // where the shortcut acts
+        std::function<void(bool)> onEnabledChanged;          // the switch was flipped
+        ModifierDomain domain = ModifierDomain::systemWide;  // where the shortcut acts
         ShortcutRecordingSuppression* suppression = nullptr; // default: the application's
     };
 

@@ -4,5 +4,9 @@ namespace {
 ShortcutRecordingSuppression* g_shared = nullptr;
 }
 
-ShortcutRecordingSuppression* ShortcutRecordingSuppression::shared() { return g_shared; }
-void ShortcutRecordingSuppression::setShared(ShortcutRecordingSuppression* suppression) { g_shared = suppression; }
+ShortcutRecordingSuppression* ShortcutRecordingSuppression::shared() {
+    return g_shared;
+}
+void ShortcutRecordingSuppression::setShared(ShortcutRecordingSuppression* suppression) {
+    g_shared = suppression;
+}

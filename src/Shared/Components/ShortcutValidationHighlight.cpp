@@ -36,7 +36,9 @@ void clear(const QString& id) {
     }
 }
 
-std::optional<QString> activeID() { return g_activeID; }
+std::optional<QString> activeID() {
+    return g_activeID;
+}
 } // namespace ShortcutValidationPopoverCoordinator
 
 namespace {
@@ -136,8 +138,12 @@ void ShortcutValidationHighlight::setIssue(const std::optional<ShortcutValidatio
     }
 }
 
-bool ShortcutValidationHighlight::isPopoverShown() const { return m_popover && m_popover->isVisible(); }
-QWidget* ShortcutValidationHighlight::popover() const { return m_popover; }
+bool ShortcutValidationHighlight::isPopoverShown() const {
+    return m_popover && m_popover->isVisible();
+}
+QWidget* ShortcutValidationHighlight::popover() const {
+    return m_popover;
+}
 
 void ShortcutValidationHighlight::showPopover() {
     delete m_popover;

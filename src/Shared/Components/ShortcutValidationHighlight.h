@@ -25,7 +25,8 @@ class ShortcutValidationHighlight : public QObject {
     Q_OBJECT
 public:
     // A button shown with an issue already present is tinted, without a popover.
-    ShortcutValidationHighlight(ShortcutKeycapButton* button, std::optional<ShortcutValidationIssue> issue = std::nullopt);
+    ShortcutValidationHighlight(ShortcutKeycapButton* button,
+                                std::optional<ShortcutValidationIssue> issue = std::nullopt);
     ~ShortcutValidationHighlight() override;
 
     void setIssue(const std::optional<ShortcutValidationIssue>& issue);

@@ -1,11 +1,11 @@
 #include "SingleKeyRecorderView.h"
 
+#include "Shared/Localization/L10n.h"
 #include "ShortcutControlStyle.h"
 #include "ShortcutKeyCapture.h"
 #include "ShortcutRecorderControls.h"
 #include "ShortcutRecordingSuppression.h"
 #include "ShortcutValidationHighlight.h"
-#include "Shared/Localization/L10n.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
@@ -20,9 +20,12 @@ std::vector<AnnotationToolBadge> badges(AnnotationToolContext context) {
     const AnnotationToolBadge screenshot{L10n::CaptureKind::screenshot(), S::blue()};
     const AnnotationToolBadge recording{L10n::CaptureKind::recording(), S::orange()};
     switch (context) {
-    case AnnotationToolContext::screenshotOnly: return {screenshot};
-    case AnnotationToolContext::recordingOnly: return {recording};
-    case AnnotationToolContext::both: return {screenshot, recording};
+    case AnnotationToolContext::screenshotOnly:
+        return {screenshot};
+    case AnnotationToolContext::recordingOnly:
+        return {recording};
+    case AnnotationToolContext::both:
+        return {screenshot, recording};
     }
     return {};
 }
@@ -58,10 +61,12 @@ private:
 
 } // namespace
 
-SingleKeyRecorderView::SingleKeyRecorderView(Inputs inputs, QWidget* parent) : QWidget(parent), m_in(std::move(inputs)) {
+SingleKeyRecorderView::SingleKeyRecorderView(Inputs inputs, QWidget* parent)
+    : QWidget(parent), m_in(std::move(inputs)) {
     if (!m_in.suppression)
         m_in.suppression = ShortcutRecordingSuppression::shared();
-    m_capture = new ShortcutKeyCapture(ModifierDomain::application, m_in.suppression, [this](const KeyEvent& e) { handleKey(e); }, this);
+    m_capture = new ShortcutKeyCapture(
+        ModifierDomain::application, m_in.suppression, [this](const KeyEvent& e) { handleKey(e); }, this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 2, 0, 2);
@@ -123,7 +128,9 @@ SingleKeyRecorderView::SingleKeyRecorderView(Inputs inputs, QWidget* parent) : Q
     refresh();
 }
 
-SingleKeyRecorderView::~SingleKeyRecorderView() { stopRecording(); }
+SingleKeyRecorderView::~SingleKeyRecorderView() {
+    stopRecording();
+}
 
 void SingleKeyRecorderView::refresh() {
     ShortcutKeycapButton::Label label;
@@ -132,16 +139,19 @@ void SingleKeyRecorderView::refresh() {
     else if (m_in.shortcut)
         label = {ShortcutKeycapButton::Label::Kind::keycaps, {}, {m_in.shortcut->toUpper()}, 0};
     else
-        label = {ShortcutKeycapButton::Label::Kind::placeholder, L10n::PreferencesShortcuts::setKey(), {}, 72};
+        label = {
+            ShortcutKeycapButton::Label::Kind::placeholder, L10n::PreferencesShortcuts::setKey(), {}, 72};
     m_button->setLabel(label);
     m_button->setRecording(m_isRecording);
     m_button->setEnabled(m_in.isEnabled);
-    m_button->setToolTip(m_in.isEnabled ? L10n::ShortcutRecorder::clickToRecord() : L10n::ShortcutRecorder::turnOnToEdit());
+    m_button->setToolTip(m_in.isEnabled ? L10n::ShortcutRecorder::clickToRecord()
+                                        : L10n::ShortcutRecorder::turnOnToEdit());
     m_reset->setEnabled(m_in.isEnabled && !m_isRecording && m_in.shortcut != m_in.defaultShortcut);
     const bool showUsedBy = m_in.isEnabled && !m_in.validationIssue && m_in.conflictingToolName;
     m_usedBy->setVisible(showUsedBy);
     if (showUsedBy)
-        m_usedBy->setText(QStringLiteral("\u26A0 ") + L10n::ShortcutRecorder::usedBy(*m_in.conflictingToolName));
+        m_usedBy->setText(QStringLiteral("\u26A0 ") +
+                          L10n::ShortcutRecorder::usedBy(*m_in.conflictingToolName));
     m_switchCaption->setText(m_in.isEnabled ? L10n::Common::on() : L10n::Common::off());
     if (!m_in.isEnabled) {
         auto* effect = new QGraphicsOpacityEffect(this);

@@ -4,18 +4,24 @@
 
 QString toRaw(CaptureType type) {
     switch (type) {
-    case CaptureType::screenshot: return QStringLiteral("screenshot");
-    case CaptureType::recording: return QStringLiteral("recording");
+    case CaptureType::screenshot:
+        return QStringLiteral("screenshot");
+    case CaptureType::recording:
+        return QStringLiteral("recording");
     }
     return {};
 }
 
 QString toRaw(AfterCaptureAction action) {
     switch (action) {
-    case AfterCaptureAction::showQuickAccess: return QStringLiteral("showQuickAccess");
-    case AfterCaptureAction::copyFile: return QStringLiteral("copyFile");
-    case AfterCaptureAction::save: return QStringLiteral("save");
-    case AfterCaptureAction::openAnnotate: return QStringLiteral("openAnnotate");
+    case AfterCaptureAction::showQuickAccess:
+        return QStringLiteral("showQuickAccess");
+    case AfterCaptureAction::copyFile:
+        return QStringLiteral("copyFile");
+    case AfterCaptureAction::save:
+        return QStringLiteral("save");
+    case AfterCaptureAction::openAnnotate:
+        return QStringLiteral("openAnnotate");
     }
     return {};
 }
@@ -26,10 +32,14 @@ QString displayName(CaptureType type) {
 
 QString displayName(AfterCaptureAction action) {
     switch (action) {
-    case AfterCaptureAction::showQuickAccess: return L10n::Actions::showQuickAccessOverlay();
-    case AfterCaptureAction::copyFile: return L10n::AfterCapture::copyFileAction();
-    case AfterCaptureAction::save: return L10n::AfterCapture::saveAction();
-    case AfterCaptureAction::openAnnotate: return L10n::AfterCapture::openAnnotateAction();
+    case AfterCaptureAction::showQuickAccess:
+        return L10n::Actions::showQuickAccessOverlay();
+    case AfterCaptureAction::copyFile:
+        return L10n::AfterCapture::copyFileAction();
+    case AfterCaptureAction::save:
+        return L10n::AfterCapture::saveAction();
+    case AfterCaptureAction::openAnnotate:
+        return L10n::AfterCapture::openAnnotateAction();
     }
     return {};
 }

@@ -42,7 +42,8 @@ TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
         if (!files.isEmpty())
             text = QString::fromUtf8(readTestFile(QDir(logs).filePath(files.first())));
     }
-    ASSERT_TRUE(text.contains(QStringLiteral("App launch sequence started {previousCrash=false}"))) << text.toStdString();
+    ASSERT_TRUE(text.contains(QStringLiteral("App launch sequence started {previousCrash=false}")))
+        << text.toStdString();
     // Lines of the launch gates (the database opening) may come before the header; the
     // coordinator's lines come after it.
     const qsizetype header = text.indexOf(QStringLiteral("=== SESSION START "));
@@ -59,9 +60,11 @@ TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
     t.restart();
     while (t.elapsed() < 5000 && !text.contains(QStringLiteral("Handling deeplink {action=openHistory}"))) {
         p.waitForFinished(100);
-        text = QString::fromUtf8(readTestFile(QDir(logs).filePath(QDir(logs).entryList({QStringLiteral("zelk_*.txt")}).first())));
+        text = QString::fromUtf8(
+            readTestFile(QDir(logs).filePath(QDir(logs).entryList({QStringLiteral("zelk_*.txt")}).first())));
     }
-    EXPECT_TRUE(text.contains(QStringLiteral("Handling deeplink {action=openHistory}"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Handling deeplink {action=openHistory}")))
+        << text.toStdString();
 
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(5000));
@@ -71,7 +74,8 @@ TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
     text = QString::fromUtf8(readTestFile(QDir(logs).filePath(files.first())));
     EXPECT_TRUE(text.contains(QStringLiteral("] App terminated normally\n")));
     // The clean quit cleared the crash flag.
-    const QByteArray defaults = readTestFile(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+    const QByteArray defaults =
+        readTestFile(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
     EXPECT_TRUE(defaults.contains("\"diagnostics.sessionActive\": false"));
 }
 

@@ -76,12 +76,11 @@ struct ViewModelFixture {
                                  std::optional<int>,
                                  std::optional<int>) { historyRows.push_back(url.fileName()); };
         handler = std::make_unique<PostCaptureActionHandler>(std::move(hd));
-        shortcuts =
-            std::make_unique<KeyboardShortcutManager>([this] {
-                KeyboardShortcutManager::Dependencies d;
-                d.defaults = &defaults;
-                return d;
-            }());
+        shortcuts = std::make_unique<KeyboardShortcutManager>([this] {
+            KeyboardShortcutManager::Dependencies d;
+            d.defaults = &defaults;
+            return d;
+        }());
 
         ScreenCaptureViewModel::Dependencies deps;
         deps.captureManager = manager.get();

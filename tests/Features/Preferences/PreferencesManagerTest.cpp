@@ -38,12 +38,14 @@ TEST_F(PreferencesManagerTest, FreshInstallReadsDefaultsAndFirstChangeWritesAllC
 }
 
 TEST_F(PreferencesManagerTest, SparseStoredMatrixFallsBackPerCell) {
-    defaults.set(PreferencesManager::afterCaptureActionsKey, QByteArray(R"({"copyFile":{"recording":true}})"));
+    defaults.set(PreferencesManager::afterCaptureActionsKey,
+                 QByteArray(R"({"copyFile":{"recording":true}})"));
     PreferencesManager m(defaults);
     EXPECT_TRUE(m.isActionEnabled(A::copyFile, T::recording));
     EXPECT_FALSE(m.isActionEnabled(A::copyFile, T::screenshot));
     EXPECT_TRUE(m.isActionEnabled(A::save, T::screenshot));
-    EXPECT_EQ(log.entries("After-capture actions loaded").at(0).context->value("actionCount"), QStringLiteral("1"));
+    EXPECT_EQ(log.entries("After-capture actions loaded").at(0).context->value("actionCount"),
+              QStringLiteral("1"));
 }
 
 TEST_F(PreferencesManagerTest, UnknownNamesAreWarnedAboutAndDroppedAtTheNextSave) {

@@ -1,11 +1,11 @@
 #include "Features/Shortcuts/ShortcutOverlayContent.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
+#include "ShortcutTestFixture.h"
 #include "support/FakeKeyboard.h"
 #include "support/FakeShortcutOwners.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
-#include "ShortcutTestFixture.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -19,7 +19,6 @@ namespace {
 
 class ContentTest : public ShortcutTestFixture {
 protected:
-
     const Item& item(const QString& id) {
         sections = ShortcutOverlayContentBuilder::buildSections(*globals, owners);
         for (const auto& s : sections)
@@ -31,8 +30,12 @@ protected:
     std::vector<ShortcutOverlaySection> sections;
 };
 
-Item::ShortcutDisplay caps(QStringList parts) { return Item::Keycaps{std::move(parts)}; }
-Item::ShortcutDisplay text(QString t) { return Item::Text{std::move(t)}; }
+Item::ShortcutDisplay caps(QStringList parts) {
+    return Item::Keycaps{std::move(parts)};
+}
+Item::ShortcutDisplay text(QString t) {
+    return Item::Text{std::move(t)};
+}
 
 } // namespace
 
@@ -47,8 +50,8 @@ TEST_F(ContentTest, EightSectionsWithDistinctRows) {
         for (const auto& i : s.items)
             rowIds.insert(i.id);
     }
-    EXPECT_EQ(ids, (std::vector<QString>{"capture", "recording", "tools", "history", "quick-access", "annotate-actions",
-                                         "annotate-tools", "annotate-reference"}));
+    EXPECT_EQ(ids, (std::vector<QString>{"capture", "recording", "tools", "history", "quick-access",
+                                         "annotate-actions", "annotate-tools", "annotate-reference"}));
     EXPECT_EQ(counts, (std::vector<size_t>{9, 5, 4, 2, 8, 5, 14, 9}));
     EXPECT_EQ(rowIds.size(), 56);
     EXPECT_EQ(built[6].items[0].id, "annotate-tool-crop");

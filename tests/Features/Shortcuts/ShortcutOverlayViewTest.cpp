@@ -1,13 +1,13 @@
-#include "Features/Shortcuts/ShortcutOverlayManager.h"
 #include "Features/Shortcuts/ShortcutOverlayView.h"
+#include "Features/Shortcuts/ShortcutOverlayManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 #include "Shared/Components/KeyCapView.h"
+#include "ShortcutTestFixture.h"
 #include "support/FakeKeyboard.h"
 #include "support/FakeShortcutOwners.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
-#include "ShortcutTestFixture.h"
 
 #include <QDir>
 #include <QLabel>
@@ -34,15 +34,15 @@ protected:
     bool recordingActive = false;
     int settingsOpened = 0;
     bool panelWasOpenWhenSettingsOpened = true;
-    std::unique_ptr<ShortcutOverlayManager> manager = std::make_unique<ShortcutOverlayManager>(ShortcutOverlayManager::Dependencies{
-        [this] { return ShortcutOverlayContentBuilder::buildSections(*globals, owners); },
-        [this] { return recordingActive; },
-        [this] {
-            ++settingsOpened;
-            panelWasOpenWhenSettingsOpened = manager->isVisible();
-        },
-        &monitor,
-        [] { return true; }});
+    std::unique_ptr<ShortcutOverlayManager> manager =
+        std::make_unique<ShortcutOverlayManager>(ShortcutOverlayManager::Dependencies{
+            [this] { return ShortcutOverlayContentBuilder::buildSections(*globals, owners); },
+            [this] { return recordingActive; },
+            [this] {
+                ++settingsOpened;
+                panelWasOpenWhenSettingsOpened = manager->isVisible();
+            },
+            &monitor, [] { return true; }});
 };
 
 } // namespace
@@ -52,14 +52,15 @@ TEST_F(CheatSheetTest, RendersEverySectionInOneCard) {
     globals->setShortcutEnabled(false, K::fullscreen);
     owners.cards[ShortcutOwner::CardAction::copy] = ShortcutConfig{8, command};
     owners.toolKeys[ShortcutOwner::Tool::rectangle] = "r";
-    ShortcutOverlayView view(ShortcutOverlayContentBuilder::buildSections(*globals, owners), [] {}, [] {});
+    ShortcutOverlayView view(
+        ShortcutOverlayContentBuilder::buildSections(*globals, owners), [] {}, [] {});
     view.resize(1280, 800);
     view.show();
     QTest::qWait(20);
     EXPECT_EQ(view.card()->width(), ShortcutOverlayView::cardWidth);
     EXPECT_LE(view.scrollArea()->height(), ShortcutOverlayView::maxScrollHeight);
-    for (const char* id : {"capture", "recording", "tools", "history", "quick-access", "annotate-actions", "annotate-tools",
-                           "annotate-reference"})
+    for (const char* id : {"capture", "recording", "tools", "history", "quick-access", "annotate-actions",
+                           "annotate-tools", "annotate-reference"})
         EXPECT_TRUE(view.findChild<QLabel*>(QStringLiteral("section-") + id)) << id;
     EXPECT_EQ(view.findChild<QLabel*>("section-capture")->text(), "CAPTURE");
     EXPECT_EQ(view.findChild<QWidget*>("global-area")->findChild<KeyCapGroupView*>()->parts(),

@@ -16,8 +16,12 @@ using Decision = ShortcutValidationDecision;
 
 namespace {
 
-ShortcutValidationIssue err(const QString& m) { return {ShortcutValidationSeverity::error, m}; }
-ShortcutValidationIssue warn(const QString& m) { return {ShortcutValidationSeverity::warning, m}; }
+ShortcutValidationIssue err(const QString& m) {
+    return {ShortcutValidationSeverity::error, m};
+}
+ShortcutValidationIssue warn(const QString& m) {
+    return {ShortcutValidationSeverity::warning, m};
+}
 
 class ValidationTest : public ::testing::Test {
 protected:
@@ -43,7 +47,9 @@ protected:
             "GSettings",
             {{"gnome-shell:show-screenshot-ui", "Show the screenshot UI", {{108, 0}, {1, command | shift}}},
              {"gnome-shell:screenshot", "Take a screenshot", {{108, shift}}},
-             {"gnome-shell:show-screen-recording-ui", "Show the screen recording UI", {{15, control | option | shift}}}}};
+             {"gnome-shell:show-screen-recording-ui",
+              "Show the screen recording UI",
+              {{15, control | option | shift}}}}};
     }
 };
 
@@ -52,7 +58,7 @@ protected:
 TEST_F(ValidationTest, GlobalShortcutRules) {
     gnomeDefaults();
     globals->setShortcut(K::fullscreen, ShortcutConfig{3, command | shift});
-    globals->setShortcut(K::ocr, ShortcutConfig{3, command | shift});       // same keys, later kind
+    globals->setShortcut(K::ocr, ShortcutConfig{3, command | shift}); // same keys, later kind
     globals->setShortcut(K::history, ShortcutConfig{4, command | option});
     globals->setShortcutEnabled(false, K::history);
     owners.editorActions[EditorAction::copyAndClose] = ShortcutConfig{8, control | shift}; // Super+Shift+C
@@ -74,8 +80,8 @@ TEST_F(ValidationTest, GlobalShortcutRules) {
         {"a cleared kind", ShortcutConfig::defaultOCR, K::videoEditor, Decision::allowed()},
         {"an editor action, in its own domain", ShortcutConfig{8, command | shift}, K::videoEditor,
          Decision::rejected(err("Already used by Copy & Close in Annotate Editor."))},
-        {"the same stored bits in the other domain are other keys", ShortcutConfig{8, control | shift}, K::videoEditor,
-         Decision::allowed()},
+        {"the same stored bits in the other domain are other keys", ShortcutConfig{8, control | shift},
+         K::videoEditor, Decision::allowed()},
         {"a switched-off editor action", ShortcutConfig{35, control}, K::videoEditor, Decision::allowed()},
         {"the desktop's area screenshot", ShortcutConfig{1, command | shift}, K::area,
          Decision::allowed(warn("Matches Show the screenshot UI. The desktop may win."))},
@@ -83,8 +89,10 @@ TEST_F(ValidationTest, GlobalShortcutRules) {
          Decision::allowed(warn("Matches Show the screenshot UI. The desktop may win."))},
         {"recording against the recording UI", ShortcutConfig{15, control | option | shift}, K::recording,
          Decision::allowed(warn("Matches Show the screen recording UI. The desktop may win."))},
-        {"recording is not compared with full-screen keys", ShortcutConfig{108, shift}, K::recording, Decision::allowed()},
-        {"a kind outside the four gets no desktop warning", ShortcutConfig{108, shift}, K::videoEditor, Decision::allowed()},
+        {"recording is not compared with full-screen keys", ShortcutConfig{108, shift}, K::recording,
+         Decision::allowed()},
+        {"a kind outside the four gets no desktop warning", ShortcutConfig{108, shift}, K::videoEditor,
+         Decision::allowed()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(service.validateGlobalShortcut(c.candidate, c.kind), c.expected) << c.name;
@@ -106,10 +114,12 @@ TEST_F(ValidationTest, SystemManagerConflictStateAndSettings) {
     EXPECT_FALSE(system.hasConflictingSystemShortcuts());
     globals->setShortcut(K::fullscreen, ShortcutConfig{108, shift});
     EXPECT_TRUE(system.hasConflictingSystemShortcuts());
-    EXPECT_TRUE(logger.contains("Desktop screenshot shortcut gnome-shell:screenshot matches Zelk Rovozizoro fullscreen shortcut"));
+    EXPECT_TRUE(logger.contains(
+        "Desktop screenshot shortcut gnome-shell:screenshot matches Zelk Rovozizoro fullscreen shortcut"));
     globals->setShortcutEnabled(false, K::fullscreen);
     EXPECT_FALSE(system.hasConflictingSystemShortcuts());
-    EXPECT_EQ(system.conflictDescriptions(K::fullscreen, ShortcutConfig{108, shift}), QStringList{"Take a screenshot"});
+    EXPECT_EQ(system.conflictDescriptions(K::fullscreen, ShortcutConfig{108, shift}),
+              QStringList{"Take a screenshot"});
     globals->disable(); // the master switch is not consulted
     globals->setShortcutEnabled(true, K::fullscreen);
     EXPECT_TRUE(system.hasConflictingSystemShortcuts());
@@ -134,10 +144,12 @@ TEST_F(ValidationTest, OverlayShortcutRules) {
               Decision::rejected(err("Already used by Application Recording.")));
     EXPECT_EQ(service.validateCaptureOverlayShortcut(OverlayShortcut{1, command | shift}, capture),
               Decision::allowed(warn("Matches Show the screenshot UI. The desktop may win.")));
-    EXPECT_EQ(service.validateCaptureOverlayShortcut(OverlayShortcut{1, command | shift}, OverlayKey::applicationRecording),
+    EXPECT_EQ(service.validateCaptureOverlayShortcut(OverlayShortcut{1, command | shift},
+                                                     OverlayKey::applicationRecording),
               Decision::allowed());
     owners.overlay[OverlayKey::applicationRecording] = OverlayShortcut{0, 0};
-    EXPECT_EQ(service.validateCaptureOverlayShortcut(OverlayShortcut{0, control | option}, capture), Decision::allowed());
+    EXPECT_EQ(service.validateCaptureOverlayShortcut(OverlayShortcut{0, control | option}, capture),
+              Decision::allowed());
 }
 
 TEST_F(ValidationTest, EditorCardAndToolRules) {
@@ -147,10 +159,12 @@ TEST_F(ValidationTest, EditorCardAndToolRules) {
     EXPECT_EQ(service.validateAnnotateActionShortcut(ShortcutConfig{8, command}, EditorAction::copyAndClose),
               Decision::allowed());
     // The area hot key Super+Shift+A is control+shift+A in our windows.
-    EXPECT_EQ(service.validateAnnotateActionShortcut(ShortcutConfig{0, control | shift}, EditorAction::togglePin),
-              Decision::rejected(err("Already used by Rovozizoro.")));
-    EXPECT_EQ(service.validateAnnotateActionShortcut(ShortcutConfig{0, command | shift}, EditorAction::togglePin),
-              Decision::allowed());
+    EXPECT_EQ(
+        service.validateAnnotateActionShortcut(ShortcutConfig{0, control | shift}, EditorAction::togglePin),
+        Decision::rejected(err("Already used by Rovozizoro.")));
+    EXPECT_EQ(
+        service.validateAnnotateActionShortcut(ShortcutConfig{0, command | shift}, EditorAction::togglePin),
+        Decision::allowed());
 
     owners.cards[CardAction::copy] = ShortcutConfig{8, command};
     owners.cards[CardAction::edit] = ShortcutConfig{14, command};
@@ -158,18 +172,21 @@ TEST_F(ValidationTest, EditorCardAndToolRules) {
     const CardAction pin = CardAction::pinToScreen;
     EXPECT_EQ(service.validateQuickAccessActionShortcut(ShortcutConfig{1, function | command}, pin),
               Decision::rejected(err("The fn key is not supported for card shortcuts.")));
-    EXPECT_EQ(service.validateQuickAccessActionShortcut(ShortcutConfig{1, shift}, pin),
-              Decision::rejected(err("Add Ctrl, Alt, or Super. Card shortcuts capture the key while you hover.")));
+    EXPECT_EQ(
+        service.validateQuickAccessActionShortcut(ShortcutConfig{1, shift}, pin),
+        Decision::rejected(err("Add Ctrl, Alt, or Super. Card shortcuts capture the key while you hover.")));
     EXPECT_EQ(service.validateQuickAccessActionShortcut(ShortcutConfig{8, command}, pin),
               Decision::rejected(err("Already used by Copy.")));
-    EXPECT_EQ(service.validateQuickAccessActionShortcut(ShortcutConfig{14, command}, pin), Decision::allowed());
+    EXPECT_EQ(service.validateQuickAccessActionShortcut(ShortcutConfig{14, command}, pin),
+              Decision::allowed());
     EXPECT_EQ(service.validateQuickAccessActionShortcut(ShortcutConfig{0, control | shift}, pin),
               Decision::allowed(warn("Overrides Rovozizoro while you hover a card.")));
 
     owners.toolKeys[Tool::rectangle] = "r";
     owners.toolKeys[Tool::oval] = "o";
     owners.disabledTools.insert(Tool::oval);
-    EXPECT_EQ(service.validateAnnotateToolShortcut("r", Tool::arrow), Decision::rejected(err("Already used by Rectangle.")));
+    EXPECT_EQ(service.validateAnnotateToolShortcut("r", Tool::arrow),
+              Decision::rejected(err("Already used by Rectangle.")));
     EXPECT_EQ(service.validateAnnotateToolShortcut("R", Tool::arrow), Decision::allowed());
     EXPECT_EQ(service.validateAnnotateToolShortcut("r", Tool::rectangle), Decision::allowed());
     EXPECT_EQ(service.validateAnnotateToolShortcut("o", Tool::arrow), Decision::allowed());

@@ -2,9 +2,9 @@
 #include "Platform/Database/DatabasePool.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -26,9 +26,10 @@ protected:
     }
 
     qint64 count() {
-        return pool->read<qint64>([](DatabaseConnection& db) {
-                       return db.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM item"));
-                   })
+        return pool
+            ->read<qint64>([](DatabaseConnection& db) {
+                return db.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM item"));
+            })
             .value_or(-1);
     }
 
@@ -50,8 +51,9 @@ TEST_F(DatabaseLayerTest, ValuesRoundTripInTheirStoredForms) {
     const QString name = QStringLiteral("x'); DROP TABLE item; --");
     ASSERT_TRUE(pool->writeTransaction([&](DatabaseConnection& db) {
         return db.execute(QStringLiteral("INSERT INTO item VALUES (?, ?, ?, ?, ?, ?)"),
-                          {DatabaseValues::from(id), name, DatabaseValues::from(at), DatabaseValues::from(qint64(1) << 40),
-                           DatabaseValues::from(0.25), DatabaseValues::from(true)});
+                          {DatabaseValues::from(id), name, DatabaseValues::from(at),
+                           DatabaseValues::from(qint64(1) << 40), DatabaseValues::from(0.25),
+                           DatabaseValues::from(true)});
     }));
     auto raw = pool->read<std::optional<DatabaseRow>>([](DatabaseConnection& db) {
         return db.fetchOne(QStringLiteral("SELECT typeof(id) AS t, length(id) AS n, at, flag FROM item"));
@@ -77,7 +79,8 @@ TEST_F(DatabaseLayerTest, ValuesRoundTripInTheirStoredForms) {
 
 TEST_F(DatabaseLayerTest, ReadersRefuseMissingNullAndMismatchedValues) {
     ASSERT_TRUE(pool->writeTransaction([](DatabaseConnection& db) {
-        return db.execute(QStringLiteral("INSERT INTO item (id, name, at, size) VALUES ('not-a-uuid', NULL, 'soon', 'big')"));
+        return db.execute(QStringLiteral(
+            "INSERT INTO item (id, name, at, size) VALUES ('not-a-uuid', NULL, 'soon', 'big')"));
     }));
     auto row = pool->read<std::optional<DatabaseRow>>(
         [](DatabaseConnection& db) { return db.fetchOne(QStringLiteral("SELECT * FROM item")); });
@@ -239,13 +242,14 @@ TEST_F(DatabaseLayerTest, MigratorAppliesEachMigrationOnceWithItsBookkeepingInOn
 
     // A failing migration leaves neither its table nor its bookkeeping row, and runs again next time.
     bool fail = true;
-    migrator.registerMigration(QStringLiteral("two"), [&](DatabaseConnection& db) -> std::expected<void, DatabaseError> {
-        if (auto r = db.execute(QStringLiteral("CREATE TABLE b (x)")); !r)
-            return r;
-        if (fail)
-            return db.execute(QStringLiteral("INSERT INTO missing VALUES (1)"));
-        return {};
-    });
+    migrator.registerMigration(QStringLiteral("two"),
+                               [&](DatabaseConnection& db) -> std::expected<void, DatabaseError> {
+                                   if (auto r = db.execute(QStringLiteral("CREATE TABLE b (x)")); !r)
+                                       return r;
+                                   if (fail)
+                                       return db.execute(QStringLiteral("INSERT INTO missing VALUES (1)"));
+                                   return {};
+                               });
     EXPECT_FALSE(migrator.migrate(*pool));
     EXPECT_EQ(migrator.appliedIdentifiers(*pool).value(), QStringList{QStringLiteral("one")});
     auto tableB = pool->read<qint64>([](DatabaseConnection& db) {
@@ -254,7 +258,8 @@ TEST_F(DatabaseLayerTest, MigratorAppliesEachMigrationOnceWithItsBookkeepingInOn
     EXPECT_EQ(tableB.value(), 0);
     fail = false;
     ASSERT_TRUE(migrator.migrate(*pool));
-    EXPECT_EQ(migrator.appliedIdentifiers(*pool).value(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    EXPECT_EQ(migrator.appliedIdentifiers(*pool).value(),
+              (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     EXPECT_EQ(firstRuns, 1);
 }
 
@@ -297,12 +302,13 @@ TEST_P(DatabaseCrashTest, KilledWriterLeavesEveryCommittedRow) {
 
     auto reopened = DatabasePool::open(path);
     ASSERT_TRUE(reopened) << reopened.error().localizedDescription().toStdString();
-    auto check = (*reopened)->read<QString>([](DatabaseConnection& db) -> std::expected<QString, DatabaseError> {
-        auto row = db.fetchOne(QStringLiteral("PRAGMA integrity_check"));
-        if (!row)
-            return std::unexpected(row.error());
-        return (*row)->text(QStringLiteral("integrity_check"));
-    });
+    auto check =
+        (*reopened)->read<QString>([](DatabaseConnection& db) -> std::expected<QString, DatabaseError> {
+            auto row = db.fetchOne(QStringLiteral("PRAGMA integrity_check"));
+            if (!row)
+                return std::unexpected(row.error());
+            return (*row)->text(QStringLiteral("integrity_check"));
+        });
     EXPECT_EQ(check.value(), QStringLiteral("ok"));
     auto stats = (*reopened)->read<std::optional<DatabaseRow>>([](DatabaseConnection& db) {
         return db.fetchOne(QStringLiteral("SELECT COUNT(*) AS n, MIN(id) AS lo, MAX(id) AS hi FROM item"));

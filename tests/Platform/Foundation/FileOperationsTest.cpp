@@ -12,16 +12,20 @@ TEST(FileOperations, WriteAtomicallyReplacesContentWholeAndReportsAMissingFolder
     ASSERT_TRUE(FileOperations::writeAtomically(path, "first"));
     ASSERT_TRUE(FileOperations::writeAtomically(path, "second"));
     EXPECT_EQ(readTestFile(path), QByteArray("second"));
-    const auto missing = FileOperations::writeAtomically(home.filePath(QStringLiteral("no/such/doc.txt")), "x");
+    const auto missing =
+        FileOperations::writeAtomically(home.filePath(QStringLiteral("no/such/doc.txt")), "x");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().code, FileOperationError::Code::NotFound);
 }
 
 TEST(FileOperations, ReservedNamesAreNeverTakenTwice) {
     TempHome home;
-    const auto a = FileOperations::reserveUniqueFile(home.path(), QStringLiteral("Shot"), QStringLiteral("png"));
-    const auto b = FileOperations::reserveUniqueFile(home.path(), QStringLiteral("Shot"), QStringLiteral("png"));
-    const auto c = FileOperations::reserveUniqueFile(home.path(), QStringLiteral("Shot"), QStringLiteral("png"));
+    const auto a =
+        FileOperations::reserveUniqueFile(home.path(), QStringLiteral("Shot"), QStringLiteral("png"));
+    const auto b =
+        FileOperations::reserveUniqueFile(home.path(), QStringLiteral("Shot"), QStringLiteral("png"));
+    const auto c =
+        FileOperations::reserveUniqueFile(home.path(), QStringLiteral("Shot"), QStringLiteral("png"));
     ASSERT_TRUE(a && b && c);
     EXPECT_EQ(QFileInfo(*a).fileName(), QStringLiteral("Shot.png"));
     EXPECT_EQ(QFileInfo(*b).fileName(), QStringLiteral("Shot 2.png"));

@@ -43,9 +43,11 @@ TEST(NotificationCenter, DeliversByNameAndSenderAndForgetsDestroyedContexts) {
     center.addObserver(QStringLiteral("a"), context, [&](const Notification& n) {
         seen << QStringLiteral("ctx:") + n.userInfo.value(QStringLiteral("v")).toString();
     });
-    center.addObserver(QStringLiteral("a"), nullptr, [&](const Notification&) { seen << QStringLiteral("from sender"); },
-                       &sender);
-    const auto token = center.addObserver(QStringLiteral("b"), nullptr, [&](const Notification&) { seen << "b"; });
+    center.addObserver(
+        QStringLiteral("a"), nullptr, [&](const Notification&) { seen << QStringLiteral("from sender"); },
+        &sender);
+    const auto token =
+        center.addObserver(QStringLiteral("b"), nullptr, [&](const Notification&) { seen << "b"; });
     center.post(QStringLiteral("a"), nullptr, {{QStringLiteral("v"), 1}});
     center.post(QStringLiteral("a"), &sender, {{QStringLiteral("v"), 2}});
     center.removeObserver(token);

@@ -32,9 +32,9 @@ TEST_F(UserDefaultsTest, EveryKindRoundTripsThroughTheFileWithItsType) {
     UserDefaults d(path);
     EXPECT_TRUE(d.loadError().isEmpty());
     const std::pair<const char*, QMetaType::Type> kinds[] = {
-        {"bool", QMetaType::Bool},         {"int", QMetaType::LongLong},      {"big", QMetaType::LongLong},
-        {"double", QMetaType::Double},     {"string", QMetaType::QString},    {"data", QMetaType::QByteArray},
-        {"date", QMetaType::QDateTime},    {"array", QMetaType::QVariantList}, {"dict", QMetaType::QVariantMap},
+        {"bool", QMetaType::Bool},      {"int", QMetaType::LongLong},       {"big", QMetaType::LongLong},
+        {"double", QMetaType::Double},  {"string", QMetaType::QString},     {"data", QMetaType::QByteArray},
+        {"date", QMetaType::QDateTime}, {"array", QMetaType::QVariantList}, {"dict", QMetaType::QVariantMap},
     };
     for (const auto& [key, type] : kinds)
         EXPECT_EQ(d.object(QString::fromLatin1(key)).typeId(), type) << key;
@@ -68,7 +68,7 @@ TEST_F(UserDefaultsTest, StrictReadersTellNumbersFromTexts) {
     d.set(QStringLiteral("one"), 1);
     d.set(QStringLiteral("text"), QStringLiteral("true"));
     d.set(QStringLiteral("half"), 2.5);
-    EXPECT_EQ(d.optionalBool(QStringLiteral("one")), true);        // a stored integer 1 is true
+    EXPECT_EQ(d.optionalBool(QStringLiteral("one")), true);          // a stored integer 1 is true
     EXPECT_EQ(d.optionalBool(QStringLiteral("text")), std::nullopt); // a text never is a Boolean
     EXPECT_TRUE(d.boolValue(QStringLiteral("text")));                // the lenient reader takes "true"
     EXPECT_EQ(d.optionalInteger(QStringLiteral("half")), std::nullopt);

@@ -6,8 +6,8 @@ namespace {
 
 struct Layout {
     const char* name;
-    QRect primary;           // in root coordinates
-    QList<QRect> others;     // further monitors, in root coordinates
+    QRect primary;       // in root coordinates
+    QList<QRect> others; // further monitors, in root coordinates
 };
 
 class ScreenSpaceLayouts : public ::testing::TestWithParam<Layout> {};
@@ -30,9 +30,11 @@ INSTANTIATE_TEST_SUITE_P(
     Monitors, ScreenSpaceLayouts,
     ::testing::Values(Layout{"single", QRect(0, 0, 1920, 1080), {}},
                       Layout{"second right, taller", QRect(0, 0, 1920, 1080), {QRect(1920, 0, 2560, 1440)}},
-                      Layout{"primary not at root origin", QRect(1280, 400, 1920, 1080),
+                      Layout{"primary not at root origin",
+                             QRect(1280, 400, 1920, 1080),
                              {QRect(0, 0, 1280, 1024), QRect(3200, 0, 1080, 1920)}},
-                      Layout{"monitor above primary", QRect(0, 1200, 1920, 1080), {QRect(0, 0, 1920, 1200)}}));
+                      Layout{
+                          "monitor above primary", QRect(0, 1200, 1920, 1080), {QRect(0, 0, 1920, 1200)}}));
 
 TEST(ScreenSpace, PrimaryFrameIsAtTheOriginOfTheYUpSpace) {
     const ScreenSpace space(QRect(1280, 400, 1920, 1080));

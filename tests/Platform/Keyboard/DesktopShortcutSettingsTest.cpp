@@ -10,7 +10,8 @@ TEST(DesktopAccelerators, GtkAndKdeFormsInTheSystemWideDomain) {
     EXPECT_EQ(DesktopAccelerators::fromGtk("<Shift>Print"), (ShortcutConfig{108, shift}));
     EXPECT_EQ(DesktopAccelerators::fromGtk("<Super><Shift>s"), (ShortcutConfig{1, command | shift}));
     EXPECT_EQ(DesktopAccelerators::fromGtk("<Primary><Alt>R"), (ShortcutConfig{15, control | option}));
-    EXPECT_EQ(DesktopAccelerators::fromGtk("<Ctrl><Shift><Alt>R"), (ShortcutConfig{15, control | option | shift}));
+    EXPECT_EQ(DesktopAccelerators::fromGtk("<Ctrl><Shift><Alt>R"),
+              (ShortcutConfig{15, control | option | shift}));
     EXPECT_FALSE(DesktopAccelerators::fromGtk(""));
     EXPECT_FALSE(DesktopAccelerators::fromGtk("disabled"));
     EXPECT_FALSE(DesktopAccelerators::fromGtk("<Bogus>a"));
@@ -25,7 +26,8 @@ TEST(LinuxDesktopShortcutSettings, ReadsSpectacleShortcutsOfKde) {
     writeTestFile(path, "[kwin]\nExpose=Ctrl+F9,Ctrl+F9,Toggle Present Windows\n\n"
                         "[org.kde.spectacle.desktop]\n"
                         "FullScreenScreenShot=Shift+Print,Shift+Print,Capture Entire Desktop\n"
-                        "RectangularRegionScreenShot=Meta+Shift+Print\tMeta+Shift+S,Meta+Shift+Print,Capture Rectangular Region\n"
+                        "RectangularRegionScreenShot=Meta+Shift+Print\tMeta+Shift+S,Meta+Shift+Print,Capture "
+                        "Rectangular Region\n"
                         "RecordRegion=none,Meta+Shift+R,Record Rectangular Region\n"
                         "Unrelated=Meta+U,none,Something\n");
     LinuxDesktopShortcutSettings settings(path);

@@ -1,5 +1,5 @@
-#include "Platform/Keyboard/KeyCodeTable.h"
 #include "Platform/Keyboard/ShortcutConfig.h"
+#include "Platform/Keyboard/KeyCodeTable.h"
 #include "Platform/Keyboard/XkbKeyboardLayout.h"
 #include "support/FakeKeyboard.h"
 
@@ -25,8 +25,9 @@ TEST(ShortcutConfig, JsonRoundTripAndStrictDecoding) {
     EXPECT_EQ(ShortcutConfig::fromJson(R"({"keyCode":0,"modifiers":768})"), ShortcutConfig::defaultArea);
     EXPECT_EQ(ShortcutConfig::fromJson(R"({"modifiers":4294967295,"keyCode":4294967295})"),
               (ShortcutConfig{4294967295u, 4294967295u}));
-    for (const char* bad : {"null", R"({"keyCode":0})", R"({"keyCode":-1,"modifiers":0})", R"({"keyCode":"0","modifiers":0})",
-                            R"({"keyCode":4294967296,"modifiers":0})", R"({"keyCode":1.5,"modifiers":0})", "[0,768]", ""})
+    for (const char* bad :
+         {"null", R"({"keyCode":0})", R"({"keyCode":-1,"modifiers":0})", R"({"keyCode":"0","modifiers":0})",
+          R"({"keyCode":4294967296,"modifiers":0})", R"({"keyCode":1.5,"modifiers":0})", "[0,768]", ""})
         EXPECT_FALSE(ShortcutConfig::fromJson(bad)) << bad;
 }
 
@@ -46,16 +47,17 @@ TEST(ShortcutConfig, DisplayPartsNameTheKeysOfTheirDomain) {
 
 TEST(ShortcutConfig, FixedKeyNames) {
     const std::vector<std::pair<std::uint32_t, QString>> cases{
-        {0, "A"}, {10, "?"}, {18, "1"}, {23, "5"}, {24, "="}, {36, "\u21A9"}, {49, "Space"}, {50, "`"},
-        {51, "\u232B"}, {53, "\u238B"}, {63, "fn"}, {76, "\u21A9"}, {122, "F1"}, {109, "F10"}, {103, "F11"},
-        {90, "F20"}, {115, "\u2196"}, {117, "\u2326"}, {126, "\u2191"}, {52, "?"}, {127, "?"}, {500, "?"},
-        {108, "Print"}, {114, "Insert"}};
+        {0, "A"},        {10, "?"},    {18, "1"},      {23, "5"},      {24, "="},       {36, "\u21A9"},
+        {49, "Space"},   {50, "`"},    {51, "\u232B"}, {53, "\u238B"}, {63, "fn"},      {76, "\u21A9"},
+        {122, "F1"},     {109, "F10"}, {103, "F11"},   {90, "F20"},    {115, "\u2196"}, {117, "\u2326"},
+        {126, "\u2191"}, {52, "?"},    {127, "?"},     {500, "?"},     {108, "Print"},  {114, "Insert"}};
     for (const auto& [code, name] : cases)
         EXPECT_EQ(ShortcutConfig::keyCodeToString(code), name) << code;
 }
 
 TEST(ShortcutConfig, RecordingFromKeyEvents) {
-    EXPECT_EQ(ShortcutConfig::fromEvent(keyDown(0, EventFlags::command | EventFlags::shift)), ShortcutConfig::defaultArea);
+    EXPECT_EQ(ShortcutConfig::fromEvent(keyDown(0, EventFlags::command | EventFlags::shift)),
+              ShortcutConfig::defaultArea);
     EXPECT_FALSE(ShortcutConfig::fromEvent(keyDown(0, 0)));
     EXPECT_FALSE(ShortcutConfig::fromEvent(keyDown(0, EventFlags::capsLock)));
     KeyEvent up = keyDown(0, EventFlags::command);
@@ -135,16 +137,27 @@ TEST(ShortcutConfig, KeyNamesFollowTheLayout) {
     auto fr = XkbKeyboardLayout::fromNames("fr");
     ASSERT_TRUE(us && fr);
     const std::vector<LayoutCase> cases{
-        {"us", 0, "A", "a"},      {"us", 12, "Q", "q"},     {"us", 18, "1", "1"},  {"us", 10, "<", "<"},
-        {"us", 49, "Space", " "}, {"us", 36, "\u21A9", "\r"}, {"us", 123, "\u2190", QString(QChar(0xF702))},
-        {"fr", 0, "Q", "q"},      {"fr", 12, "A", "a"},     {"fr", 13, "Z", "z"},  {"fr", 46, ",", ","},
-        {"fr", 18, "&", "&"},     {"fr", 33, "^", "^"},     {"fr", 96, "F5", QString(QChar(0xF708))},
+        {"us", 0, "A", "a"},
+        {"us", 12, "Q", "q"},
+        {"us", 18, "1", "1"},
+        {"us", 10, "<", "<"},
+        {"us", 49, "Space", " "},
+        {"us", 36, "\u21A9", "\r"},
+        {"us", 123, "\u2190", QString(QChar(0xF702))},
+        {"fr", 0, "Q", "q"},
+        {"fr", 12, "A", "a"},
+        {"fr", 13, "Z", "z"},
+        {"fr", 46, ",", ","},
+        {"fr", 18, "&", "&"},
+        {"fr", 33, "^", "^"},
+        {"fr", 96, "F5", QString(QChar(0xF708))},
     };
     for (const LayoutCase& c : cases) {
         ScopedKeyboardLayout scope(QString(c.layout) == "us" ? us.get() : fr.get());
         EXPECT_EQ(ShortcutConfig::keyCodeToDisplayString(c.keyCode), QString::fromUtf8(c.display))
             << c.layout << " " << c.keyCode;
-        EXPECT_EQ((ShortcutConfig{c.keyCode, command}).menuKeyEquivalent(), c.menu) << c.layout << " " << c.keyCode;
+        EXPECT_EQ((ShortcutConfig{c.keyCode, command}).menuKeyEquivalent(), c.menu)
+            << c.layout << " " << c.keyCode;
     }
     ScopedKeyboardLayout scope(fr.get());
     EXPECT_EQ(ShortcutConfig::defaultArea.displayString(sys), "Super Shift Q");

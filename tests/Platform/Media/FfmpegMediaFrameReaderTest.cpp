@@ -8,7 +8,8 @@ namespace {
 
 bool runFfmpeg(const QStringList& arguments) {
     QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments);
+    p.start(QStringLiteral("ffmpeg"),
+            QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments);
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -20,7 +21,8 @@ double difference(const QImage& a, const QImage& b) {
     for (int row = 0; row < x.height(); ++row)
         for (int col = 0; col < x.width(); ++col) {
             const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            sum +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * x.width() * x.height());
 }
@@ -30,9 +32,10 @@ protected:
     void SetUp() override {
         plain = dir.filePath(QStringLiteral("plain.mp4"));
         rotated = dir.filePath(QStringLiteral("rotated.mp4"));
-        ASSERT_TRUE(runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                               QStringLiteral("testsrc=size=640x360:rate=10:duration=2"), QStringLiteral("-c:v"),
-                               QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("2"), plain}));
+        ASSERT_TRUE(
+            runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("testsrc=size=640x360:rate=10:duration=2"), QStringLiteral("-c:v"),
+                       QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("2"), plain}));
         ASSERT_TRUE(runFfmpeg({QStringLiteral("-i"), plain, QStringLiteral("-c"), QStringLiteral("copy"),
                                QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90"), rotated}));
     }
@@ -40,8 +43,8 @@ protected:
     // The frame as the ffmpeg tool shows it (it applies the rotation itself).
     QImage reference(const QString& movie, const QString& at) {
         const QString png = dir.filePath(QStringLiteral("ref.png"));
-        EXPECT_TRUE(runFfmpeg({QStringLiteral("-ss"), at, QStringLiteral("-i"), movie, QStringLiteral("-frames:v"),
-                               QStringLiteral("1"), png}));
+        EXPECT_TRUE(runFfmpeg({QStringLiteral("-ss"), at, QStringLiteral("-i"), movie,
+                               QStringLiteral("-frames:v"), QStringLiteral("1"), png}));
         return QImage(png);
     }
 
@@ -56,7 +59,8 @@ TEST_F(FfmpegMediaFrameReaderTest, FrameFitsTheBoxAndMatchesTheShownFrame) {
     EXPECT_EQ(frame->size(), QSize(416, 234));
     EXPECT_LT(difference(*frame, reference(plain, QStringLiteral("1"))), 12.0);
     // The clock of the test pattern moves: another time gives another picture.
-    EXPECT_GT(difference(*frame, reference(plain, QStringLiteral("0"))), difference(*frame, reference(plain, QStringLiteral("1"))));
+    EXPECT_GT(difference(*frame, reference(plain, QStringLiteral("0"))),
+              difference(*frame, reference(plain, QStringLiteral("1"))));
 }
 
 TEST_F(FfmpegMediaFrameReaderTest, HonoursTheTrackRotation) {

@@ -1,5 +1,5 @@
-#include "Platform/Foundation/UserDefaults.h"
 #include "Services/Appearance/ThemeManager.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "support/FakeSystemAppearance.h"
 #include "support/TempHome.h"
 

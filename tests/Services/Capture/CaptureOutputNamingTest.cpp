@@ -11,7 +11,9 @@
 namespace {
 
 // 14 December 2026, 05:46:07.123 local time.
-QDateTime sampleDate() { return QDateTime(QDate(2026, 12, 14), QTime(5, 46, 7, 123)); }
+QDateTime sampleDate() {
+    return QDateTime(QDate(2026, 12, 14), QTime(5, 46, 7, 123));
+}
 
 struct NamingCase {
     const char* templ;
@@ -30,7 +32,8 @@ protected:
 TEST_F(CaptureOutputNamingTest, TemplatesResolveToSafeBaseNames) {
     const NamingCase cases[] = {
         {"screenshot-{dateCompact}-{timeCompact}", nullptr, "screenshot-20261214-054607"},
-        {"{year}|{yearShort}|{year_short}|{yy}|{month}|{monthName}|{monthShort}", nullptr, "2026_26_26_26_12_December_Dec"},
+        {"{year}|{yearShort}|{year_short}|{yy}|{month}|{monthName}|{monthShort}", nullptr,
+         "2026_26_26_26_12_December_Dec"},
         {"{month_name} {month_short} {day} {date} {time} {datetime} {ms}", nullptr,
          "December Dec 14 2026-12-14 05-46-07 2026-12-14_05-46-07 123"},
         {"{type}", nullptr, "screenshot"},
@@ -54,12 +57,13 @@ TEST_F(CaptureOutputNamingTest, TemplatesResolveToSafeBaseNames) {
         CaptureContext context;
         if (c.appName)
             context.appName = QString::fromUtf8(c.appName);
-        EXPECT_EQ(CaptureOutputNaming::resolveTemplateBaseName(QString::fromUtf8(c.templ), CaptureOutputKind::screenshot,
-                                                               sampleDate(), context),
+        EXPECT_EQ(CaptureOutputNaming::resolveTemplateBaseName(
+                      QString::fromUtf8(c.templ), CaptureOutputKind::screenshot, sampleDate(), context),
                   QString::fromUtf8(c.expected))
             << c.templ;
     }
-    EXPECT_EQ(CaptureOutputNaming::parseTemplate("{timestamp}", CaptureOutputKind::recording, QDateTime::fromSecsSinceEpoch(1700000000), {}),
+    EXPECT_EQ(CaptureOutputNaming::parseTemplate("{timestamp}", CaptureOutputKind::recording,
+                                                 QDateTime::fromSecsSinceEpoch(1700000000), {}),
               "1700000000");
 }
 
@@ -67,15 +71,18 @@ TEST_F(CaptureOutputNamingTest, StoredTemplatesAndCustomNames) {
     TempHome home;
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath("d.json"));
-    EXPECT_EQ(CaptureOutputNaming::resolveBaseName(std::nullopt, CaptureOutputKind::recording, sampleDate(), {}, defaults),
+    EXPECT_EQ(CaptureOutputNaming::resolveBaseName(std::nullopt, CaptureOutputKind::recording, sampleDate(),
+                                                   {}, defaults),
               "recording-20261214-054607");
     defaults.set("screenshot.fileNameTemplate", "   \n ");
     EXPECT_EQ(CaptureOutputNaming::resolvedTemplate(CaptureOutputKind::screenshot, defaults),
               "screenshot-{dateCompact}-{timeCompact}");
     defaults.set("screenshot.fileNameTemplate", "shot-{day}");
-    EXPECT_EQ(CaptureOutputNaming::resolveBaseName(QString("..."), CaptureOutputKind::screenshot, sampleDate(), {}, defaults),
+    EXPECT_EQ(CaptureOutputNaming::resolveBaseName(QString("..."), CaptureOutputKind::screenshot,
+                                                   sampleDate(), {}, defaults),
               "shot-14");
-    EXPECT_EQ(CaptureOutputNaming::resolveBaseName(QString("My {day}"), CaptureOutputKind::screenshot, sampleDate(), {}, defaults),
+    EXPECT_EQ(CaptureOutputNaming::resolveBaseName(QString("My {day}"), CaptureOutputKind::screenshot,
+                                                   sampleDate(), {}, defaults),
               "My {day}");
 }
 
@@ -107,7 +114,10 @@ TEST_F(CaptureOutputNamingTest, UniqueNamesAndComponentLengths) {
 }
 
 TEST_F(CaptureOutputNamingTest, FallbackAndKinds) {
-    EXPECT_EQ(CaptureOutputNaming::fallbackName(CaptureOutputKind::recording, sampleDate()), "recording-20261214-054607");
-    EXPECT_EQ(CaptureOutputKinds::legacyDefaultTemplate(CaptureOutputKind::screenshot), "Plimvo_{datetime}_{ms}");
-    EXPECT_EQ(CaptureOutputKinds::templatePreferenceKey(CaptureOutputKind::recording), "recording.fileNameTemplate");
+    EXPECT_EQ(CaptureOutputNaming::fallbackName(CaptureOutputKind::recording, sampleDate()),
+              "recording-20261214-054607");
+    EXPECT_EQ(CaptureOutputKinds::legacyDefaultTemplate(CaptureOutputKind::screenshot),
+              "Plimvo_{datetime}_{ms}");
+    EXPECT_EQ(CaptureOutputKinds::templatePreferenceKey(CaptureOutputKind::recording),
+              "recording.fileNameTemplate");
 }

@@ -30,8 +30,14 @@ struct CaptureFixture {
             adjust(deps);
         manager = std::make_unique<ScreenCaptureManager>(deps);
     }
-    QUrl folder(const QString& name = QStringLiteral("out")) const { return QUrl::fromLocalFile(dir.filePath(name)); }
+    QUrl folder(const QString& name = QStringLiteral("out")) const {
+        return QUrl::fromLocalFile(dir.filePath(name));
+    }
 };
 
-template <typename T> T run(QCoro::Task<T>&& task) { return QCoro::waitFor(std::move(task)); }
-inline void run(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
+template <typename T> T run(QCoro::Task<T>&& task) {
+    return QCoro::waitFor(std::move(task));
+}
+inline void run(QCoro::Task<void>&& task) {
+    QCoro::waitFor(std::move(task));
+}

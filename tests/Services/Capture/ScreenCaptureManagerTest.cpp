@@ -57,8 +57,9 @@ int countLines(const QString& path) {
 TEST(CaptureValueTypes, DescriptionsResultsAndSelections) {
     EXPECT_EQ(CaptureError::unavailable("X").localizedDescription(), "X");
     EXPECT_EQ(CaptureError::captureFailed("X").localizedDescription(), "Capture failed: X");
-    EXPECT_EQ(CaptureError::saveFailed(CaptureErrorText::couldNotCreateDirectory("denied")).localizedDescription(),
-              "Failed to save screenshot: Could not create the save folder: denied");
+    EXPECT_EQ(
+        CaptureError::saveFailed(CaptureErrorText::couldNotCreateDirectory("denied")).localizedDescription(),
+        "Failed to save screenshot: Could not create the save folder: denied");
     EXPECT_EQ(CaptureError::noDisplayFound().localizedDescription(), "No display found to capture");
 
     MultiDisplayScreenshotResult multi;
@@ -70,7 +71,8 @@ TEST(CaptureValueTypes, DescriptionsResultsAndSelections) {
     EXPECT_EQ(ImageFormat::jpeg(0.8).fileExtension(), "jpg");
     EXPECT_EQ(ImageFormat::webp().utType(), "org.webmproject.webp");
 
-    WindowCaptureTarget w{7, QRectF(10, 20, 300, 200), 1, QString("T"), std::nullopt, 99, WindowCaptureTargetKind::normal};
+    WindowCaptureTarget w{7,  QRectF(10, 20, 300, 200),       1, QString("T"), std::nullopt,
+                          99, WindowCaptureTargetKind::normal};
     WindowCaptureTarget untitled = w;
     untitled.title.reset();
     EXPECT_FALSE(w == untitled);
@@ -81,7 +83,8 @@ TEST(CaptureValueTypes, DescriptionsResultsAndSelections) {
     AreaSelectionResult single(AreaSelectionTarget::fromRect({0, 0, 5, 5}), 4, SelectionMode::screenshot);
     EXPECT_EQ(single.displayIDs, QSet<quint32>{4});
     EXPECT_FALSE(single.spansMultipleDisplays());
-    AreaSelectionResult both(AreaSelectionTarget::fromRect({0, 0, 5, 5}), 4, SelectionMode::screenshot, QSet<quint32>{4, 5});
+    AreaSelectionResult both(AreaSelectionTarget::fromRect({0, 0, 5, 5}), 4, SelectionMode::screenshot,
+                             QSet<quint32>{4, 5});
     EXPECT_TRUE(both.spansMultipleDisplays());
 
     EXPECT_EQ(fromRaw<WindowCaptureTargetKind>(u"menuBarPopover"), WindowCaptureTargetKind::menuBarPopover);
@@ -93,7 +96,8 @@ TEST(CaptureValueTypes, DescriptionsResultsAndSelections) {
 TEST(ScreenCapturePermission, ReadableDisplayGrantsWithoutChild) {
     QTemporaryDir scripts;
     const QString log = scripts.filePath("launches");
-    const QString probe = writeScript(scripts, "zurivedizoduvu-probe", "echo x >> " + log.toUtf8() + "\nexit 0");
+    const QString probe =
+        writeScript(scripts, "zurivedizoduvu-probe", "echo x >> " + log.toUtf8() + "\nexit 0");
     CaptureFixture f([&](auto& d) { d.probeExecutable = probe; });
     run(f.manager->checkPermission());
     EXPECT_EQ(f.manager->permissionStatus(), ScreenRecordingPermissionStatus::granted());
@@ -107,7 +111,8 @@ TEST(ScreenCapturePermission, ReadableDisplayGrantsWithoutChild) {
 TEST(ScreenCapturePermission, ChildProbeAnswers) {
     QTemporaryDir scripts;
     const QString log = scripts.filePath("launches");
-    const QString yes = writeScript(scripts, "zurivedizoduvu-yes", "echo x >> " + log.toUtf8() + "\nsleep 0.2\nexit 0");
+    const QString yes =
+        writeScript(scripts, "zurivedizoduvu-yes", "echo x >> " + log.toUtf8() + "\nsleep 0.2\nexit 0");
     const QString no = writeScript(scripts, "zurivedizoduvu-no", "exit 1");
     const QString slow = writeScript(scripts, "zurivedizoduvu-slow", "sleep 5\nexit 0");
     const QString wrongName = writeScript(scripts, "other-probe", "exit 0");
@@ -124,7 +129,8 @@ TEST(ScreenCapturePermission, ChildProbeAnswers) {
         run(f.manager->checkPermission());
         EXPECT_EQ(f.manager->permissionStatus(), ScreenRecordingPermissionStatus::granted());
         EXPECT_TRUE(f.manager->requiresRelaunchToActivate());
-        EXPECT_FALSE(f.manager->prefetchShareableContent(false, false) == nullptr); // prefetch works when granted
+        EXPECT_FALSE(f.manager->prefetchShareableContent(false, false) ==
+                     nullptr); // prefetch works when granted
     }
     {
         CaptureFixture f([&](auto& d) { d.probeExecutable = no; });
@@ -148,13 +154,17 @@ TEST(ScreenCapturePermission, ChildProbeAnswers) {
 }
 
 TEST(ScreenCapturePermission, IdentityIssuesMakeCapturesUnavailable) {
-    CaptureFixture f([](auto& d) { d.appIdentityIssues = [] { return QStringList{"First issue.", "Second issue."}; }; });
+    CaptureFixture f([](auto& d) {
+        d.appIdentityIssues = [] { return QStringList{"First issue.", "Second issue."}; };
+    });
     run(f.manager->checkPermission());
-    EXPECT_EQ(f.manager->permissionStatus(),
-              ScreenRecordingPermissionStatus::grantedButUnavailableDueToAppIdentity("First issue. Second issue."));
+    EXPECT_EQ(
+        f.manager->permissionStatus(),
+        ScreenRecordingPermissionStatus::grantedButUnavailableDueToAppIdentity("First issue. Second issue."));
     EXPECT_FALSE(f.manager->hasPermission());
-    const CaptureResult result = run(f.manager->captureArea({0, 0, 10, 10}, f.folder(), std::nullopt, ImageFormat::png(),
-                                                            false, false, false, false, nullptr, {}));
+    const CaptureResult result =
+        run(f.manager->captureArea({0, 0, 10, 10}, f.folder(), std::nullopt, ImageFormat::png(), false, false,
+                                   false, false, nullptr, {}));
     ASSERT_TRUE(result.error());
     EXPECT_EQ(result.error()->localizedDescription(), "First issue. Second issue.");
 }
@@ -164,8 +174,9 @@ TEST(ScreenCapturePermission, DeniedCaptureNeverStartsCapturing) {
     f.backend.readable = false;
     f.backend.contentFailuresLeft = 100;
     QSignalSpy capturing(f.manager.get(), &ScreenCaptureManager::isCapturingChanged);
-    const auto result = run(f.manager->captureAllDisplays(f.folder(), std::nullopt, ImageFormat::png(), false, false,
-                                                          false, false, false, nullptr, std::nullopt, {}));
+    const auto result =
+        run(f.manager->captureAllDisplays(f.folder(), std::nullopt, ImageFormat::png(), false, false, false,
+                                          false, false, nullptr, std::nullopt, {}));
     ASSERT_EQ(result.failures.size(), 1);
     EXPECT_EQ(result.failures.value(1), CaptureError::permissionDenied());
     EXPECT_EQ(capturing.count(), 0);
@@ -227,7 +238,8 @@ TEST(ShareableContentCache, Filters) {
     CaptureFixture f;
     ShareableContent content;
     content.displays = f.backend.displays();
-    content.applications = {{4242, "zurivedizoduvu", "zurivedizoduvu"}, {100, "pcmanfm", "pcmanfm"}, {200, "dunst", "dunst"}};
+    content.applications = {
+        {4242, "zurivedizoduvu", "zurivedizoduvu"}, {100, "pcmanfm", "pcmanfm"}, {200, "dunst", "dunst"}};
     CaptureWindow desktop;
     desktop.windowID = 1;
     desktop.pid = 100;
@@ -286,8 +298,12 @@ TEST(DisplaySnapshots, ScalesConfigurationsAndFailures) {
     EXPECT_EQ(all->value(2).scaleFactor, 2);
     // Root (1000,0) 600x400 under a 1000x800 primary: y-up origin (1000, 400).
     EXPECT_TRUE(CGRectMath::equal(all->value(2).screenFrame, QRectF(1000, 400, 600, 400)));
-    EXPECT_FALSE(run(f.manager->captureDisplaySnapshots(QSet<quint32>{}, false, false, false, false, nullptr)));
-    EXPECT_EQ(run(f.manager->captureDisplaySnapshots(QSet<quint32>{2, 77}, false, false, false, false, nullptr))->size(), 1);
+    EXPECT_FALSE(
+        run(f.manager->captureDisplaySnapshots(QSet<quint32>{}, false, false, false, false, nullptr)));
+    EXPECT_EQ(
+        run(f.manager->captureDisplaySnapshots(QSet<quint32>{2, 77}, false, false, false, false, nullptr))
+            ->size(),
+        1);
     f.backend.failingDisplays = {2};
     EXPECT_FALSE(run(f.manager->captureDisplaySnapshots(std::nullopt, false, false, false, false, nullptr)));
     EXPECT_FALSE(f.manager->isCapturing());
@@ -306,15 +322,17 @@ TEST(AreaCapture, RetinaRectangleAndAlignment) {
     f.backend.setDisplays({display});
     run(f.manager->checkPermission());
 
-    auto prepared = run(f.manager->prepareAreaCapture({100, 100, 400, 300}, false, false, false, false, nullptr));
+    auto prepared =
+        run(f.manager->prepareAreaCapture({100, 100, 400, 300}, false, false, false, false, nullptr));
     ASSERT_TRUE(prepared);
     EXPECT_EQ(prepared->outputWidth, 800);
     EXPECT_EQ(prepared->outputHeight, 600);
     EXPECT_EQ(prepared->assumedFullPixelSize, QSizeF(3024, 1964));
     EXPECT_EQ(prepared->minimumOutputScaleFactor, 2);
 
-    const CaptureResult saved = run(f.manager->captureArea({100, 100, 400, 300}, f.folder(), QString("area"),
-                                                           ImageFormat::png(), false, false, false, false, nullptr, {}));
+    const CaptureResult saved =
+        run(f.manager->captureArea({100, 100, 400, 300}, f.folder(), QString("area"), ImageFormat::png(),
+                                   false, false, false, false, nullptr, {}));
     ASSERT_TRUE(saved.isSuccess()) << saved.error()->localizedDescription().toStdString();
     const QImage written(saved.url().toLocalFile());
     EXPECT_EQ(written.size(), QSize(800, 600));
@@ -326,9 +344,10 @@ TEST(AreaCapture, RetinaRectangleAndAlignment) {
     const QRectF aligned = ScreenCaptureManager::pixelAlignedRect({10.3, 0, 100.2, 5}, 2, {0, 0, 1512, 982});
     EXPECT_DOUBLE_EQ(aligned.x(), 10.0);
     EXPECT_DOUBLE_EQ(aligned.width(), 100.5);
-    EXPECT_TRUE(CGRectMath::equal(ScreenCaptureManager::pixelAlignedRect({0.4, 0.4, 10.2, 10.2}, 1, {0, 0, 100, 100}),
-                                  {0, 0, 11, 11}));
-    auto prepared201 = run(f.manager->prepareAreaCapture({10.3, 50, 100.2, 20}, false, false, false, false, nullptr));
+    EXPECT_TRUE(CGRectMath::equal(
+        ScreenCaptureManager::pixelAlignedRect({0.4, 0.4, 10.2, 10.2}, 1, {0, 0, 100, 100}), {0, 0, 11, 11}));
+    auto prepared201 =
+        run(f.manager->prepareAreaCapture({10.3, 50, 100.2, 20}, false, false, false, false, nullptr));
     EXPECT_EQ(prepared201->outputWidth, 201);
 }
 
@@ -343,17 +362,20 @@ TEST(AreaCapture, EdgesOutsideAndComposite) {
     EXPECT_EQ((*clipped)->size(), QSize(100, 100));
     EXPECT_EQ((*clipped)->pixel(0, 0), QColor(Qt::blue).rgb());
 
-    const CaptureResult outside = run(f.manager->captureArea({5000, 5000, 10, 10}, f.folder(), std::nullopt,
-                                                             ImageFormat::png(), false, false, false, false, nullptr, {}));
+    const CaptureResult outside =
+        run(f.manager->captureArea({5000, 5000, 10, 10}, f.folder(), std::nullopt, ImageFormat::png(), false,
+                                   false, false, false, nullptr, {}));
     ASSERT_TRUE(outside.error());
-    EXPECT_EQ(outside.error()->localizedDescription(), "Capture failed: The selected area is outside the display bounds");
+    EXPECT_EQ(outside.error()->localizedDescription(),
+              "Capture failed: The selected area is outside the display bounds");
     EXPECT_TRUE(f.logger.contains("Area capture failed: The selected area is outside the display bounds"));
 
     // Across both displays: one canvas; the gap below the short display (it hangs from the top
     // of the root) stays transparent.
     f.logger.clear();
-    const CaptureResult across = run(f.manager->captureArea({900, 300, 200, 400}, f.folder(), QString("across"),
-                                                            ImageFormat::png(), false, false, false, false, nullptr, {}));
+    const CaptureResult across =
+        run(f.manager->captureArea({900, 300, 200, 400}, f.folder(), QString("across"), ImageFormat::png(),
+                                   false, false, false, false, nullptr, {}));
     ASSERT_TRUE(across.isSuccess());
     auto spans = f.logger.entries("Area capture spans multiple displays, using composite path");
     ASSERT_EQ(spans.size(), 1u);
@@ -378,8 +400,8 @@ TEST(AreaCapture, StreamConfigurationAndReconciledCrop) {
     EXPECT_EQ(s0.queueDepth, 2);
     EXPECT_DOUBLE_EQ(s0.minimumFrameInterval, 1.0);
 
-    const auto crop = ScreenCaptureManager::reconciledPixelCrop(3026, 1964, {0, 0, 1512, 982}, {10, 10, 100, 50},
-                                                                {100, 50}, 2);
+    const auto crop = ScreenCaptureManager::reconciledPixelCrop(3026, 1964, {0, 0, 1512, 982},
+                                                                {10, 10, 100, 50}, {100, 50}, 2);
     EXPECT_NEAR(crop.actualScale, 3026.0 / 1512, 1e-9);
     EXPECT_EQ(crop.pixelRect.width(), std::round(crop.actualScale * 100));
 }
@@ -393,8 +415,9 @@ TEST(AllDisplaysCapture, NamesOrderGapsAndFailures) {
                            FakeScreenCaptureBackend::makeDisplay(3, {600, 0}, {300, 200}, 2, Qt::blue)});
     run(f.manager->checkPermission());
     QSignalSpy announced(f.manager.get(), &ScreenCaptureManager::captureCompleted);
-    auto all = run(f.manager->captureAllDisplays(f.folder(), QString("full"), ImageFormat::png(), false, false, false,
-                                                 false, false, nullptr, QSet<quint32>{1, 3}, {}));
+    auto all =
+        run(f.manager->captureAllDisplays(f.folder(), QString("full"), ImageFormat::png(), false, false,
+                                          false, false, false, nullptr, QSet<quint32>{1, 3}, {}));
     ASSERT_EQ(all.savedURLs.size(), 2u);
     EXPECT_EQ(all.savedURLs[0].fileName(), "full_Display-1.png");
     EXPECT_EQ(all.savedURLs[1].fileName(), "full_Display-3.png");
@@ -407,23 +430,26 @@ TEST(AllDisplaysCapture, NamesOrderGapsAndFailures) {
     EXPECT_EQ(done[0].context->value("target_ms"), "50");
 
     f.backend.failingDisplays = {2};
-    auto partial = run(f.manager->captureAllDisplays(f.folder("p"), QString("shot"), ImageFormat::png(), false, false,
-                                                     false, false, false, nullptr, QSet<quint32>{1, 2}, {}));
+    auto partial =
+        run(f.manager->captureAllDisplays(f.folder("p"), QString("shot"), ImageFormat::png(), false, false,
+                                          false, false, false, nullptr, QSet<quint32>{1, 2}, {}));
     ASSERT_EQ(partial.savedURLs.size(), 1u);
     EXPECT_EQ(partial.savedURLs[0].fileName(), "shot.png");
     EXPECT_EQ(partial.failures.size(), 1);
     EXPECT_TRUE(partial.primaryCaptureResult().isSuccess());
 
-    auto nothing = run(f.manager->captureAllDisplays(f.folder("n"), std::nullopt, ImageFormat::png(), false, false, false,
-                                                     false, false, nullptr, QSet<quint32>{77}, {}));
+    auto nothing =
+        run(f.manager->captureAllDisplays(f.folder("n"), std::nullopt, ImageFormat::png(), false, false,
+                                          false, false, false, nullptr, QSet<quint32>{77}, {}));
     EXPECT_EQ(nothing.failures.value(77), CaptureError::noDisplayFound());
 
     f.backend.contentFailuresLeft = 10;
     f.manager->invalidateShareableContentCache();
-    auto broken = run(f.manager->captureAllDisplays(f.folder("b"), std::nullopt, ImageFormat::png(), false, false, false,
-                                                    false, false, nullptr, std::nullopt, {}));
+    auto broken = run(f.manager->captureAllDisplays(f.folder("b"), std::nullopt, ImageFormat::png(), false,
+                                                    false, false, false, false, nullptr, std::nullopt, {}));
     EXPECT_EQ(broken.failures.value(1).kind(), CaptureError::Kind::captureFailed);
-    EXPECT_TRUE(f.logger.contains("Multi-display fullscreen capture failed: The window list is not available"));
+    EXPECT_TRUE(
+        f.logger.contains("Multi-display fullscreen capture failed: The window list is not available"));
 }
 
 // MARK: - Saving
@@ -436,14 +462,16 @@ TEST(ImageSaving, DensitiesQualityAndFormats) {
     EXPECT_EQ(ScreenCaptureManager::pngPixelsPerMeter(216), 8504);
     EXPECT_EQ(ScreenCaptureManager::imageDensity(0.5), 72);
 
-    auto png2 = run(f.manager->saveProcessedImage(image, f.folder("deep/er"), QString("a"), ImageFormat::png(), 2.0,
-                                                  false, {}));
+    auto png2 = run(f.manager->saveProcessedImage(image, f.folder("deep/er"), QString("a"),
+                                                  ImageFormat::png(), 2.0, false, {}));
     ASSERT_TRUE(png2.isSuccess());
     EXPECT_EQ(QImage(png2.url().toLocalFile()).dotsPerMeterX(), 5669);
-    auto png1 = run(f.manager->saveProcessedImage(image, f.folder(), QString("b"), ImageFormat::png(), std::nullopt, false, {}));
+    auto png1 = run(f.manager->saveProcessedImage(image, f.folder(), QString("b"), ImageFormat::png(),
+                                                  std::nullopt, false, {}));
     EXPECT_EQ(QImage(png1.url().toLocalFile()).dotsPerMeterY(), 2835);
 
-    auto jpg = run(f.manager->saveProcessedImage(image, f.folder(), QString("c"), ImageFormat::jpeg(0.8), 2.0, false, {}));
+    auto jpg = run(f.manager->saveProcessedImage(image, f.folder(), QString("c"), ImageFormat::jpeg(0.8), 2.0,
+                                                 false, {}));
     ASSERT_TRUE(jpg.isSuccess());
     EXPECT_EQ(jpg.url().fileName(), "c.jpg");
     QFile jf(jpg.url().toLocalFile());
@@ -460,7 +488,8 @@ TEST(ImageSaving, DensitiesQualityAndFormats) {
     for (int y = 8; y < 24; ++y)
         for (int x = 8; x < 24; ++x)
             translucent.setPixel(x, y, qPremultiply(qRgba(200, 100, 50, 128)));
-    auto webp = run(f.manager->saveProcessedImage(translucent, f.folder(), QString("d"), ImageFormat::webp(), 2.0, false, {}));
+    auto webp = run(f.manager->saveProcessedImage(translucent, f.folder(), QString("d"), ImageFormat::webp(),
+                                                  2.0, false, {}));
     ASSERT_TRUE(webp.isSuccess());
     QFile wf(webp.url().toLocalFile());
     wf.open(QIODevice::ReadOnly);
@@ -477,8 +506,10 @@ TEST(ImageSaving, DensitiesQualityAndFormats) {
 TEST(ImageSaving, ConcurrentSavesKeepBothAndAnnounce) {
     CaptureFixture f;
     QSignalSpy announced(f.manager.get(), &ScreenCaptureManager::captureCompleted);
-    auto a = f.manager->saveProcessedImage(pattern(800, 600), f.folder(), QString("same"), ImageFormat::png(), 1.0, true, {});
-    auto b = f.manager->saveProcessedImage(pattern(800, 600), f.folder(), QString("same"), ImageFormat::png(), 1.0, true, {});
+    auto a = f.manager->saveProcessedImage(pattern(800, 600), f.folder(), QString("same"), ImageFormat::png(),
+                                           1.0, true, {});
+    auto b = f.manager->saveProcessedImage(pattern(800, 600), f.folder(), QString("same"), ImageFormat::png(),
+                                           1.0, true, {});
     const CaptureResult ra = run(std::move(a));
     const CaptureResult rb = run(std::move(b));
     ASSERT_TRUE(ra.isSuccess());
@@ -503,12 +534,14 @@ TEST(ImageSaving, ReadOnlyFolderFailsAndLeavesNothing) {
     } else {
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
     }
-    auto result = run(f.manager->saveProcessedImage(pattern(10, 10), QUrl::fromLocalFile(folder), QString("x"),
-                                                    ImageFormat::png(), 1.0, true, {}));
+    auto result = run(f.manager->saveProcessedImage(pattern(10, 10), QUrl::fromLocalFile(folder),
+                                                    QString("x"), ImageFormat::png(), 1.0, true, {}));
     ASSERT_TRUE(result.error());
-    EXPECT_EQ(result.error()->localizedDescription(), "Failed to save screenshot: Failed to write the image to disk");
+    EXPECT_EQ(result.error()->localizedDescription(),
+              "Failed to save screenshot: Failed to write the image to disk");
     EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
-    EXPECT_TRUE(f.logger.contains("Save failed: Failed to save screenshot: Failed to write the image to disk"));
+    EXPECT_TRUE(
+        f.logger.contains("Save failed: Failed to save screenshot: Failed to write the image to disk"));
     if (mounted)
         ::umount(folder.toLocal8Bit().constData());
     else
@@ -518,8 +551,9 @@ TEST(ImageSaving, ReadOnlyFolderFailsAndLeavesNothing) {
 TEST(ImageSaving, UncreatableFolder) {
     CaptureFixture f;
     writeTestFile(f.dir.filePath("file"), "x");
-    auto result = run(f.manager->saveProcessedImage(pattern(4, 4), QUrl::fromLocalFile(f.dir.filePath("file/sub")),
-                                                    QString("x"), ImageFormat::png(), 1.0, false, {}));
+    auto result =
+        run(f.manager->saveProcessedImage(pattern(4, 4), QUrl::fromLocalFile(f.dir.filePath("file/sub")),
+                                          QString("x"), ImageFormat::png(), 1.0, false, {}));
     ASSERT_TRUE(result.error());
     EXPECT_TRUE(result.error()->localizedDescription().startsWith(
         "Failed to save screenshot: Could not create the save folder: "));
@@ -561,7 +595,8 @@ TEST(FringeTrimming, BoundsAndLayouts) {
     EXPECT_EQ(ScreenCaptureManager::transparentFringeBounds(deep, 1), QRect(10, 5, 80, 70));
     std::vector<uchar> padded(size_t(8 * 40), 0);
     padded[size_t(3 * 40 + 2 * 4 + 3)] = 255;
-    EXPECT_EQ(ScreenCaptureManager::scanTransparentFringeBounds(padded.data(), 5, 8, 40, 4, 3, 1), QRect(2, 3, 1, 1));
+    EXPECT_EQ(ScreenCaptureManager::scanTransparentFringeBounds(padded.data(), 5, 8, 40, 4, 3, 1),
+              QRect(2, 3, 1, 1));
     EXPECT_EQ(ScreenCaptureManager::alphaByteOffset(QImage::Format_ARGB32_Premultiplied), 3);
     EXPECT_FALSE(ScreenCaptureManager::alphaByteOffset(QImage::Format_RGB888));
 }
@@ -574,7 +609,8 @@ TEST(ScalePromotion, UpscalesSharpensAndClamps) {
     auto kept = FrozenAreaCaptureSession::imageByPromotingScaleIfNeeded(image, {50, 25}, 2, 1, std::nullopt);
     EXPECT_EQ(kept.scale, 2);
     EXPECT_EQ(kept.image.cacheKey(), image.cacheKey());
-    auto up = FrozenAreaCaptureSession::imageByPromotingScaleIfNeeded(image, {100, 50}, 1, 2, CaptureColorSpaces::sRGB);
+    auto up = FrozenAreaCaptureSession::imageByPromotingScaleIfNeeded(image, {100, 50}, 1, 2,
+                                                                      CaptureColorSpaces::sRGB);
     EXPECT_EQ(up.scale, 2);
     EXPECT_EQ(up.image.size(), QSize(200, 100));
     for (int y = 0; y < up.image.height(); y += 7)

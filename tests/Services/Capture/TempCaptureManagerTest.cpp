@@ -1,5 +1,5 @@
-#include "Services/Capture/ScreenshotLastAreaStore.h"
 #include "Services/Capture/TempCaptureManager.h"
+#include "Services/Capture/ScreenshotLastAreaStore.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/RecordingLogger.h"
@@ -49,7 +49,9 @@ struct TempFixture {
         manager = std::make_unique<TempCaptureManager>(TempCaptureManager::Dependencies{
             &matrix, &exportFolder, &defaults, &history, nullptr, dir.filePath("support")});
     }
-    QString temp(const QString& rel) const { return QDir(manager->tempCaptureDirectory().toLocalFile()).filePath(rel); }
+    QString temp(const QString& rel) const {
+        return QDir(manager->tempCaptureDirectory().toLocalFile()).filePath(rel);
+    }
 };
 
 } // namespace
@@ -58,12 +60,16 @@ TEST(TempCaptureManager, FoldersAndSaveDirectory) {
     TempFixture f;
     EXPECT_TRUE(f.manager->tempCaptureDirectory().toLocalFile().endsWith("support/Captures"));
     EXPECT_TRUE(QFileInfo(f.manager->recordingProcessingDirectory().toLocalFile()).isDir());
-    EXPECT_EQ(f.manager->resolveSaveDirectory(CaptureType::screenshot, f.exportFolder.url), f.exportFolder.url);
+    EXPECT_EQ(f.manager->resolveSaveDirectory(CaptureType::screenshot, f.exportFolder.url),
+              f.exportFolder.url);
     f.matrix.saveScreenshots = false;
-    EXPECT_EQ(f.manager->resolveSaveDirectory(CaptureType::screenshot, f.exportFolder.url), f.manager->tempCaptureDirectory());
-    EXPECT_EQ(f.logger.entries("Temp capture resolved to temp directory").at(0).context->value("autoSave"), "false");
+    EXPECT_EQ(f.manager->resolveSaveDirectory(CaptureType::screenshot, f.exportFolder.url),
+              f.manager->tempCaptureDirectory());
+    EXPECT_EQ(f.logger.entries("Temp capture resolved to temp directory").at(0).context->value("autoSave"),
+              "false");
     EXPECT_TRUE(f.manager->isTempFile(f.manager->tempCaptureDirectory()));
-    EXPECT_FALSE(f.manager->isTempFile(QUrl::fromLocalFile(f.manager->tempCaptureDirectory().toLocalFile() + "2/x.png")));
+    EXPECT_FALSE(f.manager->isTempFile(
+        QUrl::fromLocalFile(f.manager->tempCaptureDirectory().toLocalFile() + "2/x.png")));
 }
 
 TEST(TempCaptureManager, SaveToExportMovesAndPrunes) {
@@ -89,7 +95,8 @@ TEST(TempCaptureManager, ProcessingFoldersAndRecoveredNames) {
     EXPECT_TRUE(plan->autoSaveEnabled);
     EXPECT_TRUE(QFileInfo(plan->processingDirectory.toLocalFile()).isDir());
     f.manager->deleteRecordingProcessingDirectory(f.manager->recordingProcessingDirectory());
-    EXPECT_TRUE(f.logger.contains("Recording processing directory cleanup skipped; path outside processing root"));
+    EXPECT_TRUE(
+        f.logger.contains("Recording processing directory cleanup skipped; path outside processing root"));
     f.manager->deleteRecordingProcessingDirectory(plan->processingDirectory);
     EXPECT_FALSE(QFileInfo::exists(plan->processingDirectory.toLocalFile()));
 
@@ -117,8 +124,12 @@ TEST(TempCaptureManager, LaunchSweep) {
     EXPECT_TRUE(QFileInfo::exists(f.temp("RecordingMetadata/index.json")));
     EXPECT_TRUE(QFileInfo::exists(f.temp(".hidden")));
     EXPECT_TRUE(QFileInfo::exists(QDir(plan->processingDirectory.toLocalFile()).filePath("movie.mov")));
-    EXPECT_EQ(f.logger.entries("Temp capture startup cleanup removed orphaned files").at(0).context->value("fileCount"), "2");
-    EXPECT_EQ(f.logger.entries("Temp capture startup cleanup preserved files with history records").size(), 1u);
+    EXPECT_EQ(f.logger.entries("Temp capture startup cleanup removed orphaned files")
+                  .at(0)
+                  .context->value("fileCount"),
+              "2");
+    EXPECT_EQ(f.logger.entries("Temp capture startup cleanup preserved files with history records").size(),
+              1u);
 
     // History on but its database unreadable: nothing is deleted.
     f.defaults.set("history.enabled", true);
@@ -144,7 +155,8 @@ TEST(ScreenshotLastAreaStore, SaveLoadAndVisibility) {
     EXPECT_EQ(ScreenshotLastAreaStore::load(defaults, two), QRectF(1100, 10, 50, 40));
     ScreenshotLastAreaStore::save(QRectF(990, 10, 50, 40), defaults);
     EXPECT_EQ(ScreenshotLastAreaStore::load(defaults, one), QRectF(990, 10, 50, 40)); // not clipped
-    defaults.set(ScreenshotLastAreaStore::key, QVariantMap{{"x", 1}, {"y", 1}, {"width", "wide"}, {"height", 5}});
+    defaults.set(ScreenshotLastAreaStore::key,
+                 QVariantMap{{"x", 1}, {"y", 1}, {"width", "wide"}, {"height", 5}});
     EXPECT_FALSE(ScreenshotLastAreaStore::load(defaults, one));
     defaults.set(ScreenshotLastAreaStore::key, QVariantMap{{"x", 1}, {"y", 1}, {"width", 5}});
     EXPECT_FALSE(ScreenshotLastAreaStore::load(defaults, one));

@@ -33,18 +33,19 @@ TEST(AppToast, FrameSitsCentred36PointsFromTheEdgeOfTheVisibleFrame) {
     ASSERT_TRUE(bottom);
     EXPECT_DOUBLE_EQ(bottom->center().x(), 1920 + 640);
     EXPECT_DOUBLE_EQ(bottom->bottom(), 1000 - 36);
-    const auto top = AppToastManager::frameForToast("Copied", AppToastPosition::topCenter, AppToastVariant::compact,
-                                                    visible);
+    const auto top = AppToastManager::frameForToast("Copied", AppToastPosition::topCenter,
+                                                    AppToastVariant::compact, visible);
     EXPECT_DOUBLE_EQ(top->top(), 36);
-    EXPECT_FALSE(AppToastManager::frameForToast("x", AppToastPosition::topCenter, AppToastVariant::compact, QRect()));
+    EXPECT_FALSE(
+        AppToastManager::frameForToast("x", AppToastPosition::topCenter, AppToastVariant::compact, QRect()));
 }
 
 TEST(AppToast, OneToastAtATimeAndStaleHandlesChangeNothing) {
     AppToastManager toasts;
     EXPECT_FALSE(toasts.show("   \n", AppToastStyle::info, AppToastPosition::bottomCenter, 2.0,
                              AppToastVariant::compact, AppToastIconMode::symbol));
-    const auto first = toasts.show("Working", AppToastStyle::info, AppToastPosition::bottomCenter, std::nullopt,
-                                   AppToastVariant::compact, AppToastIconMode::spinner);
+    const auto first = toasts.show("Working", AppToastStyle::info, AppToastPosition::bottomCenter,
+                                   std::nullopt, AppToastVariant::compact, AppToastIconMode::spinner);
     ASSERT_TRUE(first);
     QWidget* panel = toasts.panel();
     const auto second = toasts.show("  Saved\n", AppToastStyle::success, AppToastPosition::bottomCenter, 4.0,
@@ -78,9 +79,9 @@ TEST(AppToast, ShortDurationsLastAtLeast800Milliseconds) {
 TEST(AppToast, RendersIconAndMessageOnACapsule) {
     AppToastView view;
     view.resize(220, 40);
-    view.setPresentation({"Screenshot copied", AppToastStyle::success, AppToastVariant::regular,
-                          AppToastIconMode::symbol},
-                         false);
+    view.setPresentation(
+        {"Screenshot copied", AppToastStyle::success, AppToastVariant::regular, AppToastIconMode::symbol},
+        false);
     const QImage image = view.grab().toImage();
     if (const char* out = std::getenv("ZR_ARTIFACTS"))
         image.save(QString::fromLocal8Bit(out) + "/toast.png");

@@ -64,10 +64,10 @@ TEST_F(LogCleanupTest, RetentionKeepsTheRightDays) {
 }
 
 TEST_F(LogCleanupTest, OnlyRealDailyLogFilesAreEverRemoved) {
-    const QStringList untouchable{
-        "zelk_2026-13-01.txt", "zelk_2026-02-30.txt", "zelk_.txt",   "zelk_2026-03-20.txt", // future
-        "ZELK_2020-01-01.txt", "zelk_2020-01-01.TXT", "other_2020-01-01.txt", "zelk_2020-01-01.log",
-        "zelk_2020-1-01.txt",  "notes.md"};
+    const QStringList untouchable{"zelk_2026-13-01.txt", "zelk_2026-02-30.txt", "zelk_.txt",
+                                  "zelk_2026-03-20.txt", // future
+                                  "ZELK_2020-01-01.txt", "zelk_2020-01-01.TXT", "other_2020-01-01.txt",
+                                  "zelk_2020-01-01.log", "zelk_2020-1-01.txt",  "notes.md"};
     for (const QString& n : untouchable)
         touch(n);
     touch(QStringLiteral("zelk_2026-03-07.txt"));
@@ -83,7 +83,8 @@ TEST_F(LogCleanupTest, AMissingFolderIsNoError) {
 }
 
 TEST(LogCleanupScheduler, DateFromLogFileName) {
-    EXPECT_EQ(LogCleanupScheduler::dateFromLogFileName(QStringLiteral("zelk_2026-03-10.txt")), QDate(2026, 3, 10));
+    EXPECT_EQ(LogCleanupScheduler::dateFromLogFileName(QStringLiteral("zelk_2026-03-10.txt")),
+              QDate(2026, 3, 10));
     EXPECT_EQ(LogCleanupScheduler::dateFromLogFileName(QStringLiteral("zelk_2026-02-30.txt")), std::nullopt);
     EXPECT_EQ(LogCleanupScheduler::dateFromLogFileName(QStringLiteral("zelk_.txt")), std::nullopt);
 }

@@ -25,10 +25,12 @@ TEST(DiagnosticLogEntry, LineFormat) {
         const char* line;
     };
     const Case cases[] = {
-        {"plain", entry(QStringLiteral("Saved")), "[09:05:07.045][WRN][FILE_ACCESS][Thing.cpp:42:Thing::run()] Saved\n"},
+        {"plain", entry(QStringLiteral("Saved")),
+         "[09:05:07.045][WRN][FILE_ACCESS][Thing.cpp:42:Thing::run()] Saved\n"},
         {"empty context writes no braces", entry(QStringLiteral("Saved"), LogContext{}),
          "[09:05:07.045][WRN][FILE_ACCESS][Thing.cpp:42:Thing::run()] Saved\n"},
-        {"keys sorted by code point", entry(QStringLiteral("m"), LogContext{{"b", "2"}, {"A", "1"}, {"a", "3"}}),
+        {"keys sorted by code point",
+         entry(QStringLiteral("m"), LogContext{{"b", "2"}, {"A", "1"}, {"a", "3"}}),
          "[09:05:07.045][WRN][FILE_ACCESS][Thing.cpp:42:Thing::run()] m {A=1, a=3, b=2}\n"},
         {"empty message", entry(QString(), LogContext{{"k", "v"}}),
          "[09:05:07.045][WRN][FILE_ACCESS][Thing.cpp:42:Thing::run()]  {k=v}\n"},

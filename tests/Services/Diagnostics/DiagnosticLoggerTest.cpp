@@ -1,5 +1,5 @@
-#include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
@@ -47,7 +47,8 @@ protected:
                                                      [this] { return crashed; }}};
 
     QString todayFile() const {
-        return QDir(folder).filePath(QStringLiteral("zelk_") + DiagnosticLogger::dayStamp(QDateTime::currentDateTime()) +
+        return QDir(folder).filePath(QStringLiteral("zelk_") +
+                                     DiagnosticLogger::dayStamp(QDateTime::currentDateTime()) +
                                      QStringLiteral(".txt"));
     }
     QString read(const QString& path) {
@@ -78,8 +79,10 @@ TEST_F(DiagnosticLoggerTest, SessionHeaderIsWrittenOnceBeforeLaterEntries) {
     logger.log(DiagnosticLogLevel::info, DiagnosticLogCategory::lifecycle, QStringLiteral("first"));
     const QStringList lines = read(todayFile()).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 8);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("=== SESSION START ")) && lines[0].endsWith(QStringLiteral(" ===")));
-    EXPECT_EQ(lines[1], QStringLiteral("Debian GNU/Linux 12 (kernel 6.1.0) | Zelk Rovozizoro 1.2.3 (45) | x86_64"));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("=== SESSION START ")) &&
+                lines[0].endsWith(QStringLiteral(" ===")));
+    EXPECT_EQ(lines[1],
+              QStringLiteral("Debian GNU/Linux 12 (kernel 6.1.0) | Zelk Rovozizoro 1.2.3 (45) | x86_64"));
     EXPECT_EQ(lines[2], QStringLiteral("16GB RAM | unknown GPU | 12.5GB free"));
     EXPECT_EQ(lines[3], QStringLiteral("2 screens (1512x982@2x, 1920x1080@1x) | PID 4242"));
     EXPECT_EQ(lines[4], QStringLiteral("Locale: de_DE | Thermal: unknown | Sandbox: NO"));
@@ -92,8 +95,10 @@ TEST_F(DiagnosticLoggerTest, SessionHeaderIsWrittenOnceBeforeLaterEntries) {
 TEST(SessionHeader, ScreenCountWordsAndSmallMemory) {
     SessionFacts f;
     f.physicalMemory = 512ull << 20;
-    EXPECT_TRUE(composeSessionHeader(f, QDateTime::currentDateTime(), false).contains(QStringLiteral("\n0GB RAM | ")));
-    EXPECT_TRUE(composeSessionHeader(f, QDateTime::currentDateTime(), false).contains(QStringLiteral("\n0 screens () | PID")));
+    EXPECT_TRUE(composeSessionHeader(f, QDateTime::currentDateTime(), false)
+                    .contains(QStringLiteral("\n0GB RAM | ")));
+    EXPECT_TRUE(composeSessionHeader(f, QDateTime::currentDateTime(), false)
+                    .contains(QStringLiteral("\n0 screens () | PID")));
     f.screens = {{800, 600, 1.5}};
     const QString one = composeSessionHeader(f, QDateTime::currentDateTime(), false);
     EXPECT_TRUE(one.contains(QStringLiteral("\n1 screen (800x600@1x) | PID")));
@@ -108,7 +113,8 @@ TEST_F(DiagnosticLoggerTest, EachEntryGoesToTheFileOfItsOwnDay) {
     const QString first = read(QDir(folder).filePath(QStringLiteral("zelk_2026-03-10.txt")));
     const QString second = read(QDir(folder).filePath(QStringLiteral("zelk_2026-03-11.txt")));
     EXPECT_EQ(first.count(QLatin1Char('\n')), 2);
-    EXPECT_TRUE(first.contains(QStringLiteral("] late\n")) && first.contains(QStringLiteral("] straggler\n")));
+    EXPECT_TRUE(first.contains(QStringLiteral("] late\n")) &&
+                first.contains(QStringLiteral("] straggler\n")));
     EXPECT_TRUE(second.contains(QStringLiteral("] early\n")));
 }
 
@@ -116,16 +122,19 @@ TEST_F(DiagnosticLoggerTest, LogErrorBuildsMessageAndContextFromTheError) {
     RecordingLogger recorder;
     DiagnosticError error{QStringLiteral("CaptureError"), 7, QStringLiteral("The display is gone."),
                           QStringLiteral("X connection lost")};
-    recorder.logError(DiagnosticLogCategory::capture, error, QStringLiteral("Capture failed"),
-                      LogContext{{QStringLiteral("code"), QStringLiteral("mine")}, {QStringLiteral("id"), "1"}});
-    recorder.logError(DiagnosticLogCategory::capture, DiagnosticError{QStringLiteral("D"), 1, QStringLiteral("Only.")},
-                      QString());
+    recorder.logError(
+        DiagnosticLogCategory::capture, error, QStringLiteral("Capture failed"),
+        LogContext{{QStringLiteral("code"), QStringLiteral("mine")}, {QStringLiteral("id"), "1"}});
+    recorder.logError(DiagnosticLogCategory::capture,
+                      DiagnosticError{QStringLiteral("D"), 1, QStringLiteral("Only.")}, QString());
     const auto entries = recorder.entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].level, DiagnosticLogLevel::error);
     EXPECT_EQ(entries[0].message, QStringLiteral("Capture failed: The display is gone."));
-    EXPECT_EQ(*entries[0].context, (LogContext{{"code", "7"}, {"domain", "CaptureError"}, {"id", "1"},
-                                              {"underlying", "X connection lost"}}));
+    EXPECT_EQ(
+        *entries[0].context,
+        (LogContext{
+            {"code", "7"}, {"domain", "CaptureError"}, {"id", "1"}, {"underlying", "X connection lost"}}));
     EXPECT_EQ(entries[1].message, QStringLiteral("Only."));
     EXPECT_FALSE(entries[1].context->contains(QStringLiteral("underlying")));
     EXPECT_TRUE(entries[0].file.endsWith(QStringLiteral("DiagnosticLoggerTest.cpp")));
@@ -134,7 +143,8 @@ TEST_F(DiagnosticLoggerTest, LogErrorBuildsMessageAndContextFromTheError) {
 TEST(DiagnosticLogger, FunctionNamesLoseReturnTypesAndParameters) {
     EXPECT_EQ(DiagnosticLogger::functionName("void AppCoordinator::launch(int, const QString&)"),
               QStringLiteral("AppCoordinator::launch()"));
-    EXPECT_EQ(DiagnosticLogger::functionName("std::optional<int> A<B, C>::f() const"), QStringLiteral("A<B, C>::f()"));
+    EXPECT_EQ(DiagnosticLogger::functionName("std::optional<int> A<B, C>::f() const"),
+              QStringLiteral("A<B, C>::f()"));
     EXPECT_EQ(DiagnosticLogger::functionName("int main(int, char**)"), QStringLiteral("main()"));
 }
 

@@ -24,16 +24,15 @@ TEST(CaptureHistoryRecordTest, FormatsDurations) {
     const struct {
         double seconds;
         const char* text;
-    } cases[] = {{0, "00:00s"},        {59.99, "00:59s"},    {65.9, "01:05s"},
-                 {3599, "59:59s"},     {3600, "1:00:00s"},   {3725, "1:02:05s"},
-                 {90061, "25:01:01s"}};
+    } cases[] = {{0, "00:00s"},      {59.99, "00:59s"},  {65.9, "01:05s"},    {3599, "59:59s"},
+                 {3600, "1:00:00s"}, {3725, "1:02:05s"}, {90061, "25:01:01s"}};
     for (const auto& c : cases) {
         CaptureHistoryRecord r;
         r.duration = c.seconds;
         EXPECT_EQ(r.formattedDuration(), QString::fromLatin1(c.text)) << c.seconds;
     }
-    for (std::optional<double> none : {std::optional<double>(), std::optional<double>(-1), std::optional<double>(NAN),
-                                       std::optional<double>(INFINITY)}) {
+    for (std::optional<double> none : {std::optional<double>(), std::optional<double>(-1),
+                                       std::optional<double>(NAN), std::optional<double>(INFINITY)}) {
         CaptureHistoryRecord r;
         r.duration = none;
         EXPECT_EQ(r.formattedDuration(), std::nullopt);
@@ -54,8 +53,9 @@ TEST(CaptureHistoryRecordTest, RowRoundTripKeepsEveryFieldAndEqualityComparesAll
     sparse.thumbnailPath.reset();
     ASSERT_TRUE(f.pool()->writeTransaction([&](DatabaseConnection& db) -> std::expected<void, DatabaseError> {
         for (const auto& rec : {r, sparse})
-            if (auto x = db.execute(QStringLiteral("INSERT INTO captureHistoryRecord VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-                                    rec.databaseValues());
+            if (auto x = db.execute(
+                    QStringLiteral("INSERT INTO captureHistoryRecord VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                    rec.databaseValues());
                 !x)
                 return x;
         return {};

@@ -38,7 +38,8 @@ TEST_F(CaptureHistoryStoreTest, AddedCapturesArePublishedNewestFirstAfterTheComm
 
     // A missing file still gets a row, of size 0, after its line.
     QTest::qWait(5);
-    store->addCapture(QUrl::fromLocalFile(f.home.filePath(QStringLiteral("gone.mov"))), CaptureHistoryType::video, 3.5);
+    store->addCapture(QUrl::fromLocalFile(f.home.filePath(QStringLiteral("gone.mov"))),
+                      CaptureHistoryType::video, 3.5);
     EXPECT_TRUE(logged(f.logger, QStringLiteral("Capture history file attributes unavailable")));
     ASSERT_TRUE(waitUntil([&] { return store->records().size() == 2; }));
     EXPECT_EQ(store->records().front().fileName, QStringLiteral("gone.mov"));
@@ -51,7 +52,8 @@ TEST_F(CaptureHistoryStoreTest, AddedCapturesArePublishedNewestFirstAfterTheComm
 TEST_F(CaptureHistoryStoreTest, HistoryDisabledAddsNoRowButStillReadsTheFile) {
     auto store = f.makeStore();
     f.defaults.set(HistorySettings::enabledKey, false);
-    store->addCapture(QUrl::fromLocalFile(f.home.filePath(QStringLiteral("none.png"))), CaptureHistoryType::screenshot);
+    store->addCapture(QUrl::fromLocalFile(f.home.filePath(QStringLiteral("none.png"))),
+                      CaptureHistoryType::screenshot);
     EXPECT_TRUE(logged(f.logger, QStringLiteral("Capture history file attributes unavailable")));
     EXPECT_TRUE(f.logger.contains(QStringLiteral("Capture history add skipped; history disabled")));
     EXPECT_EQ(f.rowCount(), 0);
@@ -67,7 +69,8 @@ TEST_F(CaptureHistoryStoreTest, SameFileTwiceIsRemovedAndRepointedTogether) {
     EXPECT_EQ(store->updateFilePath(a, b), 2);
     EXPECT_EQ(store->updateFilePath(a, b), 0);
     EXPECT_EQ(f.logger.entries(QStringLiteral("Capture history file paths updated after move")).size(), 1u);
-    ASSERT_TRUE(waitUntil([&] { return !store->records().isEmpty() && store->records().front().filePath == b; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !store->records().isEmpty() && store->records().front().filePath == b; }));
     EXPECT_EQ(store->records().front().fileName, QStringLiteral("b.png"));
     store->removeByFilePath(b);
     EXPECT_EQ(f.rowCount(), 0);
@@ -82,8 +85,10 @@ TEST_F(CaptureHistoryStoreTest, RemoveByIdsDeletesOnceRefreshesAndKeepsThumbnail
     const QString inside = QDir(f.thumbnails()).filePath(QStringLiteral("t1.jpg"));
     const QString outside = file(QStringLiteral("precious.txt"));
     writeTestFile(inside, "jpg");
-    const auto r1 = f.insertRow(QStringLiteral("/c/1.png"), QDateTime::currentDateTimeUtc(), CaptureHistoryType::screenshot, inside);
-    const auto r2 = f.insertRow(QStringLiteral("/c/2.png"), QDateTime::currentDateTimeUtc(), CaptureHistoryType::screenshot, outside);
+    const auto r1 = f.insertRow(QStringLiteral("/c/1.png"), QDateTime::currentDateTimeUtc(),
+                                CaptureHistoryType::screenshot, inside);
+    const auto r2 = f.insertRow(QStringLiteral("/c/2.png"), QDateTime::currentDateTimeUtc(),
+                                CaptureHistoryType::screenshot, outside);
     f.insertRow(QStringLiteral("/c/3.png"), QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(waitUntil([&] { return store->records().size() == 3; }));
 
@@ -102,13 +107,16 @@ TEST_F(CaptureHistoryStoreTest, RemoveByIdsDeletesOnceRefreshesAndKeepsThumbnail
 TEST_F(CaptureHistoryStoreTest, MarkFileChangedClearsThumbnailsAndPostsOnce) {
     auto store = f.makeStore();
     const QString a = file(QStringLiteral("a.png"), "1234567890");
-    const auto r1 = f.insertRow(a, QDateTime::currentDateTimeUtc(), CaptureHistoryType::screenshot, QStringLiteral("/t/x.jpg"));
+    const auto r1 = f.insertRow(a, QDateTime::currentDateTimeUtc(), CaptureHistoryType::screenshot,
+                                QStringLiteral("/t/x.jpg"));
     const auto r2 = f.insertRow(a, QDateTime::currentDateTimeUtc().addSecs(-5));
     QObject context;
     std::vector<Notification> posted;
-    NotificationCenter::defaultCenter().addObserver(CaptureHistoryStore::captureHistoryFileDidChange, &context,
+    NotificationCenter::defaultCenter().addObserver(CaptureHistoryStore::captureHistoryFileDidChange,
+                                                    &context,
                                                     [&](const Notification& n) { posted.push_back(n); });
-    EXPECT_TRUE(store->markFileChanged(QUrl::fromLocalFile(f.home.filePath(QStringLiteral("other.png")))).isEmpty());
+    EXPECT_TRUE(
+        store->markFileChanged(QUrl::fromLocalFile(f.home.filePath(QStringLiteral("other.png")))).isEmpty());
     EXPECT_TRUE(posted.empty());
     EXPECT_TRUE(f.deletedThumbnails.empty());
 
@@ -119,12 +127,17 @@ TEST_F(CaptureHistoryStoreTest, MarkFileChangedClearsThumbnailsAndPostsOnce) {
     EXPECT_EQ(posted[0].object, store.get());
     EXPECT_EQ(posted[0].userInfo.value(QStringLiteral("filePath")).toString(), a);
     EXPECT_EQ(posted[0].userInfo.value(QStringLiteral("recordIDs")).toList().size(), 2);
-    ASSERT_TRUE(waitUntil([&] { return store->records().size() == 2 && !store->records()[0].thumbnailPath && store->records()[0].fileSize == 10; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return store->records().size() == 2 && !store->records()[0].thumbnailPath &&
+               store->records()[0].fileSize == 10;
+    }));
 
     store->updateThumbnailPath(r1.id, QStringLiteral("/t/new.jpg"));
     store->updateThumbnailPath(QUuid::createUuid(), QStringLiteral("/t/none.jpg"));
-    ASSERT_TRUE(waitUntil([&] { return std::any_of(store->records().begin(), store->records().end(),
-                            [](const auto& r) { return r.thumbnailPath == QStringLiteral("/t/new.jpg"); }); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(store->records().begin(), store->records().end(),
+                           [](const auto& r) { return r.thumbnailPath == QStringLiteral("/t/new.jpg"); });
+    }));
     EXPECT_FALSE(logged(f.logger, QStringLiteral("Capture history thumbnail path update failed")));
 }
 
@@ -172,9 +185,11 @@ TEST_F(CaptureHistoryStoreTest, AStoreWithoutDatabaseSkipsThenTakesItUpLater) {
     EXPECT_FALSE(store->hasRecord(QStringLiteral("/x.png")));
     EXPECT_FALSE(store->isDatabaseAvailable());
     EXPECT_EQ(store->updateFilePath(QStringLiteral("/x"), QStringLiteral("/y")), 0);
-    const auto skipped = f.logger.entries(QStringLiteral("Capture history operation skipped; database unavailable"));
+    const auto skipped =
+        f.logger.entries(QStringLiteral("Capture history operation skipped; database unavailable"));
     ASSERT_FALSE(skipped.empty());
-    EXPECT_EQ(skipped.back().context->value(QStringLiteral("operation")), QStringLiteral("update capture history file paths"));
+    EXPECT_EQ(skipped.back().context->value(QStringLiteral("operation")),
+              QStringLiteral("update capture history file paths"));
 
     f.databaseDown = false;
     f.insertRow(QStringLiteral("/x.png"), QDateTime::currentDateTimeUtc());
@@ -187,14 +202,17 @@ TEST_F(CaptureHistoryStoreTest, AnUndecodableRowFailsTheObservationWhichThenStay
     const auto good = f.insertRow(QStringLiteral("/good.png"), QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(waitUntil([&] { return store->records().size() == 1; }));
     ASSERT_TRUE(f.pool()->writeTransaction([](DatabaseConnection& db) {
-        return db.execute(QStringLiteral("INSERT INTO captureHistoryRecord (id, filePath, fileName, captureType, fileSize, "
-                                         "capturedAt) VALUES (?, '/bad.png', 'bad.png', 'hologram', 1, '2020-01-01 00:00:00.000')"),
-                          {DatabaseValues::from(QUuid::createUuid())});
+        return db.execute(
+            QStringLiteral(
+                "INSERT INTO captureHistoryRecord (id, filePath, fileName, captureType, fileSize, "
+                "capturedAt) VALUES (?, '/bad.png', 'bad.png', 'hologram', 1, '2020-01-01 00:00:00.000')"),
+            {DatabaseValues::from(QUuid::createUuid())});
     }));
-    ASSERT_TRUE(waitUntil([&] { return logged(f.logger, QStringLiteral("Capture history database observation failed")); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return logged(f.logger, QStringLiteral("Capture history database observation failed")); }));
     f.insertRow(QStringLiteral("/later.png"), QDateTime::currentDateTimeUtc());
     QCoreApplication::processEvents();
-    EXPECT_EQ(store->records().size(), 1); // frozen at its last list
+    EXPECT_EQ(store->records().size(), 1);  // frozen at its last list
     EXPECT_FALSE(store->fetchAllRecords()); // the fetch that meets the row fails
     // Removing rows still works, and the refresh after it fails on the bad row: the list stays.
     store->remove({good.id});

@@ -32,14 +32,17 @@ public:
 
     QString thumbnails() const { return home.filePath(QStringLiteral("thumbs")); }
 
-    std::unique_ptr<CaptureHistoryStore> makeStore(ObservationScheduling scheduling = ObservationScheduling::immediate) {
+    std::unique_ptr<CaptureHistoryStore>
+    makeStore(ObservationScheduling scheduling = ObservationScheduling::immediate) {
         CaptureHistoryStore::Dependencies deps;
         deps.userDefaults = &defaults;
-        deps.prepareDatabase = [this]() -> std::expected<std::shared_ptr<DatabasePool>, DatabaseInitializationError> {
+        deps.prepareDatabase =
+            [this]() -> std::expected<std::shared_ptr<DatabasePool>, DatabaseInitializationError> {
             ++prepareCalls;
             if (databaseDown)
                 return std::unexpected(DatabaseInitializationError::openOrMigrationFailed(
-                    QStringLiteral("x.db"), DatabaseError{DatabaseError::Kind::sqlite, 14, QStringLiteral("down"), {}}));
+                    QStringLiteral("x.db"),
+                    DatabaseError{DatabaseError::Kind::sqlite, 14, QStringLiteral("down"), {}}));
             auto manager = DatabaseManager::prepare();
             if (!manager)
                 return std::unexpected(manager.error());
@@ -66,16 +69,18 @@ public:
         r.capturedAt = at;
         r.thumbnailPath = thumbnail;
         EXPECT_TRUE(pool()->writeTransaction([&](DatabaseConnection& db) {
-            return db.execute(QStringLiteral("INSERT INTO captureHistoryRecord VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                              r.databaseValues());
+            return db.execute(
+                QStringLiteral("INSERT INTO captureHistoryRecord VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                r.databaseValues());
         }));
         return r;
     }
 
     qint64 rowCount() {
-        return pool()->read<qint64>([](DatabaseConnection& db) {
-                          return db.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM captureHistoryRecord"));
-                      })
+        return pool()
+            ->read<qint64>([](DatabaseConnection& db) {
+                return db.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM captureHistoryRecord"));
+            })
             .value_or(-1);
     }
 

@@ -121,16 +121,20 @@ TEST_F(RetentionTest, HistoryOffTouchesNothing) {
     EXPECT_TRUE(QFileInfo::exists(oldTemp));
     EXPECT_TRUE(QFileInfo::exists(orphan));
     EXPECT_TRUE(sessions.calls.empty());
-    EXPECT_TRUE(f.logger.contains(QStringLiteral("Capture history retention sweep skipped; history disabled")));
+    EXPECT_TRUE(
+        f.logger.contains(QStringLiteral("Capture history retention sweep skipped; history disabled")));
     (void)r;
 }
 
 TEST(RetentionPathsTest, TempFilesAreThoseInsideTheFolder) {
     const QString folder = QStringLiteral("/data/Captures");
     EXPECT_TRUE(CaptureHistoryRetentionService::isTempFile(QStringLiteral("/data/Captures/a.png"), folder));
-    EXPECT_TRUE(CaptureHistoryRetentionService::isTempFile(QStringLiteral("/data/Captures/sub/../b.png"), folder));
-    EXPECT_FALSE(CaptureHistoryRetentionService::isTempFile(QStringLiteral("/data/CapturesOther/a.png"), folder));
-    EXPECT_FALSE(CaptureHistoryRetentionService::isTempFile(QStringLiteral("/data/Captures/../a.png"), folder));
+    EXPECT_TRUE(
+        CaptureHistoryRetentionService::isTempFile(QStringLiteral("/data/Captures/sub/../b.png"), folder));
+    EXPECT_FALSE(
+        CaptureHistoryRetentionService::isTempFile(QStringLiteral("/data/CapturesOther/a.png"), folder));
+    EXPECT_FALSE(
+        CaptureHistoryRetentionService::isTempFile(QStringLiteral("/data/Captures/../a.png"), folder));
 }
 
 // MARK: - Thumbnails
@@ -147,7 +151,8 @@ protected:
         };
         return std::make_unique<HistoryThumbnailGenerator>(std::move(deps));
     }
-    CaptureHistoryRecord record(const QString& path, CaptureHistoryType type, std::optional<double> duration = {}) {
+    CaptureHistoryRecord record(const QString& path, CaptureHistoryType type,
+                                std::optional<double> duration = {}) {
         CaptureHistoryRecord r;
         r.id = QUuid::createUuid();
         r.filePath = path;
@@ -199,18 +204,22 @@ TEST_F(ThumbnailTest, APngBecomesAJpegOfAtMost416PixelsSharedByOverlappingLoads)
     // Files of an older version and the legacy name go when the new one is written; others stay.
     const QString stale = QDir(f.thumbnails()).filePath(r.idString() + QStringLiteral("-preview-v1-1-1.jpg"));
     const QString legacy = QDir(f.thumbnails()).filePath(r.idString() + QStringLiteral(".jpg"));
-    const QString someoneElse = QDir(f.thumbnails()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral("-preview-v2-1-1.jpg"));
+    const QString someoneElse = QDir(f.thumbnails())
+                                    .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                                              QStringLiteral("-preview-v2-1-1.jpg"));
     for (const QString& p : {stale, legacy, someoneElse})
         writeTestFile(p, "old");
 
     std::vector<QImage> delivered;
     for (int i = 0; i < 2; ++i)
-        g->loadThumbnailImage(r, [&](std::optional<QImage> image) { delivered.push_back(image.value_or(QImage())); });
+        g->loadThumbnailImage(
+            r, [&](std::optional<QImage> image) { delivered.push_back(image.value_or(QImage())); });
     ASSERT_TRUE(waitUntil([&] { return delivered.size() == 2; }));
     EXPECT_EQ(delivered[0].size(), QSize(416, 208));
     EXPECT_EQ(delivered[0].cacheKey(), delivered[1].cacheKey()); // one generation, one image
 
-    const QString file = QDir(f.thumbnails()).filePath(HistoryThumbnailGenerator::cacheKey(r) + QStringLiteral(".jpg"));
+    const QString file =
+        QDir(f.thumbnails()).filePath(HistoryThumbnailGenerator::cacheKey(r) + QStringLiteral(".jpg"));
     QImageReader reader(file);
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));
     const QImage written = reader.read();
@@ -251,10 +260,11 @@ TEST_F(ThumbnailTest, AThumbnailOnDiskServesARecordWhoseFileIsGone) {
 TEST_F(ThumbnailTest, MoviesUseTheirFrameThroughTheMediaReader) {
     const QString movie = f.home.filePath(QStringLiteral("clip.mp4"));
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                            QStringLiteral("testsrc=size=1280x720:rate=10:duration=2"),
-                                            QStringLiteral("-c:v"), QStringLiteral("mpeg4"), movie});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("testsrc=size=1280x720:rate=10:duration=2"), QStringLiteral("-c:v"),
+                  QStringLiteral("mpeg4"), movie});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
     auto g = generator();
     auto image = load(*g, record(movie, CaptureHistoryType::video, 2.0));

@@ -1,5 +1,5 @@
-#include "Platform/Foundation/UserDefaults.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "support/FakeKeyboard.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
@@ -49,7 +49,9 @@ protected:
                 lines << e.message;
         return lines;
     }
-    void store(K kind, ShortcutConfig config) { defaults.set(GlobalShortcutKinds::defaultsKey(kind), config.toJson()); }
+    void store(K kind, ShortcutConfig config) {
+        defaults.set(GlobalShortcutKinds::defaultsKey(kind), config.toJson());
+    }
 };
 
 } // namespace
@@ -58,10 +60,11 @@ TEST_F(ManagerTest, FirstLaunchBindsOnlyAreaAndRecording) {
     auto manager = make();
     EXPECT_EQ(manager->shortcut(K::area), ShortcutConfig::defaultArea);
     EXPECT_EQ(manager->shortcut(K::recording), ShortcutConfig::defaultRecording);
-    const QStringList cleared{"activeWindow", "annotate",  "areaAnnotate", "cloudUploads", "deleteRecording",
-                              "fullscreen",   "history",   "objectCutout", "ocr",          "pauseResumeRecording",
-                              "repeatArea",   "restartRecording", "scrollingCapture", "shortcutList", "smartElement",
-                              "togglePenRecording", "videoEditor"};
+    const QStringList cleared{
+        "activeWindow",       "annotate",         "areaAnnotate",     "cloudUploads", "deleteRecording",
+        "fullscreen",         "history",          "objectCutout",     "ocr",          "pauseResumeRecording",
+        "repeatArea",         "restartRecording", "scrollingCapture", "shortcutList", "smartElement",
+        "togglePenRecording", "videoEditor"};
     EXPECT_EQ(defaults.object(KeyboardShortcutManager::clearedKey).toStringList(), cleared);
     for (K kind : {K::pauseResumeRecording, K::togglePenRecording, K::restartRecording, K::deleteRecording})
         EXPECT_FALSE(defaults.hasStoredValue(GlobalShortcutKinds::defaultsKey(kind)));
@@ -73,10 +76,11 @@ TEST_F(ManagerTest, FirstLaunchBindsOnlyAreaAndRecording) {
     // Only area and recording are grabbed; the hidden Ctrl+Shift+A slot never is.
     EXPECT_EQ(registeredIds(), (std::vector<std::uint32_t>{2, 4}));
     ASSERT_EQ(audits().size(), 1);
-    EXPECT_TRUE(audits()[0].startsWith("Shortcut registration audit (session idle): fullscreen=cleared, "
-                                       "area=Super Shift A[registered], repeatArea=cleared, areaAnnotate=cleared, "
-                                       "activeWindow=cleared, scrollingCapture=cleared, recording=Shift Alt R[registered], "
-                                       "pauseResumeRecording=cleared"));
+    EXPECT_TRUE(audits()[0].startsWith(
+        "Shortcut registration audit (session idle): fullscreen=cleared, "
+        "area=Super Shift A[registered], repeatArea=cleared, areaAnnotate=cleared, "
+        "activeWindow=cleared, scrollingCapture=cleared, recording=Shift Alt R[registered], "
+        "pauseResumeRecording=cleared"));
     EXPECT_TRUE(logger.contains("Registered shortcut area: Super Shift A"));
 
     logger.clear();
@@ -205,7 +209,8 @@ TEST_F(ManagerTest, FnBindingsUseTheKeyMonitorOnlyWhileNeeded) {
     monitor.deliver(f5);
     f5.isRepeat = true;
     monitor.deliver(f5);
-    monitor.deliver(KeyEvent::fromX(71, 0x1, KeyEvent::Type::keyDown, false, ModifierDomain::systemWide)); // Shift+F5
+    monitor.deliver(
+        KeyEvent::fromX(71, 0x1, KeyEvent::Type::keyDown, false, ModifierDomain::systemWide)); // Shift+F5
     EXPECT_EQ(delegate.actions, std::vector<ShortcutAction>{ShortcutAction::ocr});
 
     manager->beginTemporaryShortcutSuppression();
@@ -230,7 +235,7 @@ TEST_F(ManagerTest, DispatchReachesTheDelegateInALaterTurn) {
     manager->handleHotkey(0);
     manager->handleHotkey(23);
     manager->handleHotkey(13);
-    EXPECT_EQ(delegate.actions, (std::vector<ShortcutAction>{ShortcutAction::recording,
-                                                             ShortcutAction::applicationRecording}));
+    EXPECT_EQ(delegate.actions,
+              (std::vector<ShortcutAction>{ShortcutAction::recording, ShortcutAction::applicationRecording}));
     EXPECT_TRUE(logger.contains("Shortcut triggered: application-recording"));
 }

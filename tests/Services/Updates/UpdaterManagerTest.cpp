@@ -1,5 +1,5 @@
-#include "Platform/Foundation/UserDefaults.h"
 #include "Services/Updates/UpdaterManager.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
@@ -37,8 +37,8 @@ TEST(UpdaterManager, EventsOnlyLog) {
     QStringList messages;
     for (const auto& e : log.entries())
         messages << e.message;
-    EXPECT_EQ(messages, (QStringList{"Manual check for updates disabled (standalone build)", "Appcast loaded: 3 item(s)",
-                                     "Update available: v2.1 (210)",
+    EXPECT_EQ(messages, (QStringList{"Manual check for updates disabled (standalone build)",
+                                     "Appcast loaded: 3 item(s)", "Update available: v2.1 (210)",
                                      "No update found: No update [code=1001, domain=SUSparkleErrorDomain]"}));
     EXPECT_EQ(log.entries().back().level, DiagnosticLogLevel::warning);
 }

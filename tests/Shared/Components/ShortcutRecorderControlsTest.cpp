@@ -1,5 +1,5 @@
-#include "Shared/Components/KeyCapView.h"
 #include "Shared/Components/ShortcutRecorderControls.h"
+#include "Shared/Components/KeyCapView.h"
 #include "Shared/Components/ShortcutRecorderView.h"
 #include "Shared/Components/ShortcutRecordingSuppression.h"
 #include "Shared/Components/ShortcutValidationHighlight.h"
@@ -40,7 +40,8 @@ protected:
     std::vector<std::optional<ShortcutConfig>> calls;
     bool accept = true;
 
-    std::unique_ptr<ShortcutRecorderView> row(std::optional<ShortcutConfig> shortcut, std::optional<ShortcutConfig> def,
+    std::unique_ptr<ShortcutRecorderView> row(std::optional<ShortcutConfig> shortcut,
+                                              std::optional<ShortcutConfig> def,
                                               std::optional<bool> enabled = std::nullopt) {
         ShortcutRecorderView::Inputs in;
         in.label = "Rovozizoro";
@@ -157,7 +158,8 @@ TEST_F(RecorderTest, RendersTheRows) {
     sheet.resize(560, 200);
     ShortcutRecorderView* set = row(ShortcutConfig::defaultArea, ShortcutConfig::defaultArea, true).release();
     ShortcutRecorderView* empty = row(std::nullopt, ShortcutConfig::defaultRecording, false).release();
-    ShortcutRecorderView* recording = row(ShortcutConfig::defaultRecording, ShortcutConfig::defaultRecording).release();
+    ShortcutRecorderView* recording =
+        row(ShortcutConfig::defaultRecording, ShortcutConfig::defaultRecording).release();
     ShortcutRecorderView* warned = row(ShortcutConfig{108, 0}, std::nullopt).release();
     int y = 0;
     for (ShortcutRecorderView* v : {set, empty, recording, warned}) {
@@ -167,7 +169,8 @@ TEST_F(RecorderTest, RendersTheRows) {
     }
     sheet.show();
     recording->startRecording();
-    warned->setValidationIssue(ShortcutValidationIssue{ShortcutValidationSeverity::warning, "Matches Take a screenshot."});
+    warned->setValidationIssue(
+        ShortcutValidationIssue{ShortcutValidationSeverity::warning, "Matches Take a screenshot."});
     QTest::qWait(260); // the tint fades in
     const QImage image = sheet.grab().toImage();
     ASSERT_TRUE(image.save(artifact("shortcut-recorder-rows.png")));
@@ -188,21 +191,24 @@ TEST(ValidationHighlight, PopoverOpensOnChangeAndOneAtATime) {
     ShortcutKeycapButton a, b;
     a.show();
     b.show();
-    const ShortcutValidationIssue issue{ShortcutValidationSeverity::error, "Already used by Capture Fullscreen."};
+    const ShortcutValidationIssue issue{ShortcutValidationSeverity::error,
+                                        "Already used by Capture Fullscreen."};
     ShortcutValidationHighlight first(&a, issue);
     EXPECT_FALSE(first.isPopoverShown()); // shown with an issue: tint only
     ShortcutValidationHighlight second(&b);
     second.setIssue(issue);
     EXPECT_TRUE(second.isPopoverShown());
     EXPECT_EQ(second.popover()->findChild<QLabel*>("message")->text(), issue.message);
-    first.setIssue(ShortcutValidationIssue{ShortcutValidationSeverity::warning, "Matches Take a screenshot."});
+    first.setIssue(
+        ShortcutValidationIssue{ShortcutValidationSeverity::warning, "Matches Take a screenshot."});
     EXPECT_TRUE(first.isPopoverShown());
     EXPECT_FALSE(second.isPopoverShown());
     EXPECT_EQ(ShortcutValidationPopoverCoordinator::activeID(), first.instanceID());
     first.setIssue(std::nullopt);
     EXPECT_FALSE(first.isPopoverShown());
     EXPECT_FALSE(ShortcutValidationPopoverCoordinator::activeID());
-    EXPECT_EQ(ShortcutValidationHighlight::iconName(ShortcutValidationSeverity::warning), "exclamationmark.triangle.fill");
+    EXPECT_EQ(ShortcutValidationHighlight::iconName(ShortcutValidationSeverity::warning),
+              "exclamationmark.triangle.fill");
 }
 
 TEST(SingleKeyRecorder, RecordsOneCharacter) {
@@ -251,7 +257,8 @@ TEST(SingleKeyRecorder, RecordsOneCharacter) {
     EXPECT_EQ(badges(AnnotationToolContext::both).size(), 2u);
     EXPECT_EQ(badges(AnnotationToolContext::both)[0].label, "Rovozizoro");
 
-    view.setValidationIssue(ShortcutValidationIssue{ShortcutValidationSeverity::error, "Already used by Oval."});
+    view.setValidationIssue(
+        ShortcutValidationIssue{ShortcutValidationSeverity::error, "Already used by Oval."});
     EXPECT_FALSE(view.usedByLabel()->isVisible());
     view.setSwitchState(false);
     view.startRecording();

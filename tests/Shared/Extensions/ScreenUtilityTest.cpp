@@ -21,7 +21,8 @@ TEST(ScreenUtilityTest, DisplayIdentifiersFollowTheMonitorNames) {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     {
-        FakeDisplayDirectory directory({{QStringLiteral("HDMI-1"), 71, false, {}}, {screen->name(), 66, true, {}}});
+        FakeDisplayDirectory directory(
+            {{QStringLiteral("HDMI-1"), 71, false, {}}, {screen->name(), 66, true, {}}});
         EXPECT_EQ(ScreenUtility::displayID(screen), 66u);
         EXPECT_EQ(ScreenUtility::screen(66), screen);
         EXPECT_EQ(ScreenUtility::screen(71), nullptr);

@@ -37,9 +37,8 @@ TEST(ShortcutOverlayX11, EscapeInAnotherApplicationClosesWithoutTakingIt) {
     ASSERT_TRUE(other.waitForStarted(3000));
 
     XInputKeyEventMonitor monitor;
-    ShortcutOverlayManager manager({oneSection, [] { return false; }, [] {}, &monitor, [] {
-                                        return WindowSystem::hasCompositingManager();
-                                    }});
+    ShortcutOverlayManager manager({oneSection, [] { return false; }, [] {}, &monitor,
+                                    [] { return WindowSystem::hasCompositingManager(); }});
     settle(600);
     QProcess::execute("xdotool", {"search", "--sync", "--class", "Xmessage", "windowactivate", "--sync"});
     manager.show();

@@ -43,7 +43,8 @@ struct OtherClient {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     bool grab(std::uint8_t keycode, std::uint16_t modifiers) {
         xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        auto cookie = xcb_grab_key_checked(c, 1, root, modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        auto cookie =
+            xcb_grab_key_checked(c, 1, root, modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         xcb_generic_error_t* e = xcb_request_check(c, cookie);
         std::free(e);
         return !e;
@@ -89,7 +90,8 @@ TEST_F(HotkeysX11, RegisteredShortcutFiresOncePerPressAlsoWithNumLock) {
     xdotool({"key", "shift+alt+r"});
     settle();
     xdotool({"key", "Num_Lock"});
-    EXPECT_EQ(delegate.actions, (std::vector<ShortcutAction>{ShortcutAction::area, ShortcutAction::recording}));
+    EXPECT_EQ(delegate.actions,
+              (std::vector<ShortcutAction>{ShortcutAction::area, ShortcutAction::recording}));
 
     // Holding the keys does not repeat the action.
     xdotool({"keydown", "super+shift+a"});

@@ -1,9 +1,9 @@
-#include "X11CaptureFixture.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
 #include "Platform/WindowSystem/DisplayDirectory.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/FileAccess/WebPEncoderService.h"
+#include "X11CaptureFixture.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
@@ -26,7 +26,9 @@ QImage testPattern(QSize size) {
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x) {
             const int bx = x / 16, by = y / 16;
-            image.setPixel(x, y, qRgb((bx * 37 + by * 11) & 0xff, (bx * 13 + by * 29) & 0xff, (bx * 7 ^ by * 17) & 0xff));
+            image.setPixel(
+                x, y,
+                qRgb((bx * 37 + by * 11) & 0xff, (bx * 13 + by * 29) & 0xff, (bx * 7 ^ by * 17) & 0xff));
         }
     return image;
 }
@@ -65,12 +67,15 @@ double meanAbsoluteDifference(const QImage& a0, const QImage& b0) {
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            sum +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * a.width() * a.height());
 }
 
-bool xrandr(const QStringList& args) { return QProcess::execute(QStringLiteral("xrandr"), args) == 0; }
+bool xrandr(const QStringList& args) {
+    return QProcess::execute(QStringLiteral("xrandr"), args) == 0;
+}
 
 } // namespace
 
@@ -86,31 +91,37 @@ TEST(ScreenCaptureX11, FullScreenPatternSavedExactlyAsPngAndCloselyAsJpegAndWebP
 
     QCoro::waitFor(f.manager->checkPermission());
     ASSERT_TRUE(f.manager->hasPermission());
-    const auto png = QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("full"), ImageFormat::png(), false,
-                                                                  false, false, false, false, nullptr, std::nullopt, {}));
-    ASSERT_EQ(png.savedURLs.size(), 1u) << png.primaryCaptureResult().error()->localizedDescription().toStdString();
+    const auto png =
+        QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("full"), ImageFormat::png(), false,
+                                                     false, false, false, false, nullptr, std::nullopt, {}));
+    ASSERT_EQ(png.savedURLs.size(), 1u)
+        << png.primaryCaptureResult().error()->localizedDescription().toStdString();
     EXPECT_EQ(png.savedURLs[0].fileName(), "full.png");
     const QImage saved(png.savedURLs[0].toLocalFile());
     ASSERT_EQ(saved.size(), size);
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), pattern);
-    EXPECT_FALSE(saved.hasAlphaChannel() && saved.pixelColor(0, 0).alpha() != 255); // padding byte became opaque
+    EXPECT_FALSE(saved.hasAlphaChannel() &&
+                 saved.pixelColor(0, 0).alpha() != 255); // padding byte became opaque
     EXPECT_TRUE(f.logger.contains("Multi-display fullscreen capture completed"));
 
-    const auto jpg = QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("full"), ImageFormat::jpeg(0.9),
-                                                                  false, false, false, false, false, nullptr, std::nullopt, {}));
+    const auto jpg = QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("full"),
+                                                                  ImageFormat::jpeg(0.9), false, false, false,
+                                                                  false, false, nullptr, std::nullopt, {}));
     ASSERT_EQ(jpg.savedURLs.size(), 1u);
     EXPECT_LT(meanAbsoluteDifference(QImage(jpg.savedURLs[0].toLocalFile()), pattern), 4.0);
 
-    const auto webp = QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("full"), ImageFormat::webp(), false,
-                                                                   false, false, false, false, nullptr, std::nullopt, {}));
+    const auto webp =
+        QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("full"), ImageFormat::webp(), false,
+                                                     false, false, false, false, nullptr, std::nullopt, {}));
     ASSERT_EQ(webp.savedURLs.size(), 1u);
     QFile file(webp.savedURLs[0].toLocalFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_LT(meanAbsoluteDifference(WebPEncoderService::decode(file.readAll()), pattern), 6.0);
 
     // An area keeps its pixels too: y-up (100, 200) is 200 points above the bottom edge.
-    const auto area = QCoro::waitFor(f.manager->captureArea(QRectF(100, 200, 300, 150), f.folder(), QString("area"),
-                                                            ImageFormat::png(), false, false, false, false, nullptr, {}));
+    const auto area =
+        QCoro::waitFor(f.manager->captureArea(QRectF(100, 200, 300, 150), f.folder(), QString("area"),
+                                              ImageFormat::png(), false, false, false, false, nullptr, {}));
     ASSERT_TRUE(area.isSuccess());
     EXPECT_EQ(QImage(area.url().toLocalFile()).convertToFormat(QImage::Format_RGB32),
               pattern.copy(100, size.height() - 200 - 150, 300, 150));
@@ -150,13 +161,16 @@ TEST(ScreenCaptureX11, TwoMonitorsOfDifferentSizesGetOneFileEach) {
     EXPECT_TRUE(directory[0].isPrimary) << "the first stands as primary where the server names none";
 
     QCoro::waitFor(f.manager->checkPermission());
-    const auto all = QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("desk"), ImageFormat::png(), false,
-                                                                  false, false, false, false, nullptr, std::nullopt, {}));
+    const auto all =
+        QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("desk"), ImageFormat::png(), false,
+                                                     false, false, false, false, nullptr, std::nullopt, {}));
     ASSERT_EQ(all.savedURLs.size(), 2u);
     EXPECT_EQ(all.savedURLs[0].fileName(), "desk_Display-1.png");
     EXPECT_EQ(all.savedURLs[1].fileName(), "desk_Display-2.png");
-    EXPECT_EQ(QImage(all.savedURLs[0].toLocalFile()).convertToFormat(QImage::Format_RGB32), pattern.copy(0, 0, 1280, 1080));
-    EXPECT_EQ(QImage(all.savedURLs[1].toLocalFile()).convertToFormat(QImage::Format_RGB32), pattern.copy(1280, 0, 640, 480));
+    EXPECT_EQ(QImage(all.savedURLs[0].toLocalFile()).convertToFormat(QImage::Format_RGB32),
+              pattern.copy(0, 0, 1280, 1080));
+    EXPECT_EQ(QImage(all.savedURLs[1].toLocalFile()).convertToFormat(QImage::Format_RGB32),
+              pattern.copy(1280, 0, 640, 480));
 
     // The short monitor sits at the top of the root: in y-up space its frame starts 600 points up.
     const auto screens = f.manager->screens();

@@ -13,14 +13,21 @@ bool isUnreserved(char c) {
            c == '.' || c == '_' || c == '~';
 }
 
+// Trimmed, with each inner run of spaces and tabs made one space, as SigV4 canonical headers are.
 QByteArray trimmedHeaderValue(const QByteArray& value) {
-    qsizetype begin = 0;
-    qsizetype end = value.size();
-    while (begin < end && (value[begin] == ' ' || value[begin] == '\t'))
-        ++begin;
-    while (end > begin && (value[end - 1] == ' ' || value[end - 1] == '\t'))
-        --end;
-    return value.mid(begin, end - begin);
+    QByteArray out;
+    bool pendingSpace = false;
+    for (const char c : value) {
+        if (c == ' ' || c == '\t') {
+            pendingSpace = !out.isEmpty();
+            continue;
+        }
+        if (pendingSpace)
+            out += ' ';
+        pendingSpace = false;
+        out += c;
+    }
+    return out;
 }
 
 } // namespace
@@ -164,7 +171,7 @@ CloudResult<Signing> signAt(const URLRequest& request, const QString& accessKey,
     }
     const QString signedHeaders = QString::fromLatin1(signedNames.join(';'));
 
-    out.canonicalRequest = QString::fromUtf8(request.httpMethod) + QLatin1Char('\n') +
+    out.canonicalRequest = QString::fromUtf8(request.httpMethod).toUpper() + QLatin1Char('\n') +
                            canonicalURI(request.url) + QLatin1Char('\n') + canonicalQueryString(request.url) +
                            QLatin1Char('\n') + QString::fromUtf8(canonicalHeaders) + QLatin1Char('\n') +
                            signedHeaders + QLatin1Char('\n') + payloadHash;

@@ -1,6 +1,7 @@
 #include "Services/Cloud/AWSV4Signer.h"
 #include "Services/Cloud/S3Addressing.h"
 
+#include "support/PeerSkip.h"
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -105,8 +106,9 @@ TEST(AWSV4Signer, CanonicalFormsOfPathsQueriesAndHosts) {
 
 TEST(AWSV4Signer, SignsHeadersTrimmedAndDatesInUtcWhateverTheLocale) {
     URLRequest request{QUrl(QStringLiteral("https://h.example/b/k"))};
-    request.httpMethod = "PUT";
+    request.httpMethod = "put";
     request.setValue(" image/png ", "Content-Type");
+    request.setValue("\ta  b \t c ", "x-amz-meta-note");
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
     const QDateTime lastSecond(QDate(2024, 12, 31), QTime(23, 59, 59),
@@ -115,7 +117,9 @@ TEST(AWSV4Signer, SignsHeadersTrimmedAndDatesInUtcWhateverTheLocale) {
                                  QStringLiteral("s3"), emptyHash, lastSecond);
     QLocale::setDefault(saved);
     ASSERT_TRUE(a);
+    EXPECT_TRUE(a->canonicalRequest.startsWith(QStringLiteral("PUT\n")));
     EXPECT_TRUE(a->canonicalRequest.contains(QStringLiteral("\ncontent-type:image/png\n")));
+    EXPECT_TRUE(a->canonicalRequest.contains(QStringLiteral("\nx-amz-meta-note:a b c\n")));
     EXPECT_EQ(a->request.value("x-amz-date"), "20241231T145959Z");
     EXPECT_EQ(a->signature.size(), 64);
     EXPECT_EQ(a->signature, a->signature.toLower());
@@ -143,8 +147,8 @@ TEST(AWSV4Signer, AgreesWithBotocoreOnGeneratedRequests) {
     const QString script = QString::fromLocal8Bit(qgetenv("ZR_SOURCE_DIR")) +
                            QStringLiteral("/tests/Services/Cloud/botocore_sign.py");
     if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")) || !QFileInfo::exists(script))
-        GTEST_SKIP()
-            << "needs /usr/bin/python3 with python3-botocore (scripts/install-deps) and ZR_SOURCE_DIR";
+        ZR_SKIP_WITHOUT_PEER(
+            "needs /usr/bin/python3 with python3-botocore (scripts/install-deps) and ZR_SOURCE_DIR");
 
     struct Case {
         QString method, endpoint, key, query;
@@ -197,6 +201,13 @@ TEST(AWSV4Signer, AgreesWithBotocoreOnGeneratedRequests) {
          {{"Content-Type", "application/xml"}, {"Content-MD5", "1B2M2Y8AsgTpgAmY7PhCfg=="}},
          "<LifecycleConfiguration/>",
          "auto"},
+        {"delete",
+         "http://127.0.0.1:4568",
+         "zurivedizoduvu/spaced.png",
+         "",
+         {{"x-amz-meta-title", "  two   inner\t\truns  "}},
+         "",
+         "auto"},
         {"POST",
          "https://s3.amazonaws.com",
          "k%25literal~tilde",
@@ -246,7 +257,7 @@ TEST(AWSV4Signer, AgreesWithBotocoreOnGeneratedRequests) {
     ASSERT_TRUE(python.waitForFinished(60'000));
     const QByteArray stderrText = python.readAllStandardError();
     if (stderrText.contains("No module named 'botocore'"))
-        GTEST_SKIP() << "python3-botocore is not installed";
+        ZR_SKIP_WITHOUT_PEER("python3-botocore is not installed");
     ASSERT_EQ(python.exitCode(), 0) << stderrText.constData();
     const QJsonArray output = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
     ASSERT_EQ(output.size(), qsizetype(cases.size()));

@@ -181,6 +181,10 @@ template <typename Pred> const KeyCodeEntry* find(Pred pred) {
 
 namespace KeyCodeTable {
 
+std::span<const KeyCodeEntry> entries() {
+    return kEntries;
+}
+
 const KeyCodeEntry* entry(std::uint32_t keyCode) {
     return find([&](const KeyCodeEntry& e) { return e.keyCode == keyCode; });
 }

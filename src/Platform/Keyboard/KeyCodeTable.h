@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 // The one table between the stored key codes (the platform virtual key codes of the stored
 // formats: 0 is A, 49 is Space, 122 is F1) and the keys of an X server.
@@ -27,6 +28,8 @@ struct KeyCodeEntry {
 
 namespace KeyCodeTable {
 
+// Every key, main-keyboard keys before the keypad keys that share their name.
+std::span<const KeyCodeEntry> entries();
 const KeyCodeEntry* entry(std::uint32_t keyCode);
 const KeyCodeEntry* entryForXKeycode(std::uint32_t xKeycode);
 const KeyCodeEntry* entryForKeysym(std::uint32_t keysym); // letters in either case

@@ -1,6 +1,6 @@
 #include "ZelkConfigurationShortcutCodec.h"
 
-#include <QHash>
+#include "Platform/Keyboard/KeyCodeTable.h"
 
 using Codec = ZelkConfigurationShortcutCodec;
 
@@ -36,6 +36,13 @@ std::optional<quint32> Codec::keyCode(const QString& name) {
     const QString wanted = name.trimmed().toUpper();
     for (const KeyName& entry : keyNames())
         if (wanted == QString::fromUtf8(entry.name))
+            return entry.keyCode;
+    // Every other name that export writes reads back; where two keys share a name (the keypad's
+    // digits), the main keyboard's comes first in the key table and wins.
+    if (wanted.isEmpty() || wanted == QLatin1String("?"))
+        return std::nullopt;
+    for (const KeyCodeEntry& entry : KeyCodeTable::entries())
+        if (wanted == QString::fromUtf8(entry.name).toUpper())
             return entry.keyCode;
     return std::nullopt;
 }
@@ -86,62 +93,5 @@ QStringList Codec::exportModifiers(KeyCombination shortcut) {
 }
 
 QString Codec::keyCodeToString(quint32 keyCode) {
-    static const QHash<quint32, QString> names = [] {
-        QHash<quint32, QString> table;
-        // Digits, letters and function keys open the reading table, under the names they are written by.
-        for (const KeyName& entry : keyNames().first(56))
-            table.insert(entry.keyCode, QString::fromUtf8(entry.name));
-        const std::pair<quint32, const char*> others[] = {
-            {49, "Space"},
-            {36, "\u21A9"},
-            {48, "\u21E5"},
-            {51, "\u232B"},
-            {53, "\u238B"},
-            {123, "\u2190"},
-            {124, "\u2192"},
-            {125, "\u2193"},
-            {126, "\u2191"},
-            // punctuation
-            {24, "="},
-            {27, "-"},
-            {30, "]"},
-            {33, "["},
-            {39, "'"},
-            {41, ";"},
-            {42, "\\"},
-            {43, ","},
-            {44, "/"},
-            {47, "."},
-            {50, "`"},
-            // keypad
-            {65, "."},
-            {67, "*"},
-            {69, "+"},
-            {75, "/"},
-            {76, "\u21A9"},
-            {78, "-"},
-            {81, "="},
-            {82, "0"},
-            {83, "1"},
-            {84, "2"},
-            {85, "3"},
-            {86, "4"},
-            {87, "5"},
-            {88, "6"},
-            {89, "7"},
-            {91, "8"},
-            {92, "9"},
-            {63, "fn"},
-            // Home, Page Up, forward delete, End, Page Down
-            {115, "\u2196"},
-            {116, "\u21DE"},
-            {117, "\u2326"},
-            {119, "\u2198"},
-            {121, "\u21DF"},
-        };
-        for (const auto& [code, name] : others)
-            table.insert(code, QString::fromUtf8(name));
-        return table;
-    }();
-    return names.value(keyCode, QStringLiteral("?"));
+    return KeyCodeTable::fixedName(keyCode);
 }

@@ -6,8 +6,9 @@
 #include <optional>
 
 // Converts between a shortcut as the configuration file writes it (a key name and modifier
-// names) and the stored form: a Carbon virtual key code and Carbon modifier bits, which the
-// settings keep on every platform. Pure functions.
+// names) and the stored form: the stored formats' virtual key code and modifier bits, which the
+// settings keep on every platform. Key names are those of the one key table of
+// Platform/Keyboard. Pure functions.
 struct ZelkConfigurationShortcutCodec {
     static constexpr quint32 commandKey = 0x100;
     static constexpr quint32 shiftKey = 0x200;
@@ -36,7 +37,8 @@ struct ZelkConfigurationShortcutCodec {
     static const QList<KeyName>& keyNames();
     static const QList<ModifierName>& modifierNames();
 
-    // Trimmed, upper-cased and looked up; no code for a name outside the table.
+    // Trimmed, upper-cased and looked up in the names above, then in the key table's names; no
+    // code for a name outside both.
     static std::optional<quint32> keyCode(const QString& name);
     // Lower-cased (not trimmed) names and aliases; one unknown name makes the whole list unreadable.
     static std::optional<quint32> carbonModifiers(const QStringList& names);
@@ -52,6 +54,6 @@ struct ZelkConfigurationShortcutCodec {
     // "command", "shift", "option", "control", in that order, for the bits that are set.
     static QStringList exportModifiers(KeyCombination shortcut);
 
-    // The display name of a key code, as the shortcut settings show it.
+    // The fixed name of a key code in the key table, as the shortcut settings show it.
     static QString keyCodeToString(quint32 keyCode);
 };

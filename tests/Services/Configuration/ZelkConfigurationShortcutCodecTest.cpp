@@ -1,4 +1,7 @@
 #include "Services/Configuration/ZelkConfigurationShortcutCodec.h"
+#include "Platform/Keyboard/KeyCodeTable.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -22,24 +25,42 @@ TEST(ZelkConfigurationShortcutCodec, KeyNamesRoundTrip) {
         EXPECT_EQ(Codec::keyCode(written), entry.keyCode)
             << entry.name << " written as " << written.toStdString();
     }
-    // Every name export writes reads as that code or, for the keypad, as its main-keyboard twin.
-    for (quint32 code = 0; code < 128; ++code) {
-        const QString written = Codec::keyCodeToString(code);
-        const auto read = Codec::keyCode(written);
-        if (!read)
+}
+
+// Every key of the key table that has a name exports by it and reads back as itself, or, where
+// the keypad shares a name with the main keyboard, as the main keyboard's key of that name.
+TEST(ZelkConfigurationShortcutCodec, EveryNamedKeyOfTheKeyTableRoundTrips) {
+    int named = 0;
+    for (const KeyCodeEntry& key : KeyCodeTable::entries()) {
+        const QString written = Codec::exportKey({key.keyCode, 0x300});
+        EXPECT_EQ(written, KeyCodeTable::fixedName(key.keyCode));
+        if (written == u("?"))
             continue;
-        const bool keypadTwin = (code >= 82 && code <= 92) || code == 76;
-        if (!keypadTwin) {
-            EXPECT_EQ(*read, code) << written.toStdString();
-        }
+        ++named;
+        const auto read = Codec::shortcut(written, Codec::exportModifiers({key.keyCode, 0x300}), true);
+        ASSERT_TRUE(read) << key.keyCode << " written as " << written.toStdString();
+        EXPECT_EQ(read->modifiers, 0x300u);
+        const auto first = std::ranges::find_if(KeyCodeTable::entries(), [&](const KeyCodeEntry& e) {
+            return QString::fromUtf8(e.name).compare(written, Qt::CaseInsensitive) == 0;
+        });
+        EXPECT_EQ(read->keyCode, first->keyCode) << key.keyCode << " written as " << written.toStdString();
+    }
+    EXPECT_GT(named, 100);
+    // The keys of PC keyboards that the stored numbering lacks come back too.
+    for (const auto& [code, name] : std::vector<std::pair<quint32, const char*>>{
+             {108, "Print"}, {66, "Pause"}, {110, "Menu"}, {112, "Scroll Lock"}, {114, "Insert"}}) {
+        EXPECT_EQ(Codec::exportKey({code, 0}), u(name));
+        EXPECT_EQ(Codec::keyCode(u(name).toLower()), code) << name;
     }
 }
 
 TEST(ZelkConfigurationShortcutCodec, ReadsKeyNames) {
     const std::pair<const char*, std::optional<quint32>> cases[] = {
-        {" a ", 0},    {"esc", 53},       {"Escape", 53}, {"\u238B", 53}, {"f20", 90},  {"space", 49},
-        {"enter", 36}, {"Backspace", 51}, {"\n\tz\n", 6}, {"\u2318", {}}, {"Home", {}}, {"PageUp", {}},
-        {"=", {}},     {"?", {}},         {"", {}},       {"F21", {}},    {"fn", {}},   {"AA", {}},
+        {" a ", 0},     {"esc", 53},    {"Escape", 53},    {"\u238B", 53},  {"f20", 90},
+        {"space", 49},  {"enter", 36},  {"Backspace", 51}, {"\n\tz\n", 6},  {"\u2318", {}},
+        {"Home", {}},   {"PageUp", {}}, {"=", 24},         {"?", {}},       {"", {}},
+        {"F21", {}},    {"fn", 63},     {"AA", {}},        {"\u2326", 117}, {"scroll lock", 112},
+        {"Scroll", {}},
     };
     for (const auto& [name, code] : cases)
         EXPECT_EQ(Codec::keyCode(u(name)), code) << name;
@@ -99,7 +120,7 @@ TEST(ZelkConfigurationShortcutCodec, ExportsShortcuts) {
         {49, "Space"},   {48, "\u21E5"},  {51, "\u232B"}, {53, "\u238B"},  {123, "\u2190"}, {124, "\u2192"},
         {125, "\u2193"}, {126, "\u2191"}, {24, "="},      {42, "\\"},      {50, "`"},       {67, "*"},
         {76, "\u21A9"},  {92, "9"},       {63, "fn"},     {115, "\u2196"}, {121, "\u21DF"}, {122, "F1"},
-        {90, "F20"},     {29, "0"},       {110, "?"},     {1000, "?"},
+        {90, "F20"},     {29, "0"},       {110, "Menu"},  {1000, "?"},     {56, "?"},
     };
     for (const auto& [code, name] : names)
         EXPECT_EQ(Codec::exportKey({code, 0}), u(name)) << code;

@@ -28,6 +28,7 @@ DiagnosticLogger& DiagnosticLogger::shared() {
         return *o;
     static DiagnosticLogger* instance = new DiagnosticLogger(
         Dependencies{&UserDefaults::standard(), defaultLogDirectory(), [] { return SessionFacts::gather(); },
+                     [] { return SessionFacts::currentScreens(); },
                      [] { return CrashSentinel::shared().didCrashLastSession(); }});
     return *instance;
 }
@@ -114,21 +115,27 @@ void DiagnosticLogger::logError(DiagnosticLogCategory category, const Diagnostic
     LogContext ctx = context.value_or(LogContext{});
     ctx.insert(QStringLiteral("domain"), error.domain);
     ctx.insert(QStringLiteral("code"), QString::number(error.code));
+    // Error texts of network calls carry the request URL, whose query may hold tokens or signatures.
     if (error.underlyingDescription)
-        ctx.insert(QStringLiteral("underlying"), *error.underlyingDescription);
-    const QString text = message.isEmpty() ? error.localizedDescription
-                                           : message + QStringLiteral(": ") + error.localizedDescription;
+        ctx.insert(QStringLiteral("underlying"), redactUrlQueries(*error.underlyingDescription));
+    const QString description = redactUrlQueries(error.localizedDescription);
+    const QString text = message.isEmpty() ? description : message + QStringLiteral(": ") + description;
     log(DiagnosticLogLevel::error, category, text, ctx, location);
 }
 
 void DiagnosticLogger::startSession() {
     if (!isEnabled() || !m_queue)
         return;
-    const SessionFacts facts = m_deps.sessionFacts ? m_deps.sessionFacts() : SessionFacts{};
-    m_queue->async([this, facts] {
+    std::optional<QList<ScreenFact>> screens;
+    if (m_deps.screenFacts)
+        screens = m_deps.screenFacts();
+    m_queue->async([this, screens] {
         if (m_hasWrittenSessionHeader)
             return;
         m_hasWrittenSessionHeader = true;
+        SessionFacts facts = m_deps.sessionFacts ? m_deps.sessionFacts() : SessionFacts{};
+        if (screens)
+            facts.screens = *screens;
         const QDateTime start = QDateTime::currentDateTime();
         QFile* file = handleFor(start);
         if (!file)

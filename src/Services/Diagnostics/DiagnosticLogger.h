@@ -33,7 +33,11 @@ public:
     struct Dependencies {
         UserDefaults* defaults = nullptr;
         QString logDirectory;
-        std::function<SessionFacts()> sessionFacts; // called on the caller's thread of startSession()
+        // Reads files (os-release, pci.ids, /sys): called on the logger's queue.
+        std::function<SessionFacts()> sessionFacts;
+        // The screens, read on the thread that calls startSession() (the main thread); when set,
+        // they replace those of `sessionFacts`.
+        std::function<QList<ScreenFact>()> screenFacts;
         std::function<bool()> didCrashLastSession;
     };
 

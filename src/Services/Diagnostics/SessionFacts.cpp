@@ -105,16 +105,20 @@ SessionFacts SessionFacts::gather() {
     f.physicalMemory = pages > 0 && pageSize > 0 ? quint64(pages) * quint64(pageSize) : 0;
     f.gpuModel = gpuModelFromDrm(QStringLiteral("/sys/class/drm"), QStringLiteral("/usr/share/misc/pci.ids"));
     f.freeDisk = freeDiskText(QDir::homePath());
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        for (QScreen* s : QGuiApplication::screens())
-            f.screens.append({s->geometry().width(), s->geometry().height(), s->devicePixelRatio()});
-    }
     f.pid = ::getpid();
     f.locale = QLocale::system().name();
     f.thermal = QStringLiteral("unknown"); // Linux reports no overall thermal state
     f.sandboxed =
         qEnvironmentVariableIsSet("APP_SANDBOX_CONTAINER_ID") || qEnvironmentVariableIsSet("FLATPAK_ID");
     return f;
+}
+
+QList<ScreenFact> SessionFacts::currentScreens() {
+    QList<ScreenFact> screens;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        for (QScreen* s : QGuiApplication::screens())
+            screens.append({s->geometry().width(), s->geometry().height(), s->devicePixelRatio()});
+    return screens;
 }
 
 QString composeSessionHeader(const SessionFacts& f, const QDateTime& start, bool previousCrash) {

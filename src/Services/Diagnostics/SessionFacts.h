@@ -25,9 +25,11 @@ struct SessionFacts {
     QString thermal; // "nominal" … "critical", or "unknown"
     bool sandboxed = false;
 
-    // Facts of this machine and process. Screens come from the Qt application when there is one,
-    // so call it on the main thread.
+    // Facts of this machine and process, without the screens; it reads files, so call it off the
+    // main thread.
     static SessionFacts gather();
+    // The screens of the Qt application (none without one). Main thread only.
+    static QList<ScreenFact> currentScreens();
 
     static QString systemNameFrom(const QString& osReleaseText, const QString& kernelRelease);
     static QString gpuModelFromDrm(const QString& drmRoot, const QString& pciIdsPath);

@@ -3,7 +3,10 @@
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,8 +46,18 @@ protected:
         f.thermal = QStringLiteral("unknown");
         return f;
     }();
-    TestLogger logger{DiagnosticLogger::Dependencies{&defaults, folder, [this] { return facts; },
-                                                     [this] { return crashed; }}};
+    std::atomic<bool> factsGatheredOnMainThread = false;
+    TestLogger logger{DiagnosticLogger::Dependencies{.defaults = &defaults,
+                                                     .logDirectory = folder,
+                                                     .sessionFacts =
+                                                         [this] {
+                                                             if (QThread::currentThread() ==
+                                                                 QCoreApplication::instance()->thread())
+                                                                 factsGatheredOnMainThread = true;
+                                                             return facts;
+                                                         },
+                                                     .screenFacts = {},
+                                                     .didCrashLastSession = [this] { return crashed; }}};
 
     QString todayFile() const {
         return QDir(folder).filePath(QStringLiteral("zelk_") +
@@ -90,6 +103,8 @@ TEST_F(DiagnosticLoggerTest, SessionHeaderIsWrittenOnceBeforeLaterEntries) {
     EXPECT_EQ(lines[6], QString(48, QLatin1Char('=')));
     EXPECT_TRUE(lines[7].endsWith(QStringLiteral("] first")));
     EXPECT_EQ(read(todayFile()).count(QStringLiteral("SESSION START")), 1);
+    // The file reads behind the facts (pci.ids, /sys) stay off the main thread.
+    EXPECT_FALSE(factsGatheredOnMainThread);
 }
 
 TEST(SessionHeader, ScreenCountWordsAndSmallMemory) {
@@ -148,9 +163,18 @@ TEST(DiagnosticLogger, FunctionNamesLoseReturnTypesAndParameters) {
     EXPECT_EQ(DiagnosticLogger::functionName("int main(int, char**)"), QStringLiteral("main()"));
 }
 
-TEST(DiagnosticLogger, UrlQueriesAreRedactedFromErrorTexts) {
-    EXPECT_EQ(redactUrlQueries(QStringLiteral("GET https://bucket.example/key?X-Amz-Signature=abc failed")),
-              QStringLiteral("GET https://bucket.example/key failed"));
+TEST_F(DiagnosticLoggerTest, LoggedErrorsLoseTheQueriesOfTheirUrls) {
+    logger.logError(
+        DiagnosticLogCategory::cloud,
+        DiagnosticError{QStringLiteral("NSURLErrorDomain"), -1001,
+                        QStringLiteral("GET https://bucket.example/key?X-Amz-Signature=5ig failed"),
+                        QStringLiteral("at https://oauth.example/token?access_token=t0k3n#frag")},
+        QStringLiteral("Upload failed"));
+    const QString text = read(todayFile());
+    EXPECT_TRUE(text.contains(QStringLiteral("Upload failed: GET https://bucket.example/key failed")));
+    EXPECT_TRUE(text.contains(QStringLiteral("at https://oauth.example/token")));
+    for (const char* secret : {"X-Amz-Signature", "5ig", "access_token", "t0k3n", "frag"})
+        EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret;
     EXPECT_EQ(redactUrlQueries(QStringLiteral("no url here")), QStringLiteral("no url here"));
 }
 

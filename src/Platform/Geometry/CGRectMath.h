@@ -3,7 +3,7 @@
 #include <QRectF>
 #include <QSizeF>
 
-// Rectangle rules of the capture engine's geometry, as CoreGraphics defines them, on QRectF:
+// Rectangle rules of the capture engine's geometry, on QRectF:
 // - a rectangle is standardised (negative sizes flipped) before any rule applies;
 // - edges at the maximum are exclusive, so rectangles that only touch do not intersect;
 // - the intersection of disjoint rectangles is the null rectangle (empty and flagged null);

@@ -3,8 +3,8 @@
 #include <Qt>
 #include <cstdint>
 
-// Stored modifier bits of a shortcut (the stored formats' Carbon bits) and the platform
-// event-flag bits of a key event.
+// Stored modifier bits of a shortcut (those of the stored formats) and the event-flag bits of a
+// key event.
 namespace ModifierBits {
 constexpr std::uint32_t command = 0x100;
 constexpr std::uint32_t shift = 0x200;

@@ -81,8 +81,8 @@ ScreenCaptureManager::captureWindowImage(CaptureWindow window, WindowCaptureTarg
                 {QStringLiteral("actual"), sizeText(image.width(), image.height())},
                 {QStringLiteral("requestedScale"), scaleText(scale)},
                 {QStringLiteral("actualScale"), actual ? scaleText(*actual) : QStringLiteral("unknown")}});
-        co_return std::unexpected(CaptureFailure(CaptureError::captureFailed(
-            QStringLiteral("ScreenCaptureKit returned an undersized window image"))));
+        co_return std::unexpected(CaptureFailure(
+            CaptureError::captureFailed(QStringLiteral("The X server returned an undersized window image"))));
     }
 
     auto trimmed = co_await QtConcurrent::run([image] { return trimTransparentWindowFringe(image, 1); });

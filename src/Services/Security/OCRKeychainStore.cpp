@@ -8,15 +8,15 @@
 QString OCRKeychainError::localizedDescription() const {
     switch (kind) {
     case Kind::saveFailed:
-        return QStringLiteral("Failed to save the API key to the Keychain (error %1)").arg(status);
+        return QStringLiteral("Failed to save the API key to the keyring (error %1)").arg(status);
     case Kind::encodingFailed:
-        return QStringLiteral("Failed to encode the API key for Keychain storage");
+        return QStringLiteral("Failed to encode the API key for keyring storage");
     case Kind::keychainLocked:
         return QStringLiteral("The keyring is locked; unlock it to use the API key");
     case Kind::keychainUnavailable:
         return QStringLiteral("No keyring service (Secret Service) is available for the API key");
     case Kind::readFailed:
-        return QStringLiteral("Failed to read the API key from the Keychain (error %1)").arg(status);
+        return QStringLiteral("Failed to read the API key from the keyring (error %1)").arg(status);
     }
     return {};
 }

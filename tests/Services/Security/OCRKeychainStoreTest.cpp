@@ -51,9 +51,9 @@ TEST_F(OCRKeychainStoreTest, AKeyThatCannotBeEncodedIsRefused) {
     EXPECT_EQ(store.saveKey(loneSurrogate, model).error(),
               (OCRKeychainError{OCRKeychainError::Kind::encodingFailed, 0}));
     EXPECT_EQ((OCRKeychainError{OCRKeychainError::Kind::saveFailed, -5}.localizedDescription()),
-              QStringLiteral("Failed to save the API key to the Keychain (error -5)"));
+              QStringLiteral("Failed to save the API key to the keyring (error -5)"));
     EXPECT_EQ(OCRKeychainError{OCRKeychainError::Kind::encodingFailed}.localizedDescription(),
-              QStringLiteral("Failed to encode the API key for Keychain storage"));
+              QStringLiteral("Failed to encode the API key for keyring storage"));
 }
 
 } // namespace

@@ -217,7 +217,15 @@ void XcbGlobalHotkeys::readEvents() {
         } else if (type == XCB_KEY_RELEASE) {
             d->pressedKeys.erase(reinterpret_cast<xcb_key_release_event_t*>(event)->detail);
         } else if (type == XCB_MAPPING_NOTIFY) {
+            // Num Lock or Scroll Lock may sit on another modifier now: the grabs made with the old
+            // lock variants would miss presses with the new ones. Give them back and grab again.
+            const auto oldVariants = d->lockVariants();
+            for (const auto& [id, grab] : d->registrations)
+                d->ungrab(grab, oldVariants);
             d->readLockMasks();
+            for (const auto& [id, grab] : d->registrations)
+                d->grabAll(grab);
+            xcb_flush(d->connection);
         }
         std::free(event);
     }

@@ -25,11 +25,16 @@ start_test_display() {
 
 # The S3-compatible server (signature-checking) on 127.0.0.1, with the buckets the cloud tests use.
 # Exports ZR_TEST_S3_ENDPOINT; access key and secret key are the server's fixed test pair.
+# ZR_TEST_WITHOUT_S3=1 leaves it out (the cloud tests against it then fail under scripts/test).
 start_test_s3_server() {
+  if [ "${ZR_TEST_WITHOUT_S3:-0}" = 1 ]; then
+    echo "S3 test server left out (ZR_TEST_WITHOUT_S3=1); the cloud tests against it will fail" >&2
+    return 0
+  fi
   local major
   major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
   if [ "$major" -lt 20 ]; then
-    echo "S3 test server needs Node.js 20 or later (found ${major}); the cloud tests against it will skip" >&2
+    echo "S3 test server needs Node.js 20 or later (found ${major}); the cloud tests against it will fail" >&2
     return 0
   fi
   scripts/install-test-peers

@@ -1,4 +1,5 @@
 #include "Platform/Accessibility/AtspiAccessibility.h"
+#include "support/PeerSkip.h"
 #include "support/TestWindowProcess.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ class AtspiAccessibilityTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
-            GTEST_SKIP() << "needs the private accessibility bus of scripts/test";
+            ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
     }
 };
 

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/SwiftNumberFormat.h"
 
+#include "support/PeerSkip.h"
 #include <clocale>
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(SwiftNumberFormat, IgnoresTheProcessLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "no German locale on this machine";
+        ZR_SKIP_WITHOUT_PEER("no de_DE.UTF-8 locale on this machine (scripts/install-deps generates it)");
     EXPECT_EQ(swiftDescription(0.5), QStringLiteral("0.5"));
     std::setlocale(LC_NUMERIC, saved.c_str());
 }

@@ -1,6 +1,7 @@
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Services/Security/OCRKeychainStore.h"
 
+#include "support/PeerSkip.h"
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -66,7 +67,7 @@ class SecretServiceKeychainTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!haveTestKeyring())
-            GTEST_SKIP() << "needs the test keyring of scripts/test";
+            ZR_SKIP_WITHOUT_PEER("needs the test keyring of scripts/test");
     }
     SecretServiceKeychain keychain;
     QString account = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

@@ -1,6 +1,7 @@
 #include "Platform/Notifications/FreedesktopNotificationServer.h"
 #include "Services/Notifications/SystemNotificationService.h"
 
+#include "support/PeerSkip.h"
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>
 #include <QFile>
@@ -25,7 +26,7 @@ QList<QJsonObject> received() {
 
 TEST(FreedesktopNotificationServerTest, TheServiceReceivesTheNotification) {
     if (!qEnvironmentVariableIsSet("ZR_FAKE_NOTIFICATIONS_LOG"))
-        GTEST_SKIP() << "needs the fake notification service of scripts/test";
+        ZR_SKIP_WITHOUT_PEER("needs the fake notification service of scripts/test");
     FreedesktopNotificationServer server;
     SystemNotificationService service(&server);
     EXPECT_EQ(QCoro::waitFor(service.authorizationStatus()), SystemNotificationAuthorization::authorized);
@@ -45,7 +46,7 @@ TEST(FreedesktopNotificationServerTest, TheServiceReceivesTheNotification) {
 
 TEST(FreedesktopNotificationServerTest, NoServiceOnABusIsUnavailable) {
     if (!qEnvironmentVariableIsSet("ZR_FAKE_NOTIFICATIONS_LOG"))
-        GTEST_SKIP() << "needs the test session bus of scripts/test";
+        ZR_SKIP_WITHOUT_PEER("needs the test session bus of scripts/test");
     FreedesktopNotificationServer nowhere(QDBusConnection::connectToBus(
         QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("zr-nowhere")));
     EXPECT_FALSE(QCoro::waitFor(nowhere.isAvailable()));

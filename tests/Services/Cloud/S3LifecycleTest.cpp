@@ -3,6 +3,7 @@
 #include "Services/Cloud/S3CloudProvider.h"
 #include "Services/Networking/URLSession.h"
 #include "support/FakeURLSession.h"
+#include "support/PeerSkip.h"
 #include "support/RecordingLogger.h"
 
 #include <QCoroTask>
@@ -114,7 +115,7 @@ TEST(LifecycleXMLParser, CutsRulesOutByteForByte) {
 TEST(S3Lifecycle, OwnRuleAddedReplacedAndRemovedWhileForeignRulesStayIdentical) {
     LifecycleFakeServer server(ownerDocument());
     if (!server.isRunning())
-        GTEST_SKIP() << "python3 is needed for the scripted lifecycle server";
+        ZR_SKIP_WITHOUT_PEER("python3 is needed for the scripted lifecycle server");
     RecordingLogger logger;
     S3CloudProvider provider(configFor(server.endpoint()), QStringLiteral("AK"), QStringLiteral("SK"),
                              URLSession::shared());
@@ -142,7 +143,7 @@ TEST(S3Lifecycle, OnlyOwnRuleOrNoConfigurationIsDeleted) {
         LifecycleFakeServer server(QByteArray("<LifecycleConfiguration>") + LifecycleXMLParser::ownRule(3) +
                                    "</LifecycleConfiguration>");
         if (!server.isRunning())
-            GTEST_SKIP() << "python3 is needed for the scripted lifecycle server";
+            ZR_SKIP_WITHOUT_PEER("python3 is needed for the scripted lifecycle server");
         S3CloudProvider provider(configFor(server.endpoint()), QStringLiteral("AK"), QStringLiteral("SK"),
                                  URLSession::shared());
         ASSERT_TRUE(QCoro::waitFor(provider.removeExpiration()));

@@ -5,6 +5,7 @@
 #include "Services/Cloud/S3CloudProvider.h"
 #include "Services/Cloud/S3ResponseText.h"
 #include "Services/Networking/URLSession.h"
+#include "support/PeerSkip.h"
 #include "support/RecordingLogger.h"
 
 #include <QCoroTask>
@@ -29,8 +30,8 @@ std::optional<ServerAccess> serverAccess() {
 #define REQUIRE_S3_SERVER()                                                                                  \
     const auto access = serverAccess();                                                                      \
     if (!access)                                                                                             \
-        GTEST_SKIP()                                                                                         \
-            << "ZR_TEST_S3_ENDPOINT is not set: run through scripts/test, which starts the S3 test server";
+    ZR_SKIP_WITHOUT_PEER(                                                                                    \
+        "ZR_TEST_S3_ENDPOINT is not set: run through scripts/test, which starts the S3 test server")
 
 CloudConfiguration configuration(const ServerAccess& access, CloudProviderType type, const QString& bucket,
                                  const QString& region) {

@@ -9,6 +9,7 @@
 #include "Services/Capture/SmartElementQueryService.h"
 #include "Services/Capture/WindowSelectionQueryService.h"
 #include "X11CaptureFixture.h"
+#include "support/PeerSkip.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 #include "support/TestWindowProcess.h"
@@ -185,7 +186,7 @@ TEST(WindowCaptureX11, TheActiveWindowIsTheFocusedTestWindow) {
 
 TEST(WindowCaptureX11, TheElementQueryFindsTheButtonOfAnotherApplicationAndPublishesItsFrame) {
     if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
-        GTEST_SKIP() << "needs the private accessibility bus of scripts/test";
+        ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
     Fixture f;
     auto options = window(QStringLiteral("Buttons"), 6, QRect(300, 200, 400, 300));
     options.button = QStringLiteral("Capture me");

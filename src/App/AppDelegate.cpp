@@ -66,6 +66,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     const QList<QUrl> files = std::exchange(m_pendingOpenFileUrls, {});
     for (const QUrl& file : files)
         openFile(file);
+    const QList<DockMenuAction> dock = std::exchange(m_pendingDockActions, {});
+    for (DockMenuAction action : dock)
+        performDockMenuAction(action, m_coordinator->targets());
 }
 
 bool AppDelegate::runStorageMigrationGate() {
@@ -241,10 +244,21 @@ void AppDelegate::handleLaunchRequest(const LaunchRequest& request) {
     }
     for (const QUrl& url : request.urls)
         handleUrl(url.toString(QUrl::FullyEncoded));
+    for (DockMenuAction action : request.dockActions)
+        handleDockMenuAction(action);
     QList<QUrl> files;
     for (const QString& f : request.files)
         files.append(QUrl::fromLocalFile(f));
     openUrls(files);
+}
+
+void AppDelegate::handleDockMenuAction(DockMenuAction action) {
+    // A desktop action that starts the application runs once the launch has finished.
+    if (!m_didFinishLaunching || !m_coordinator) {
+        m_pendingDockActions.append(action);
+        return;
+    }
+    performDockMenuAction(action, m_coordinator->targets());
 }
 
 void AppDelegate::applicationWillTerminate() {

@@ -41,6 +41,8 @@ public:
     void openUrls(const QList<QUrl>& urls);
     // Another launch while running, with nothing to hand over.
     bool applicationShouldHandleReopen();
+    // A Dock menu entry (a desktop-file action); not gated on the URL scheme.
+    void handleDockMenuAction(DockMenuAction action);
     // A request from the command line or a later launch.
     void handleLaunchRequest(const LaunchRequest& request);
 
@@ -58,5 +60,6 @@ private:
     std::unique_ptr<AppCoordinator> m_coordinator;
     QList<QUrl> m_pendingDeepLinkUrls;
     QList<QUrl> m_pendingOpenFileUrls;
+    QList<DockMenuAction> m_pendingDockActions;
     bool m_didFinishLaunching = false;
 };

@@ -1,19 +1,41 @@
 #include "LaunchRequest.h"
 
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 bool isOurScheme(const QString& text) {
     return text.startsWith(QLatin1String("zurivedizoduvu:"), Qt::CaseInsensitive);
+}
+
+// "https://…", "mailto:…": a scheme name and a colon before anything else.
+std::optional<QString> urlScheme(const QString& text) {
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+    const auto match = scheme.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toLower();
 }
 } // namespace
 
 LaunchRequest LaunchRequest::fromArguments(const QStringList& arguments, const QString& workingDirectory) {
     LaunchRequest request;
     for (const QString& arg : arguments) {
+        if (arg.startsWith(dockActionOption)) {
+            const QString name = arg.mid(dockActionOption.size());
+            if (const auto action = fromRaw<DockMenuAction>(name))
+                request.dockActions.append(*action);
+            else
+                logWarning(DiagnosticLogCategory::action, QStringLiteral("Ignored unknown Dock menu action"),
+                           LogContext{{QStringLiteral("action"), name}});
+            continue;
+        }
         if (arg.isEmpty() || arg.startsWith(QLatin1Char('-')))
             continue; // options are the process's own business
         if (isOurScheme(arg)) {
@@ -25,20 +47,31 @@ LaunchRequest LaunchRequest::fromArguments(const QStringList& arguments, const Q
             request.files.append(QDir::cleanPath(asUrl.toLocalFile()));
             continue;
         }
-        request.files.append(QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(arg)));
+        const QString path = QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(arg));
+        // A web address is no file; only an existing file whose name looks like one is opened.
+        if (const auto scheme = urlScheme(arg); scheme && !QFileInfo::exists(path)) {
+            logWarning(DiagnosticLogCategory::action,
+                       QStringLiteral("Ignored launch argument of another URL scheme"),
+                       LogContext{{QStringLiteral("scheme"), *scheme}});
+            continue;
+        }
+        request.files.append(path);
     }
     return request;
 }
 
 QByteArray LaunchRequest::encode() const {
-    QJsonArray u, f;
+    QJsonArray u, f, d;
     for (const QUrl& url : urls)
         u.append(url.toString(QUrl::FullyEncoded));
     for (const QString& file : files)
         f.append(file);
+    for (DockMenuAction action : dockActions)
+        d.append(toRaw(action));
     return QJsonDocument(QJsonObject{{QStringLiteral("v"), 1},
                                      {QStringLiteral("urls"), u},
-                                     {QStringLiteral("files"), f}})
+                                     {QStringLiteral("files"), f},
+                                     {QStringLiteral("dockActions"), d}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -63,6 +96,15 @@ std::optional<LaunchRequest> LaunchRequest::decode(const QByteArray& data) {
         if (!v.isString() || !QDir::isAbsolutePath(v.toString()) || v.toString().contains(QChar(0)))
             return std::nullopt;
         request.files.append(QDir::cleanPath(v.toString()));
+    }
+    const QJsonValue dock = o.value(QStringLiteral("dockActions"));
+    if (!dock.isUndefined() && !dock.isArray())
+        return std::nullopt;
+    for (const QJsonValue& v : dock.toArray()) {
+        const auto action = v.isString() ? fromRaw<DockMenuAction>(v.toString()) : std::nullopt;
+        if (!action)
+            return std::nullopt;
+        request.dockActions.append(*action);
     }
     return request;
 }

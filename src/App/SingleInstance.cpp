@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -22,10 +24,15 @@
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
     : QObject(parent), m_socketPath(std::move(socketPath)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    delete m_server;
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
 
 QString SingleInstance::defaultSocketPath() {
-    return QDir(AppPaths::runtimeDir()).filePath(QStringLiteral("zurivedizoduvu.socket"));
+    const std::optional<QString> dir = AppPaths::runtimeDir();
+    return dir ? QDir(*dir).filePath(QStringLiteral("zurivedizoduvu.socket")) : QString();
 }
 
 namespace {
@@ -48,7 +55,7 @@ bool writeAll(int fd, const char* data, size_t size) {
 static bool connectTo(const QString& socketPath, int& fdOut) {
     const QByteArray path = QFile::encodeName(socketPath);
     sockaddr_un addr{};
-    if (path.size() >= static_cast<qsizetype>(sizeof addr.sun_path))
+    if (path.isEmpty() || path.size() >= static_cast<qsizetype>(sizeof addr.sun_path))
         return false;
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
@@ -71,10 +78,14 @@ bool SingleInstance::isListening(const QString& socketPath) {
     return true;
 }
 
-bool SingleInstance::forward(const QString& socketPath, const LaunchRequest& request, int timeoutMs) {
+bool SingleInstance::forward(const QString& socketPath, const LaunchRequest& request, int timeoutMs,
+                             int waitForListenerMs) {
     int fd = -1;
-    if (!connectTo(socketPath, fd))
-        return false;
+    for (int waited = 0; !connectTo(socketPath, fd); waited += 20) {
+        if (waited >= waitForListenerMs)
+            return false;
+        ::usleep(20 * 1000);
+    }
     bool delivered = false;
     {
         const QByteArray body = request.encode();
@@ -90,22 +101,35 @@ bool SingleInstance::forward(const QString& socketPath, const LaunchRequest& req
     return delivered;
 }
 
-bool SingleInstance::listen() {
-    // Qt binds a socket with access options under a temporary name and renames it into place,
-    // which would silently replace a running instance's socket: ask first.
-    if (isListening(m_socketPath))
-        return false;
-    // What is left is a socket file from a process that ended without cleaning up.
+SingleInstance::Election SingleInstance::listen() {
+    if (m_server)
+        return Election::primary;
+    if (m_socketPath.isEmpty())
+        return Election::unavailable;
+    if (m_lockFd < 0) {
+        const QByteArray lockPath = QFile::encodeName(m_socketPath + QStringLiteral(".lock"));
+        const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return Election::unavailable;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            ::close(fd);
+            return held ? Election::anotherInstance : Election::unavailable;
+        }
+        m_lockFd = fd;
+    }
+    // Holding the lock, no other instance runs: a socket file left is from a process that ended
+    // without cleaning up. (Qt binds under a temporary name and renames it into place.)
     QLocalServer::removeServer(m_socketPath);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_socketPath)) {
         delete m_server;
         m_server = nullptr;
-        return false;
+        return Election::unavailable;
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-    return true;
+    return Election::primary;
 }
 
 void SingleInstance::acceptConnections() {

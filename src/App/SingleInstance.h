@@ -7,23 +7,32 @@
 class QLocalServer;
 
 // One running process per user session. Later launches hand their request to it over a local
-// socket in the runtime folder (user-only access) and exit.
+// socket in the runtime folder (user-only access) and exit. The first launch is the one that
+// holds the lock file beside the socket (flock); only it listens, so two launches at the same
+// moment cannot both become the running instance.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // $XDG_RUNTIME_DIR/zurivedizoduvu.socket
+    // $XDG_RUNTIME_DIR/zurivedizoduvu.socket; empty when there is no usable runtime folder.
     static QString defaultSocketPath();
 
     // Sends `request` to the running instance. True when one received it. Needs no Qt application.
-    static bool forward(const QString& socketPath, const LaunchRequest& request, int timeoutMs = 2000);
+    // With `waitForListenerMs`, a running instance that is not listening yet is waited for.
+    static bool forward(const QString& socketPath, const LaunchRequest& request, int timeoutMs = 2000,
+                        int waitForListenerMs = 0);
     // True when a running instance accepts connections on `socketPath`; sends nothing.
     static bool isListening(const QString& socketPath);
 
-    // Becomes the running instance. False when another one is already listening.
-    bool listen();
+    enum class Election {
+        primary,         // this process is the running instance and listens
+        anotherInstance, // another process holds the lock: it is, or is becoming, the running instance
+        unavailable,     // no lock file or socket could be made
+    };
+    // Tries to become the running instance.
+    Election listen();
 
 Q_SIGNALS:
     void requestReceived(const LaunchRequest& request);
@@ -33,4 +42,5 @@ private:
 
     QString m_socketPath;
     QLocalServer* m_server = nullptr;
+    int m_lockFd = -1;
 };

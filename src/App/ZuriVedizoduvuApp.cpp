@@ -162,10 +162,11 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
                      [&] { applyColorScheme(app, theme); });
 
     SingleInstance instance(socketPath);
-    const bool isPrimary = instance.listen();
-    // Another instance that started at the same moment and won takes the request.
-    if (!isPrimary && SingleInstance::isListening(socketPath))
-        return SingleInstance::forward(socketPath, request) ? 0 : 1;
+    const SingleInstance::Election election = instance.listen();
+    // Another instance that started at the same moment and won takes the request once it listens.
+    if (election == SingleInstance::Election::anotherInstance)
+        return SingleInstance::forward(socketPath, request, 2000, 10000) ? 0 : 1;
+    const bool isPrimary = election == SingleInstance::Election::primary;
 
     ProductionLaunchServices services;
     MessageBoxLaunchDialogs dialogs;

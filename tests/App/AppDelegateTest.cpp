@@ -6,6 +6,7 @@
 #include "support/TempHome.h"
 
 #include "ScriptedLaunchDialogs.h"
+#include <QFile>
 #include <deque>
 
 #include <gtest/gtest.h>
@@ -57,6 +58,10 @@ public:
     QStringList* calls;
     explicit RecordingTargets(QStringList* c) : calls(c) {}
     void toggleHistory() override { *calls << "history"; }
+    void captureArea() override { *calls << "area"; }
+    void captureScrolling() override { *calls << "scrolling"; }
+    void startRecordingFlow() override { *calls << "record"; }
+    void captureOCR() override { *calls << "ocr"; }
     void openFileInAnnotation(const QString& p) override { *calls << "open:" + p; }
     void openPreferencesWindow(std::optional<PreferencesTab> t) override {
         *calls << "settings:" + toRaw(*t);
@@ -195,6 +200,30 @@ TEST_F(AppDelegateTest, ReopenOpensSettingsOnlyAfterLaunchAndWithoutVisibleWindo
     visibleWindows = false;
     d.applicationShouldHandleReopen();
     EXPECT_EQ(routed, QStringList{"settings:general"});
+}
+
+// The desktop file's actions stand in for the Dock menu, which the URL-scheme switch does not gate.
+TEST_F(AppDelegateTest, DesktopFileActionsWorkWithTheUrlSchemeSwitchedOff) {
+    defaults.set("urlSchemeEnabled", false);
+    QFile desktopFile(qEnvironmentVariable("ZR_SOURCE_DIR") + "/resources/zurivedizoduvu.desktop");
+    ASSERT_TRUE(desktopFile.open(QIODevice::ReadOnly));
+    QList<LaunchRequest> requests;
+    bool inAction = false;
+    for (const QString& line : QString::fromUtf8(desktopFile.readAll()).split('\n')) {
+        if (line.startsWith('['))
+            inAction = line.startsWith("[Desktop Action ");
+        if (inAction && line.startsWith("Exec="))
+            requests << LaunchRequest::fromArguments(line.mid(5).split(' ').mid(1), "/");
+    }
+    ASSERT_EQ(requests.size(), 5);
+
+    AppDelegate d = makeDelegate();
+    d.handleLaunchRequest(requests[0]); // the action that starts the application
+    d.applicationDidFinishLaunching();
+    for (const LaunchRequest& r : requests.mid(1))
+        d.handleLaunchRequest(r);
+    EXPECT_EQ(routed, (QStringList{"area", "scrolling", "record", "ocr", "settings:general"}));
+    EXPECT_FALSE(log.contains("Ignored deeplink because URL scheme is disabled in preferences"));
 }
 
 } // namespace

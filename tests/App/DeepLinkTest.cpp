@@ -6,13 +6,20 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtEndian>
+#include <atomic>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -191,13 +198,33 @@ TEST(LaunchRequest, ArgumentsAndWireFormat) {
     EXPECT_FALSE(LaunchRequest::decode(QByteArray(LaunchRequest::maxEncodedSize + 1, ' ')));
 }
 
+TEST(LaunchRequest, WebAddressesAreNoFilesAndDockActionsTravel) {
+    TempHome home;
+    writeTestFile(home.filePath("odd:name.png"), "x");
+    RecordingLogger log;
+    const LaunchRequest r =
+        LaunchRequest::fromArguments({"https://example.com/a.png?token=secret", "mailto:someone@example.com",
+                                      "odd:name.png", "--dock-action=image-to-text", "--dock-action=nope"},
+                                     home.path());
+    EXPECT_EQ(r.files, QStringList{home.filePath("odd:name.png")}) << "an existing file keeps its name";
+    EXPECT_EQ(r.dockActions, QList<DockMenuAction>{DockMenuAction::imageToText});
+    const auto dropped = log.entries("Ignored launch argument of another URL scheme");
+    ASSERT_EQ(dropped.size(), 2u);
+    EXPECT_EQ(*dropped[0].context, (LogContext{{"scheme", "https"}})) << "the URL itself is not logged";
+    EXPECT_EQ(log.entries("Ignored unknown Dock menu action").size(), 1u);
+    EXPECT_FALSE(r.isReopen());
+    EXPECT_EQ(LaunchRequest::decode(r.encode()), r);
+    EXPECT_FALSE(LaunchRequest::decode(R"({"v":1,"urls":[],"files":[],"dockActions":["nope"]})"));
+    EXPECT_FALSE(LaunchRequest::decode(R"({"v":1,"urls":[],"files":[],"dockActions":"settings"})"));
+}
+
 TEST(SingleInstance, ASecondLaunchHandsItsRequestToTheFirst) {
     TempHome home;
     const QString path = home.filePath("instance.socket");
     SingleInstance first(path);
-    ASSERT_TRUE(first.listen());
+    ASSERT_EQ(first.listen(), SingleInstance::Election::primary);
     SingleInstance second(path);
-    EXPECT_FALSE(second.listen());
+    EXPECT_EQ(second.listen(), SingleInstance::Election::anotherInstance);
 
     QSignalSpy spy(&first, &SingleInstance::requestReceived);
     LaunchRequest request;
@@ -205,10 +232,7 @@ TEST(SingleInstance, ASecondLaunchHandsItsRequestToTheFirst) {
     // The client blocks on the acknowledgement, so it runs beside the event loop.
     bool delivered = false;
     std::thread client([&] { delivered = SingleInstance::forward(path, request); });
-    QElapsedTimer t;
-    t.start();
-    while (spy.isEmpty() && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitUntil([&] { return !spy.isEmpty(); });
     client.join();
     EXPECT_TRUE(delivered);
     ASSERT_EQ(spy.size(), 1);
@@ -237,7 +261,7 @@ TEST(SingleInstance, MalformedAndOversizedMessagesAreRejectedWithALogLine) {
     RecordingLogger log;
     const QString path = home.filePath("instance.socket");
     SingleInstance instance(path);
-    ASSERT_TRUE(instance.listen());
+    ASSERT_EQ(instance.listen(), SingleInstance::Election::primary);
     QSignalSpy spy(&instance, &SingleInstance::requestReceived);
     const QByteArray junk = "{\"v\":1,\"urls\":[\"https://elsewhere\"],\"files\":[]}";
     QByteArray framed(4, 0);
@@ -256,8 +280,35 @@ TEST(SingleInstance, AStaleSocketFileIsTakenOver) {
     const QString path = home.filePath("instance.socket");
     writeTestFile(path, "");
     SingleInstance instance(path);
-    EXPECT_TRUE(instance.listen());
+    EXPECT_EQ(instance.listen(), SingleInstance::Election::primary);
     EXPECT_FALSE(SingleInstance::forward(home.filePath("none.socket"), LaunchRequest{}));
+    EXPECT_EQ(SingleInstance(QString()).listen(), SingleInstance::Election::unavailable);
+}
+
+// Election is the lock, not a look at the socket: a launch that holds the lock but does not
+// listen yet still wins, and the request of a later launch waits for it to listen.
+TEST(SingleInstance, TheLockHolderIsTheRunningInstanceBeforeItListens) {
+    TempHome home;
+    const QString path = home.filePath("instance.socket");
+    const int held =
+        ::open(QFile::encodeName(path + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    SingleInstance late(path);
+    EXPECT_EQ(late.listen(), SingleInstance::Election::anotherInstance);
+    EXPECT_FALSE(QFileInfo::exists(path)) << "the loser never binds the socket";
+    ::close(held);
+
+    SingleInstance winner(path);
+    std::atomic<bool> delivered = false;
+    std::thread client([&] { delivered = SingleInstance::forward(path, LaunchRequest{}, 2000, 5000); });
+    QThread::msleep(200); // the client is already waiting when the winner starts to listen
+    ASSERT_EQ(winner.listen(), SingleInstance::Election::primary);
+    QSignalSpy spy(&winner, &SingleInstance::requestReceived);
+    waitUntil([&] { return !spy.isEmpty(); });
+    client.join();
+    EXPECT_TRUE(delivered);
 }
 
 } // namespace

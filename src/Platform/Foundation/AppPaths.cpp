@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace AppPaths {
@@ -33,13 +35,20 @@ QString cacheHome() {
     return fromEnv("XDG_CACHE_HOME", QStringLiteral(".cache"));
 }
 
-QString runtimeDir() {
+std::optional<QString> runtimeDir() {
     const QString value = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!value.isEmpty() && QDir::isAbsolutePath(value))
         return QDir::cleanPath(value);
+    // The name is predictable, so another local user may have made it first: use it only when it is
+    // our own private directory (lstat, so a symbolic link to one does not count either).
     const QString dir = QDir::temp().filePath(QStringLiteral("zurivedizoduvu-runtime-%1").arg(::getuid()));
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = QFile::encodeName(dir);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return std::nullopt;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0)
+        return std::nullopt;
     return dir;
 }
 

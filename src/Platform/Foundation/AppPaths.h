@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // XDG base folders. Each follows its environment variable, so tests can run in a temporary home.
 namespace AppPaths {
@@ -10,7 +11,9 @@ QString configHome(); // $XDG_CONFIG_HOME or ~/.config
 QString dataHome();   // $XDG_DATA_HOME or ~/.local/share
 QString stateHome();  // $XDG_STATE_HOME or ~/.local/state
 QString cacheHome();  // $XDG_CACHE_HOME or ~/.cache
-QString runtimeDir(); // $XDG_RUNTIME_DIR, or a private folder in the temporary folder
+// $XDG_RUNTIME_DIR, or else a folder of ours in the temporary folder, made with mode 0700. None when
+// that folder cannot be made, or is not a directory of this user that only this user can enter.
+std::optional<QString> runtimeDir();
 
 // The application-support folder: $XDG_DATA_HOME/Zelk Rovozizoro
 QString applicationSupport();

@@ -1,0 +1,78 @@
+#include "Platform/Foundation/AppPaths.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Sets an environment variable (or removes it with nullptr) for the lifetime of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray* value)
+        : m_name(name), m_old(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name)) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (m_wasSet)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_wasSet;
+};
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+// Without $XDG_RUNTIME_DIR the folder's name in the temporary folder is predictable, so only our
+// own private directory is used.
+TEST(AppPaths, RuntimeFolderInTheTemporaryFolderMustBePrivateAndOurs) {
+    TempHome home;
+    const QByteArray tmp = QFile::encodeName(home.filePath("tmp"));
+    QDir().mkpath(home.filePath("tmp"));
+    ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnv tmpdir("TMPDIR", &tmp);
+    const QString expected = home.filePath(QStringLiteral("tmp/zurivedizoduvu-runtime-%1").arg(::getuid()));
+    const QByteArray dir = QFile::encodeName(expected);
+
+    EXPECT_EQ(AppPaths::runtimeDir(), expected);
+    EXPECT_EQ(modeOf(expected), 0700u);
+    EXPECT_EQ(AppPaths::runtimeDir(), expected) << "an existing private folder is used again";
+
+    ::chmod(dir.constData(), 0755);
+    EXPECT_EQ(AppPaths::runtimeDir(), std::nullopt) << "others can enter it";
+    ::chmod(dir.constData(), 0700);
+
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.constData(), 65534, 65534), 0);
+        EXPECT_EQ(AppPaths::runtimeDir(), std::nullopt) << "another user owns it";
+        ASSERT_EQ(::chown(dir.constData(), 0, 0), 0);
+    }
+
+    ::rmdir(dir.constData());
+    QDir().mkpath(home.filePath("elsewhere"));
+    ::chmod(QFile::encodeName(home.filePath("elsewhere")).constData(), 0700);
+    ASSERT_EQ(::symlink(QFile::encodeName(home.filePath("elsewhere")).constData(), dir.constData()), 0);
+    EXPECT_EQ(AppPaths::runtimeDir(), std::nullopt) << "a link to a private folder is not one";
+    ::unlink(dir.constData());
+
+    const QByteArray runtime = QFile::encodeName(home.filePath("run"));
+    ScopedEnv set("XDG_RUNTIME_DIR", &runtime);
+    EXPECT_EQ(AppPaths::runtimeDir(), home.filePath("run"));
+}
+
+} // namespace

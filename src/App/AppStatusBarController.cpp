@@ -1,4 +1,5 @@
 #include "AppStatusBarController.h"
+#include "Features/Preferences/PreferencesNavigationState.h"
 
 #include "MenuBarCustomizationStore.h"
 #include "MenuBarIconRenderer.h"
@@ -77,6 +78,7 @@ AppStatusBarController& AppStatusBarController::shared() {
         },
         {},
         {},
+        &PreferencesNavigationState::shared(),
     });
     return *controller;
 }
@@ -378,6 +380,8 @@ void AppStatusBarController::setProcessing(bool processing) {
 // MARK: - Settings window
 
 void AppStatusBarController::openPreferencesWindow(std::optional<PreferencesTab> tab) {
+    if (tab && m_deps.navigation)
+        m_deps.navigation->select(*tab);
     logInfo(DiagnosticLogCategory::preferences, QStringLiteral("Preferences window requested"),
             LogContext{{QStringLiteral("tab"), tab ? toRaw(*tab) : QStringLiteral("current")}});
     presentPreferencesWindow(tab);

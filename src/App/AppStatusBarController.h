@@ -30,6 +30,8 @@ class UserDefaults;
 // The status item (a tray icon) and its menu: the idle icon of the chosen style, the stop icon and
 // the elapsed time while recording, a spinner while a capture is processed, clicks, and the
 // settings window with its temporary task-bar presence.
+class PreferencesNavigationState;
+
 class AppStatusBarController : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +53,8 @@ public:
         std::function<void()> terminate;
         // Opens a built menu at the pointer; tests look at it instead.
         std::function<void(QMenu*)> presentMenu;
+        // Selects the requested pane before the window opens; none: the pane is not recorded.
+        PreferencesNavigationState* navigation = nullptr;
     };
 
     explicit AppStatusBarController(Dependencies deps, QObject* parent = nullptr);

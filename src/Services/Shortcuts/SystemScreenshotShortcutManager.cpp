@@ -14,22 +14,6 @@ namespace {
 using K = GlobalShortcutKind;
 SystemScreenshotShortcutManager* g_shared = nullptr;
 
-// The name of the keys when only the X server could tell that another client holds them.
-QString probeName(GlobalShortcutKind kind) {
-    switch (kind) {
-    case K::fullscreen:
-        return L10n::SystemShortcuts::macOSCaptureFullscreen();
-    case K::area:
-        return L10n::SystemShortcuts::macOSCaptureArea();
-    case K::repeatArea:
-        return L10n::SystemShortcuts::macOSCopyArea();
-    case K::recording:
-        return L10n::SystemShortcuts::macOSScreenshotOptions();
-    default:
-        return {};
-    }
-}
-
 } // namespace
 
 SystemScreenshotShortcutManager::SystemScreenshotShortcutManager(Dependencies deps) : m_deps(deps) {}
@@ -113,7 +97,8 @@ QStringList SystemScreenshotShortcutManager::matching(GlobalShortcutKind kind, c
         logInfo(DiagnosticLogCategory::action,
                 QStringLiteral("Another client holds the keys of the Zelk Rovozizoro %1 shortcut")
                     .arg(toRaw(kind)));
-        names << probeName(kind);
+        // The X server does not say who holds them: it need not be the desktop's own shortcut.
+        names << L10n::SystemShortcuts::takenByAnotherApplication();
     }
     return names;
 }

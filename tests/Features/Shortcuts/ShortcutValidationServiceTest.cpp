@@ -101,12 +101,16 @@ TEST_F(ValidationTest, GlobalShortcutRules) {
 TEST_F(ValidationTest, DesktopConflictsWhenNothingCanBeRead) {
     desktop.reading.reset();
     hotkeys.heldElsewhere.push_back(ShortcutConfig{108, 0});
-    EXPECT_EQ(service.validateGlobalShortcut(ShortcutConfig{108, 0}, K::fullscreen),
-              Decision::allowed(warn("Matches Desktop Capture Fullscreen. The desktop may win.")));
+    // The X server only says that some client holds the keys, not that it is the desktop's shortcut.
+    for (K kind : {K::fullscreen, K::area})
+        EXPECT_EQ(
+            service.validateGlobalShortcut(ShortcutConfig{108, 0}, kind),
+            Decision::allowed(warn("Matches Shortcut Taken by Another Application. The desktop may win.")))
+            << toRaw(kind);
     EXPECT_TRUE(logger.contains("All methods failed to read the desktop's screenshot shortcuts"));
     logger.clear();
     EXPECT_EQ(service.validateGlobalShortcut(ShortcutConfig{108, 0}, K::annotate), Decision::allowed());
-    EXPECT_EQ(desktop.reads, 1); // a kind outside the four reads nothing
+    EXPECT_EQ(desktop.reads, 2); // a kind outside the four reads nothing
 }
 
 TEST_F(ValidationTest, SystemManagerConflictStateAndSettings) {

@@ -31,7 +31,7 @@ const std::vector<AccessorCase>& accessorCases() {
 } // namespace
 
 TEST(L10nCatalogue, EveryAccessorGivesItsEnglishText) {
-    ASSERT_EQ(accessorCases().size(), 1316u);
+    ASSERT_EQ(accessorCases().size(), 1317u);
     int failures = 0;
     for (const auto& c : accessorCases()) {
         const QString text = c.call();
@@ -42,6 +42,17 @@ TEST(L10nCatalogue, EveryAccessorGivesItsEnglishText) {
                           << QString::fromUtf16(c.english).toStdString() << "\"";
     }
     EXPECT_EQ(failures, 0);
+}
+
+// The texts are worded for this system: none names a framework or service of another one.
+TEST(L10nCatalogue, NoTextNamesAnotherSystemsFrameworks) {
+    const char* names[] = {
+        "macOS",  "ScreenCaptureKit", "AppKit", "SwiftUI",         "Core Graphics",      "CoreGraphics",
+        "Carbon", "Keychain",         "Finder", "System Settings", "System Preferences", "\u2318"};
+    for (const auto& c : accessorCases())
+        for (const char* name : names)
+            EXPECT_FALSE(QString::fromUtf16(c.english).contains(QString::fromUtf8(name)))
+                << QString::fromUtf16(c.key).toStdString() << " names " << name;
 }
 
 TEST(L10nCatalogue, EveryKeyIsInTheEnglishTableItsPrefixSelects) {

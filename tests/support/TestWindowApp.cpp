@@ -3,11 +3,14 @@
 //
 //   zr_test_window [-name INSTANCE] --class CLASS --window-title TITLE --frame X,Y,W,H
 //                  [--pattern SEED] [--button TEXT] [--type popup-menu|dropdown-menu|dock]
+//                  [--echo-keys]
 //
 // Prints "window <id>" once the window is exposed and, with --button, "button X Y W H" (root
-// coordinates). Ends when its standard input closes or it is terminated.
+// coordinates); with --echo-keys, "key <code point>" for each character typed into the window.
+// Ends when its standard input closes or it is terminated.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -23,6 +26,8 @@ class PatternWidget : public QWidget {
 public:
     explicit PatternWidget(int seed) : m_seed(seed) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
+    bool echoKeys = false;
+
     // 16-pixel blocks whose colours depend on the seed: two windows never look alike.
     static QRgb colour(int seed, int x, int y) {
         const int bx = x / 16, by = y / 16;
@@ -37,6 +42,13 @@ protected:
             for (int x = 0; x < image.width(); ++x)
                 image.setPixel(x, y, colour(m_seed, x, y));
         QPainter(this).drawImage(0, 0, image);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!echoKeys)
+            return QWidget::keyPressEvent(event);
+        for (const char32_t c : event->text().toUcs4())
+            std::printf("key %u\n", static_cast<unsigned>(c));
+        std::fflush(stdout);
     }
 
 private:
@@ -75,7 +87,10 @@ int main(int argc, char** argv) {
                                           QStringLiteral("b"));
     const QCommandLineOption typeOption(QStringLiteral("type"), QStringLiteral("window type"),
                                         QStringLiteral("t"));
-    parser.addOptions({classOption, titleOption, geometryOption, patternOption, buttonOption, typeOption});
+    const QCommandLineOption echoOption(QStringLiteral("echo-keys"),
+                                        QStringLiteral("print typed characters"));
+    parser.addOptions(
+        {classOption, titleOption, geometryOption, patternOption, buttonOption, typeOption, echoOption});
     parser.process(app);
     if (parser.isSet(classOption))
         QApplication::setApplicationName(parser.value(classOption));
@@ -87,6 +102,9 @@ int main(int argc, char** argv) {
 
     PatternWidget window(parser.value(patternOption).toInt());
     window.setWindowTitle(parser.value(titleOption));
+    window.echoKeys = parser.isSet(echoOption);
+    if (window.echoKeys)
+        window.setFocusPolicy(Qt::StrongFocus);
     if (type == QLatin1String("popup-menu") || type == QLatin1String("dropdown-menu"))
         window.setWindowFlags(Qt::Window | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
     QPushButton* button = nullptr;
@@ -114,6 +132,8 @@ int main(int argc, char** argv) {
     });
     window.show();
     window.activateWindow();
+    if (window.echoKeys)
+        window.setFocus();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {

@@ -21,6 +21,7 @@ public:
         QString button; // empty: no button
         QString type;   // "popup-menu", "dropdown-menu", "dock" or empty
         bool accessibility = false;
+        bool echoKeys = false; // reports the characters typed into the window
     };
 
     explicit TestWindowProcess(const Options& options) {
@@ -39,6 +40,8 @@ public:
             args << QStringLiteral("--button") << options.button;
         if (!options.type.isEmpty())
             args << QStringLiteral("--type") << options.type;
+        if (options.echoKeys)
+            args << QStringLiteral("--echo-keys");
         auto env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("ASAN_OPTIONS"));
         if (options.accessibility)
@@ -62,18 +65,16 @@ public:
     bool waitUntilShown(int timeoutMs = 10000) {
         return waitUntil(
             [&] {
-                while (m_process.canReadLine()) {
-                    const QStringList parts =
-                        QString::fromUtf8(m_process.readLine()).trimmed().split(QLatin1Char(' '));
-                    if (parts.size() == 2 && parts[0] == QLatin1String("window"))
-                        m_windowID = parts[1].toUInt();
-                    else if (parts.size() == 5 && parts[0] == QLatin1String("button"))
-                        m_button =
-                            QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
-                }
+                readReports();
                 return m_windowID != 0;
             },
             timeoutMs);
+    }
+
+    // The characters the window has reported as typed so far (with echoKeys).
+    QString typed() {
+        readReports();
+        return m_typed;
     }
 
     quint32 windowID() const { return m_windowID; }
@@ -81,7 +82,23 @@ public:
     std::optional<QRect> button() const { return m_button; }
 
 private:
+    void readReports() {
+        m_process.waitForReadyRead(0);
+        while (m_process.canReadLine()) {
+            const QStringList parts =
+                QString::fromUtf8(m_process.readLine()).trimmed().split(QLatin1Char(' '));
+            if (parts.size() == 2 && parts[0] == QLatin1String("window"))
+                m_windowID = parts[1].toUInt();
+            else if (parts.size() == 2 && parts[0] == QLatin1String("key")) {
+                const char32_t c = parts[1].toUInt();
+                m_typed += QString::fromUcs4(&c, 1);
+            } else if (parts.size() == 5 && parts[0] == QLatin1String("button"))
+                m_button = QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
+        }
+    }
+
     QProcess m_process;
+    QString m_typed;
     quint32 m_windowID = 0;
     std::optional<QRect> m_button;
 };

@@ -89,7 +89,11 @@ TEST_F(PreferencesManagerTest, UndecodableValuesUseDefaultsAndStayStored) {
 TEST_F(PreferencesManagerTest, SettingTheSameValueStillLogsAndWrites) {
     PreferencesManager m(defaults);
     m.setAction(A::save, T::screenshot, true);
+    // Something else replaced the stored value: setting the same cell again writes the matrix anew.
+    defaults.set(PreferencesManager::afterCaptureActionsKey, QByteArray("{}"));
     m.setAction(A::save, T::screenshot, true);
+    EXPECT_EQ(storedMatrix().size(), 4);
+    EXPECT_TRUE(storedMatrix()["save"].toObject()["screenshot"].toBool());
     EXPECT_EQ(log.entries("After-capture action changed").size(), 2u);
     EXPECT_EQ(*log.entries("After-capture action changed")[0].context,
               (LogContext{{"action", "save"}, {"captureType", "screenshot"}, {"enabled", "true"}}));

@@ -1,7 +1,7 @@
 #include "Services/Diagnostics/AppToastManager.h"
+#include "support/TestWindowProcess.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -9,38 +9,47 @@
 
 namespace {
 
-QString activeWindowId() {
+QString xdotool(const QStringList& args) {
     QProcess p;
-    p.start("xdotool", {"getactivewindow"});
-    p.waitForFinished(3000);
+    p.start("xdotool", args);
+    p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-TEST(ToastOnX11, AppearsAboveWithoutTakingFocus) {
-    QLineEdit editor;
-    editor.setWindowTitle("focused editor");
-    editor.resize(300, 40);
-    editor.show();
-    editor.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor, 5000));
-    editor.setFocus();
-    const QString before = activeWindowId();
+// Keys typed through XTest go to the focused window of another client, also while a toast shows.
+TEST(ToastOnX11, AppearsAboveWhileAnotherApplicationKeepsEveryKey) {
+    TestWindowProcess::Options options;
+    options.windowClass = "ZrTypingTarget";
+    options.title = "typing target";
+    options.geometry = QRect(200, 200, 400, 200);
+    options.echoKeys = true;
+    TestWindowProcess other(options);
+    ASSERT_TRUE(other.waitUntilShown());
+    const QString id = QString::number(other.windowID());
+    xdotool({"windowactivate", "--sync", id});
+    xdotool({"windowfocus", "--sync", id});
+    ASSERT_EQ(xdotool({"getactivewindow"}), id);
 
     AppToastManager toasts;
-    ASSERT_TRUE(toasts.show("Screenshot copied", AppToastStyle::success, AppToastPosition::bottomCenter, 3.0,
+    ASSERT_TRUE(toasts.show("Screenshot copied", AppToastStyle::success, AppToastPosition::bottomCenter, 5.0,
                             AppToastVariant::compact, AppToastIconMode::symbol));
-    QTest::qWait(400);
+    QTest::qWait(300);
     ASSERT_TRUE(toasts.panel()->isVisible());
-    EXPECT_EQ(activeWindowId(), before);
-    EXPECT_TRUE(editor.isActiveWindow());
-    EXPECT_TRUE(editor.hasFocus());
+    EXPECT_EQ(xdotool({"getactivewindow"}), id);
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect frame = toasts.panel()->geometry();
     EXPECT_NEAR(frame.center().x(), available.center().x(), 2);
     EXPECT_NEAR(frame.bottom(), available.bottom() - 36, 2);
-    // Typing still reaches the editor.
-    QTest::keyClicks(&editor, "abc");
-    EXPECT_EQ(editor.text(), "abc");
+
+    // Typed while the toast is up: the toast process's event loop keeps running meanwhile.
+    const QString text = "typed while a toast shows";
+    QProcess typing;
+    typing.start("xdotool", {"type", "--delay", "20", text});
+    ASSERT_TRUE(waitUntil([&] { return typing.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return other.typed() == text; }, 5000))
+        << "received: " << other.typed().toStdString();
+    EXPECT_TRUE(toasts.panel()->isVisible()) << "the keys were typed while the toast showed";
+    EXPECT_EQ(xdotool({"getactivewindow"}), id);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "App/AppStatusBarController.h"
 #include "App/MenuBarCustomizationStore.h"
 #include "App/MenuBarIconRenderer.h"
+#include "Features/Preferences/PreferencesNavigationState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Activation/ApplicationActivation.h"
 #include "support/RecordingLogger.h"
@@ -84,6 +85,7 @@ protected:
     QList<std::optional<PreferencesTab>> shownTabs;
     QWidget* settingsWindow = nullptr;
     int terminations = 0;
+    PreferencesNavigationState navigation{defaults};
     std::unique_ptr<AppStatusBarController> controller;
 
     void SetUp() override {
@@ -100,6 +102,7 @@ protected:
             },
             [this] { ++terminations; },
             [this](QMenu* m) { presented << m; },
+            &navigation,
         });
     }
 
@@ -396,6 +399,9 @@ TEST_F(AppStatusBarControllerTest, SettingsWindowElevatesOnceAndIsExcludedFromRe
     controller->openPreferencesWindow(PreferencesTab::capture);
     EXPECT_EQ(logger.entries("Preferences window requested").at(1).context->value("tab"), "capture");
     EXPECT_EQ(shownTabs, (QList<std::optional<PreferencesTab>>{std::nullopt, PreferencesTab::capture}));
+    // A requested pane is selected, so that back returns to where the window was.
+    EXPECT_EQ(navigation.selectedTab(), PreferencesTab::capture);
+    EXPECT_EQ(navigation.backStack(), QList<PreferencesTab>{PreferencesTab::general});
     EXPECT_EQ(logger.entries("Activation policy elevated for preferences window").size(), 1u);
     EXPECT_EQ(activation.activationPolicy(), ActivationPolicy::regular);
     EXPECT_EQ(controller->trackedPreferencesExcludedWindowID(), std::nullopt);

@@ -1,0 +1,81 @@
+#include "Features/Annotate/Models/MockupPreset.h"
+
+namespace {
+
+MockupPreset make(const char* name, double x, double y, double z, double perspective, double padding) {
+    return {QUuid::createUuid(), QString::fromLatin1(name), x, y, z, perspective, padding};
+}
+
+} // namespace
+
+const MockupPreset& MockupPreset::flat() {
+    static const MockupPreset preset = make("Flat", 0, 0, 0, 0.5, 40);
+    return preset;
+}
+const MockupPreset& MockupPreset::leftTilt() {
+    static const MockupPreset preset = make("Left Tilt", 0, -15, 0, 0.5, 60);
+    return preset;
+}
+const MockupPreset& MockupPreset::rightTilt() {
+    static const MockupPreset preset = make("Right Tilt", 0, 15, 0, 0.5, 60);
+    return preset;
+}
+const MockupPreset& MockupPreset::topView() {
+    static const MockupPreset preset = make("Top View", 15, 0, 0, 0.4, 60);
+    return preset;
+}
+const MockupPreset& MockupPreset::isometricLeft() {
+    static const MockupPreset preset = make("Isometric Left", 12, -20, 0, 0.3, 80);
+    return preset;
+}
+const MockupPreset& MockupPreset::isometricRight() {
+    static const MockupPreset preset = make("Isometric Right", 12, 20, 0, 0.3, 80);
+    return preset;
+}
+const MockupPreset& MockupPreset::heroShot() {
+    static const MockupPreset preset = make("Hero Shot", 8, -25, 2, 0.25, 100);
+    return preset;
+}
+const MockupPreset& MockupPreset::dramatic() {
+    static const MockupPreset preset = make("Dramatic", 20, -30, 5, 0.2, 120);
+    return preset;
+}
+
+QJsonObject MockupPreset::toJson() const {
+    return {{QStringLiteral("id"), JsonCoding::uuidText(id)},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("rotationX"), rotationX},
+            {QStringLiteral("rotationY"), rotationY},
+            {QStringLiteral("rotationZ"), rotationZ},
+            {QStringLiteral("perspective"), perspective},
+            {QStringLiteral("padding"), padding}};
+}
+
+JsonDecoded<MockupPreset> MockupPreset::fromJson(const QJsonObject& o) {
+    using namespace JsonCoding;
+    ZR_JSON_TRY(id, uuid(o, QStringLiteral("id")));
+    ZR_JSON_TRY(name, string(o, QStringLiteral("name")));
+    ZR_JSON_TRY(x, number(o, QStringLiteral("rotationX")));
+    ZR_JSON_TRY(y, number(o, QStringLiteral("rotationY")));
+    ZR_JSON_TRY(z, number(o, QStringLiteral("rotationZ")));
+    ZR_JSON_TRY(perspective, number(o, QStringLiteral("perspective")));
+    ZR_JSON_TRY(padding, number(o, QStringLiteral("padding")));
+    return MockupPreset{id, name, x, y, z, perspective, padding};
+}
+
+size_t qHash(const MockupPreset& p, size_t seed) {
+    return qHashMulti(seed, p.id, p.name, p.rotationX, p.rotationY, p.rotationZ, p.perspective, p.padding);
+}
+
+namespace DefaultPresets {
+
+const QList<MockupPreset>& all() {
+    static const QList<MockupPreset> presets{
+        MockupPreset::flat(),     MockupPreset::leftTilt(),      MockupPreset::rightTilt(),
+        MockupPreset::topView(),  MockupPreset::isometricLeft(), MockupPreset::isometricRight(),
+        MockupPreset::heroShot(), MockupPreset::dramatic(),
+    };
+    return presets;
+}
+
+} // namespace DefaultPresets

@@ -1,0 +1,44 @@
+#include "AnnotateClipboardImageBehavior.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Shared/Localization/L10n.h"
+
+QString toRaw(AnnotateClipboardImageBehavior behavior) {
+    switch (behavior) {
+    case AnnotateClipboardImageBehavior::ask:
+        return QStringLiteral("ask");
+    case AnnotateClipboardImageBehavior::loadAutomatically:
+        return QStringLiteral("loadAutomatically");
+    case AnnotateClipboardImageBehavior::doNothing:
+        return QStringLiteral("doNothing");
+    }
+    return {};
+}
+
+QString displayName(AnnotateClipboardImageBehavior behavior) {
+    switch (behavior) {
+    case AnnotateClipboardImageBehavior::ask:
+        return L10n::PreferencesAnnotate::clipboardAsk();
+    case AnnotateClipboardImageBehavior::loadAutomatically:
+        return L10n::PreferencesAnnotate::clipboardLoadAutomatically();
+    case AnnotateClipboardImageBehavior::doNothing:
+        return L10n::PreferencesAnnotate::clipboardDoNothing();
+    }
+    return {};
+}
+
+namespace AnnotateClipboardImageBehaviors {
+
+AnnotateClipboardImageBehavior stored(const UserDefaults& userDefaults) {
+    const QVariant value = userDefaults.object(key);
+    if (value.typeId() != QMetaType::QString)
+        return AnnotateClipboardImageBehavior::ask;
+    return fromRaw<AnnotateClipboardImageBehavior>(value.toString())
+        .value_or(AnnotateClipboardImageBehavior::ask);
+}
+
+void persist(AnnotateClipboardImageBehavior behavior, UserDefaults& userDefaults) {
+    userDefaults.set(key, toRaw(behavior));
+}
+
+} // namespace AnnotateClipboardImageBehaviors

@@ -204,9 +204,7 @@ bool CloudUsageService::applyCachedUsageIfAvailable(const QString& fingerprint) 
     return age <= freshSeconds;
 }
 
-std::optional<CloudUsageService::CacheEntry> CloudUsageService::loadCacheEntry(const QString& fingerprint) {
-    if (m_memoryCache && m_memoryCache->schemaVersion == 1 && m_memoryCache->configFingerprint == fingerprint)
-        return m_memoryCache;
+std::optional<CloudUsageService::CacheEntry> CloudUsageService::readStoredEntry(bool atStartup) {
     const QByteArray data = m_deps.defaults->data(cacheKey);
     if (data.isEmpty())
         return std::nullopt;
@@ -215,7 +213,9 @@ std::optional<CloudUsageService::CacheEntry> CloudUsageService::loadCacheEntry(c
     const auto info = CloudUsageInfo::fromJson(json.value(QStringLiteral("info")).toObject());
     if (!version.isDouble() || !json.value(QStringLiteral("configFingerprint")).isString() || !info) {
         m_deps.defaults->remove(cacheKey);
-        logErrorMessage(category, QStringLiteral("Cloud usage cache decode failed"),
+        logErrorMessage(category,
+                        atStartup ? QStringLiteral("Cloud usage cache decode failed at startup")
+                                  : QStringLiteral("Cloud usage cache decode failed"),
                         LogContext{{QStringLiteral("dataBytes"), QString::number(data.size())}});
         return std::nullopt;
     }
@@ -225,9 +225,15 @@ std::optional<CloudUsageService::CacheEntry> CloudUsageService::loadCacheEntry(c
                    LogContext{{QStringLiteral("schemaVersion"), QString::number(version.toInt())}});
         return std::nullopt;
     }
-    CacheEntry entry{1, json.value(QStringLiteral("configFingerprint")).toString(), *info};
-    if (entry.configFingerprint != fingerprint)
-        return std::nullopt;
+    return CacheEntry{1, json.value(QStringLiteral("configFingerprint")).toString(), *info};
+}
+
+std::optional<CloudUsageService::CacheEntry> CloudUsageService::loadCacheEntry(const QString& fingerprint) {
+    if (m_memoryCache && m_memoryCache->schemaVersion == 1 && m_memoryCache->configFingerprint == fingerprint)
+        return m_memoryCache;
+    auto entry = readStoredEntry(false);
+    if (!entry || entry->configFingerprint != fingerprint)
+        return std::nullopt; // an entry of another configuration stays stored
     m_memoryCache = entry;
     return entry;
 }
@@ -240,25 +246,8 @@ void CloudUsageService::persistCacheEntry(const CacheEntry& entry) {
 }
 
 void CloudUsageService::loadCacheIntoMemoryIfPossible() {
-    const QByteArray data = m_deps.defaults->data(cacheKey);
-    if (data.isEmpty())
-        return;
-    const QJsonObject json = QJsonDocument::fromJson(data).object();
-    const QJsonValue version = json.value(QStringLiteral("schemaVersion"));
-    const auto info = CloudUsageInfo::fromJson(json.value(QStringLiteral("info")).toObject());
-    if (!version.isDouble() || !json.value(QStringLiteral("configFingerprint")).isString() || !info) {
-        m_deps.defaults->remove(cacheKey);
-        logErrorMessage(category, QStringLiteral("Cloud usage cache decode failed at startup"),
-                        LogContext{{QStringLiteral("dataBytes"), QString::number(data.size())}});
-        return;
-    }
-    if (version.toInt() != 1) {
-        m_deps.defaults->remove(cacheKey);
-        logWarning(category, QStringLiteral("Cloud usage cache discarded due schema mismatch"),
-                   LogContext{{QStringLiteral("schemaVersion"), QString::number(version.toInt())}});
-        return;
-    }
-    m_memoryCache = CacheEntry{1, json.value(QStringLiteral("configFingerprint")).toString(), *info};
+    if (auto entry = readStoredEntry(true))
+        m_memoryCache = entry;
 }
 
 void CloudUsageService::invalidateCache() {

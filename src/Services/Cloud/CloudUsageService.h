@@ -59,6 +59,7 @@ private:
     std::optional<std::pair<QString, QString>> loadCredentials();
     bool applyCachedUsageIfAvailable(const QString& fingerprint);
     std::optional<CacheEntry> loadCacheEntry(const QString& fingerprint);
+    std::optional<CacheEntry> readStoredEntry(bool atStartup);
     void persistCacheEntry(const CacheEntry& entry);
     void loadCacheIntoMemoryIfPossible();
     static LogContext usageContext(const CloudConfiguration& config, LogContext extra = {});

@@ -2,6 +2,7 @@
 
 #include "AWSV4Signer.h"
 #include "CloudLog.h"
+#include "CloudUploadProgressDelegate.h"
 #include "ZelkCloudAPI.h"
 #include "ZelkCloudDeviceIdentity.h"
 
@@ -20,19 +21,6 @@ const CloudLog& providerLog() {
 bool isSuccess(int status) {
     return status >= 200 && status <= 299;
 }
-
-// Hears the body progress of one upload; a total of zero or less reports nothing.
-class ProgressDelegate final : public URLSessionTaskDelegate {
-public:
-    explicit ProgressDelegate(CloudProgressHandler progress) : m_progress(std::move(progress)) {}
-    void didSendBodyData(qint64, qint64 sent, qint64 expected) override {
-        if (expected > 0 && m_progress)
-            m_progress(std::min(double(sent) / double(expected), 1.0));
-    }
-
-private:
-    CloudProgressHandler m_progress;
-};
 
 std::optional<qint64> integer(const QJsonObject& object, const char* key) {
     const QJsonValue v = object.value(QLatin1String(key));
@@ -122,7 +110,7 @@ QCoro::Task<CloudResult<CloudUploadResult>> ZelkCloudProvider::upload(QUrl fileU
         co_return std::unexpected(CloudError::fileNotFound(fileURL));
     const qint64 size = info.size();
     const int days = ZelkCloudAPI::expireDays(expireTime);
-    auto delegate = std::make_shared<ProgressDelegate>(progress);
+    auto delegate = std::make_shared<CloudUploadProgressDelegate>(progress);
     auto send = [this, path, contentType, size, delegate, stop, fileName = fileURL.fileName(),
                  days](QByteArray method, std::optional<QString> id,
                        QString token) -> QCoro::Task<CloudResult<Exchange>> {

@@ -8,6 +8,7 @@
 #include "Services/Cloud/ZelkCloudDeviceIdentity.h"
 #include "support/FakeURLSession.h"
 #include "support/InMemoryKeychain.h"
+#include "support/MemoryDeviceTokens.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 #include "support/TestKeyring.h"
@@ -303,13 +304,6 @@ TEST(CloudCredentialArchive, SuggestedFileNames) {
 
 namespace {
 
-class NoDeviceTokens final : public ZelkCloudTokenStoring {
-public:
-    CloudResult<std::optional<QString>> loadToken() override { return std::optional<QString>(); }
-    CloudResult<void> saveToken(const QString&) override { return {}; }
-    void deleteToken() override {}
-};
-
 // The manager's credential routines over the real Secret Service. The items are the application's
 // own, so the test home's keyring must be the private one of scripts/test.
 class CloudKeyringTest : public ::testing::Test {
@@ -340,7 +334,7 @@ protected:
     CloudKeychainStore store{keychain};
     CloudPasswordService passwordService{store, defaults};
     FakeURLSession session;
-    NoDeviceTokens tokens;
+    MemoryDeviceTokens tokens;
     ZelkCloudDeviceIdentity identity{QUrl(QStringLiteral("http://127.0.0.1:9/")), session, tokens};
     std::unique_ptr<CloudManager> manager;
 };

@@ -10,6 +10,7 @@
 #include "support/FakeMediaFrameReader.h"
 #include "support/FakeURLSession.h"
 #include "support/InMemoryKeychain.h"
+#include "support/MemoryDeviceTokens.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -20,13 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class NoTokens final : public ZelkCloudTokenStoring {
-public:
-    CloudResult<std::optional<QString>> loadToken() override { return std::optional<QString>(); }
-    CloudResult<void> saveToken(const QString&) override { return {}; }
-    void deleteToken() override {}
-};
 
 CloudConfiguration s3(QString bucket = QStringLiteral("shots")) {
     CloudConfiguration c;
@@ -114,7 +108,7 @@ protected:
     CloudKeychainStore store{keychain};
     CloudPasswordService password{store, defaults};
     FakeURLSession session;
-    NoTokens tokens;
+    MemoryDeviceTokens tokens;
     ZelkCloudDeviceIdentity identity{QUrl(QStringLiteral("http://127.0.0.1:9/")), session, tokens};
     FakeMediaFrameReader frames;
     std::shared_ptr<FakeCloudBackend> backend = std::make_shared<FakeCloudBackend>();
@@ -171,6 +165,8 @@ TEST_F(CloudManagerTest, UploadsRecordTheirFilesWithThumbnailsByContentType) {
 }
 
 TEST_F(CloudManagerTest, AnEarlierKeyIsOverwrittenOnItsProviderAndReplacedElsewhere) {
+    // The S3 object can only go through the saved S3 storage, while uploads go to the hosted cloud.
+    ASSERT_TRUE(manager->saveConfiguration(s3(), QStringLiteral("key"), QStringLiteral("secret")));
     history->add(record(QStringLiteral("old-s3"), CloudProviderType::awsS3));
     history->add(record(QStringLiteral("old-hosted"), CloudProviderType::zelkCloud));
     ASSERT_TRUE(waitUntil([&] { return history->records().size() == 2; }));

@@ -13,6 +13,7 @@
 #include "support/FakeURLSession.h"
 #include "support/InMemoryKeychain.h"
 #include "support/LocalHTTPServer.h"
+#include "support/MemoryDeviceTokens.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -178,13 +179,6 @@ protected:
             CloudUsageService::Dependencies{&defaults, manager.get(), &session, {}});
     }
 
-    class NoTokens final : public ZelkCloudTokenStoring {
-    public:
-        CloudResult<std::optional<QString>> loadToken() override { return std::optional<QString>(); }
-        CloudResult<void> saveToken(const QString&) override { return {}; }
-        void deleteToken() override {}
-    };
-
     TempHome home;
     RecordingLogger logger;
     UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
@@ -192,7 +186,7 @@ protected:
     CloudKeychainStore store{keychain};
     CloudPasswordService password{store, defaults};
     FakeURLSession unused;
-    NoTokens tokens;
+    MemoryDeviceTokens tokens;
     ZelkCloudDeviceIdentity identity{QUrl(QStringLiteral("http://127.0.0.1:9/")), unused, tokens};
     FakeMediaFrameReader frames;
     std::shared_ptr<DatabasePool> pool;
@@ -335,6 +329,7 @@ TEST_F(CloudUsageServiceTest, TheWholeRoadAgainstTheS3TestServer) {
     usage->worker().setMaxKeys(2);
     QCoro::waitFor(usage->fetchUsage(true));
     ASSERT_TRUE(usage->usageInfo()) << usage->error().value_or(QString()).toStdString();
+    EXPECT_EQ(usage->error(), std::nullopt);
     EXPECT_EQ(usage->usageInfo()->objectCount, before + 5);
     EXPECT_EQ(usage->usageInfo()->totalStorageBytes, bytesBefore + 5000);
 

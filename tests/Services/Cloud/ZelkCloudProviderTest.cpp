@@ -3,6 +3,7 @@
 #include "Services/Cloud/ZelkCloudDeviceIdentity.h"
 #include "Services/Networking/URLSession.h"
 #include "support/LocalHTTPServer.h"
+#include "support/MemoryDeviceTokens.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
@@ -12,27 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class MemoryTokens final : public ZelkCloudTokenStoring {
-public:
-    std::optional<QString> token;
-    std::optional<CloudError> loadError;
-    bool saveFails = false;
-    int saves = 0;
-    CloudResult<std::optional<QString>> loadToken() override {
-        if (loadError)
-            return std::unexpected(*loadError);
-        return token;
-    }
-    CloudResult<void> saveToken(const QString& t) override {
-        ++saves;
-        if (saveFails)
-            return std::unexpected(CloudError::keychainError(QStringLiteral("refused")));
-        token = t;
-        return {};
-    }
-    void deleteToken() override { token.reset(); }
-};
 
 // The hosted service: registration hands out tokens "t1", "t2", ...; uploads accept only the
 // current token; the script can refuse or change answers per path.
@@ -87,7 +67,7 @@ protected:
     RecordingLogger logger;
     FakeHostedCloud cloud;
     URLSession session;
-    MemoryTokens tokens;
+    MemoryDeviceTokens tokens;
     ZelkCloudDeviceIdentity identity{cloud.server.baseURL(), session, tokens, QStringLiteral("1.2.3")};
     ZelkCloudProvider provider{cloud.server.baseURL(), session, identity};
 };
@@ -131,9 +111,11 @@ TEST_F(ZelkCloudTest, RegistrationFailuresCacheNothing) {
     EXPECT_EQ(*QCoro::waitFor(identity.token()), QStringLiteral("t1"));
     EXPECT_EQ(*QCoro::waitFor(identity.token()), QStringLiteral("t1")); // from memory
     EXPECT_EQ(calls, 3);
-    EXPECT_FALSE(logger.entriesWithPrefix(QStringLiteral("Zelk Cloud device token could not be saved to Keychain")).empty());
+    EXPECT_FALSE(
+        logger.entriesWithPrefix(QStringLiteral("Zelk Cloud device token could not be saved to Keychain"))
+            .empty());
 
-    MemoryTokens locked;
+    MemoryDeviceTokens locked;
     locked.loadError = CloudError::keychainError(QStringLiteral("locked"));
     ZelkCloudDeviceIdentity lockedIdentity(cloud.server.baseURL(), session, locked);
     EXPECT_EQ(QCoro::waitFor(lockedIdentity.token()).error().kind(), CloudError::Kind::keychainError);

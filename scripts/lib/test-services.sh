@@ -40,7 +40,8 @@ start_test_s3_server() {
   scripts/install-test-peers
   local dir="$TEST_HOME/s3" portfile="$TEST_HOME/s3.port" i
   mkdir -p "$dir"
-  node scripts/lib/s3-test-server.js "$dir" "$portfile" zr-test zr-r2 >"$TEST_HOME/s3.log" 2>&1 &
+  # The server's continuation tokens are DES-sealed, which OpenSSL 3 keeps in its legacy provider.
+  node --openssl-legacy-provider scripts/lib/s3-test-server.js "$dir" "$portfile" zr-test zr-r2 >"$TEST_HOME/s3.log" 2>&1 &
   _zr_pids+=($!)
   for i in $(seq 1 200); do
     [ -s "$portfile" ] && break

@@ -32,7 +32,9 @@ QCoro::Task<URLSessionResult> FakeURLSession::data(URLRequest request, URLSessio
 }
 
 QCoro::Task<URLSessionResult> FakeURLSession::upload(URLRequest request, QString filePath,
-                                                     URLSessionTaskDelegate* delegate) {
+                                                     URLSessionTaskDelegate* delegate, std::stop_token stop) {
+    if (stop.stop_requested())
+        co_return failure(URLError::Code::cancelled);
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         co_return failure(URLError::Code::cannotOpenFile);

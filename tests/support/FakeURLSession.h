@@ -26,7 +26,8 @@ public:
     QCoro::Task<URLSessionResult> data(URLRequest request,
                                        URLSessionTaskDelegate* delegate = nullptr) override;
     QCoro::Task<URLSessionResult> upload(URLRequest request, QString filePath,
-                                         URLSessionTaskDelegate* delegate = nullptr) override;
+                                         URLSessionTaskDelegate* delegate = nullptr,
+                                         std::stop_token stop = {}) override;
 
     // An HTTP answer.
     static URLSessionResult http(int status, QByteArray body = {}, HTTPHeaderList headers = {});

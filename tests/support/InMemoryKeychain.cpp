@@ -26,6 +26,9 @@ std::expected<void, KeychainError>
 InMemoryKeychain::savePassword(const QString& service, const QString& account, const QByteArray& secret) {
     if (const auto refused = refusal())
         return std::unexpected(*refused);
+    ++saveCount;
+    if (failingSaveAccounts.contains(account))
+        return std::unexpected(KeychainError{KeychainError::Code::failed, 7, QStringLiteral("refused")});
     items.insert({service, account}, secret);
     return {};
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QPair>
+#include <QSet>
 
 // A keychain in memory that can be locked or taken away.
 class InMemoryKeychain : public Keychain {
@@ -11,6 +12,9 @@ public:
     enum class State { unlocked, locked, unavailable };
     State state = State::unlocked;
     QHash<QPair<QString, QString>, QByteArray> items;
+    // Saves to these accounts fail as the keyring refusing them.
+    QSet<QString> failingSaveAccounts;
+    int saveCount = 0;
 
     std::expected<QByteArray, KeychainError> readPassword(const QString& service,
                                                           const QString& account) override;

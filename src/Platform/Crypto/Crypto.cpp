@@ -1,6 +1,7 @@
 #include "Crypto.h"
 
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/params.h>
@@ -84,6 +85,10 @@ QByteArray pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, 
                           iterations, EVP_sha256(), length, bytes(out)) != 1)
         return {};
     return out;
+}
+
+bool constantTimeEquals(const QByteArray& a, const QByteArray& b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
 QByteArray randomBytes(int count) {

@@ -15,6 +15,9 @@ QByteArray hmacSha256(const QByteArray& key, const QByteArray& data);
 // PBKDF2 with HMAC-SHA256; `length` bytes of key.
 QByteArray pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations, int length);
 
+// Compares in time that depends on the lengths only, so a secret is not guessed byte by byte.
+bool constantTimeEquals(const QByteArray& a, const QByteArray& b);
+
 // `count` bytes from the system's secure random source; empty only if that source fails.
 QByteArray randomBytes(int count);
 

@@ -1,5 +1,7 @@
 #include "CloudError.h"
 
+#include "Shared/Localization/L10n.h"
+
 CloudError CloudError::uploadFailed(int statusCode, QString message) {
     CloudError e(Kind::uploadFailed);
     e.m_statusCode = statusCode;
@@ -45,37 +47,33 @@ CloudError CloudError::transport(const URLError& error) {
     return e;
 }
 
-// All user-facing texts of the cloud failures, in English as the string table gives them. This is
-// the one function to switch to the localized accessors.
 QString CloudError::localizedDescription() const {
+    namespace T = L10n::CloudOperation;
     switch (m_kind) {
     case Kind::uploadFailed:
-        return QStringLiteral("Upload failed (HTTP %1): %2").arg(QString::number(m_statusCode), m_text);
+        return T::uploadFailed(m_statusCode, m_text);
     case Kind::networkError:
-        return QStringLiteral("Network error: %1")
-            .arg(m_urlError ? m_urlError->localizedDescription() : QString());
+        return T::networkError(m_urlError ? m_urlError->localizedDescription() : QString());
     case Kind::fileNotFound:
-        return QStringLiteral("File not found: %1").arg(m_url.fileName());
+        return T::fileNotFound(m_url.fileName());
     case Kind::signingFailed:
-        return QStringLiteral("Request signing failed: %1").arg(m_text);
+        return T::signingFailed(m_text);
     case Kind::keychainError:
-        return QStringLiteral("Keychain error: %1").arg(m_text);
+        return T::keychainError(m_text);
     case Kind::notConfigured:
-        return QStringLiteral(
-            "Cloud storage is not configured. Please set up your credentials in Preferences -> Cloud.");
+        return T::notConfigured();
     case Kind::invalidCredentials:
-        return QStringLiteral("Invalid cloud credentials. Please verify your Access Key and Secret Key.");
+        return T::invalidCredentials();
     case Kind::invalidResponse:
-        return QStringLiteral("Invalid response from cloud provider.");
+        return T::invalidResponse();
     case Kind::fileTooLarge:
-        return QStringLiteral("This file is too large for Zelk Cloud.");
+        return T::fileTooLarge();
     case Kind::unsupportedFileType:
-        return QStringLiteral("Zelk Cloud doesn't accept this file type.");
+        return T::unsupportedFileType();
     case Kind::quotaExceeded:
-        return QStringLiteral(
-            "Your Zelk Cloud storage is full. Delete old uploads or wait for them to expire.");
+        return T::quotaExceeded();
     case Kind::rateLimited:
-        return QStringLiteral("Zelk Cloud's daily limit has been reached. Please try again later.");
+        return T::rateLimited();
     case Kind::platform:
         return m_platform ? m_platform->description : QString();
     }
@@ -84,30 +82,30 @@ QString CloudError::localizedDescription() const {
 
 namespace CloudOperationText {
 QString bucketValidationFailed() {
-    return QStringLiteral("Bucket validation failed");
+    return L10n::CloudOperation::bucketValidationFailed();
 }
 QString deleteFailed(const QString& body) {
-    return QStringLiteral("Delete failed: %1").arg(body);
+    return L10n::CloudOperation::deleteFailed(body);
 }
 QString getLifecycleConfigFailed(const QString& body) {
-    return QStringLiteral("Failed to get lifecycle config: %1").arg(body);
+    return L10n::CloudOperation::getLifecycleConfigFailed(body);
 }
 QString setLifecycleConfigFailed(const QString& body) {
-    return QStringLiteral("Failed to set lifecycle config: %1").arg(body);
+    return L10n::CloudOperation::setLifecycleConfigFailed(body);
 }
 QString deleteLifecycleConfigFailed(const QString& body) {
-    return QStringLiteral("Failed to delete lifecycle config: %1").arg(body);
+    return L10n::CloudOperation::deleteLifecycleConfigFailed(body);
 }
 QString invalidRequestURLOrMethod() {
-    return QStringLiteral("Invalid request URL or method");
+    return L10n::CloudOperation::invalidRequestURLOrMethod();
 }
 QString failedToEncodeKeychainValue() {
-    return QStringLiteral("Failed to encode keychain value");
+    return L10n::CloudOperation::failedToEncodeKeychainValue();
 }
 QString secItemAddFailed(qint32 status) {
-    return QStringLiteral("SecItemAdd failed: %1").arg(status);
+    return L10n::CloudOperation::secItemAddFailed(status);
 }
 QString secItemUpdateFailed(qint32 status) {
-    return QStringLiteral("SecItemUpdate failed: %1").arg(status);
+    return L10n::CloudOperation::secItemUpdateFailed(status);
 }
 } // namespace CloudOperationText

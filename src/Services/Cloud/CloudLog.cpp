@@ -7,3 +7,7 @@ void CloudLog::write(DiagnosticLogLevel level, const QString& message, std::sour
                    {QStringLiteral("category"), m_category}},
         l);
 }
+
+DiagnosticError cloudDiagnostic(const CloudError& error) {
+    return DiagnosticError(QStringLiteral("CloudError"), qint64(error.kind()), error.localizedDescription());
+}

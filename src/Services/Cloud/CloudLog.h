@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CloudError.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <source_location>
@@ -16,6 +17,9 @@ public:
     void info(const QString& message, std::source_location l = std::source_location::current()) const {
         write(DiagnosticLogLevel::info, message, l);
     }
+    void warning(const QString& message, std::source_location l = std::source_location::current()) const {
+        write(DiagnosticLogLevel::warning, message, l);
+    }
     void error(const QString& message, std::source_location l = std::source_location::current()) const {
         write(DiagnosticLogLevel::error, message, l);
     }
@@ -25,3 +29,6 @@ private:
 
     QString m_category;
 };
+
+// A cloud failure as logError takes it.
+DiagnosticError cloudDiagnostic(const CloudError& error);

@@ -1,5 +1,7 @@
 #include "CloudProviderType.h"
 
+#include "Shared/Localization/L10n.h"
+
 QString toRaw(CloudProviderType type) {
     switch (type) {
     case CloudProviderType::awsS3:
@@ -13,3 +15,19 @@ QString toRaw(CloudProviderType type) {
     }
     return {};
 }
+
+namespace CloudProviders {
+QString displayName(CloudProviderType type) {
+    switch (type) {
+    case CloudProviderType::awsS3:
+        return L10n::CloudProvider::awsS3();
+    case CloudProviderType::cloudflareR2:
+        return L10n::CloudProvider::cloudflareR2();
+    case CloudProviderType::googleDrive:
+        return L10n::CloudProvider::googleDrive();
+    case CloudProviderType::zelkCloud:
+        return L10n::CloudProvider::zelkCloud();
+    }
+    return {};
+}
+} // namespace CloudProviders

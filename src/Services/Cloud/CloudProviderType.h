@@ -13,3 +13,8 @@ template <> struct EnumCases<CloudProviderType> {
     static constexpr std::array all{CloudProviderType::awsS3, CloudProviderType::cloudflareR2,
                                     CloudProviderType::googleDrive, CloudProviderType::zelkCloud};
 };
+
+namespace CloudProviders {
+// The provider's localized name.
+QString displayName(CloudProviderType type);
+} // namespace CloudProviders

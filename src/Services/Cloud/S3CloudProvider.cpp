@@ -2,6 +2,7 @@
 
 #include "AWSV4Signer.h"
 #include "CloudLog.h"
+#include "CloudUploadProgressDelegate.h"
 #include "S3Addressing.h"
 #include "S3ResponseText.h"
 
@@ -17,19 +18,6 @@ const CloudLog& providerLog() {
 }
 
 const QString noResponseBody = QStringLiteral("No response body");
-
-// Hears the body progress of one single-request upload.
-class UploadProgressDelegate final : public URLSessionTaskDelegate {
-public:
-    explicit UploadProgressDelegate(CloudProgressHandler progress) : m_progress(std::move(progress)) {}
-    void didSendBodyData(qint64, qint64 sent, qint64 expected) override {
-        if (expected > 0 && m_progress)
-            m_progress(std::min(double(sent) / double(expected), 1.0));
-    }
-
-private:
-    CloudProgressHandler m_progress;
-};
 
 bool isSuccess(int status) {
     return status >= 200 && status <= 299;
@@ -124,7 +112,7 @@ QCoro::Task<CloudResult<CloudUploadResult>> S3CloudProvider::upload(QUrl fileURL
     if (stop.stop_requested())
         co_return std::unexpected(CloudError::networkError(URLError{URLError::Code::cancelled, {}}));
 
-    UploadProgressDelegate delegate(progress);
+    CloudUploadProgressDelegate delegate(progress);
     const URLSessionResult result = co_await m_session.data(*signedReq, &delegate);
     if (!result)
         co_return std::unexpected(CloudError::networkError(result.error()));

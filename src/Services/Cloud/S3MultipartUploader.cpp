@@ -2,6 +2,7 @@
 
 #include "AWSV4Signer.h"
 #include "CloudLog.h"
+#include "CloudUploadProgressDelegate.h"
 #include "S3Addressing.h"
 #include "S3ResponseText.h"
 
@@ -22,19 +23,6 @@ S3MultipartUploader::ConfigurationReader& configurationReader() {
     static S3MultipartUploader::ConfigurationReader reader;
     return reader;
 }
-
-// Reports one part's body progress to the part's callback.
-class MultipartProgressDelegate final : public URLSessionTaskDelegate {
-public:
-    explicit MultipartProgressDelegate(std::function<void(double)> handler) : m_handler(std::move(handler)) {}
-    void didSendBodyData(qint64, qint64 sent, qint64 expected) override {
-        if (expected > 0 && m_handler)
-            m_handler(std::min(double(sent) / double(expected), 1.0));
-    }
-
-private:
-    std::function<void(double)> m_handler;
-};
 
 CloudError fileError(const QFile& file) {
     return CloudError::platform(
@@ -119,7 +107,7 @@ QCoro::Task<CloudResult<QString>> S3MultipartUploader::uploadPart(QString key, Q
     auto signedReq = signedRequest(std::move(request), data);
     if (!signedReq)
         co_return std::unexpected(signedReq.error());
-    MultipartProgressDelegate delegate(std::move(onProgress));
+    CloudUploadProgressDelegate delegate(std::move(onProgress));
     const URLSessionResult result = co_await m_session.data(*signedReq, &delegate);
     if (auto ok = validateResponse(result, QStringLiteral("UploadPart %1").arg(partNumber)); !ok)
         co_return std::unexpected(ok.error());

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -60,7 +61,7 @@ QCoro::Task<URLSessionResult> URLSession::data(URLRequest request, URLSessionTas
 }
 
 QCoro::Task<URLSessionResult> URLSession::upload(URLRequest request, QString filePath,
-                                                 URLSessionTaskDelegate* delegate) {
+                                                 URLSessionTaskDelegate* delegate, std::stop_token stop) {
     auto* file = new QFile(filePath);
     if (!file->open(QIODevice::ReadOnly)) {
         const QString detail = file->errorString();
@@ -69,11 +70,11 @@ QCoro::Task<URLSessionResult> URLSession::upload(URLRequest request, QString fil
     }
     if (!request.value("Content-Length"))
         request.setValue(QByteArray::number(file->size()), "Content-Length");
-    co_return co_await send(std::move(request), file, delegate);
+    co_return co_await send(std::move(request), file, delegate, std::move(stop));
 }
 
 QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, QIODevice* body,
-                                               URLSessionTaskDelegate* delegate) {
+                                               URLSessionTaskDelegate* delegate, std::stop_token stop) {
     std::unique_ptr<QIODevice> bodyOwner(body);
     if (!request.url.isValid() ||
         (request.url.host().isEmpty() && request.url.scheme() != QLatin1String("file")))
@@ -141,6 +142,17 @@ QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, QIODevice* bo
     });
     idle.start();
     connecting.start();
+    // The stop may come from any thread; the reply is aborted on its own.
+    QPointer<QNetworkReply> guarded(raw);
+    std::stop_callback onStop(stop, [guarded] {
+        QMetaObject::invokeMethod(
+            guarded,
+            [guarded] {
+                if (guarded)
+                    guarded->abort();
+            },
+            Qt::QueuedConnection);
+    });
 
     if (!reply->isFinished())
         co_await qCoro(raw).waitForFinished();

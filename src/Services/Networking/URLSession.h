@@ -27,10 +27,12 @@ public:
     QCoro::Task<URLSessionResult> data(URLRequest request,
                                        URLSessionTaskDelegate* delegate = nullptr) override;
     QCoro::Task<URLSessionResult> upload(URLRequest request, QString filePath,
-                                         URLSessionTaskDelegate* delegate = nullptr) override;
+                                         URLSessionTaskDelegate* delegate = nullptr,
+                                         std::stop_token stop = {}) override;
 
 private:
-    QCoro::Task<URLSessionResult> send(URLRequest request, QIODevice* body, URLSessionTaskDelegate* delegate);
+    QCoro::Task<URLSessionResult> send(URLRequest request, QIODevice* body, URLSessionTaskDelegate* delegate,
+                                       std::stop_token stop = {});
 
     Configuration m_configuration;
     QNetworkAccessManager m_manager;

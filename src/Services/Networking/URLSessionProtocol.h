@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <expected>
+#include <stop_token>
 #include <utility>
 
 using URLSessionResult = std::expected<std::pair<QByteArray, URLResponse>, URLError>;
@@ -20,7 +21,9 @@ public:
     // Sends the request with its body; a delegate, when given, hears the body's progress.
     virtual QCoro::Task<URLSessionResult> data(URLRequest request,
                                                URLSessionTaskDelegate* delegate = nullptr) = 0;
-    // Sends the request with the bytes of the local file as its body, streamed from the file.
+    // Sends the request with the bytes of the local file as its body, streamed from the file. A stop
+    // request aborts the exchange, which then fails as cancelled.
     virtual QCoro::Task<URLSessionResult> upload(URLRequest request, QString filePath,
-                                                 URLSessionTaskDelegate* delegate = nullptr) = 0;
+                                                 URLSessionTaskDelegate* delegate = nullptr,
+                                                 std::stop_token stop = {}) = 0;
 };

@@ -86,7 +86,7 @@ TEST(CloudError, DescriptionsFillTheCatalogueTexts) {
         QStringLiteral(
             "Cloud storage is not configured. Please set up your credentials in Preferences -> Cloud."));
     EXPECT_EQ(CloudError::keychainError(CloudOperationText::secItemAddFailed(-25299)).localizedDescription(),
-              QStringLiteral("Keychain error: SecItemAdd failed: -25299"));
+              QStringLiteral("Keyring error: Keyring add failed: -25299"));
     EXPECT_EQ(
         CloudError::platform(PlatformError{"QFileDevice", 1, "Permission denied"}).localizedDescription(),
         QStringLiteral("Permission denied"));

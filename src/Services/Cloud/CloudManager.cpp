@@ -1,0 +1,956 @@
+#include "CloudManager.h"
+
+#include "CloudLog.h"
+#include "CloudPasswordService.h"
+#include "CloudUploadHistoryStore.h"
+#include "GoogleDriveCloudProvider.h"
+#include "GoogleDriveOAuthService.h"
+#include "Platform/Foundation/FileOperations.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Media/MediaFrameReader.h"
+#include "R2CloudProvider.h"
+#include "S3CloudProvider.h"
+#include "S3MultipartUploader.h"
+#include "Services/Networking/URLSession.h"
+#include "Shared/Localization/L10n.h"
+#include "ZelkCloudAPI.h"
+#include "ZelkCloudDeviceIdentity.h"
+#include "ZelkCloudProvider.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPointer>
+#include <QtConcurrent>
+
+namespace {
+
+constexpr auto category = DiagnosticLogCategory::cloud;
+
+const CloudLog& managerLog() {
+    static const CloudLog instance(QStringLiteral("CloudManager"));
+    return instance;
+}
+
+namespace Keys {
+const QString configured = QStringLiteral("cloud.configured");
+const QString providerType = QStringLiteral("cloud.providerType");
+const QString bucket = QStringLiteral("cloud.bucket");
+const QString region = QStringLiteral("cloud.region");
+const QString endpoint = QStringLiteral("cloud.endpoint");
+const QString customDomain = QStringLiteral("cloud.customDomain");
+const QString expireTime = QStringLiteral("cloud.expireTime");
+const QString passwordSkipped = QStringLiteral("cloud.passwordSkipped");
+} // namespace Keys
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+std::optional<QString> nonEmpty(const std::optional<QString>& text) {
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// The first and last four characters around four bullets; shorter texts show only the placeholder.
+QString maskPiece(const QString& text) {
+    if (text.size() < 9)
+        return CloudManager::eightBullets();
+    return text.left(4) + QStringLiteral("••••") + text.right(4);
+}
+
+QImage scaledThumbnail(const QImage& source) {
+    if (source.isNull() || source.width() <= 0 || source.height() <= 0)
+        return {};
+    const double scale = std::min({200.0 / source.width(), 200.0 / source.height(), 1.0});
+    const QSize size(std::max(1, int(std::lround(source.width() * scale))),
+                     std::max(1, int(std::lround(source.height() * scale))));
+    if (size == source.size())
+        return source;
+    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QByteArray jpegData(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(70);
+    // JPEG has no alpha: transparent areas go white rather than black.
+    QImage opaque(image.size(), QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    {
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+    }
+    if (!writer.write(opaque))
+        return {};
+    return bytes;
+}
+
+} // namespace
+
+CloudManager::CloudManager(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_deps(std::move(dependencies)), m_cachedMaskedAccessKey(eightBullets()) {
+    if (!m_deps.defaults)
+        m_deps.defaults = &UserDefaults::standard();
+    if (!m_deps.keychain)
+        m_deps.keychain = &CloudKeychainStore::shared();
+    if (!m_deps.password)
+        m_deps.password = &CloudPasswordService::shared();
+    if (!m_deps.session)
+        m_deps.session = &URLSession::shared();
+    if (!m_deps.identity)
+        m_deps.identity = &ZelkCloudDeviceIdentity::shared();
+    if (!m_deps.frameReader)
+        m_deps.frameReader = &MediaFrameReader::shared();
+    if (m_deps.zelkCloudBaseURL.isEmpty())
+        m_deps.zelkCloudBaseURL = ZelkCloudAPI::baseURL();
+    if (m_deps.thumbnailsDirectory.isEmpty())
+        m_deps.thumbnailsDirectory = CloudUploadRecord::thumbnailsDirectory();
+    loadState();
+}
+
+CloudManager::~CloudManager() {
+    waitForPendingThumbnails();
+}
+
+CloudManager& CloudManager::shared() {
+    static CloudManager* manager = [] {
+        Dependencies deps;
+        deps.history = &CloudUploadHistoryStore::shared();
+        auto* instance = new CloudManager(std::move(deps));
+        // The multipart uploader reads the custom domain for its links on the main thread.
+        S3MultipartUploader::setCachedConfigurationReader([instance] {
+            std::optional<CloudConfiguration> config;
+            QMetaObject::invokeMethod(
+                instance, [&] { config = instance->cachedConfiguration(); },
+                QThread::currentThread() == instance->thread() ? Qt::DirectConnection
+                                                               : Qt::BlockingQueuedConnection);
+            return config;
+        });
+        return instance;
+    }();
+    return *manager;
+}
+
+const QString& CloudManager::eightBullets() {
+    static const QString text = QStringLiteral("••••••••");
+    return text;
+}
+
+QString CloudManager::storedSecurely() {
+    static const QString text = L10n::CloudSettings::storedSecurelyInKeychain();
+    return text;
+}
+
+bool CloudManager::isConfigured() const {
+    return m_storageMode == CloudStorageMode::zelkCloud || m_isCustomStorageConfigured;
+}
+
+LogContext CloudManager::cloudContext(const CloudConfiguration& config, LogContext extra) {
+    extra.insert(QStringLiteral("provider"), toRaw(config.providerType));
+    extra.insert(QStringLiteral("expireTime"), toRaw(config.expireTime));
+    extra.insert(QStringLiteral("hasEndpoint"), boolText(nonEmpty(config.endpoint).has_value()));
+    extra.insert(QStringLiteral("hasCustomDomain"), boolText(nonEmpty(config.customDomain).has_value()));
+    return extra;
+}
+
+// MARK: - State
+
+void CloudManager::loadState() {
+    UserDefaults& d = *m_deps.defaults;
+    m_isCustomStorageConfigured = d.boolValue(Keys::configured);
+    m_providerType.reset();
+    if (auto raw = d.optionalString(Keys::providerType))
+        m_providerType = fromRaw<CloudProviderType>(*raw);
+    m_storageMode = CloudStorageModes::stored(d);
+    if (!d.optionalString(CloudStorageModes::defaultsKey))
+        d.set(CloudStorageModes::defaultsKey, toRaw(m_storageMode));
+    m_zelkCloudExpireTime = ZelkCloudAPI::storedExpireTime(d);
+    m_cachedConfiguration = loadConfiguration();
+    m_cachedMaskedAccessKey = m_isCustomStorageConfigured ? storedSecurely() : eightBullets();
+    logDebug(category, QStringLiteral("Cloud state loaded"),
+             LogContext{{QStringLiteral("storageMode"), toRaw(m_storageMode)},
+                        {QStringLiteral("configured"), boolText(m_isCustomStorageConfigured)},
+                        {QStringLiteral("provider"),
+                         m_providerType ? toRaw(*m_providerType) : QStringLiteral("none")}});
+    Q_EMIT stateChanged();
+}
+
+std::optional<CloudConfiguration> CloudManager::loadConfiguration() {
+    UserDefaults& d = *m_deps.defaults;
+    if (!m_isCustomStorageConfigured)
+        return std::nullopt;
+    std::optional<CloudProviderType> type;
+    if (auto raw = d.optionalString(Keys::providerType))
+        type = fromRaw<CloudProviderType>(*raw);
+    if (!type) {
+        logWarning(category,
+                   QStringLiteral(
+                       "Cloud configuration could not be loaded because provider type is missing or invalid"),
+                   LogContext{{QStringLiteral("configured"), boolText(m_isCustomStorageConfigured)}});
+        return std::nullopt;
+    }
+    CloudConfiguration config;
+    config.providerType = *type;
+    config.bucket = d.optionalString(Keys::bucket).value_or(QString());
+    config.region = d.optionalString(Keys::region).value_or(QString());
+    config.endpoint = nonEmpty(d.optionalString(Keys::endpoint));
+    config.customDomain = nonEmpty(d.optionalString(Keys::customDomain));
+    const QString expire = d.optionalString(Keys::expireTime).value_or(QStringLiteral("7d"));
+    config.expireTime = fromRaw<CloudExpireTime>(expire).value_or(CloudExpire::fromLegacyRawValue(expire));
+    return config;
+}
+
+void CloudManager::setStorageMode(CloudStorageMode mode) {
+    if (mode == m_storageMode)
+        return;
+    m_storageMode = mode;
+    m_deps.defaults->set(CloudStorageModes::defaultsKey, toRaw(mode));
+    logInfo(category, QStringLiteral("Cloud storage mode changed"),
+            LogContext{{QStringLiteral("storageMode"), toRaw(mode)}});
+    Q_EMIT stateChanged();
+}
+
+void CloudManager::setZelkCloudExpireTime(CloudExpireTime time) {
+    if (!ZelkCloudAPI::isAcceptedExpireTime(time) || time == m_zelkCloudExpireTime)
+        return;
+    m_zelkCloudExpireTime = time;
+    m_deps.defaults->set(ZelkCloudAPI::expireTimeDefaultsKey, toRaw(time));
+    Q_EMIT stateChanged();
+}
+
+// MARK: - Saving
+
+std::pair<CloudKeychainItem, CloudKeychainItem> CloudManager::credentialItems() const {
+    const bool drive =
+        m_deps.defaults->optionalString(Keys::providerType) == toRaw(CloudProviderType::googleDrive);
+    if (drive)
+        return {CloudKeychainItem::googleClientId, CloudKeychainItem::googleClientSecret};
+    return {CloudKeychainItem::accessKey, CloudKeychainItem::secretKey};
+}
+
+CloudResult<void> CloudManager::saveConfiguration(const CloudConfiguration& config, const QString& accessKey,
+                                                  const QString& secretKey,
+                                                  const std::optional<QString>& googleRefreshToken) {
+    logInfo(category, QStringLiteral("Cloud configuration save started"), cloudContext(config));
+    const bool drive = config.providerType == CloudProviderType::googleDrive;
+    const CloudKeychainItem accessItem =
+        drive ? CloudKeychainItem::googleClientId : CloudKeychainItem::accessKey;
+    const CloudKeychainItem secretItem =
+        drive ? CloudKeychainItem::googleClientSecret : CloudKeychainItem::secretKey;
+
+    const Snapshot accessSnapshot =
+        snapshotCredential(accessItem, QStringLiteral("saveConfiguration.snapshot.accessKey"));
+    const Snapshot secretSnapshot =
+        snapshotCredential(secretItem, QStringLiteral("saveConfiguration.snapshot.secretKey"));
+    std::optional<Snapshot> tokenSnapshot;
+    if (drive)
+        tokenSnapshot = snapshotCredential(CloudKeychainItem::googleRefreshToken,
+                                           QStringLiteral("saveConfiguration.snapshot.googleRefreshToken"));
+
+    CloudResult<QString> written = m_deps.keychain->upsert(accessItem, accessKey);
+    if (written)
+        written = m_deps.keychain->upsert(secretItem, secretKey);
+    if (written && drive && googleRefreshToken)
+        written = m_deps.keychain->upsert(CloudKeychainItem::googleRefreshToken, *googleRefreshToken);
+    if (!written) {
+        restoreCredential(accessItem, accessSnapshot, QStringLiteral("saveConfiguration.rollback.accessKey"));
+        restoreCredential(secretItem, secretSnapshot, QStringLiteral("saveConfiguration.rollback.secretKey"));
+        if (tokenSnapshot)
+            restoreCredential(CloudKeychainItem::googleRefreshToken, *tokenSnapshot,
+                              QStringLiteral("saveConfiguration.rollback.googleRefreshToken"));
+        DiagnosticLogger::shared().logError(
+            category, cloudDiagnostic(written.error()),
+            QStringLiteral("Cloud credential save failed; rollback attempted"), cloudContext(config));
+        return std::unexpected(written.error());
+    }
+
+    CloudConfiguration saved = config;
+    if (drive) {
+        saved.region.clear();
+        saved.endpoint.reset();
+        saved.customDomain.reset();
+        saved.expireTime = CloudExpireTime::permanent;
+    }
+    UserDefaults& d = *m_deps.defaults;
+    d.set(Keys::providerType, toRaw(saved.providerType));
+    d.set(Keys::bucket, saved.bucket);
+    d.set(Keys::region, saved.region);
+    d.set(Keys::endpoint, saved.endpoint.value_or(QString()));
+    d.set(Keys::customDomain, saved.customDomain.value_or(QString()));
+    d.set(Keys::expireTime, toRaw(saved.expireTime));
+    d.set(Keys::configured, true);
+
+    m_isCustomStorageConfigured = true;
+    m_providerType = saved.providerType;
+    m_cachedConfiguration = saved;
+    m_cachedMaskedAccessKey = accessKeySummary(accessKey);
+    if (m_deps.invalidateUsage)
+        m_deps.invalidateUsage();
+    managerLog().info(
+        QStringLiteral("Cloud configuration saved: %1").arg(CloudProviders::displayName(saved.providerType)));
+    logInfo(category, QStringLiteral("Cloud configuration saved"), cloudContext(saved));
+    Q_EMIT stateChanged();
+    return {};
+}
+
+// MARK: - Providers
+
+std::unique_ptr<CloudProvider>
+CloudManager::createProvider(const CloudConfiguration& config, const QString& accessKey,
+                             const QString& secretKey, const std::optional<QString>& googleRefreshToken) {
+    QString token;
+    if (config.providerType == CloudProviderType::googleDrive)
+        token = googleRefreshToken ? *googleRefreshToken : loadGoogleRefreshToken().value_or(QString());
+    if (m_deps.providerFactory)
+        return m_deps.providerFactory(config, accessKey, secretKey, token);
+    switch (config.providerType) {
+    case CloudProviderType::awsS3:
+        return std::make_unique<S3CloudProvider>(config, accessKey, secretKey, *m_deps.session);
+    case CloudProviderType::cloudflareR2:
+        return std::make_unique<R2CloudProvider>(config, accessKey, secretKey, *m_deps.session);
+    case CloudProviderType::googleDrive: {
+        QPointer<CloudManager> self(this);
+        return std::make_unique<GoogleDriveCloudProvider>(accessKey, secretKey, token, config.bucket,
+                                                          *m_deps.session, GoogleDriveOAuthService::shared(),
+                                                          *m_deps.defaults, [self](const QString& renewed) {
+                                                              if (self)
+                                                                  (void)self->saveGoogleRefreshToken(renewed);
+                                                          });
+    }
+    case CloudProviderType::zelkCloud:
+        return std::make_unique<ZelkCloudProvider>(m_deps.zelkCloudBaseURL, *m_deps.session,
+                                                   *m_deps.identity);
+    }
+    return nullptr;
+}
+
+std::optional<CloudManager::CustomProvider> CloudManager::createCustomProvider() {
+    auto config = loadConfiguration();
+    if (!config) {
+        logWarning(category, QStringLiteral("Cloud provider creation skipped; configuration missing"));
+        return std::nullopt;
+    }
+    auto credentials = loadCredentialPair(QStringLiteral("createProvider"));
+    if (!credentials) {
+        logWarning(category, QStringLiteral("Cloud provider creation skipped; credentials unavailable"),
+                   cloudContext(*config));
+        return std::nullopt;
+    }
+    auto provider = createProvider(*config, credentials->accessKey, credentials->secretKey, std::nullopt);
+    if (!provider)
+        return std::nullopt;
+    return CustomProvider{std::move(provider), *config};
+}
+
+std::unique_ptr<CloudProvider> CloudManager::deletionProvider(bool forZelkCloud) {
+    if (forZelkCloud) {
+        CloudConfiguration hosted;
+        hosted.providerType = CloudProviderType::zelkCloud;
+        return createProvider(hosted, {}, {}, std::nullopt);
+    }
+    auto custom = createCustomProvider();
+    if (!custom)
+        return nullptr;
+    return std::move(custom->provider);
+}
+
+QCoro::Task<CloudResult<void>> CloudManager::validateCredentials(CloudConfiguration config, QString accessKey,
+                                                                 QString secretKey,
+                                                                 std::optional<QString> googleRefreshToken) {
+    auto provider = createProvider(config, accessKey, secretKey, googleRefreshToken);
+    logInfo(category, QStringLiteral("Cloud credential validation started"), cloudContext(config));
+    auto validation = provider->validate();
+    auto result = co_await validation;
+    if (!result) {
+        DiagnosticLogger::shared().logError(category, cloudDiagnostic(result.error()),
+                                            QStringLiteral("Cloud credential validation failed"),
+                                            cloudContext(config));
+        co_return result;
+    }
+    logInfo(category, QStringLiteral("Cloud credential validation succeeded"), cloudContext(config));
+    co_return result;
+}
+
+QCoro::Task<CloudResult<void>> CloudManager::applyLifecycleRule(CloudConfiguration config, QString accessKey,
+                                                                QString secretKey) {
+    const auto days = CloudExpire::days(config.expireTime);
+    if (!days) {
+        managerLog().info(QStringLiteral("Skipping lifecycle rule — expiration is permanent"));
+        co_return CloudResult<void>{};
+    }
+    auto provider = createProvider(config, accessKey, secretKey, std::nullopt);
+    auto applying = provider->setExpiration(*days);
+    auto result = co_await applying;
+    if (!result) {
+        DiagnosticLogger::shared().logError(category, cloudDiagnostic(result.error()),
+                                            QStringLiteral("Cloud lifecycle rule update failed"),
+                                            cloudContext(config));
+        co_return result;
+    }
+    managerLog().info(QStringLiteral("Lifecycle rule applied: %1 days").arg(*days));
+    logInfo(category, QStringLiteral("Cloud lifecycle rule applied"),
+            cloudContext(config, LogContext{{QStringLiteral("days"), QString::number(*days)}}));
+    co_return result;
+}
+
+// MARK: - Display
+
+QString CloudManager::accessKeySummary(const QString& accessKey) {
+    // Eight characters are shown only when they are at most half of the key; a shorter key shows
+    // nothing of itself.
+    if (accessKey.size() < 16)
+        return storedSecurely();
+    return accessKey.left(4) + QStringLiteral("••••") + accessKey.right(4);
+}
+
+void CloudManager::refreshCloudSummaryForDisplay() {
+    m_cachedConfiguration = loadConfiguration();
+    if (!m_isCustomStorageConfigured)
+        m_cachedMaskedAccessKey = eightBullets();
+    Q_EMIT stateChanged();
+}
+
+QString CloudManager::maskedEndpoint() const {
+    if (!m_cachedConfiguration || !nonEmpty(m_cachedConfiguration->endpoint))
+        return eightBullets();
+    const QString endpoint = *m_cachedConfiguration->endpoint;
+    const QUrl url(endpoint, QUrl::StrictMode);
+    if (url.isValid() && !url.host().isEmpty()) {
+        QStringList pieces = url.host().split(QLatin1Char('.'), Qt::SkipEmptyParts);
+        const QString scheme = url.scheme().isEmpty() ? QStringLiteral("https") : url.scheme();
+        if (pieces.size() >= 2) {
+            const QString first = maskPiece(pieces.takeFirst());
+            return scheme + QStringLiteral("://") + first + QLatin1Char('.') + pieces.join(QLatin1Char('.'));
+        }
+        return scheme + QStringLiteral("://") + url.host();
+    }
+    if (endpoint.size() >= 13)
+        return endpoint.left(8) + QStringLiteral("••••") + endpoint.right(4);
+    return eightBullets();
+}
+
+// MARK: - Clearing and export
+
+void CloudManager::clearCustomState() {
+    UserDefaults& d = *m_deps.defaults;
+    for (const QString& key : {Keys::providerType, Keys::bucket, Keys::region, Keys::endpoint,
+                               Keys::customDomain, Keys::expireTime})
+        d.remove(key);
+    d.set(Keys::configured, false);
+    d.remove(Keys::passwordSkipped);
+    m_isCustomStorageConfigured = false;
+    m_providerType.reset();
+    m_cachedConfiguration.reset();
+    m_cachedMaskedAccessKey = eightBullets();
+    if (m_deps.invalidateUsage)
+        m_deps.invalidateUsage();
+    Q_EMIT stateChanged();
+}
+
+void CloudManager::clearConfiguration() {
+    for (CloudKeychainItem item :
+         {CloudKeychainItem::accessKey, CloudKeychainItem::secretKey, CloudKeychainItem::googleClientId,
+          CloudKeychainItem::googleClientSecret, CloudKeychainItem::googleRefreshToken})
+        deleteFromKeychain(item, std::nullopt);
+    m_deps.password->removePassword();
+    clearCustomState();
+    managerLog().info(QStringLiteral("Cloud configuration cleared"));
+    logInfo(category, QStringLiteral("Cloud configuration cleared"));
+}
+
+// The saved settings point at credentials that are gone. The settings are dropped, but no keyring
+// item is deleted: after a settings import that switched provider, the items of the other provider
+// are still the user's.
+void CloudManager::clearStaleConfiguration() {
+    clearCustomState();
+    logInfo(category, QStringLiteral("Cloud configuration cleared"));
+}
+
+CloudResult<CloudCredentialTransferPayload> CloudManager::exportTransferPayload() {
+    auto config = loadConfiguration();
+    std::optional<CredentialPair> credentials;
+    if (config)
+        credentials = loadCredentialPair(QStringLiteral("exportTransferPayload"));
+    if (!config || !credentials) {
+        logWarning(category,
+                   QStringLiteral("Cloud credential export failed because cloud is not configured"));
+        return std::unexpected(CloudError::notConfigured());
+    }
+    logInfo(category, QStringLiteral("Cloud credential export payload prepared"), cloudContext(*config));
+    CloudCredentialTransferPayload payload{*config, credentials->accessKey, credentials->secretKey, {}, {},
+                                           {}};
+    if (config->providerType == CloudProviderType::googleDrive) {
+        payload.googleClientId = credentials->accessKey;
+        payload.googleClientSecret = credentials->secretKey;
+        payload.googleRefreshToken = loadGoogleRefreshToken();
+    }
+    return payload;
+}
+
+// MARK: - Credential access
+
+std::optional<QString> CloudManager::value(const CloudKeychainReadOutcome& outcome, const QString& context) {
+    using Kind = CloudKeychainReadOutcome::Kind;
+    switch (outcome.kind) {
+    case Kind::value:
+        return outcome.value;
+    case Kind::notFound:
+        return std::nullopt;
+    case Kind::interactionNotAllowed:
+        logWarning(category, QStringLiteral("Cloud keychain interaction not allowed"),
+                   LogContext{{QStringLiteral("operation"), context}});
+        return std::nullopt;
+    case Kind::authRequired:
+        logWarning(category, QStringLiteral("Cloud keychain read requires authentication"),
+                   LogContext{{QStringLiteral("operation"), context},
+                              {QStringLiteral("status"), QString::number(outcome.status)}});
+        return std::nullopt;
+    case Kind::failed:
+        logErrorMessage(category, QStringLiteral("Cloud keychain read failed"),
+                        LogContext{{QStringLiteral("operation"), context},
+                                   {QStringLiteral("status"), QString::number(outcome.status)}});
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> CloudManager::loadFromKeychain(CloudKeychainItem item, const QString& context) {
+    return value(m_deps.keychain->read(item, context), context);
+}
+
+QString CloudManager::loadAccessKey() {
+    return loadFromKeychain(CloudKeychainItem::accessKey, QStringLiteral("loadAccessKey"))
+        .value_or(QString());
+}
+
+QString CloudManager::loadSecretKey() {
+    return loadFromKeychain(CloudKeychainItem::secretKey, QStringLiteral("loadSecretKey"))
+        .value_or(QString());
+}
+
+std::optional<QString> CloudManager::loadGoogleRefreshToken() {
+    return loadFromKeychain(CloudKeychainItem::googleRefreshToken, QStringLiteral("loadGoogleRefreshToken"));
+}
+
+CloudResult<void> CloudManager::saveGoogleRefreshToken(const QString& token) {
+    auto saved = m_deps.keychain->upsert(CloudKeychainItem::googleRefreshToken, token);
+    if (!saved)
+        return std::unexpected(saved.error());
+    return {};
+}
+
+std::optional<CloudManager::CredentialPair> CloudManager::loadCredentialPair(const QString& context) {
+    const auto [accessItem, secretItem] = credentialItems();
+    const QString accessContext = context + QStringLiteral(".accessKey");
+    const QString secretContext = context + QStringLiteral(".secretKey");
+    const CloudKeychainReadOutcome access = m_deps.keychain->read(accessItem, accessContext);
+    const CloudKeychainReadOutcome secret = m_deps.keychain->read(secretItem, secretContext);
+    using Kind = CloudKeychainReadOutcome::Kind;
+    // Only a definite "not there" for both counts; a locked keyring never clears anything.
+    if (access.kind == Kind::notFound && secret.kind == Kind::notFound && m_isCustomStorageConfigured) {
+        logErrorMessage(
+            category,
+            QStringLiteral(
+                "Cloud configuration references missing credentials; clearing stale configuration"),
+            LogContext{{QStringLiteral("operation"), context}});
+        clearStaleConfiguration();
+        return std::nullopt;
+    }
+    auto a = value(access, accessContext);
+    auto s = value(secret, secretContext);
+    if (!a || !s)
+        return std::nullopt;
+    return CredentialPair{*a, *s};
+}
+
+CloudManager::Snapshot CloudManager::snapshotCredential(CloudKeychainItem item, const QString& context) {
+    const CloudKeychainReadOutcome outcome = m_deps.keychain->read(item, context);
+    using Kind = CloudKeychainReadOutcome::Kind;
+    switch (outcome.kind) {
+    case Kind::value:
+        return {SnapshotState::value, outcome.value};
+    case Kind::notFound:
+        return {SnapshotState::missing, {}};
+    case Kind::interactionNotAllowed:
+        logWarning(category, QStringLiteral("Cloud keychain snapshot interaction not allowed"),
+                   LogContext{{QStringLiteral("operation"), context}});
+        break;
+    case Kind::authRequired:
+        logWarning(category, QStringLiteral("Cloud keychain snapshot requires authentication"),
+                   LogContext{{QStringLiteral("operation"), context},
+                              {QStringLiteral("status"), QString::number(outcome.status)}});
+        break;
+    case Kind::failed:
+        logErrorMessage(category, QStringLiteral("Cloud keychain snapshot read failed"),
+                        LogContext{{QStringLiteral("operation"), context},
+                                   {QStringLiteral("status"), QString::number(outcome.status)}});
+        break;
+    }
+    return {SnapshotState::unavailable, {}};
+}
+
+void CloudManager::restoreCredential(CloudKeychainItem item, const Snapshot& snapshot,
+                                     const QString& context) {
+    switch (snapshot.state) {
+    case SnapshotState::missing:
+        deleteFromKeychain(item, context);
+        return;
+    case SnapshotState::unavailable:
+        logWarning(category, QStringLiteral("Cloud keychain rollback skipped due unavailable snapshot"),
+                   LogContext{{QStringLiteral("operation"), context},
+                              {QStringLiteral("item"), CloudKeychainItems::diagnosticName(item)}});
+        return;
+    case SnapshotState::value:
+        if (auto written = m_deps.keychain->upsert(item, snapshot.value); !written)
+            DiagnosticLogger::shared().logError(
+                category, cloudDiagnostic(written.error()),
+                QStringLiteral("Cloud keychain rollback write failed"),
+                LogContext{{QStringLiteral("operation"), context},
+                           {QStringLiteral("item"), CloudKeychainItems::diagnosticName(item)}});
+        return;
+    }
+}
+
+void CloudManager::deleteFromKeychain(CloudKeychainItem item, const std::optional<QString>& context) {
+    const QString operation = context.value_or(QStringLiteral("clearConfiguration"));
+    for (const auto& issue : m_deps.keychain->deleteItem(item))
+        logErrorMessage(category, QStringLiteral("Cloud keychain delete failed"),
+                        LogContext{{QStringLiteral("operation"), operation},
+                                   {QStringLiteral("item"), CloudKeychainItems::diagnosticName(item)},
+                                   {QStringLiteral("status"), QString::number(issue.status)},
+                                   {QStringLiteral("location"), issue.locationDescription}});
+}
+
+// MARK: - Upload road
+
+QString CloudManager::mimeType(const QUrl& fileURL) {
+    static const QHash<QString, QString> types{{QStringLiteral("png"), QStringLiteral("image/png")},
+                                               {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
+                                               {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
+                                               {QStringLiteral("webp"), QStringLiteral("image/webp")},
+                                               {QStringLiteral("gif"), QStringLiteral("image/gif")},
+                                               {QStringLiteral("tiff"), QStringLiteral("image/tiff")},
+                                               {QStringLiteral("tif"), QStringLiteral("image/tiff")},
+                                               {QStringLiteral("bmp"), QStringLiteral("image/bmp")},
+                                               {QStringLiteral("heic"), QStringLiteral("image/heic")},
+                                               {QStringLiteral("mov"), QStringLiteral("video/quicktime")},
+                                               {QStringLiteral("mp4"), QStringLiteral("video/mp4")}};
+    return types.value(QFileInfo(fileURL.fileName()).suffix().toLower(),
+                       QStringLiteral("application/octet-stream"));
+}
+
+void CloudManager::setUploadProgress(double progress) {
+    m_uploadProgress = progress;
+    Q_EMIT uploadProgressChanged();
+}
+
+QCoro::Task<CloudResult<CloudUploadResult>>
+CloudManager::upload(QUrl fileURL, std::optional<QString> existingKey, std::stop_token stop) {
+    std::unique_ptr<CloudProvider> provider;
+    CloudExpireTime expireTime = m_zelkCloudExpireTime;
+    LogContext context;
+    if (m_storageMode == CloudStorageMode::zelkCloud) {
+        CloudConfiguration hosted;
+        hosted.providerType = CloudProviderType::zelkCloud;
+        provider = createProvider(hosted, {}, {}, std::nullopt);
+        context = LogContext{{QStringLiteral("provider"), toRaw(CloudProviderType::zelkCloud)},
+                             {QStringLiteral("expireTime"), toRaw(expireTime)}};
+    } else {
+        auto custom = createCustomProvider();
+        if (!custom) {
+            logWarning(category, QStringLiteral("Cloud upload requested while provider is not configured"),
+                       LogContext{{QStringLiteral("fileName"), fileURL.fileName()}});
+            co_return std::unexpected(CloudError::notConfigured());
+        }
+        provider = std::move(custom->provider);
+        expireTime = custom->config.expireTime;
+        context = cloudContext(custom->config);
+    }
+    const CloudProviderType type = provider->providerType();
+
+    std::optional<QString> keyForProvider;
+    std::optional<QString> replacedKey;
+    if (existingKey) {
+        const auto& records = m_deps.history ? m_deps.history->records() : QList<CloudUploadRecord>{};
+        const auto found = std::find_if(records.begin(), records.end(),
+                                        [&](const CloudUploadRecord& r) { return r.key == *existingKey; });
+        if (found == records.end() || found->providerType == type)
+            keyForProvider = existingKey;
+        else
+            replacedKey = existingKey; // stored by another provider: upload anew, then remove the old object
+    }
+    const QString contentType = mimeType(fileURL);
+    context.insert(QStringLiteral("fileName"), fileURL.fileName());
+    context.insert(QStringLiteral("contentType"), contentType);
+    context.insert(QStringLiteral("hasExistingKey"), boolText(keyForProvider.has_value()));
+    logInfo(category, QStringLiteral("Cloud upload started"), context);
+
+    // A count, so that two overlapping uploads keep the flag up until both have ended.
+    if (m_activeUploads++ == 0)
+        Q_EMIT isUploadingChanged();
+    setUploadProgress(0);
+    QPointer<CloudManager> self(this);
+    auto progress = [self](double fraction) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, fraction] {
+                if (self)
+                    self->setUploadProgress(fraction);
+            },
+            Qt::QueuedConnection);
+    };
+    auto transfer = provider->upload(fileURL, contentType, expireTime, keyForProvider, progress, stop);
+    CloudResult<CloudUploadResult> result = co_await transfer;
+    if (!self)
+        co_return result;
+    auto finish = [this] {
+        if (--m_activeUploads == 0)
+            Q_EMIT isUploadingChanged();
+    };
+    if (!result) {
+        managerLog().error(QStringLiteral("Upload failed: %1").arg(result.error().localizedDescription()));
+        DiagnosticLogger::shared().logError(category, cloudDiagnostic(result.error()),
+                                            QStringLiteral("Cloud upload failed"), context);
+        finish();
+        co_return result;
+    }
+
+    CloudUploadRecord record;
+    record.id = QUuid::createUuid();
+    record.fileName = fileURL.fileName();
+    record.publicURL = result->publicURL;
+    record.key = result->key;
+    record.fileSize = result->fileSize;
+    record.uploadedAt = result->uploadedAt;
+    record.providerType = type;
+    record.expireTime = expireTime;
+    record.contentType = contentType;
+    if (m_deps.history)
+        m_deps.history->add(record);
+    if (contentType.startsWith(QLatin1String("image/")))
+        saveThumbnail(fileURL, record.id);
+    else if (contentType.startsWith(QLatin1String("video/")))
+        saveVideoThumbnail(fileURL, record.id);
+
+    if (replacedKey) {
+        QMetaObject::invokeMethod(
+            this,
+            [self, key = *replacedKey] {
+                if (!self)
+                    return;
+                [](QPointer<CloudManager> manager, QString oldKey) -> QCoro::Task<void> {
+                    auto deletion = manager->deleteByKey(oldKey);
+                    auto deleted = co_await deletion;
+                    if (!deleted)
+                        DiagnosticLogger::shared().logError(
+                            category, cloudDiagnostic(deleted.error()),
+                            QStringLiteral("Replaced cloud object cleanup failed"));
+                }(self, key);
+            },
+            Qt::QueuedConnection);
+    }
+    managerLog().info(
+        QStringLiteral("Upload completed: %1").arg(result->publicURL.toString(QUrl::FullyEncoded)));
+    context.insert(QStringLiteral("fileSize"), QString::number(result->fileSize));
+    logInfo(category, QStringLiteral("Cloud upload completed"), context);
+    finish();
+    co_return result;
+}
+
+// MARK: - Deletion
+
+QCoro::Task<CloudResult<void>> CloudManager::deleteByKey(QString key) {
+    const auto& records = m_deps.history ? m_deps.history->records() : QList<CloudUploadRecord>{};
+    const auto found = std::find_if(records.begin(), records.end(),
+                                    [&](const CloudUploadRecord& r) { return r.key == key; });
+    const bool hosted = found != records.end() ? found->providerType == CloudProviderType::zelkCloud
+                                               : m_storageMode == CloudStorageMode::zelkCloud;
+    auto provider = deletionProvider(hosted);
+    if (!provider) {
+        logWarning(category,
+                   QStringLiteral("Cloud delete-by-key requested while provider is not configured"));
+        co_return std::unexpected(CloudError::notConfigured());
+    }
+    auto deletion = provider->deleteObject(key);
+    auto result = co_await deletion;
+    if (!result) {
+        DiagnosticLogger::shared().logError(category, cloudDiagnostic(result.error()),
+                                            QStringLiteral("Cloud delete-by-key failed"));
+        co_return result;
+    }
+    if (m_deps.history)
+        m_deps.history->removeByKey(key);
+    managerLog().info(QStringLiteral("Deleted old cloud object: %1").arg(key));
+    logInfo(category, QStringLiteral("Cloud delete-by-key completed"));
+    co_return result;
+}
+
+QCoro::Task<CloudResult<void>> CloudManager::deleteFromCloud(CloudUploadRecord record) {
+    auto provider = deletionProvider(record.providerType == CloudProviderType::zelkCloud);
+    if (!provider) {
+        logWarning(category, QStringLiteral("Cloud delete requested while provider is not configured"));
+        co_return std::unexpected(CloudError::notConfigured());
+    }
+    const LogContext context{{QStringLiteral("provider"), toRaw(record.providerType)},
+                             {QStringLiteral("fileName"), record.fileName}};
+    LogContext started = context;
+    started.insert(QStringLiteral("contentType"), record.contentType.value_or(QStringLiteral("unknown")));
+    logInfo(category, QStringLiteral("Cloud delete started"), started);
+    auto deletion = provider->deleteObject(record.key);
+    auto result = co_await deletion;
+    if (!result) {
+        DiagnosticLogger::shared().logError(category, cloudDiagnostic(result.error()),
+                                            QStringLiteral("Cloud delete failed"), context);
+        co_return result;
+    }
+    if (m_deps.history)
+        m_deps.history->remove(record.id);
+    cleanupThumbnail(record.id);
+    managerLog().info(QStringLiteral("Deleted from cloud: %1").arg(record.key));
+    logInfo(category, QStringLiteral("Cloud delete completed"), context);
+    co_return result;
+}
+
+QCoro::Task<CloudResult<void>> CloudManager::deleteAllFromCloud(QList<CloudUploadRecord> records) {
+    const bool needsHosted = std::any_of(records.begin(), records.end(), [](const CloudUploadRecord& r) {
+        return r.providerType == CloudProviderType::zelkCloud;
+    });
+    const bool needsCustom = std::any_of(records.begin(), records.end(), [](const CloudUploadRecord& r) {
+        return r.providerType != CloudProviderType::zelkCloud;
+    });
+    std::unique_ptr<CloudProvider> hosted = needsHosted ? deletionProvider(true) : nullptr;
+    std::unique_ptr<CloudProvider> custom;
+    if (needsCustom)
+        if (auto made = createCustomProvider())
+            custom = std::move(made->provider);
+    logInfo(category, QStringLiteral("Bulk cloud delete started"),
+            LogContext{{QStringLiteral("recordCount"), QString::number(records.size())}});
+
+    QList<QUuid> removable;
+    qsizetype processed = 0;
+    int failedCount = 0;
+    std::optional<CloudError> lastError;
+    for (const CloudUploadRecord& record : records) {
+        CloudProvider* provider =
+            record.providerType == CloudProviderType::zelkCloud ? hosted.get() : custom.get();
+        if (!provider)
+            continue;
+        ++processed;
+        auto deletion = provider->deleteObject(record.key);
+        auto result = co_await deletion;
+        if (result) {
+            removable.append(record.id);
+            continue;
+        }
+        ++failedCount;
+        lastError = result.error();
+        managerLog().error(
+            QStringLiteral("Failed to delete %1: %2").arg(record.key, result.error().localizedDescription()));
+        DiagnosticLogger::shared().logError(
+            category, cloudDiagnostic(result.error()),
+            QStringLiteral("Cloud item delete failed during bulk delete"),
+            LogContext{{QStringLiteral("provider"), toRaw(record.providerType)},
+                       {QStringLiteral("fileName"), record.fileName}});
+    }
+    const qsizetype skipped = records.size() - processed;
+    if (skipped > 0) {
+        logWarning(category,
+                   QStringLiteral("Bulk cloud delete skipped records whose provider is not configured"),
+                   LogContext{{QStringLiteral("skippedCount"), QString::number(skipped)}});
+        if (processed == 0)
+            co_return std::unexpected(CloudError::notConfigured());
+    }
+    // Rows of objects that are still stored stay, so that they can be deleted again.
+    for (const QUuid& id : removable)
+        cleanupThumbnail(id);
+    if (m_deps.history)
+        m_deps.history->remove(removable);
+    managerLog().info(QStringLiteral("Bulk delete completed: %1 records").arg(removable.size()));
+    DiagnosticLogger::shared().log(failedCount == 0 ? DiagnosticLogLevel::info : DiagnosticLogLevel::warning,
+                                   category, QStringLiteral("Bulk cloud delete completed"),
+                                   LogContext{{QStringLiteral("recordCount"), QString::number(processed)},
+                                              {QStringLiteral("failedCount"), QString::number(failedCount)}});
+    if (lastError)
+        co_return std::unexpected(*lastError);
+    if (skipped > 0)
+        co_return std::unexpected(CloudError::notConfigured());
+    co_return CloudResult<void>{};
+}
+
+// MARK: - Thumbnails
+
+QString CloudManager::thumbnailPath(const QUuid& recordId) const {
+    return QDir(m_deps.thumbnailsDirectory)
+        .filePath(recordId.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".jpg"));
+}
+
+void CloudManager::writeThumbnail(const QImage& image, const QUuid& recordId, const QString& fileName,
+                                  bool video) {
+    const LogContext context{{QStringLiteral("fileName"), fileName}};
+    const QByteArray jpeg = jpegData(scaledThumbnail(image));
+    if (jpeg.isEmpty()) {
+        if (!video)
+            logWarning(category, QStringLiteral("Cloud upload thumbnail encoding failed"), context);
+        return;
+    }
+    const QString failure = video ? QStringLiteral("Cloud upload video thumbnail extraction failed")
+                                  : QStringLiteral("Cloud upload thumbnail directory creation failed");
+    if (!QDir().mkpath(m_deps.thumbnailsDirectory)) {
+        logErrorMessage(category, failure, context);
+        return;
+    }
+    if (auto written = FileOperations::writeAtomically(thumbnailPath(recordId), jpeg); !written)
+        logErrorMessage(category, video ? failure : QStringLiteral("Cloud upload thumbnail write failed"),
+                        LogContext{{QStringLiteral("fileName"), fileName},
+                                   {QStringLiteral("error"), written.error().message}});
+}
+
+void CloudManager::saveThumbnail(const QUrl& fileURL, const QUuid& recordId) {
+    QImageReader reader(fileURL.toLocalFile());
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        logWarning(category, QStringLiteral("Cloud upload thumbnail skipped; image could not be loaded"),
+                   LogContext{{QStringLiteral("fileName"), fileURL.fileName()}});
+        return;
+    }
+    writeThumbnail(image, recordId, fileURL.fileName(), false);
+}
+
+void CloudManager::saveVideoThumbnail(const QUrl& fileURL, const QUuid& recordId) {
+    MediaFrameReader* reader = m_deps.frameReader;
+    const QString path = fileURL.toLocalFile();
+    const QString fileName = fileURL.fileName();
+    // The reader applies the track's rotation, so a portrait recording comes out upright.
+    m_pendingThumbnails.append(QtConcurrent::run([this, reader, path, fileName, recordId] {
+        auto frame = reader->frameAt(path, 0, {});
+        if (!frame) {
+            logErrorMessage(category, QStringLiteral("Cloud upload video thumbnail extraction failed"),
+                            LogContext{{QStringLiteral("fileName"), fileName}});
+            return;
+        }
+        writeThumbnail(*frame, recordId, fileName, true);
+    }));
+    m_pendingThumbnails.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
+}
+
+void CloudManager::waitForPendingThumbnails() {
+    for (auto& future : m_pendingThumbnails)
+        future.waitForFinished();
+    m_pendingThumbnails.clear();
+}
+
+void CloudManager::cleanupThumbnail(const QUuid& recordId) {
+    const QString path = thumbnailPath(recordId);
+    if (!QFileInfo::exists(path))
+        return;
+    if (!QFile::remove(path))
+        logErrorMessage(category, QStringLiteral("Cloud upload thumbnail cleanup failed"),
+                        LogContext{{QStringLiteral("recordId"), recordId.toString(QUuid::WithoutBraces)}});
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "CloudConfiguration.h"
+#include "CloudCredentialTransferService.h"
+#include "CloudKeychainStore.h"
+#include "CloudProvider.h"
+#include "CloudStorageMode.h"
+#include "CloudUploadRecord.h"
+#include "Services/Diagnostics/DiagnosticLogEntry.h"
+
+#include <QObject>
+#include <memory>
+
+class CloudPasswordService;
+class CloudUploadHistoryStore;
+class MediaFrameReader;
+class URLSessionProtocol;
+class UserDefaults;
+class ZelkCloudDeviceIdentity;
+
+// The one road to cloud storage: which storage uploads go to, the custom storage's settings and
+// credentials, uploads with their records and thumbnails, and deletions. Main thread only; a
+// provider is made afresh for every operation.
+class CloudManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
+    Q_PROPERTY(double uploadProgress READ uploadProgress NOTIFY uploadProgressChanged)
+public:
+    // Builds a provider for settings and credentials; the default makes the real ones.
+    using ProviderFactory = std::function<std::unique_ptr<CloudProvider>(
+        const CloudConfiguration& config, const QString& accessKey, const QString& secretKey,
+        const QString& googleRefreshToken)>;
+
+    struct Dependencies {
+        UserDefaults* defaults = nullptr;
+        CloudKeychainStore* keychain = nullptr;
+        CloudPasswordService* password = nullptr;
+        URLSessionProtocol* session = nullptr;
+        CloudUploadHistoryStore* history = nullptr;
+        ZelkCloudDeviceIdentity* identity = nullptr;
+        MediaFrameReader* frameReader = nullptr;
+        QUrl zelkCloudBaseURL;
+        QString thumbnailsDirectory;           // CloudUploadRecord::thumbnailsDirectory() by default
+        ProviderFactory providerFactory;       // optional
+        std::function<void()> invalidateUsage; // CloudUsageService::invalidateCache in the application
+    };
+
+    explicit CloudManager(Dependencies dependencies, QObject* parent = nullptr);
+    ~CloudManager() override;
+    static CloudManager& shared();
+
+    // Published state.
+    CloudStorageMode storageMode() const { return m_storageMode; }
+    CloudExpireTime zelkCloudExpireTime() const { return m_zelkCloudExpireTime; }
+    bool isCustomStorageConfigured() const { return m_isCustomStorageConfigured; }
+    std::optional<CloudProviderType> providerType() const { return m_providerType; }
+    const std::optional<CloudConfiguration>& cachedConfiguration() const { return m_cachedConfiguration; }
+    const QString& cachedMaskedAccessKey() const { return m_cachedMaskedAccessKey; }
+    bool isUploading() const { return m_activeUploads > 0; }
+    double uploadProgress() const { return m_uploadProgress; }
+    bool isConfigured() const;
+
+    void reloadStateFromDefaults() { loadState(); }
+    std::optional<CloudConfiguration> loadConfiguration();
+    void setStorageMode(CloudStorageMode mode);
+    void setZelkCloudExpireTime(CloudExpireTime time);
+
+    CloudResult<void> saveConfiguration(const CloudConfiguration& config, const QString& accessKey,
+                                        const QString& secretKey,
+                                        const std::optional<QString>& googleRefreshToken = std::nullopt);
+    QCoro::Task<CloudResult<void>> validateCredentials(CloudConfiguration config, QString accessKey,
+                                                       QString secretKey,
+                                                       std::optional<QString> googleRefreshToken);
+    QCoro::Task<CloudResult<void>> applyLifecycleRule(CloudConfiguration config, QString accessKey,
+                                                      QString secretKey);
+    void refreshCloudSummaryForDisplay();
+    QString maskedEndpoint() const;
+    void clearConfiguration();
+    CloudResult<CloudCredentialTransferPayload> exportTransferPayload();
+
+    // Credentials for other parts of the application.
+    QString loadAccessKey();
+    QString loadSecretKey();
+    std::optional<QString> loadGoogleRefreshToken();
+    CloudResult<void> saveGoogleRefreshToken(const QString& token);
+
+    // Uploads. A stop request ends the transfer; the call then fails with the provider's error.
+    QCoro::Task<CloudResult<CloudUploadResult>>
+    upload(QUrl fileURL, std::optional<QString> existingKey = std::nullopt, std::stop_token stop = {});
+    QCoro::Task<CloudResult<void>> deleteByKey(QString key);
+    QCoro::Task<CloudResult<void>> deleteFromCloud(CloudUploadRecord record);
+    QCoro::Task<CloudResult<void>> deleteAllFromCloud(QList<CloudUploadRecord> records);
+
+    // Thumbnails of uploaded files, at most 200 × 200, JPEG.
+    void saveThumbnail(const QUrl& fileURL, const QUuid& recordId);
+    void saveVideoThumbnail(const QUrl& fileURL, const QUuid& recordId);
+    void cleanupThumbnail(const QUuid& recordId);
+    QString thumbnailPath(const QUuid& recordId) const;
+    // Waits for the video thumbnails still being made (tests and shutdown).
+    void waitForPendingThumbnails();
+
+    // Providers, for this class and its tests.
+    std::unique_ptr<CloudProvider> createProvider(const CloudConfiguration& config, const QString& accessKey,
+                                                  const QString& secretKey,
+                                                  const std::optional<QString>& googleRefreshToken);
+    struct CustomProvider {
+        std::unique_ptr<CloudProvider> provider;
+        CloudConfiguration config;
+    };
+    std::optional<CustomProvider> createCustomProvider();
+    std::unique_ptr<CloudProvider> deletionProvider(bool forZelkCloud);
+
+    struct CredentialPair {
+        QString accessKey;
+        QString secretKey;
+    };
+    std::optional<CredentialPair> loadCredentialPair(const QString& context);
+
+    static QString accessKeySummary(const QString& accessKey);
+    static QString mimeType(const QUrl& fileURL);
+    static LogContext cloudContext(const CloudConfiguration& config, LogContext extra = {});
+    static const QString& eightBullets();
+    static QString storedSecurely();
+
+Q_SIGNALS:
+    void stateChanged();
+    void isUploadingChanged();
+    void uploadProgressChanged();
+
+private:
+    enum class SnapshotState { value, missing, unavailable };
+    struct Snapshot {
+        SnapshotState state = SnapshotState::missing;
+        QString value;
+    };
+
+    void loadState();
+    std::optional<QString> value(const CloudKeychainReadOutcome& outcome, const QString& context);
+    std::optional<QString> loadFromKeychain(CloudKeychainItem item, const QString& context);
+    Snapshot snapshotCredential(CloudKeychainItem item, const QString& context);
+    void restoreCredential(CloudKeychainItem item, const Snapshot& snapshot, const QString& context);
+    void deleteFromKeychain(CloudKeychainItem item, const std::optional<QString>& context);
+    void clearStaleConfiguration();
+    void clearCustomState();
+    std::pair<CloudKeychainItem, CloudKeychainItem> credentialItems() const;
+    void setUploadProgress(double progress);
+    void writeThumbnail(const QImage& image, const QUuid& recordId, const QString& fileName, bool video);
+
+    Dependencies m_deps;
+    CloudStorageMode m_storageMode = CloudStorageMode::zelkCloud;
+    CloudExpireTime m_zelkCloudExpireTime = CloudExpireTime::day7;
+    bool m_isCustomStorageConfigured = false;
+    std::optional<CloudProviderType> m_providerType;
+    std::optional<CloudConfiguration> m_cachedConfiguration;
+    QString m_cachedMaskedAccessKey;
+    int m_activeUploads = 0;
+    double m_uploadProgress = 0;
+    QList<QFuture<void>> m_pendingThumbnails;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "CloudError.h"
+
+class CloudKeychainStore;
+class UserDefaults;
+
+struct CloudPasswordVerificationResult {
+    enum class Kind { verified, incorrect, failure };
+    Kind kind = Kind::incorrect;
+    QString message; // failure: the text the prompt shows
+
+    bool operator==(const CloudPasswordVerificationResult&) const = default;
+};
+
+// The optional password in front of the cloud credential screens. Keeps a salted PBKDF2 record of
+// it in the keyring item passwordHash and the flag "cloud.passwordEnabled".
+class CloudPasswordService {
+public:
+    static constexpr int iterations = 300'000;
+    // A stored record asks for at most this much work.
+    static constexpr qint64 maximumIterations = 10'000'000;
+
+    CloudPasswordService(CloudKeychainStore& keychain, UserDefaults& defaults)
+        : m_keychain(keychain), m_defaults(defaults) {}
+    static CloudPasswordService& shared();
+
+    bool shouldRequirePasswordForEdit();
+    CloudResult<void> savePassword(const QString& password);
+    CloudPasswordVerificationResult verifyPassword(const QString& password);
+    void removePassword();
+
+    static inline const QString passwordEnabledKey = QStringLiteral("cloud.passwordEnabled");
+
+    // "pbkdf2-sha256$<iterations>$<salt base64>$<digest base64>": never 64 hex characters.
+    static std::optional<QString> makeRecord(const QString& password,
+                                             int iterations = CloudPasswordService::iterations);
+    // The older form: lower-case hex SHA-256 of the password.
+    static QString sha256(const QString& password);
+    static bool matches(const QString& record, const QString& password);
+    static bool isLegacyRecord(const QString& record);
+
+private:
+    bool hasPasswordConfigured() const;
+    void setPasswordConfigured(bool configured);
+
+    CloudKeychainStore& m_keychain;
+    UserDefaults& m_defaults;
+};

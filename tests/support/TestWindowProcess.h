@@ -18,8 +18,9 @@ public:
         QString title;
         QRect geometry{100, 100, 300, 200};
         int pattern = 0;
-        QString button; // empty: no button
-        QString type;   // "popup-menu", "dropdown-menu", "dock" or empty
+        QString button;     // empty: no button
+        QString type;       // "popup-menu", "dropdown-menu", "dock", "desktop" or empty
+        bool above = false; // kept above other windows
         bool accessibility = false;
     };
 
@@ -39,6 +40,8 @@ public:
             args << QStringLiteral("--button") << options.button;
         if (!options.type.isEmpty())
             args << QStringLiteral("--type") << options.type;
+        if (options.above)
+            args << QStringLiteral("--above");
         auto env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("ASAN_OPTIONS"));
         if (options.accessibility)

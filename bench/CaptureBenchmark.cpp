@@ -62,9 +62,9 @@ void BM_GrabEncodeWrite(benchmark::State& state) {
 void BM_EngineCaptureAllDisplays(benchmark::State& state) {
     const QUrl folder = QUrl::fromLocalFile(g_dir->filePath("engine"));
     for (auto _ : state) {
-        auto result = QCoro::waitFor(g_manager->captureAllDisplays(folder, QString("bench"),
-                                                                   ImageFormat::png(), false, false, false,
-                                                                   false, false, nullptr, std::nullopt, {}));
+        auto result = QCoro::waitFor(
+            g_manager->captureAllDisplays(folder, QString("bench"), ImageFormat::png(), false,
+                                          CaptureExclusions{}, false, nullptr, std::nullopt, {}));
         state.PauseTiming();
         for (const QUrl& url : result.savedURLs)
             QFile::remove(url.toLocalFile());

@@ -30,6 +30,31 @@ void FakeScreenCaptureBackend::setDisplays(std::vector<Display> displays, bool a
         Q_EMIT displaysChanged();
 }
 
+void FakeScreenCaptureBackend::setFailingDisplays(QSet<quint32> ids) {
+    QMutexLocker lock(&m_mutex);
+    m_failingDisplays = std::move(ids);
+}
+
+void FakeScreenCaptureBackend::setWindows(std::vector<CaptureWindow> windows) {
+    QMutexLocker lock(&m_mutex);
+    m_windows = std::move(windows);
+}
+
+void FakeScreenCaptureBackend::setApplications(std::vector<CaptureApplication> applications) {
+    QMutexLocker lock(&m_mutex);
+    m_applications = std::move(applications);
+}
+
+void FakeScreenCaptureBackend::setActive(std::optional<CaptureWindow> window) {
+    QMutexLocker lock(&m_mutex);
+    m_active = std::move(window);
+}
+
+std::optional<CaptureWindow> FakeScreenCaptureBackend::activeWindow() {
+    QMutexLocker lock(&m_mutex);
+    return m_active;
+}
+
 std::vector<CaptureDisplay> FakeScreenCaptureBackend::displays() {
     QMutexLocker lock(&m_mutex);
     std::vector<CaptureDisplay> out;
@@ -47,10 +72,11 @@ FakeScreenCaptureBackend::shareableContent(bool includeDesktopWindows) {
     }
     ShareableContent content;
     content.displays = displays();
-    for (const CaptureWindow& w : windows)
+    QMutexLocker lock(&m_mutex);
+    for (const CaptureWindow& w : m_windows)
         if (includeDesktopWindows || w.type != CaptureWindowType::desktop)
             content.windows.push_back(w);
-    content.applications = applications;
+    content.applications = m_applications;
     return content;
 }
 
@@ -62,15 +88,31 @@ FakeScreenCaptureBackend::captureImage(const ContentFilter& filter,
     for (const Display& d : m_displays) {
         if (d.display.displayID != filter.display.displayID)
             continue;
-        if (failingDisplays.contains(d.display.displayID))
+        if (m_failingDisplays.contains(d.display.displayID))
             return std::unexpected(PlatformCaptureError{QStringLiteral("The display stopped answering")});
         return ScreenCaptureImages::applyConfiguration(d.image, d.display.scaleFactor, configuration);
     }
     return std::unexpected(PlatformCaptureError{QStringLiteral("No such display")});
 }
 
-std::expected<QImage, PlatformCaptureError> FakeScreenCaptureBackend::captureWindowImage(quint32 windowID) {
-    for (const CaptureWindow& w : windows)
+std::optional<CaptureWindow> FakeScreenCaptureBackend::describeWindow(quint32 windowID) {
+    QMutexLocker lock(&m_mutex);
+    for (const CaptureWindow& w : m_windows)
+        if (w.windowID == windowID)
+            return w;
+    return std::nullopt;
+}
+
+std::optional<WindowImageOptions> FakeScreenCaptureBackend::lastWindowImageOptions() const {
+    QMutexLocker lock(&m_mutex);
+    return m_lastWindowImageOptions;
+}
+
+std::expected<QImage, PlatformCaptureError>
+FakeScreenCaptureBackend::captureWindowImage(quint32 windowID, const WindowImageOptions& options) {
+    QMutexLocker lock(&m_mutex);
+    m_lastWindowImageOptions = options;
+    for (const CaptureWindow& w : m_windows)
         if (w.windowID == windowID) {
             QImage image(w.frame.size(), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::white);

@@ -29,11 +29,13 @@ public:
     std::atomic<int> contentFailuresLeft{0}; // the next N content loads fail
     std::atomic<int> contentLoads{0};
     std::atomic<int> captures{0};
-    QSet<quint32> failingDisplays; // their grabs fail
-    std::vector<CaptureWindow> windows;
-    std::vector<CaptureApplication> applications;
-    std::optional<CaptureWindow> active;
     qint32 ownPID = 4242;
+
+    // The lists below are read by pool threads: they are set and read under the mutex.
+    void setFailingDisplays(QSet<quint32> ids); // their grabs fail
+    void setWindows(std::vector<CaptureWindow> windows);
+    void setApplications(std::vector<CaptureApplication> applications);
+    void setActive(std::optional<CaptureWindow> window);
 
     bool canReadDisplay() override { return readable; }
     std::vector<CaptureDisplay> displays() override;
@@ -41,14 +43,23 @@ public:
     shareableContent(bool includeDesktopWindows) override;
     std::expected<QImage, PlatformCaptureError>
     captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) override;
-    std::expected<QImage, PlatformCaptureError> captureWindowImage(quint32 windowID) override;
+    std::expected<QImage, PlatformCaptureError>
+    captureWindowImage(quint32 windowID, const WindowImageOptions& options) override;
+    std::optional<CaptureWindow> describeWindow(quint32 windowID) override;
+    // The options of the last window image taken.
+    std::optional<WindowImageOptions> lastWindowImageOptions() const;
     std::optional<CursorImage> cursorImage() override { return std::nullopt; }
-    std::optional<CaptureWindow> activeWindow() override { return active; }
+    std::optional<CaptureWindow> activeWindow() override;
     qint32 ownProcessID() const override { return ownPID; }
 
 private:
     mutable QMutex m_mutex;
     std::vector<Display> m_displays;
+    QSet<quint32> m_failingDisplays;
+    std::vector<CaptureWindow> m_windows;
+    std::vector<CaptureApplication> m_applications;
+    std::optional<CaptureWindow> m_active;
+    std::optional<WindowImageOptions> m_lastWindowImageOptions;
 };
 
 // Installs a backend as the shared one for the lifetime of the object.

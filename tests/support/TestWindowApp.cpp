@@ -2,8 +2,8 @@
 // so that those see another application's window with its own PID.
 //
 //   zr_test_window [-name INSTANCE] --class CLASS --window-title TITLE --frame X,Y,W,H
-//                  [--pattern SEED] [--button TEXT] [--type popup-menu|dropdown-menu|dock]
-//                  [--echo-keys]
+//                  [--pattern SEED] [--button TEXT] [--type popup-menu|dropdown-menu|dock|desktop]
+//                  [--echo-keys] [--above]
 //
 // Prints "window <id>" once the window is exposed and, with --button, "button X Y W H" (root
 // coordinates); with --echo-keys, "key <code point>" for each character typed into the window.
@@ -60,6 +60,7 @@ void setWindowType(QWidget& w, const QString& type) {
     const QString atom =
         type == QLatin1String("popup-menu")      ? QStringLiteral("_NET_WM_WINDOW_TYPE_POPUP_MENU")
         : type == QLatin1String("dropdown-menu") ? QStringLiteral("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU")
+        : type == QLatin1String("desktop")       ? QStringLiteral("_NET_WM_WINDOW_TYPE_DESKTOP")
                                                  : QStringLiteral("_NET_WM_WINDOW_TYPE_DOCK");
     const QString command =
         QStringLiteral("xprop -id %1 -f _NET_WM_WINDOW_TYPE 32a -set _NET_WM_WINDOW_TYPE %2")
@@ -89,8 +90,9 @@ int main(int argc, char** argv) {
                                         QStringLiteral("t"));
     const QCommandLineOption echoOption(QStringLiteral("echo-keys"),
                                         QStringLiteral("print typed characters"));
-    parser.addOptions(
-        {classOption, titleOption, geometryOption, patternOption, buttonOption, typeOption, echoOption});
+    const QCommandLineOption aboveOption(QStringLiteral("above"), QStringLiteral("kept above others"));
+    parser.addOptions({classOption, titleOption, geometryOption, patternOption, buttonOption, typeOption,
+                       echoOption, aboveOption});
     parser.process(app);
     if (parser.isSet(classOption))
         QApplication::setApplicationName(parser.value(classOption));
@@ -107,6 +109,8 @@ int main(int argc, char** argv) {
         window.setFocusPolicy(Qt::StrongFocus);
     if (type == QLatin1String("popup-menu") || type == QLatin1String("dropdown-menu"))
         window.setWindowFlags(Qt::Window | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    if (parser.isSet(aboveOption))
+        window.setWindowFlag(Qt::WindowStaysOnTopHint); // _NET_WM_STATE_ABOVE
     QPushButton* button = nullptr;
     if (parser.isSet(buttonOption)) {
         button = new QPushButton(parser.value(buttonOption), &window);

@@ -18,8 +18,9 @@ public:
         QString title;
         QRect geometry{100, 100, 300, 200};
         int pattern = 0;
-        QString button; // empty: no button
-        QString type;   // "popup-menu", "dropdown-menu", "dock" or empty
+        QString button;     // empty: no button
+        QString type;       // "popup-menu", "dropdown-menu", "dock", "desktop" or empty
+        bool above = false; // kept above other windows
         bool accessibility = false;
         bool echoKeys = false; // reports the characters typed into the window
     };
@@ -42,6 +43,8 @@ public:
             args << QStringLiteral("--type") << options.type;
         if (options.echoKeys)
             args << QStringLiteral("--echo-keys");
+        if (options.above)
+            args << QStringLiteral("--above");
         auto env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("ASAN_OPTIONS"));
         if (options.accessibility)

@@ -38,7 +38,8 @@ QString rectSizeText(const QRectF& r) {
 
 // One pass of the event loop, so that work queued by the trigger runs before the capture.
 QCoro::Task<void> yieldToEventLoop() {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await pause;
 }
 
 bool isNormalLevelWindow(const QWidget* w) {
@@ -437,6 +438,7 @@ ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
     auto session = std::make_shared<HiddenWindowSession>(kept, kept.contains(key) ? key : nullptr, nullptr,
                                                          key != nullptr);
     if (!kept.isEmpty()) {
+        session->setFrames(WindowSystem::frameWindows(kept));
         for (QWidget* w : kept)
             w->hide();
         logDebug(DiagnosticLogCategory::ui, QStringLiteral("Zelk Rovozizoro windows hidden for capture"),
@@ -448,10 +450,13 @@ ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
 QCoro::Task<void> ScreenCaptureViewModel::settleAfterHiding(std::shared_ptr<HiddenWindowSession> session) {
     if (!session->didHideWindows())
         co_return;
-    // X11 cannot leave a window out of a grab: wait until the server has unmapped ours, then
-    // one frame, so that a compositor has repainted what lay beneath them.
-    WindowSystem::waitUntilUnmapped(session->hiddenWindows());
-    co_await QCoro::sleepFor(std::chrono::microseconds(qint64(std::llround(windowHideSettleDelay * 1e6))));
+    // X11 cannot leave a window out of a grab: wait until the server has unmapped ours and the
+    // window manager their frames, then one frame, so that a compositor has repainted what lay
+    // beneath them.
+    WindowSystem::waitUntilUnmapped(session->hiddenWindows(), session->frames());
+    auto pause =
+        QCoro::sleepFor(std::chrono::microseconds(qint64(std::llround(windowHideSettleDelay * 1e6))));
+    co_await pause;
 }
 
 double ScreenCaptureViewModel::captureScaleFactor(const QImage& image, const QRectF& rect) {
@@ -475,8 +480,12 @@ std::optional<QUrl> ScreenCaptureViewModel::askForExportDirectory() {
     return folder;
 }
 
-CaptureContext ScreenCaptureViewModel::frontmostContext() const {
-    return CaptureContext::fromFrontmostApp(m_deps.captureManager->backend());
+QCoro::Task<CaptureContext> ScreenCaptureViewModel::frontmostContext() const {
+    ScreenCaptureBackend* backend = &m_deps.captureManager->backend();
+    QFuture<CaptureContext> naming =
+        QtConcurrent::run([backend] { return CaptureContext::fromFrontmostApp(*backend); });
+    const CaptureContext context = co_await naming;
+    co_return context;
 }
 
 quint32 ScreenCaptureViewModel::activeDisplayID() const {
@@ -506,7 +515,8 @@ QCoro::Task<void> ScreenCaptureViewModel::runFullscreenCapture() {
                         QStringLiteral("Fullscreen capture aborted: no save location"));
         co_return;
     }
-    const CaptureContext context = frontmostContext();
+    auto naming = frontmostContext();
+    const CaptureContext context = co_await naming;
     setCapturing(true);
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Fullscreen capture flow started"),
             LogContext{{QStringLiteral("displayID"), QString::number(displayID)},
@@ -526,7 +536,8 @@ QCoro::Task<void> ScreenCaptureViewModel::runFullscreenCapture() {
     co_await settling;
 
     auto capture = m_deps.captureManager->captureAllDisplays(
-        folder, std::nullopt, resolvedFormat(), showsCursorInScreenshots(), icons, widgets, !includeOwn,
+        folder, std::nullopt, resolvedFormat(), showsCursorInScreenshots(),
+        CaptureExclusions{.desktopIcons = icons, .desktopWidgets = widgets, .ownApplication = !includeOwn},
         !includeOwn, prefetch, QSet<quint32>{displayID}, context);
     const MultiDisplayScreenshotResult result = co_await capture;
     setCapturing(false);
@@ -570,11 +581,18 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
     }
     const QUrl folder =
         m_deps.tempCaptureManager->resolveSaveDirectory(CaptureType::screenshot, *exportFolder);
-    const CaptureContext context =
-        CaptureContext::fromPID(m_deps.captureManager->backend(), target->ownerPID, target->title);
+    // The application's name from one window list, read off the main thread.
+    ScreenCaptureBackend* backend = &m_deps.captureManager->backend();
+    QFuture<CaptureContext> naming =
+        QtConcurrent::run([backend, pid = target->ownerPID, title = target->title] {
+            const auto content = backend->shareableContent(false);
+            return CaptureContext::fromPID(content ? &*content : nullptr, pid, title);
+        });
+    const CaptureContext context = co_await naming;
     auto capture = m_deps.captureManager->captureWindow(
-        *target, folder, std::nullopt, resolvedFormat(), showsCursorInScreenshots(), excludesDesktopIcons(),
-        excludesDesktopWidgets(), false, prefetch, std::nullopt, context);
+        *target, folder, std::nullopt, resolvedFormat(), showsCursorInScreenshots(),
+        CaptureExclusions{.desktopIcons = excludesDesktopIcons(), .desktopWidgets = excludesDesktopWidgets()},
+        prefetch, std::nullopt, context);
     const CaptureResult result = co_await capture;
     setCapturing(false);
     setLastCaptureResult(result);
@@ -608,7 +626,8 @@ QCoro::Task<void> ScreenCaptureViewModel::runRepeatAreaCapture() {
     const auto exportFolder = askForExportDirectory();
     if (!exportFolder)
         co_return;
-    const CaptureContext context = frontmostContext();
+    auto naming = frontmostContext();
+    const CaptureContext context = co_await naming;
     const bool cursor = showsCursorInScreenshots();
     const bool icons = excludesDesktopIcons();
     const bool widgets = excludesDesktopWidgets();
@@ -625,8 +644,10 @@ QCoro::Task<void> ScreenCaptureViewModel::runRepeatAreaCapture() {
     co_await settling;
     const QUrl folder =
         m_deps.tempCaptureManager->resolveSaveDirectory(CaptureType::screenshot, *exportFolder);
-    auto capture = m_deps.captureManager->captureArea(*area, folder, std::nullopt, resolvedFormat(), cursor,
-                                                      icons, widgets, !includeOwn, prefetch, context);
+    auto capture = m_deps.captureManager->captureArea(
+        *area, folder, std::nullopt, resolvedFormat(), cursor,
+        CaptureExclusions{.desktopIcons = icons, .desktopWidgets = widgets, .ownApplication = !includeOwn},
+        prefetch, context);
     const CaptureResult result = co_await capture;
     setCapturing(false);
     setLastCaptureResult(result);

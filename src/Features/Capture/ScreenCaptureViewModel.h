@@ -71,6 +71,10 @@ public:
         bool didHideWindows() const { return !m_entries.empty(); }
         bool didRestore() const { return m_didRestore; }
         QList<QWidget*> hiddenWindows() const;
+        // The window manager's frames of the hidden windows, taken before they were hidden: the
+        // frames, title bars and all, unmap after their clients.
+        const std::vector<quint32>& frames() const { return m_frames; }
+        void setFrames(std::vector<quint32> frames) { m_frames = std::move(frames); }
         void restore();
 
     private:
@@ -80,6 +84,7 @@ public:
             int orderIndex;
         };
         std::vector<Entry> m_entries;
+        std::vector<quint32> m_frames;
         std::optional<quintptr> m_keyWindowNumber;
         std::optional<quintptr> m_mainWindowNumber;
         bool m_shouldReactivateApp = false;
@@ -164,7 +169,8 @@ private:
     void setSaveDirectory(const QUrl& url);
     void setLastCaptureResult(const CaptureResult& result);
     std::optional<QUrl> askForExportDirectory();
-    CaptureContext frontmostContext() const;
+    // The frontmost application's name for the file, read off the main thread.
+    QCoro::Task<CaptureContext> frontmostContext() const;
     QCoro::Task<void> settleAfterHiding(std::shared_ptr<HiddenWindowSession> session);
     void handleAnnouncedCapture(const QUrl& url);
 

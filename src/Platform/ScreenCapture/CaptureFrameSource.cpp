@@ -45,8 +45,10 @@ void CaptureFrameSource::start(const ContentFilter& filter, const StreamConfigur
 }
 
 void CaptureFrameSource::frameConsumed() {
-    if (m_inFlight->load() > 0)
-        m_inFlight->fetch_sub(1);
+    // One step down, never below zero, even when receivers on several threads call at once.
+    int current = m_inFlight->load();
+    while (current > 0 && !m_inFlight->compare_exchange_weak(current, current - 1)) {
+    }
 }
 
 void CaptureFrameSource::stop() {

@@ -3,6 +3,7 @@
 #include "X11ScreenCaptureBackend.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <atomic>
 #include <unistd.h>
 
@@ -23,6 +24,14 @@ void ScreenCaptureBackend::setSharedOverride(ScreenCaptureBackend* backend) {
 
 qint32 ScreenCaptureBackend::ownProcessID() const {
     return static_cast<qint32>(::getpid());
+}
+
+bool ContentFilter::excludes(std::optional<qint32> pid, quint32 windowID) const {
+    if (!pid ||
+        std::find(excludedProcessIDs.begin(), excludedProcessIDs.end(), *pid) == excludedProcessIDs.end())
+        return false;
+    return std::find(exceptingWindowIDs.begin(), exceptingWindowIDs.end(), windowID) ==
+           exceptingWindowIDs.end();
 }
 
 namespace ScreenCaptureImages {
@@ -48,13 +57,11 @@ QImage applyConfiguration(const QImage& fullDisplay, double scaleFactor,
     return image;
 }
 
-void paintCursor(QImage& image, const QRect& rootRect, double scaleFactor, const CursorImage& cursor) {
+void paintCursor(QImage& image, const QRect& rootRect, const CursorImage& cursor) {
     if (cursor.image.isNull() || image.isNull())
         return;
-    const QPointF topLeft = QPointF(cursor.position - cursor.hotspot - rootRect.topLeft()) * scaleFactor;
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(topLeft, QSizeF(cursor.image.size()) * scaleFactor), cursor.image);
+    painter.drawImage(cursor.position - cursor.hotspot - rootRect.topLeft(), cursor.image);
 }
 
 } // namespace ScreenCaptureImages

@@ -29,7 +29,10 @@ public:
     virtual std::expected<QImage, PlatformCaptureError>
     captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) = 0;
     // One window's own pixels (not what covers it), at its frame size.
-    virtual std::expected<QImage, PlatformCaptureError> captureWindowImage(quint32 windowID) = 0;
+    virtual std::expected<QImage, PlatformCaptureError>
+    captureWindowImage(quint32 windowID, const WindowImageOptions& options) = 0;
+    // The window as it is now (geometry, title, state), not as a cached content load saw it.
+    virtual std::optional<CaptureWindow> describeWindow(quint32 windowID) = 0;
     virtual std::optional<CursorImage> cursorImage() = 0;
     // The window that has the focus (_NET_ACTIVE_WINDOW), if any.
     virtual std::optional<CaptureWindow> activeWindow() = 0;
@@ -46,6 +49,6 @@ namespace ScreenCaptureImages {
 // display points, output size in pixels). Returns the image unchanged when nothing is asked.
 QImage applyConfiguration(const QImage& fullDisplay, double scaleFactor,
                           const StreamConfiguration& configuration);
-// Paints the cursor over an image of the root rectangle `rootRect` shown at `scaleFactor`.
-void paintCursor(QImage& image, const QRect& rootRect, double scaleFactor, const CursorImage& cursor);
+// Paints the cursor over an image of the root pixel rectangle `rootRect`.
+void paintCursor(QImage& image, const QRect& rootRect, const CursorImage& cursor);
 } // namespace ScreenCaptureImages

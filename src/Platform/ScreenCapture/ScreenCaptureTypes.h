@@ -8,9 +8,11 @@
 #include <optional>
 #include <vector>
 
-// What the window system offers for capture. Geometry is in X root coordinates (y down, origin
-// at the root window's top-left) measured in points; images are in pixels. On X11 a point is one
-// pixel, so `scaleFactor` is 1 there; the test double serves other scales.
+// What the window system offers for capture. Geometry is in root coordinates (y down, origin at
+// the root window's top-left) measured in points, the coordinates Qt gives widgets and the
+// pointer: a monitor keeps its top-left pixel, and its size is its pixel size divided by the
+// scale Qt applies to it (`scaleFactor`, 1 unless QT_SCALE_FACTOR or the like is set). Images
+// are in pixels.
 
 struct CaptureDisplay {
     quint32 displayID = 0;  // RandR output of the monitor, or the monitor's name atom without one
@@ -18,6 +20,7 @@ struct CaptureDisplay {
     QRect frame;            // root coordinates, points
     double scaleFactor = 1; // pixels per point
     bool isPrimary = false;
+    QRect visibleFrame{}; // the frame less what panels reserve (struts, _NET_WORKAREA), points
 
     bool operator==(const CaptureDisplay&) const = default;
 };
@@ -76,6 +79,14 @@ struct ContentFilter {
     double pointPixelScale = 1;
 
     bool excludesAnything() const { return !excludedProcessIDs.empty(); }
+    // Whether a window of that process is left out of the image.
+    bool excludes(std::optional<qint32> pid, quint32 windowID) const;
+};
+
+// How one window's own image is taken.
+struct WindowImageOptions {
+    bool includesShadow = true; // client-side shadows around the frame stay in the image
+    bool showsCursor = false;
 };
 
 // How one still or one stream frame is taken.
@@ -97,7 +108,7 @@ struct PlatformCaptureError {
 };
 
 struct CursorImage {
-    QImage image; // premultiplied ARGB
+    QImage image; // premultiplied ARGB, pixels
     QPoint hotspot;
-    QPoint position; // root coordinates of the hotspot
+    QPoint position; // root coordinates of the hotspot, pixels
 };

@@ -4,10 +4,11 @@
 
 #include <memory>
 
-// The screen-capture facility over xcb: RandR 1.5 monitors as the displays (with change events),
-// MIT-SHM grabs of the root window (one shared-memory segment per calling thread, plain GetImage
-// where SHM is missing), the XFixes cursor, the EWMH client list with X-Resource PIDs and frame
-// extents, and Composite for one window's own pixels.
+// The screen-capture facility over xcb: RandR 1.5 monitors as the displays (with change events,
+// in the points Qt places them at), MIT-SHM grabs of the root window with reused segments (plain
+// GetImage where SHM is missing), the XFixes cursor, the EWMH client list with X-Resource PIDs and
+// frame extents, and Composite pixmaps for one window's own pixels and for images that leave
+// windows out.
 class X11ScreenCaptureBackend : public ScreenCaptureBackend {
     Q_OBJECT
 public:
@@ -23,16 +24,22 @@ public:
     shareableContent(bool includeDesktopWindows) override;
     std::expected<QImage, PlatformCaptureError>
     captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) override;
-    std::expected<QImage, PlatformCaptureError> captureWindowImage(quint32 windowID) override;
+    std::expected<QImage, PlatformCaptureError>
+    captureWindowImage(quint32 windowID, const WindowImageOptions& options) override;
+    std::optional<CaptureWindow> describeWindow(quint32 windowID) override;
     std::optional<CursorImage> cursorImage() override;
     std::optional<CaptureWindow> activeWindow() override;
 
-    // The root rectangle's pixels, alpha 255 (the depth-24 padding byte is undefined).
+    // The root rectangle's pixels (root pixels), alpha 255 (the depth-24 padding byte is undefined).
     std::expected<QImage, PlatformCaptureError> grabRoot(const QRect& rootRect);
     // True when a compositing manager owns _NET_WM_CM_S<screen>.
     bool hasCompositingManager();
+    // Shared-memory segments kept for the next grab.
+    int freeSegmentCount() const;
 
 private:
+    std::expected<QImage, PlatformCaptureError> grabRoot(const QRect& rootRect, size_t keepSegmentBytes);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -119,6 +119,35 @@ bool isSkippingTaskbar(QWidget* window) {
 }
 
 bool waitUntilUnmapped(const QList<QWidget*>& windows, int timeoutMs) {
+    return waitUntilUnmapped(windows, {}, timeoutMs);
+}
+
+std::vector<quint32> frameWindows(const QList<QWidget*>& windows) {
+    std::vector<quint32> frames;
+    xcb_connection_t* c = connection(nullptr);
+    if (!c)
+        return frames;
+    for (QWidget* w : windows) {
+        if (!w || !w->windowHandle() || !w->internalWinId())
+            continue;
+        const xcb_window_t client = xcb_window_t(w->internalWinId());
+        xcb_window_t current = client;
+        for (int guard = 0; guard < 64; ++guard) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr);
+            const bool top = !tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE;
+            const xcb_window_t parent = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+            std::free(tree);
+            if (top)
+                break;
+            current = parent;
+        }
+        if (current != client)
+            frames.push_back(current);
+    }
+    return frames;
+}
+
+bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32>& frames, int timeoutMs) {
     xcb_connection_t* c = connection(nullptr);
     if (!c)
         return true;
@@ -126,6 +155,8 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, int timeoutMs) {
     for (QWidget* w : windows)
         if (w && w->windowHandle() && w->internalWinId())
             ids.append(xcb_window_t(w->internalWinId()));
+    for (quint32 frame : frames)
+        ids.append(xcb_window_t(frame));
     xcb_flush(c);
     QElapsedTimer clock;
     clock.start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <vector>
 
 class QWidget;
 
@@ -26,5 +27,13 @@ bool isSkippingTaskbar(QWidget* window);
 // connection that sent the unmaps), or after `timeoutMs`. True when none is still viewable.
 // Without an X11 connection there is nothing to wait for.
 bool waitUntilUnmapped(const QList<QWidget*>& windows, int timeoutMs = 500);
+// The same, and until the window manager's `frames` of them (from `frameWindows`, read while
+// the windows were shown) are no longer viewable either.
+bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32>& frames,
+                       int timeoutMs = 500);
+
+// The window manager's frames of shown windows: for each, the root's child that holds it, where
+// that is not the window itself. The frame unmaps after its client, its title bar with it.
+std::vector<quint32> frameWindows(const QList<QWidget*>& windows);
 
 } // namespace WindowSystem

@@ -226,8 +226,11 @@ std::optional<QString> processName(qint32 pid) {
     return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
 }
 
-std::optional<QString> applicationName(ScreenCaptureBackend& backend, qint32 pid) {
-    if (auto content = backend.shareableContent(false))
+// The name an application goes by: its entry in the content a capture loaded, else the class
+// of its window, else its process name. Nothing here lists the windows again.
+std::optional<QString> applicationName(const ShareableContent* content, qint32 pid,
+                                       const QString& windowClass) {
+    if (content)
         for (const CaptureApplication& app : content->applications)
             if (app.processID == pid) {
                 if (!app.applicationName.isEmpty())
@@ -235,6 +238,8 @@ std::optional<QString> applicationName(ScreenCaptureBackend& backend, qint32 pid
                 if (!app.bundleIdentifier.isEmpty())
                     return app.bundleIdentifier.split(u'.').last();
             }
+    if (!windowClass.isEmpty())
+        return windowClass;
     return processName(pid);
 }
 } // namespace
@@ -245,14 +250,14 @@ CaptureContext CaptureContext::fromFrontmostApp(ScreenCaptureBackend& backend) {
         return {};
     if (*active->pid == backend.ownProcessID())
         return {}; // never name a file after ourselves
-    return {applicationName(backend, *active->pid), std::nullopt};
+    return {applicationName(nullptr, *active->pid, active->wmClassName), std::nullopt};
 }
 
-CaptureContext CaptureContext::fromPID(ScreenCaptureBackend& backend, std::optional<qint32> pid,
+CaptureContext CaptureContext::fromPID(const ShareableContent* content, std::optional<qint32> pid,
                                        std::optional<QString> windowTitle) {
     CaptureContext context;
     if (pid)
-        context.appName = applicationName(backend, *pid);
+        context.appName = applicationName(content, *pid, QString());
     context.windowTitle = std::move(windowTitle);
     return context;
 }

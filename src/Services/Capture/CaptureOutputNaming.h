@@ -10,6 +10,7 @@
 
 class UserDefaults;
 class ScreenCaptureBackend;
+struct ShareableContent;
 
 enum class CaptureOutputKind { screenshot, recording };
 
@@ -27,8 +28,11 @@ struct CaptureContext {
 
     bool operator==(const CaptureContext&) const = default;
 
+    // The active window's application; a few requests, not a walk over every window, yet still
+    // one round trip to the X server: call it off the main thread.
     static CaptureContext fromFrontmostApp(ScreenCaptureBackend& backend);
-    static CaptureContext fromPID(ScreenCaptureBackend& backend, std::optional<qint32> pid,
+    // The application of `pid` as the capture's loaded `content` names it (else its process).
+    static CaptureContext fromPID(const ShareableContent* content, std::optional<qint32> pid,
                                   std::optional<QString> windowTitle);
 };
 

@@ -63,11 +63,9 @@ FrozenAreaCaptureSession::fromSnapshot(const FrozenDisplaySnapshot& snapshot) {
 
 QCoro::Task<CaptureExpected<std::shared_ptr<FrozenAreaCaptureSession>>> FrozenAreaCaptureSession::prepare(
     ScreenCaptureManager& captureManager, std::optional<QSet<quint32>> displayIDs, bool showCursor,
-    bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
-    std::shared_ptr<ShareableContentLoad> prefetchedContentTask) {
-    auto capture = captureManager.captureDisplaySnapshots(
-        std::move(displayIDs), showCursor, excludeDesktopIcons, excludeDesktopWidgets, excludeOwnApplication,
-        std::move(prefetchedContentTask));
+    CaptureExclusions exclusions, std::shared_ptr<ShareableContentLoad> prefetchedContentTask) {
+    auto capture = captureManager.captureDisplaySnapshots(std::move(displayIDs), showCursor, exclusions,
+                                                          std::move(prefetchedContentTask));
     auto snapshots = co_await capture;
     if (!snapshots)
         co_return std::unexpected(snapshots.error());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AreaSelectionBackdrop.h"
+#include "CaptureExclusions.h"
 #include "CaptureTypes.h"
 #include "FrozenDisplaySnapshot.h"
 
@@ -31,8 +32,7 @@ public:
     // Freezes the displays through the manager and wraps the stills; the manager's error as it is.
     static QCoro::Task<CaptureExpected<std::shared_ptr<FrozenAreaCaptureSession>>>
     prepare(ScreenCaptureManager& captureManager, std::optional<QSet<quint32>> displayIDs, bool showCursor,
-            bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
-            std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+            CaptureExclusions exclusions, std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
 
     const QHash<quint32, FrozenDisplaySnapshot>& allSnapshots() const { return m_snapshots; }
     QSet<quint32> displayIDs() const;

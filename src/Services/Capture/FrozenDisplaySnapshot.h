@@ -24,6 +24,7 @@ struct CaptureScreen {
     QRectF frame; // global points, y up
     double backingScaleFactor = 1;
     std::optional<QString> colorSpaceName;
+    QRectF visibleFrame{}; // the frame less the panels, global points, y up
 };
 
 namespace CaptureColorSpaces {

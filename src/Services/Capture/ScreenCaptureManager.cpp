@@ -1,5 +1,7 @@
 #include "ScreenCaptureManager.h"
 
+#include "CaptureGeometry.h"
+
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/CGRectMath.h"
 #include "Platform/Geometry/ScreenSpace.h"
@@ -24,7 +26,6 @@ qint64 nowMs() {
 
 const QString kLogger = QStringLiteral("ScreenCaptureManager");
 
-// "capture.includeWindowShadow": absent or not a Boolean keeps the shadows.
 bool ignoreShadowsSingleWindow(const UserDefaults& defaults) {
     return !UserDefaults::numberAsBool(defaults.object(QStringLiteral("capture.includeWindowShadow")))
                 .value_or(true);
@@ -41,29 +42,10 @@ void captureSystemLog(DiagnosticLogLevel level, const QString& logger, const QSt
                                    LogContext{{QStringLiteral("logger"), logger}});
 }
 
-// MARK: - Shareable content load
-
-QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> ShareableContentLoad::result() const {
-    QFuture<Outcome> future = m_future;
-    const Outcome outcome = co_await future;
-    if (outcome.content)
-        co_return *outcome.content;
-    co_return std::unexpected(outcome.error);
-}
-
-QString toRaw(ShareableContentCacheMode mode) {
-    return mode == ShareableContentCacheMode::standard ? QStringLiteral("standard")
-                                                       : QStringLiteral("desktop-inclusive");
-}
-
 // MARK: - Creation and published state
 
 ScreenCaptureManager::ScreenCaptureManager(Dependencies deps, QObject* parent)
-    : QObject(parent), m_deps(std::move(deps)) {
-    if (!m_deps.backend)
-        m_deps.backend = &ScreenCaptureBackend::shared();
-    if (!m_deps.defaults)
-        m_deps.defaults = &UserDefaults::standard();
+    : QObject(parent), m_deps(withDefaults(std::move(deps))), m_contentCache(*m_deps.backend) {
     // Displays added, removed or rearranged: the cached content no longer describes them.
     connect(m_deps.backend, &ScreenCaptureBackend::displaysChanged, this,
             [this] { invalidateShareableContentCache(); });
@@ -73,9 +55,15 @@ ScreenCaptureManager::ScreenCaptureManager(Dependencies deps, QObject* parent)
 }
 
 ScreenCaptureManager::~ScreenCaptureManager() {
-    for (auto& load : m_startedLoads)
-        load->waitForFinished();
     m_activeProbeTask.waitForFinished();
+}
+
+ScreenCaptureManager::Dependencies ScreenCaptureManager::withDefaults(Dependencies deps) {
+    if (!deps.backend)
+        deps.backend = &ScreenCaptureBackend::shared();
+    if (!deps.defaults)
+        deps.defaults = &UserDefaults::standard();
+    return deps;
 }
 
 ScreenCaptureManager& ScreenCaptureManager::shared() {
@@ -87,6 +75,10 @@ QString ScreenCaptureManager::waylandUnavailableMessage() {
     return QStringLiteral(
         "Screen capture needs an X11 session. In a Wayland session other applications' windows "
         "cannot be read; log in to an X11 session to capture the screen.");
+}
+
+bool ScreenCaptureManager::includesWindowShadow() const {
+    return !ignoreShadowsSingleWindow(*m_deps.defaults);
 }
 
 QStringList ScreenCaptureManager::appIdentityIssues() const {
@@ -259,45 +251,15 @@ QCoro::Task<std::optional<CaptureError>> ScreenCaptureManager::ensureCaptureAvai
 
 // MARK: - Shareable content cache
 
-std::shared_ptr<ShareableContentLoad>& ScreenCaptureManager::cacheEntry(ShareableContentCacheMode mode) {
-    return mode == ShareableContentCacheMode::standard ? m_standardShareableContentCache
-                                                       : m_desktopInclusiveShareableContentCache;
-}
-
-void ScreenCaptureManager::invalidateShareableContentCache(std::optional<ShareableContentCacheMode> mode) {
-    if (!mode || *mode == ShareableContentCacheMode::standard)
-        m_standardShareableContentCache.reset();
-    if (!mode || *mode == ShareableContentCacheMode::desktopInclusive)
-        m_desktopInclusiveShareableContentCache.reset();
-}
-
-std::shared_ptr<ShareableContentLoad>
-ScreenCaptureManager::makeShareableContentPrefetchTask(bool includeDesktopWindows) {
-    ScreenCaptureBackend* backend = m_deps.backend;
-    std::erase_if(m_startedLoads, [](const auto& load) { return load->isFinished(); });
-    return m_startedLoads.emplace_back(
-        std::make_shared<ShareableContentLoad>(QtConcurrent::run([backend, includeDesktopWindows] {
-            ShareableContentLoad::Outcome outcome;
-            auto content = backend->shareableContent(includeDesktopWindows);
-            if (content)
-                outcome.content = std::move(*content);
-            else
-                outcome.error = content.error();
-            return outcome;
-        })));
-}
-
 std::shared_ptr<ShareableContentLoad>
 ScreenCaptureManager::prefetchShareableContent(bool includeDesktopWindows, bool forceRefresh) {
     if (!m_hasPermission)
         return nullptr;
-    const auto mode = includeDesktopWindows ? ShareableContentCacheMode::desktopInclusive
-                                            : ShareableContentCacheMode::standard;
-    auto& entry = cacheEntry(mode);
-    if (!forceRefresh && entry)
-        return entry;
-    entry = makeShareableContentPrefetchTask(includeDesktopWindows);
-    return entry;
+    return m_contentCache.prefetch(includeDesktopWindows, forceRefresh);
+}
+
+void ScreenCaptureManager::invalidateShareableContentCache(std::optional<ShareableContentCacheMode> mode) {
+    m_contentCache.invalidate(mode);
 }
 
 void ScreenCaptureManager::logShareableContentLoad(ShareableContentCacheMode mode, const QString& source,
@@ -312,8 +274,7 @@ QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>>
 ScreenCaptureManager::loadShareableContent(std::shared_ptr<ShareableContentLoad> prefetched,
                                            bool includeDesktopWindows) {
     const qint64 start = nowMs();
-    const auto mode = includeDesktopWindows ? ShareableContentCacheMode::desktopInclusive
-                                            : ShareableContentCacheMode::standard;
+    const auto mode = ShareableContentCache::mode(includeDesktopWindows);
     if (prefetched) {
         auto task = prefetched->result();
         auto content = co_await task;
@@ -356,19 +317,18 @@ ScreenCaptureManager::loadShareableContent(std::shared_ptr<ShareableContentLoad>
 }
 
 ContentFilter ScreenCaptureManager::buildFilter(const CaptureDisplay& display,
-                                                const ShareableContent& content, bool excludeDesktopIcons,
-                                                bool excludeDesktopWidgets,
-                                                bool excludeOwnApplication) const {
+                                                const ShareableContent& content,
+                                                CaptureExclusions exclusions) const {
     std::vector<qint32> excludedApps;
     std::vector<quint32> keptWindows;
-    if (excludeOwnApplication) {
+    if (exclusions.ownApplication) {
         const qint32 own = m_deps.backend->ownProcessID();
         for (const CaptureApplication& app : content.applications)
             if (app.processID == own)
                 excludedApps.push_back(app.processID);
     }
     // The desktop's icons are the windows of type desktop; their owners' ordinary windows stay.
-    if (excludeDesktopIcons) {
+    if (exclusions.desktopIcons) {
         QSet<qint32> desktopOwners;
         for (const CaptureWindow& w : content.windows)
             if (w.type == CaptureWindowType::desktop && w.pid)
@@ -381,7 +341,7 @@ ContentFilter ScreenCaptureManager::buildFilter(const CaptureDisplay& display,
                 keptWindows.push_back(w.windowID);
     }
     // Desktop widgets: the notification and widget hosts of the desktop.
-    if (excludeDesktopWidgets) {
+    if (exclusions.desktopWidgets) {
         for (const CaptureWindow& w : content.windows)
             if (w.type == CaptureWindowType::notification && w.pid)
                 excludedApps.push_back(*w.pid);
@@ -410,6 +370,7 @@ std::vector<CaptureScreen> ScreenCaptureManager::screens() const {
         CaptureScreen s;
         s.displayID = d.displayID;
         s.frame = space.fromRoot(QRectF(d.frame));
+        s.visibleFrame = d.visibleFrame.isEmpty() ? s.frame : space.fromRoot(QRectF(d.visibleFrame));
         s.backingScaleFactor = d.scaleFactor;
         s.colorSpaceName = CaptureColorSpaces::sRGB; // X11 reports no colour space: sRGB is what it shows
         out.push_back(s);
@@ -441,60 +402,7 @@ QSet<quint32> ScreenCaptureManager::displayIDsIntersecting(const QRectF& rect) c
     return ids;
 }
 
-std::optional<size_t>
-ScreenCaptureManager::indexOfLargestIntersectingFrame(const std::vector<CaptureScreen>& list,
-                                                      const QRectF& rect) const {
-    std::optional<size_t> best;
-    double bestArea = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
-        const QRectF overlap = CGRectMath::intersection(list[i].frame, rect);
-        if (CGRectMath::isEmpty(overlap))
-            continue;
-        const double area = overlap.width() * overlap.height();
-        if (area > bestArea) {
-            bestArea = area;
-            best = i;
-        }
-    }
-    return best;
-}
-
 // MARK: - Snapshot helpers
-
-std::optional<double> ScreenCaptureManager::dimensionScale(int w, int h, const QRectF& f) {
-    std::optional<double> best;
-    const auto consider = [&](double v) {
-        if (std::isfinite(v) && v > 0 && (!best || v > *best))
-            best = v;
-    };
-    if (f.width() > 0)
-        consider(w / f.width());
-    if (f.height() > 0)
-        consider(h / f.height());
-    return best;
-}
-
-double ScreenCaptureManager::imageScaleFactor(const QImage& image, const QRectF& screenFrame,
-                                              double fallback) {
-    return dimensionScale(image.width(), image.height(), screenFrame).value_or(std::max(1.0, fallback));
-}
-
-double ScreenCaptureManager::displaySnapshotScaleFactor(const std::optional<CaptureScreen>& screen,
-                                                        const CaptureDisplay& display,
-                                                        const ContentFilter* filter) {
-    if (filter && std::isfinite(filter->pointPixelScale) && filter->pointPixelScale > 0)
-        return filter->pointPixelScale;
-    const int pixelWidth = int(std::lround(display.frame.width() * display.scaleFactor));
-    const int pixelHeight = int(std::lround(display.frame.height() * display.scaleFactor));
-    if (screen)
-        if (auto s = dimensionScale(pixelWidth, pixelHeight, screen->frame))
-            return *s;
-    if (auto s = dimensionScale(pixelWidth, pixelHeight, QRectF(display.frame)))
-        return *s;
-    if (!screen)
-        return 2;
-    return std::max(1.0, screen->backingScaleFactor);
-}
 
 std::optional<QString> ScreenCaptureManager::preferredCaptureColorSpaceName(const CaptureScreen& screen) {
     if (screen.colorSpaceName == CaptureColorSpaces::displayP3 ||
@@ -527,55 +435,29 @@ ScreenCaptureManager::captureImageCompat(ContentFilter filter, StreamConfigurati
     co_return *image;
 }
 
-QImage ScreenCaptureManager::imageByCompositingQuickLookWindows(
-    const QImage& base, const QRectF& f, const std::vector<ImmediateQuickLookCapture>& captures) {
-    if (captures.empty() || f.width() <= 0 || f.height() <= 0 || base.width() <= 0 || base.height() <= 0)
-        return base;
-    QImage out = base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const double sx = base.width() / f.width(), sy = base.height() / f.height();
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    for (const ImmediateQuickLookCapture& c : captures) {
-        const QRectF u = CGRectMath::intersection(c.frame, f);
-        if (CGRectMath::isEmpty(u))
-            continue;
-        const QRectF dest = CGRectMath::intersection(
-            CGRectMath::integral(QRectF(sx * (u.left() - f.left()), sy * (f.bottom() - u.bottom()),
-                                        sx * u.width(), sy * u.height())),
-            QRectF(0, 0, base.width(), base.height()));
-        if (!CGRectMath::isEmpty(dest))
-            painter.drawImage(dest, c.image);
-    }
-    return out;
-}
-
 // MARK: - Display snapshots
 
 QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>>
 ScreenCaptureManager::captureDisplaySnapshots(std::optional<QSet<quint32>> displayIDs, bool showCursor,
-                                              bool excludeDesktopIcons, bool excludeDesktopWidgets,
-                                              bool excludeOwnApplication,
+                                              CaptureExclusions exclusions,
                                               std::shared_ptr<ShareableContentLoad> prefetched) {
     auto gate = ensureCaptureAvailability();
     const std::optional<CaptureError> error = co_await gate;
     if (error)
         co_return std::unexpected(CaptureFailure(*error));
-    setCapturing(true);
+    const CapturingScope capturing(*this);
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Frozen display snapshot capture started"));
-    auto core = captureDisplaySnapshotsCore(displayIDs, showCursor, excludeDesktopIcons,
-                                            excludeDesktopWidgets, excludeOwnApplication, prefetched);
+    auto core = captureDisplaySnapshotsCore(displayIDs, showCursor, exclusions, prefetched);
     auto result = co_await core;
-    setCapturing(false);
     co_return result;
 }
 
 QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>>
 ScreenCaptureManager::captureDisplaySnapshotsCore(std::optional<QSet<quint32>> displayIDs, bool showCursor,
-                                                  bool excludeDesktopIcons, bool excludeDesktopWidgets,
-                                                  bool excludeOwnApplication,
+                                                  CaptureExclusions exclusions,
                                                   std::shared_ptr<ShareableContentLoad> prefetched) {
     const auto quickLook = immediateQuickLookCaptures();
-    auto load = loadShareableContent(prefetched, excludeDesktopIcons || excludeDesktopWidgets);
+    auto load = loadShareableContent(prefetched, exclusions.needsDesktopWindows());
     auto content = co_await load;
     if (!content)
         co_return std::unexpected(CaptureFailure(content.error()));
@@ -602,8 +484,7 @@ ScreenCaptureManager::captureDisplaySnapshotsCore(std::optional<QSet<quint32>> d
             // Whatever was started finishes on its own; its result is dropped.
             co_return std::unexpected(CaptureFailure(CaptureError::noDisplayFound()));
         }
-        const ContentFilter filter = buildFilter(*display, *content, excludeDesktopIcons,
-                                                 excludeDesktopWidgets, excludeOwnApplication);
+        const ContentFilter filter = buildFilter(*display, *content, exclusions);
         const double scale = displaySnapshotScaleFactor(screen, *display, &filter);
         const StreamConfiguration configuration = makeDisplaySnapshotConfiguration(screen, scale, showCursor);
         // Every display's grab is in flight before any is awaited.
@@ -640,12 +521,12 @@ ScreenCaptureManager::captureDisplaySnapshotsCore(std::optional<QSet<quint32>> d
 }
 
 std::optional<FrozenDisplaySnapshot>
-ScreenCaptureManager::captureFastDisplaySnapshot(quint32 displayID, bool showCursor, bool excludeDesktopIcons,
-                                                 bool excludeDesktopWidgets, bool excludeOwnApplication,
+ScreenCaptureManager::captureFastDisplaySnapshot(quint32 displayID, bool showCursor,
+                                                 CaptureExclusions exclusions,
                                                  bool allowFastPathWhenOwnApplicationHidden) {
-    if (excludeOwnApplication && !allowFastPathWhenOwnApplicationHidden)
+    if (exclusions.ownApplication && !allowFastPathWhenOwnApplicationHidden)
         return std::nullopt;
-    if (showCursor || excludeDesktopIcons || excludeDesktopWidgets)
+    if (showCursor || exclusions.needsDesktopWindows())
         return std::nullopt;
     for (const CaptureScreen& screen : screens()) {
         if (screen.displayID != displayID)
@@ -678,9 +559,9 @@ std::optional<FrozenDisplaySnapshot> ScreenCaptureManager::captureFastDisplaySna
 
 QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDisplays(
     QUrl saveDirectory, std::optional<QString> fileName, ImageFormat format, bool showCursor,
-    bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
-    bool /*allowFastPathWhenOwnApplicationHidden*/, std::shared_ptr<ShareableContentLoad> prefetched,
-    std::optional<QSet<quint32>> targetDisplayIDs, CaptureContext context) {
+    CaptureExclusions exclusions, bool /*allowFastPathWhenOwnApplicationHidden*/,
+    std::shared_ptr<ShareableContentLoad> prefetched, std::optional<QSet<quint32>> targetDisplayIDs,
+    CaptureContext context) {
     const quint32 fallbackDisplay =
         targetDisplayIDs && !targetDisplayIDs->isEmpty() ? *targetDisplayIDs->begin() : mainDisplayID();
     MultiDisplayScreenshotResult result;
@@ -690,9 +571,9 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
         result.failures.insert(fallbackDisplay, *error);
         co_return result;
     }
-    setCapturing(true);
+    const CapturingScope capturing(*this);
     const auto quickLook = immediateQuickLookCaptures();
-    auto load = loadShareableContent(prefetched, excludeDesktopIcons || excludeDesktopWidgets);
+    auto load = loadShareableContent(prefetched, exclusions.needsDesktopWindows());
     auto content = co_await load;
     if (!content) {
         DiagnosticLogger::shared().logError(
@@ -700,7 +581,6 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
             DiagnosticError{QStringLiteral("ScreenCapture"), 0, content.error().description, std::nullopt},
             QStringLiteral("Multi-display fullscreen capture failed"));
         result.failures.insert(fallbackDisplay, CaptureError::captureFailed(content.error().description));
-        setCapturing(false);
         co_return result;
     }
 
@@ -727,8 +607,7 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
                          [&](const CaptureDisplay& d) { return d.displayID == screen.displayID; });
         if (display == content->displays.end())
             continue;
-        const ContentFilter filter = buildFilter(*display, *content, excludeDesktopIcons,
-                                                 excludeDesktopWidgets, excludeOwnApplication);
+        const ContentFilter filter = buildFilter(*display, *content, exclusions);
         const double captureScale = displaySnapshotScaleFactor(screen, *display, &filter);
         const StreamConfiguration configuration =
             makeDisplaySnapshotConfiguration(screen, captureScale, showCursor);
@@ -742,15 +621,13 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
     }
     if (plans.empty()) {
         result.failures.insert(fallbackDisplay, CaptureError::noDisplayFound());
-        setCapturing(false);
         co_return result;
     }
     for (Plan& plan : plans) {
         const auto display =
             std::find_if(content->displays.begin(), content->displays.end(),
                          [&](const CaptureDisplay& d) { return d.displayID == plan.displayID; });
-        const ContentFilter filter = buildFilter(*display, *content, excludeDesktopIcons,
-                                                 excludeDesktopWidgets, excludeOwnApplication);
+        const ContentFilter filter = buildFilter(*display, *content, exclusions);
         const StreamConfiguration configuration = plan.configuration;
         plan.future = QtConcurrent::run(
             [backend, filter, configuration] { return backend->captureImage(filter, configuration); });
@@ -825,7 +702,6 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
                    {QStringLiteral("save_ms"), QString::number(result.saveMilliseconds)},
                    {QStringLiteral("target_ms"), QStringLiteral("50")},
                    {QStringLiteral("perfect_ms"), QStringLiteral("33")}});
-    setCapturing(false);
     co_return result;
 }
 
@@ -833,28 +709,24 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
 
 QCoro::Task<CaptureResult>
 ScreenCaptureManager::captureArea(QRectF rect, QUrl saveDirectory, std::optional<QString> fileName,
-                                  ImageFormat format, bool showCursor, bool excludeDesktopIcons,
-                                  bool excludeDesktopWidgets, bool excludeOwnApplication,
+                                  ImageFormat format, bool showCursor, CaptureExclusions exclusions,
                                   std::shared_ptr<ShareableContentLoad> prefetched, CaptureContext context) {
     auto gate = ensureCaptureAvailability();
     const std::optional<CaptureError> error = co_await gate;
     if (error)
         co_return CaptureResult::failure(*error);
-    setCapturing(true);
+    const CapturingScope capturing(*this);
     logInfo(DiagnosticLogCategory::capture,
             QStringLiteral("Area capture started ") + sizeText(rect.width(), rect.height()));
     const QSet<quint32> displays = displayIDsIntersecting(rect);
     std::optional<CaptureFailure> failure;
     if (displays.size() < 2) {
-        auto prepare =
-            makePreparedAreaCaptureContext(rect, showCursor, excludeDesktopIcons, excludeDesktopWidgets,
-                                           excludeOwnApplication, prefetched, 1.0);
+        auto prepare = makePreparedAreaCaptureContext(rect, showCursor, exclusions, prefetched, 1.0);
         auto prepared = co_await prepare;
         if (prepared) {
             auto capture = capturePreparedArea(*prepared);
             auto captured = co_await capture;
             if (captured && !*captured) {
-                setCapturing(false);
                 co_return CaptureResult::failure(
                     CaptureError::captureFailed(CaptureErrorText::failedToCropCapturedImage()));
             }
@@ -862,7 +734,6 @@ ScreenCaptureManager::captureArea(QRectF rect, QUrl saveDirectory, std::optional
                 const PreparedAreaCaptureResult r = **captured;
                 auto save = saveImage(r.image, saveDirectory, fileName, format, r.scaleFactor, true, context);
                 CaptureResult saved = co_await save;
-                setCapturing(false);
                 co_return saved;
             }
             failure = captured.error();
@@ -877,14 +748,12 @@ ScreenCaptureManager::captureArea(QRectF rect, QUrl saveDirectory, std::optional
                                                         .arg(qint64(rect.x()))
                                                         .arg(qint64(rect.y()))
                                                         .arg(sizeText(rect.width(), rect.height()))}});
-        auto compose = captureAreaComposite(rect, displays, showCursor, excludeDesktopIcons,
-                                            excludeDesktopWidgets, excludeOwnApplication, prefetched);
+        auto compose = captureAreaComposite(rect, displays, showCursor, exclusions, prefetched);
         auto composite = co_await compose;
         if (composite) {
             auto save = saveImage(composite->image, saveDirectory, fileName, format, composite->scaleFactor,
                                   true, context);
             CaptureResult saved = co_await save;
-            setCapturing(false);
             co_return saved;
         }
         failure = composite.error();
@@ -896,13 +765,11 @@ ScreenCaptureManager::captureArea(QRectF rect, QUrl saveDirectory, std::optional
                                     ? engineError->payload()
                                     : failure->localizedDescription();
     logErrorMessage(DiagnosticLogCategory::capture, QStringLiteral("Area capture failed: ") + description);
-    setCapturing(false);
     co_return CaptureResult::failure(CaptureError::captureFailed(description));
 }
 
 QCoro::Task<CaptureExpected<std::optional<QImage>>>
-ScreenCaptureManager::captureAreaAsImage(QRectF rect, bool excludeDesktopIcons, bool excludeDesktopWidgets,
-                                         bool excludeOwnApplication,
+ScreenCaptureManager::captureAreaAsImage(QRectF rect, CaptureExclusions exclusions,
                                          std::shared_ptr<ShareableContentLoad> prefetched) {
     auto gate = ensureCaptureAvailability();
     const std::optional<CaptureError> error = co_await gate;
@@ -910,8 +777,7 @@ ScreenCaptureManager::captureAreaAsImage(QRectF rect, bool excludeDesktopIcons, 
         co_return std::unexpected(CaptureFailure(*error));
     const QSet<quint32> displays = displayIDsIntersecting(rect);
     if (displays.size() < 2) {
-        auto prepare = makePreparedAreaCaptureContext(rect, false, excludeDesktopIcons, excludeDesktopWidgets,
-                                                      excludeOwnApplication, prefetched, 1.0);
+        auto prepare = makePreparedAreaCaptureContext(rect, false, exclusions, prefetched, 1.0);
         auto prepared = co_await prepare;
         if (!prepared)
             co_return std::unexpected(prepared.error());
@@ -923,8 +789,7 @@ ScreenCaptureManager::captureAreaAsImage(QRectF rect, bool excludeDesktopIcons, 
             co_return std::optional<QImage>();
         co_return std::optional<QImage>((*captured)->image);
     }
-    auto compose = captureAreaComposite(rect, displays, false, excludeDesktopIcons, excludeDesktopWidgets,
-                                        excludeOwnApplication, prefetched);
+    auto compose = captureAreaComposite(rect, displays, false, exclusions, prefetched);
     auto composite = co_await compose;
     if (!composite)
         co_return std::unexpected(composite.error());
@@ -932,31 +797,27 @@ ScreenCaptureManager::captureAreaAsImage(QRectF rect, bool excludeDesktopIcons, 
 }
 
 QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>>
-ScreenCaptureManager::prepareAreaCapture(QRectF rect, bool showCursor, bool excludeDesktopIcons,
-                                         bool excludeDesktopWidgets, bool excludeOwnApplication,
+ScreenCaptureManager::prepareAreaCapture(QRectF rect, bool showCursor, CaptureExclusions exclusions,
                                          std::shared_ptr<ShareableContentLoad> prefetched) {
     auto gate = ensureCaptureAvailability();
     const std::optional<CaptureError> error = co_await gate;
     if (error)
         co_return std::unexpected(CaptureFailure(*error));
-    auto prepare = makePreparedAreaCaptureContext(
-        rect, showCursor, excludeDesktopIcons, excludeDesktopWidgets, excludeOwnApplication, prefetched, 1.0);
+    auto prepare = makePreparedAreaCaptureContext(rect, showCursor, exclusions, prefetched, 1.0);
     auto prepared = co_await prepare;
     co_return prepared;
 }
 
-QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>>
-ScreenCaptureManager::makePreparedAreaCaptureContext(QRectF rect, bool showCursor, bool excludeDesktopIcons,
-                                                     bool excludeDesktopWidgets, bool excludeOwnApplication,
-                                                     std::shared_ptr<ShareableContentLoad> prefetched,
-                                                     double minimumOutputScaleFactor) {
+QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScreenCaptureManager::makePreparedAreaCaptureContext(
+    QRectF rect, bool showCursor, CaptureExclusions exclusions,
+    std::shared_ptr<ShareableContentLoad> prefetched, double minimumOutputScaleFactor) {
     const auto quickLook = immediateQuickLookCaptures();
-    auto load = loadShareableContent(prefetched, excludeDesktopIcons || excludeDesktopWidgets);
+    auto load = loadShareableContent(prefetched, exclusions.needsDesktopWindows());
     auto content = co_await load;
     if (!content)
         co_return std::unexpected(CaptureFailure(content.error()));
     const std::vector<CaptureScreen> list = screens();
-    const std::optional<size_t> index = indexOfLargestIntersectingFrame(list, rect);
+    const std::optional<size_t> index = CaptureGeometry::indexOfLargestIntersectingFrame(list, rect);
     std::optional<CaptureScreen> screen;
     quint32 displayID = mainDisplayID();
     if (index) {
@@ -969,8 +830,7 @@ ScreenCaptureManager::makePreparedAreaCaptureContext(QRectF rect, bool showCurso
                                 [&](const CaptureDisplay& d) { return d.displayID == displayID; });
     if (display == content->displays.end())
         display = content->displays.begin();
-    const ContentFilter filter =
-        buildFilter(*display, *content, excludeDesktopIcons, excludeDesktopWidgets, excludeOwnApplication);
+    const ContentFilter filter = buildFilter(*display, *content, exclusions);
     if (!screen) {
         for (const CaptureScreen& s : list)
             if (s.displayID == display->displayID) {
@@ -983,19 +843,12 @@ ScreenCaptureManager::makePreparedAreaCaptureContext(QRectF rect, bool showCurso
     const double s = displaySnapshotScaleFactor(screen, *display, &filter);
     const double outputScale = std::max(minimumOutputScaleFactor, s);
     const QRectF f = screen->frame;
-    const QRectF bounds(0, 0, f.width(), f.height());
-    const QRectF local = CGRectMath::intersection(rect.translated(-f.topLeft()), bounds);
-    const auto outside =
-        CaptureFailure(CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds()));
-    if (CGRectMath::isEmpty(local))
-        co_return std::unexpected(outside);
-    const QRectF aligned = pixelAlignedRect(local, s, bounds);
-    if (CGRectMath::isEmpty(aligned))
-        co_return std::unexpected(outside);
-    const int outputWidth = CGRectMath::pixelCount(s * aligned.width());
-    const int outputHeight = CGRectMath::pixelCount(s * aligned.height());
-    const int fullWidth = CGRectMath::pixelCount(s * f.width());
-    const int fullHeight = CGRectMath::pixelCount(s * f.height());
+    const auto crop = CaptureGeometry::areaCrop(rect, f, s);
+    if (!crop)
+        co_return std::unexpected(
+            CaptureFailure(CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds())));
+    const int fullWidth = crop->fullWidth, fullHeight = crop->fullHeight;
+    const QRectF& pixelCrop = crop->pixelCropRect;
 
     StreamConfiguration configuration;
     configuration.ignoreShadowsSingleWindow = ignoreShadowsSingleWindow(*m_deps.defaults);
@@ -1005,12 +858,6 @@ ScreenCaptureManager::makePreparedAreaCaptureContext(QRectF rect, bool showCurso
     configuration.showsCursor = showCursor;
     if (auto name = preferredCaptureColorSpaceName(*screen))
         configuration.colorSpaceName = name;
-
-    const QRectF sourceRect(aligned.x(), f.height() - aligned.y() - aligned.height(), aligned.width(),
-                            aligned.height());
-    const QRectF pixelCrop = CGRectMath::intersection(
-        QRectF(std::round(s * sourceRect.x()), std::round(s * sourceRect.y()), outputWidth, outputHeight),
-        QRectF(0, 0, fullWidth, fullHeight));
 
     logDebug(DiagnosticLogCategory::capture, QStringLiteral("Area prepared context"),
              LogContext{{QStringLiteral("displayID"), QString::number(display->displayID)},
@@ -1029,29 +876,17 @@ ScreenCaptureManager::makePreparedAreaCaptureContext(QRectF rect, bool showCurso
     c.contentFilter = filter;
     c.configuration = configuration;
     c.pixelCropRect = pixelCrop;
-    c.sourceRect = sourceRect;
-    c.outputWidth = outputWidth;
-    c.outputHeight = outputHeight;
+    c.sourceRect = crop->sourceRect;
+    c.outputWidth = crop->outputWidth;
+    c.outputHeight = crop->outputHeight;
     c.scaleFactor = s;
     c.screenFrame = f;
-    c.logicalCropSize = aligned.size();
+    c.logicalCropSize = crop->alignedRect.size();
     c.minimumOutputScaleFactor = outputScale;
     c.assumedFullPixelSize = QSizeF(fullWidth, fullHeight);
     c.displayID = display->displayID;
     c.quickLookCaptures = quickLook;
     co_return c;
-}
-
-ScreenCaptureManager::ReconciledCrop ScreenCaptureManager::reconciledPixelCrop(int W, int H, const QRectF& f,
-                                                                               const QRectF& r,
-                                                                               const QSizeF& z,
-                                                                               double fallbackScale) {
-    const double a = dimensionScale(W, H, f).value_or(std::max(1.0, fallbackScale));
-    const int pw = CGRectMath::pixelCount(a * z.width());
-    const int ph = CGRectMath::pixelCount(a * z.height());
-    const QRectF pixel = CGRectMath::intersection(
-        QRectF(std::round(a * r.left()), std::round(a * r.top()), pw, ph), QRectF(0, 0, W, H));
-    return {pixel, a};
 }
 
 QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>>
@@ -1122,11 +957,9 @@ StreamConfiguration ScreenCaptureManager::makeAreaStreamConfiguration(const Prep
 
 QCoro::Task<CaptureExpected<FrozenAreaCropResult>>
 ScreenCaptureManager::captureAreaComposite(QRectF rect, QSet<quint32> displayIDs, bool showCursor,
-                                           bool excludeDesktopIcons, bool excludeDesktopWidgets,
-                                           bool excludeOwnApplication,
+                                           CaptureExclusions exclusions,
                                            std::shared_ptr<ShareableContentLoad> prefetched) {
-    auto core = captureDisplaySnapshotsCore(displayIDs, showCursor, excludeDesktopIcons,
-                                            excludeDesktopWidgets, excludeOwnApplication, prefetched);
+    auto core = captureDisplaySnapshotsCore(displayIDs, showCursor, exclusions, prefetched);
     auto snapshots = co_await core;
     if (!snapshots)
         co_return std::unexpected(snapshots.error());
@@ -1134,7 +967,7 @@ ScreenCaptureManager::captureAreaComposite(QRectF rect, QSet<quint32> displayIDs
     auto session = FrozenAreaCaptureSession::fromSnapshots(values);
     const std::vector<CaptureScreen> list = screens();
     quint32 primary = 0;
-    if (auto index = indexOfLargestIntersectingFrame(list, rect))
+    if (auto index = CaptureGeometry::indexOfLargestIntersectingFrame(list, rect))
         primary = list[*index].displayID;
     else if (!displayIDs.isEmpty())
         primary = *displayIDs.begin();

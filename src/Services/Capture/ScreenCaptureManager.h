@@ -1,12 +1,16 @@
 #pragma once
 
 #include "AreaSelectionBackdrop.h"
+#include "CaptureExclusions.h"
+#include "CaptureGeometry.h"
 #include "CaptureOutputNaming.h"
 #include "CaptureTypes.h"
 #include "FrozenAreaCaptureSession.h"
 #include "FrozenDisplaySnapshot.h"
 #include "Platform/ScreenCapture/ScreenCaptureBackend.h"
 #include "Services/Diagnostics/DiagnosticLogEntry.h"
+#include "ShareableContentCache.h"
+#include "WindowFringeTrimmer.h"
 
 #include <QCoroTask>
 #include <QFuture>
@@ -18,26 +22,6 @@
 #include <optional>
 
 class UserDefaults;
-
-// A pending-or-finished load of the shareable content that any number of callers can await;
-// a finished load answers at once with the same content or the same error.
-class ShareableContentLoad {
-public:
-    struct Outcome {
-        std::optional<ShareableContent> content;
-        PlatformCaptureError error;
-    };
-    explicit ShareableContentLoad(QFuture<Outcome> future) : m_future(std::move(future)) {}
-    QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> result() const;
-    bool isFinished() const { return m_future.isFinished(); }
-    void waitForFinished() { m_future.waitForFinished(); }
-
-private:
-    QFuture<Outcome> m_future;
-};
-
-enum class ShareableContentCacheMode { standard, desktopInclusive };
-QString toRaw(ShareableContentCacheMode mode);
 
 // What a prepared area capture resolved once, for repeated captures of one rectangle.
 struct PreparedAreaCaptureContext {
@@ -114,8 +98,7 @@ public:
     loadShareableContent(std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
                          bool includeDesktopWindows);
     ContentFilter buildFilter(const CaptureDisplay& display, const ShareableContent& content,
-                              bool excludeDesktopIcons, bool excludeDesktopWidgets,
-                              bool excludeOwnApplication) const;
+                              CaptureExclusions exclusions) const;
     void invalidateShareableContentCache(std::optional<ShareableContentCacheMode> mode = std::nullopt);
 
     // Saving.
@@ -133,16 +116,14 @@ public:
     // Display snapshots.
     QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>>
     captureDisplaySnapshots(std::optional<QSet<quint32>> displayIDs, bool showCursor,
-                            bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
+                            CaptureExclusions exclusions,
                             std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
     QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>>
     captureDisplaySnapshotsCore(std::optional<QSet<quint32>> displayIDs, bool showCursor,
-                                bool excludeDesktopIcons, bool excludeDesktopWidgets,
-                                bool excludeOwnApplication,
+                                CaptureExclusions exclusions,
                                 std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
     std::optional<FrozenDisplaySnapshot>
-    captureFastDisplaySnapshot(quint32 displayID, bool showCursor, bool excludeDesktopIcons,
-                               bool excludeDesktopWidgets, bool excludeOwnApplication,
+    captureFastDisplaySnapshot(quint32 displayID, bool showCursor, CaptureExclusions exclusions,
                                bool allowFastPathWhenOwnApplicationHidden);
     static std::optional<FrozenDisplaySnapshot>
     captureFastDisplaySnapshotOffMain(ScreenCaptureBackend& backend, const CaptureDisplay& display,
@@ -150,51 +131,57 @@ public:
                                       const std::optional<QString>& colorSpaceName);
     StreamConfiguration makeDisplaySnapshotConfiguration(const CaptureScreen& screen, double scaleFactor,
                                                          bool showsCursor) const;
+    // The scale arithmetic lives in CaptureGeometry; these are its names on the engine.
     static double displaySnapshotScaleFactor(const std::optional<CaptureScreen>& screen,
                                              const CaptureDisplay& display,
-                                             const ContentFilter* contentFilter);
-    static std::optional<double> dimensionScale(int pixelWidth, int pixelHeight, const QRectF& frame);
-    static double imageScaleFactor(const QImage& image, const QRectF& screenFrame, double fallback);
+                                             const ContentFilter* contentFilter) {
+        return CaptureGeometry::displaySnapshotScaleFactor(screen, display, contentFilter);
+    }
+    static std::optional<double> dimensionScale(int pixelWidth, int pixelHeight, const QRectF& frame) {
+        return CaptureGeometry::dimensionScale(pixelWidth, pixelHeight, frame);
+    }
+    static double imageScaleFactor(const QImage& image, const QRectF& screenFrame, double fallback) {
+        return CaptureGeometry::imageScaleFactor(image, screenFrame, fallback);
+    }
     static std::optional<QString> preferredCaptureColorSpaceName(const CaptureScreen& screen);
     QSet<quint32> displayIDsIntersecting(const QRectF& rect) const;
     QCoro::Task<CaptureExpected<QImage>> captureImageCompat(ContentFilter contentFilter,
                                                             StreamConfiguration configuration);
     static QImage imageByCompositingQuickLookWindows(const QImage& baseImage, const QRectF& screenFrame,
-                                                     const std::vector<ImmediateQuickLookCapture>& captures);
+                                                     const std::vector<ImmediateQuickLookCapture>& captures) {
+        return CaptureGeometry::imageByCompositingQuickLookWindows(baseImage, screenFrame, captures);
+    }
 
     // All displays.
     QCoro::Task<MultiDisplayScreenshotResult>
     captureAllDisplays(QUrl saveDirectory, std::optional<QString> fileName, ImageFormat format,
-                       bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
-                       bool excludeOwnApplication, bool allowFastPathWhenOwnApplicationHidden,
+                       bool showCursor, CaptureExclusions exclusions,
+                       bool allowFastPathWhenOwnApplicationHidden,
                        std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
                        std::optional<QSet<quint32>> targetDisplayIDs, CaptureContext context);
 
     // Area capture.
     QCoro::Task<CaptureResult> captureArea(QRectF rect, QUrl saveDirectory, std::optional<QString> fileName,
-                                           ImageFormat format, bool showCursor, bool excludeDesktopIcons,
-                                           bool excludeDesktopWidgets, bool excludeOwnApplication,
+                                           ImageFormat format, bool showCursor, CaptureExclusions exclusions,
                                            std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
                                            CaptureContext context);
     QCoro::Task<CaptureExpected<std::optional<QImage>>>
-    captureAreaAsImage(QRectF rect, bool excludeDesktopIcons, bool excludeDesktopWidgets,
-                       bool excludeOwnApplication,
+    captureAreaAsImage(QRectF rect, CaptureExclusions exclusions,
                        std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
     QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>>
-    prepareAreaCapture(QRectF rect, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
-                       bool excludeOwnApplication,
+    prepareAreaCapture(QRectF rect, bool showCursor, CaptureExclusions exclusions,
                        std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
     QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>>
     capturePreparedArea(PreparedAreaCaptureContext context);
     StreamConfiguration makeAreaStreamConfiguration(const PreparedAreaCaptureContext& context,
                                                     int maximumFrameRate, bool showsCursor) const;
-    struct ReconciledCrop {
-        QRectF pixelRect;
-        double actualScale = 1;
-    };
+    using ReconciledCrop = CaptureGeometry::ReconciledCrop;
     static ReconciledCrop reconciledPixelCrop(int fullImagePixelWidth, int fullImagePixelHeight,
                                               const QRectF& screenFrame, const QRectF& logicalSourceRect,
-                                              const QSizeF& logicalCropSize, double fallbackScale);
+                                              const QSizeF& logicalCropSize, double fallbackScale) {
+        return CaptureGeometry::reconciledPixelCrop(fullImagePixelWidth, fullImagePixelHeight, screenFrame,
+                                                    logicalSourceRect, logicalCropSize, fallbackScale);
+    }
     static QRectF pixelAlignedRect(const QRectF& rect, double scaleFactor, const QRectF& bounds) {
         return FrozenAreaCaptureSession::pixelAlignedRect(rect, scaleFactor, bounds);
     }
@@ -203,24 +190,34 @@ public:
     // screen's pixels of its frame, the first that works.
     QCoro::Task<CaptureResult>
     captureWindow(WindowCaptureTarget target, QUrl saveDirectory, std::optional<QString> fileName,
-                  ImageFormat format, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
-                  bool excludeOwnApplication, std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
+                  ImageFormat format, bool showCursor, CaptureExclusions exclusions,
+                  std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
                   std::optional<ImmediateMenuBarPopoverCapture> immediateMenuBarPopoverCapture,
                   CaptureContext context);
 
-    // Transparent fringe trimming of a window image.
-    struct TrimResult {
-        QImage image;
-        bool didTrim = false;
-    };
-    static TrimResult trimTransparentWindowFringe(const QImage& image, quint8 alphaThreshold);
-    static std::optional<QRect> transparentFringeBounds(const QImage& image, quint8 alphaThreshold);
-    static std::optional<QRect> directTransparentFringeBounds(const QImage& image, quint8 alphaThreshold);
-    static std::optional<QRect> redrawTransparentFringeBounds(const QImage& image, quint8 alphaThreshold);
+    // Transparent fringe trimming of a window image (WindowFringeTrimmer).
+    using TrimResult = WindowFringeTrimmer::TrimResult;
+    static TrimResult trimTransparentWindowFringe(const QImage& image, quint8 alphaThreshold) {
+        return WindowFringeTrimmer::trimTransparentWindowFringe(image, alphaThreshold);
+    }
+    static std::optional<QRect> transparentFringeBounds(const QImage& image, quint8 alphaThreshold) {
+        return WindowFringeTrimmer::transparentFringeBounds(image, alphaThreshold);
+    }
+    static std::optional<QRect> directTransparentFringeBounds(const QImage& image, quint8 alphaThreshold) {
+        return WindowFringeTrimmer::directTransparentFringeBounds(image, alphaThreshold);
+    }
+    static std::optional<QRect> redrawTransparentFringeBounds(const QImage& image, quint8 alphaThreshold) {
+        return WindowFringeTrimmer::redrawTransparentFringeBounds(image, alphaThreshold);
+    }
     static std::optional<QRect> scanTransparentFringeBounds(const uchar* pixels, int width, int height,
                                                             qsizetype bytesPerRow, int bytesPerPixel,
-                                                            int alphaOffset, quint8 alphaThreshold);
-    static std::optional<int> alphaByteOffset(QImage::Format format);
+                                                            int alphaOffset, quint8 alphaThreshold) {
+        return WindowFringeTrimmer::scanTransparentFringeBounds(pixels, width, height, bytesPerRow,
+                                                                bytesPerPixel, alphaOffset, alphaThreshold);
+    }
+    static std::optional<int> alphaByteOffset(QImage::Format format) {
+        return WindowFringeTrimmer::alphaByteOffset(format);
+    }
 
     // The current screen list in the engine's global space, primary first.
     std::vector<CaptureScreen> screens() const;
@@ -239,15 +236,30 @@ Q_SIGNALS:
     void captureCompleted(const QUrl& url);
 
 private:
+    // Holds isCapturing true for its lifetime, so that every way out of a capture ends it.
+    class CapturingScope {
+    public:
+        explicit CapturingScope(ScreenCaptureManager& manager) : m_manager(manager) {
+            manager.setCapturing(true);
+        }
+        ~CapturingScope() { m_manager.setCapturing(false); }
+        CapturingScope(const CapturingScope&) = delete;
+        CapturingScope& operator=(const CapturingScope&) = delete;
+
+    private:
+        ScreenCaptureManager& m_manager;
+    };
+
+    static Dependencies withDefaults(Dependencies deps);
     void updatePermissionStatus(bool systemGranted);
     QCoro::Task<bool> performSubprocessProbe();
     void setPermissionStatus(const ScreenRecordingPermissionStatus& status, bool hasPermission);
     void setRequiresRelaunch(bool value);
     void setCapturing(bool value);
     QStringList appIdentityIssues() const;
+    // "capture.includeWindowShadow": absent or not a Boolean keeps the shadows.
+    bool includesWindowShadow() const;
 
-    std::shared_ptr<ShareableContentLoad> makeShareableContentPrefetchTask(bool includeDesktopWindows);
-    std::shared_ptr<ShareableContentLoad>& cacheEntry(ShareableContentCacheMode mode);
     void logShareableContentLoad(ShareableContentCacheMode mode, const QString& source, qint64 startedAtMs);
 
     QCoro::Task<CaptureResult> saveImage(QImage image, QUrl directory, std::optional<QString> fileName,
@@ -255,36 +267,30 @@ private:
                                          bool emitCompletion, CaptureContext context);
 
     QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>>
-    makePreparedAreaCaptureContext(QRectF rect, bool showCursor, bool excludeDesktopIcons,
-                                   bool excludeDesktopWidgets, bool excludeOwnApplication,
+    makePreparedAreaCaptureContext(QRectF rect, bool showCursor, CaptureExclusions exclusions,
                                    std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
                                    double minimumOutputScaleFactor);
     QCoro::Task<CaptureExpected<FrozenAreaCropResult>>
-    captureAreaComposite(QRectF rect, QSet<quint32> displayIDs, bool showCursor, bool excludeDesktopIcons,
-                         bool excludeDesktopWidgets, bool excludeOwnApplication,
+    captureAreaComposite(QRectF rect, QSet<quint32> displayIDs, bool showCursor, CaptureExclusions exclusions,
                          std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
     std::vector<ImmediateQuickLookCapture> immediateQuickLookCaptures() const;
     struct ScaledImage {
         QImage image;
         double scaleFactor = 1;
+        QString windowTitle; // the captured window's title at capture time, when there is one
     };
     QCoro::Task<CaptureExpected<ScaledImage>>
     captureWindowImage(CaptureWindow window, WindowCaptureTarget fallbackTarget, bool showCursor);
     QCoro::Task<std::optional<ScaledImage>> captureMenuBarPopoverImage(WindowCaptureTarget target);
     std::optional<CaptureScreen> screenContainingWindow(const QRectF& windowFrame,
                                                         quint32 fallbackDisplayID) const;
-    std::optional<size_t> indexOfLargestIntersectingFrame(const std::vector<CaptureScreen>& screens,
-                                                          const QRectF& rect) const;
 
     Dependencies m_deps;
     ScreenRecordingPermissionStatus m_permissionStatus = ScreenRecordingPermissionStatus::notGranted();
     bool m_hasPermission = false;
     bool m_requiresRelaunchToActivate = false;
     bool m_isCapturing = false;
-    std::shared_ptr<ShareableContentLoad> m_standardShareableContentCache;
-    std::shared_ptr<ShareableContentLoad> m_desktopInclusiveShareableContentCache;
-    // Every load this manager started: it outlives none of them, as they use the backend.
-    std::vector<std::shared_ptr<ShareableContentLoad>> m_startedLoads;
+    ShareableContentCache m_contentCache;
     QFuture<bool> m_activeProbeTask;
     bool m_hasActiveProbe = false;
 };

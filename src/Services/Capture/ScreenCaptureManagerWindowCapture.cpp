@@ -32,7 +32,7 @@ std::optional<CaptureScreen> ScreenCaptureManager::screenContainingWindow(const 
     for (const CaptureScreen& s : all)
         if (s.displayID == fallbackDisplayID)
             return s;
-    if (const auto index = indexOfLargestIntersectingFrame(all, windowFrame))
+    if (const auto index = CaptureGeometry::indexOfLargestIntersectingFrame(all, windowFrame))
         return all[*index];
     return std::nullopt;
 }
@@ -40,6 +40,24 @@ std::optional<CaptureScreen> ScreenCaptureManager::screenContainingWindow(const 
 QCoro::Task<CaptureExpected<ScreenCaptureManager::ScaledImage>>
 ScreenCaptureManager::captureWindowImage(CaptureWindow window, WindowCaptureTarget fallbackTarget,
                                          bool showCursor) {
+    // The window's own pixmap, read off the main thread; covering windows and our overlays are
+    // not in it. Its geometry and title are read with it: a content load of a moment ago may
+    // describe a window that was resized or renamed since.
+    struct Grab {
+        std::optional<CaptureWindow> current;
+        std::expected<QImage, PlatformCaptureError> image;
+    };
+    ScreenCaptureBackend* b = &backend();
+    const quint32 windowID = window.windowID;
+    const WindowImageOptions options{includesWindowShadow(), showCursor};
+    QFuture<Grab> grab = QtConcurrent::run([b, windowID, options] {
+        Grab g{b->describeWindow(windowID), b->captureWindowImage(windowID, options)};
+        return g;
+    });
+    Grab grabbed = co_await grab;
+    if (grabbed.current)
+        window = *grabbed.current;
+
     const auto displays = backend().displays();
     const QRectF logical = displays.empty()
                                ? QRectF(window.frame)
@@ -50,23 +68,9 @@ ScreenCaptureManager::captureWindowImage(CaptureWindow window, WindowCaptureTarg
         std::max(1.0, WindowCaptureResolution::scaleFactor(
                           screen ? std::optional<double>(screen->backingScaleFactor) : std::nullopt, 1.0,
                           mainScreens.empty() ? 2.0 : mainScreens.front().backingScaleFactor));
-
-    // The window's own pixmap, read off the main thread; covering windows and our overlays are
-    // not in it.
-    ScreenCaptureBackend* b = &backend();
-    const quint32 windowID = window.windowID;
-    const QRect rootFrame = window.frame;
-    auto grabbed = co_await QtConcurrent::run(
-        [b, windowID, rootFrame, showCursor]() -> std::expected<QImage, PlatformCaptureError> {
-            auto image = b->captureWindowImage(windowID);
-            if (image && showCursor)
-                if (auto cursor = b->cursorImage())
-                    ScreenCaptureImages::paintCursor(*image, rootFrame, 1.0, *cursor);
-            return image;
-        });
-    if (!grabbed)
-        co_return std::unexpected(CaptureFailure(grabbed.error()));
-    QImage image = *grabbed;
+    if (!grabbed.image)
+        co_return std::unexpected(CaptureFailure(grabbed.image.error()));
+    QImage image = *grabbed.image;
 
     const QSizeF pixelSize(image.width(), image.height());
     if (WindowCaptureResolution::isUndersized(pixelSize, logical.size(), scale)) {
@@ -85,35 +89,39 @@ ScreenCaptureManager::captureWindowImage(CaptureWindow window, WindowCaptureTarg
             CaptureError::captureFailed(QStringLiteral("The X server returned an undersized window image"))));
     }
 
-    auto trimmed = co_await QtConcurrent::run([image] { return trimTransparentWindowFringe(image, 1); });
+    QFuture<TrimResult> trim = QtConcurrent::run([image] { return trimTransparentWindowFringe(image, 1); });
+    const TrimResult trimmed = co_await trim;
     if (trimmed.didTrim)
         logDebug(
             DiagnosticLogCategory::capture, QStringLiteral("Trimmed transparent window capture fringe"),
             LogContext{{QStringLiteral("input"), sizeText(image.width(), image.height())},
                        {QStringLiteral("output"), sizeText(trimmed.image.width(), trimmed.image.height())}});
-    co_return ScaledImage{trimmed.image, scale};
+    co_return ScaledImage{trimmed.image, scale, window.title};
 }
 
 QCoro::Task<std::optional<ScreenCaptureManager::ScaledImage>>
 ScreenCaptureManager::captureMenuBarPopoverImage(WindowCaptureTarget target) {
     ScreenCaptureBackend* b = &backend();
     const quint32 windowID = target.windowID;
-    auto image = co_await QtConcurrent::run([b, windowID] { return b->captureWindowImage(windowID); });
+    const WindowImageOptions options{includesWindowShadow(), false};
+    QFuture<std::expected<QImage, PlatformCaptureError>> grab =
+        QtConcurrent::run([b, windowID, options] { return b->captureWindowImage(windowID, options); });
+    auto image = co_await grab;
     if (!image || image->isNull())
         co_return std::nullopt;
-    co_return ScaledImage{*image, std::max(1.0, imageScaleFactor(*image, target.frame, 1))};
+    co_return ScaledImage{*image, std::max(1.0, imageScaleFactor(*image, target.frame, 1)), {}};
 }
 
 QCoro::Task<CaptureResult> ScreenCaptureManager::captureWindow(
     WindowCaptureTarget target, QUrl saveDirectory, std::optional<QString> fileName, ImageFormat format,
-    bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets, bool excludeOwnApplication,
+    bool showCursor, CaptureExclusions exclusions,
     std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
     std::optional<ImmediateMenuBarPopoverCapture> immediateMenuBarPopoverCapture, CaptureContext context) {
     auto gate = ensureCaptureAvailability();
     const std::optional<CaptureError> error = co_await gate;
     if (error)
         co_return CaptureResult::failure(*error);
-    setCapturing(true);
+    const CapturingScope capturing(*this);
     const LogContext windowContext{{QStringLiteral("windowID"), QString::number(target.windowID)}};
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Window capture started"), windowContext);
 
@@ -139,8 +147,8 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::captureWindow(
         break;
     }
     case WindowCaptureImagePath::retainedMenuBarPopover:
-        picture =
-            ScaledImage{immediateMenuBarPopoverCapture->image, immediateMenuBarPopoverCapture->scaleFactor};
+        picture = ScaledImage{
+            immediateMenuBarPopoverCapture->image, immediateMenuBarPopoverCapture->scaleFactor, {}};
         break;
     case WindowCaptureImagePath::coreGraphicsMenuBarPopover: {
         auto capture = captureMenuBarPopoverImage(target);
@@ -160,16 +168,17 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::captureWindow(
     }
 
     CaptureResult result;
+    // A file named after the window takes the title it has now.
+    if (picture && context.windowTitle && !picture->windowTitle.isEmpty())
+        context.windowTitle = picture->windowTitle;
     if (picture) {
         auto save =
             saveImage(picture->image, saveDirectory, fileName, format, picture->scaleFactor, true, context);
         result = co_await save;
     } else {
-        auto area =
-            captureArea(target.frame, saveDirectory, fileName, format, showCursor, excludeDesktopIcons,
-                        excludeDesktopWidgets, excludeOwnApplication, prefetchedContentTask, context);
+        auto area = captureArea(target.frame, saveDirectory, fileName, format, showCursor, exclusions,
+                                prefetchedContentTask, context);
         result = co_await area;
     }
-    setCapturing(false);
     co_return result;
 }

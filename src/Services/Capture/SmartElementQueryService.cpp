@@ -8,6 +8,7 @@
 
 #include <QCursor>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 namespace {
@@ -23,6 +24,18 @@ QString rectText(QRectF r) {
     return QStringLiteral("(%1, %2, %3, %4)")
         .arg(QLocale::c().toString(r.x()), QLocale::c().toString(r.y()), QLocale::c().toString(r.width()),
              QLocale::c().toString(r.height()));
+}
+
+// Accessibility queries wait on other applications, which may hang for seconds: they get a pool
+// of their own, so that they never hold the shared pool the captures run on.
+QThreadPool& accessibilityPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool; // lives until exit, like the queries it may still run
+        p->setMaxThreadCount(2);
+        p->setObjectName(QStringLiteral("Accessibility queries"));
+        return p;
+    }();
+    return *pool;
 }
 
 } // namespace
@@ -141,18 +154,20 @@ void SmartElementQueryService::updateMouseLocation(std::optional<qint32> pid) {
 void SmartElementQueryService::startQuery(QPointF point, std::optional<qint32> pid) {
     auto state = m_state;
     QPointer<SmartElementQueryService> self(this);
-    QThreadPool::globalInstance()->start(
-        [state, self, point, pid] {
-            const auto rect = state->query(point, pid);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, rect] {
-                    if (self)
-                        self->emitRect(rect);
-                },
-                Qt::QueuedConnection);
-        },
-        1);
+    const bool started = accessibilityPool().tryStart([state, self, point, pid] {
+        const auto rect = state->query(point, pid);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, rect] {
+                if (self)
+                    self->emitRect(rect);
+            },
+            Qt::QueuedConnection);
+    });
+    // Both threads still wait on applications: keep the newest position for the next interval
+    // instead of queueing behind them.
+    if (!started)
+        m_latest = {point, pid};
 }
 
 void SmartElementQueryService::emitRect(std::optional<QRectF> rect) {

@@ -19,14 +19,11 @@ std::optional<QString> nonEmpty(const QString& text) {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-std::vector<WindowSelectionQueryService::RawWindowInfo> rawList(ScreenCaptureBackend& backend,
+std::vector<WindowSelectionQueryService::RawWindowInfo> rawList(const ShareableContent& content,
                                                                 bool includeOffscreen) {
     std::vector<WindowSelectionQueryService::RawWindowInfo> out;
-    auto content = backend.shareableContent(false);
-    if (!content)
-        return out;
-    const QPoint origin = primaryInRoot(backend).topLeft();
-    for (const CaptureWindow& w : content->windows) {
+    const QPoint origin = content.displays.empty() ? QPoint() : content.displays.front().frame.topLeft();
+    for (const CaptureWindow& w : content.windows) {
         if (!includeOffscreen && !w.isOnScreen)
             continue;
         WindowSelectionQueryService::RawWindowInfo info;
@@ -41,6 +38,14 @@ std::vector<WindowSelectionQueryService::RawWindowInfo> rawList(ScreenCaptureBac
         out.push_back(std::move(info));
     }
     return out;
+}
+
+std::vector<WindowSelectionQueryService::RawWindowInfo> rawList(ScreenCaptureBackend& backend,
+                                                                bool includeOffscreen) {
+    auto content = backend.shareableContent(false);
+    if (!content)
+        return {};
+    return rawList(*content, includeOffscreen);
 }
 
 void logFailure(const QString& message, const PlatformCaptureError& error) {
@@ -150,7 +155,7 @@ WindowSelectionQueryService::snapshot(ScreenCaptureManager& manager, const std::
         std::optional<QRectF> visibleFrame;
         for (const CaptureScreen& s : screens)
             if (s.displayID == *display)
-                visibleFrame = s.frame;
+                visibleFrame = s.visibleFrame;
         const auto kind =
             WindowCaptureSelectionPolicy::targetKind(layer, frame, visibleFrame, entry.alpha, isOwn,
                                                      WindowCaptureSelectionPolicy::isSystemOwned(entry.type));
@@ -180,8 +185,11 @@ WindowSelectionQueryService::prepareSnapshot(ScreenCaptureManager& manager,
     for (const CaptureWindow& w : content->windows)
         if (w.isOnScreen && !byID.contains(w.windowID))
             byID.insert(w.windowID, w);
+    // The candidates come from the window list as it is now; the loaded content only adds to it.
     ScreenCaptureBackend* backend = &manager.backend();
-    auto raw = co_await QtConcurrent::run([backend] { return rawList(*backend, false); });
+    QFuture<std::vector<RawWindowInfo>> listing =
+        QtConcurrent::run([backend] { return rawList(*backend, false); });
+    auto raw = co_await listing;
     co_return snapshot(manager, raw, byID, excludeOwnApplication, false);
 }
 
@@ -210,7 +218,9 @@ WindowSelectionQueryService::resolveWindow(ScreenCaptureManager& manager, quint3
         co_return window;
     // The window may have appeared since the content was loaded.
     ScreenCaptureBackend* backend = &manager.backend();
-    auto fresh = co_await QtConcurrent::run([backend] { return backend->shareableContent(false); });
+    QFuture<std::expected<ShareableContent, PlatformCaptureError>> reload =
+        QtConcurrent::run([backend] { return backend->shareableContent(false); });
+    auto fresh = co_await reload;
     if (!fresh) {
         logFailure(failure, fresh.error());
         co_return std::nullopt;
@@ -264,9 +274,9 @@ WindowSelectionQueryService::captureImmediateMenuBarPopoverCaptures(ScreenCaptur
         const bool isOwn = entry.ownerPID && *entry.ownerPID == ownPID;
         if (excludeOwnApplication && isOwn)
             continue;
-        const auto kind =
-            WindowCaptureSelectionPolicy::targetKind(*entry.layer, frame, screen->frame, entry.alpha, isOwn,
-                                                     WindowCaptureSelectionPolicy::isSystemOwned(entry.type));
+        const auto kind = WindowCaptureSelectionPolicy::targetKind(
+            *entry.layer, frame, screen->visibleFrame, entry.alpha, isOwn,
+            WindowCaptureSelectionPolicy::isSystemOwned(entry.type));
         if (kind != WindowCaptureTargetKind::menuBarPopover)
             continue;
         if (!displayImages.contains(*display)) {

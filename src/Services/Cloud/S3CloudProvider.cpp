@@ -61,7 +61,8 @@ QCoro::Task<CloudResult<S3CloudProvider::Answer>> S3CloudProvider::send(URLReque
     auto signedReq = signedRequest(std::move(request), body);
     if (!signedReq)
         co_return std::unexpected(signedReq.error());
-    URLSessionResult result = co_await m_session.data(*signedReq);
+    auto exchange = m_session.data(*signedReq);
+    URLSessionResult result = co_await exchange;
     if (!result)
         co_return std::unexpected(CloudError::transport(result.error()));
     if (!result->second.isHTTP())
@@ -87,8 +88,10 @@ QCoro::Task<CloudResult<CloudUploadResult>> S3CloudProvider::upload(QUrl fileURL
                             ? *existingKey
                             : generateObjectKey(fileURL.fileName(), QDateTime::currentSecsSinceEpoch());
 
-    if (size > multipartThreshold)
-        co_return co_await m_multipartUploader.upload(fileURL, key, contentType, expireTime, progress, stop);
+    if (size > multipartThreshold) {
+        auto uploading = m_multipartUploader.upload(fileURL, key, contentType, expireTime, progress, stop);
+        co_return co_await uploading;
+    }
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -113,7 +116,8 @@ QCoro::Task<CloudResult<CloudUploadResult>> S3CloudProvider::upload(QUrl fileURL
         co_return std::unexpected(CloudError::networkError(URLError{URLError::Code::cancelled, {}}));
 
     CloudUploadProgressDelegate delegate(progress);
-    const URLSessionResult result = co_await m_session.data(*signedReq, &delegate);
+    auto exchange = m_session.data(*signedReq, &delegate);
+    const URLSessionResult result = co_await exchange;
     if (!result)
         co_return std::unexpected(CloudError::networkError(result.error()));
     const auto& [body, response] = *result;
@@ -135,7 +139,8 @@ QCoro::Task<CloudResult<CloudUploadResult>> S3CloudProvider::upload(QUrl fileURL
 QCoro::Task<CloudResult<void>> S3CloudProvider::validate() {
     URLRequest request(S3Addressing::bucketURL(m_endpoint, m_bucket));
     request.httpMethod = "HEAD";
-    auto answer = co_await send(std::move(request), {});
+    auto sending = send(std::move(request), {});
+    auto answer = co_await sending;
     if (!answer)
         co_return std::unexpected(answer.error());
     const int status = answer->status;
@@ -153,7 +158,8 @@ QCoro::Task<CloudResult<void>> S3CloudProvider::validate() {
 QCoro::Task<CloudResult<void>> S3CloudProvider::deleteObject(QString key) {
     URLRequest request(S3Addressing::objectURL(m_endpoint, m_bucket, key));
     request.httpMethod = "DELETE";
-    auto answer = co_await send(std::move(request), {});
+    auto sending = send(std::move(request), {});
+    auto answer = co_await sending;
     if (!answer)
         co_return std::unexpected(answer.error());
     const auto& [body, status] = *answer;
@@ -173,7 +179,8 @@ QCoro::Task<CloudResult<void>> S3CloudProvider::deleteObject(QString key) {
 QCoro::Task<CloudResult<S3CloudProvider::RuleRead>> S3CloudProvider::getLifecycleRulesXML() {
     URLRequest request(S3Addressing::bucketURL(m_endpoint, m_bucket, QStringLiteral("lifecycle")));
     request.httpMethod = "GET";
-    auto answer = co_await send(std::move(request), {});
+    auto sending = send(std::move(request), {});
+    auto answer = co_await sending;
     if (!answer)
         co_return std::unexpected(answer.error());
     const auto& [body, status] = *answer;
@@ -208,7 +215,8 @@ QCoro::Task<CloudResult<void>> S3CloudProvider::putLifecycleConfiguration(QList<
     request.setValue("application/xml", "Content-Type");
     request.setValue(QByteArray::number(xml.size()), "Content-Length");
     request.setValue(AWSV4Signer::md5Base64(xml).toLatin1(), "Content-MD5");
-    auto answer = co_await send(std::move(request), xml);
+    auto sending = send(std::move(request), xml);
+    auto answer = co_await sending;
     if (!answer)
         co_return std::unexpected(answer.error());
     const auto& [body, status] = *answer;
@@ -229,7 +237,8 @@ QCoro::Task<CloudResult<void>> S3CloudProvider::putLifecycleConfiguration(QList<
 QCoro::Task<CloudResult<void>> S3CloudProvider::deleteLifecycleConfiguration() {
     URLRequest request(S3Addressing::bucketURL(m_endpoint, m_bucket, QStringLiteral("lifecycle")));
     request.httpMethod = "DELETE";
-    auto answer = co_await send(std::move(request), {});
+    auto sending = send(std::move(request), {});
+    auto answer = co_await sending;
     if (!answer)
         co_return std::unexpected(answer.error());
     const auto& [body, status] = *answer;
@@ -248,7 +257,8 @@ QCoro::Task<CloudResult<void>> S3CloudProvider::deleteLifecycleConfiguration() {
 }
 
 QCoro::Task<CloudResult<void>> S3CloudProvider::setExpiration(int days) {
-    auto read = co_await getLifecycleRulesXML();
+    auto reading = getLifecycleRulesXML();
+    auto read = co_await reading;
     if (!read)
         co_return std::unexpected(read.error());
     if (!read->rules)
@@ -258,7 +268,8 @@ QCoro::Task<CloudResult<void>> S3CloudProvider::setExpiration(int days) {
         if (!rule.isOwn())
             keep.append(rule.text);
     keep.append(LifecycleXMLParser::ownRule(days));
-    auto written = co_await putLifecycleConfiguration(keep);
+    auto writing = putLifecycleConfiguration(keep);
+    auto written = co_await writing;
     if (!written)
         co_return std::unexpected(written.error());
     providerLog().info(
@@ -267,7 +278,8 @@ QCoro::Task<CloudResult<void>> S3CloudProvider::setExpiration(int days) {
 }
 
 QCoro::Task<CloudResult<void>> S3CloudProvider::removeExpiration() {
-    auto read = co_await getLifecycleRulesXML();
+    auto reading = getLifecycleRulesXML();
+    auto read = co_await reading;
     if (!read)
         co_return std::unexpected(read.error());
     if (!read->rules)
@@ -277,11 +289,13 @@ QCoro::Task<CloudResult<void>> S3CloudProvider::removeExpiration() {
         if (!rule.isOwn())
             keep.append(rule.text);
     if (keep.isEmpty()) {
-        auto deleted = co_await deleteLifecycleConfiguration();
+        auto deleting = deleteLifecycleConfiguration();
+        auto deleted = co_await deleting;
         if (!deleted)
             co_return std::unexpected(deleted.error());
     } else if (keep.size() < read->rules->size()) {
-        auto written = co_await putLifecycleConfiguration(keep);
+        auto writing = putLifecycleConfiguration(keep);
+        auto written = co_await writing;
         if (!written)
             co_return std::unexpected(written.error());
     }

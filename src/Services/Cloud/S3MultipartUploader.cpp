@@ -81,7 +81,8 @@ S3MultipartUploader::initiateMultipartUpload(QString key, QString contentType, C
     auto signedReq = signedRequest(std::move(request), {});
     if (!signedReq)
         co_return std::unexpected(signedReq.error());
-    const URLSessionResult result = co_await m_session.data(*signedReq);
+    auto exchange = m_session.data(*signedReq);
+    const URLSessionResult result = co_await exchange;
     if (auto ok = validateResponse(result, QStringLiteral("InitiateMultipartUpload")); !ok)
         co_return std::unexpected(ok.error());
     const QByteArray& body = result->first;
@@ -108,7 +109,8 @@ QCoro::Task<CloudResult<QString>> S3MultipartUploader::uploadPart(QString key, Q
     if (!signedReq)
         co_return std::unexpected(signedReq.error());
     CloudUploadProgressDelegate delegate(std::move(onProgress));
-    const URLSessionResult result = co_await m_session.data(*signedReq, &delegate);
+    auto exchange = m_session.data(*signedReq, &delegate);
+    const URLSessionResult result = co_await exchange;
     if (auto ok = validateResponse(result, QStringLiteral("UploadPart %1").arg(partNumber)); !ok)
         co_return std::unexpected(ok.error());
     auto tag = result->second.value("ETag");
@@ -139,7 +141,8 @@ QCoro::Task<CloudResult<QUrl>> S3MultipartUploader::completeMultipartUpload(QStr
     auto signedReq = signedRequest(std::move(request), xml);
     if (!signedReq)
         co_return std::unexpected(signedReq.error());
-    const URLSessionResult result = co_await m_session.data(*signedReq);
+    auto exchange = m_session.data(*signedReq);
+    const URLSessionResult result = co_await exchange;
     if (auto ok = validateResponse(result, QStringLiteral("CompleteMultipartUpload")); !ok)
         co_return std::unexpected(ok.error());
     // S3 can answer 200 and still report a failure in the body.
@@ -162,7 +165,8 @@ QCoro::Task<void> S3MultipartUploader::abortMultipartUpload(QString key, QString
     auto signedReq = signedRequest(std::move(request), {});
     if (!signedReq)
         co_return;
-    const URLSessionResult result = co_await m_session.data(*signedReq);
+    auto exchange = m_session.data(*signedReq);
+    const URLSessionResult result = co_await exchange;
     (void)validateResponse(result, QStringLiteral("AbortMultipartUpload"));
 }
 
@@ -188,7 +192,8 @@ S3MultipartUploader::upload(QUrl fileURL, QString key, QString contentType, Clou
         co_return std::unexpected(CloudError::uploadFailed(400, QStringLiteral("File is empty")));
 
     uploaderLog().info(QStringLiteral("Initiating S3 multipart upload for %1 (%2 bytes)").arg(key).arg(size));
-    auto initiated = co_await initiateMultipartUpload(key, contentType, expireTime);
+    auto initiating = initiateMultipartUpload(key, contentType, expireTime);
+    auto initiated = co_await initiating;
     if (!initiated)
         co_return std::unexpected(initiated.error());
     const QString uploadId = *initiated;
@@ -233,7 +238,8 @@ S3MultipartUploader::upload(QUrl fileURL, QString key, QString contentType, Clou
                 progress(std::min(sum / partCount, 0.99));
         };
         for (int attempt = 0;;) {
-            auto tag = co_await uploadPart(key, uploadId, n, data, onProgress);
+            auto partUpload = uploadPart(key, uploadId, n, data, onProgress);
+            auto tag = co_await partUpload;
             if (tag) {
                 parts.append(Part{n, *tag});
                 break;
@@ -253,8 +259,10 @@ S3MultipartUploader::upload(QUrl fileURL, QString key, QString contentType, Clou
             const auto wait = m_retryUnit * (1 << attempt);
             const auto step = std::min<std::chrono::milliseconds>(wait, std::chrono::milliseconds(100));
             for (auto waited = std::chrono::milliseconds(0); waited < wait && !stop.stop_requested();
-                 waited += step)
-                co_await QCoro::sleepFor(step);
+                 waited += step) {
+                auto pause = QCoro::sleepFor(step);
+                co_await pause;
+            }
             if (stop.stop_requested()) {
                 failure = cancelled();
                 break;
@@ -264,7 +272,8 @@ S3MultipartUploader::upload(QUrl fileURL, QString key, QString contentType, Clou
 
     if (!failure) {
         uploaderLog().info(QStringLiteral("Completing multipart upload with ID: %1").arg(uploadId));
-        auto completed = co_await completeMultipartUpload(key, uploadId, parts);
+        auto completing = completeMultipartUpload(key, uploadId, parts);
+        auto completed = co_await completing;
         if (completed)
             link = *completed;
         else
@@ -276,7 +285,8 @@ S3MultipartUploader::upload(QUrl fileURL, QString key, QString contentType, Clou
             file.close();
         uploaderLog().error(QStringLiteral("Multipart upload failed, aborting upload %1: %2")
                                 .arg(uploadId, failure->localizedDescription()));
-        co_await abortMultipartUpload(key, uploadId);
+        auto aborting = abortMultipartUpload(key, uploadId);
+        co_await aborting;
         co_return std::unexpected(*failure);
     }
 

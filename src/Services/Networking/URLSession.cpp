@@ -57,7 +57,8 @@ QCoro::Task<URLSessionResult> URLSession::data(URLRequest request, URLSessionTas
         buffer->open(QIODevice::ReadOnly);
         body = buffer;
     }
-    co_return co_await send(std::move(request), body, delegate);
+    auto sending = send(std::move(request), body, delegate);
+    co_return co_await sending;
 }
 
 QCoro::Task<URLSessionResult> URLSession::upload(URLRequest request, QString filePath,
@@ -70,7 +71,8 @@ QCoro::Task<URLSessionResult> URLSession::upload(URLRequest request, QString fil
     }
     if (!request.value("Content-Length"))
         request.setValue(QByteArray::number(file->size()), "Content-Length");
-    co_return co_await send(std::move(request), file, delegate, std::move(stop));
+    auto sending = send(std::move(request), file, delegate, std::move(stop));
+    co_return co_await sending;
 }
 
 QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, QIODevice* body,
@@ -154,8 +156,10 @@ QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, QIODevice* bo
             Qt::QueuedConnection);
     });
 
-    if (!reply->isFinished())
-        co_await qCoro(raw).waitForFinished();
+    if (!reply->isFinished()) {
+        auto finishing = qCoro(raw).waitForFinished();
+        co_await finishing;
+    }
     idle.stop();
     connecting.stop();
 

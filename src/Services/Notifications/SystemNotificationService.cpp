@@ -15,7 +15,8 @@ SystemNotificationService& SystemNotificationService::shared() {
 QCoro::Task<SystemNotificationAuthorization> SystemNotificationService::authorizationStatus() {
     if (!m_server)
         co_return SystemNotificationAuthorization::unavailable;
-    const bool available = co_await m_server->isAvailable();
+    auto availability = m_server->isAvailable();
+    const bool available = co_await availability;
     co_return available ? SystemNotificationAuthorization::authorized
                         : SystemNotificationAuthorization::unavailable;
 }
@@ -23,12 +24,14 @@ QCoro::Task<SystemNotificationAuthorization> SystemNotificationService::authoriz
 QCoro::Task<bool> SystemNotificationService::requestAuthorization() {
     if (!m_server)
         co_return false;
-    const bool granted = co_await performAuthorizationRequest();
+    auto authorization = performAuthorizationRequest();
+    const bool granted = co_await authorization;
     co_return granted;
 }
 
 QCoro::Task<bool> SystemNotificationService::performAuthorizationRequest() {
-    const bool granted = co_await m_server->isAvailable();
+    auto availability = m_server->isAvailable();
+    const bool granted = co_await availability;
     logInfo(
         DiagnosticLogCategory::system, QStringLiteral("System notification authorization resolved"),
         LogContext{{QStringLiteral("granted"), granted ? QStringLiteral("true") : QStringLiteral("false")}});
@@ -37,15 +40,18 @@ QCoro::Task<bool> SystemNotificationService::performAuthorizationRequest() {
 
 QCoro::Task<bool> SystemNotificationService::post(QString title, QString body) {
     bool available = false;
-    if (m_server)
-        available = co_await m_server->isAvailable();
+    if (m_server) {
+        auto availability = m_server->isAvailable();
+        available = co_await availability;
+    }
     if (!available) {
         logDebug(DiagnosticLogCategory::system,
                  QStringLiteral("System notification skipped: no notification service"));
         co_return false;
     }
     NotificationRequest request{title, body};
-    const auto delivered = co_await m_server->notify(std::move(request));
+    auto delivery = m_server->notify(std::move(request));
+    const auto delivered = co_await delivery;
     if (!delivered) {
         DiagnosticLogger::shared().logError(
             DiagnosticLogCategory::system,

@@ -163,8 +163,8 @@ TEST(ScreenCapturePermission, IdentityIssuesMakeCapturesUnavailable) {
         ScreenRecordingPermissionStatus::grantedButUnavailableDueToAppIdentity("First issue. Second issue."));
     EXPECT_FALSE(f.manager->hasPermission());
     const CaptureResult result =
-        run(f.manager->captureArea({0, 0, 10, 10}, f.folder(), std::nullopt, ImageFormat::png(), false, false,
-                                   false, false, nullptr, {}));
+        run(f.manager->captureArea({0, 0, 10, 10}, f.folder(), std::nullopt, ImageFormat::png(), false,
+                                   CaptureExclusions{}, nullptr, {}));
     ASSERT_TRUE(result.error());
     EXPECT_EQ(result.error()->localizedDescription(), "First issue. Second issue.");
 }
@@ -175,8 +175,8 @@ TEST(ScreenCapturePermission, DeniedCaptureNeverStartsCapturing) {
     f.backend.contentFailuresLeft = 100;
     QSignalSpy capturing(f.manager.get(), &ScreenCaptureManager::isCapturingChanged);
     const auto result =
-        run(f.manager->captureAllDisplays(f.folder(), std::nullopt, ImageFormat::png(), false, false, false,
-                                          false, false, nullptr, std::nullopt, {}));
+        run(f.manager->captureAllDisplays(f.folder(), std::nullopt, ImageFormat::png(), false,
+                                          CaptureExclusions{}, false, nullptr, std::nullopt, {}));
     ASSERT_EQ(result.failures.size(), 1);
     EXPECT_EQ(result.failures.value(1), CaptureError::permissionDenied());
     EXPECT_EQ(capturing.count(), 0);
@@ -256,17 +256,21 @@ TEST(ShareableContentCache, Filters) {
     note.type = CaptureWindowType::notification;
     content.windows = {desktop, files, note};
 
-    const auto none = f.manager->buildFilter(content.displays[0], content, false, false, false);
+    const auto none = f.manager->buildFilter(content.displays[0], content, CaptureExclusions{});
     EXPECT_FALSE(none.excludesAnything());
-    const auto own = f.manager->buildFilter(content.displays[0], content, false, false, true);
+    const auto own =
+        f.manager->buildFilter(content.displays[0], content, CaptureExclusions{.ownApplication = true});
     EXPECT_EQ(own.excludedProcessIDs, std::vector<qint32>{4242});
-    const auto icons = f.manager->buildFilter(content.displays[0], content, true, false, false);
+    const auto icons =
+        f.manager->buildFilter(content.displays[0], content, CaptureExclusions{.desktopIcons = true});
     EXPECT_EQ(icons.excludedProcessIDs, std::vector<qint32>{100});
     EXPECT_EQ(icons.exceptingWindowIDs, std::vector<quint32>{2});
-    const auto widgets = f.manager->buildFilter(content.displays[0], content, false, true, false);
+    const auto widgets =
+        f.manager->buildFilter(content.displays[0], content, CaptureExclusions{.desktopWidgets = true});
     EXPECT_EQ(widgets.excludedProcessIDs, std::vector<qint32>{200});
     content.windows = {note};
-    EXPECT_FALSE(f.manager->buildFilter(content.displays[0], content, true, false, false).excludesAnything());
+    EXPECT_FALSE(f.manager->buildFilter(content.displays[0], content, CaptureExclusions{.desktopIcons = true})
+                     .excludesAnything());
 }
 
 // MARK: - Display snapshots
@@ -291,7 +295,7 @@ TEST(DisplaySnapshots, ScalesConfigurationsAndFailures) {
 
     f.backend.setDisplays({FakeScreenCaptureBackend::makeDisplay(1, {0, 0}, {1000, 800}, 1, Qt::red, true),
                            FakeScreenCaptureBackend::makeDisplay(2, {1000, 0}, {600, 400}, 2, Qt::blue)});
-    auto all = run(f.manager->captureDisplaySnapshots(std::nullopt, false, false, false, false, nullptr));
+    auto all = run(f.manager->captureDisplaySnapshots(std::nullopt, false, CaptureExclusions{}, nullptr));
     ASSERT_TRUE(all);
     ASSERT_EQ(all->size(), 2);
     EXPECT_EQ(all->value(2).image.size(), QSize(1200, 800));
@@ -299,18 +303,20 @@ TEST(DisplaySnapshots, ScalesConfigurationsAndFailures) {
     // Root (1000,0) 600x400 under a 1000x800 primary: y-up origin (1000, 400).
     EXPECT_TRUE(CGRectMath::equal(all->value(2).screenFrame, QRectF(1000, 400, 600, 400)));
     EXPECT_FALSE(
-        run(f.manager->captureDisplaySnapshots(QSet<quint32>{}, false, false, false, false, nullptr)));
+        run(f.manager->captureDisplaySnapshots(QSet<quint32>{}, false, CaptureExclusions{}, nullptr)));
     EXPECT_EQ(
-        run(f.manager->captureDisplaySnapshots(QSet<quint32>{2, 77}, false, false, false, false, nullptr))
+        run(f.manager->captureDisplaySnapshots(QSet<quint32>{2, 77}, false, CaptureExclusions{}, nullptr))
             ->size(),
         1);
-    f.backend.failingDisplays = {2};
-    EXPECT_FALSE(run(f.manager->captureDisplaySnapshots(std::nullopt, false, false, false, false, nullptr)));
+    f.backend.setFailingDisplays({2});
+    EXPECT_FALSE(run(f.manager->captureDisplaySnapshots(std::nullopt, false, CaptureExclusions{}, nullptr)));
     EXPECT_FALSE(f.manager->isCapturing());
 
-    EXPECT_FALSE(f.manager->captureFastDisplaySnapshot(1, true, false, false, false, false));
-    EXPECT_FALSE(f.manager->captureFastDisplaySnapshot(1, false, false, false, true, false));
-    EXPECT_TRUE(f.manager->captureFastDisplaySnapshot(1, false, false, false, true, true));
+    EXPECT_FALSE(f.manager->captureFastDisplaySnapshot(1, true, CaptureExclusions{}, false));
+    EXPECT_FALSE(
+        f.manager->captureFastDisplaySnapshot(1, false, CaptureExclusions{.ownApplication = true}, false));
+    EXPECT_TRUE(
+        f.manager->captureFastDisplaySnapshot(1, false, CaptureExclusions{.ownApplication = true}, true));
 }
 
 // MARK: - Area capture
@@ -323,7 +329,7 @@ TEST(AreaCapture, RetinaRectangleAndAlignment) {
     run(f.manager->checkPermission());
 
     auto prepared =
-        run(f.manager->prepareAreaCapture({100, 100, 400, 300}, false, false, false, false, nullptr));
+        run(f.manager->prepareAreaCapture({100, 100, 400, 300}, false, CaptureExclusions{}, nullptr));
     ASSERT_TRUE(prepared);
     EXPECT_EQ(prepared->outputWidth, 800);
     EXPECT_EQ(prepared->outputHeight, 600);
@@ -332,7 +338,7 @@ TEST(AreaCapture, RetinaRectangleAndAlignment) {
 
     const CaptureResult saved =
         run(f.manager->captureArea({100, 100, 400, 300}, f.folder(), QString("area"), ImageFormat::png(),
-                                   false, false, false, false, nullptr, {}));
+                                   false, CaptureExclusions{}, nullptr, {}));
     ASSERT_TRUE(saved.isSuccess()) << saved.error()->localizedDescription().toStdString();
     const QImage written(saved.url().toLocalFile());
     EXPECT_EQ(written.size(), QSize(800, 600));
@@ -347,8 +353,53 @@ TEST(AreaCapture, RetinaRectangleAndAlignment) {
     EXPECT_TRUE(CGRectMath::equal(
         ScreenCaptureManager::pixelAlignedRect({0.4, 0.4, 10.2, 10.2}, 1, {0, 0, 100, 100}), {0, 0, 11, 11}));
     auto prepared201 =
-        run(f.manager->prepareAreaCapture({10.3, 50, 100.2, 20}, false, false, false, false, nullptr));
+        run(f.manager->prepareAreaCapture({10.3, 50, 100.2, 20}, false, CaptureExclusions{}, nullptr));
     EXPECT_EQ(prepared201->outputWidth, 201);
+}
+
+// The crop arithmetic on its own: no manager, no backend.
+TEST(AreaCapture, CropArithmeticOfOneDisplay) {
+    struct Case {
+        QRectF rect, screen;
+        double scale;
+        QRectF source, pixels;
+        QSize output, full;
+    };
+    const Case cases[] = {
+        // y-up (100,100) on a 982-point retina screen: source rows from 982 − 400 = 582 down.
+        {{100, 100, 400, 300},
+         {0, 0, 1512, 982},
+         2,
+         {100, 582, 400, 300},
+         {200, 1164, 800, 600},
+         {800, 600},
+         {3024, 1964}},
+        // Off the pixel grid: widened to whole pixels (10.0 … 110.5 at scale 2 is 201 pixels).
+        {{10.3, 50, 100.2, 20},
+         {0, 0, 1512, 982},
+         2,
+         {10, 912, 100.5, 20},
+         {20, 1824, 201, 40},
+         {201, 40},
+         {3024, 1964}},
+        // A second display: local to its frame, clipped at its right edge.
+        {{1500, 300, 200, 100},
+         {1000, 0, 600, 400},
+         1,
+         {500, 0, 100, 100},
+         {500, 0, 100, 100},
+         {100, 100},
+         {600, 400}},
+    };
+    for (const Case& c : cases) {
+        const auto crop = CaptureGeometry::areaCrop(c.rect, c.screen, c.scale);
+        ASSERT_TRUE(crop) << c.rect.x();
+        EXPECT_TRUE(CGRectMath::equal(crop->sourceRect, c.source)) << c.rect.x();
+        EXPECT_TRUE(CGRectMath::equal(crop->pixelCropRect, c.pixels)) << c.rect.x();
+        EXPECT_EQ(QSize(crop->outputWidth, crop->outputHeight), c.output) << c.rect.x();
+        EXPECT_EQ(QSize(crop->fullWidth, crop->fullHeight), c.full) << c.rect.x();
+    }
+    EXPECT_FALSE(CaptureGeometry::areaCrop({5000, 5000, 10, 10}, {0, 0, 1000, 800}, 1));
 }
 
 TEST(AreaCapture, EdgesOutsideAndComposite) {
@@ -357,14 +408,14 @@ TEST(AreaCapture, EdgesOutsideAndComposite) {
                            FakeScreenCaptureBackend::makeDisplay(2, {1000, 0}, {600, 400}, 1, Qt::blue)});
     run(f.manager->checkPermission());
     // Hanging off the right edge of the wide display is clipped there (not into the other one).
-    auto clipped = run(f.manager->captureAreaAsImage({1500, 500, 200, 100}, false, false, false, nullptr));
+    auto clipped = run(f.manager->captureAreaAsImage({1500, 500, 200, 100}, CaptureExclusions{}, nullptr));
     ASSERT_TRUE(clipped);
     EXPECT_EQ((*clipped)->size(), QSize(100, 100));
     EXPECT_EQ((*clipped)->pixel(0, 0), QColor(Qt::blue).rgb());
 
     const CaptureResult outside =
         run(f.manager->captureArea({5000, 5000, 10, 10}, f.folder(), std::nullopt, ImageFormat::png(), false,
-                                   false, false, false, nullptr, {}));
+                                   CaptureExclusions{}, nullptr, {}));
     ASSERT_TRUE(outside.error());
     EXPECT_EQ(outside.error()->localizedDescription(),
               "Capture failed: The selected area is outside the display bounds");
@@ -375,7 +426,7 @@ TEST(AreaCapture, EdgesOutsideAndComposite) {
     f.logger.clear();
     const CaptureResult across =
         run(f.manager->captureArea({900, 300, 200, 400}, f.folder(), QString("across"), ImageFormat::png(),
-                                   false, false, false, false, nullptr, {}));
+                                   false, CaptureExclusions{}, nullptr, {}));
     ASSERT_TRUE(across.isSuccess());
     auto spans = f.logger.entries("Area capture spans multiple displays, using composite path");
     ASSERT_EQ(spans.size(), 1u);
@@ -391,7 +442,7 @@ TEST(AreaCapture, EdgesOutsideAndComposite) {
 TEST(AreaCapture, StreamConfigurationAndReconciledCrop) {
     CaptureFixture f;
     run(f.manager->checkPermission());
-    auto c = run(f.manager->prepareAreaCapture({0, 0, 100, 100}, false, false, false, false, nullptr));
+    auto c = run(f.manager->prepareAreaCapture({0, 0, 100, 100}, false, CaptureExclusions{}, nullptr));
     ASSERT_TRUE(c);
     auto s60 = f.manager->makeAreaStreamConfiguration(*c, 60, true);
     EXPECT_EQ(s60.queueDepth, 3);
@@ -416,8 +467,8 @@ TEST(AllDisplaysCapture, NamesOrderGapsAndFailures) {
     run(f.manager->checkPermission());
     QSignalSpy announced(f.manager.get(), &ScreenCaptureManager::captureCompleted);
     auto all =
-        run(f.manager->captureAllDisplays(f.folder(), QString("full"), ImageFormat::png(), false, false,
-                                          false, false, false, nullptr, QSet<quint32>{1, 3}, {}));
+        run(f.manager->captureAllDisplays(f.folder(), QString("full"), ImageFormat::png(), false,
+                                          CaptureExclusions{}, false, nullptr, QSet<quint32>{1, 3}, {}));
     ASSERT_EQ(all.savedURLs.size(), 2u);
     EXPECT_EQ(all.savedURLs[0].fileName(), "full_Display-1.png");
     EXPECT_EQ(all.savedURLs[1].fileName(), "full_Display-3.png");
@@ -429,24 +480,24 @@ TEST(AllDisplaysCapture, NamesOrderGapsAndFailures) {
     EXPECT_EQ(done[0].context->value("savedCount"), "2");
     EXPECT_EQ(done[0].context->value("target_ms"), "50");
 
-    f.backend.failingDisplays = {2};
+    f.backend.setFailingDisplays({2});
     auto partial =
-        run(f.manager->captureAllDisplays(f.folder("p"), QString("shot"), ImageFormat::png(), false, false,
-                                          false, false, false, nullptr, QSet<quint32>{1, 2}, {}));
+        run(f.manager->captureAllDisplays(f.folder("p"), QString("shot"), ImageFormat::png(), false,
+                                          CaptureExclusions{}, false, nullptr, QSet<quint32>{1, 2}, {}));
     ASSERT_EQ(partial.savedURLs.size(), 1u);
     EXPECT_EQ(partial.savedURLs[0].fileName(), "shot.png");
     EXPECT_EQ(partial.failures.size(), 1);
     EXPECT_TRUE(partial.primaryCaptureResult().isSuccess());
 
     auto nothing =
-        run(f.manager->captureAllDisplays(f.folder("n"), std::nullopt, ImageFormat::png(), false, false,
-                                          false, false, false, nullptr, QSet<quint32>{77}, {}));
+        run(f.manager->captureAllDisplays(f.folder("n"), std::nullopt, ImageFormat::png(), false,
+                                          CaptureExclusions{}, false, nullptr, QSet<quint32>{77}, {}));
     EXPECT_EQ(nothing.failures.value(77), CaptureError::noDisplayFound());
 
     f.backend.contentFailuresLeft = 10;
     f.manager->invalidateShareableContentCache();
     auto broken = run(f.manager->captureAllDisplays(f.folder("b"), std::nullopt, ImageFormat::png(), false,
-                                                    false, false, false, false, nullptr, std::nullopt, {}));
+                                                    CaptureExclusions{}, false, nullptr, std::nullopt, {}));
     EXPECT_EQ(broken.failures.value(1).kind(), CaptureError::Kind::captureFailed);
     EXPECT_TRUE(
         f.logger.contains("Multi-display fullscreen capture failed: The window list is not available"));

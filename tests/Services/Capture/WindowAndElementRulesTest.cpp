@@ -11,6 +11,8 @@
 #include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWaitCondition>
+#include <QtConcurrent>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -195,15 +197,14 @@ TEST(WindowSelectionQuery, CandidatesFromTheWindowList) {
         w.isOnScreen = true;
         return w;
     };
-    f.backend.windows = {
+    f.backend.setWindows({
         win(9, QRect(400, 300, 200, 150), 77, CaptureWindowType::popupMenu,
             popUpMenuWindowLayer), // an open menu
-        win(1, QRect(100, 100, 300, 200), 10),
-        win(2, QRect(200, 150, 300, 200), f.backend.ownPID),            // ours
+        win(1, QRect(100, 100, 300, 200), 10), win(2, QRect(200, 150, 300, 200), f.backend.ownPID), // ours
         win(3, QRect(0, 0, 32, 500), 11),                               // too narrow
         win(4, QRect(0, 0, 1000, 30), 12, CaptureWindowType::dock, 20), // a panel
         win(1, QRect(0, 0, 500, 500), 10),                              // repeated id
-    };
+    });
     const auto immediate = WindowSelectionQueryService::immediateSnapshot(*f.manager, true);
     ASSERT_EQ(immediate.orderedCandidates.size(), 2u);
     EXPECT_EQ(immediate.orderedCandidates[0].target.kind, WindowCaptureTargetKind::menuBarPopover);
@@ -364,6 +365,61 @@ TEST(SmartElementQueryService, ThrottleNewestWinsAndDuplicatesPublishOnce) {
     QTest::qWait(30);
     EXPECT_EQ(refusedPublished.size(), 1u);
     EXPECT_EQ(refused.permissionDeniedLogCount(), 1);
+}
+
+// An application that never answers: each query waits until the test lets it go.
+class HangingProvider : public AXSnapshotProviding {
+public:
+    std::optional<AXElementSnapshot> snapshot(QPointF point, std::optional<qint32>) override {
+        QMutexLocker lock(&mutex);
+        points.push_back(point);
+        while (!released)
+            release.wait(&mutex);
+        return std::nullopt;
+    }
+    void letGo() {
+        QMutexLocker lock(&mutex);
+        released = true;
+        release.wakeAll();
+    }
+    int asked() {
+        QMutexLocker lock(&mutex);
+        return int(points.size());
+    }
+    QMutex mutex;
+    QWaitCondition release;
+    bool released = false;
+    std::vector<QPointF> points;
+};
+
+TEST(SmartElementQueryService, HangingApplicationsHoldNeitherTheSharedPoolNorAQueue) {
+    RecordingLogger logger;
+    auto provider = std::make_shared<HangingProvider>();
+    std::vector<CaptureDisplay> displays{{1, "a", QRect(0, 0, 1000, 800), 1, true}};
+    SmartElementQueryService service(
+        provider, [] { return true; }, 5, [displays] { return displays; });
+    for (int i = 0; i < 12; ++i) {
+        service.updateLocation(QPointF(i, 10), std::nullopt);
+        QTest::qWait(8);
+    }
+    ASSERT_TRUE(waitUntil([&] { return provider->asked() == 2; }));
+    // Two queries hang on their own threads; the shared pool still runs work at once.
+    QFuture<int> other = QtConcurrent::run([] { return 7; });
+    ASSERT_TRUE(waitUntil([&] { return other.isFinished(); }, 1000));
+    QTest::qWait(30);
+    EXPECT_EQ(provider->asked(), 2) << "positions queued up behind the hanging queries";
+
+    std::vector<std::optional<QRectF>> published;
+    QObject::connect(&service, &SmartElementQueryService::elementDetected,
+                     [&](std::optional<QRectF> r) { published.push_back(r); });
+    provider->letGo();
+    // Once they answer, the newest position is the one asked next.
+    ASSERT_TRUE(waitUntil([&] { return provider->asked() == 3; }));
+    {
+        QMutexLocker l(&provider->mutex);
+        EXPECT_EQ(provider->points.back(), QPointF(11, 10));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !published.empty(); }));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "X11CaptureFixture.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
+#include "support/TestMonitors.h"
+#include "support/WaitUntil.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <QtConcurrent>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -73,10 +76,6 @@ double meanAbsoluteDifference(const QImage& a0, const QImage& b0) {
     return sum / (3.0 * a.width() * a.height());
 }
 
-bool xrandr(const QStringList& args) {
-    return QProcess::execute(QStringLiteral("xrandr"), args) == 0;
-}
-
 } // namespace
 
 TEST(ScreenCaptureX11, FullScreenPatternSavedExactlyAsPngAndCloselyAsJpegAndWebP) {
@@ -93,7 +92,7 @@ TEST(ScreenCaptureX11, FullScreenPatternSavedExactlyAsPngAndCloselyAsJpegAndWebP
     ASSERT_TRUE(f.manager->hasPermission());
     const auto png =
         QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("full"), ImageFormat::png(), false,
-                                                     false, false, false, false, nullptr, std::nullopt, {}));
+                                                     CaptureExclusions{}, false, nullptr, std::nullopt, {}));
     ASSERT_EQ(png.savedURLs.size(), 1u)
         << png.primaryCaptureResult().error()->localizedDescription().toStdString();
     EXPECT_EQ(png.savedURLs[0].fileName(), "full.png");
@@ -104,15 +103,15 @@ TEST(ScreenCaptureX11, FullScreenPatternSavedExactlyAsPngAndCloselyAsJpegAndWebP
                  saved.pixelColor(0, 0).alpha() != 255); // padding byte became opaque
     EXPECT_TRUE(f.logger.contains("Multi-display fullscreen capture completed"));
 
-    const auto jpg = QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("full"),
-                                                                  ImageFormat::jpeg(0.9), false, false, false,
-                                                                  false, false, nullptr, std::nullopt, {}));
+    const auto jpg = QCoro::waitFor(
+        f.manager->captureAllDisplays(f.folder(), QString("full"), ImageFormat::jpeg(0.9), false,
+                                      CaptureExclusions{}, false, nullptr, std::nullopt, {}));
     ASSERT_EQ(jpg.savedURLs.size(), 1u);
     EXPECT_LT(meanAbsoluteDifference(QImage(jpg.savedURLs[0].toLocalFile()), pattern), 4.0);
 
     const auto webp =
         QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("full"), ImageFormat::webp(), false,
-                                                     false, false, false, false, nullptr, std::nullopt, {}));
+                                                     CaptureExclusions{}, false, nullptr, std::nullopt, {}));
     ASSERT_EQ(webp.savedURLs.size(), 1u);
     QFile file(webp.savedURLs[0].toLocalFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -121,7 +120,7 @@ TEST(ScreenCaptureX11, FullScreenPatternSavedExactlyAsPngAndCloselyAsJpegAndWebP
     // An area keeps its pixels too: y-up (100, 200) is 200 points above the bottom edge.
     const auto area =
         QCoro::waitFor(f.manager->captureArea(QRectF(100, 200, 300, 150), f.folder(), QString("area"),
-                                              ImageFormat::png(), false, false, false, false, nullptr, {}));
+                                              ImageFormat::png(), false, CaptureExclusions{}, nullptr, {}));
     ASSERT_TRUE(area.isSuccess());
     EXPECT_EQ(QImage(area.url().toLocalFile()).convertToFormat(QImage::Format_RGB32),
               pattern.copy(100, size.height() - 200 - 150, 300, 150));
@@ -136,14 +135,8 @@ TEST(ScreenCaptureX11, TwoMonitorsOfDifferentSizesGetOneFileEach) {
     PatternWindow window(pattern);
     showAndSettle(window, QRect(QPoint(0, 0), size));
 
-    ASSERT_TRUE(xrandr({"--setmonitor", "ZR-A", "1280/338x1080/285+0+0", "screen"}));
-    ASSERT_TRUE(xrandr({"--setmonitor", "ZR-B", "640/169x480/127+1280+0", "none"}));
-    struct Restore {
-        ~Restore() {
-            xrandr({"--delmonitor", "ZR-B"});
-            xrandr({"--delmonitor", "ZR-A"});
-        }
-    } restore;
+    const TestMonitors split;
+    ASSERT_TRUE(split.isSet());
     const auto monitors = f.backend.displays();
     ASSERT_EQ(monitors.size(), 2u);
     EXPECT_EQ(monitors[0].frame, QRect(0, 0, 1280, 1080));
@@ -163,7 +156,7 @@ TEST(ScreenCaptureX11, TwoMonitorsOfDifferentSizesGetOneFileEach) {
     QCoro::waitFor(f.manager->checkPermission());
     const auto all =
         QCoro::waitFor(f.manager->captureAllDisplays(f.folder(), QString("desk"), ImageFormat::png(), false,
-                                                     false, false, false, false, nullptr, std::nullopt, {}));
+                                                     CaptureExclusions{}, false, nullptr, std::nullopt, {}));
     ASSERT_EQ(all.savedURLs.size(), 2u);
     EXPECT_EQ(all.savedURLs[0].fileName(), "desk_Display-1.png");
     EXPECT_EQ(all.savedURLs[1].fileName(), "desk_Display-2.png");
@@ -200,15 +193,38 @@ TEST(ScreenCaptureX11, WindowListAndCoveredWindowPixels) {
     // The window manager's decorations make the frame larger than the client.
     EXPECT_GE(target->frame.width(), 300);
 
-    // The first grab turns on automatic redirection (no compositing manager runs here); the
-    // covered part is valid once the client has repainted into its new pixmap.
-    (void)f.backend.captureWindowImage(quint32(red.winId()));
-    QTest::qWait(300);
-    auto image = f.backend.captureWindowImage(quint32(red.winId()));
+    // No compositing manager runs here: the one grab redirects the window for itself and waits
+    // until its client (this process, so the event loop must run meanwhile) has repainted.
+    const quint32 id = quint32(red.winId());
+    QFuture<std::expected<QImage, PlatformCaptureError>> grab =
+        QtConcurrent::run([&f, id] { return f.backend.captureWindowImage(id, WindowImageOptions{}); });
+    ASSERT_TRUE(waitUntil([&] { return grab.isFinished(); }));
+    auto image = grab.result();
     ASSERT_TRUE(image) << image.error().description.toStdString();
     ASSERT_GE(image->width(), 300);
     // The client area, covered by the blue window on screen, is red in the window's own pixels.
     const QPoint inClient = QPoint(target->frame.width() - 20, target->frame.height() - 20);
     EXPECT_EQ(QColor(image->pixel(inClient)).name(), QColor(Qt::red).name());
     EXPECT_EQ(qAlpha(image->pixel(inClient)), 255);
+}
+
+TEST(ScreenCaptureX11, GrabsOfADisplayReuseOneSharedMemorySegment) {
+    X11Fixture f;
+    const CaptureDisplay display = f.backend.displays().front();
+    ContentFilter filter;
+    filter.display = display;
+    StreamConfiguration area;
+    area.sourceRect = QRectF(10, 10, 200, 100);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(f.backend.captureImage(filter, StreamConfiguration{}));
+        ASSERT_TRUE(f.backend.captureImage(filter, area)); // a smaller grab fits the display's segment
+    }
+    EXPECT_EQ(f.backend.freeSegmentCount(), 1);
+    // Grabs on other threads at once each take a segment; afterwards one is kept, not one per thread.
+    std::vector<QFuture<bool>> grabs;
+    for (int i = 0; i < 4; ++i)
+        grabs.push_back(QtConcurrent::run([&] { return f.backend.captureImage(filter, {}).has_value(); }));
+    for (auto& g : grabs)
+        EXPECT_TRUE(g.result());
+    EXPECT_EQ(f.backend.freeSegmentCount(), 1);
 }

@@ -2,6 +2,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Input/X11CaptureInputGrab.h"
 #include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
+#include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Capture/AXAccessibilitySnapshotProvider.h"
 #include "Services/Capture/ActiveWindowResolver.h"
 #include "Services/Capture/CaptureEventTapController.h"
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,7 +147,7 @@ TEST(WindowCaptureX11, ACoveredWindowIsCapturedWithItsOwnContent) {
     ASSERT_TRUE(target);
     const auto result = QCoro::waitFor(
         f.manager->captureWindow(target->target, f.folder(), QString("covered"), ImageFormat::png(), false,
-                                 false, false, false, nullptr, std::nullopt, {}));
+                                 CaptureExclusions{}, nullptr, std::nullopt, {}));
     ASSERT_TRUE(result.isSuccess()) << result.error()->localizedDescription().toStdString();
     const QImage saved = QImage(result.url().toLocalFile()).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(QSizeF(saved.size()), target->target.frame.size());
@@ -178,10 +180,160 @@ TEST(WindowCaptureX11, TheActiveWindowIsTheFocusedTestWindow) {
 
     const auto result =
         QCoro::waitFor(f.manager->captureWindow(*target, f.folder(), QString("active"), ImageFormat::png(),
-                                                false, false, false, false, nullptr, std::nullopt, {}));
+                                                false, CaptureExclusions{}, nullptr, std::nullopt, {}));
     ASSERT_TRUE(result.isSuccess());
     const QImage saved(result.url().toLocalFile());
     EXPECT_EQ(QSizeF(saved.size()), target->frame.size());
+}
+
+TEST(WindowCaptureX11, AWindowKeptAboveOthersIsCapturedAsTheActiveWindow) {
+    Fixture f;
+    TestWindowProcess other(window(QStringLiteral("Plain"), 3, QRect(60, 60, 300, 200)));
+    ASSERT_TRUE(other.waitUntilShown());
+    auto options = window(QStringLiteral("Above"), 7, QRect(420, 240, 300, 200));
+    options.above = true;
+    TestWindowProcess above(options);
+    ASSERT_TRUE(above.waitUntilShown());
+    activate(above.windowID());
+
+    std::optional<WindowCaptureTarget> target;
+    ASSERT_TRUE(waitUntil([&] {
+        target = QCoro::waitFor(ActiveWindowResolver::resolveActiveWindowTarget(*f.manager, nullptr));
+        return target && target->windowID == above.windowID();
+    })) << "resolved "
+        << (target ? target->windowID : 0) << " instead of " << above.windowID();
+    EXPECT_EQ(target->kind, WindowCaptureTargetKind::normal);
+    const auto result =
+        QCoro::waitFor(f.manager->captureWindow(*target, f.folder(), QString("above"), ImageFormat::png(),
+                                                false, CaptureExclusions{}, nullptr, std::nullopt, {}));
+    ASSERT_TRUE(result.isSuccess());
+    const QImage saved = QImage(result.url().toLocalFile()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(QSizeF(saved.size()), target->frame.size());
+    const QPoint extents = frameExtents(above.windowID());
+    EXPECT_EQ(saved.copy(QRect(extents, QSize(300, 200))), pattern(7, QSize(300, 200)));
+}
+
+TEST(WindowCaptureX11, AWindowResizedJustBeforeItsCaptureIsCapturedAtItsNewSize) {
+    Fixture f;
+    TestWindowProcess app(window(QStringLiteral("Resized"), 4, QRect(120, 120, 400, 300)));
+    ASSERT_TRUE(app.waitUntilShown());
+    // The content the capture starts from is loaded while the window still has its old size.
+    auto prefetched = f.manager->prefetchShareableContent(false, false);
+    const auto snapshot =
+        QCoro::waitFor(WindowSelectionQueryService::prepareSnapshot(*f.manager, prefetched, true));
+    ASSERT_TRUE(snapshot);
+    const auto* target = find(*snapshot, app.windowID());
+    ASSERT_TRUE(target);
+
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowsize"), QString::number(app.windowID()), QStringLiteral("180"),
+                       QStringLiteral("120")});
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("set_window"), QStringLiteral("--name"), QStringLiteral("Renamed"),
+                       QString::number(app.windowID())});
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = f.backend.describeWindow(app.windowID());
+        return now && now->title == QStringLiteral("Renamed") && now->frame.width() < 300;
+    }));
+    const QRect current = f.backend.describeWindow(app.windowID())->frame;
+    QTest::qWait(200); // the client repaints at its new size
+
+    const auto result = QCoro::waitFor(
+        f.manager->captureWindow(target->target, f.folder(), QString("resized"), ImageFormat::png(), false,
+                                 CaptureExclusions{}, prefetched, std::nullopt, {}));
+    ASSERT_TRUE(result.isSuccess()) << result.error()->localizedDescription().toStdString();
+    EXPECT_EQ(QImage(result.url().toLocalFile()).size(), current.size());
+    EXPECT_FALSE(f.logger.contains("Window capture returned an undersized image"));
+}
+
+TEST(WindowCaptureX11, HidingDesktopIconsShowsTheWallpaperWhereTheDesktopWindowWas) {
+    Fixture f;
+    QProcess wallpaper;
+    wallpaper.start(QString::fromUtf8(qgetenv("ZR_BINARY_DIR")) +
+                        QStringLiteral("/tests/support/zr_root_background"),
+                    {QStringLiteral("3a6ea5")});
+    ASSERT_TRUE(waitUntil([&] { return wallpaper.canReadLine(); }));
+    struct Restore {
+        QProcess& p;
+        ~Restore() {
+            p.closeWriteChannel();
+            p.waitForFinished(2000);
+        }
+    } restore{wallpaper};
+
+    auto options = window(QStringLiteral("Desktop"), 8, QRect(300, 200, 500, 400));
+    options.type = QStringLiteral("desktop");
+    TestWindowProcess desktop(options);
+    ASSERT_TRUE(desktop.waitUntilShown());
+    TestWindowProcess front(window(QStringLiteral("Front"), 2, QRect(650, 450, 300, 200)));
+    ASSERT_TRUE(front.waitUntilShown());
+    QTest::qWait(300);
+    const QRect desktopFrame = f.backend.describeWindow(desktop.windowID())->frame;
+    const QRect frontFrame = f.backend.describeWindow(front.windowID())->frame;
+
+    const auto capture = [&](bool hideIcons) {
+        const auto all = QCoro::waitFor(f.manager->captureAllDisplays(
+            f.folder(), QString(hideIcons ? "hidden" : "shown"), ImageFormat::png(), false,
+            CaptureExclusions{.desktopIcons = hideIcons}, false, nullptr, std::nullopt, {}));
+        EXPECT_EQ(all.savedURLs.size(), 1u);
+        return all.savedURLs.empty()
+                   ? QImage()
+                   : QImage(all.savedURLs[0].toLocalFile()).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage shown = capture(false);
+    const QImage hidden = capture(true);
+    ASSERT_EQ(shown.size(), hidden.size());
+    const QPoint insideDesktop = desktopFrame.topLeft() + QPoint(20, 20);
+    EXPECT_EQ(shown.pixel(insideDesktop), pattern(8, desktopFrame.size()).pixel(20, 20));
+    // Where the desktop window showed, the wallpaper; the window in front of it stays whole.
+    QImage wallpaperWhereDesktopShowed(desktopFrame.size(), QImage::Format_RGB32);
+    wallpaperWhereDesktopShowed.fill(QColor(0x3a, 0x6e, 0xa5));
+    const QRect uncovered(desktopFrame.topLeft(),
+                          QSize(frontFrame.left() - desktopFrame.left(), desktopFrame.height()));
+    EXPECT_EQ(hidden.copy(uncovered), wallpaperWhereDesktopShowed.copy(QRect(QPoint(), uncovered.size())));
+    EXPECT_EQ(hidden.copy(frontFrame), shown.copy(frontFrame));
+    const QRect elsewhere(0, 0, desktopFrame.left(), desktopFrame.top());
+    EXPECT_EQ(hidden.copy(elsewhere), shown.copy(elsewhere));
+}
+
+TEST(WindowCaptureX11, TheVisibleFrameOfADisplayLeavesOutAPanelsStrut) {
+    X11Fixture f;
+    auto options = window(QStringLiteral("Panel"), 1, QRect(0, 0, 1920, 40));
+    options.type = QStringLiteral("dock");
+    TestWindowProcess panel(options);
+    ASSERT_TRUE(panel.waitUntilShown());
+    QProcess::execute(QStringLiteral("xprop"),
+                      {QStringLiteral("-id"), QString::number(panel.windowID()), QStringLiteral("-f"),
+                       QStringLiteral("_NET_WM_STRUT_PARTIAL"), QStringLiteral("32c"), QStringLiteral("-set"),
+                       QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                       QStringLiteral("0,0,40,0,0,0,0,0,0,1919,0,0")});
+    ASSERT_TRUE(waitUntil([&] {
+        const auto displays = f.backend.displays();
+        return !displays.empty() &&
+               displays.front().visibleFrame == displays.front().frame.adjusted(0, 40, 0, 0);
+    })) << "visible frame stayed the whole monitor";
+}
+
+bool viewable(quint32 windowID) {
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(windowID)});
+    xwininfo.waitForFinished();
+    return QString::fromUtf8(xwininfo.readAllStandardOutput()).contains(QStringLiteral("IsViewable"));
+}
+
+TEST(WindowCaptureX11, HidingOurWindowWaitsUntilTheWindowManagersFrameIsGone) {
+    QWidget ours;
+    ours.setWindowTitle(QStringLiteral("Framed"));
+    ours.setGeometry(200, 200, 300, 200);
+    ours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    QTest::qWait(200);
+    const std::vector<quint32> frames = WindowSystem::frameWindows({&ours});
+    ASSERT_EQ(frames.size(), 1u) << "the window manager reparents into a frame of its own";
+    ASSERT_TRUE(viewable(frames[0]));
+    ours.hide();
+    ASSERT_TRUE(WindowSystem::waitUntilUnmapped({&ours}, frames));
+    EXPECT_FALSE(viewable(frames[0])); // its title bar cannot reach the next grab
 }
 
 TEST(WindowCaptureX11, TheElementQueryFindsTheButtonOfAnotherApplicationAndPublishesItsFrame) {

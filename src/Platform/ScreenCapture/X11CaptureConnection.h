@@ -1,0 +1,57 @@
+#pragma once
+
+// The capture backend's own connection to the X server, shared by its grabber, window describer
+// and composer. Internal to the X11 backend: nothing outside src/Platform/ScreenCapture includes it.
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <cstdlib>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace X11Capture {
+
+// Owns one reply (or error) of libxcb, which hands them out from malloc.
+template <typename T> struct Reply {
+    T* p = nullptr;
+    explicit Reply(T* r = nullptr) : p(r) {}
+    ~Reply() { std::free(p); }
+    Reply(const Reply&) = delete;
+    Reply& operator=(const Reply&) = delete;
+    T* operator->() const { return p; }
+    T* get() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+struct Connection {
+    QByteArray displayName; // what was opened, for connections of their own
+    xcb_connection_t* c = nullptr;
+    xcb_screen_t* screen = nullptr;
+    int screenNumber = 0;
+    quint64 generation = 0; // distinguishes this connection from earlier ones at the same address
+    bool hasShm = false;
+    bool hasXfixes = false;
+    bool hasComposite = false;
+    bool hasRes = false;
+    bool hasDamage = false;
+
+    // Opens $DISPLAY, or `displayName` when given; `isOpen()` says whether that worked.
+    void open(const QByteArray& displayName);
+    void close();
+    bool isOpen() const { return c && screen && !xcb_connection_has_error(c); }
+    xcb_window_t root() const { return screen->root; }
+
+    xcb_atom_t atom(const char* name);
+    QByteArray property(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type, uint32_t longLength = 4096);
+    std::vector<uint32_t> cardinals(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type);
+    // True when a compositing manager owns _NET_WM_CM_S<screen>.
+    bool hasCompositingManager();
+
+private:
+    QMutex m_atomMutex;
+    QHash<QByteArray, xcb_atom_t> m_atoms;
+};
+
+} // namespace X11Capture

@@ -1,0 +1,172 @@
+#include "X11ShmGrabber.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
+
+namespace X11Capture {
+
+namespace {
+
+qint64 nowMs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+PlatformCaptureError refused() {
+    return {QStringLiteral("The X server refused to read the screen")};
+}
+
+} // namespace
+
+ShmGrabber::~ShmGrabber() {
+    QMutexLocker lock(&m_mutex);
+    for (const Segment& s : m_free)
+        release(s);
+    m_free.clear();
+}
+
+void ShmGrabber::release(const Segment& segment) {
+    if (m_x.isOpen())
+        xcb_shm_detach(m_x.c, segment.seg);
+    shmdt(segment.addr);
+}
+
+std::optional<ShmGrabber::Segment> ShmGrabber::acquire(size_t needed, size_t keepBytes) {
+    {
+        QMutexLocker lock(&m_mutex);
+        // The smallest free segment that fits.
+        auto best = m_free.end();
+        for (auto it = m_free.begin(); it != m_free.end(); ++it)
+            if (it->size >= needed && (best == m_free.end() || it->size < best->size))
+                best = it;
+        if (best != m_free.end()) {
+            Segment s = *best;
+            m_free.erase(best);
+            return s;
+        }
+    }
+    const size_t size = std::max(needed, keepBytes);
+    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id < 0)
+        return std::nullopt;
+    void* addr = shmat(id, nullptr, 0);
+    std::optional<Segment> out;
+    if (addr != reinterpret_cast<void*>(-1)) {
+        const xcb_shm_seg_t seg = xcb_generate_id(m_x.c);
+        Reply<xcb_generic_error_t> err(xcb_request_check(m_x.c, xcb_shm_attach_checked(m_x.c, seg, id, 0)));
+        if (!err)
+            out = Segment{seg, addr, size, nowMs()};
+        else
+            shmdt(addr);
+    }
+    shmctl(id, IPC_RMID, nullptr); // freed once every attachment is gone
+    return out;
+}
+
+void ShmGrabber::giveBack(Segment segment, bool keep) {
+    segment.lastUse = nowMs();
+    QMutexLocker lock(&m_mutex);
+    const bool sameSizeFree =
+        std::any_of(m_free.begin(), m_free.end(), [&](const Segment& s) { return s.size == segment.size; });
+    if (!keep || sameSizeFree) {
+        release(segment);
+        return;
+    }
+    m_free.push_back(segment);
+}
+
+void ShmGrabber::releaseIdle(qint64 idleMs) {
+    const qint64 now = nowMs();
+    QMutexLocker lock(&m_mutex);
+    std::erase_if(m_free, [&](const Segment& s) {
+        if (now - s.lastUse < idleMs)
+            return false;
+        release(s);
+        return true;
+    });
+    if (m_x.isOpen())
+        xcb_flush(m_x.c);
+}
+
+int ShmGrabber::freeSegmentCount() const {
+    QMutexLocker lock(&m_mutex);
+    return int(m_free.size());
+}
+
+std::expected<QImage, PlatformCaptureError> ShmGrabber::grab(xcb_drawable_t drawable, const QRect& rect,
+                                                             bool forceOpaque, size_t keepSegmentBytes) {
+    if (!m_x.isOpen())
+        return std::unexpected(PlatformCaptureError{QStringLiteral("No X11 display is available")});
+    if (rect.isEmpty())
+        return std::unexpected(PlatformCaptureError{QStringLiteral("The capture rectangle is empty")});
+    const size_t needed = size_t(rect.width()) * size_t(rect.height()) * 4;
+    QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return std::unexpected(PlatformCaptureError{QStringLiteral("Out of memory for the screen image")});
+
+    xcb_connection_t* c = m_x.c;
+    const uint8_t* source = nullptr;
+    uint8_t depth = 0;
+    std::optional<Segment> segment;
+    Reply<xcb_get_image_reply_t> plain;
+    if (m_x.hasShm && (segment = acquire(needed, keepSegmentBytes))) {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_shm_get_image_reply_t> r(xcb_shm_get_image_reply(
+            c,
+            xcb_shm_get_image(c, drawable, rect.x(), rect.y(), rect.width(), rect.height(), ~0u,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, segment->seg, 0),
+            &error));
+        Reply<xcb_generic_error_t> err(error);
+        if (r && !err) {
+            source = static_cast<const uint8_t*>(segment->addr);
+            depth = r->depth;
+        }
+    }
+    if (!source) {
+        xcb_generic_error_t* error = nullptr;
+        plain.p = xcb_get_image_reply(c,
+                                      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, rect.x(),
+                                                    rect.y(), rect.width(), rect.height(), ~0u),
+                                      &error);
+        Reply<xcb_generic_error_t> err(error);
+        if (!plain || err || size_t(xcb_get_image_data_length(plain.get())) < needed) {
+            if (segment)
+                giveBack(*segment, keepSegmentBytes > 0);
+            return std::unexpected(refused());
+        }
+        source = xcb_get_image_data(plain.get());
+        depth = plain->depth;
+    }
+    std::expected<QImage, PlatformCaptureError> out = std::move(image);
+    if (depth != 24 && depth != 32) {
+        out = std::unexpected(PlatformCaptureError{QStringLiteral("Unsupported screen depth %1").arg(depth)});
+    } else {
+        const bool opaque = depth == 24 || forceOpaque;
+        if (opaque)
+            out->reinterpretAsFormat(QImage::Format_RGB32); // every pixel gets alpha 255 below
+        const int w = rect.width();
+        for (int y = 0; y < rect.height(); ++y) {
+            const auto* in = reinterpret_cast<const quint32*>(source + size_t(y) * w * 4);
+            auto* line = reinterpret_cast<quint32*>(out->scanLine(y));
+            if (opaque) {
+                for (int x = 0; x < w; ++x)
+                    line[x] = in[x] | 0xff000000u;
+            } else {
+                std::memcpy(line, in, size_t(w) * 4);
+            }
+        }
+    }
+    if (segment)
+        giveBack(*segment, keepSegmentBytes > 0);
+    return out;
+}
+
+} // namespace X11Capture

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ScreenCaptureTypes.h"
+#include "X11CaptureConnection.h"
+
+#include <QMutex>
+#include <QRect>
+#include <expected>
+#include <xcb/shm.h>
+
+namespace X11Capture {
+
+// Reads pixels of a drawable through MIT-SHM (plain GetImage where SHM is missing or refused).
+// Segments are reused: one free segment is kept per display size, so repeated grabs of a display
+// allocate nothing, and `releaseIdle` hands back those nobody used for a while. A grab takes its
+// segment out of the pool for its duration, so grabs on several threads never share a buffer.
+class ShmGrabber {
+public:
+    explicit ShmGrabber(Connection& x) : m_x(x) {}
+    ~ShmGrabber();
+    ShmGrabber(const ShmGrabber&) = delete;
+    ShmGrabber& operator=(const ShmGrabber&) = delete;
+
+    // `rect` in the drawable's coordinates. Depth-24 pixels (or all, with `forceOpaque`) get
+    // alpha 255, as their padding byte is undefined. `keepSegmentBytes`: the size of the display
+    // this grab belongs to, whose segment stays for the next grab; 0 for one-off grabs.
+    std::expected<QImage, PlatformCaptureError> grab(xcb_drawable_t drawable, const QRect& rect,
+                                                     bool forceOpaque, size_t keepSegmentBytes = 0);
+    // Releases the free segments unused for `idleMs` or longer.
+    void releaseIdle(qint64 idleMs);
+    // Free segments held now (for tests and benchmarks).
+    int freeSegmentCount() const;
+
+private:
+    struct Segment {
+        xcb_shm_seg_t seg = 0;
+        void* addr = nullptr;
+        size_t size = 0;
+        qint64 lastUse = 0;
+    };
+    std::optional<Segment> acquire(size_t needed, size_t keepBytes);
+    void giveBack(Segment segment, bool keep);
+    void release(const Segment& segment);
+
+    Connection& m_x;
+    mutable QMutex m_mutex;
+    std::vector<Segment> m_free;
+};
+
+} // namespace X11Capture

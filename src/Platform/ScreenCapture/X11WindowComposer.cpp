@@ -1,0 +1,225 @@
+#include "X11WindowComposer.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPainter>
+#include <algorithm>
+#include <poll.h>
+#include <xcb/composite.h>
+#include <xcb/damage.h>
+
+namespace X11Capture {
+
+namespace {
+
+// How long a redirected window may take to repaint: the first damage, then a quiet spell.
+constexpr int firstRepaintMs = 300;
+constexpr int quietMs = 40;
+constexpr int longestWaitMs = 600;
+
+PlatformCaptureError unreadable() {
+    return {QStringLiteral("The window's own pixels cannot be read")};
+}
+
+// Waits for `top`, just redirected on `t`, to repaint into its new pixmap.
+void awaitRepaint(xcb_connection_t* t, uint8_t damageEventBase) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 quietUntil = -1;
+    pollfd fd{xcb_get_file_descriptor(t), POLLIN, 0};
+    for (;;) {
+        const qint64 now = clock.elapsed();
+        const qint64 until = quietUntil >= 0 ? std::min<qint64>(quietUntil, longestWaitMs) : firstRepaintMs;
+        if (now >= until)
+            return;
+        bool damaged = false;
+        while (xcb_generic_event_t* e = xcb_poll_for_event(t)) {
+            if ((e->response_type & 0x7f) == damageEventBase + XCB_DAMAGE_NOTIFY)
+                damaged = true;
+            std::free(e);
+        }
+        if (damaged)
+            quietUntil = clock.elapsed() + quietMs;
+        if (xcb_connection_has_error(t))
+            return;
+        ::poll(&fd, 1, int(std::max<qint64>(1, until - clock.elapsed())));
+    }
+}
+
+} // namespace
+
+std::vector<WindowComposer::TopLevel> WindowComposer::topLevels() {
+    std::vector<TopLevel> out;
+    xcb_connection_t* c = m_x.c;
+    QHash<xcb_window_t, xcb_window_t> clientOfFrame;
+    for (xcb_window_t client : m_describer.clientsBottomToTop())
+        clientOfFrame.insert(m_describer.topLevelAncestor(client), client);
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, m_x.root()), nullptr));
+    if (!tree)
+        return out;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    for (int i = 0; i < count; ++i) {
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        Reply<xcb_get_geometry_reply_t> g(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
+        if (!g)
+            continue;
+        const int border = g->border_width;
+        out.push_back({children[i], clientOfFrame.value(children[i], children[i]),
+                       QRect(g->x, g->y, g->width + 2 * border, g->height + 2 * border)});
+    }
+    return out;
+}
+
+std::optional<QImage> WindowComposer::rootBackground(const QRect& source) {
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+        const auto ids = m_x.cardinals(m_x.root(), m_x.atom(name), XCB_ATOM_PIXMAP);
+        if (ids.empty() || ids[0] == XCB_NONE)
+            continue;
+        Reply<xcb_get_geometry_reply_t> g(
+            xcb_get_geometry_reply(m_x.c, xcb_get_geometry(m_x.c, ids[0]), nullptr));
+        if (!g)
+            continue;
+        const QRect part = source.intersected(QRect(0, 0, g->width, g->height));
+        if (part.isEmpty())
+            continue;
+        auto pixels = m_grabber.grab(ids[0], part, true);
+        if (!pixels)
+            continue;
+        QImage out(source.size(), QImage::Format_RGB32);
+        out.fill(Qt::black);
+        QPainter(&out).drawImage(part.topLeft() - source.topLeft(), *pixels);
+        return out;
+    }
+    return std::nullopt;
+}
+
+bool WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const ContentFilter& filter) {
+    if (!filter.excludesAnything() || !m_x.isOpen())
+        return false;
+    const std::vector<TopLevel> tops = topLevels();
+    std::vector<bool> excluded(tops.size(), false);
+    QRegion above, shown; // `shown`: where excluded windows are what the screen shows
+    for (size_t i = tops.size(); i-- > 0;) {
+        excluded[i] = filter.excludes(m_describer.pid(tops[i].client), tops[i].client);
+        if (excluded[i])
+            shown += QRegion(tops[i].rect) - above;
+        above += tops[i].rect;
+    }
+    shown &= QRegion(source);
+    if (shown.isEmpty())
+        return false;
+
+    QPainter painter(&image);
+    painter.setClipRegion(shown.translated(-source.topLeft()));
+    if (auto background = rootBackground(source))
+        painter.drawImage(0, 0, *background);
+    else
+        painter.fillRect(image.rect(), Qt::black);
+    const QRect bounds = shown.boundingRect();
+    for (size_t i = 0; i < tops.size(); ++i) {
+        const QRect part = tops[i].rect.intersected(bounds);
+        if (excluded[i] || part.isEmpty() || !shown.intersects(part))
+            continue;
+        if (auto pixels = pixmapImage(tops[i].window, part, true))
+            painter.drawImage(part.topLeft() - source.topLeft(), *pixels);
+    }
+    return true;
+}
+
+std::expected<QImage, PlatformCaptureError> WindowComposer::topLevelImage(xcb_window_t top,
+                                                                          const QRect& rect) {
+    const QRect root(0, 0, m_x.screen->width_in_pixels, m_x.screen->height_in_pixels);
+    bool covered = !root.contains(rect);
+    bool above = false;
+    for (const TopLevel& t : topLevels()) {
+        if (t.window == top)
+            above = true;
+        else if (above && t.rect.intersects(rect))
+            covered = true;
+    }
+    if (!covered)
+        return m_grabber.grab(m_x.root(), rect, m_x.screen->root_depth == 24);
+    return pixmapImage(top, rect, true);
+}
+
+std::expected<QImage, PlatformCaptureError> WindowComposer::pixmapImage(xcb_window_t top, const QRect& rect,
+                                                                        bool waitForRepaint) {
+    if (!m_x.hasComposite)
+        return std::unexpected(unreadable());
+    xcb_connection_t* c = m_x.c;
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr));
+    Reply<xcb_translate_coordinates_reply_t> t(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, top, m_x.root(), 0, 0), nullptr));
+    if (!g || !t)
+        return std::unexpected(PlatformCaptureError{QStringLiteral("The window no longer exists")});
+    // The pixmap holds the top-level's border too.
+    const int border = g->border_width;
+    const QPoint origin(t->dst_x - border, t->dst_y - border);
+    const QRect inPixmap =
+        rect.translated(-origin).intersected(QRect(0, 0, g->width + 2 * border, g->height + 2 * border));
+    if (inPixmap.isEmpty())
+        return std::unexpected(unreadable());
+    const bool opaque = g->depth == 24;
+
+    if (m_x.hasCompositingManager()) {
+        // The compositor keeps every window redirected: name the pixmap it already has.
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        Reply<xcb_generic_error_t> err(
+            xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, top, pixmap)));
+        if (err)
+            return std::unexpected(unreadable());
+        auto image = m_grabber.grab(pixmap, inPixmap, opaque);
+        xcb_free_pixmap(c, pixmap);
+        xcb_flush(c);
+        return image;
+    }
+
+    // No compositor: redirect this window alone, on a connection whose end undoes it.
+    xcb_connection_t* own = xcb_connect(m_x.displayName.constData(), nullptr);
+    if (!own || xcb_connection_has_error(own)) {
+        if (own)
+            xcb_disconnect(own);
+        return std::unexpected(unreadable());
+    }
+    uint8_t damageEventBase = 0;
+    xcb_damage_damage_t damage = 0;
+    if (waitForRepaint && m_x.hasDamage) {
+        Reply<xcb_damage_query_version_reply_t> v(
+            xcb_damage_query_version_reply(own, xcb_damage_query_version(own, 1, 1), nullptr));
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(own, &xcb_damage_id);
+        if (v && ext && ext->present) {
+            damageEventBase = ext->first_event;
+            damage = xcb_generate_id(own);
+            xcb_damage_create(own, damage, top, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        }
+    }
+    Reply<xcb_generic_error_t> redirectError(xcb_request_check(
+        own, xcb_composite_redirect_window_checked(own, top, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+    std::expected<QImage, PlatformCaptureError> image = std::unexpected(unreadable());
+    if (!redirectError) {
+        // Covered parts were never drawn: the client repaints them into the new pixmap.
+        if (damage)
+            awaitRepaint(own, damageEventBase);
+        const xcb_pixmap_t pixmap = xcb_generate_id(own);
+        Reply<xcb_generic_error_t> err(
+            xcb_request_check(own, xcb_composite_name_window_pixmap_checked(own, top, pixmap)));
+        if (!err) {
+            image = m_grabber.grab(pixmap, inPixmap,
+                                   opaque); // pixmap ids are the server's, any connection reads them
+            xcb_free_pixmap(own, pixmap);
+        }
+        xcb_composite_unredirect_window(own, top, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    }
+    if (damage)
+        xcb_damage_destroy(own, damage);
+    xcb_flush(own);
+    xcb_disconnect(own);
+    return image;
+}
+
+} // namespace X11Capture

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ScreenCaptureTypes.h"
+#include "X11CaptureConnection.h"
+#include "X11ShmGrabber.h"
+#include "X11WindowDescriber.h"
+
+#include <QRegion>
+#include <expected>
+
+namespace X11Capture {
+
+// What X11 cannot do by itself: an image of the screen without some of its windows, and one
+// window's own pixels under whatever covers it. Both read the windows' Composite pixmaps; without
+// a compositing manager a window is redirected for the one read only (on a connection of its own,
+// whose end undoes the redirection), and its repaint is awaited through XDamage.
+class WindowComposer {
+public:
+    WindowComposer(Connection& x, ShmGrabber& grabber, WindowDescriber& describer)
+        : m_x(x), m_grabber(grabber), m_describer(describer) {}
+
+    // Replaces, in `image` (the plain grab of the root rectangle `source`), what the filter's
+    // excluded windows show by what lies beneath them: the kept windows below and the root
+    // background (_XROOTPMAP_ID, black without one). Returns whether anything was excluded.
+    bool leaveOutExcluded(QImage& image, const QRect& source, const ContentFilter& filter);
+
+    // The pixels of the top-level window `top` (a frame or an override-redirect window) inside
+    // the root rectangle `rect`, not what covers it. Unobscured, the screen is read directly.
+    std::expected<QImage, PlatformCaptureError> topLevelImage(xcb_window_t top, const QRect& rect);
+
+    struct TopLevel {
+        xcb_window_t window = 0; // the root's child
+        xcb_window_t client = 0; // the managed window inside it, or the window itself
+        QRect rect;              // root coordinates, border included
+    };
+    // The root's viewable children, bottom to top.
+    std::vector<TopLevel> topLevels();
+
+private:
+    std::expected<QImage, PlatformCaptureError> pixmapImage(xcb_window_t top, const QRect& rect,
+                                                            bool waitForRepaint);
+    std::optional<QImage> rootBackground(const QRect& source);
+
+    Connection& m_x;
+    ShmGrabber& m_grabber;
+    WindowDescriber& m_describer;
+};
+
+} // namespace X11Capture

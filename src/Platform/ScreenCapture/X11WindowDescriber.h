@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ScreenCaptureTypes.h"
+#include "X11CaptureConnection.h"
+
+#include <array>
+#include <optional>
+
+namespace X11Capture {
+
+// What the EWMH window manager and the clients say about windows: titles, classes, PIDs (through
+// X-Resource, else _NET_WM_PID), types, states, frames, the stacking order, and the struts of
+// the panels. Geometry in root pixels.
+class WindowDescriber {
+public:
+    explicit WindowDescriber(Connection& x) : m_x(x) {}
+
+    // Every field of the window as it is now; an empty frame when it is gone.
+    CaptureWindow describe(xcb_window_t w, bool includesShadow = false);
+    // The window's client rectangle in root coordinates.
+    std::optional<QRect> clientRect(xcb_window_t w);
+    // Decorations the window manager draws belong to the frame; client-side shadows do only
+    // when `includesShadow`.
+    QRect visibleFrame(xcb_window_t w, const QRect& client, bool includesShadow);
+    CaptureWindowType windowType(xcb_window_t w);
+
+    // The managed windows, bottom to top (_NET_CLIENT_LIST_STACKING, else the root's children).
+    std::vector<xcb_window_t> clientsBottomToTop();
+    // Open override-redirect popup and dropdown menus, front to back; the window manager lists
+    // none of them.
+    std::vector<xcb_window_t> openMenusTopToBottom();
+    // The root's child that holds `w`: the window manager's frame, or `w` itself.
+    xcb_window_t topLevelAncestor(xcb_window_t w);
+
+    // What panels reserve: every _NET_WM_STRUT_PARTIAL (the older _NET_WM_STRUT as one), 12
+    // values each, and the current desktop's _NET_WORKAREA for when none declares a strut.
+    struct Reservations {
+        std::vector<std::array<uint32_t, 12>> struts;
+        std::optional<QRect> workArea;
+    };
+    Reservations reservations();
+    // A monitor less what the panels reserve on it.
+    QRect workArea(const QRect& monitor, const Reservations& reserved) const;
+
+    std::optional<qint32> pid(xcb_window_t w);
+
+private:
+    QString title(xcb_window_t w);
+
+    Connection& m_x;
+};
+
+} // namespace X11Capture

@@ -133,8 +133,10 @@ QCoro::Task<void> CloudUsageService::fetchUsage(bool forceRefresh) {
         logDebug(category, QStringLiteral("Cloud usage fetch joined in-flight request"),
                  usageContext(*config));
         auto joined = m_inFlight;
-        if (!joined->done)
-            co_await qCoro(joined.get(), &Fetch::finished);
+        if (!joined->done) {
+            auto signalled = qCoro(joined.get(), &Fetch::finished);
+            co_await signalled;
+        }
         co_return;
     }
     m_isLoading = true;
@@ -148,8 +150,10 @@ QCoro::Task<void> CloudUsageService::fetchUsage(bool forceRefresh) {
     m_inFlight = fetch;
     runFetch(QPointer<CloudUsageService>(this), fetch, *config, credentials->first, credentials->second,
              fingerprint);
-    if (!fetch->done)
-        co_await qCoro(fetch.get(), &Fetch::finished);
+    if (!fetch->done) {
+        auto signalled = qCoro(fetch.get(), &Fetch::finished);
+        co_await signalled;
+    }
 }
 
 QCoro::Task<void> CloudUsageService::runFetch(QPointer<CloudUsageService> self, std::shared_ptr<Fetch> fetch,

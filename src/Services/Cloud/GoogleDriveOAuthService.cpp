@@ -354,8 +354,10 @@ GoogleDriveOAuthService::startAuthorization(QString clientId, QString clientSecr
     oauthLog().info(QStringLiteral("Opening authorization URL: %1").arg(url.toString(QUrl::RemoveQuery)));
     m_opener(url);
 
-    if (!attempt->result)
-        co_await qCoro(attempt, &Attempt::done);
+    if (!attempt->result) {
+        auto signalled = qCoro(attempt, &Attempt::done);
+        co_await signalled;
+    }
     CloudResult<QString> code = *attempt->result;
     const bool current = m_attempt == attempt;
     if (current)

@@ -119,8 +119,10 @@ QCoro::Task<CloudResult<QString>> ZelkCloudDeviceIdentity::renewToken(QString re
 }
 
 QCoro::Task<CloudResult<QString>> ZelkCloudDeviceIdentity::wait(std::shared_ptr<Registration> registration) {
-    if (!registration->result)
-        co_await qCoro(registration.get(), &Registration::finished);
+    if (!registration->result) {
+        auto signalled = qCoro(registration.get(), &Registration::finished);
+        co_await signalled;
+    }
     // Every waiter gets its own copy; QCoro would move the shared result out of the first one.
     CloudResult<QString> result = *registration->result;
     co_return result;

@@ -16,6 +16,8 @@ struct URLRequest {
     QByteArray httpBody;
     // Longest quiet spell (no bytes moving either way) before the exchange fails as timed out.
     std::chrono::milliseconds timeoutInterval{60'000};
+    // False hands a redirect back as the 3xx answer it is, with nothing sent to its target.
+    bool followsRedirects = true;
 
     URLRequest() = default;
     explicit URLRequest(QUrl u) : url(std::move(u)) {}

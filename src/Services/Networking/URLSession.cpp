@@ -87,6 +87,9 @@ QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, QIODevice* bo
         qrequest.setRawHeader(name, value);
     // Timeouts are ours (below), so that they can be told apart from a cancellation.
     qrequest.setTransferTimeout(0);
+    if (!request.followsRedirects)
+        qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                              QNetworkRequest::ManualRedirectPolicy);
 
     const QByteArray method = request.httpMethod;
     QNetworkReply* raw = nullptr;

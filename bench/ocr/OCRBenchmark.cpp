@@ -1,0 +1,134 @@
+// Character error rate and time per image of our on-device recognition and of the tesseract
+// command line with its plain settings (the image's language, automatic page segmentation), over
+// the fixtures that scripts/generate-ocr-fixtures wrote into $ZR_OCR_FIXTURES.
+#include "OCRFixtures.h"
+#include "Platform/TextRecognition/TesseractTextRecognizer.h"
+#include "Services/Media/OCR/OCRService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+QList<OCRFixtures::Fixture> g_fixtures;
+QString g_folder;
+
+QString cliLanguages(const QString& language) {
+    static const std::map<QString, QString> names{{"en", "eng"},
+                                                  {"vi", "vie+eng"},
+                                                  {"es", "spa+eng"},
+                                                  {"ja", "jpn+eng"},
+                                                  {"ko", "kor+eng"},
+                                                  {"ru", "rus+eng"},
+                                                  {"fr", "fra+eng"},
+                                                  {"de", "deu+eng"},
+                                                  {"zh-Hans", "chi_sim+eng"},
+                                                  {"zh-Hant", "chi_tra+eng"}};
+    return names.at(language);
+}
+
+struct Totals {
+    double cer = 0;
+    double seconds = 0;
+    std::map<QString, std::pair<double, int>> byKind; // "menu" -> (cer sum, count)
+};
+
+QString kind(const OCRFixtures::Fixture& f) {
+    return f.name.section(u'-', -2, -2);
+}
+
+void report(benchmark::State& state, const Totals& totals, const char* label) {
+    const double n = double(g_fixtures.size());
+    state.counters["cer"] = totals.cer / n;
+    state.counters["ms_per_image"] = 1000 * totals.seconds / n;
+    std::fprintf(stderr, "%s: CER %.4f, %.1f ms per image over %d images;", label, totals.cer / n,
+                 1000 * totals.seconds / n, int(n));
+    for (const auto& [k, v] : totals.byKind)
+        std::fprintf(stderr, " %s %.4f", qPrintable(k), v.first / v.second);
+    std::fprintf(stderr, "\n");
+}
+
+void BM_OurEngine(benchmark::State& state) {
+    TesseractTextRecognizer recognizer;
+    OCRService service({&recognizer, nullptr, nullptr, nullptr});
+    auto request = [](const OCRFixtures::Fixture& f) {
+        return OCRRequest(f.image, f.language,
+                          kind(f) == u"code" ? OCRContentType::code : OCRContentType::interfaceText);
+    };
+    // Engines load once per process in the application too: warm them up outside the timing.
+    for (const auto& f : g_fixtures)
+        if (f.name.endsWith(QStringLiteral("-menu-light")) || kind(f) == u"code")
+            (void)service.recognizeWithVisionNow(request(f));
+    for (auto _ : state) {
+        Totals totals;
+        for (const auto& f : g_fixtures) {
+            QElapsedTimer timer;
+            timer.start();
+            const auto result = service.recognizeWithVisionNow(request(f));
+            totals.seconds += timer.nsecsElapsed() / 1e9;
+            const double cer = OCRFixtures::characterErrorRate(result ? result->text : QString(), f.truth);
+            totals.cer += cer;
+            auto& k = totals.byKind[kind(f)];
+            k.first += cer;
+            ++k.second;
+            if (qEnvironmentVariableIsSet("ZR_OCR_VERBOSE"))
+                std::fprintf(stderr, "ours %s %.3f\n%s\n", qPrintable(f.name), cer,
+                             qPrintable(result ? result->text : QString()));
+        }
+        report(state, totals, "ours");
+    }
+}
+
+void BM_TesseractCLI(benchmark::State& state) {
+    for (auto _ : state) {
+        Totals totals;
+        for (const auto& f : g_fixtures) {
+            QElapsedTimer timer;
+            timer.start();
+            QProcess tesseract;
+            tesseract.start(QStringLiteral("tesseract"),
+                            {QDir(g_folder).filePath(f.name + QStringLiteral(".png")),
+                             QStringLiteral("stdout"), QStringLiteral("-l"), cliLanguages(f.language),
+                             QStringLiteral("--psm"), QStringLiteral("3")});
+            tesseract.waitForFinished(120'000);
+            const QString text = QString::fromUtf8(tesseract.readAllStandardOutput());
+            totals.seconds += timer.nsecsElapsed() / 1e9;
+            const double cer = OCRFixtures::characterErrorRate(text, f.truth);
+            totals.cer += cer;
+            auto& k = totals.byKind[kind(f)];
+            k.first += cer;
+            ++k.second;
+            if (qEnvironmentVariableIsSet("ZR_OCR_VERBOSE"))
+                std::fprintf(stderr, "cli %s %.3f\n%s\n", qPrintable(f.name), cer, qPrintable(text));
+        }
+        report(state, totals, "tesseract command line");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    g_folder = qEnvironmentVariable("ZR_OCR_FIXTURES");
+    g_fixtures = OCRFixtures::read(g_folder);
+    if (const QString only = qEnvironmentVariable("ZR_OCR_ONLY"); !only.isEmpty())
+        g_fixtures.removeIf([&](const auto& f) { return !f.name.contains(only); });
+    if (g_fixtures.isEmpty()) {
+        std::fprintf(stderr, "no fixtures in $ZR_OCR_FIXTURES (%s): run scripts/generate-ocr-fixtures\n",
+                     qPrintable(g_folder));
+        return 1;
+    }
+    benchmark::RegisterBenchmark("BM_OurEngine", BM_OurEngine)->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("BM_TesseractCLI", BM_TesseractCLI)->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

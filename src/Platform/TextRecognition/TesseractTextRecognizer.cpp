@@ -1,0 +1,310 @@
+#include "TesseractTextRecognizer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <map>
+#include <memory>
+#include <omp.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+namespace {
+
+std::atomic<TextRecognizer*> g_override{nullptr};
+
+QString systemDataPath() {
+    const QByteArray prefix = qgetenv("TESSDATA_PREFIX");
+    if (!prefix.isEmpty())
+        return QString::fromLocal8Bit(prefix);
+    for (const char* path : {"/usr/share/tesseract-ocr/5/tessdata", "/usr/share/tesseract-ocr/4.00/tessdata",
+                             "/usr/share/tessdata"})
+        if (QFileInfo::exists(QString::fromLatin1(path)))
+            return QString::fromLatin1(path);
+    return {};
+}
+
+// The custom words of a configuration as a user-words file; its name follows its content.
+QString userWordsFile(const QStringList& words) {
+    QStringList lines;
+    for (const QString& phrase : words)
+        for (const QString& word : phrase.split(u' ', Qt::SkipEmptyParts))
+            if (!lines.contains(word))
+                lines.append(word);
+    const QByteArray content = lines.join(u'\n').toUtf8() + '\n';
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/text-recognition");
+    const QString path =
+        folder + QStringLiteral("/words-") +
+        QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex().left(16)) +
+        QStringLiteral(".txt");
+    if (QFileInfo::exists(path))
+        return path;
+    QDir().mkpath(folder);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        return {};
+    return path;
+}
+
+struct Engine {
+    tesseract::TessBaseAPI api;
+    bool ready = false;
+};
+
+// Engines of this thread, by data path, languages, words and dictionary use.
+std::map<QString, std::unique_ptr<Engine>>& threadEngines() {
+    thread_local std::map<QString, std::unique_ptr<Engine>> engines;
+    return engines;
+}
+
+Engine* engineFor(const QString& dataPath, const QString& languages, const QStringList& words,
+                  bool correction) {
+    const QString key =
+        dataPath + u'|' + languages + u'|' + words.join(u'\x1f') + u'|' + (correction ? u'1' : u'0');
+    auto& engines = threadEngines();
+    auto found = engines.find(key);
+    if (found != engines.end())
+        return found->second->ready ? found->second.get() : nullptr;
+
+    auto engine = std::make_unique<Engine>();
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    if (!correction) {
+        names.insert(names.end(), {"load_system_dawg", "load_freq_dawg"});
+        values.insert(values.end(), {"0", "0"});
+    }
+    if (!words.isEmpty()) {
+        const QString file = userWordsFile(words);
+        if (!file.isEmpty()) {
+            names.emplace_back("user_words_file");
+            values.emplace_back(file.toStdString());
+        }
+    }
+    const std::string path = dataPath.toStdString();
+    const std::string langs = languages.toStdString();
+    engine->ready = engine->api.Init(path.c_str(), langs.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0,
+                                     &names, &values, false) == 0;
+    if (engine->ready) {
+        // Keeps the spacing of aligned columns and code.
+        engine->api.SetVariable("preserve_interword_spaces", "1");
+        engine->api.SetVariable("debug_file", "/dev/null");
+    }
+    Engine* result = engine->ready ? engine.get() : nullptr;
+    engines.emplace(key, std::move(engine));
+    return result;
+}
+
+QImage preparedImage(const QImage& image) {
+    QImage gray;
+    if (image.hasAlphaChannel()) {
+        // Transparent pixels read as the white of a page.
+        QImage flattened(image.size(), QImage::Format_RGB32);
+        flattened.fill(Qt::white);
+        QPainter painter(&flattened);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        gray = flattened.convertToFormat(QImage::Format_Grayscale8);
+    } else {
+        gray = image.convertToFormat(QImage::Format_Grayscale8);
+    }
+    const qint64 scaledPixels = qint64(gray.width()) * gray.height() *
+                                TesseractTextRecognizer::upscaleFactor *
+                                TesseractTextRecognizer::upscaleFactor;
+    if (scaledPixels <= TesseractTextRecognizer::maximumScaledPixels)
+        gray = gray.scaled(gray.size() * TesseractTextRecognizer::upscaleFactor, Qt::IgnoreAspectRatio,
+                           Qt::SmoothTransformation);
+    return gray;
+}
+
+bool cancelRequested(void* flag, int) {
+    return static_cast<const std::atomic_bool*>(flag)->load();
+}
+
+// The language of the script orientation-and-script detection finds, or nothing.
+std::optional<QString> detectedScriptLanguage(const QString& dataPath, const QImage& gray) {
+    Engine* osd = nullptr;
+    {
+        const QString key = dataPath + QStringLiteral("|osd");
+        auto& engines = threadEngines();
+        auto found = engines.find(key);
+        if (found == engines.end()) {
+            auto engine = std::make_unique<Engine>();
+            const std::string path = dataPath.toStdString();
+            engine->ready = engine->api.Init(path.c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) == 0;
+            if (engine->ready) {
+                engine->api.SetPageSegMode(tesseract::PSM_OSD_ONLY);
+                engine->api.SetVariable("debug_file", "/dev/null");
+            }
+            found = engines.emplace(key, std::move(engine)).first;
+        }
+        osd = found->second->ready ? found->second.get() : nullptr;
+    }
+    if (!osd)
+        return std::nullopt;
+    osd->api.SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
+    osd->api.SetSourceResolution(300);
+    int degrees = 0;
+    float orientationConfidence = 0;
+    const char* script = nullptr;
+    float scriptConfidence = 0;
+    const bool detected =
+        osd->api.DetectOrientationScript(&degrees, &orientationConfidence, &script, &scriptConfidence);
+    osd->api.Clear();
+    if (!detected || !script || scriptConfidence < 1.0f)
+        return std::nullopt;
+    const QString name = QString::fromLatin1(script);
+    if (name == u"Han")
+        return QStringLiteral("chi_sim");
+    if (name == u"Japanese" || name == u"Katakana" || name == u"Hiragana")
+        return QStringLiteral("jpn");
+    if (name == u"Hangul")
+        return QStringLiteral("kor");
+    if (name == u"Cyrillic")
+        return QStringLiteral("rus");
+    return std::nullopt;
+}
+
+} // namespace
+
+QString TextRecognizerError::localizedDescription() const {
+    switch (code) {
+    case Code::engineUnavailable:
+        return QStringLiteral("The text recognition engine is not available") +
+               (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + u')');
+    case Code::invalidImage:
+        return QStringLiteral("The image cannot be read");
+    case Code::cancelled:
+        return QStringLiteral("The recognition was cancelled");
+    case Code::failed:
+        return detail.isEmpty() ? QStringLiteral("The text recognition failed") : detail;
+    }
+    return {};
+}
+
+TextRecognizer& TextRecognizer::shared() {
+    if (TextRecognizer* recognizer = g_override.load())
+        return *recognizer;
+    static TesseractTextRecognizer recognizer;
+    return recognizer;
+}
+
+void TextRecognizer::setSharedOverride(TextRecognizer* recognizer) {
+    g_override.store(recognizer);
+}
+
+TesseractTextRecognizer::TesseractTextRecognizer(QString dataPath)
+    : m_dataPath(dataPath.isEmpty() ? systemDataPath() : std::move(dataPath)) {}
+
+std::optional<QString> TesseractTextRecognizer::traineddataName(const QString& tag) {
+    static const std::map<QString, QString> names{
+        {QStringLiteral("en-US"), QStringLiteral("eng")},
+        {QStringLiteral("vi-VT"), QStringLiteral("vie")},
+        {QStringLiteral("es-ES"), QStringLiteral("spa")},
+        {QStringLiteral("ru-RU"), QStringLiteral("rus")},
+        {QStringLiteral("fr-FR"), QStringLiteral("fra")},
+        {QStringLiteral("de-DE"), QStringLiteral("deu")},
+        {QStringLiteral("ja-JP"), QStringLiteral("jpn")},
+        {QStringLiteral("ko-KR"), QStringLiteral("kor")},
+        {QStringLiteral("zh-Hans"), QStringLiteral("chi_sim")},
+        {QStringLiteral("zh-Hant"), QStringLiteral("chi_tra")},
+    };
+    const auto found = names.find(tag);
+    if (found == names.end())
+        return std::nullopt;
+    return found->second;
+}
+
+QStringList TesseractTextRecognizer::tesseractLanguages(const QStringList& tags) const {
+    QStringList languages;
+    for (const QString& tag : tags) {
+        const auto name = traineddataName(tag);
+        if (name && !languages.contains(*name) &&
+            QFileInfo::exists(m_dataPath + u'/' + *name + QStringLiteral(".traineddata")))
+            languages.append(*name);
+    }
+    return languages;
+}
+
+std::expected<QList<RecognizedTextObservation>, TextRecognizerError>
+TesseractTextRecognizer::recognize(const QImage& image, const TextRecognitionConfiguration& configuration,
+                                   const std::atomic_bool* cancel) {
+    if (image.isNull() || image.width() < 1 || image.height() < 1)
+        return std::unexpected(TextRecognizerError{TextRecognizerError::Code::invalidImage, {}});
+    // Passes already run on a pool thread each; OpenMP threads inside one pass only compete with them.
+    omp_set_num_threads(1);
+
+    const QImage gray = preparedImage(image);
+    QStringList languages = tesseractLanguages(configuration.recognitionLanguages);
+    if (languages.isEmpty()) {
+        languages = tesseractLanguages({QStringLiteral("en-US")});
+        if (configuration.automaticallyDetectsLanguage && configuration.recognitionLanguages.isEmpty())
+            if (const auto detected = detectedScriptLanguage(m_dataPath, gray);
+                detected && QFileInfo::exists(m_dataPath + u'/' + *detected + QStringLiteral(".traineddata")))
+                languages.prepend(*detected);
+    }
+    if (languages.isEmpty())
+        return std::unexpected(TextRecognizerError{TextRecognizerError::Code::engineUnavailable,
+                                                   QStringLiteral("no traineddata in ") + m_dataPath});
+
+    Engine* engine = engineFor(m_dataPath, languages.join(u'+'), configuration.customWords,
+                               configuration.usesLanguageCorrection);
+    if (!engine)
+        return std::unexpected(
+            TextRecognizerError{TextRecognizerError::Code::engineUnavailable, languages.join(u'+')});
+    tesseract::TessBaseAPI& api = engine->api;
+    api.SetPageSegMode(configuration.layout == TextRecognitionConfiguration::Layout::singleBlock
+                           ? tesseract::PSM_SINGLE_BLOCK
+                           : tesseract::PSM_AUTO);
+    api.SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
+    api.SetSourceResolution(300);
+
+    tesseract::ETEXT_DESC monitor;
+    if (cancel) {
+        monitor.cancel = &cancelRequested;
+        monitor.cancel_this = const_cast<std::atomic_bool*>(cancel);
+    }
+    const int status = api.Recognize(&monitor);
+    if (cancel && cancel->load()) {
+        api.Clear();
+        return std::unexpected(TextRecognizerError{TextRecognizerError::Code::cancelled, {}});
+    }
+    if (status != 0) {
+        api.Clear();
+        return std::unexpected(TextRecognizerError{TextRecognizerError::Code::failed, {}});
+    }
+
+    QList<RecognizedTextObservation> observations;
+    const double width = gray.width();
+    const double height = gray.height();
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (it) {
+        do {
+            if (it->Empty(tesseract::RIL_TEXTLINE))
+                continue;
+            std::unique_ptr<char[]> raw(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            if (!raw)
+                continue;
+            QString text = QString::fromUtf8(raw.get());
+            while (text.endsWith(u'\n'))
+                text.chop(1);
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                continue;
+            const double boxHeight = (bottom - top) / height;
+            if (configuration.minimumTextHeight && boxHeight < *configuration.minimumTextHeight)
+                continue;
+            const float confidence = std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f);
+            observations.append(RecognizedTextObservation{
+                {RecognizedTextCandidate{text, confidence}},
+                QRectF(left / width, 1.0 - bottom / height, (right - left) / width, boxHeight)});
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+    }
+    api.Clear();
+    return observations;
+}

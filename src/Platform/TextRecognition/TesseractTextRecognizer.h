@@ -1,0 +1,44 @@
+#pragma once
+
+#include "TextRecognizer.h"
+
+// Text recognition through Tesseract 5 with the traineddata of Debian's packages.
+//
+// How a configuration becomes Tesseract settings:
+// | setting                       | Tesseract                                                          |
+// |-------------------------------|--------------------------------------------------------------------|
+// | recognitionLanguages          | traineddata joined by "+": en-US eng, vi-VT vie, es-ES spa, ru-RU  |
+// |                               | rus, fr-FR fra, de-DE deu, ja-JP jpn, ko-KR kor, zh-Hans chi_sim,  |
+// |                               | zh-Hant chi_tra; an empty list reads "eng"                          |
+// | automaticallyDetectsLanguage  | with an empty list: the script found by orientation-and-script     |
+// |                               | detection adds its language ahead of "eng"                         |
+// | customWords                   | a user-words file, one word per line                               |
+// | usesLanguageCorrection false  | no system or frequent-word dictionaries                             |
+// | layout automatic/singleBlock  | page segmentation 3 (automatic) / 6 (one uniform block)            |
+// | minimumTextHeight             | lines lower than this fraction of the image height are dropped      |
+//
+// Screens are 1:1 on X11 and interface text is small, so images are scaled up before recognition
+// (the boxes are normalised, so nothing needs mapping back). One engine per configuration and
+// thread: an engine is not thread-safe and loading one takes a while.
+class TesseractTextRecognizer final : public TextRecognizer {
+public:
+    // Images are scaled by this factor while their scaled size stays within maximumScaledPixels.
+    static constexpr int upscaleFactor = 3;
+    static constexpr qint64 maximumScaledPixels = 24'000'000;
+
+    // `dataPath`: the tessdata folder; empty for $TESSDATA_PREFIX or the system's.
+    explicit TesseractTextRecognizer(QString dataPath = {});
+
+    std::expected<QList<RecognizedTextObservation>, TextRecognizerError>
+    recognize(const QImage& image, const TextRecognitionConfiguration& configuration,
+              const std::atomic_bool* cancel = nullptr) override;
+
+    // The traineddata names a configuration reads, in priority order, of those installed.
+    QStringList tesseractLanguages(const QStringList& tags) const;
+    static std::optional<QString> traineddataName(const QString& tag);
+
+    QString dataPath() const { return m_dataPath; }
+
+private:
+    QString m_dataPath;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// Finds links in recognized text. What counts as a link:
+// - a scheme followed by "://" and a host ("https://example.com/a", "ftp://host");
+// - a bare domain: dot-separated labels ending in a known top-level domain, or beginning with
+//   "www.", with an optional port, path, query and fragment ("example.com/docs"); it reads as http;
+// - a mail address ("name@example.com"), as a mailto link.
+// A link never starts inside a word, and loses trailing sentence punctuation (".", ",", ";", ":",
+// "!", "?", quotes) and closing brackets that it does not open itself, so "(see example.com)."
+// gives "http://example.com" while "https://en.wikipedia.org/wiki/Qt_(software)" keeps its ")".
+namespace OCRLinkDetector {
+
+// Every link of the text in text order, repeats included.
+QList<QUrl> allLinks(const QString& text);
+
+// At most `limit` distinct http and https links with a host, in text order. Links that differ
+// only in the letter case of scheme or host, or in one trailing slash, count as one.
+QList<QUrl> detectWebLinks(const QString& text, int limit);
+
+// The link as shown on screen: without its "https://" or "http://" prefix (any letter case) and
+// without one trailing slash.
+QString displayString(const QUrl& url);
+
+} // namespace OCRLinkDetector

@@ -1,0 +1,10 @@
+#include "OCRProvider.h"
+
+QString localizedDescription(const OCRProviderError& error) {
+    return std::visit([](const auto& e) { return e.localizedDescription(); }, error);
+}
+
+bool isNoTextFound(const OCRProviderError& error) {
+    const auto* ocr = std::get_if<OCRError>(&error);
+    return ocr && ocr->kind == OCRError::Kind::noTextFound;
+}

@@ -1,0 +1,102 @@
+#include "Platform/TextRecognition/TesseractTextRecognizer.h"
+#include "Services/Media/OCR/OCRService.h"
+#include "support/RecordingLogger.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Interface text as a 1× screen shows it: 13-pixel type, one line per entry.
+QImage render(const QStringList& lines, bool dark = false,
+              const QString& family = QStringLiteral("DejaVu Sans")) {
+    QFont font(family);
+    font.setPixelSize(13);
+    const QFontMetrics metrics(font);
+    int width = 0;
+    for (const auto& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    QImage image(width + 40, metrics.lineSpacing() * int(lines.size()) * 3 / 2 + 30, QImage::Format_RGB32);
+    image.fill(dark ? QColor(0x1e, 0x1e, 0x20) : QColor(Qt::white));
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(dark ? QColor(0xe8, 0xe8, 0xea) : QColor(0x20, 0x20, 0x20));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter.drawText(20, 15 + metrics.ascent() + int(i) * metrics.lineSpacing() * 3 / 2, lines[i]);
+    painter.end();
+    return image;
+}
+
+TextRecognitionConfiguration english() {
+    TextRecognitionConfiguration configuration;
+    configuration.recognitionLanguages = {QStringLiteral("en-US")};
+    return configuration;
+}
+
+} // namespace
+
+TEST(TesseractTextRecognizerTest, ReadsSmallInterfaceTextWithNormalisedBoxes) {
+    TesseractTextRecognizer recognizer;
+    const QImage image = render({QStringLiteral("Copy to Clipboard"), QStringLiteral("Save As...")});
+    const auto lines = recognizer.recognize(image, english());
+    ASSERT_TRUE(lines) << lines.error().localizedDescription().toStdString();
+    ASSERT_EQ(lines->size(), 2);
+    EXPECT_EQ(lines->at(0).candidates.front().string, QStringLiteral("Copy to Clipboard"));
+    EXPECT_GT(lines->at(0).candidates.front().confidence, 0.8f);
+    // y upwards: the first line sits higher; boxes stay inside the unit square.
+    const QRectF first = lines->at(0).boundingBox;
+    const QRectF second = lines->at(1).boundingBox;
+    EXPECT_GT(first.center().y(), second.center().y());
+    EXPECT_GT(first.left(), 0.0);
+    EXPECT_LT(first.right(), 1.0);
+    EXPECT_NEAR(first.left(), 20.0 / image.width(), 0.03);
+}
+
+TEST(TesseractTextRecognizerTest, LanguagesDetectionAndCancellation) {
+    TesseractTextRecognizer recognizer;
+    EXPECT_EQ(recognizer.tesseractLanguages(
+                  {QStringLiteral("vi-VT"), QStringLiteral("en-US"), QStringLiteral("xx")}),
+              (QStringList{"vie", "eng"}));
+    EXPECT_EQ(TesseractTextRecognizer::traineddataName(QStringLiteral("zh-Hant")), QStringLiteral("chi_tra"));
+
+    TextRecognitionConfiguration german;
+    german.recognitionLanguages = {QStringLiteral("de-DE"), QStringLiteral("en-US")};
+    const auto umlauts = recognizer.recognize(render({QString::fromUtf8("Größe und Überschriften")}), german);
+    ASSERT_TRUE(umlauts);
+    ASSERT_FALSE(umlauts->isEmpty());
+    EXPECT_EQ(umlauts->front().candidates.front().string, QString::fromUtf8("Größe und Überschriften"));
+
+    const std::atomic_bool cancelled = true;
+    const auto stopped = recognizer.recognize(render({QStringLiteral("Preferences")}), english(), &cancelled);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().code, TextRecognizerError::Code::cancelled);
+
+    EXPECT_EQ(recognizer.recognize(QImage(), english()).error().code,
+              TextRecognizerError::Code::invalidImage);
+    TesseractTextRecognizer missing(QStringLiteral("/nonexistent"));
+    EXPECT_EQ(missing.recognize(render({QStringLiteral("x")}), english()).error().code,
+              TextRecognizerError::Code::engineUnavailable);
+}
+
+TEST(TesseractTextRecognizerTest, TheServiceReadsLightDarkAndJapaneseScreens) {
+    RecordingLogger logger;
+    TesseractTextRecognizer recognizer;
+    OCRService service({&recognizer, nullptr, nullptr, nullptr});
+    const QStringList menu{QStringLiteral("New Capture"), QStringLiteral("Open Recent"),
+                           QStringLiteral("Preferences")};
+    for (const bool dark : {false, true}) {
+        const auto result = service.recognizeWithVisionNow(
+            OCRRequest(render(menu, dark), QStringLiteral("en"), OCRContentType::interfaceText));
+        ASSERT_TRUE(result) << dark;
+        // Menu rows stand further apart than a paragraph's lines: one paragraph each.
+        EXPECT_EQ(result->text, menu.join(QStringLiteral("\n\n"))) << dark;
+        EXPECT_EQ(result->lines.size(), 3) << dark;
+    }
+    const QStringList japanese{QString::fromUtf8("環境設定"), QString::fromUtf8("クリップボードにコピー")};
+    const auto result = service.recognizeWithVisionNow(
+        OCRRequest(render(japanese, false, QStringLiteral("WenQuanYi Micro Hei")), QStringLiteral("ja"),
+                   OCRContentType::interfaceText));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->profileID, QStringLiteral("japanese-interface"));
+    EXPECT_EQ(result->text, japanese.join(QStringLiteral("\n\n")));
+}

@@ -89,6 +89,11 @@ struct XcbGlobalHotkeys::Private {
             xcb_ungrab_key(connection, grab.keycode, root, grab.modifiers | lock);
     }
 
+    // A round trip, so that keys given back are free for other clients when this returns.
+    void sync() {
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+
     // Grabs every lock variant; on the first refusal undoes the variants made and returns its error code.
     int grabAll(const Grab& grab) {
         const auto variants = lockVariants();
@@ -100,7 +105,7 @@ struct XcbGlobalHotkeys::Private {
                 const int code = error->error_code;
                 std::free(error);
                 ungrab(grab, made);
-                xcb_flush(connection);
+                sync();
                 return code;
             }
             made.push_back(lock);
@@ -184,7 +189,7 @@ void XcbGlobalHotkeys::unregisterHotkey(std::uint32_t id) {
     if (it == d->registrations.end())
         return;
     d->ungrab(it->second, d->lockVariants());
-    xcb_flush(d->connection);
+    d->sync();
     d->registrations.erase(it);
 }
 
@@ -198,7 +203,7 @@ bool XcbGlobalHotkeys::isHeldByAnotherClient(const ShortcutConfig& shortcut) {
     if (const int error = d->grabAll(*grab))
         return error == XCB_ACCESS;
     d->ungrab(*grab, d->lockVariants());
-    xcb_flush(d->connection);
+    d->sync();
     return false;
 }
 
@@ -217,15 +222,7 @@ void XcbGlobalHotkeys::readEvents() {
         } else if (type == XCB_KEY_RELEASE) {
             d->pressedKeys.erase(reinterpret_cast<xcb_key_release_event_t*>(event)->detail);
         } else if (type == XCB_MAPPING_NOTIFY) {
-            // Num Lock or Scroll Lock may sit on another modifier now: the grabs made with the old
-            // lock variants would miss presses with the new ones. Give them back and grab again.
-            const auto oldVariants = d->lockVariants();
-            for (const auto& [id, grab] : d->registrations)
-                d->ungrab(grab, oldVariants);
             d->readLockMasks();
-            for (const auto& [id, grab] : d->registrations)
-                d->grabAll(grab);
-            xcb_flush(d->connection);
         }
         std::free(event);
     }

@@ -9,6 +9,10 @@ namespace {
 
 using P = PreferencesTab;
 using Stack = QList<PreferencesTab>;
+// Qt 6.4 compares two empty lists through memcmp on null data, which UBSan rejects.
+std::vector<PreferencesTab> items(const Stack& stack) {
+    return {stack.begin(), stack.end()};
+}
 
 class PreferencesNavigationTest : public ::testing::Test {
 protected:
@@ -46,8 +50,8 @@ TEST_F(PreferencesNavigationTest, SelectBackAndForwardWalkTheHistory) {
     for (const Step& s : steps) {
         s.act();
         EXPECT_EQ(nav.selectedTab(), s.selected) << "step " << i;
-        EXPECT_EQ(nav.backStack(), s.back) << "step " << i;
-        EXPECT_EQ(nav.forwardStack(), s.forward) << "step " << i;
+        EXPECT_EQ(items(nav.backStack()), items(s.back)) << "step " << i;
+        EXPECT_EQ(items(nav.forwardStack()), items(s.forward)) << "step " << i;
         EXPECT_EQ(stored(), QVariant(toRaw(s.selected))) << "step " << i;
         ++i;
     }

@@ -106,7 +106,7 @@ TEST_F(ValidationTest, DesktopConflictsWhenNothingCanBeRead) {
         EXPECT_EQ(
             service.validateGlobalShortcut(ShortcutConfig{108, 0}, kind),
             Decision::allowed(warn("Matches Shortcut Taken by Another Application. The desktop may win.")))
-            << toRaw(kind);
+            << toRaw(kind).toStdString();
     EXPECT_TRUE(logger.contains("All methods failed to read the desktop's screenshot shortcuts"));
     logger.clear();
     EXPECT_EQ(service.validateGlobalShortcut(ShortcutConfig{108, 0}, K::annotate), Decision::allowed());

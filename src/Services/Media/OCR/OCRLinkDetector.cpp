@@ -203,7 +203,7 @@ QList<QUrl> detectWebLinks(const QString& text, int limit) {
 QString displayString(const QUrl& url) {
     QString text = url.toString(QUrl::FullyEncoded);
     const QString lower = text.toLower();
-    for (const QString prefix : {QStringLiteral("https://"), QStringLiteral("http://")}) {
+    for (const QString& prefix : {QStringLiteral("https://"), QStringLiteral("http://")}) {
         if (lower.startsWith(prefix)) {
             text.remove(0, prefix.size());
             break;

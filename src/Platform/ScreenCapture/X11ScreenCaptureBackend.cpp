@@ -2,7 +2,7 @@
 
 #include "ScreenCaptureAccess.h"
 
-#include "Platform/WindowSystem/DisplayDirectory.h"
+#include "Platform/X11/XcbRandr.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -195,9 +195,9 @@ struct X11ScreenCaptureBackend::Impl {
         std::vector<CaptureDisplay> out;
         if (!c || !screen)
             return out;
-        for (const DisplayDirectory::Display& m : DisplayDirectory::randrMonitors(c, screenNumber)) {
+        for (const RandrMonitor& m : XcbRandr::monitors(c, screenNumber)) {
             CaptureDisplay d;
-            d.displayID = m.displayID;
+            d.displayID = m.id;
             d.name = m.name;
             d.frame = m.frame;
             d.isPrimary = m.isPrimary;

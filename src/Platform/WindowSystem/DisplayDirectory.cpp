@@ -1,37 +1,23 @@
 #include "DisplayDirectory.h"
 
-#include "Platform/X11/XcbRandr.h"
-
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
+#include "Platform/Foundation/InstalledFacility.h"
 
 namespace {
 
-DisplayDirectory* g_override = nullptr;
-
-class X11DisplayDirectory : public DisplayDirectory {
+class NoDisplayDirectory final : public DisplayDirectory {
 public:
-    std::vector<Display> displays() const override {
-        auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        xcb_connection_t* c = native ? native->connection() : nullptr;
-        std::vector<Display> out;
-        if (!c)
-            return out;
-        for (const RandrMonitor& m : XcbRandr::monitors(c, 0))
-            out.push_back(Display{m.name, m.id, m.isPrimary, m.frame});
-        return out;
-    }
+    std::vector<Display> displays() const override { return {}; }
 };
 
 } // namespace
 
 DisplayDirectory& DisplayDirectory::system() {
-    if (g_override)
-        return *g_override;
-    static X11DisplayDirectory directory;
-    return directory;
+    if (auto* directory = InstalledFacility<DisplayDirectory>::get())
+        return *directory;
+    static NoDisplayDirectory none;
+    return none;
 }
 
 void DisplayDirectory::setSystemOverride(DisplayDirectory* directory) {
-    g_override = directory;
+    InstalledFacility<DisplayDirectory>::install(directory);
 }

@@ -22,8 +22,8 @@ public:
     // Primary first. Empty when no display can be reached.
     virtual std::vector<Display> displays() const = 0;
 
-    // The X server's list (the application's connection).
+    // The list the application installed (the window system's); an empty one until then. Tests
+    // install a double; nullptr removes it.
     static DisplayDirectory& system();
-    // Tests put a double in place of the system's list; nullptr restores it.
     static void setSystemOverride(DisplayDirectory* directory);
 };

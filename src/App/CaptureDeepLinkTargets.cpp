@@ -6,7 +6,6 @@
 #include "Features/Shortcuts/ShortcutOverlayManager.h"
 #include "Features/Shortcuts/ShortcutOverlayView.h"
 #include "Features/Shortcuts/ShortcutOwners.h"
-#include "Platform/Keyboard/XInputKeyEventMonitor.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 
@@ -52,15 +51,13 @@ void CaptureDeepLinkTargets::openPreferencesWindow(std::optional<PreferencesTab>
 }
 
 void CaptureDeepLinkTargets::toggleShortcutList() {
-    // The cheat sheet keeps its own key monitor: stopping a shared one would stop the hot keys' too.
-    static auto* monitor = new XInputKeyEventMonitor;
     static auto* owners = new DefaultShortcutOwners;
     static auto* overlay = new ShortcutOverlayManager(ShortcutOverlayManager::Dependencies{
         [] {
             return ShortcutOverlayContentBuilder::buildSections(KeyboardShortcutManager::shared(), *owners);
         },
         [] { return false; }, // no recording runs in this build
-        [] { AppStatusBarController::shared().openPreferencesWindow(PreferencesTab::shortcuts); }, monitor,
-        [] { return WindowSystem::hasCompositingManager(); }});
+        [] { AppStatusBarController::shared().openPreferencesWindow(PreferencesTab::shortcuts); },
+        m_cheatSheetKeys, [] { return WindowSystem::hasCompositingManager(); }});
     overlay->toggle();
 }

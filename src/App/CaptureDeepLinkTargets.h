@@ -2,13 +2,17 @@
 
 #include "DeepLinkTargets.h"
 
+class KeyEventMonitor;
 class ScreenCaptureViewModel;
 
 // The URL routes and menus reach the capture modes through the capture view model; the other
 // owners stay unbuilt until their features exist.
 class CaptureDeepLinkTargets : public UnbuiltDeepLinkTargets {
 public:
-    explicit CaptureDeepLinkTargets(ScreenCaptureViewModel& viewModel) : m_viewModel(viewModel) {}
+    // `cheatSheetKeys` is the cheat sheet's own key monitor (stopping a shared one would stop the
+    // hot keys' too); null: the cheat sheet does not see keys typed in other applications.
+    CaptureDeepLinkTargets(ScreenCaptureViewModel& viewModel, KeyEventMonitor* cheatSheetKeys)
+        : m_viewModel(viewModel), m_cheatSheetKeys(cheatSheetKeys) {}
 
     void captureFullscreen() override;
     void captureArea() override;
@@ -27,4 +31,5 @@ public:
 
 private:
     ScreenCaptureViewModel& m_viewModel;
+    KeyEventMonitor* m_cheatSheetKeys;
 };

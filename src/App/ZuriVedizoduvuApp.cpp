@@ -10,7 +10,8 @@
 #include "Features/Preferences/QuorPreferenceDefaults.h"
 #include "LaunchRequest.h"
 #include "LaunchServices.h"
-#include "Platform/Appearance/PortalSystemAppearance.h"
+#include "LinuxPlatform.h"
+#include "Platform/Appearance/SystemAppearance.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/ScreenCapture/ScreenCaptureAccess.h"
 #include "ProductionLaunchServices.h"
@@ -154,8 +155,8 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     ClipboardHelper::setSharedTemporaryCaptureDirectory(
         [] { return CaptureServices::tempCaptureManager().tempCaptureDirectory().toLocalFile(); });
 
-    PortalSystemAppearance systemAppearance;
-    ThemeManager theme(defaults, systemAppearance);
+    const std::unique_ptr<SystemAppearance> systemAppearance = LinuxPlatform::makeSystemAppearance();
+    ThemeManager theme(defaults, *systemAppearance);
     ThemeManager::setShared(&theme);
     applyColorScheme(app, theme);
     QObject::connect(&theme, &ThemeManager::systemAppearanceChanged, &app,
@@ -167,6 +168,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     if (election == SingleInstance::Election::anotherInstance)
         return SingleInstance::forward(socketPath, request, 2000, 10000) ? 0 : 1;
     const bool isPrimary = election == SingleInstance::Election::primary;
+    LinuxPlatform& platform = LinuxPlatform::install();
 
     ProductionLaunchServices services;
     MessageBoxLaunchDialogs dialogs;
@@ -175,12 +177,12 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         &services,
         &dialogs,
         [] { return AppLaunchPolicy::current(); },
-        [&defaults] {
+        [&defaults, &platform] {
             auto coordinator = std::make_unique<AppCoordinator>(defaults, productionLaunchHooks());
             coordinator->setStatusBarController(&AppStatusBarController::shared());
             // Created once launch has passed its gates: the view model reaches the database.
-            coordinator->setTargets(
-                std::make_unique<CaptureDeepLinkTargets>(CaptureServices::screenCaptureViewModel()));
+            coordinator->setTargets(std::make_unique<CaptureDeepLinkTargets>(
+                CaptureServices::screenCaptureViewModel(), platform.cheatSheetKeyMonitor()));
             return coordinator;
         },
         [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },

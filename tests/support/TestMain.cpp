@@ -3,6 +3,12 @@
 
 #include <cstdlib>
 
+#ifdef ZR_TEST_X11
+#include "Platform/ScreenCapture/X11PointerControl.h"
+#include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
+#include "Platform/WindowSystem/X11DisplayDirectory.h"
+#endif
+
 int main(int argc, char** argv) {
 #ifdef ZR_TEST_X11
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
@@ -15,6 +21,22 @@ int main(int argc, char** argv) {
 #endif
     // Keep the tests' own settings, logs and data out of the user's home.
     QApplication app(argc, argv);
+#ifdef ZR_TEST_X11
+    // What the application's wiring installs, for code that reaches the shared facilities; a
+    // test that installs a double of its own replaces these for its run.
+    X11ScreenCaptureBackend screenCapture;
+    X11PointerControl pointer;
+    X11DisplayDirectory displays;
+    ScreenCaptureBackend::setSharedOverride(&screenCapture);
+    PointerControl::setSharedOverride(&pointer);
+    DisplayDirectory::setSystemOverride(&displays);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#ifdef ZR_TEST_X11
+    ScreenCaptureBackend::setSharedOverride(nullptr);
+    PointerControl::setSharedOverride(nullptr);
+    DisplayDirectory::setSystemOverride(nullptr);
+#endif
+    return result;
 }

@@ -40,7 +40,8 @@ class Accessibility {
 public:
     virtual ~Accessibility() = default;
 
-    // The process-wide implementation: AT-SPI unless a test installed another.
+    // The process-wide implementation the application installed (a test installs its double); one
+    // that reads nothing until then.
     static Accessibility& shared();
     static void setSharedOverride(Accessibility* accessibility);
 

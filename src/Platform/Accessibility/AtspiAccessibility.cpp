@@ -343,18 +343,3 @@ AtspiAccessibility::elementAtPosition(QPointF rootPoint, std::optional<qint32> p
         return std::unexpected(AccessibilityError::cannotComplete);
     return *outcome;
 }
-
-namespace {
-Accessibility* sharedOverride = nullptr;
-}
-
-Accessibility& Accessibility::shared() {
-    if (sharedOverride)
-        return *sharedOverride;
-    static AtspiAccessibility instance;
-    return instance;
-}
-
-void Accessibility::setSharedOverride(Accessibility* accessibility) {
-    sharedOverride = accessibility;
-}

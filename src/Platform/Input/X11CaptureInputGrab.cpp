@@ -1,11 +1,10 @@
 #include "X11CaptureInputGrab.h"
 
 #include "Platform/Keyboard/KeyCodeTable.h"
+#include "Platform/X11/XcbReply.h"
 
 #include <QSocketNotifier>
 #include <xcb/xcb.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -42,23 +41,17 @@ struct X11CaptureInputGrab::Impl {
             c, 0, root,
             XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME);
-        xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(c, cookie, nullptr);
-        const bool ok = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-        std::free(reply);
-        return ok;
+        const auto reply = xcbReply(xcb_grab_pointer_reply, c, cookie);
+        return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
     }
 
     // Every lock variant, so Caps Lock and Num Lock do not let a key slip past.
     bool grabKey(std::uint32_t xKeycode) {
         bool ok = true;
         for (std::uint16_t mask : lockMasks) {
-            xcb_generic_error_t* error =
-                xcb_request_check(c, xcb_grab_key_checked(c, 0, root, mask, xcb_keycode_t(xKeycode),
-                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-            if (error) {
+            if (xcbCheck(c, xcb_grab_key_checked(c, 0, root, mask, xcb_keycode_t(xKeycode),
+                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)))
                 ok = false;
-                std::free(error);
-            }
         }
         if (!ok)
             for (std::uint16_t mask : lockMasks)
@@ -119,14 +112,15 @@ void X11CaptureInputGrab::stop() {
             xcb_ungrab_key(d->c, xcb_keycode_t(xKeycode), d->root, mask);
     d->grabbedXKeycodes.clear();
     // A round trip: the server has let go before this returns, so the next session finds it free.
-    std::free(xcb_get_input_focus_reply(d->c, xcb_get_input_focus(d->c), nullptr));
+    xcbReply(xcb_get_input_focus_reply, d->c, xcb_get_input_focus(d->c));
     d->running = false;
     d->leftDown = d->rightDown = false;
 }
 
 void X11CaptureInputGrab::readEvents() {
     using T = CaptureInputEvent::Type;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(d->c)) {
+    while (const XcbEvent held{xcb_poll_for_event(d->c)}) {
+        xcb_generic_event_t* event = held.get();
         const std::uint8_t kind = event->response_type & 0x7f;
         CaptureInputEvent out;
         bool deliver = d->running;
@@ -171,7 +165,6 @@ void X11CaptureInputGrab::readEvents() {
             deliver = false;
             break;
         }
-        std::free(event);
         if (deliver)
             Q_EMIT eventReceived(out);
     }

@@ -2,6 +2,9 @@
 
 #include "KeyCodeTable.h"
 
+#include "Platform/X11/XcbConnection.h"
+#include "Platform/X11/XcbReply.h"
+
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <set>
@@ -40,18 +43,14 @@ struct XInputKeyEventMonitor::Private {
             return false;
         }
         xinputOpcode = ext->major_opcode;
-        auto version = xcb_input_xi_query_version(connection, 2, 0);
-        auto* versionReply = xcb_input_xi_query_version_reply(connection, version, nullptr);
-        const bool hasXI2 = versionReply && versionReply->major_version >= 2;
-        std::free(versionReply);
-        if (!hasXI2) {
+        const auto version = xcbReply(xcb_input_xi_query_version_reply, connection,
+                                      xcb_input_xi_query_version(connection, 2, 0));
+        const xcb_screen_t* screen = XcbConnection::screenOf(connection, screenNumber);
+        if (!version || version->major_version < 2 || !screen) {
             close();
             return false;
         }
-        auto it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < screenNumber && it.rem; ++i)
-            xcb_screen_next(&it);
-        root = it.data->root;
+        root = screen->root;
 
         struct {
             xcb_input_event_mask_t head;
@@ -59,8 +58,7 @@ struct XInputKeyEventMonitor::Private {
         } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
                     XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
         auto cookie = xcb_input_xi_select_events_checked(connection, root, 1, &selection.head);
-        if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
-            std::free(error);
+        if (xcbCheck(connection, cookie)) {
             close();
             return false;
         }
@@ -132,13 +130,13 @@ bool XInputKeyEventMonitor::isRunning() const {
 void XInputKeyEventMonitor::readEvents() {
     std::vector<KeyEvent> presses;
     while (d->connection) {
-        xcb_generic_event_t* event = xcb_poll_for_event(d->connection);
+        const XcbEvent event(xcb_poll_for_event(d->connection));
         if (!event)
             break;
         if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
-            auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+            auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event.get());
             if (ge->extension == d->xinputOpcode) {
-                auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event);
+                auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event.get());
                 if (ge->event_type == XCB_INPUT_RAW_KEY_PRESS) {
                     const bool repeat = !d->pressedKeys.insert(raw->detail).second ||
                                         (raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT);
@@ -150,7 +148,6 @@ void XInputKeyEventMonitor::readEvents() {
                 }
             }
         }
-        std::free(event);
     }
     // The handler may stop the monitor; keep a copy of it for this batch.
     auto handler = d->onKeyDown;

@@ -1,5 +1,8 @@
 #include "XcbGlobalHotkeys.h"
 
+#include "Platform/X11/XcbConnection.h"
+#include "Platform/X11/XcbReply.h"
+
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <map>
@@ -47,22 +50,20 @@ struct XcbGlobalHotkeys::Private {
     void readLockMasks() {
         xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
         auto maskOf = [&](xcb_keysym_t sym) -> std::uint16_t {
-            xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym);
+            const XcbReply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, sym));
             if (!codes)
                 return 0;
             std::uint16_t mask = 0;
-            auto cookie = xcb_get_modifier_mapping(connection);
-            if (auto* reply = xcb_get_modifier_mapping_reply(connection, cookie, nullptr)) {
-                const xcb_keycode_t* map = xcb_get_modifier_mapping_keycodes(reply);
+            if (const auto reply = xcbReply(xcb_get_modifier_mapping_reply, connection,
+                                            xcb_get_modifier_mapping(connection))) {
+                const xcb_keycode_t* map = xcb_get_modifier_mapping_keycodes(reply.get());
                 const int perModifier = reply->keycodes_per_modifier;
                 for (int m = 0; m < 8; ++m)
                     for (int k = 0; k < perModifier; ++k)
-                        for (xcb_keycode_t* c = codes; *c; ++c)
+                        for (const xcb_keycode_t* c = codes.get(); *c; ++c)
                             if (map[m * perModifier + k] == *c)
                                 mask |= std::uint16_t(1u << m);
-                std::free(reply);
             }
-            std::free(codes);
             return mask;
         };
         numLockMask = maskOf(XK_Num_Lock);
@@ -101,9 +102,8 @@ struct XcbGlobalHotkeys::Private {
         for (std::uint16_t lock : variants) {
             auto cookie = xcb_grab_key_checked(connection, 1, root, grab.modifiers | lock, grab.keycode,
                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-            if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
+            if (const XcbError error = xcbCheck(connection, cookie)) {
                 const int code = error->error_code;
-                std::free(error);
                 ungrab(grab, made);
                 sync();
                 return code;
@@ -141,25 +141,20 @@ std::unique_ptr<XcbGlobalHotkeys> XcbGlobalHotkeys::connect(QObject* parent) {
     d->connection = xcb_connect(display, &screenNumber);
     if (!d->connection || xcb_connection_has_error(d->connection))
         return nullptr;
-    auto it = xcb_setup_roots_iterator(xcb_get_setup(d->connection));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem)
+    const xcb_screen_t* screen = XcbConnection::screenOf(d->connection, screenNumber);
+    if (!screen)
         return nullptr;
-    d->root = it.data->root;
+    d->root = screen->root;
     d->readLockMasks();
 
     // Held keys then send one press and one release, so a held hot key fires once.
-    auto use = xcb_xkb_use_extension(d->connection, 1, 0);
-    if (auto* reply = xcb_xkb_use_extension_reply(d->connection, use, nullptr)) {
-        if (reply->supported) {
-            auto flags = xcb_xkb_per_client_flags(d->connection, XCB_XKB_ID_USE_CORE_KBD,
-                                                  XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
-                                                  XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0);
-            std::free(xcb_xkb_per_client_flags_reply(d->connection, flags, nullptr));
-        }
-        std::free(reply);
-    }
+    const auto use =
+        xcbReply(xcb_xkb_use_extension_reply, d->connection, xcb_xkb_use_extension(d->connection, 1, 0));
+    if (use && use->supported)
+        xcbReply(xcb_xkb_per_client_flags_reply, d->connection,
+                 xcb_xkb_per_client_flags(d->connection, XCB_XKB_ID_USE_CORE_KBD,
+                                          XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                          XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0));
 
     std::unique_ptr<XcbGlobalHotkeys> hotkeys(new XcbGlobalHotkeys(std::move(d), parent));
     hotkeys->d->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(hotkeys->d->connection),
@@ -209,10 +204,10 @@ bool XcbGlobalHotkeys::isHeldByAnotherClient(const ShortcutConfig& shortcut) {
 
 void XcbGlobalHotkeys::readEvents() {
     std::vector<std::uint32_t> pressed;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(d->connection)) {
+    while (const XcbEvent event{xcb_poll_for_event(d->connection)}) {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_KEY_PRESS) {
-            auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+            auto* key = reinterpret_cast<xcb_key_press_event_t*>(event.get());
             const bool repeat = !d->pressedKeys.insert(key->detail).second;
             const Grab seen{key->detail, std::uint16_t(key->state & ~d->lockMask())};
             if (!repeat)
@@ -220,11 +215,10 @@ void XcbGlobalHotkeys::readEvents() {
                     if (grab == seen)
                         pressed.push_back(id);
         } else if (type == XCB_KEY_RELEASE) {
-            d->pressedKeys.erase(reinterpret_cast<xcb_key_release_event_t*>(event)->detail);
+            d->pressedKeys.erase(reinterpret_cast<xcb_key_release_event_t*>(event.get())->detail);
         } else if (type == XCB_MAPPING_NOTIFY) {
             d->readLockMasks();
         }
-        std::free(event);
     }
     for (std::uint32_t id : pressed)
         Q_EMIT hotkeyPressed(id);

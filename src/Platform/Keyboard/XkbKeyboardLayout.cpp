@@ -1,5 +1,7 @@
 #include "XkbKeyboardLayout.h"
 
+#include "Platform/X11/XcbReply.h"
+
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -158,10 +160,8 @@ std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromNames(const QString& l
 }
 
 void XkbKeyboardLayout::drainEvents() {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(d->connection)) {
+    while (const XcbEvent event{xcb_poll_for_event(d->connection)})
         d->stale = true; // only XKB events are selected on this connection
-        std::free(event);
-    }
 }
 
 std::optional<QString> XkbKeyboardLayout::keyText(std::uint32_t xKeycode) const {

@@ -27,4 +27,8 @@ public:
     // Deleting what is not there succeeds.
     virtual std::expected<void, KeychainError> deletePassword(const QString& service,
                                                               const QString& account) = 0;
+
+    // The keychain the application installed; until then one that reports no secret service.
+    static Keychain& shared();
+    static void setShared(Keychain* keychain);
 };

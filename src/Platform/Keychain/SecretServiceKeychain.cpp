@@ -113,11 +113,6 @@ KeychainError lockedError() {
 
 } // namespace
 
-SecretServiceKeychain& SecretServiceKeychain::shared() {
-    static SecretServiceKeychain instance;
-    return instance;
-}
-
 std::expected<QByteArray, KeychainError> SecretServiceKeychain::readPassword(const QString& s,
                                                                              const QString& a) {
     auto match = lookup(s, a);

@@ -6,8 +6,6 @@
 // a locked keyring is reported as locked, and nothing falls back to a file.
 class SecretServiceKeychain : public Keychain {
 public:
-    static SecretServiceKeychain& shared();
-
     std::expected<QByteArray, KeychainError> readPassword(const QString& service,
                                                           const QString& account) override;
     std::expected<void, KeychainError> savePassword(const QString& service, const QString& account,

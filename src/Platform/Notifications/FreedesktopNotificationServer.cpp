@@ -15,11 +15,6 @@ const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
 FreedesktopNotificationServer::FreedesktopNotificationServer(QDBusConnection connection)
     : m_connection(std::move(connection)) {}
 
-FreedesktopNotificationServer& FreedesktopNotificationServer::shared() {
-    static FreedesktopNotificationServer instance;
-    return instance;
-}
-
 QCoro::Task<bool> FreedesktopNotificationServer::isAvailable() {
     if (!m_connection.isConnected())
         co_return false;

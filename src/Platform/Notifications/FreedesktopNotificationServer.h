@@ -11,7 +11,6 @@ public:
     static inline const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
 
     explicit FreedesktopNotificationServer(QDBusConnection connection = QDBusConnection::sessionBus());
-    static FreedesktopNotificationServer& shared();
 
     QCoro::Task<bool> isAvailable() override;
     QCoro::Task<std::expected<quint32, NotificationDeliveryError>>

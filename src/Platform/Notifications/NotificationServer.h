@@ -25,4 +25,8 @@ public:
     notify(NotificationRequest request) = 0;
     // Opens the desktop's notification settings, when it has a settings tool we know.
     virtual void openSettings() = 0;
+
+    // The service the application installed, or null: no notification service at all.
+    static NotificationServer* shared();
+    static void setShared(NotificationServer* server);
 };

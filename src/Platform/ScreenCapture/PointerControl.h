@@ -16,7 +16,8 @@ public:
     // True when a hidden cursor stays hidden while another application is active.
     virtual bool hidesCursorInBackground() const = 0;
 
-    // The X11 one unless a test installed another.
+    // The one the application installed (a test installs its double); one that does nothing
+    // until then.
     static PointerControl& shared();
     static void setSharedOverride(PointerControl* control);
 };

@@ -1,25 +1,46 @@
 #include "ScreenCaptureBackend.h"
 
-#include "X11ScreenCaptureBackend.h"
+#include "Platform/Foundation/InstalledFacility.h"
 
 #include <QPainter>
 #include <algorithm>
-#include <atomic>
 #include <unistd.h>
 
 namespace {
-std::atomic<ScreenCaptureBackend*> g_override{nullptr};
-}
+
+// Stands in until the application installs the window system's backend: there is no display.
+class NoScreenCaptureBackend final : public ScreenCaptureBackend {
+public:
+    bool canReadDisplay() override { return false; }
+    std::vector<CaptureDisplay> displays() override { return {}; }
+    std::expected<ShareableContent, PlatformCaptureError> shareableContent(bool) override {
+        return std::unexpected(noDisplay());
+    }
+    std::expected<QImage, PlatformCaptureError> captureImage(const ContentFilter&,
+                                                             const StreamConfiguration&) override {
+        return std::unexpected(noDisplay());
+    }
+    std::expected<QImage, PlatformCaptureError> captureWindowImage(quint32) override {
+        return std::unexpected(noDisplay());
+    }
+    std::optional<CursorImage> cursorImage() override { return std::nullopt; }
+    std::optional<CaptureWindow> activeWindow() override { return std::nullopt; }
+
+private:
+    static PlatformCaptureError noDisplay() { return {QStringLiteral("No display is available")}; }
+};
+
+} // namespace
 
 ScreenCaptureBackend& ScreenCaptureBackend::shared() {
-    if (auto* backend = g_override.load())
+    if (auto* backend = InstalledFacility<ScreenCaptureBackend>::get())
         return *backend;
-    static X11ScreenCaptureBackend instance;
-    return instance;
+    static NoScreenCaptureBackend none;
+    return none;
 }
 
 void ScreenCaptureBackend::setSharedOverride(ScreenCaptureBackend* backend) {
-    g_override.store(backend);
+    InstalledFacility<ScreenCaptureBackend>::install(backend);
 }
 
 qint32 ScreenCaptureBackend::ownProcessID() const {

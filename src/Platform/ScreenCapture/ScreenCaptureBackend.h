@@ -14,7 +14,8 @@ public:
     using QObject::QObject;
     ~ScreenCaptureBackend() override = default;
 
-    // The process-wide backend: the X11 one unless a test installed another.
+    // The process-wide backend the application installed (a test installs its double); one
+    // without a display until then.
     static ScreenCaptureBackend& shared();
     static void setSharedOverride(ScreenCaptureBackend* backend);
 

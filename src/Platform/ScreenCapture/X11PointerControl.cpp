@@ -11,21 +11,6 @@ struct X11PointerControl::Connection {
     bool hasXFixes = false;
 };
 
-namespace {
-std::atomic<PointerControl*> g_override{nullptr};
-}
-
-PointerControl& PointerControl::shared() {
-    if (auto* control = g_override.load())
-        return *control;
-    static X11PointerControl instance;
-    return instance;
-}
-
-void PointerControl::setSharedOverride(PointerControl* control) {
-    g_override.store(control);
-}
-
 X11PointerControl::X11PointerControl() : m_connection(std::make_unique<Connection>()) {
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);

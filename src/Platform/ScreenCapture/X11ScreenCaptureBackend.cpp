@@ -5,7 +5,7 @@
 #include "X11WindowComposer.h"
 #include "X11WindowDescriber.h"
 
-#include "Platform/WindowSystem/DisplayDirectory.h"
+#include "Platform/X11/XcbRandr.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -185,11 +185,11 @@ struct X11ScreenCaptureBackend::Impl {
         if (!x.isOpen())
             return out;
         const auto panels = withVisibleFrames ? reservations() : WindowDescriber::Reservations{};
-        for (const DisplayDirectory::Display& m : DisplayDirectory::randrMonitors(x.c, x.screenNumber)) {
+        for (const RandrMonitor& m : XcbRandr::monitors(x.c, x.screenNumber)) {
             Monitor monitor;
             monitor.native = m.frame;
             CaptureDisplay& d = monitor.display;
-            d.displayID = m.displayID;
+            d.displayID = m.id;
             d.name = m.name;
             d.isPrimary = m.isPrimary;
             const QtScreen qt = qtScreen(m.name, m.frame);

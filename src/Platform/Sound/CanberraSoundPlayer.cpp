@@ -16,11 +16,6 @@ CanberraSoundPlayer::~CanberraSoundPlayer() {
         ca_context_destroy(m_context);
 }
 
-CanberraSoundPlayer& CanberraSoundPlayer::shared() {
-    static CanberraSoundPlayer instance;
-    return instance;
-}
-
 SoundPlayer::Result CanberraSoundPlayer::playEvent(const QString& eventId) {
     QMutexLocker lock(&m_mutex);
     if (!m_context)

@@ -11,7 +11,6 @@ class CanberraSoundPlayer : public SoundPlayer {
 public:
     CanberraSoundPlayer();
     ~CanberraSoundPlayer() override;
-    static CanberraSoundPlayer& shared();
 
     Result playEvent(const QString& eventId) override;
 

@@ -10,4 +10,8 @@ public:
     virtual ~SoundPlayer() = default;
     // Starts playing and returns at once; each call plays on its own, so quick repeats overlap.
     virtual Result playEvent(const QString& eventId) = 0;
+
+    // The player the application installed; until then one that finds no sound.
+    static SoundPlayer& shared();
+    static void setShared(SoundPlayer* player);
 };

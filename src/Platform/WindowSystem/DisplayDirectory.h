@@ -4,8 +4,6 @@
 #include <QString>
 #include <vector>
 
-struct xcb_connection_t;
-
 // The displays the window system reports, with the numeric identifier that display identifiers
 // carry throughout the system. On X11 a display is a RandR monitor: its name is the one Qt gives
 // the matching QScreen ("DP-1"), and its identifier is the monitor's first RandR output (the
@@ -24,14 +22,8 @@ public:
     // Primary first. Empty when no display can be reached.
     virtual std::vector<Display> displays() const = 0;
 
-    // The X server's list (the application's connection).
+    // The list the application installed (the window system's); an empty one until then. Tests
+    // install a double; nullptr removes it.
     static DisplayDirectory& system();
-    // Tests put a double in place of the system's list; nullptr restores it.
     static void setSystemOverride(DisplayDirectory* directory);
-
-    // The one RandR listing, for any connection (the capture engine has its own): the RandR 1.5
-    // monitors of screen `screenNumber`, primary first (the first stands as primary where the
-    // server names none), or the whole root screen as display 1 ("screen") where RandR reports
-    // none. Empty only without a connection or screen.
-    static std::vector<Display> randrMonitors(xcb_connection_t* connection, int screenNumber);
 };

@@ -9,9 +9,11 @@
 #include <QThread>
 #include <algorithm>
 
-#include <cstdlib>
+#include "Platform/X11/XcbAtoms.h"
+#include "Platform/X11/XcbProperties.h"
+#include "Platform/X11/XcbReply.h"
+
 #include <vector>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -25,23 +27,11 @@ xcb_connection_t* connection(int* screenNumber) {
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return a;
+    return XcbAtoms::intern(c, name);
 }
 
 std::vector<xcb_atom_t> netWmState(xcb_connection_t* c, xcb_window_t w, xcb_atom_t stateAtom) {
-    std::vector<xcb_atom_t> atoms;
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, stateAtom, XCB_ATOM_ATOM, 0, 1024), nullptr);
-    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
-        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        atoms.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return atoms;
+    return XcbProperties::values32(c, w, stateAtom, XCB_ATOM_ATOM, 1024);
 }
 
 } // namespace
@@ -57,11 +47,8 @@ bool hasCompositingManager() {
     const xcb_atom_t selection = atom(c, name.constData());
     if (selection == XCB_ATOM_NONE)
         return false;
-    xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
-    std::free(reply);
-    return owned;
+    const auto reply = xcbReply(xcb_get_selection_owner_reply, c, xcb_get_selection_owner(c, selection));
+    return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
 void keepAboveEverything(QWidget* window) {
@@ -163,11 +150,9 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32
     for (;;) {
         bool viewable = false;
         for (xcb_window_t id : ids) {
-            xcb_get_window_attributes_reply_t* reply =
-                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
+            const auto reply = xcbReply(xcb_get_window_attributes_reply, c, xcb_get_window_attributes(c, id));
             if (reply && reply->map_state == XCB_MAP_STATE_VIEWABLE)
                 viewable = true;
-            std::free(reply);
         }
         if (!viewable)
             return true;

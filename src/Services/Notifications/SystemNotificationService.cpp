@@ -1,9 +1,9 @@
 #include "SystemNotificationService.h"
 
-#include "Platform/Notifications/FreedesktopNotificationServer.h"
+#include "Platform/Notifications/NotificationServer.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
-SystemNotificationService::SystemNotificationService() : m_server(&FreedesktopNotificationServer::shared()) {}
+SystemNotificationService::SystemNotificationService() : m_server(NotificationServer::shared()) {}
 
 SystemNotificationService::SystemNotificationService(NotificationServer* server) : m_server(server) {}
 

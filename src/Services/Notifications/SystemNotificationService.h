@@ -11,7 +11,7 @@ class NotificationServer;
 // its own: notifications are authorised whenever the service answers.
 class SystemNotificationService {
 public:
-    SystemNotificationService();                                    // the session bus's service
+    SystemNotificationService();                                    // the installed service
     explicit SystemNotificationService(NotificationServer* server); // nullptr: no service at all
     static SystemNotificationService& shared();
 

@@ -1,6 +1,6 @@
 #include "OCRKeychainStore.h"
 
-#include "Platform/Keychain/SecretServiceKeychain.h"
+#include "Platform/Keychain/Keychain.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QStringDecoder>
@@ -50,7 +50,7 @@ QString statusText(const KeychainError& error) {
 
 } // namespace
 
-OCRKeychainStore::OCRKeychainStore() : m_keychain(SecretServiceKeychain::shared()) {}
+OCRKeychainStore::OCRKeychainStore() : m_keychain(Keychain::shared()) {}
 
 OCRKeychainStore::OCRKeychainStore(Keychain& keychain) : m_keychain(keychain) {}
 

@@ -11,7 +11,7 @@ class OCRKeychainStore : public OCRKeychainStoring {
 public:
     static inline const QString service = QStringLiteral("com.zelk.screenshot.ocr");
 
-    OCRKeychainStore();                            // the Secret Service
+    OCRKeychainStore();                            // the installed keychain
     explicit OCRKeychainStore(Keychain& keychain); // another keychain (tests)
 
     std::expected<std::optional<QString>, OCRKeychainError> readKey(const QUuid& identifier) override;

@@ -6,9 +6,6 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/GlobalHotkeys.h"
 #include "Platform/Keyboard/KeyEventMonitor.h"
-#include "Platform/Keyboard/XInputKeyEventMonitor.h"
-#include "Platform/Keyboard/XcbGlobalHotkeys.h"
-#include "Platform/Keyboard/XkbKeyboardLayout.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <algorithm>
@@ -69,6 +66,7 @@ QStringList sortedRawValues(const QSet<GlobalShortcutKind>& kinds) {
 }
 
 KeyboardShortcutManager* g_shared = nullptr;
+KeyboardShortcutManager::PlatformKeys g_platformKeys;
 
 } // namespace
 
@@ -106,16 +104,10 @@ KeyboardShortcutManager::~KeyboardShortcutManager() {
 
 KeyboardShortcutManager& KeyboardShortcutManager::shared() {
     if (!g_shared) {
-        // Key names follow the X server's layout from here on.
-        static std::unique_ptr<XkbKeyboardLayout> layout = XkbKeyboardLayout::fromX11Display();
-        if (!KeyboardLayout::current() && layout)
-            KeyboardLayout::setCurrent(layout.get());
-        static std::unique_ptr<GlobalHotkeys> hotkeys = XcbGlobalHotkeys::connect();
-        static XInputKeyEventMonitor monitor;
         Dependencies deps;
         deps.defaults = &UserDefaults::standard();
-        deps.hotkeys = hotkeys.get();
-        deps.keyMonitor = &monitor;
+        deps.hotkeys = g_platformKeys.hotkeys;
+        deps.keyMonitor = g_platformKeys.keyMonitor;
         deps.applicationCaptureIndependentShortcut = [] {
             return CaptureOverlayShortcutSettings::applicationCaptureIndependentShortcut(
                 UserDefaults::standard());
@@ -130,6 +122,10 @@ KeyboardShortcutManager& KeyboardShortcutManager::shared() {
             ShortcutRecordingSuppression::setShared(&instance);
     }
     return *g_shared;
+}
+
+void KeyboardShortcutManager::setPlatformKeys(PlatformKeys keys) {
+    g_platformKeys = keys;
 }
 
 void KeyboardShortcutManager::setShared(KeyboardShortcutManager* manager) {

@@ -44,9 +44,15 @@ public:
     explicit KeyboardShortcutManager(Dependencies deps, QObject* parent = nullptr);
     ~KeyboardShortcutManager() override;
 
-    // The application's instance; created on first use with the X server's hot keys.
+    // The application's instance; created on first use with the platform keys the application's
+    // wiring handed over (none before that: nothing registers).
     static KeyboardShortcutManager& shared();
     static void setShared(KeyboardShortcutManager* manager);
+    struct PlatformKeys {
+        GlobalHotkeys* hotkeys = nullptr;
+        KeyEventMonitor* keyMonitor = nullptr;
+    };
+    static void setPlatformKeys(PlatformKeys keys);
 
     void setDelegate(KeyboardShortcutDelegate* delegate) { m_delegate = delegate; }
     KeyboardShortcutDelegate* delegate() const { return m_delegate; }

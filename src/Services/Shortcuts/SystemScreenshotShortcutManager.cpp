@@ -4,8 +4,6 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/DesktopShortcutSettings.h"
 #include "Platform/Keyboard/GlobalHotkeys.h"
-#include "Platform/Keyboard/LinuxDesktopShortcutSettings.h"
-#include "Platform/Keyboard/XcbGlobalHotkeys.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/L10n.h"
 
@@ -13,6 +11,8 @@ namespace {
 
 using K = GlobalShortcutKind;
 SystemScreenshotShortcutManager* g_shared = nullptr;
+DesktopShortcutSettings* g_desktop = nullptr;
+GlobalHotkeys* g_probe = nullptr;
 
 } // namespace
 
@@ -20,13 +20,16 @@ SystemScreenshotShortcutManager::SystemScreenshotShortcutManager(Dependencies de
 
 SystemScreenshotShortcutManager& SystemScreenshotShortcutManager::shared() {
     if (!g_shared) {
-        static LinuxDesktopShortcutSettings desktop;
-        static std::unique_ptr<GlobalHotkeys> probe = XcbGlobalHotkeys::connect();
         static SystemScreenshotShortcutManager instance(
-            {&desktop, probe.get(), &UserDefaults::standard(), &KeyboardShortcutManager::shared()});
+            {g_desktop, g_probe, &UserDefaults::standard(), &KeyboardShortcutManager::shared()});
         g_shared = &instance;
     }
     return *g_shared;
+}
+
+void SystemScreenshotShortcutManager::setPlatform(DesktopShortcutSettings* desktop, GlobalHotkeys* probe) {
+    g_desktop = desktop;
+    g_probe = probe;
 }
 
 void SystemScreenshotShortcutManager::setShared(SystemScreenshotShortcutManager* manager) {

@@ -28,8 +28,11 @@ public:
     };
     explicit SystemScreenshotShortcutManager(Dependencies deps);
 
+    // Created on first use with the desktop's settings reader and the probe the application's
+    // wiring handed over.
     static SystemScreenshotShortcutManager& shared();
     static void setShared(SystemScreenshotShortcutManager* manager);
+    static void setPlatform(DesktopShortcutSettings* desktop, GlobalHotkeys* probe);
 
     bool hasSeenDisablePrompt() const;
     // Whether a capture hot key that is on and bound uses the keys of a desktop screenshot shortcut

@@ -1,7 +1,7 @@
 #include "SoundManager.h"
 
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/Sound/CanberraSoundPlayer.h"
+#include "Platform/Sound/SoundPlayer.h"
 
 namespace {
 // The theme's own capture sounds, best first.
@@ -12,7 +12,7 @@ SoundManager::SoundManager(UserDefaults& defaults, SoundPlayer& player)
     : m_defaults(defaults), m_player(player) {}
 
 SoundManager& SoundManager::shared() {
-    static SoundManager instance(UserDefaults::standard(), CanberraSoundPlayer::shared());
+    static SoundManager instance(UserDefaults::standard(), SoundPlayer::shared());
     return instance;
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
 #include "Platform/WindowSystem/DisplayDirectory.h"
+#include "Platform/WindowSystem/X11DisplayDirectory.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/FileAccess/WebPEncoderService.h"
 #include "X11CaptureFixture.h"
@@ -142,7 +143,8 @@ TEST(ScreenCaptureX11, TwoMonitorsOfDifferentSizesGetOneFileEach) {
     EXPECT_EQ(monitors[0].frame, QRect(0, 0, 1280, 1080));
     EXPECT_EQ(monitors[1].frame, QRect(1280, 0, 640, 480));
     // The application's own list (ScreenUtility) is the same listing on Qt's connection.
-    const auto directory = DisplayDirectory::system().displays();
+    X11DisplayDirectory system;
+    const auto directory = system.displays();
     ASSERT_EQ(directory.size(), monitors.size());
     for (size_t i = 0; i < monitors.size(); ++i) {
         EXPECT_EQ(directory[i].displayID, monitors[i].displayID);

@@ -1,0 +1,61 @@
+#include "LinuxPlatform.h"
+
+#include "Platform/Accessibility/AtspiAccessibility.h"
+#include "Platform/Appearance/PortalSystemAppearance.h"
+#include "Platform/Keyboard/LinuxDesktopShortcutSettings.h"
+#include "Platform/Keyboard/XInputKeyEventMonitor.h"
+#include "Platform/Keyboard/XcbGlobalHotkeys.h"
+#include "Platform/Keyboard/XkbKeyboardLayout.h"
+#include "Platform/Keychain/SecretServiceKeychain.h"
+#include "Platform/Notifications/FreedesktopNotificationServer.h"
+#include "Platform/ScreenCapture/X11PointerControl.h"
+#include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
+#include "Platform/Sound/CanberraSoundPlayer.h"
+#include "Platform/WindowSystem/X11DisplayDirectory.h"
+#include "Services/Shortcuts/KeyboardShortcutManager.h"
+#include "Services/Shortcuts/SystemScreenshotShortcutManager.h"
+
+struct LinuxPlatform::Parts {
+    X11ScreenCaptureBackend screenCapture;
+    X11PointerControl pointer;
+    X11DisplayDirectory displays;
+    AtspiAccessibility accessibility;
+    std::unique_ptr<XkbKeyboardLayout> keyboardLayout = XkbKeyboardLayout::fromX11Display();
+    std::unique_ptr<GlobalHotkeys> hotkeys = XcbGlobalHotkeys::connect();
+    // A connection of its own, so that probing for a combination never touches our grabs.
+    std::unique_ptr<GlobalHotkeys> hotkeyProbe = XcbGlobalHotkeys::connect();
+    XInputKeyEventMonitor keyMonitor;
+    XInputKeyEventMonitor cheatSheetKeyMonitor;
+    LinuxDesktopShortcutSettings desktopShortcuts;
+    SecretServiceKeychain keychain;
+    CanberraSoundPlayer sound;
+    FreedesktopNotificationServer notifications;
+};
+
+LinuxPlatform::LinuxPlatform() : d(std::make_unique<Parts>()) {
+    ScreenCaptureBackend::setSharedOverride(&d->screenCapture);
+    PointerControl::setSharedOverride(&d->pointer);
+    DisplayDirectory::setSystemOverride(&d->displays);
+    Accessibility::setSharedOverride(&d->accessibility);
+    // Key names follow the X server's layout from here on.
+    if (d->keyboardLayout)
+        KeyboardLayout::setCurrent(d->keyboardLayout.get());
+    KeyboardShortcutManager::setPlatformKeys({d->hotkeys.get(), &d->keyMonitor});
+    SystemScreenshotShortcutManager::setPlatform(&d->desktopShortcuts, d->hotkeyProbe.get());
+    Keychain::setShared(&d->keychain);
+    SoundPlayer::setShared(&d->sound);
+    NotificationServer::setShared(&d->notifications);
+}
+
+LinuxPlatform& LinuxPlatform::install() {
+    static auto* platform = new LinuxPlatform; // lives until exit, see the header
+    return *platform;
+}
+
+KeyEventMonitor* LinuxPlatform::cheatSheetKeyMonitor() const {
+    return &d->cheatSheetKeyMonitor;
+}
+
+std::unique_ptr<SystemAppearance> LinuxPlatform::makeSystemAppearance() {
+    return std::make_unique<PortalSystemAppearance>();
+}

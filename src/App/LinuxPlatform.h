@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+class KeyEventMonitor;
+class SystemAppearance;
+
+// The one place that builds the Linux (X11) implementations of the platform facilities and
+// hands them, as interfaces, to the code that uses them: the screen-capture backend, pointer
+// control, display directory, accessibility, keyboard layout, global hot keys and key monitors,
+// the desktop's shortcut settings, keyring, sounds and notifications. A Wayland backend, or a
+// test, puts its own implementations in place here and nowhere else.
+class LinuxPlatform {
+public:
+    // Builds and installs everything once, after the QApplication exists; later calls return the
+    // same object. It lives until the process exits: the services that hold its parts are
+    // function statics destroyed at exit.
+    static LinuxPlatform& install();
+
+    // The cheat sheet's own key monitor (stopping a shared one would stop the hot keys' too).
+    KeyEventMonitor* cheatSheetKeyMonitor() const;
+
+    // The desktop's light/dark preference; owned by the caller, which must destroy it before the
+    // QApplication (it listens on the session bus).
+    static std::unique_ptr<SystemAppearance> makeSystemAppearance();
+
+private:
+    LinuxPlatform();
+    struct Parts;
+    std::unique_ptr<Parts> d;
+};

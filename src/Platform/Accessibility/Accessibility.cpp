@@ -1,0 +1,28 @@
+#include "Accessibility.h"
+
+#include "Platform/Foundation/InstalledFacility.h"
+
+namespace {
+
+class NoAccessibility final : public Accessibility {
+public:
+    bool isTrusted() override { return false; }
+    void requestTrust() override {}
+    std::expected<std::shared_ptr<AccessibleElement>, AccessibilityError>
+    elementAtPosition(QPointF, std::optional<qint32>) override {
+        return std::unexpected(AccessibilityError::apiDisabled);
+    }
+};
+
+} // namespace
+
+Accessibility& Accessibility::shared() {
+    if (auto* accessibility = InstalledFacility<Accessibility>::get())
+        return *accessibility;
+    static NoAccessibility none;
+    return none;
+}
+
+void Accessibility::setSharedOverride(Accessibility* accessibility) {
+    InstalledFacility<Accessibility>::install(accessibility);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <atomic>
+
+// The implementation of a platform facility that the application's wiring (or a test) installed.
+// One slot per facility type; reading it is safe from any thread.
+template <typename Facility> class InstalledFacility {
+public:
+    static Facility* get() { return slot().load(); }
+    static void install(Facility* facility) { slot().store(facility); }
+
+private:
+    static std::atomic<Facility*>& slot() {
+        static std::atomic<Facility*> installed{nullptr};
+        return installed;
+    }
+};

@@ -1,0 +1,37 @@
+#include "Keychain.h"
+
+#include "Platform/Foundation/InstalledFacility.h"
+
+namespace {
+
+class NoKeychain final : public Keychain {
+public:
+    std::expected<QByteArray, KeychainError> readPassword(const QString&, const QString&) override {
+        return std::unexpected(unavailable());
+    }
+    std::expected<void, KeychainError> savePassword(const QString&, const QString&,
+                                                    const QByteArray&) override {
+        return std::unexpected(unavailable());
+    }
+    std::expected<void, KeychainError> deletePassword(const QString&, const QString&) override {
+        return std::unexpected(unavailable());
+    }
+
+private:
+    static KeychainError unavailable() {
+        return {KeychainError::Code::serviceUnavailable, 0, QStringLiteral("No secret service is available")};
+    }
+};
+
+} // namespace
+
+Keychain& Keychain::shared() {
+    if (auto* keychain = InstalledFacility<Keychain>::get())
+        return *keychain;
+    static NoKeychain none;
+    return none;
+}
+
+void Keychain::setShared(Keychain* keychain) {
+    InstalledFacility<Keychain>::install(keychain);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstring>
+#include <vector>
+#include <xcb/xcb.h>
+
+class XcbAtoms;
+
+// Readers of window properties. Every reader answers empty for a missing window, a missing
+// property, or one of another type or format.
+namespace XcbProperties {
+
+// The raw bytes of a property of `type` (XCB_GET_PROPERTY_TYPE_ANY takes any); `maxLength` in
+// 32-bit units.
+QByteArray bytes(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                 uint32_t maxLength = 4096);
+
+// The values of a 32-bit property (CARDINAL, ATOM, WINDOW lists).
+std::vector<uint32_t> values32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                               uint32_t maxLength = 4096);
+
+// _NET_WM_NAME, else WM_NAME (Latin-1 by the ICCCM).
+QString title(xcb_connection_t* c, XcbAtoms& atoms, xcb_window_t window);
+
+// WM_CLASS: "instance\0class\0".
+struct WmClass {
+    QString instance;
+    QString className;
+};
+WmClass wmClass(xcb_connection_t* c, xcb_window_t window);
+
+// The managed client windows bottom to top (_NET_CLIENT_LIST_STACKING). Empty without an EWMH
+// window manager.
+std::vector<xcb_window_t> clientListStacking(xcb_connection_t* c, XcbAtoms& atoms, xcb_window_t root);
+
+} // namespace XcbProperties

@@ -2,7 +2,6 @@
 
 #include "CloudLog.h"
 #include "Platform/Keychain/Keychain.h"
-#include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QStringDecoder>
@@ -36,7 +35,7 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
 } // namespace
 
 CloudKeychainStore& CloudKeychainStore::shared() {
-    static CloudKeychainStore store(SecretServiceKeychain::shared());
+    static CloudKeychainStore store(Keychain::shared());
     return store;
 }
 

@@ -36,6 +36,7 @@ struct XcbGlobalHotkeys::Private {
     xcb_window_t root = 0;
     std::uint16_t numLockMask = 0;
     std::uint16_t scrollLockMask = 0;
+    std::uint8_t xkbFirstEvent = 0; // 0: no XKB events selected
     std::map<std::uint32_t, Grab> registrations;
     std::set<std::uint8_t> pressedKeys;
     std::unique_ptr<QSocketNotifier> notifier;
@@ -69,6 +70,18 @@ struct XcbGlobalHotkeys::Private {
         numLockMask = maskOf(XK_Num_Lock);
         scrollLockMask = maskOf(XK_Scroll_Lock);
         xcb_key_symbols_free(symbols);
+    }
+
+    // Num Lock or Scroll Lock may sit on another modifier now: the grabs made with the old lock
+    // variants would miss presses with the new ones. Give them back and grab again.
+    void regrabAfterMappingChange() {
+        const auto oldVariants = lockVariants();
+        for (const auto& [id, grab] : registrations)
+            ungrab(grab, oldVariants);
+        readLockMasks();
+        for (const auto& [id, grab] : registrations)
+            grabAll(grab);
+        xcb_flush(connection);
     }
 
     std::uint16_t lockMask() const { return XCB_MOD_MASK_LOCK | numLockMask | scrollLockMask; }
@@ -155,6 +168,15 @@ std::unique_ptr<XcbGlobalHotkeys> XcbGlobalHotkeys::connect(QObject* parent) {
                  xcb_xkb_per_client_flags(d->connection, XCB_XKB_ID_USE_CORE_KBD,
                                           XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
                                           XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0));
+    // A client that uses XKB hears of modifier map changes only when it asks for them; the core
+    // mapping notification is then sent too.
+    if (use && use->supported) {
+        const std::uint16_t parts = XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_KEY_SYMS;
+        xcb_xkb_select_events(d->connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0,
+                              XCB_XKB_EVENT_TYPE_MAP_NOTIFY, parts, parts, nullptr);
+        if (const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(d->connection, &xcb_xkb_id))
+            d->xkbFirstEvent = xkb->first_event;
+    }
 
     std::unique_ptr<XcbGlobalHotkeys> hotkeys(new XcbGlobalHotkeys(std::move(d), parent));
     hotkeys->d->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(hotkeys->d->connection),
@@ -216,8 +238,11 @@ void XcbGlobalHotkeys::readEvents() {
                         pressed.push_back(id);
         } else if (type == XCB_KEY_RELEASE) {
             d->pressedKeys.erase(reinterpret_cast<xcb_key_release_event_t*>(event.get())->detail);
-        } else if (type == XCB_MAPPING_NOTIFY) {
-            d->readLockMasks();
+        } else if (type == XCB_MAPPING_NOTIFY ||
+                   (d->xkbFirstEvent && type == d->xkbFirstEvent &&
+                    reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event.get())->xkbType ==
+                        XCB_XKB_MAP_NOTIFY)) {
+            d->regrabAfterMappingChange();
         }
     }
     for (std::uint32_t id : pressed)

@@ -131,6 +131,33 @@ TEST_F(HotkeysX11, CombinationHeldByAnotherClientIsRefused) {
     EXPECT_TRUE(partial.grab(27, XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT));
 }
 
+void xmodmap(const QStringList& expressions) {
+    QStringList args;
+    for (const QString& e : expressions)
+        args << "-e" << e;
+    ASSERT_EQ(QProcess::execute("xmodmap", args), 0);
+}
+
+// After Num Lock moves to another modifier, the grabs follow it.
+TEST_F(HotkeysX11, AModifierMappingChangeGrabsTheNewLockVariants) {
+    ASSERT_TRUE(hotkeys);
+    ASSERT_TRUE(hotkeys->registerHotkey(1, ShortcutConfig::defaultArea));
+    const std::uint16_t superShift = XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT;
+    xmodmap({"clear mod2", "add mod3 = Num_Lock"});
+    settle();
+    {
+        OtherClient other;
+        EXPECT_FALSE(other.grab(38 /* a */, superShift | XCB_MOD_MASK_3))
+            << "the new Num Lock variant is ours";
+        EXPECT_TRUE(other.grab(38, superShift | XCB_MOD_MASK_2)) << "the old one was given back";
+    }
+    xmodmap({"clear mod3", "add mod2 = Num_Lock"});
+    settle();
+    OtherClient other;
+    EXPECT_FALSE(other.grab(38, superShift | XCB_MOD_MASK_2));
+    EXPECT_TRUE(other.grab(38, superShift | XCB_MOD_MASK_3));
+}
+
 TEST_F(HotkeysX11, FnStyleBindingIsSeenByTheRawKeyMonitor) {
     ASSERT_TRUE(hotkeys);
     auto manager = make();

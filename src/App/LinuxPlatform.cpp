@@ -1,7 +1,9 @@
 #include "LinuxPlatform.h"
 
+#include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Platform/Accessibility/AtspiAccessibility.h"
 #include "Platform/Appearance/PortalSystemAppearance.h"
+#include "Platform/FileManager/FreedesktopFileManager.h"
 #include "Platform/Keyboard/LinuxDesktopShortcutSettings.h"
 #include "Platform/Keyboard/XInputKeyEventMonitor.h"
 #include "Platform/Keyboard/XcbGlobalHotkeys.h"
@@ -24,12 +26,17 @@ struct LinuxPlatform::Parts {
     std::unique_ptr<GlobalHotkeys> hotkeys = XcbGlobalHotkeys::connect();
     // A connection of its own, so that probing for a combination never touches our grabs.
     std::unique_ptr<GlobalHotkeys> hotkeyProbe = XcbGlobalHotkeys::connect();
+    // Quick access: the open-editor key, and the card keys that only our own windows see.
+    std::unique_ptr<GlobalHotkeys> quickAccessEditorKeys = XcbGlobalHotkeys::connect();
+    std::unique_ptr<GlobalHotkeys> quickAccessHoverKeys =
+        XcbGlobalHotkeys::connect(nullptr, ModifierDomain::application);
     XInputKeyEventMonitor keyMonitor;
     XInputKeyEventMonitor cheatSheetKeyMonitor;
     LinuxDesktopShortcutSettings desktopShortcuts;
     SecretServiceKeychain keychain;
     CanberraSoundPlayer sound;
     FreedesktopNotificationServer notifications;
+    FreedesktopFileManager fileManager;
 };
 
 LinuxPlatform::LinuxPlatform() : d(std::make_unique<Parts>()) {
@@ -45,6 +52,8 @@ LinuxPlatform::LinuxPlatform() : d(std::make_unique<Parts>()) {
     Keychain::setShared(&d->keychain);
     SoundPlayer::setShared(&d->sound);
     NotificationServer::setShared(&d->notifications);
+    FileManager::setShared(&d->fileManager);
+    QuickAccessManager::setPlatformKeys(d->quickAccessEditorKeys.get(), d->quickAccessHoverKeys.get());
 }
 
 LinuxPlatform& LinuxPlatform::install() {

@@ -1,6 +1,7 @@
 #include "CaptureServices.h"
 
 #include "Features/Preferences/PreferencesManager.h"
+#include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "ScreenCaptureViewModel.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
@@ -43,7 +44,9 @@ PostCaptureActionHandler& postCaptureActionHandler() {
         auto& unbuilt = UnbuiltPostCaptureCollaborators::shared();
         PostCaptureActionHandler::Dependencies deps;
         deps.preferences = &PreferencesManager::shared();
-        deps.quickAccess = &unbuilt;
+        auto& quickAccess = QuickAccessManager::shared();
+        quickAccess.setTempCaptureManager(&tempCaptureManager());
+        deps.quickAccess = &quickAccess;
         deps.fileAccess = &SandboxFileAccessManager::shared();
         deps.screenshotPresetAutoApplier = &unbuilt;
         deps.annotate = &unbuilt;
@@ -54,7 +57,11 @@ PostCaptureActionHandler& postCaptureActionHandler() {
                                std::optional<int> width, std::optional<int> height) {
             CaptureHistoryStore::shared().addCapture(url, type, duration, width, height);
         };
-        return new PostCaptureActionHandler(std::move(deps));
+        auto* handler = new PostCaptureActionHandler(std::move(deps));
+        quickAccess.setEditedCaptureCopier([handler](CaptureType type, const QUrl& url) {
+            handler->copyEditedCaptureToClipboardIfEnabled(type, url);
+        });
+        return handler;
     }();
     return *instance;
 }

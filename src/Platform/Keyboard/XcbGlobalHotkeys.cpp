@@ -37,6 +37,7 @@ struct XcbGlobalHotkeys::Private {
     std::uint16_t numLockMask = 0;
     std::uint16_t scrollLockMask = 0;
     std::uint8_t xkbFirstEvent = 0; // 0: no XKB events selected
+    ModifierDomain domain = ModifierDomain::systemWide;
     std::map<std::uint32_t, Grab> registrations;
     std::set<std::uint8_t> pressedKeys;
     std::unique_ptr<QSocketNotifier> notifier;
@@ -128,7 +129,7 @@ struct XcbGlobalHotkeys::Private {
     }
 
     std::optional<Grab> grabFor(const ShortcutConfig& shortcut) const {
-        const PhysicalKeys keys = physicalKeys(shortcut, ModifierDomain::systemWide);
+        const PhysicalKeys keys = physicalKeys(shortcut, domain);
         if (keys.xKeycode == 0 || keys.xKeycode > 255)
             return std::nullopt;
         return Grab{std::uint8_t(keys.xKeycode), keys.xModifiers};
@@ -145,11 +146,12 @@ XcbGlobalHotkeys::~XcbGlobalHotkeys() {
         xcb_flush(d->connection);
 }
 
-std::unique_ptr<XcbGlobalHotkeys> XcbGlobalHotkeys::connect(QObject* parent) {
+std::unique_ptr<XcbGlobalHotkeys> XcbGlobalHotkeys::connect(QObject* parent, ModifierDomain domain) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         return nullptr;
     auto d = std::make_unique<Private>();
+    d->domain = domain;
     int screenNumber = 0;
     d->connection = xcb_connect(display, &screenNumber);
     if (!d->connection || xcb_connection_has_error(d->connection))

@@ -11,8 +11,11 @@
 class XcbGlobalHotkeys : public GlobalHotkeys {
     Q_OBJECT
 public:
-    // nullptr when the X server of $DISPLAY cannot be reached.
-    static std::unique_ptr<XcbGlobalHotkeys> connect(QObject* parent = nullptr);
+    // nullptr when the X server of $DISPLAY cannot be reached. Stored modifiers are read in
+    // `domain`: system-wide hot keys, or our own windows' keys grabbed while another application
+    // is in front (the quick-access card keys while a card is hovered).
+    static std::unique_ptr<XcbGlobalHotkeys> connect(QObject* parent = nullptr,
+                                                     ModifierDomain domain = ModifierDomain::systemWide);
     ~XcbGlobalHotkeys() override;
 
     std::expected<void, int> registerHotkey(std::uint32_t id, const ShortcutConfig& shortcut) override;

@@ -13,8 +13,10 @@ public:
     ~CanberraSoundPlayer() override;
 
     Result playEvent(const QString& eventId) override;
+    Result playEventAtVolume(const QString& eventId, float volume) override;
 
 private:
+    Result play(const QString& eventId, const QByteArray& volumeDecibels);
     QMutex m_mutex;
     ca_context* m_context = nullptr;
     quint32 m_nextId = 1;

@@ -8,12 +8,14 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/X11/XcbAtoms.h"
 #include "Platform/X11/XcbProperties.h"
 #include "Platform/X11/XcbReply.h"
 
 #include <vector>
+#include <xcb/shape.h>
 
 namespace {
 
@@ -56,6 +58,68 @@ void keepAboveEverything(QWidget* window) {
         return;
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     window->setWindowFlag(Qt::X11BypassWindowManagerHint, true);
+}
+
+void keepFloatingOnAllDesktops(QWidget* window) {
+    if (!window)
+        return;
+    window->setWindowFlags(window->windowFlags() | Qt::Tool | Qt::FramelessWindowHint |
+                           Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    xcb_connection_t* c = connection(nullptr);
+    if (!c)
+        return;
+    const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
+    std::vector<xcb_atom_t> atoms = netWmState(c, w, state);
+    for (const char* name : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                             "_NET_WM_STATE_SKIP_PAGER"}) {
+        const xcb_atom_t a = atom(c, name);
+        if (a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end())
+            atoms.push_back(a);
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(atoms.size()), atoms.data());
+    const uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &allDesktops);
+    xcb_flush(c);
+}
+
+void setInputRegion(QWidget* window, const QList<QRect>& rects) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->isWindow())
+        return;
+    const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+    const double ratio = window->devicePixelRatioF();
+    std::vector<xcb_rectangle_t> native;
+    for (const QRect& r : rects) {
+        if (r.isEmpty())
+            continue;
+        native.push_back(xcb_rectangle_t{
+            int16_t(std::lround(r.x() * ratio)), int16_t(std::lround(r.y() * ratio)),
+            uint16_t(std::lround(r.width() * ratio)), uint16_t(std::lround(r.height() * ratio))});
+    }
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
+                         static_cast<uint32_t>(native.size()), native.data());
+    xcb_flush(c);
+}
+
+std::optional<QList<QRect>> inputRegion(QWidget* window) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->internalWinId())
+        return std::nullopt;
+    const xcb_window_t w = static_cast<xcb_window_t>(window->internalWinId());
+    const auto reply =
+        xcbReply(xcb_shape_get_rectangles_reply, c, xcb_shape_get_rectangles(c, w, XCB_SHAPE_SK_INPUT));
+    if (!reply)
+        return std::nullopt;
+    QList<QRect> rects;
+    const xcb_rectangle_t* data = xcb_shape_get_rectangles_rectangles(reply.get());
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
+        rects << QRect(data[i].x, data[i].y, data[i].width, data[i].height);
+    return rects;
 }
 
 void setShownInTaskbar(QWidget* window, bool shown) {

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <vector>
+#include <QRect>
+#include <optional>
 
 class QWidget;
 
@@ -15,6 +17,18 @@ bool hasCompositingManager();
 // Keeps a floating window above normal windows, full-screen ones included, on every desktop.
 // Changing these flags hides a shown window: call it before show().
 void keepAboveEverything(QWidget* window);
+
+// A floating panel that stays above ordinary windows on every desktop and never shows in the task
+// bar or pager (_NET_WM_STATE_ABOVE, _STICKY, _SKIP_TASKBAR, _SKIP_PAGER; _NET_WM_DESKTOP all).
+// Sets the properties before the window is mapped: call it before show().
+void keepFloatingOnAllDesktops(QWidget* window);
+
+// Limits where the window takes pointer input to `rects` (window coordinates, logical pixels):
+// clicks anywhere else reach the windows below, through the X input shape. An empty list lets
+// every click through. Drawing is not clipped. Needs the native window; without X it does nothing.
+void setInputRegion(QWidget* window, const QList<QRect>& rects);
+// The input shape's rectangles in window pixels; none when the window has no input shape set.
+std::optional<QList<QRect>> inputRegion(QWidget* window);
 
 // Shows or hides a top-level window's entry in the task bar (_NET_WM_STATE_SKIP_TASKBAR). Works
 // before the window is mapped (the property) and while it is (a request to the window manager).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Models/QuickAccessItem.h"
+
 #include <QCoroTask>
 #include <QUrl>
 #include <QUuid>
@@ -9,11 +11,6 @@
 // What the after-capture pipeline hands to features built elsewhere: the quick-access stack, the
 // annotation editor and its session sidecars, and the default canvas preset. Each is reached
 // through its interface; until a feature exists, UnbuiltPostCaptureCollaborators answers for it.
-
-struct QuickAccessItem {
-    QUuid id;
-    bool operator==(const QuickAccessItem&) const = default;
-};
 
 class QuickAccessManaging {
 public:

@@ -23,6 +23,7 @@ std::optional<QString> SoundManager::eventId(const QString& name) {
         {QStringLiteral("Funk"), QStringLiteral("dialog-warning")},
         {QStringLiteral("Purr"), QStringLiteral("message-new-instant")},
         {QStringLiteral("Basso"), QStringLiteral("dialog-error")},
+        {QStringLiteral("Blow"), QStringLiteral("device-removed")},
     };
     const auto it = events.constFind(name);
     return it == events.cend() ? std::nullopt : std::optional<QString>(*it);
@@ -63,4 +64,11 @@ void SoundManager::play(const QString& name) {
         return;
     if (const auto event = eventId(name))
         m_player.playEvent(*event);
+}
+
+void SoundManager::play(const QString& name, float volume) {
+    if (!soundsEnabled())
+        return;
+    if (const auto event = eventId(name))
+        m_player.playEventAtVolume(*event, volume);
 }

@@ -17,8 +17,10 @@ public:
     static SoundManager& shared();
 
     void playScreenshotCapture();
-    // "Pop", "Glass", "Funk", "Purr" or "Basso"; any other name plays nothing.
+    // "Pop", "Glass", "Funk", "Purr", "Blow" or "Basso"; any other name plays nothing.
     void play(const QString& name);
+    // The same at a volume from 0 to 1.
+    void play(const QString& name, float volume);
 
     static std::optional<QString> eventId(const QString& name);
 

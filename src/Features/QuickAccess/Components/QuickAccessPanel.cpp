@@ -1,0 +1,87 @@
+#include "QuickAccessPanel.h"
+
+#include "Features/QuickAccess/Models/QuickAccessLayout.h"
+#include "Platform/WindowSystem/WindowSystem.h"
+
+#include <QVBoxLayout>
+
+QuickAccessPanel::QuickAccessPanel(const QRect& frame, std::unique_ptr<QWidget> content) {
+    WindowSystem::keepFloatingOnAllDesktops(this);
+    // Without a compositor nothing shows through: the cards paint opaque chrome on a dark panel.
+    m_opaque = !WindowSystem::hasCompositingManager();
+    if (!m_opaque) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+        setAutoFillBackground(true);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, QColor(40, 40, 42));
+        setPalette(palette);
+    }
+    setGeometry(frame);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_content = content.release();
+    if (m_content)
+        layout->addWidget(m_content);
+    applyInputRegion();
+}
+
+double QuickAccessPanel::interactiveContentHeight(int itemCount, double scale, double panelHeight) {
+    if (itemCount < 1)
+        return 0;
+    const double height = itemCount * std::max(scale, 0.1) * QuickAccessLayout::cardHeight +
+                          (itemCount - 1) * QuickAccessLayout::cardSpacing +
+                          2 * QuickAccessLayout::containerPadding;
+    return std::min(height, panelHeight);
+}
+
+QRect QuickAccessPanel::interactiveRect() const {
+    if (m_visibleItemCount < 1)
+        return {};
+    const int h = int(std::ceil(interactiveContentHeight(m_visibleItemCount, m_overlayScale, height())));
+    return QRect(0, height() - h, width(), h);
+}
+
+bool QuickAccessPanel::containsInteractivePoint(const QPointF& point) const {
+    if (m_visibleItemCount < 1)
+        return false;
+    return QRectF(interactiveRect().translated(geometry().topLeft())).contains(point);
+}
+
+void QuickAccessPanel::updatePassthroughRegion(int itemCount, double scale) {
+    m_visibleItemCount = std::max(itemCount, 0);
+    m_overlayScale = std::max(scale, 0.1);
+    applyInputRegion();
+}
+
+void QuickAccessPanel::applyInputRegion() {
+    const QRect strip = interactiveRect();
+    WindowSystem::setInputRegion(this, strip.isEmpty() ? QList<QRect>{} : QList<QRect>{strip});
+    // Without a compositor the panel cannot be see-through: only the strip of cards is drawn.
+    if (m_opaque)
+        setMask(strip.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(strip));
+}
+
+void QuickAccessPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyInputRegion();
+}
+
+// The X server routes the pointer by the input shape, so there are no monitors to take away; an
+// area selection draws above the panel and takes the pointer itself. The flag is kept so that a
+// resume after a suspend stays paired.
+void QuickAccessPanel::suspendMouseMonitors() {
+    m_isMonitorsSuspended = true;
+}
+
+void QuickAccessPanel::resumeMouseMonitors() {
+    if (!m_isMonitorsSuspended)
+        return;
+    m_isMonitorsSuspended = false;
+    applyInputRegion();
+}
+
+void QuickAccessPanel::reinstallMouseMonitors() {
+    if (!m_isMonitorsSuspended)
+        applyInputRegion();
+}

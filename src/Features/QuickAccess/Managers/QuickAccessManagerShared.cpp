@@ -1,0 +1,84 @@
+#include "QuickAccessManager.h"
+
+#include "Features/QuickAccess/Components/QuickAccessPanelController.h"
+#include "Features/QuickAccess/Services/QuickAccessSound.h"
+#include "Platform/FileManager/FileManager.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/TempCaptureManager.h"
+#include "Services/Clipboard/ClipboardHelper.h"
+#include "Services/Diagnostics/AppToastManager.h"
+#include "Services/FileAccess/SandboxFileAccessManager.h"
+#include "Services/History/CaptureHistoryStore.h"
+#include "Services/History/HistorySettings.h"
+#include "Shared/Services/SoundManager.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace {
+
+class StoreHistory : public QuickAccessHistory {
+public:
+    bool isHistoryEnabled() override { return zurivedizoduvuHistoryEnabled(UserDefaults::standard()); }
+    std::optional<bool> recordExists(const QString& path) override {
+        return CaptureHistoryStore::shared().recordExists(path);
+    }
+    int updateFilePath(const QString& from, const QString& to) override {
+        return CaptureHistoryStore::shared().updateFilePath(from, to);
+    }
+    void removeByFilePath(const QString& path) override {
+        CaptureHistoryStore::shared().removeByFilePath(path);
+    }
+};
+
+class HelperClipboard : public QuickAccessClipboard {
+public:
+    void copyImage(const QUrl& url) override { ClipboardHelper::shared().copyImage(url); }
+    void copyMediaFile(const QUrl& url) override { ClipboardHelper::shared().copyMediaFile(url); }
+    void copyText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
+    bool isReferencedByGeneralPasteboard(const QUrl& url) override {
+        return ClipboardHelper::shared().isReferencedByGeneralPasteboard(url);
+    }
+};
+
+QuickAccessManager* g_shared = nullptr;
+GlobalHotkeys* g_editorKeys = nullptr;
+GlobalHotkeys* g_hoverKeys = nullptr;
+
+} // namespace
+
+QuickAccessManager& QuickAccessManager::shared() {
+    if (!g_shared) {
+        static StoreHistory history;
+        static HelperClipboard clipboard;
+        Dependencies deps;
+        deps.defaults = &UserDefaults::standard();
+        auto panel = std::make_unique<QuickAccessPanelController>();
+        panel->onAppear = [](bool reduceMotion) {
+            QuickAccessSounds::play(QuickAccessSound::appear, reduceMotion);
+        };
+        deps.panel = std::move(panel);
+        deps.fileAccess = &SandboxFileAccessManager::shared();
+        deps.history = &history;
+        deps.clipboard = &clipboard;
+        deps.fileManager = &FileManager::shared();
+        deps.editorHotkeys = g_editorKeys;
+        deps.hoverKeys = g_hoverKeys;
+        deps.sounds = &SoundManager::shared();
+        deps.showToast = [](const QString& message) {
+            AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 3.0,
+                                           AppToastVariant::regular, AppToastIconMode::symbol);
+        };
+        g_shared = new QuickAccessManager(std::move(deps));
+    }
+    return *g_shared;
+}
+
+void QuickAccessManager::setPlatformKeys(GlobalHotkeys* editorKeys, GlobalHotkeys* hoverKeys) {
+    g_editorKeys = editorKeys;
+    g_hoverKeys = hoverKeys;
+}
+
+void QuickAccessManager::setTempCaptureManager(TempCaptureManager* manager) {
+    m_deps.tempCaptureManager = manager;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "QuickAccessActionKind.h"
+#include "QuickAccessAnimationStyle.h"
+#include "QuickAccessCardShortcutTrigger.h"
+#include "QuickAccessPosition.h"
+#include "Shared/Models/QuickAccessItem.h"
+
+#include <QList>
+#include <QObject>
+
+// What the stack view and its cards read from and report to the stack: the items, the settings
+// that shape the column, hover, and the actions a card performs.
+class QuickAccessCardHost : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~QuickAccessCardHost() override = default;
+
+    virtual const QList<QuickAccessItem>& items() const = 0;
+    virtual bool hideCardWhenWindowOpen() const = 0;
+    virtual double overlayScale() const = 0;
+    virtual QuickAccessAnimationStyle animationStyle() const = 0;
+    virtual QuickAccessPosition position() const = 0;
+    virtual bool pauseCountdownOnHover() const = 0;
+
+    virtual void setHoveredItem(const QUuid& id, bool hovering) = 0;
+    virtual void pauseCountdown(const QUuid& id) = 0;
+    virtual void resumeCountdown(const QUuid& id) = 0;
+    // What a card does when one of its actions is chosen.
+    virtual void performCardAction(const QUuid& id, QuickAccessActionKind action) = 0;
+
+Q_SIGNALS:
+    void itemsChanged();
+    // Scale, corner, style or the hide-while-open switch changed.
+    void layoutSettingsChanged();
+    // A hovered card's shortcut: the card whose item has `itemID` performs the action.
+    void cardShortcutTrigger(const QuickAccessCardShortcutTrigger& trigger);
+};

@@ -1,0 +1,118 @@
+#include "ThumbnailGenerator.h"
+
+#include "Platform/Media/MediaFrameReader.h"
+#include "Platform/Media/MediaProperties.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <cmath>
+
+namespace ThumbnailGenerator {
+
+namespace {
+
+QImage scaled(const QImage& image, double maxSize, bool truncate) {
+    const double w = image.width(), h = image.height();
+    if (w <= 0 || h <= 0)
+        return image;
+    const double scale = maxSize / std::max(w, h);
+    if (scale >= 1)
+        return image;
+    auto side = [&](double v) {
+        return std::max(1, int(truncate ? std::trunc(v * scale) : std::round(v * scale)));
+    };
+    return image.scaled(side(w), side(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+std::optional<QImage> fromImageFile(const QString& path, double maxSize) {
+    constexpr int delaysMs[] = {0, 100, 300};
+    const QString name = QFileInfo(path).fileName();
+    QImage image;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (delaysMs[attempt - 1] > 0)
+            QThread::msleep(delaysMs[attempt - 1]);
+        if (!QFileInfo::exists(path)) {
+            logDebug(DiagnosticLogCategory::ui,
+                     QStringLiteral("File not found on attempt %1: %2").arg(attempt).arg(name));
+            continue;
+        }
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        image = reader.read();
+        if (!image.isNull())
+            break;
+        logDebug(DiagnosticLogCategory::ui,
+                 QStringLiteral("Image load failed on attempt %1: %2").arg(attempt).arg(name));
+    }
+    if (image.isNull()) {
+        logErrorMessage(DiagnosticLogCategory::ui,
+                        QStringLiteral("Thumbnail generation failed after %1 attempts: %2").arg(3).arg(name));
+        return std::nullopt;
+    }
+    if (image.width() <= 0 || image.height() <= 0)
+        return std::nullopt;
+    return scaled(image, maxSize, false);
+}
+
+} // namespace
+
+bool isVideoFile(const QUrl& url) {
+    const QString ext = QFileInfo(url.toLocalFile()).suffix().toLower();
+    return ext == QLatin1String("mov") || ext == QLatin1String("mp4") || ext == QLatin1String("m4v");
+}
+
+ThumbnailResult generateBlocking(const QUrl& url, double maxSize, MediaFrameReader* reader) {
+    const QString path = url.toLocalFile();
+    if (!isVideoFile(url))
+        return {fromImageFile(path, maxSize), std::nullopt};
+    ThumbnailResult result;
+    if (const auto properties = MediaProperties::read(path))
+        result.duration = properties->durationSeconds;
+    MediaFrameReader& frames = reader ? *reader : MediaFrameReader::shared();
+    const int limit = int(std::ceil(maxSize * 2));
+    auto frame = frames.frameAt(path, 0, QSize(limit, limit));
+    if (!frame) {
+        logErrorMessage(DiagnosticLogCategory::ui, QStringLiteral("Failed to generate video thumbnail"),
+                        LogContext{{QStringLiteral("fileName"), url.fileName()}});
+        return result;
+    }
+    result.thumbnail = scaled(*frame, maxSize, false);
+    return result;
+}
+
+QCoro::Task<ThumbnailResult> generate(QUrl url, double maxSize, MediaFrameReader* reader) {
+    auto job = QtConcurrent::run([url, maxSize, reader] { return generateBlocking(url, maxSize, reader); });
+    co_return co_await job;
+}
+
+QImage placeholderThumbnail(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QColor grey(142, 142, 147);
+    grey.setAlphaF(0.3f);
+    p.setBrush(grey);
+    p.drawRoundedRect(QRectF(0, 0, size, size), 8, 8);
+    grey.setAlphaF(0.5f);
+    p.setBrush(grey);
+    p.drawEllipse(QRectF(0.3 * size, 0.3 * size, 0.4 * size, 0.4 * size));
+    return image;
+}
+
+QImage scaleImage(const QImage& image, double maxSize) {
+    return scaled(image, maxSize, false);
+}
+
+QImage truncatingScaleImage(const QImage& image, double maxSize) {
+    return scaled(image, maxSize, true);
+}
+
+} // namespace ThumbnailGenerator

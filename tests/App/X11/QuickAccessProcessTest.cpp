@@ -1,0 +1,121 @@
+#include "ProcessTestSupport.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// An ordinary window under the stack that counts the presses it receives.
+class ClickCounter : public QWidget {
+public:
+    int presses = 0;
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 200, 0)); }
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+bool run(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    return p.waitForFinished(5000) && p.exitCode() == 0;
+}
+
+bool send(const TempHome& home, const QString& url) {
+    QProcess p;
+    p.setProcessEnvironment(environmentFor(home, true));
+    p.start(executable(), {url});
+    return p.waitForFinished(5000) && p.exitCode() == 0;
+}
+
+QColor screenPixel(QPoint p) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+bool isGreen(QColor c) {
+    return c.green() > 150 && c.red() < 80 && c.blue() < 80;
+}
+
+} // namespace
+
+// A running instance shows a card after a full-screen capture in the corner of the screen under the
+// pointer; outside the card the pointer reaches the window below; the countdown takes the card
+// away; hovering a card and pressing its shortcut runs the action.
+TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) {
+    TempHome home;
+    {
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("exportLocation"), home.filePath(QStringLiteral("Out")));
+        defaults.set(QStringLiteral("floatingScreenshot.enabled"), true);
+        defaults.set(QStringLiteral("floatingScreenshot.autoDismissDelay"), 3.0);
+        defaults.synchronize();
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ClickCounter counter;
+    counter.setGeometry(screen);
+    counter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&counter));
+    QTest::qWait(300);
+
+    QProcess app;
+    app.setProcessEnvironment(environmentFor(home, true));
+    app.start(executable(), {});
+    ASSERT_TRUE(app.waitForStarted());
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).contains("App launch sequence started"); }, 10000));
+
+    // The panel: 204 × 616 at 20 from the bottom-right corner of the available area; one card at
+    // its bottom, 12 in from the panel's edges.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect panel(available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616);
+    const QPoint card(panel.center().x(), panel.bottom() - 12 - 56);
+    const QPoint aboveCard(panel.center().x(), panel.top() + 100);
+    ASSERT_TRUE(
+        run({"mousemove", QString::number(screen.center().x()), QString::number(screen.center().y())}));
+
+    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).contains("Quick access screenshot added"); }, 10000))
+        << logText(home).toStdString();
+    QTest::qWait(700); // the slide in
+    // The card shows the capture (the green window) on its chrome; above it the screen is untouched.
+    EXPECT_TRUE(isGreen(screenPixel(card)));
+    EXPECT_FALSE(isGreen(screenPixel(QPoint(panel.left() + 13, panel.bottom() - 13 - 56 + 50))))
+        << "card chrome";
+    EXPECT_TRUE(isGreen(screenPixel(aboveCard)));
+
+    ASSERT_TRUE(
+        run({"mousemove", QString::number(aboveCard.x()), QString::number(aboveCard.y()), "click", "1"}));
+    EXPECT_TRUE(waitUntil([&] { return counter.presses == 1; }, 3000))
+        << "a click outside the card reaches below";
+
+    // The countdown removes the card after its 3 seconds.
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).contains("Quick access item dismissed; saved file retained"); },
+        6000))
+        << logText(home).toStdString();
+
+    // A second capture; hovering its card and pressing Ctrl+C (copy) runs the action.
+    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).count("Quick access screenshot added") == 2; }, 10000));
+    QTest::qWait(700);
+    ASSERT_TRUE(run({"mousemove", QString::number(card.x()), QString::number(card.y())}));
+    QTest::qWait(300);
+    ASSERT_TRUE(run({"key", "ctrl+c"}));
+    EXPECT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).contains("Quick access copied image to clipboard"); }, 5000))
+        << logText(home).toStdString();
+    EXPECT_TRUE(logText(home).contains("Quick access card action triggered via shortcut {action=copy"));
+    EXPECT_EQ(counter.presses, 1);
+
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(5000));
+}

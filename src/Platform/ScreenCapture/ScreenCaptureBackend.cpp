@@ -20,9 +20,11 @@ public:
                                                              const StreamConfiguration&) override {
         return std::unexpected(noDisplay());
     }
-    std::expected<QImage, PlatformCaptureError> captureWindowImage(quint32) override {
+    std::expected<QImage, PlatformCaptureError> captureWindowImage(quint32,
+                                                                   const WindowImageOptions&) override {
         return std::unexpected(noDisplay());
     }
+    std::optional<CaptureWindow> describeWindow(quint32) override { return std::nullopt; }
     std::optional<CursorImage> cursorImage() override { return std::nullopt; }
     std::optional<CaptureWindow> activeWindow() override { return std::nullopt; }
 

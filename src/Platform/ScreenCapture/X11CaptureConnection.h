@@ -7,23 +7,15 @@
 #include <QHash>
 #include <QMutex>
 #include <QString>
-#include <cstdlib>
 #include <vector>
 #include <xcb/xcb.h>
+
+#include "Platform/X11/XcbReply.h"
 
 namespace X11Capture {
 
 // Owns one reply (or error) of libxcb, which hands them out from malloc.
-template <typename T> struct Reply {
-    T* p = nullptr;
-    explicit Reply(T* r = nullptr) : p(r) {}
-    ~Reply() { std::free(p); }
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
-    T* operator->() const { return p; }
-    T* get() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
+template <typename T> using Reply = XcbReply<T>;
 
 struct Connection {
     QByteArray displayName; // what was opened, for connections of their own

@@ -132,10 +132,10 @@ std::expected<QImage, PlatformCaptureError> ShmGrabber::grab(xcb_drawable_t draw
     }
     if (!source) {
         xcb_generic_error_t* error = nullptr;
-        plain.p = xcb_get_image_reply(c,
-                                      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, rect.x(),
-                                                    rect.y(), rect.width(), rect.height(), ~0u),
-                                      &error);
+        plain.reset(xcb_get_image_reply(c,
+                                        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, rect.x(),
+                                                      rect.y(), rect.width(), rect.height(), ~0u),
+                                        &error));
         Reply<xcb_generic_error_t> err(error);
         if (!plain || err || size_t(xcb_get_image_data_length(plain.get())) < needed) {
             if (segment)

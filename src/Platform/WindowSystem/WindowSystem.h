@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QList>
-#include <vector>
 #include <QRect>
 #include <optional>
+#include <vector>
 
 class QWidget;
 

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Generates the L10n text accessors and the compiled string tables from the text catalogue.
 
-Usage: generate-l10n.py [--allow-incomplete] CATALOGUE TRANSLATIONS_DIR OUTPUT_DIR
+Usage: generate-l10n.py [--allow-incomplete] [--fixtures DIR] CATALOGUE TRANSLATIONS_DIR OUTPUT_DIR
 
 CATALOGUE is resources/localization/catalogue.tsv (the accessors and the English table);
 TRANSLATIONS_DIR holds one <language>.tsv per further language ("key<TAB>text" lines).
 Every problem found is reported with its file and line, and the script exits with status 1,
 so that a broken catalogue fails the build. A language that lacks keys of the catalogue is a
 fault too, unless --allow-incomplete is given: then the missing count is printed as a warning.
+--fixtures names a folder of small test translations: each stands in for a language that
+TRANSLATIONS_DIR does not have yet and may lack keys; a language of TRANSLATIONS_DIR wins.
 Outputs are rewritten only when their content changes.
 """
 import os
@@ -175,7 +177,7 @@ def route(routes, key):
     return None
 
 
-def read_translations(folder, english, require_complete):
+def read_translations(folder, english, require_complete, fixture=False):
     languages = []
     if not os.path.isdir(folder):
         return languages
@@ -222,7 +224,7 @@ def read_translations(folder, english, require_complete):
                     error(where, f"the translation of '{key}' adds a mnemonic (an '&' before a letter)")
                 rows.append((key, text))
         missing = [key for key in english if key not in seen]
-        if missing:
+        if missing and not fixture:
             shown = ', '.join(missing[:5]) + (', ...' if len(missing) > 5 else '')
             message = f"{language} lacks {len(missing)} of {len(english)} keys of the catalogue ({shown})"
             if require_complete:
@@ -409,6 +411,11 @@ def write_if_changed(path, content):
 def main(argv):
     require_complete = '--allow-incomplete' not in argv
     argv = [a for a in argv if a != '--allow-incomplete']
+    fixtures = None
+    if '--fixtures' in argv:
+        at = argv.index('--fixtures')
+        fixtures = argv[at + 1] if at + 1 < len(argv) else None
+        argv = argv[:at] + argv[at + 2:]
     if len(argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
@@ -417,6 +424,10 @@ def main(argv):
     check_links(routes, entries)
     english = {e['key']: e for e in entries if e['kind'] != 'alias'}
     languages = read_translations(translations_dir, english, require_complete)
+    if fixtures:
+        shipped = {language for language, _ in languages}
+        languages += [l for l in read_translations(fixtures, english, False, fixture=True) if l[0] not in shipped]
+        languages.sort()
     if errors:
         for message in errors:
             print(message, file=sys.stderr)

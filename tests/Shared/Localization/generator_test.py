@@ -31,7 +31,7 @@ def german(**changes):
 failures = []
 
 
-def run(catalogue, translations=None, flags=()):
+def run(catalogue, translations=None, flags=(), fixtures=None):
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "catalogue.tsv")
         with open(path, "w", encoding="utf-8") as f:
@@ -41,6 +41,13 @@ def run(catalogue, translations=None, flags=()):
         for language, text in (translations or {}).items():
             with open(os.path.join(tdir, language + ".tsv"), "w", encoding="utf-8") as f:
                 f.write(text)
+        if fixtures:
+            fdir = os.path.join(folder, "fixtures")
+            os.makedirs(fdir)
+            for language, text in fixtures.items():
+                with open(os.path.join(fdir, language + ".tsv"), "w", encoding="utf-8") as f:
+                    f.write(text)
+            flags = [*flags, "--fixtures", fdir]
         out = os.path.join(folder, "out")
         result = subprocess.run([sys.executable, GENERATOR, *flags, path, tdir, out], capture_output=True, text=True)
         source = ""
@@ -91,6 +98,11 @@ expect_error("bad key", ROUTES + good_line("text", "Combine", "top", "combine", 
 expect_error("empty text", ROUTES + good_line("text", "Combine", "top", "combine.top", "-", ""), "text is empty")
 expect_error("alias to nothing", ROUTES + "alias\tCombine\tx\t-\tActions.missing\t-\tnote\n", "alias target")
 expect_error("route without dot", "route\taction\tCommon\n", "must end in a dot")
+# A test fixture stands in for a language not shipped yet, incomplete; a shipped language wins.
+code, stderr, source = run(GOOD, {"de": german()}, fixtures={"ja": "action.quit\t終了(&Q)\n", "de": "action.quit\t&Ende\n"})
+if code != 0 or "\\u7D42\\u4E86" not in source or "Ende" in source or "&Beenden" not in source:
+    failures.append(f"fixture languages are not merged as expected: {code}: {stderr.strip()}")
+
 for name, changed, message in [
     ("drops a placeholder", dict(combine_image_index="Bild %d (100%%)"), "must keep the placeholders"),
     ("swaps placeholders", dict(combine_image_index="Bild %@ von %d (100%%)"), "must keep the placeholders"),

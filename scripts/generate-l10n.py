@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Generates the L10n text accessors and the compiled string tables from the text catalogue.
 
-Usage: generate-l10n.py CATALOGUE TRANSLATIONS_DIR OUTPUT_DIR
+Usage: generate-l10n.py [--allow-incomplete] [--fixtures DIR] CATALOGUE TRANSLATIONS_DIR OUTPUT_DIR
 
 CATALOGUE is resources/localization/catalogue.tsv (the accessors and the English table);
 TRANSLATIONS_DIR holds one <language>.tsv per further language ("key<TAB>text" lines).
 Every problem found is reported with its file and line, and the script exits with status 1,
-so that a broken catalogue fails the build. Outputs are rewritten only when their content changes.
+so that a broken catalogue fails the build. A language that lacks keys of the catalogue is a
+fault too, unless --allow-incomplete is given: then the missing count is printed as a warning.
+--fixtures names a folder of small test translations: each stands in for a language that
+TRANSLATIONS_DIR does not have yet and may lack keys; a language of TRANSLATIONS_DIR wins.
+Outputs are rewritten only when their content changes.
 """
 import os
 import re
@@ -22,6 +26,8 @@ xor_eq signals slots emit""".split())
 IDENTIFIER = re.compile(r'^[A-Za-z_][A-Za-z0-9_]*$')
 KEY = re.compile(r'^[a-z0-9][A-Za-z0-9]*(-[a-z0-9][A-Za-z0-9]*)*(\.[a-z0-9][A-Za-z0-9]*(-[a-z0-9][A-Za-z0-9]*)*){1,3}$')
 PLACEHOLDER = re.compile(r'%(.)?', re.S)
+# "&" before a letter marks a mnemonic; "&&" is a literal ampersand, "& " the word "and".
+MNEMONIC = re.compile(r'&(&|\w)')
 
 errors = []
 
@@ -66,6 +72,10 @@ def placeholders(text, where):
             error(where, f"'%{spec or ''}' is not a placeholder: use %d, %@ or %%")
             return None
     return kinds
+
+
+def mnemonics(text):
+    return sum(1 for m in MNEMONIC.finditer(text) if m.group(1) != '&')
 
 
 def read_catalogue(path):
@@ -167,7 +177,7 @@ def route(routes, key):
     return None
 
 
-def read_translations(folder, english):
+def read_translations(folder, english, require_complete, fixture=False):
     languages = []
     if not os.path.isdir(folder):
         return languages
@@ -191,6 +201,9 @@ def read_translations(folder, english):
                     error(where, "expected key<TAB>text")
                     continue
                 key, text = cells[0], unescape(cells[1], where)
+                if not text:
+                    error(where, f"the translation of '{key}' is empty")
+                    continue
                 if key not in english:
                     error(where, f"key '{key}' is not in the catalogue")
                     continue
@@ -204,7 +217,20 @@ def read_translations(folder, english):
                                      f"\"{source['text']}\" in their order")
                 elif '%' in text:
                     error(where, f"the translation of the fixed text '{key}' holds '%'")
+                expected, found = mnemonics(source['text']), mnemonics(text)
+                if found < expected:
+                    error(where, f"the translation of '{key}' drops the mnemonic of \"{source['text']}\"")
+                elif found > expected:
+                    error(where, f"the translation of '{key}' adds a mnemonic (an '&' before a letter)")
                 rows.append((key, text))
+        missing = [key for key in english if key not in seen]
+        if missing and not fixture:
+            shown = ', '.join(missing[:5]) + (', ...' if len(missing) > 5 else '')
+            message = f"{language} lacks {len(missing)} of {len(english)} keys of the catalogue ({shown})"
+            if require_complete:
+                error(path, message)
+            else:
+                print(f"{path}: warning: {message}; they show the English text", file=sys.stderr)
         languages.append((language, rows))
     return languages
 
@@ -383,6 +409,13 @@ def write_if_changed(path, content):
 
 
 def main(argv):
+    require_complete = '--allow-incomplete' not in argv
+    argv = [a for a in argv if a != '--allow-incomplete']
+    fixtures = None
+    if '--fixtures' in argv:
+        at = argv.index('--fixtures')
+        fixtures = argv[at + 1] if at + 1 < len(argv) else None
+        argv = argv[:at] + argv[at + 2:]
     if len(argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
@@ -390,7 +423,11 @@ def main(argv):
     routes, entries = read_catalogue(catalogue)
     check_links(routes, entries)
     english = {e['key']: e for e in entries if e['kind'] != 'alias'}
-    languages = read_translations(translations_dir, english)
+    languages = read_translations(translations_dir, english, require_complete)
+    if fixtures:
+        shipped = {language for language, _ in languages}
+        languages += [l for l in read_translations(fixtures, english, False, fixture=True) if l[0] not in shipped]
+        languages.sort()
     if errors:
         for message in errors:
             print(message, file=sys.stderr)

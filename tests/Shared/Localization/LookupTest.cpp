@@ -80,7 +80,7 @@ TEST(L10nLookup, NamedLanguageReadsThatLanguagesTables) {
 
     // The main bundle ships English; other names fall back to the process language.
     EXPECT_EQ(L10n::shippedLanguages().first(), QStringLiteral("en"));
-    EXPECT_EQ(L10n::string(QStringLiteral("common.cancel"), fallback, QStringLiteral("zh-Hans"), QString()),
+    EXPECT_EQ(L10n::string(QStringLiteral("common.cancel"), fallback, QStringLiteral("pt"), QString()),
               QStringLiteral("Cancel"));
     EXPECT_EQ(L10n::string(QStringLiteral("action.capture-area"), QStringLiteral("Capture Area"),
                            QStringLiteral("en"), QString()),

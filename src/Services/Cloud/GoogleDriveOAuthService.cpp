@@ -128,8 +128,12 @@ public:
     }
     void stop() {
         m_server->close();
-        for (QTcpSocket* socket : findChildren<QTcpSocket*>())
+        // A browser that was answered gets the whole page before its connection goes.
+        for (QTcpSocket* socket : findChildren<QTcpSocket*>()) {
+            if (socket->bytesToWrite() > 0)
+                socket->waitForBytesWritten(1000);
             socket->abort();
+        }
     }
 
 Q_SIGNALS:
@@ -156,6 +160,7 @@ private:
 
     void respond(QTcpSocket* socket, int status, const QByteArray& body) {
         socket->write(GoogleDriveOAuthService::httpResponse(status, body));
+        socket->flush();
         socket->disconnectFromHost(); // after the bytes have gone out
     }
 

@@ -228,6 +228,7 @@ bool XcbGlobalHotkeys::isHeldByAnotherClient(const ShortcutConfig& shortcut) {
 
 void XcbGlobalHotkeys::readEvents() {
     std::vector<std::uint32_t> pressed;
+    bool mappingChanged = false; // one change arrives as an XKB and a core notification
     while (const XcbEvent event{xcb_poll_for_event(d->connection)}) {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_KEY_PRESS) {
@@ -244,9 +245,11 @@ void XcbGlobalHotkeys::readEvents() {
                    (d->xkbFirstEvent && type == d->xkbFirstEvent &&
                     reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event.get())->xkbType ==
                         XCB_XKB_MAP_NOTIFY)) {
-            d->regrabAfterMappingChange();
+            mappingChanged = true;
         }
     }
+    if (mappingChanged)
+        d->regrabAfterMappingChange();
     for (std::uint32_t id : pressed)
         Q_EMIT hotkeyPressed(id);
 }

@@ -59,12 +59,7 @@ TEST(CaptureRouteProcess, FullscreenAndRepeatAreaRoutesWriteIntoTheExportFolder)
     QTest::qWait(300);
 
     QProcess app;
-    app.setProcessEnvironment(environmentFor(home, true));
-    app.start(executable(), {});
-    ASSERT_TRUE(app.waitForStarted());
-    ASSERT_TRUE(waitWhileRunning(
-        app, [&] { return logText(home).contains("App launch sequence started"); }, 10000))
-        << logText(home).toStdString();
+    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
 
     ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
     ASSERT_TRUE(waitWhileRunning(

@@ -52,3 +52,13 @@ inline bool waitWhileRunning(QProcess& process, const std::function<bool()>& don
     }
     return true;
 }
+
+// Starts the application on the test display with `home` as its home, and waits until it has
+// finished launching.
+inline bool startAndAwaitLaunch(QProcess& app, const TempHome& home) {
+    app.setProcessEnvironment(environmentFor(home, true));
+    app.start(executable(), {});
+    return app.waitForStarted() &&
+           waitWhileRunning(
+               app, [&] { return logText(home).contains("App launch sequence started"); }, 10000);
+}

@@ -70,11 +70,7 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
     QTest::qWait(300);
 
     QProcess app;
-    app.setProcessEnvironment(environmentFor(home, true));
-    app.start(executable(), {});
-    ASSERT_TRUE(app.waitForStarted());
-    ASSERT_TRUE(waitWhileRunning(
-        app, [&] { return logText(home).contains("App launch sequence started"); }, 10000));
+    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
 
     // The panel: 204 × 616 at 20 from the bottom-right corner of the available area; one card at
     // its bottom, 12 in from the panel's edges.

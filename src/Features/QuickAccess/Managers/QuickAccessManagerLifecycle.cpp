@@ -103,8 +103,7 @@ QCoro::Task<std::optional<QuickAccessItem>> QuickAccessManager::addCapture(QUrl 
     if (!self)
         co_return std::nullopt;
     const bool placeholder = !result.thumbnail;
-    const QImage thumbnail =
-        placeholder ? ThumbnailGenerator::placeholderThumbnail(int(thumbnailSize)) : *result.thumbnail;
+    const QImage thumbnail = result.imageOrPlaceholder(int(thumbnailSize));
     if (placeholder)
         logWarning(DiagnosticLogCategory::ui,
                    video ? QStringLiteral("Quick access video thumbnail failed; using placeholder")
@@ -160,8 +159,7 @@ QuickAccessManager::restoreHistoryItem(CaptureHistoryRecord record) {
     QuickAccessItem item;
     item.id = QUuid::createUuid();
     item.url = url;
-    item.thumbnail =
-        placeholder ? ThumbnailGenerator::placeholderThumbnail(int(thumbnailSize)) : *result.thumbnail;
+    item.thumbnail = result.imageOrPlaceholder(int(thumbnailSize));
     item.capturedAt = record.capturedAt;
     item.itemType = record.captureType == CaptureHistoryType::screenshot ? QuickAccessItemType::screenshot
                                                                          : QuickAccessItemType::video;
@@ -268,8 +266,8 @@ QCoro::Task<std::optional<QuickAccessItem>> QuickAccessManager::pinScreenshot(QU
     const ThumbnailResult result = co_await generating;
     if (!self)
         co_return std::nullopt;
-    const QuickAccessItem transient = QuickAccessItem::screenshot(
-        url, result.thumbnail.value_or(ThumbnailGenerator::placeholderThumbnail(int(thumbnailSize))));
+    const QuickAccessItem transient =
+        QuickAccessItem::screenshot(url, result.imageOrPlaceholder(int(thumbnailSize)));
     const QUuid id = transient.id;
     if (!m_deps.collaborators->showPinWindow(transient, [id] {
             logDebug(DiagnosticLogCategory::action, QStringLiteral("Transient pinned screenshot closed"),

@@ -116,3 +116,7 @@ QImage truncatingScaleImage(const QImage& image, double maxSize) {
 }
 
 } // namespace ThumbnailGenerator
+
+QImage ThumbnailResult::imageOrPlaceholder(int size) const {
+    return thumbnail ? *thumbnail : ThumbnailGenerator::placeholderThumbnail(size);
+}

@@ -10,6 +10,9 @@ class MediaFrameReader;
 struct ThumbnailResult {
     std::optional<QImage> thumbnail;
     std::optional<double> duration; // a movie's length; absent for images and unreadable lengths
+
+    // The thumbnail, or the placeholder of that size where none could be made.
+    QImage imageOrPlaceholder(int size) const;
 };
 
 // The card thumbnails: an image decoded with a few timed retries, a movie's first frame and its

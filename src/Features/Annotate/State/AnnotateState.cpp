@@ -3,16 +3,19 @@
 #include "Features/Annotate/Models/SystemColors.h"
 #include "Platform/Foundation/UserDefaults.h"
 
-AnnotateState::AnnotateState(SharedImage image, std::optional<QUrl> url, std::optional<QUuid> quickAccessItemId,
-                             std::optional<QUrl> cloudURL, std::optional<QString> cloudKey, bool isCloudStale,
-                             UserDefaults& defaults, QObject* parent)
+AnnotateState::AnnotateState(SharedImage image, std::optional<QUrl> url,
+                             std::optional<QUuid> quickAccessItemId, std::optional<QUrl> cloudURL,
+                             std::optional<QString> cloudKey, bool isCloudStale, UserDefaults& defaults,
+                             QObject* parent)
     : QObject(parent), m_defaults(defaults), m_sourceImage(std::move(image)), m_sourceURL(std::move(url)),
-      m_quickAccessItemId(quickAccessItemId), m_cloudURL(std::move(cloudURL)), m_cloudKey(std::move(cloudKey)),
-      m_isCloudStale(isCloudStale), m_dragToAppPreparationState(DragToAppPreparationState::ready) {
+      m_quickAccessItemId(quickAccessItemId), m_cloudURL(std::move(cloudURL)),
+      m_cloudKey(std::move(cloudKey)), m_isCloudStale(isCloudStale),
+      m_dragToAppPreparationState(DragToAppPreparationState::ready) {
     initializeCommon();
 }
 
-AnnotateState::AnnotateState(UserDefaults& defaults, QObject* parent) : QObject(parent), m_defaults(defaults) {
+AnnotateState::AnnotateState(UserDefaults& defaults, QObject* parent)
+    : QObject(parent), m_defaults(defaults) {
     initializeCommon();
 }
 

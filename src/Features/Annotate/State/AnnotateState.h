@@ -90,16 +90,16 @@ public:
 
     // ---- Annotation edits ----
     struct PropertyEdit {
-        std::optional<double> strokeWidth;
-        std::optional<double> fontSize;
-        std::optional<QColor> strokeColor;
-        std::optional<QColor> fillColor;
-        std::optional<double> cornerRadius;
-        std::optional<double> opacity;
-        std::optional<double> rotationDegrees;
-        std::optional<WatermarkStyle> watermarkStyle;
-        std::optional<double> spotlightOpacity;
-        std::optional<LineDashStyle> lineStyle;
+        std::optional<double> strokeWidth = std::nullopt;
+        std::optional<double> fontSize = std::nullopt;
+        std::optional<QColor> strokeColor = std::nullopt;
+        std::optional<QColor> fillColor = std::nullopt;
+        std::optional<double> cornerRadius = std::nullopt;
+        std::optional<double> opacity = std::nullopt;
+        std::optional<double> rotationDegrees = std::nullopt;
+        std::optional<WatermarkStyle> watermarkStyle = std::nullopt;
+        std::optional<double> spotlightOpacity = std::nullopt;
+        std::optional<LineDashStyle> lineStyle = std::nullopt;
     };
     void updateAnnotationProperties(const QUuid& id, const PropertyEdit& edit, bool recordsUndo);
     bool updateQuickSelectionProperties(const PropertyEdit& edit, bool recordsUndo,

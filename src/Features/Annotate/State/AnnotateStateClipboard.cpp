@@ -39,7 +39,8 @@ QList<AnnotationItem> AnnotateState::AnnotationClipboardPayload::annotationItems
 std::optional<QByteArray> AnnotateState::embeddedImageData(const QUuid& assetId) {
     if (auto it = m_embeddedImageSourceData.constFind(assetId); it != m_embeddedImageSourceData.cend())
         return *it;
-    if (auto it = m_embeddedImageSnapshotCacheData.constFind(assetId); it != m_embeddedImageSnapshotCacheData.cend())
+    if (auto it = m_embeddedImageSnapshotCacheData.constFind(assetId);
+        it != m_embeddedImageSnapshotCacheData.cend())
         return *it;
     const auto image = m_embeddedImageAssets.value(assetId);
     if (!image || image->isNull())
@@ -86,7 +87,8 @@ QPointF AnnotateState::pasteOffset(const QList<AnnotationItem>& items, int n) co
     return step + (*m_canvasMouseLocation - u.center());
 }
 
-QPointF AnnotateState::clampedAnnotationOffset(const QList<AnnotationItem>& items, const QPointF& proposed) const {
+QPointF AnnotateState::clampedAnnotationOffset(const QList<AnnotationItem>& items,
+                                               const QPointF& proposed) const {
     if (items.isEmpty())
         return {0, 0};
     QRectF container;
@@ -106,9 +108,9 @@ QPointF AnnotateState::clampedAnnotationOffset(const QList<AnnotationItem>& item
             axis(proposed.y(), container.top() - u.top(), container.bottom() - u.bottom())};
 }
 
-AnnotateState::AnnotationCloneResult AnnotateState::cloneAnnotations(const QList<AnnotationItem>& items,
-                                                                     const QPointF& offset,
-                                                                     const QHash<QUuid, QByteArray>& data) const {
+AnnotateState::AnnotationCloneResult
+AnnotateState::cloneAnnotations(const QList<AnnotationItem>& items, const QPointF& offset,
+                                const QHash<QUuid, QByteArray>& data) const {
     AnnotationCloneResult result;
     for (const auto& item : items) {
         AnnotationItem copy = item.duplicatedBy(offset.x(), offset.y());

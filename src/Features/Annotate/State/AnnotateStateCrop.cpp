@@ -165,7 +165,8 @@ void AnnotateState::revertCropToOriginalBounds() {
 
 void AnnotateState::applyCrop() {
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop applied"),
-            LogContext{{QStringLiteral("rect"), m_cropRect ? sizeText(m_cropRect->size()) : QStringLiteral("nil")}});
+            LogContext{
+                {QStringLiteral("rect"), m_cropRect ? sizeText(m_cropRect->size()) : QStringLiteral("nil")}});
     if (m_cropRect)
         dropAutoCropMarkIfMoved(*m_cropRect);
     setCropActive(false);

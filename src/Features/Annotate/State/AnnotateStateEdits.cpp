@@ -17,7 +17,8 @@ bool numberDiffers(const std::optional<double>& v, double current) {
 
 } // namespace
 
-AnnotateState::PropertyEdit AnnotateState::normalizedColorUpdate(const AnnotationItem& item, PropertyEdit edit) const {
+AnnotateState::PropertyEdit AnnotateState::normalizedColorUpdate(const AnnotationItem& item,
+                                                                 PropertyEdit edit) const {
     if (item.type.kind() != AnnotationType::Kind::filledRectangle)
         return edit;
     if (edit.strokeColor)
@@ -27,7 +28,8 @@ AnnotateState::PropertyEdit AnnotateState::normalizedColorUpdate(const Annotatio
     return edit;
 }
 
-bool AnnotateState::annotationPropertiesWillChange(const AnnotationItem& item, const PropertyEdit& raw) const {
+bool AnnotateState::annotationPropertiesWillChange(const AnnotationItem& item,
+                                                   const PropertyEdit& raw) const {
     const PropertyEdit e = normalizedColorUpdate(item, raw);
     const auto& p = item.properties;
     const auto clamp = [](const std::optional<double>& v, auto fn) {
@@ -38,7 +40,8 @@ bool AnnotateState::annotationPropertiesWillChange(const AnnotationItem& item, c
            colourDiffers(e.fillColor, p.fillColor) ||
            numberDiffers(clamp(e.cornerRadius, [](double v) { return std::max(v, 0.0); }), p.cornerRadius) ||
            numberDiffers(clamp(e.opacity, AnnotationProperties::clampedOpacity), p.opacity) ||
-           numberDiffers(clamp(e.rotationDegrees, AnnotationProperties::clampedRotationDegrees), p.rotationDegrees) ||
+           numberDiffers(clamp(e.rotationDegrees, AnnotationProperties::clampedRotationDegrees),
+                         p.rotationDegrees) ||
            (e.watermarkStyle && *e.watermarkStyle != p.watermarkStyle) ||
            numberDiffers(clamp(e.spotlightOpacity, AnnotationProperties::clampedSpotlightOpacity),
                          p.spotlightOpacity) ||
@@ -83,16 +86,20 @@ void AnnotateState::updateAnnotationProperties(const QUuid& id, const PropertyEd
     if (e.cornerRadius)
         write([&](AnnotationItem& item) { item.properties.cornerRadius = std::max(*e.cornerRadius, 0.0); });
     if (e.opacity)
-        write([&](AnnotationItem& item) { item.properties.opacity = AnnotationProperties::clampedOpacity(*e.opacity); });
+        write([&](AnnotationItem& item) {
+            item.properties.opacity = AnnotationProperties::clampedOpacity(*e.opacity);
+        });
     if (e.rotationDegrees)
         write([&](AnnotationItem& item) {
-            item.properties.rotationDegrees = AnnotationProperties::clampedRotationDegrees(*e.rotationDegrees);
+            item.properties.rotationDegrees =
+                AnnotationProperties::clampedRotationDegrees(*e.rotationDegrees);
         });
     if (e.watermarkStyle)
         write([&](AnnotationItem& item) { item.properties.watermarkStyle = *e.watermarkStyle; });
     if (e.spotlightOpacity)
         write([&](AnnotationItem& item) {
-            item.properties.spotlightOpacity = AnnotationProperties::clampedSpotlightOpacity(*e.spotlightOpacity);
+            item.properties.spotlightOpacity =
+                AnnotationProperties::clampedSpotlightOpacity(*e.spotlightOpacity);
         });
     if (e.lineStyle)
         write([&](AnnotationItem& item) { item.properties.lineStyle = *e.lineStyle; });
@@ -100,7 +107,8 @@ void AnnotateState::updateAnnotationProperties(const QUuid& id, const PropertyEd
     if (e.spotlightOpacity)
         m_pendingFullCanvasInvalidation = true;
     else
-        m_pendingPropertyEditRects.append(CanvasGeometry::unionOf(before, m_annotations[index].selectionBounds()));
+        m_pendingPropertyEditRects.append(
+            CanvasGeometry::unionOf(before, m_annotations[index].selectionBounds()));
     setHasUnsavedChanges(true);
     m_isApplyingPropertyEdit = false;
 }
@@ -118,8 +126,8 @@ QList<AnnotationItem> AnnotateState::quickPropertiesSelectionTargets() const {
     return selected;
 }
 
-bool AnnotateState::updateQuickSelectionProperties(const PropertyEdit& edit, bool recordsUndo,
-                                                   const std::function<bool(const AnnotationType&)>& matching) {
+bool AnnotateState::updateQuickSelectionProperties(
+    const PropertyEdit& edit, bool recordsUndo, const std::function<bool(const AnnotationType&)>& matching) {
     QList<AnnotationItem> targets;
     for (const auto& t : quickPropertiesSelectionTargets())
         if (!matching || matching(t.type))
@@ -171,7 +179,8 @@ void AnnotateState::updateWatermarkText(const QUuid& id, const QString& text) {
     writeAnnotations(std::move(list));
 }
 
-void AnnotateState::updateArrowEndpoint(const QUuid& id, std::optional<QPointF> start, std::optional<QPointF> end) {
+void AnnotateState::updateArrowEndpoint(const QUuid& id, std::optional<QPointF> start,
+                                        std::optional<QPointF> end) {
     const auto index = indexOf(id);
     if (index < 0)
         return;
@@ -186,7 +195,8 @@ void AnnotateState::updateArrowEndpoint(const QUuid& id, std::optional<QPointF> 
     writeAnnotations(std::move(list));
 }
 
-void AnnotateState::updateLineEndpoint(const QUuid& id, std::optional<QPointF> start, std::optional<QPointF> end) {
+void AnnotateState::updateLineEndpoint(const QUuid& id, std::optional<QPointF> start,
+                                       std::optional<QPointF> end) {
     const auto index = indexOf(id);
     if (index < 0)
         return;
@@ -222,7 +232,8 @@ void AnnotateState::updateTextCalloutTail(const QUuid& id, const QPointF& target
     if (index < 0)
         return;
     const auto& item = m_annotations[index];
-    if (!item.type.as<AnnotationType::Text>() || item.properties.textPresentation != TextPresentation::callout)
+    if (!item.type.as<AnnotationType::Text>() ||
+        item.properties.textPresentation != TextPresentation::callout)
         return;
     auto list = m_annotations;
     list[index].properties.calloutTailTarget =
@@ -241,8 +252,8 @@ void AnnotateState::prepareTextCalloutTail(const QUuid& id) {
     if (index < 0)
         return;
     const auto& item = m_annotations[index];
-    if (!item.type.as<AnnotationType::Text>() || item.properties.textPresentation != TextPresentation::callout ||
-        item.properties.calloutTailTarget)
+    if (!item.type.as<AnnotationType::Text>() ||
+        item.properties.textPresentation != TextPresentation::callout || item.properties.calloutTailTarget)
         return;
     auto list = m_annotations;
     list[index].properties.calloutTailTarget = defaultCalloutTail(item.bounds);
@@ -260,7 +271,8 @@ void AnnotateState::updateAnnotationBounds(const QUuid& id, const QRectF& bounds
     const AnnotationItem updated = list[index];
     writeAnnotations(std::move(list));
     // A box the user widened or narrowed by hand stops following its text.
-    if (updated.type.as<AnnotationType::Text>() && std::abs(updated.resizeBounds().width() - before.width()) > 0.5)
+    if (updated.type.as<AnnotationType::Text>() &&
+        std::abs(updated.resizeBounds().width() - before.width()) > 0.5)
         m_autoSizingTextAnnotationIDs.remove(id);
     if (m_isCombineMode && m_combineMode == CombineImagesMode::freeCanvas &&
         updated.type.kind() == AnnotationType::Kind::embeddedImage) {

@@ -48,8 +48,8 @@ AnnotationItem AnnotateState::rotateAnnotation(const AnnotationItem& item, const
         const auto& g = arrow->geometry;
         const auto control = g.resolvedControlPoint();
         ArrowGeometry turned(turn(g.start()), turn(g.end()), g.style(), g.bendDirection(),
-                             control ? std::optional(turn(*control)) : std::nullopt, g.arrowType(), g.startHead(),
-                             g.endHead());
+                             control ? std::optional(turn(*control)) : std::nullopt, g.arrowType(),
+                             g.startHead(), g.endHead());
         arrow->geometry = turned;
         out.bounds = turned.bounds();
     } else if (auto* line = out.type.as<AnnotationType::Line>()) {

@@ -59,8 +59,9 @@ QRectF AnnotateState::sourceImageBounds() const {
 }
 
 QRectF AnnotateState::effectiveContentBounds() const {
-    return m_isCombineMode ? (m_frozenCombineContentBounds ? *m_frozenCombineContentBounds : m_combineContentBounds)
-                           : sourceImageBounds();
+    return m_isCombineMode
+               ? (m_frozenCombineContentBounds ? *m_frozenCombineContentBounds : m_combineContentBounds)
+               : sourceImageBounds();
 }
 
 void AnnotateState::setDragToAppPreparationState(DragToAppPreparationState state) {
@@ -110,7 +111,8 @@ AnnotateState::CutoutSnapshot AnnotateState::cutoutSnapshot() const {
         return {};
     QByteArray png = pngData(*m_cutoutImage);
     if (png.isEmpty()) {
-        logWarning(DiagnosticLogCategory::annotate, QStringLiteral("Cutout snapshot skipped: PNG encoding failed"));
+        logWarning(DiagnosticLogCategory::annotate,
+                   QStringLiteral("Cutout snapshot skipped: PNG encoding failed"));
         return {};
     }
     return {true, png, m_didCutoutAutoApplyCrop,
@@ -138,7 +140,8 @@ QHash<QUuid, QByteArray> AnnotateState::embeddedImageAssetsSnapshotData() {
 std::optional<CombineSessionSnapshot> AnnotateState::combineSessionSnapshot() const {
     if (!m_isCombineMode)
         return std::nullopt;
-    return CombineSessionSnapshot{m_combineMode, m_combineDirection, m_combineGap, m_freeCombineBoundsByAnnotationID};
+    return CombineSessionSnapshot{m_combineMode, m_combineDirection, m_combineGap,
+                                  m_freeCombineBoundsByAnnotationID};
 }
 
 AnnotationSessionData AnnotateState::sessionSnapshot(const QByteArray& originalImageData) {
@@ -174,7 +177,8 @@ void AnnotateState::resetBackgroundCutoutState() {
 void AnnotateState::loadImage(SharedImage image, std::optional<QUrl> url) {
     const QSizeF size = image ? image->deviceIndependentSize() : QSizeF();
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Loading image directly"),
-            LogContext{{QStringLiteral("size"), QString::number(static_cast<qint64>(size.width())) + QLatin1Char('x') +
+            LogContext{{QStringLiteral("size"), QString::number(static_cast<qint64>(size.width())) +
+                                                    QLatin1Char('x') +
                                                     QString::number(static_cast<qint64>(size.height()))},
                        {QStringLiteral("url"), url ? url->fileName() : QStringLiteral("nil")}});
     resetCanvasForNewBaseImage(std::move(image), std::move(url));
@@ -212,7 +216,8 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     setEditorMode(EditorMode::annotate);
     setHasUnsavedChanges(false);
     m_isDefaultCanvasPresetAutoApplied = false;
-    setDragToAppPreparationState(url ? DragToAppPreparationState::ready : DragToAppPreparationState::preparing);
+    setDragToAppPreparationState(url ? DragToAppPreparationState::ready
+                                     : DragToAppPreparationState::preparing);
 }
 
 void AnnotateState::replaceSourceImagePreservingAnnotations(SharedImage image, const QPointF& offset) {
@@ -230,7 +235,8 @@ void AnnotateState::replaceSourceImagePreservingAnnotations(SharedImage image, c
     m_originalCropRect.reset();
     m_cropInteractionContext.reset();
     setCropActive(false);
-    setSelectedTool(m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection : m_selectedTool);
+    setSelectedTool(m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection
+                                                               : m_selectedTool);
 }
 
 void AnnotateState::restoreEmbeddedImageAssets(const QHash<QUuid, QByteArray>& data) {
@@ -248,7 +254,8 @@ void AnnotateState::restoreEmbeddedImageAssets(const QHash<QUuid, QByteArray>& d
 }
 
 void AnnotateState::restoreBackgroundCutout(bool isApplied, const std::optional<QByteArray>& cutoutImageData,
-                                            bool didAutoApplyCrop, const std::optional<QRectF>& autoAppliedCropRect) {
+                                            bool didAutoApplyCrop,
+                                            const std::optional<QRectF>& autoAppliedCropRect) {
     m_activeCutoutOperationID.reset();
     m_isCutoutProcessing = false;
     m_cutoutErrorMessage.reset();
@@ -288,7 +295,8 @@ void AnnotateState::restoreCombineSession(const CombineSessionSnapshot& snapshot
 void AnnotateState::restoreSession(const AnnotationSessionData& session) {
     restoreEmbeddedImageAssets(session.embeddedImageAssetsData);
     setAnnotations(session.annotations);
-    applyCanvasEffects(session.canvasEffects, session.selectedCanvasPresetId, session.isSelectedCanvasPresetDirty);
+    applyCanvasEffects(session.canvasEffects, session.selectedCanvasPresetId,
+                       session.isSelectedCanvasPresetDirty);
     setCropRect(session.cropRect);
     setCropActive(false);
     restoreBackgroundCutout(session.isCutoutApplied, session.cutoutImageData, session.didCutoutAutoApplyCrop,
@@ -305,10 +313,11 @@ std::optional<AnnotateRenderSnapshot> AnnotateState::makeRenderSnapshot() {
         if (m_embeddedImageCGImageCache.contains(id))
             continue;
         if (const auto asset = m_embeddedImageAssets.value(id); asset && !asset->isNull())
-            m_embeddedImageCGImageCache.insert(id, asset->format() == QImage::Format_ARGB32_Premultiplied
-                                                       ? asset
-                                                       : std::make_shared<const QImage>(asset->convertToFormat(
-                                                             QImage::Format_ARGB32_Premultiplied)));
+            m_embeddedImageCGImageCache.insert(
+                id, asset->format() == QImage::Format_ARGB32_Premultiplied
+                        ? asset
+                        : std::make_shared<const QImage>(
+                              asset->convertToFormat(QImage::Format_ARGB32_Premultiplied)));
     }
     AnnotateRenderSnapshot s;
     s.sourceImage = image;

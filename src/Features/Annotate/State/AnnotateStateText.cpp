@@ -83,10 +83,11 @@ void AnnotateState::commitTextEditing() {
     setEditingTextAnnotationId(std::nullopt);
 }
 
-QRectF AnnotateState::resizedTextBounds(const QUuid& id, const QString& text, const AnnotationProperties& properties,
-                                        const QRectF& c) const {
+QRectF AnnotateState::resizedTextBounds(const QUuid& id, const QString& text,
+                                        const AnnotationProperties& properties, const QRectF& c) const {
     const QFont font = AnnotateTextLayout::font(properties.fontSize, properties.fontName);
-    const QRectF area = (m_cropRect ? m_cropRect->normalized() : QRectF(QPointF(0, 0), sourceImageBounds().size()));
+    const QRectF area =
+        (m_cropRect ? m_cropRect->normalized() : QRectF(QPointF(0, 0), sourceImageBounds().size()));
     const double top = c.bottom(); // the maximum y: the box's top edge in the upward axis
     const double widthRoom = std::max(area.right() - c.left(), AnnotateTextLayout::minWidth);
     const double line = AnnotateTextLayout::minimumHeight(font, properties.textPresentation);

@@ -45,7 +45,8 @@ void AnnotateState::setToolSurface(AnnotateToolSurface surface) {
     }
 }
 
-void AnnotateState::applySharedParameters(AnnotationProperties& p, std::optional<AnnotationToolType> tool) const {
+void AnnotateState::applySharedParameters(AnnotationProperties& p,
+                                          std::optional<AnnotationToolType> tool) const {
     const auto& d = m_sharedParameterDefaults;
     using T = AnnotationToolType;
     if (d.strokeWidth && (!tool || supportsQuickStrokeWidth(*tool)))
@@ -94,7 +95,8 @@ AnnotationProperties AnnotateState::baseAnnotationProperties(AnnotationToolType 
     return p;
 }
 
-AnnotationProperties AnnotateState::defaultAnnotationProperties(std::optional<AnnotationToolType> tool) const {
+AnnotationProperties
+AnnotateState::defaultAnnotationProperties(std::optional<AnnotationToolType> tool) const {
     if (!tool) {
         AnnotationProperties p;
         p.strokeColor = m_sharedAnnotationColor.value_or(SystemColors::red());
@@ -124,7 +126,8 @@ void AnnotateState::syncActiveToolProperties() {
 }
 
 bool AnnotateState::shouldUseRecommendedTextFontSize() const {
-    return !m_sharedParameterDefaults.fontSize && !m_annotationToolProperties.contains(AnnotationToolType::text);
+    return !m_sharedParameterDefaults.fontSize &&
+           !m_annotationToolProperties.contains(AnnotationToolType::text);
 }
 
 double AnnotateState::recommendedTextFontSize(const QSizeF& content) {
@@ -185,7 +188,8 @@ void AnnotateState::rememberSharedAnnotationColor(const QColor& color) {
     if (!rgba)
         return;
     m_sharedAnnotationColor = color;
-    m_defaults.set(AnnotateToolDefaultsKeys::primaryColor, QJsonDocument(rgba->toJson()).toJson(QJsonDocument::Compact));
+    m_defaults.set(AnnotateToolDefaultsKeys::primaryColor,
+                   QJsonDocument(rgba->toJson()).toJson(QJsonDocument::Compact));
     m_strokeColor = color;
     Q_EMIT toolPropertiesChanged();
 }
@@ -229,6 +233,7 @@ void AnnotateState::loadSharedAnnotationParameterDefaults() {
 }
 
 void AnnotateState::loadAnnotationToolProperties() {
-    if (auto map = AnnotateToolPropertiesCoding::decodeMap(m_defaults.data(AnnotateToolDefaultsKeys::toolParameterDefaults)))
+    if (auto map = AnnotateToolPropertiesCoding::decodeMap(
+            m_defaults.data(AnnotateToolDefaultsKeys::toolParameterDefaults)))
         m_annotationToolProperties = std::move(*map);
 }

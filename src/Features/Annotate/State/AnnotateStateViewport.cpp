@@ -40,9 +40,11 @@ double AnnotateState::effectiveMaximumZoomLevel() const {
     return 4;
 }
 
-void AnnotateState::updateViewportMetrics(const QSizeF& containerSize, const QSizeF& baseCanvasSize, double fitScale) {
+void AnnotateState::updateViewportMetrics(const QSizeF& containerSize, const QSizeF& baseCanvasSize,
+                                          double fitScale) {
     const double scale = std::max(fitScale, scaleEpsilon);
-    const bool unchanged = containerSize == m_canvasContainerSize && baseCanvasSize == m_baseCanvasDisplaySize &&
+    const bool unchanged = containerSize == m_canvasContainerSize &&
+                           baseCanvasSize == m_baseCanvasDisplaySize &&
                            std::abs(scale - m_fitScale) <= scaleEpsilon;
     m_canvasContainerSize = containerSize;
     bool metricsChanged = false;
@@ -78,7 +80,8 @@ QList<int> AnnotateState::zoomMenuPresetPercents() const {
 }
 
 double AnnotateState::zoomLevelForDisplayedPercent(int percent) const {
-    return std::clamp(percent / 100.0 / std::max(m_fitScale, scaleEpsilon), minimumZoom, effectiveMaximumZoomLevel());
+    return std::clamp(percent / 100.0 / std::max(m_fitScale, scaleEpsilon), minimumZoom,
+                      effectiveMaximumZoomLevel());
 }
 
 double AnnotateState::actualPixelZoomLevel() const {

@@ -40,8 +40,9 @@ QSizeF insets(TextPresentation presentation, const QFont& font) {
 
 QFont font(double size, const std::optional<QString>& fontName) {
     const double clamped = std::clamp(size, 8.0, 144.0);
-    QFont f = fontName && QFontDatabase::hasFamily(*fontName) ? QFont(*fontName)
-                                                              : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont f = fontName && QFontDatabase::hasFamily(*fontName)
+                  ? QFont(*fontName)
+                  : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     f.setPointSizeF(clamped);
     return f;
 }
@@ -64,8 +65,8 @@ QSizeF singleLineSize(const QString& text, const QFont& font) {
 
 QSizeF contentSize(const QString& text, const QFont& font, double constrainedWidth) {
     const auto m = metrics(font);
-    const QRectF r = m.boundingRect(QRectF(0, 0, constrainedWidth, maxHeight), Qt::TextWordWrap | Qt::AlignLeft,
-                                    measurementText(text));
+    const QRectF r = m.boundingRect(QRectF(0, 0, constrainedWidth, maxHeight),
+                                    Qt::TextWordWrap | Qt::AlignLeft, measurementText(text));
     return r.size();
 }
 
@@ -80,21 +81,25 @@ double minimumHeight(const QFont& font, TextPresentation presentation) {
 
 double preferredAutoWidth(const QString& text, const QFont& font, double minimumWidth, double maximumWidth,
                           TextPresentation presentation) {
-    const double natural = std::ceil(singleLineSize(text, font).width()) + 2 * insets(presentation, font).width();
+    const double natural =
+        std::ceil(singleLineSize(text, font).width()) + 2 * insets(presentation, font).width();
     const double upper = std::max(minWidth, std::min(maxWidth, maximumWidth));
     const double lower = std::min(upper, std::max(minWidth, minimumWidth));
     return std::clamp(natural, lower, upper);
 }
 
 QRectF bounds(const QString& text, const QFont& font, const QPointF& origin,
-              const std::optional<double>& constrainedWidth, double maximumHeight, TextPresentation presentation) {
+              const std::optional<double>& constrainedWidth, double maximumHeight,
+              TextPresentation presentation) {
     const QSizeF in = insets(presentation, font);
-    const double width = constrainedWidth ? clampedWidth(*constrainedWidth, maxWidth)
-                                          : preferredAutoWidth(text, font, defaultInitialWidth, maxWidth, presentation);
+    const double width = constrainedWidth
+                             ? clampedWidth(*constrainedWidth, maxWidth)
+                             : preferredAutoWidth(text, font, defaultInitialWidth, maxWidth, presentation);
     const double column = std::max(width - 2 * in.width(), minContentWidth);
     const double textHeight = std::ceil(contentSize(text, font, column).height());
     const double cap = std::max(std::ceil(lineHeight(font)) + 8, std::min(maxHeight, maximumHeight));
-    const double height = std::min(cap, std::max(textHeight + 2 * in.height(), minimumHeight(font, presentation)));
+    const double height =
+        std::min(cap, std::max(textHeight + 2 * in.height(), minimumHeight(font, presentation)));
     return {origin, QSizeF(width, height)};
 }
 

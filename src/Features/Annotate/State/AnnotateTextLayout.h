@@ -33,7 +33,8 @@ double minimumHeight(const QFont& font, TextPresentation presentation);
 double preferredAutoWidth(const QString& text, const QFont& font, double minimumWidth, double maximumWidth,
                           TextPresentation presentation);
 QRectF bounds(const QString& text, const QFont& font, const QPointF& origin,
-              const std::optional<double>& constrainedWidth, double maximumHeight, TextPresentation presentation);
+              const std::optional<double>& constrainedWidth, double maximumHeight,
+              TextPresentation presentation);
 QRectF textRect(const QString& text, const QFont& font, const QRectF& box, TextPresentation presentation);
 QSizeF textEditorInset(double scale, TextPresentation presentation, double fontSize);
 

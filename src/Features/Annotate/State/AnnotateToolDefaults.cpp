@@ -62,10 +62,12 @@ QJsonObject SharedAnnotationParameterDefaults::toJson() const {
     return o;
 }
 
-std::optional<SharedAnnotationParameterDefaults> SharedAnnotationParameterDefaults::fromJson(const QJsonObject& o) {
+std::optional<SharedAnnotationParameterDefaults>
+SharedAnnotationParameterDefaults::fromJson(const QJsonObject& o) {
     SharedAnnotationParameterDefaults d;
-    const bool ok = readNumber(o, "strokeWidth", d.strokeWidth) && readNumber(o, "cornerRadius", d.cornerRadius) &&
-                    readNumber(o, "fontSize", d.fontSize) && readNumber(o, "watermarkOpacity", d.watermarkOpacity) &&
+    const bool ok = readNumber(o, "strokeWidth", d.strokeWidth) &&
+                    readNumber(o, "cornerRadius", d.cornerRadius) && readNumber(o, "fontSize", d.fontSize) &&
+                    readNumber(o, "watermarkOpacity", d.watermarkOpacity) &&
                     readNumber(o, "watermarkRotationDegrees", d.watermarkRotationDegrees) &&
                     readNumber(o, "spotlightCornerRadius", d.spotlightCornerRadius) &&
                     readString(o, "arrowStyle", d.arrowStyle) && readString(o, "arrowType", d.arrowType) &&
@@ -124,7 +126,8 @@ std::optional<AnnotationProperties> decode(const QJsonObject& o) {
     for (const char* key : {"strokeWidth", "cornerRadius", "fontSize", "opacity", "rotationDegrees"})
         if (!o.value(QLatin1String(key)).isDouble())
             return std::nullopt;
-    if (!o.value(QStringLiteral("fontName")).isString() || !o.value(QStringLiteral("watermarkStyle")).isString())
+    if (!o.value(QStringLiteral("fontName")).isString() ||
+        !o.value(QStringLiteral("watermarkStyle")).isString())
         return std::nullopt;
     AnnotationProperties p;
     p.strokeColor = strokeColor->color();
@@ -135,12 +138,12 @@ std::optional<AnnotationProperties> decode(const QJsonObject& o) {
     p.fontName = o.value(QStringLiteral("fontName")).toString();
     p.opacity = o.value(QStringLiteral("opacity")).toDouble();
     p.rotationDegrees = o.value(QStringLiteral("rotationDegrees")).toDouble();
-    p.watermarkStyle =
-        fromRaw<WatermarkStyle>(o.value(QStringLiteral("watermarkStyle")).toString()).value_or(WatermarkStyle::single);
+    p.watermarkStyle = fromRaw<WatermarkStyle>(o.value(QStringLiteral("watermarkStyle")).toString())
+                           .value_or(WatermarkStyle::single);
     const auto spot = o.value(QStringLiteral("spotlightOpacity"));
     p.spotlightOpacity = spot.isDouble() ? spot.toDouble() : 0.5;
-    p.lineStyle =
-        fromRaw<LineDashStyle>(o.value(QStringLiteral("lineStyle")).toString()).value_or(LineDashStyle::solid);
+    p.lineStyle = fromRaw<LineDashStyle>(o.value(QStringLiteral("lineStyle")).toString())
+                      .value_or(LineDashStyle::solid);
     p.textPresentation = TextPresentation::plain;
     p.calloutTailTarget.reset();
     return p;

@@ -52,5 +52,6 @@ inline const QString primaryColor = QStringLiteral("annotate.primaryColor.v1");
 inline const QString parameterDefaults = QStringLiteral("annotate.parameterDefaults.v1");
 inline const QString toolParameterDefaults = QStringLiteral("annotate.toolParameterDefaults.v1");
 inline const QString cropSnapToEdgesEnabled = QStringLiteral("annotate.cropSnapToEdgesEnabled");
-inline const QString highlighterTextSnappingEnabled = QStringLiteral("annotate.highlighterTextSnappingEnabled");
+inline const QString highlighterTextSnappingEnabled =
+    QStringLiteral("annotate.highlighterTextSnappingEnabled");
 } // namespace AnnotateToolDefaultsKeys

@@ -34,7 +34,8 @@ inline bool sameItem(const AnnotationItem& a, const AnnotationItem& b) {
     return a.id == b.id && a.type == b.type && a.bounds == b.bounds && a.properties == b.properties;
 }
 
-inline ::testing::AssertionResult sameDocument(const QList<AnnotationItem>& a, const QList<AnnotationItem>& b) {
+inline ::testing::AssertionResult sameDocument(const QList<AnnotationItem>& a,
+                                               const QList<AnnotationItem>& b) {
     if (a.size() != b.size())
         return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
     for (qsizetype i = 0; i < a.size(); ++i)
@@ -50,8 +51,8 @@ protected:
     UserDefaults defaults{home.filePath("defaults.json")};
 
     std::unique_ptr<AnnotateState> makeState(int width = 1280, int height = 720) {
-        return std::make_unique<AnnotateState>(solidImage(width, height), std::nullopt, std::nullopt, std::nullopt,
-                                               std::nullopt, false, defaults);
+        return std::make_unique<AnnotateState>(solidImage(width, height), std::nullopt, std::nullopt,
+                                               std::nullopt, std::nullopt, false, defaults);
     }
     // Adds an annotation the way the canvas does: checkpoint first.
     static QUuid add(AnnotateState& state, const AnnotationItem& item) {

@@ -50,7 +50,8 @@ TEST_F(UndoTest, UndoAndRedoAfterASaveMarkTheDocumentChanged) {
 
 TEST_F(UndoTest, UndoOfDeleteBringsBackImageAndSelection) {
     auto state = makeState();
-    const auto imageId = state->addEmbeddedImage(solidImage(20, 20, Qt::blue), QByteArray("bytes"), {5, 5, 20, 20});
+    const auto imageId =
+        state->addEmbeddedImage(solidImage(20, 20, Qt::blue), QByteArray("bytes"), {5, 5, 20, 20});
     state->setSelectedAnnotationIds({imageId});
     state->deleteSelectedAnnotation();
     EXPECT_TRUE(state->annotations().isEmpty());

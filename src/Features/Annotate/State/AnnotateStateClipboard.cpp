@@ -1,8 +1,8 @@
 // The editor-internal annotation clipboard: copy, paste with placement, and duplicate.
 #include "Features/Annotate/Models/CanvasGeometry.h"
+#include "Features/Annotate/State/AnnotateImageCoding.h"
 #include "Features/Annotate/State/AnnotateState.h"
 
-#include <QBuffer>
 #include <QImage>
 
 namespace {
@@ -15,15 +15,6 @@ QRectF unionOfSelectionBounds(const QList<AnnotationItem>& items) {
         first = false;
     }
     return u;
-}
-
-QByteArray pngBytes(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return {};
-    return bytes;
 }
 
 } // namespace
@@ -46,7 +37,7 @@ std::optional<QByteArray> AnnotateState::embeddedImageData(const QUuid& assetId)
     if (!image || image->isNull())
         return std::nullopt;
     // PNG keeps every pixel and its alpha, which is what the platform's TIFF form was for.
-    QByteArray bytes = pngBytes(*image);
+    QByteArray bytes = AnnotateImageCoding::pngData(*image);
     if (bytes.isEmpty())
         return std::nullopt;
     m_embeddedImageSnapshotCacheData.insert(assetId, bytes);

@@ -1,4 +1,5 @@
 // Crop mode: the crop rectangle, ratio presets, cancel, revert and apply.
+#include "Features/Annotate/State/AnnotateImageCoding.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -10,11 +11,6 @@ constexpr double minimumCropSide = 20;
 bool approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance = 0.5) {
     return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance &&
            std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
-}
-
-QString sizeText(const QSizeF& s) {
-    return QString::number(static_cast<qint64>(s.width())) + QLatin1Char('x') +
-           QString::number(static_cast<qint64>(s.height()));
 }
 
 } // namespace
@@ -92,7 +88,7 @@ void AnnotateState::beginCropInteraction() {
 void AnnotateState::initializeCrop() {
     const QSizeF size = sourceImageBounds().size();
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop initialized"),
-            LogContext{{QStringLiteral("imageSize"), sizeText(size)}});
+            LogContext{{QStringLiteral("imageSize"), AnnotateImageCoding::sizeText(size)}});
     m_originalCropRect = QRectF(QPointF(0, 0), size);
     m_cropRect = m_originalCropRect;
     setCropActive(true);
@@ -165,8 +161,8 @@ void AnnotateState::revertCropToOriginalBounds() {
 
 void AnnotateState::applyCrop() {
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop applied"),
-            LogContext{
-                {QStringLiteral("rect"), m_cropRect ? sizeText(m_cropRect->size()) : QStringLiteral("nil")}});
+            LogContext{{QStringLiteral("rect"), m_cropRect ? AnnotateImageCoding::sizeText(m_cropRect->size())
+                                                           : QStringLiteral("nil")}});
     if (m_cropRect)
         dropAutoCropMarkIfMoved(*m_cropRect);
     setCropActive(false);

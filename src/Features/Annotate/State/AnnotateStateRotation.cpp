@@ -1,5 +1,6 @@
 // Quarter turns of the base image with everything placed on it.
 #include "Features/Annotate/Models/TagLabelGeometry.h"
+#include "Features/Annotate/State/AnnotateImageCoding.h"
 #include "Features/Annotate/State/AnnotateImageRotation.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -84,9 +85,7 @@ void AnnotateState::rotateImage(bool clockwise) {
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Image rotated"),
             LogContext{{QStringLiteral("direction"),
                         clockwise ? QStringLiteral("clockwise") : QStringLiteral("counterclockwise")},
-                       {QStringLiteral("oldSize"), QString::number(static_cast<qint64>(old.width())) +
-                                                       QLatin1Char('x') +
-                                                       QString::number(static_cast<qint64>(old.height()))}});
+                       {QStringLiteral("oldSize"), AnnotateImageCoding::sizeText(old)}});
     pushRotationUndo(currentRotationSnapshot());
     setSourceImage(turned);
     if (m_cutoutImage)

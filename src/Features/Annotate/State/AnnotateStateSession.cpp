@@ -1,20 +1,11 @@
 // The base image, canvas effects, session snapshots with their restore, and the render snapshot.
+#include "Features/Annotate/State/AnnotateImageCoding.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 
 namespace {
-
-QByteArray pngData(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG"))
-        return {};
-    return bytes;
-}
 
 SharedImage decodedImage(const QByteArray& bytes) {
     QImage image;
@@ -109,7 +100,7 @@ void AnnotateState::applyCanvasEffects(const AnnotationCanvasEffects& effects,
 AnnotateState::CutoutSnapshot AnnotateState::cutoutSnapshot() const {
     if (!m_isCutoutApplied || !m_cutoutImage)
         return {};
-    QByteArray png = pngData(*m_cutoutImage);
+    QByteArray png = AnnotateImageCoding::pngData(*m_cutoutImage);
     if (png.isEmpty()) {
         logWarning(DiagnosticLogCategory::annotate,
                    QStringLiteral("Cutout snapshot skipped: PNG encoding failed"));
@@ -177,9 +168,7 @@ void AnnotateState::resetBackgroundCutoutState() {
 void AnnotateState::loadImage(SharedImage image, std::optional<QUrl> url) {
     const QSizeF size = image ? image->deviceIndependentSize() : QSizeF();
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Loading image directly"),
-            LogContext{{QStringLiteral("size"), QString::number(static_cast<qint64>(size.width())) +
-                                                    QLatin1Char('x') +
-                                                    QString::number(static_cast<qint64>(size.height()))},
+            LogContext{{QStringLiteral("size"), AnnotateImageCoding::sizeText(size)},
                        {QStringLiteral("url"), url ? url->fileName() : QStringLiteral("nil")}});
     resetCanvasForNewBaseImage(std::move(image), std::move(url));
 }

@@ -4,12 +4,11 @@
 #include <cmath>
 #include <memory>
 
+#include "FfmpegSupport.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 MediaFrameReader& MediaFrameReader::shared() {
@@ -19,27 +18,7 @@ MediaFrameReader& MediaFrameReader::shared() {
 
 namespace {
 
-MediaError avError(const char* what, int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return {QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(text)), code};
-}
-
-struct FormatCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameCloser {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketCloser {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScaleCloser {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
+using namespace FfmpegSupport;
 
 // Clockwise quarter turns the display matrix asks for (0…3).
 int quarterTurns(const AVStream* stream) {

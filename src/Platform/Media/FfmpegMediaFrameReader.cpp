@@ -128,18 +128,11 @@ std::expected<QImage, MediaError> FfmpegMediaFrameReader::frameAt(const QString&
     if (turns % 2)
         scaled.transpose();
 
-    std::unique_ptr<SwsContext, ScaleCloser> scaler(
-        sws_getContext(chosen->width, chosen->height, AVPixelFormat(chosen->format), scaled.width(),
-                       scaled.height(), AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!scaler)
-        return std::unexpected(avError("Cannot convert frame", AVERROR(EINVAL)));
-    QImage image(scaled, QImage::Format_ARGB32);
-    if (image.isNull())
-        return std::unexpected(avError("Out of memory", AVERROR(ENOMEM)));
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(scaler.get(), chosen->data, chosen->linesize, 0, chosen->height, planes, strides);
-    image = std::move(image).convertToFormat(QImage::Format_RGB32);
+    std::unique_ptr<SwsContext, ScaleCloser> scaler;
+    auto scaledFrame = scaledImage(scaler, chosen.get(), scaled);
+    if (!scaledFrame)
+        return std::unexpected(scaledFrame.error());
+    QImage image = std::move(*scaledFrame);
     if (turns != 0)
         image = image.transformed(QTransform().rotate(90.0 * turns));
     return image;

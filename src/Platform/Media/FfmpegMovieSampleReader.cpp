@@ -136,18 +136,5 @@ std::expected<QImage, MediaError> FfmpegMovieSampleReader::renderHeldSample(cons
     State& s = *m_state;
     if (!s.hasHeld || size.isEmpty())
         return std::unexpected(MediaError{QStringLiteral("No picture to render"), AVERROR(EINVAL)});
-    const AVFrame* frame = s.held.get();
-    SwsContext* scaler = sws_getCachedContext(s.scaler.release(), frame->width, frame->height,
-                                              AVPixelFormat(frame->format), size.width(), size.height(),
-                                              AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    s.scaler.reset(scaler);
-    if (!scaler)
-        return std::unexpected(avError("Cannot convert frame", AVERROR(EINVAL)));
-    QImage image(size, QImage::Format_RGB32);
-    if (image.isNull())
-        return std::unexpected(avError("Out of memory", AVERROR(ENOMEM)));
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-    return image;
+    return scaledImage(s.scaler, s.held.get(), size);
 }

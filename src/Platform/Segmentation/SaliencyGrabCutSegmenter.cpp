@@ -12,8 +12,8 @@ namespace {
 
 constexpr int saliencySide = 256;     // geodesic saliency runs on an image this long at most
 constexpr int grabCutSide = 480;      // and GrabCut on one this long
-constexpr float stepTolerance = 3;    // Lab steps below this cost nothing: gradients, blurred texture
-constexpr float minimumContrast = 12; // a saliency peak below this means nothing stands out
+constexpr float stepTolerance = 1.5f; // Lab steps below this cost nothing: gradients, blurred texture
+constexpr float minimumContrast = 10; // a saliency peak below this means nothing stands out
 constexpr int grabCutIterations = 4;
 
 bool cancelled(const std::atomic_bool* cancel) {
@@ -38,7 +38,7 @@ cv::Mat scaledToSide(const cv::Mat& image, int side, int interpolation) {
 // near 0, and a subject behind a sharp outline gets the height of that outline.
 cv::Mat geodesicSaliency(const cv::Mat& bgr) {
     cv::Mat smooth, lab;
-    cv::GaussianBlur(bgr, smooth, cv::Size(5, 5), 1.2);
+    cv::GaussianBlur(bgr, smooth, cv::Size(3, 3), 0.8);
     smooth.convertTo(smooth, CV_32FC3, 1.0 / 255.0);
     cv::cvtColor(smooth, lab, cv::COLOR_BGR2Lab);
     const int w = lab.cols, h = lab.rows;

@@ -166,18 +166,25 @@ void hexagonalPixellate(cv::Mat& image, double cell) {
     }
 }
 
+// The mapping of a region with area; the fallback fill when the region lies outside the source.
+std::optional<RegionMapping> mappedRegion(QPainter& p, const QImage& source, QSizeF sourceSize,
+                                          const QRectF& sourceRegion, const QRectF& destRegion) {
+    if (!hasArea(sourceRegion) || !hasArea(destRegion))
+        return std::nullopt;
+    auto m = makeRegionMapping(sourceSize, source.size(), sourceRegion, destRegion);
+    if (!m)
+        drawFallbackBlur(p, destRegion.normalized());
+    return m;
+}
+
 enum class Filter { gaussian, hexagonal };
 
 void drawFilterRegion(QPainter& p, const QImage& sourceImage, QSizeF sourceSize, const QRectF& sourceRegion,
                       const QRectF& destRegion, double value, BlurRenderQuality quality, Filter filter) {
-    if (!hasArea(sourceRegion) || !hasArea(destRegion))
-        return;
     const QImage source = premultiplied(sourceImage);
-    const auto m = makeRegionMapping(sourceSize, source.size(), sourceRegion, destRegion);
-    if (!m) {
-        drawFallbackBlur(p, destRegion.normalized());
+    const auto m = mappedRegion(p, source, sourceSize, sourceRegion, destRegion);
+    if (!m)
         return;
-    }
     const double s = m->imageScale();
     const double r =
         filter == Filter::gaussian ? effectiveGaussianRadiusPixels(value, s, m->pixels.size()) : 0;
@@ -279,14 +286,10 @@ void drawHexagonalRegion(QPainter& p, const QImage& source, QSizeF sourceSize, c
 
 void drawPixelatedRegion(QPainter& p, const QImage& sourceImage, QSizeF sourceSize,
                          const QRectF& sourceRegion, const QRectF& destRegion, double pixelSize) {
-    if (!hasArea(sourceRegion) || !hasArea(destRegion))
-        return;
     const QImage source = premultiplied(sourceImage);
-    const auto m = makeRegionMapping(sourceSize, source.size(), sourceRegion, destRegion);
-    if (!m) {
-        drawFallbackBlur(p, destRegion.normalized());
+    const auto m = mappedRegion(p, source, sourceSize, sourceRegion, destRegion);
+    if (!m)
         return;
-    }
     const double block = std::max(m->imageScale() * pixelSize, 1.0);
     const int columns = std::max(int(std::ceil(m->pixels.width() / block)), 1);
     const int rows = std::max(int(std::ceil(m->pixels.height() / block)), 1);

@@ -62,7 +62,9 @@ TEST_F(AppCoordinatorTest, LaunchRunsItsStepsInOrder) {
     c.splashDelayMs = 0;
     c.featureIntroDelayMs = 0;
     c.applicationDidFinishLaunching();
-    QTest::qWait(50);
+    // The last two steps run from zero-delay timers: wait for them, however busy the machine is.
+    for (int i = 0; i < 200 && calls.size() < 8; ++i)
+        QTest::qWait(50);
     // An applied import with nothing migrated schedules no sync.
     EXPECT_EQ(calls, (QStringList{"import", "branding", "syncStart", "metadataStart", "retention",
                                   "statusItem", "splash", "featureIntro"}));

@@ -16,7 +16,7 @@ TEST(ProcessEntry, ProbeAnswersByExitStatusAndWritesNothing) {
         QProcess p;
         p.setProcessEnvironment(environmentFor(home, withDisplay));
         p.start(executable(), {QStringLiteral("--check-screen-capture-granted")});
-        ASSERT_TRUE(p.waitForFinished(5000));
+        ASSERT_TRUE(p.waitForFinished(30000)); // a generous bound: sanitizer builds start slowly
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), withDisplay ? 0 : 1);
         EXPECT_TRUE(filesUnder(home.path()).isEmpty()) << filesUnder(home.path()).join(", ").toStdString();

@@ -60,5 +60,5 @@ inline bool startAndAwaitLaunch(QProcess& app, const TempHome& home) {
     app.start(executable(), {});
     return app.waitForStarted() &&
            waitWhileRunning(
-               app, [&] { return logText(home).contains("App launch sequence started"); }, 10000);
+               app, [&] { return logText(home).contains("App launch sequence started"); }, 30000);
 }

@@ -1,0 +1,523 @@
+#pragma once
+
+#include "Features/Annotate/Models/AnnotateQuorDrawSettings.h"
+#include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
+#include "Features/Annotate/Models/AnnotateToolSurface.h"
+#include "Features/Annotate/Models/AnnotationCanvasEffects.h"
+#include "Features/Annotate/Models/AnnotationItem.h"
+#include "Features/Annotate/Models/AnnotationSessionData.h"
+#include "Features/Annotate/Models/AnnotationToolType.h"
+#include "Features/Annotate/Models/ArrowBendDirection.h"
+#include "Features/Annotate/Models/ArrowEndpointStyle.h"
+#include "Features/Annotate/Models/ArrowStyle.h"
+#include "Features/Annotate/Models/ArrowType.h"
+#include "Features/Annotate/Models/BlurType.h"
+#include "Features/Annotate/Models/CombineImagesDirection.h"
+#include "Features/Annotate/Models/CombineImagesMode.h"
+#include "Features/Annotate/Models/CombineSessionSnapshot.h"
+#include "Features/Annotate/Models/CropAspectRatio.h"
+#include "Features/Annotate/Models/PersistedAnnotationItem.h"
+#include "Features/Annotate/State/AnnotateToolDefaults.h"
+#include "Features/Annotate/State/AnnotateUndoSnapshots.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QSizeF>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class UserDefaults;
+
+// The document and tool state of one annotation editor or in-place annotation. Main thread
+// only. Every assignment of a published value emits its signal, also when the value is
+// unchanged: the views and several invariants rely on seeing each write.
+//
+// The members are implemented by concern: construction and selection (AnnotateState.cpp),
+// annotation edits, clipboard, undo, tools, text, viewport, crop, rotation and the session
+// (the AnnotateState*.cpp files beside it).
+class AnnotateState : public QObject {
+    Q_OBJECT
+
+public:
+    using EditorMode = AnnotateEditorMode;
+    enum class DragToAppPreparationState { unavailable, preparing, ready };
+
+    // The editor window's document for an image.
+    AnnotateState(SharedImage image, std::optional<QUrl> url, std::optional<QUuid> quickAccessItemId,
+                  std::optional<QUrl> cloudURL, std::optional<QString> cloudKey, bool isCloudStale,
+                  UserDefaults& defaults, QObject* parent = nullptr);
+    // An empty document; the in-place surface and the combine editor load their image later.
+    explicit AnnotateState(UserDefaults& defaults, QObject* parent = nullptr);
+    ~AnnotateState() override;
+
+    static constexpr qsizetype undoLimit = 50;
+    // Duplicates and repeated pastes step 10 points right and 10 points down (y grows upward).
+    static constexpr QPointF annotationDuplicationOffset{10, -10};
+    static constexpr double combineSnapTolerance = 14;
+
+    // ---- Document and selection ----
+    const QList<AnnotationItem>& annotations() const { return m_annotations; }
+    void setAnnotations(QList<AnnotationItem> annotations);
+    const QSet<QUuid>& selectedAnnotationIds() const { return m_selectedAnnotationIds; }
+    std::optional<QUuid> selectedAnnotationId() const { return m_selectedAnnotationId; }
+    // A direct write, as a view binding makes it; the set follows.
+    void setSelectedAnnotationId(std::optional<QUuid> id);
+    // Keeps only identifiers in the document.
+    void setSelectedAnnotationIds(const QSet<QUuid>& ids);
+    std::optional<QUuid> editingTextAnnotationId() const { return m_editingTextAnnotationId; }
+    void setEditingTextAnnotationId(std::optional<QUuid> id);
+    bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
+    void setHasUnsavedChanges(bool value);
+    // The document was written: later edits, undo and redo mark it changed again.
+    void markAsSaved();
+    std::optional<AnnotationItem> annotation(const QUuid& id) const;
+
+    // Redraw hints for the canvas, which takes and clears them.
+    QList<QRectF> takePendingPropertyEditRects();
+    bool pendingFullCanvasInvalidation() const { return m_pendingFullCanvasInvalidation; }
+    void clearPendingFullCanvasInvalidation() { m_pendingFullCanvasInvalidation = false; }
+
+    std::optional<QPointF> canvasMouseLocation() const { return m_canvasMouseLocation; }
+    void setCanvasMouseLocation(std::optional<QPointF> p) { m_canvasMouseLocation = p; }
+
+    // ---- Annotation edits ----
+    struct PropertyEdit {
+        std::optional<double> strokeWidth = std::nullopt;
+        std::optional<double> fontSize = std::nullopt;
+        std::optional<QColor> strokeColor = std::nullopt;
+        std::optional<QColor> fillColor = std::nullopt;
+        std::optional<double> cornerRadius = std::nullopt;
+        std::optional<double> opacity = std::nullopt;
+        std::optional<double> rotationDegrees = std::nullopt;
+        std::optional<WatermarkStyle> watermarkStyle = std::nullopt;
+        std::optional<double> spotlightOpacity = std::nullopt;
+        std::optional<LineDashStyle> lineStyle = std::nullopt;
+    };
+    void updateAnnotationProperties(const QUuid& id, const PropertyEdit& edit, bool recordsUndo);
+    bool updateQuickSelectionProperties(const PropertyEdit& edit, bool recordsUndo,
+                                        const std::function<bool(const AnnotationType&)>& matching = {});
+    QList<AnnotationItem> quickPropertiesSelectionTargets() const;
+    // Both record an undo step and mark the document changed when they change anything.
+    void updateBlurType(const QUuid& id, BlurType blurType);
+    void updateWatermarkText(const QUuid& id, const QString& text);
+    void updateArrowEndpoint(const QUuid& id, std::optional<QPointF> start, std::optional<QPointF> end);
+    void updateLineEndpoint(const QUuid& id, std::optional<QPointF> start, std::optional<QPointF> end);
+    void updateArrowControlPoint(const QUuid& id, const QPointF& controlPoint);
+    void updateTextCalloutTail(const QUuid& id, const QPointF& target);
+    void prepareTextCalloutTail(const QUuid& id);
+    void updateAnnotationBounds(const QUuid& id, const QRectF& bounds);
+    void translateAnnotation(qsizetype index, double dx, double dy);
+    void nudgeSelectedAnnotation(double dx, double dy);
+    void deleteSelectedAnnotation();
+    QList<AnnotationItem> selectAnnotations(const QRectF& rect);
+    // Appends a new annotation on top (the canvas records its checkpoint first).
+    void addAnnotation(const AnnotationItem& item);
+    qint64 nextCounterValue() const;
+
+    // ---- Clipboard ----
+    bool copySelectedAnnotations();
+    bool pasteAnnotationsFromClipboard();
+    bool duplicateSelectedAnnotations();
+
+    // ---- Undo and redo ----
+    bool canUndo() const { return m_canUndo; }
+    bool canRedo() const { return m_canRedo; }
+    qsizetype undoDepth() const { return m_undoStack.size(); }
+    qsizetype redoDepth() const { return m_redoStack.size(); }
+    void saveState();
+    AnnotationSnapshot currentSnapshot() const;
+    RotationSnapshot currentRotationSnapshot() const;
+    void pushRotationUndo(RotationSnapshot snapshot);
+    void undo();
+    void redo();
+    void setQuickPropertiesControlEditing(bool editing);
+
+    // ---- Tools and their defaults ----
+    AnnotationToolType selectedTool() const { return m_selectedTool; }
+    void setSelectedTool(AnnotationToolType tool);
+    void activateTool(AnnotationToolType tool);
+    std::function<void(AnnotationToolType)> onToolActivated;
+    AnnotateToolSurface toolSurface() const { return m_toolSurface; }
+    void setToolSurface(AnnotateToolSurface surface);
+    const AnnotateQuorDrawSettings& quorDrawSettings() const { return m_quorDrawSettings; }
+    AnnotationProperties annotationCreationProperties(AnnotationToolType tool) const;
+    AnnotationProperties defaultAnnotationProperties(std::optional<AnnotationToolType> tool) const;
+    void syncActiveToolProperties();
+    // Remembers a style for the tool (and the colour for every tool) and writes it to the defaults.
+    void rememberToolProperties(AnnotationToolType tool, const PropertyEdit& edit);
+    void rememberSharedAnnotationColor(const QColor& color);
+    const QHash<AnnotationToolType, AnnotationProperties>& annotationToolProperties() const {
+        return m_annotationToolProperties;
+    }
+    const SharedAnnotationParameterDefaults& sharedAnnotationParameterDefaults() const {
+        return m_sharedParameterDefaults;
+    }
+    std::optional<QColor> sharedAnnotationColor() const { return m_sharedAnnotationColor; }
+
+    // The per-property values the toolbars bind to.
+    double strokeWidth() const { return m_strokeWidth; }
+    QColor strokeColor() const { return m_strokeColor; }
+    QColor fillColor() const { return m_fillColor; }
+    double rectangleCornerRadius() const { return m_rectangleCornerRadius; }
+    BlurType blurType() const { return m_blurType; }
+    ArrowStyle arrowStyle() const { return m_arrowStyle; }
+    ArrowType arrowType() const { return m_arrowType; }
+    ArrowBendDirection arrowBendDirection() const { return m_arrowBendDirection; }
+    ArrowEndpointStyle arrowStartHead() const { return m_arrowStartHead; }
+    ArrowEndpointStyle arrowEndHead() const { return m_arrowEndHead; }
+    QString watermarkText() const { return m_watermarkText; }
+    double spotlightOpacity() const { return m_spotlightOpacity; }
+
+    // ---- Text editing ----
+    void beginTextEditing(const QUuid& id, bool recordsUndo);
+    void updateAnnotationText(const QUuid& id, const QString& text);
+    void commitTextEditing();
+    void useAutomaticTextWidth(const QUuid& id);
+    bool isAutoSizingText(const QUuid& id) const { return m_autoSizingTextAnnotationIDs.contains(id); }
+    QRectF resizedTextBounds(const QUuid& id, const QString& text, const AnnotationProperties& properties,
+                             const QRectF& currentBounds) const;
+    // The recommended font size of a new text for the content's size.
+    static double recommendedTextFontSize(const QSizeF& contentSize);
+
+    // ---- Viewport ----
+    EditorMode editorMode() const { return m_editorMode; }
+    void setEditorMode(EditorMode mode);
+    bool showSidebar() const { return m_showSidebar; }
+    void setShowSidebar(bool show);
+    void toggleSidebarVisibility();
+    double zoomLevel() const { return m_zoomLevel; }
+    void setZoomLevel(double zoom);
+    double fitScale() const { return m_fitScale; }
+    QSizeF baseCanvasDisplaySize() const { return m_baseCanvasDisplaySize; }
+    QSizeF panOffset() const { return m_panOffset; }
+    bool isCanvasPanningMode() const { return m_isCanvasPanningMode; }
+    void setCanvasPanningMode(bool on);
+    void updateViewportMetrics(const QSizeF& containerSize, const QSizeF& baseCanvasSize, double fitScale);
+    double effectiveMaximumZoomLevel() const;
+    QList<int> zoomMenuPresetPercents() const;
+    double zoomLevelForDisplayedPercent(int percent) const;
+    double actualPixelZoomLevel() const;
+    int currentDisplayedZoomPercent() const;
+    bool canPanInteractively() const;
+    void pan(const QSizeF& delta);
+    void resetPanIfNeeded();
+    void clampPanOffset();
+    // Offset of the image centre from the canvas centre for the alignment (y down).
+    QPointF imageOffset(const QSizeF& canvasSize, const QSizeF& imageDisplaySize) const;
+
+    // ---- Crop ----
+    std::optional<QRectF> cropRect() const { return m_cropRect; }
+    void setCropRect(std::optional<QRectF> rect);
+    std::optional<QRectF> originalCropRect() const { return m_originalCropRect; }
+    bool isCropActive() const { return m_isCropActive; }
+    void setCropActive(bool active);
+    CropAspectRatio cropAspectRatio() const { return m_cropAspectRatio; }
+    bool isCropPortraitOrientation() const { return m_isCropPortraitOrientation; }
+    bool isCropResizing() const { return m_isCropResizing; }
+    void setCropResizing(bool on) { m_isCropResizing = on; }
+    bool isCropShiftLocked() const { return m_isCropShiftLocked; }
+    void setCropShiftLocked(bool on) { m_isCropShiftLocked = on; }
+    bool isCropInteractionActive() const;
+    bool isCropEdgeSnappingEnabled() const { return m_isCropEdgeSnappingEnabled; }
+    void setCropEdgeSnappingEnabled(bool on);
+    bool isHighlighterTextSnappingEnabled() const { return m_isHighlighterTextSnappingEnabled; }
+    void setHighlighterTextSnappingEnabled(bool on);
+    void beginCropInteraction();
+    void initializeCrop();
+    void updateCropRect(const QRectF& rect);
+    void applyCropAspectRatio(CropAspectRatio ratio);
+    void toggleCropOrientation();
+    void cancelCrop();
+    void revertCropToOriginalBounds();
+    void applyCrop();
+    void restoreContextAfterCropInteraction();
+    void restoreSidebarAfterCropInteractionIfNeeded();
+
+    // ---- Rotation ----
+    bool canRotateImage() const;
+    void rotateImage(bool clockwise);
+    static AnnotationItem rotateAnnotation(const AnnotationItem& item, const QSizeF& oldSize, bool clockwise);
+    static SharedImage rotated90(const SharedImage& image, bool clockwise);
+
+    // ---- Base image, canvas effects and session ----
+    SharedImage sourceImage() const { return m_sourceImage; }
+    void setSourceImage(SharedImage image);
+    std::optional<QUrl> sourceURL() const { return m_sourceURL; }
+    SharedImage cutoutImage() const { return m_cutoutImage; }
+    void setCutoutImage(SharedImage image);
+    bool isCutoutApplied() const { return m_isCutoutApplied; }
+    void setCutoutApplied(bool applied);
+    bool isCutoutProcessing() const { return m_isCutoutProcessing; }
+    SharedImage effectiveSourceImage() const;
+    // The effective image's rectangle at the origin, or 400 × 300 without an image.
+    QRectF sourceImageBounds() const;
+    // The combined layers' bounds in combine mode, else the image rectangle.
+    QRectF effectiveContentBounds() const;
+    std::optional<QUuid> quickAccessItemId() const { return m_quickAccessItemId; }
+    std::optional<QUrl> cloudURL() const { return m_cloudURL; }
+    std::optional<QString> cloudKey() const { return m_cloudKey; }
+    bool isCloudStale() const { return m_isCloudStale; }
+    DragToAppPreparationState dragToAppPreparationState() const { return m_dragToAppPreparationState; }
+    void setDragToAppPreparationState(DragToAppPreparationState state);
+    bool isCombineMode() const { return m_isCombineMode; }
+    const QHash<QUuid, SharedImage>& embeddedImageAssets() const { return m_embeddedImageAssets; }
+    // Places an image as an embedded-image annotation (one undo step); its bytes are kept.
+    QUuid addEmbeddedImage(SharedImage image, QByteArray sourceData, const QRectF& bounds);
+
+    AnnotationCanvasEffects canvasEffectsSnapshot() const;
+    // Bulk assignment of the canvas effects; it neither marks the document changed nor
+    // counts as a user change of an automatically applied preset.
+    void applyCanvasEffects(const AnnotationCanvasEffects& effects,
+                            std::optional<QUuid> preferredSelectedCanvasPresetId = std::nullopt,
+                            std::optional<bool> preferredPresetDirtyState = std::nullopt);
+    // A user change of the canvas effects: marks the document changed.
+    void setCanvasEffects(const AnnotationCanvasEffects& effects);
+    std::optional<QUuid> selectedCanvasPresetId() const { return m_selectedCanvasPresetId; }
+    bool isSelectedCanvasPresetDirty() const { return m_isSelectedCanvasPresetDirty; }
+    bool isDefaultCanvasPresetAutoApplied() const { return m_isDefaultCanvasPresetAutoApplied; }
+    bool requiresRenderedOutputForSharing() const;
+
+    struct CutoutSnapshot {
+        bool isApplied = false;
+        std::optional<QByteArray> cutoutImageData;
+        bool didAutoApplyCrop = false;
+        std::optional<QRectF> autoAppliedCropRect;
+    };
+    CutoutSnapshot cutoutSnapshot() const;
+    QHash<QUuid, QByteArray> embeddedImageAssetsSnapshotData();
+    std::optional<CombineSessionSnapshot> combineSessionSnapshot() const;
+    AnnotationSessionData sessionSnapshot(const QByteArray& originalImageData);
+
+    void loadImage(SharedImage image, std::optional<QUrl> url);
+    void replaceSourceImagePreservingAnnotations(SharedImage image, const QPointF& annotationOffset);
+    void restoreEmbeddedImageAssets(const QHash<QUuid, QByteArray>& data);
+    void restoreBackgroundCutout(bool isApplied, const std::optional<QByteArray>& cutoutImageData,
+                                 bool didAutoApplyCrop, const std::optional<QRectF>& autoAppliedCropRect);
+    void restoreCombineSession(const CombineSessionSnapshot& snapshot);
+    // The editor window's restore, in its fixed order.
+    void restoreSession(const AnnotationSessionData& session);
+    std::optional<AnnotateRenderSnapshot> makeRenderSnapshot();
+
+Q_SIGNALS:
+    void annotationsChanged();
+    void selectionChanged();
+    void editingTextAnnotationIdChanged();
+    void hasUnsavedChangesChanged();
+    void canUndoChanged();
+    void canRedoChanged();
+    void selectedToolChanged();
+    void toolPropertiesChanged();
+    void editorModeChanged();
+    void showSidebarChanged();
+    void zoomLevelChanged();
+    void panOffsetChanged();
+    void viewportMetricsChanged();
+    void canvasPanningModeChanged();
+    void cropChanged();
+    void sourceImageChanged();
+    void cutoutChanged();
+    void embeddedImageAssetsChanged();
+    void canvasEffectsChanged();
+    void dragToAppPreparationStateChanged();
+
+private:
+    void initializeCommon();
+    void writeAnnotations(QList<AnnotationItem> annotations);
+    qsizetype indexOf(const QUuid& id) const;
+    QList<AnnotationItem> selectedAnnotationsInOrder() const;
+
+    // Edits
+    PropertyEdit normalizedColorUpdate(const AnnotationItem& item, PropertyEdit edit) const;
+    bool annotationPropertiesWillChange(const AnnotationItem& item, const PropertyEdit& edit) const;
+    void pruneUnusedEmbeddedAssets();
+    QSet<QUuid> usedEmbeddedImageAssetIDs() const;
+    void refreshCombineLayout();
+
+    // Clipboard
+    struct AnnotationClipboardPayload {
+        QList<PersistedAnnotationItem> items;
+        QHash<QUuid, QByteArray> embeddedImageData;
+        QList<AnnotationItem> annotationItems() const;
+    };
+    struct AnnotationCloneResult {
+        QList<AnnotationItem> annotations;
+        QHash<QUuid, SharedImage> images;
+        QHash<QUuid, QByteArray> data;
+        QSet<QUuid> autoSizingIDs;
+    };
+    std::optional<QByteArray> embeddedImageData(const QUuid& assetId);
+    QHash<QUuid, QByteArray> embeddedImageDataFor(const QList<AnnotationItem>& items);
+    QPointF pasteOffset(const QList<AnnotationItem>& items, int pasteIndex) const;
+    QPointF clampedAnnotationOffset(const QList<AnnotationItem>& items, const QPointF& proposed) const;
+    AnnotationCloneResult cloneAnnotations(const QList<AnnotationItem>& items, const QPointF& offset,
+                                           const QHash<QUuid, QByteArray>& embeddedImageData) const;
+    void appendClonedAnnotations(const AnnotationCloneResult& result);
+
+    // Undo
+    void pushUndoSnapshot(AnnotationSnapshot snapshot, qsizetype annotationCount);
+    void pushEntry(UndoEntry entry);
+    void applySnapshot(const AnnotationSnapshot& snapshot);
+    void applyRotationSnapshot(const RotationSnapshot& snapshot);
+    void recordTextEditingUndoIfNeeded(const QUuid& id, const QString& newText);
+    void recordQuickPropertiesUndo();
+    void setCanUndo(bool v);
+    void setCanRedo(bool v);
+    void dropSelectionAndEditingNotIn(const QList<AnnotationItem>& annotations);
+
+    // Tools
+    void onSelectedToolChanged(AnnotationToolType previous);
+    AnnotationProperties baseAnnotationProperties(AnnotationToolType tool) const;
+    void applySharedParameters(AnnotationProperties& p, std::optional<AnnotationToolType> tool) const;
+    void applyToolPropertiesToLegacyState(const AnnotationProperties& p, AnnotationToolType tool);
+    bool shouldUseRecommendedTextFontSize() const;
+    void loadSharedAnnotationColor();
+    void loadSharedAnnotationParameterDefaults();
+    void loadAnnotationToolProperties();
+    void persistAnnotationToolProperties();
+
+    // Crop
+    void clearCutoutAutoCropTracking();
+    void dropAutoCropMarkIfMoved(const QRectF& rect);
+    static QRectF withMinimumCropSize(const QRectF& rect);
+    void invalidateImageAnalysisProfiles();
+
+    // Session
+    void resetCanvasForNewBaseImage(SharedImage image, std::optional<QUrl> url);
+    void resetBackgroundCutoutState();
+
+    struct CropInteractionContext {
+        AnnotationToolType selectedTool = AnnotationToolType::selection;
+        QSet<QUuid> selectedAnnotationIds;
+        std::optional<QRectF> cropRect;
+        bool didCutoutAutoApplyCrop = false;
+        std::optional<QRectF> cutoutAutoAppliedCropRect;
+    };
+
+    UserDefaults& m_defaults;
+
+    // Base image and cut-out
+    SharedImage m_sourceImage;
+    std::optional<QUrl> m_sourceURL;
+    SharedImage m_cutoutImage;
+    bool m_isCutoutApplied = false;
+    bool m_isCutoutProcessing = false;
+    std::optional<QString> m_cutoutErrorMessage;
+    std::optional<QUuid> m_activeCutoutOperationID;
+    bool m_didCutoutAutoApplyCrop = false;
+    std::optional<QRectF> m_cutoutAutoAppliedCropRect;
+
+    // Identity
+    std::optional<QUuid> m_quickAccessItemId;
+    std::optional<QUrl> m_cloudURL;
+    std::optional<QString> m_cloudKey;
+    bool m_isCloudStale = false;
+    DragToAppPreparationState m_dragToAppPreparationState = DragToAppPreparationState::unavailable;
+
+    // Tools
+    AnnotationToolType m_selectedTool = AnnotationToolType::selection;
+    AnnotateToolSurface m_toolSurface = AnnotateToolSurface::editor;
+    AnnotateQuorDrawSettings m_quorDrawSettings;
+    double m_strokeWidth = 3;
+    QColor m_strokeColor;
+    QColor m_fillColor = QColor(Qt::transparent);
+    double m_rectangleCornerRadius = 0;
+    BlurType m_blurType = BlurType::pixelated;
+    ArrowStyle m_arrowStyle = ArrowStyle::straight;
+    ArrowType m_arrowType = ArrowType::tapered;
+    ArrowBendDirection m_arrowBendDirection = ArrowBendDirection::primary;
+    ArrowEndpointStyle m_arrowStartHead = ArrowEndpointStyle::none;
+    ArrowEndpointStyle m_arrowEndHead = ArrowEndpointStyle::arrow;
+    QString m_watermarkText = QStringLiteral("Zelk Rovozizoro");
+    double m_spotlightOpacity = 0.5;
+    QHash<AnnotationToolType, AnnotationProperties> m_annotationToolProperties;
+    std::optional<QColor> m_sharedAnnotationColor;
+    SharedAnnotationParameterDefaults m_sharedParameterDefaults;
+
+    // Gestures and undo
+    bool m_isQuickPropertiesGestureEditing = false;
+    std::optional<AnnotationSnapshot> m_quickPropertiesGestureUndoSnapshot;
+    std::optional<TextEditingUndoTransaction> m_textEditingUndoTransaction;
+    QList<UndoEntry> m_undoStack;
+    QList<UndoEntry> m_redoStack;
+    bool m_canUndo = false;
+    bool m_canRedo = false;
+
+    // Clipboard
+    std::optional<AnnotationClipboardPayload> m_annotationClipboardPayload;
+    int m_annotationPasteCount = 0;
+    std::optional<QPointF> m_canvasMouseLocation;
+
+    // Page and viewport
+    EditorMode m_editorMode = EditorMode::annotate;
+    bool m_showSidebar = false;
+    double m_zoomLevel = 1;
+    QSizeF m_baseCanvasDisplaySize{0, 0};
+    double m_fitScale = 1;
+    QSizeF m_panOffset{0, 0};
+    bool m_isCanvasPanningMode = false;
+    QSizeF m_canvasContainerSize{0, 0};
+
+    // Combine
+    bool m_isCombineMode = false;
+    CombineImagesMode m_combineMode = CombineImagesMode::autoStitch;
+    CombineImagesDirection m_combineDirection = CombineImagesDirection::smart;
+    CombineImagesDirection m_combineResolvedDirection = CombineImagesDirection::horizontal;
+    double m_combineGap = 0;
+    QRectF m_combineContentBounds;
+    std::optional<QRectF> m_frozenCombineContentBounds;
+    QHash<QUuid, QRectF> m_freeCombineBoundsByAnnotationID;
+
+    // Canvas effects and presets
+    AnnotationCanvasEffects m_canvasEffects;
+    bool m_suppressCanvasEffectChangeTracking = false;
+    std::optional<QUuid> m_selectedCanvasPresetId;
+    bool m_isSelectedCanvasPresetDirty = false;
+    bool m_isDefaultCanvasPresetAutoApplied = false;
+    std::optional<double> m_previewPadding;
+    std::optional<double> m_previewInset;
+    std::optional<double> m_previewShadowIntensity;
+    std::optional<double> m_previewCornerRadius;
+    double m_mockupRotationX = 0;
+    double m_mockupRotationY = 0;
+    double m_mockupRotationZ = 0;
+    double m_mockupPerspective = 0;
+
+    // Annotations and embedded images
+    QList<AnnotationItem> m_annotations;
+    bool m_isApplyingPropertyEdit = false;
+    QList<QRectF> m_pendingPropertyEditRects;
+    bool m_pendingFullCanvasInvalidation = false;
+    QHash<QUuid, SharedImage> m_embeddedImageAssets;
+    QHash<QUuid, QByteArray> m_embeddedImageSourceData;
+    QHash<QUuid, QByteArray> m_embeddedImageSnapshotCacheData;
+    QHash<QUuid, SharedImage> m_embeddedImageCGImageCache;
+    QSet<QUuid> m_autoSizingTextAnnotationIDs;
+
+    // Selection and text editing
+    bool m_isSynchronizingSelection = false;
+    std::optional<QUuid> m_selectedAnnotationId;
+    QSet<QUuid> m_selectedAnnotationIds;
+    std::optional<QUuid> m_editingTextAnnotationId;
+    bool m_hasUnsavedChanges = false;
+
+    // Crop
+    std::optional<QRectF> m_cropRect;
+    std::optional<QRectF> m_originalCropRect;
+    std::optional<CropInteractionContext> m_cropInteractionContext;
+    bool m_isCropActive = false;
+    CropAspectRatio m_cropAspectRatio = CropAspectRatio::free;
+    bool m_isCropPortraitOrientation = false;
+    bool m_isCropResizing = false;
+    bool m_isCropShiftLocked = false;
+    bool m_shouldRestoreSidebarAfterCropInteraction = false;
+    bool m_isCropEdgeSnappingEnabled = true;
+    bool m_isHighlighterTextSnappingEnabled = true;
+};

@@ -1,0 +1,189 @@
+// Crop mode: the crop rectangle, ratio presets, cancel, revert and apply.
+#include "Features/Annotate/State/AnnotateImageCoding.h"
+#include "Features/Annotate/State/AnnotateState.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+namespace {
+
+constexpr double minimumCropSide = 20;
+
+bool approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance = 0.5) {
+    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance &&
+           std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
+}
+
+} // namespace
+
+void AnnotateState::setCropRect(std::optional<QRectF> rect) {
+    m_cropRect = rect;
+    Q_EMIT cropChanged();
+}
+
+void AnnotateState::setCropActive(bool active) {
+    m_isCropActive = active;
+    Q_EMIT cropChanged();
+}
+
+bool AnnotateState::isCropInteractionActive() const {
+    return m_selectedTool == AnnotationToolType::crop && m_isCropActive;
+}
+
+void AnnotateState::setCropEdgeSnappingEnabled(bool on) {
+    m_isCropEdgeSnappingEnabled = on;
+    m_defaults.set(AnnotateToolDefaultsKeys::cropSnapToEdgesEnabled, on);
+}
+
+void AnnotateState::setHighlighterTextSnappingEnabled(bool on) {
+    m_isHighlighterTextSnappingEnabled = on;
+    m_defaults.set(AnnotateToolDefaultsKeys::highlighterTextSnappingEnabled, on);
+}
+
+QRectF AnnotateState::withMinimumCropSize(const QRectF& rect) {
+    QRectF r = rect.normalized();
+    if (r.width() < minimumCropSide)
+        r.setWidth(minimumCropSide);
+    if (r.height() < minimumCropSide)
+        r.setHeight(minimumCropSide);
+    return r;
+}
+
+void AnnotateState::clearCutoutAutoCropTracking() {
+    m_didCutoutAutoApplyCrop = false;
+    m_cutoutAutoAppliedCropRect.reset();
+}
+
+void AnnotateState::dropAutoCropMarkIfMoved(const QRectF& rect) {
+    if (m_didCutoutAutoApplyCrop && m_cutoutAutoAppliedCropRect &&
+        !approximatelyEqual(rect, *m_cutoutAutoAppliedCropRect))
+        clearCutoutAutoCropTracking();
+}
+
+void AnnotateState::beginCropInteraction() {
+    if (m_editingTextAnnotationId)
+        commitTextEditing();
+    if (!m_cropInteractionContext)
+        m_cropInteractionContext = CropInteractionContext{
+            m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection : m_selectedTool,
+            m_selectedAnnotationIds, m_cropRect, m_didCutoutAutoApplyCrop, m_cutoutAutoAppliedCropRect};
+    if (m_showSidebar) {
+        m_shouldRestoreSidebarAfterCropInteraction = true;
+        setShowSidebar(false);
+    }
+    setSelectedAnnotationIds({});
+    setEditingTextAnnotationId(std::nullopt);
+    setSelectedTool(AnnotationToolType::crop);
+    if (!m_sourceImage)
+        return;
+    if (!m_cropRect) {
+        initializeCrop();
+    } else {
+        m_originalCropRect = m_cropRect;
+        setCropActive(true);
+    }
+    m_isCropResizing = false;
+    m_isCropShiftLocked = false;
+}
+
+void AnnotateState::initializeCrop() {
+    const QSizeF size = sourceImageBounds().size();
+    logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop initialized"),
+            LogContext{{QStringLiteral("imageSize"), AnnotateImageCoding::sizeText(size)}});
+    m_originalCropRect = QRectF(QPointF(0, 0), size);
+    m_cropRect = m_originalCropRect;
+    setCropActive(true);
+}
+
+void AnnotateState::updateCropRect(const QRectF& rect) {
+    const QRectF r = withMinimumCropSize(rect);
+    dropAutoCropMarkIfMoved(r);
+    setCropRect(r);
+}
+
+void AnnotateState::applyCropAspectRatio(CropAspectRatio ratio) {
+    m_cropAspectRatio = ratio;
+    Q_EMIT cropChanged();
+    const auto base = m_originalCropRect ? m_originalCropRect : m_cropRect;
+    if (!base || ratio == CropAspectRatio::free)
+        return;
+    const double r = effectiveRatio(ratio, m_isCropPortraitOrientation);
+    QRectF fitted = *base;
+    if (r < base->width() / base->height()) {
+        const double width = r * base->height();
+        fitted = QRectF(base->x() + (base->width() - width) / 2, base->y(), width, base->height());
+    } else {
+        const double height = base->width() / r;
+        fitted = QRectF(base->x(), base->y() + (base->height() - height) / 2, base->width(), height);
+    }
+    fitted = withMinimumCropSize(fitted);
+    dropAutoCropMarkIfMoved(fitted);
+    setCropRect(fitted);
+}
+
+void AnnotateState::toggleCropOrientation() {
+    if (m_cropAspectRatio == CropAspectRatio::free || m_cropAspectRatio == CropAspectRatio::square)
+        return;
+    m_isCropPortraitOrientation = !m_isCropPortraitOrientation;
+    applyCropAspectRatio(m_cropAspectRatio);
+}
+
+void AnnotateState::cancelCrop() {
+    logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop cancelled"));
+    if (m_cropInteractionContext) {
+        m_cropRect = m_cropInteractionContext->cropRect;
+        m_didCutoutAutoApplyCrop = m_cropInteractionContext->didCutoutAutoApplyCrop;
+        m_cutoutAutoAppliedCropRect = m_cropInteractionContext->cutoutAutoAppliedCropRect;
+    } else {
+        m_cropRect.reset();
+        clearCutoutAutoCropTracking();
+    }
+    m_originalCropRect.reset();
+    m_isCropResizing = false;
+    m_isCropShiftLocked = false;
+    setCropActive(false);
+    restoreSidebarAfterCropInteractionIfNeeded();
+    restoreContextAfterCropInteraction();
+}
+
+void AnnotateState::revertCropToOriginalBounds() {
+    if (!m_sourceImage)
+        return;
+    logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop reverted to original bounds"));
+    m_cropRect = QRectF(QPointF(0, 0), sourceImageBounds().size());
+    m_originalCropRect = m_cropRect;
+    m_cropAspectRatio = CropAspectRatio::free;
+    m_isCropPortraitOrientation = false;
+    m_isCropResizing = false;
+    m_isCropShiftLocked = false;
+    clearCutoutAutoCropTracking();
+    setCropActive(true);
+}
+
+void AnnotateState::applyCrop() {
+    logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop applied"),
+            LogContext{{QStringLiteral("rect"), m_cropRect ? AnnotateImageCoding::sizeText(m_cropRect->size())
+                                                           : QStringLiteral("nil")}});
+    if (m_cropRect)
+        dropAutoCropMarkIfMoved(*m_cropRect);
+    setCropActive(false);
+    setHasUnsavedChanges(true);
+    restoreSidebarAfterCropInteractionIfNeeded();
+}
+
+void AnnotateState::restoreContextAfterCropInteraction() {
+    const auto context = std::exchange(m_cropInteractionContext, std::nullopt);
+    m_originalCropRect.reset();
+    AnnotationToolType tool = context ? context->selectedTool : AnnotationToolType::selection;
+    if (tool == AnnotationToolType::crop)
+        tool = AnnotationToolType::selection;
+    setSelectedTool(tool);
+    setSelectedAnnotationIds(context ? context->selectedAnnotationIds : QSet<QUuid>{});
+}
+
+void AnnotateState::restoreSidebarAfterCropInteractionIfNeeded() {
+    if (!m_shouldRestoreSidebarAfterCropInteraction)
+        return;
+    m_shouldRestoreSidebarAfterCropInteraction = false;
+    if (!m_showSidebar)
+        setShowSidebar(true);
+}

@@ -1,0 +1,383 @@
+// Edits of annotations as objects: styles, geometry, nudging, deleting and rubber-band selection.
+#include "Features/Annotate/Models/CanvasGeometry.h"
+#include "Features/Annotate/Models/TextBubbleGeometry.h"
+#include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <algorithm>
+
+namespace {
+
+bool colourDiffers(const std::optional<QColor>& v, const QColor& current) {
+    return v && *v != current;
+}
+bool numberDiffers(const std::optional<double>& v, double current) {
+    return v && *v != current;
+}
+
+} // namespace
+
+AnnotateState::PropertyEdit AnnotateState::normalizedColorUpdate(const AnnotationItem& item,
+                                                                 PropertyEdit edit) const {
+    if (item.type.kind() != AnnotationType::Kind::filledRectangle)
+        return edit;
+    if (edit.strokeColor)
+        edit.fillColor = edit.strokeColor;
+    else if (edit.fillColor)
+        edit.strokeColor = edit.fillColor;
+    return edit;
+}
+
+bool AnnotateState::annotationPropertiesWillChange(const AnnotationItem& item,
+                                                   const PropertyEdit& raw) const {
+    const PropertyEdit e = normalizedColorUpdate(item, raw);
+    const auto& p = item.properties;
+    const auto clamp = [](const std::optional<double>& v, auto fn) {
+        return v ? std::optional<double>(fn(*v)) : std::nullopt;
+    };
+    return numberDiffers(clamp(e.strokeWidth, AnnotationProperties::clampedControlValue), p.strokeWidth) ||
+           numberDiffers(e.fontSize, p.fontSize) || colourDiffers(e.strokeColor, p.strokeColor) ||
+           colourDiffers(e.fillColor, p.fillColor) ||
+           numberDiffers(clamp(e.cornerRadius, [](double v) { return std::max(v, 0.0); }), p.cornerRadius) ||
+           numberDiffers(clamp(e.opacity, AnnotationProperties::clampedOpacity), p.opacity) ||
+           numberDiffers(clamp(e.rotationDegrees, AnnotationProperties::clampedRotationDegrees),
+                         p.rotationDegrees) ||
+           (e.watermarkStyle && *e.watermarkStyle != p.watermarkStyle) ||
+           numberDiffers(clamp(e.spotlightOpacity, AnnotationProperties::clampedSpotlightOpacity),
+                         p.spotlightOpacity) ||
+           (e.lineStyle && *e.lineStyle != p.lineStyle);
+}
+
+void AnnotateState::updateAnnotationProperties(const QUuid& id, const PropertyEdit& raw, bool recordsUndo) {
+    const auto index = indexOf(id);
+    if (index < 0)
+        return;
+    const PropertyEdit e = normalizedColorUpdate(m_annotations[index], raw);
+    if (!annotationPropertiesWillChange(m_annotations[index], e))
+        return;
+    if (recordsUndo)
+        saveState();
+    const QRectF before = m_annotations[index].selectionBounds();
+    m_isApplyingPropertyEdit = true;
+    const auto write = [&](auto&& change) {
+        auto list = m_annotations;
+        change(list[index]);
+        writeAnnotations(std::move(list));
+    };
+    if (e.strokeWidth)
+        write([&](AnnotationItem& item) {
+            item.properties.strokeWidth = AnnotationProperties::clampedControlValue(*e.strokeWidth);
+            if (item.type.kind() == AnnotationType::Kind::counter) {
+                const double side = AnnotationProperties::counterDiameter(item.properties.strokeWidth);
+                const QPointF c = item.bounds.center();
+                item.bounds = QRectF(c.x() - side / 2, c.y() - side / 2, side, side);
+            }
+        });
+    if (e.fontSize)
+        write([&](AnnotationItem& item) {
+            item.properties.fontSize = *e.fontSize;
+            if (const auto* text = item.type.as<AnnotationType::Text>())
+                item.bounds = resizedTextBounds(item.id, text->text, item.properties, item.bounds);
+        });
+    if (e.strokeColor)
+        write([&](AnnotationItem& item) { item.properties.strokeColor = *e.strokeColor; });
+    if (e.fillColor)
+        write([&](AnnotationItem& item) { item.properties.fillColor = *e.fillColor; });
+    if (e.cornerRadius)
+        write([&](AnnotationItem& item) { item.properties.cornerRadius = std::max(*e.cornerRadius, 0.0); });
+    if (e.opacity)
+        write([&](AnnotationItem& item) {
+            item.properties.opacity = AnnotationProperties::clampedOpacity(*e.opacity);
+        });
+    if (e.rotationDegrees)
+        write([&](AnnotationItem& item) {
+            item.properties.rotationDegrees =
+                AnnotationProperties::clampedRotationDegrees(*e.rotationDegrees);
+        });
+    if (e.watermarkStyle)
+        write([&](AnnotationItem& item) { item.properties.watermarkStyle = *e.watermarkStyle; });
+    if (e.spotlightOpacity)
+        write([&](AnnotationItem& item) {
+            item.properties.spotlightOpacity =
+                AnnotationProperties::clampedSpotlightOpacity(*e.spotlightOpacity);
+        });
+    if (e.lineStyle)
+        write([&](AnnotationItem& item) { item.properties.lineStyle = *e.lineStyle; });
+    // A spotlight darkens everything outside it, so its opacity redraws the whole canvas.
+    if (e.spotlightOpacity)
+        m_pendingFullCanvasInvalidation = true;
+    else
+        m_pendingPropertyEditRects.append(
+            CanvasGeometry::unionOf(before, m_annotations[index].selectionBounds()));
+    setHasUnsavedChanges(true);
+    m_isApplyingPropertyEdit = false;
+}
+
+QList<AnnotationItem> AnnotateState::quickPropertiesSelectionTargets() const {
+    if (m_editorMode != EditorMode::annotate || m_selectedTool == AnnotationToolType::crop)
+        return {};
+    const auto selected = selectedAnnotationsInOrder();
+    if (selected.size() != 1)
+        return selected;
+    const auto& only = selected.first();
+    if (only.type.kind() == AnnotationType::Kind::embeddedImage ||
+        !supportsQuickPropertiesBar(only.type.toolType()))
+        return {};
+    return selected;
+}
+
+bool AnnotateState::updateQuickSelectionProperties(
+    const PropertyEdit& edit, bool recordsUndo, const std::function<bool(const AnnotationType&)>& matching) {
+    QList<AnnotationItem> targets;
+    for (const auto& t : quickPropertiesSelectionTargets())
+        if (!matching || matching(t.type))
+            targets.append(t);
+    if (targets.isEmpty())
+        return false;
+    if (recordsUndo && std::any_of(targets.begin(), targets.end(), [&](const AnnotationItem& t) {
+            return annotationPropertiesWillChange(t, edit);
+        }))
+        recordQuickPropertiesUndo();
+    for (const auto& t : targets)
+        updateAnnotationProperties(t.id, edit, false);
+    return true;
+}
+
+void AnnotateState::updateBlurType(const QUuid& id, BlurType blurType) {
+    const auto index = indexOf(id);
+    if (index < 0)
+        return;
+    AnnotationItem item = m_annotations[index];
+    if (auto* blur = item.type.as<AnnotationType::Blur>()) {
+        if (blur->type == blurType)
+            return;
+        blur->type = blurType;
+    } else if (auto* stroke = item.type.as<AnnotationType::BlurStroke>()) {
+        if (stroke->type == blurType)
+            return;
+        stroke->type = blurType;
+    } else {
+        return;
+    }
+    // Recorded, so that sharing never reuses a file rendered with the old effect.
+    saveState();
+    auto list = m_annotations;
+    list[index] = item;
+    writeAnnotations(std::move(list));
+}
+
+void AnnotateState::updateWatermarkText(const QUuid& id, const QString& text) {
+    const auto index = indexOf(id);
+    if (index < 0)
+        return;
+    auto* watermark = m_annotations[index].type.as<AnnotationType::Watermark>();
+    if (!watermark || watermark->text == text)
+        return;
+    saveState();
+    auto list = m_annotations;
+    list[index].type.as<AnnotationType::Watermark>()->text = text;
+    writeAnnotations(std::move(list));
+}
+
+void AnnotateState::updateArrowEndpoint(const QUuid& id, std::optional<QPointF> start,
+                                        std::optional<QPointF> end) {
+    const auto index = indexOf(id);
+    if (index < 0)
+        return;
+    const auto* arrow = m_annotations[index].type.as<AnnotationType::Arrow>();
+    if (!arrow)
+        return;
+    const auto geometry = arrow->geometry.withEndpoints(start.value_or(arrow->geometry.start()),
+                                                        end.value_or(arrow->geometry.end()));
+    auto list = m_annotations;
+    list[index].type = AnnotationType::Arrow{geometry};
+    list[index].bounds = geometry.bounds();
+    writeAnnotations(std::move(list));
+}
+
+void AnnotateState::updateLineEndpoint(const QUuid& id, std::optional<QPointF> start,
+                                       std::optional<QPointF> end) {
+    const auto index = indexOf(id);
+    if (index < 0)
+        return;
+    const auto* line = m_annotations[index].type.as<AnnotationType::Line>();
+    if (!line)
+        return;
+    const QPointF s = start.value_or(line->start), e = end.value_or(line->end);
+    auto list = m_annotations;
+    list[index].type = AnnotationType::Line{s, e};
+    list[index].bounds = QRectF(std::min(s.x(), e.x()), std::min(s.y(), e.y()), std::abs(s.x() - e.x()),
+                                std::abs(s.y() - e.y()));
+    writeAnnotations(std::move(list));
+}
+
+void AnnotateState::updateArrowControlPoint(const QUuid& id, const QPointF& controlPoint) {
+    const auto index = indexOf(id);
+    if (index < 0)
+        return;
+    const auto* arrow = m_annotations[index].type.as<AnnotationType::Arrow>();
+    if (!arrow || arrow->geometry.style() == ArrowStyle::straight)
+        return;
+    const auto geometry = arrow->geometry.withControlPoint(controlPoint);
+    if (geometry == arrow->geometry)
+        return;
+    auto list = m_annotations;
+    list[index].type = AnnotationType::Arrow{geometry};
+    list[index].bounds = geometry.bounds();
+    writeAnnotations(std::move(list));
+}
+
+void AnnotateState::updateTextCalloutTail(const QUuid& id, const QPointF& target) {
+    const auto index = indexOf(id);
+    if (index < 0)
+        return;
+    const auto& item = m_annotations[index];
+    if (!item.type.as<AnnotationType::Text>() ||
+        item.properties.textPresentation != TextPresentation::callout)
+        return;
+    auto list = m_annotations;
+    list[index].properties.calloutTailTarget =
+        TextBubbleGeometry::resolvedTailTarget(item.bounds, target, item.properties.fontSize);
+    writeAnnotations(std::move(list));
+}
+
+namespace {
+QPointF defaultCalloutTail(const QRectF& b) {
+    return {b.left() + 0.795 * b.width(), b.top() - 0.35 * b.height()};
+}
+} // namespace
+
+void AnnotateState::prepareTextCalloutTail(const QUuid& id) {
+    const auto index = indexOf(id);
+    if (index < 0)
+        return;
+    const auto& item = m_annotations[index];
+    if (!item.type.as<AnnotationType::Text>() ||
+        item.properties.textPresentation != TextPresentation::callout || item.properties.calloutTailTarget)
+        return;
+    auto list = m_annotations;
+    list[index].properties.calloutTailTarget = defaultCalloutTail(item.bounds);
+    writeAnnotations(std::move(list));
+}
+
+void AnnotateState::updateAnnotationBounds(const QUuid& id, const QRectF& bounds) {
+    const auto index = indexOf(id);
+    if (index < 0)
+        return;
+    const AnnotationItem old = m_annotations[index];
+    const QRectF before = old.resizeBounds();
+    auto list = m_annotations;
+    list[index] = old.applyingResizeBounds(bounds.normalized());
+    const AnnotationItem updated = list[index];
+    writeAnnotations(std::move(list));
+    // A box the user widened or narrowed by hand stops following its text.
+    if (updated.type.as<AnnotationType::Text>() &&
+        std::abs(updated.resizeBounds().width() - before.width()) > 0.5)
+        m_autoSizingTextAnnotationIDs.remove(id);
+    if (m_isCombineMode && m_combineMode == CombineImagesMode::freeCanvas &&
+        updated.type.kind() == AnnotationType::Kind::embeddedImage) {
+        m_freeCombineBoundsByAnnotationID.insert(id, updated.bounds);
+        refreshCombineLayout();
+    }
+}
+
+void AnnotateState::translateAnnotation(qsizetype index, double dx, double dy) {
+    auto list = m_annotations;
+    list[index] = list[index].translatedBy(dx, dy);
+    writeAnnotations(std::move(list));
+}
+
+void AnnotateState::nudgeSelectedAnnotation(double dx, double dy) {
+    if (m_selectedAnnotationIds.isEmpty())
+        return;
+    saveState();
+    for (qsizetype i = 0; i < m_annotations.size(); ++i)
+        if (m_selectedAnnotationIds.contains(m_annotations[i].id))
+            translateAnnotation(i, dx, dy);
+}
+
+void AnnotateState::deleteSelectedAnnotation() {
+    if (m_selectedAnnotationIds.isEmpty())
+        return;
+    logDebug(DiagnosticLogCategory::annotate, QStringLiteral("Delete annotation"),
+             LogContext{{QStringLiteral("count"), QString::number(m_selectedAnnotationIds.size())}});
+    saveState();
+    QList<AnnotationItem> kept;
+    for (const auto& item : m_annotations)
+        if (!m_selectedAnnotationIds.contains(item.id))
+            kept.append(item);
+    for (const auto& id : m_selectedAnnotationIds) {
+        m_autoSizingTextAnnotationIDs.remove(id);
+        m_freeCombineBoundsByAnnotationID.remove(id);
+    }
+    writeAnnotations(std::move(kept));
+    pruneUnusedEmbeddedAssets();
+    refreshCombineLayout();
+    setSelectedAnnotationIds({});
+    setEditingTextAnnotationId(std::nullopt);
+}
+
+QList<AnnotationItem> AnnotateState::selectAnnotations(const QRectF& rect) {
+    const QRectF r = rect.normalized();
+    if (!(r.width() > 0) || !(r.height() > 0)) {
+        setSelectedAnnotationIds({});
+        setEditingTextAnnotationId(std::nullopt);
+        return {};
+    }
+    QList<AnnotationItem> hit;
+    QSet<QUuid> ids;
+    for (const auto& item : m_annotations) {
+        const QRectF b = item.selectionBounds();
+        if (b.intersects(r) || r.contains(b)) {
+            hit.append(item);
+            ids.insert(item.id);
+        }
+    }
+    setSelectedAnnotationIds(ids);
+    return hit;
+}
+
+QSet<QUuid> AnnotateState::usedEmbeddedImageAssetIDs() const {
+    QSet<QUuid> used;
+    for (const auto& item : m_annotations)
+        if (const auto* e = item.type.as<AnnotationType::EmbeddedImage>())
+            used.insert(e->assetId);
+    return used;
+}
+
+void AnnotateState::pruneUnusedEmbeddedAssets() {
+    const auto used = usedEmbeddedImageAssetIDs();
+    const auto prune = [&](auto& map) {
+        for (auto it = map.begin(); it != map.end();)
+            it = used.contains(it.key()) ? std::next(it) : map.erase(it);
+    };
+    const auto before = m_embeddedImageAssets.size();
+    prune(m_embeddedImageAssets);
+    prune(m_embeddedImageSourceData);
+    prune(m_embeddedImageSnapshotCacheData);
+    prune(m_embeddedImageCGImageCache);
+    if (before != m_embeddedImageAssets.size())
+        Q_EMIT embeddedImageAssetsChanged();
+}
+
+QUuid AnnotateState::addEmbeddedImage(SharedImage image, QByteArray sourceData, const QRectF& bounds) {
+    saveState();
+    const QUuid assetId = QUuid::createUuid();
+    m_embeddedImageAssets.insert(assetId, std::move(image));
+    if (!sourceData.isEmpty())
+        m_embeddedImageSourceData.insert(assetId, std::move(sourceData));
+    Q_EMIT embeddedImageAssetsChanged();
+    AnnotationItem item{QUuid::createUuid(), AnnotationType::EmbeddedImage{assetId}, bounds,
+                        defaultAnnotationProperties(std::nullopt)};
+    auto list = m_annotations;
+    list.append(item);
+    writeAnnotations(std::move(list));
+    return item.id;
+}
+
+void AnnotateState::refreshCombineLayout() {
+    // The stitched layout itself belongs to the combine service; outside combine mode the
+    // content is the image.
+    if (!m_isCombineMode)
+        m_combineContentBounds = sourceImageBounds();
+}

@@ -1,0 +1,118 @@
+// Quarter turns of the base image with everything placed on it.
+#include "Features/Annotate/Models/TagLabelGeometry.h"
+#include "Features/Annotate/State/AnnotateImageCoding.h"
+#include "Features/Annotate/State/AnnotateImageRotation.h"
+#include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <QTransform>
+
+namespace R = AnnotateImageRotation;
+
+bool AnnotateState::canRotateImage() const {
+    return m_sourceImage && !m_isCropActive && !m_isCutoutProcessing;
+}
+
+SharedImage AnnotateState::rotated90(const SharedImage& image, bool clockwise) {
+    if (!image || image->isNull())
+        return nullptr;
+    // In the image's own top-left pixel space a positive angle turns clockwise on screen.
+    QImage turned = image->transformed(QTransform().rotate(clockwise ? 90 : -90), Qt::SmoothTransformation);
+    if (turned.isNull())
+        return nullptr;
+    turned.setDevicePixelRatio(image->devicePixelRatio());
+    turned.setDotsPerMeterX(image->dotsPerMeterY());
+    turned.setDotsPerMeterY(image->dotsPerMeterX());
+    return std::make_shared<const QImage>(std::move(turned));
+}
+
+AnnotationItem AnnotateState::rotateAnnotation(const AnnotationItem& item, const QSizeF& old, bool cw) {
+    AnnotationItem out = item;
+    out.bounds = R::rotateRect(item.bounds, old, cw);
+    const auto turn = [&](const QPointF& p) { return R::rotatePoint(p, old, cw); };
+    const auto turnAll = [&](const QList<QPointF>& points) {
+        QList<QPointF> result;
+        result.reserve(points.size());
+        for (const auto& p : points)
+            result.append(turn(p));
+        return result;
+    };
+    if (auto* path = out.type.as<AnnotationType::Path>()) {
+        path->points = turnAll(path->points);
+    } else if (auto* highlight = out.type.as<AnnotationType::Highlight>()) {
+        highlight->points = turnAll(highlight->points);
+    } else if (auto* stroke = out.type.as<AnnotationType::BlurStroke>()) {
+        stroke->points = turnAll(stroke->points);
+        if (auto b = AnnotationProperties::mosaicStrokeBounds(stroke->points))
+            out.bounds = *b;
+    } else if (auto* arrow = out.type.as<AnnotationType::Arrow>()) {
+        const auto& g = arrow->geometry;
+        const auto control = g.resolvedControlPoint();
+        ArrowGeometry turned(turn(g.start()), turn(g.end()), g.style(), g.bendDirection(),
+                             control ? std::optional(turn(*control)) : std::nullopt, g.arrowType(),
+                             g.startHead(), g.endHead());
+        arrow->geometry = turned;
+        out.bounds = turned.bounds();
+    } else if (auto* line = out.type.as<AnnotationType::Line>()) {
+        line->start = turn(line->start);
+        line->end = turn(line->end);
+    } else if (out.type.as<AnnotationType::Text>()) {
+        out.bounds = R::rotateLayoutRectPreservingSize(item.bounds, old, cw);
+        if (const auto anchor = item.tagAnchor()) {
+            const QPointF turnedAnchor = turn(*anchor);
+            const QRectF moved = item.bounds.normalized().translated(turnedAnchor - *anchor);
+            out.properties.calloutTailTarget = turnedAnchor;
+            out.bounds = TagLabelGeometry::labelBounds(item.bounds.normalized().size(), turnedAnchor,
+                                                       turnedAnchor.x() <= moved.center().x(),
+                                                       item.properties.fontSize);
+        } else if (item.properties.calloutTailTarget) {
+            // A callout's tail points at something on the image, so it turns with the image.
+            out.properties.calloutTailTarget = turn(*item.properties.calloutTailTarget);
+        }
+    }
+    return out;
+}
+
+void AnnotateState::rotateImage(bool clockwise) {
+    if (!canRotateImage())
+        return;
+    const SharedImage turned = rotated90(m_sourceImage, clockwise);
+    if (!turned)
+        return;
+    if (m_editingTextAnnotationId)
+        commitTextEditing();
+    const QSizeF old = sourceImageBounds().size();
+    logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Image rotated"),
+            LogContext{{QStringLiteral("direction"),
+                        clockwise ? QStringLiteral("clockwise") : QStringLiteral("counterclockwise")},
+                       {QStringLiteral("oldSize"), AnnotateImageCoding::sizeText(old)}});
+    pushRotationUndo(currentRotationSnapshot());
+    setSourceImage(turned);
+    if (m_cutoutImage)
+        setCutoutImage(rotated90(m_cutoutImage, clockwise));
+    for (auto it = m_embeddedImageAssets.begin(); it != m_embeddedImageAssets.end(); ++it) {
+        if (auto image = rotated90(*it, clockwise)) {
+            *it = image;
+            m_embeddedImageSourceData.remove(it.key());
+            m_embeddedImageSnapshotCacheData.remove(it.key());
+        }
+    }
+    m_embeddedImageCGImageCache.clear();
+    Q_EMIT embeddedImageAssetsChanged();
+    QList<AnnotationItem> list;
+    list.reserve(m_annotations.size());
+    for (const auto& item : m_annotations)
+        list.append(rotateAnnotation(item, old, clockwise));
+    writeAnnotations(std::move(list));
+    const auto turnRect = [&](std::optional<QRectF>& r) {
+        if (r)
+            r = R::rotateRect(*r, old, clockwise);
+    };
+    turnRect(m_cropRect);
+    turnRect(m_originalCropRect);
+    turnRect(m_cutoutAutoAppliedCropRect);
+    if (m_cropAspectRatio != CropAspectRatio::free && m_cropAspectRatio != CropAspectRatio::square)
+        m_isCropPortraitOrientation = !m_isCropPortraitOrientation;
+    Q_EMIT cropChanged();
+    setHasUnsavedChanges(true);
+}

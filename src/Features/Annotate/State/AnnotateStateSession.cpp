@@ -1,0 +1,338 @@
+// The base image, canvas effects, session snapshots with their restore, and the render snapshot.
+#include "Features/Annotate/State/AnnotateImageCoding.h"
+#include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+SharedImage decodedImage(const QByteArray& bytes) {
+    QImage image;
+    if (!image.loadFromData(bytes))
+        return nullptr;
+    return std::make_shared<const QImage>(std::move(image));
+}
+
+} // namespace
+
+void AnnotateState::setSourceImage(SharedImage image) {
+    m_sourceImage = std::move(image);
+    Q_EMIT sourceImageChanged();
+    invalidateImageAnalysisProfiles();
+}
+
+void AnnotateState::setCutoutImage(SharedImage image) {
+    m_cutoutImage = std::move(image);
+    Q_EMIT cutoutChanged();
+    invalidateImageAnalysisProfiles();
+}
+
+void AnnotateState::setCutoutApplied(bool applied) {
+    m_isCutoutApplied = applied;
+    Q_EMIT cutoutChanged();
+    invalidateImageAnalysisProfiles();
+}
+
+void AnnotateState::invalidateImageAnalysisProfiles() {
+    // The analyses are keyed by image identity; a new image object never matches an old result.
+}
+
+SharedImage AnnotateState::effectiveSourceImage() const {
+    return m_isCutoutApplied && m_cutoutImage ? m_cutoutImage : m_sourceImage;
+}
+
+QRectF AnnotateState::sourceImageBounds() const {
+    const auto image = effectiveSourceImage();
+    if (!image || image->isNull())
+        return {0, 0, 400, 300};
+    return {QPointF(0, 0), image->deviceIndependentSize()};
+}
+
+QRectF AnnotateState::effectiveContentBounds() const {
+    return m_isCombineMode
+               ? (m_frozenCombineContentBounds ? *m_frozenCombineContentBounds : m_combineContentBounds)
+               : sourceImageBounds();
+}
+
+void AnnotateState::setDragToAppPreparationState(DragToAppPreparationState state) {
+    if (state == m_dragToAppPreparationState)
+        return;
+    m_dragToAppPreparationState = state;
+    Q_EMIT dragToAppPreparationStateChanged();
+}
+
+bool AnnotateState::requiresRenderedOutputForSharing() const {
+    return m_hasUnsavedChanges || m_isDefaultCanvasPresetAutoApplied;
+}
+
+AnnotationCanvasEffects AnnotateState::canvasEffectsSnapshot() const {
+    return m_canvasEffects;
+}
+
+void AnnotateState::setCanvasEffects(const AnnotationCanvasEffects& effects) {
+    m_canvasEffects = effects;
+    Q_EMIT canvasEffectsChanged();
+    if (!m_suppressCanvasEffectChangeTracking) {
+        m_isDefaultCanvasPresetAutoApplied = false;
+        setHasUnsavedChanges(true);
+    }
+}
+
+void AnnotateState::applyCanvasEffects(const AnnotationCanvasEffects& effects,
+                                       std::optional<QUuid> preferredSelectedCanvasPresetId,
+                                       std::optional<bool> preferredPresetDirtyState) {
+    m_suppressCanvasEffectChangeTracking = true;
+    AnnotationCanvasEffects applied = effects;
+    applied.isBlurredBackgroundEnabled =
+        effects.isBlurredBackgroundEnabled && effects.backgroundStyle.supportsBlurredBackgroundEffect();
+    setCanvasEffects(applied);
+    m_suppressCanvasEffectChangeTracking = false;
+    m_selectedCanvasPresetId = preferredSelectedCanvasPresetId;
+    m_isSelectedCanvasPresetDirty = preferredPresetDirtyState.value_or(false);
+    m_isDefaultCanvasPresetAutoApplied = false;
+    m_previewPadding.reset();
+    m_previewInset.reset();
+    m_previewShadowIntensity.reset();
+    m_previewCornerRadius.reset();
+}
+
+AnnotateState::CutoutSnapshot AnnotateState::cutoutSnapshot() const {
+    if (!m_isCutoutApplied || !m_cutoutImage)
+        return {};
+    QByteArray png = AnnotateImageCoding::pngData(*m_cutoutImage);
+    if (png.isEmpty()) {
+        logWarning(DiagnosticLogCategory::annotate,
+                   QStringLiteral("Cutout snapshot skipped: PNG encoding failed"));
+        return {};
+    }
+    return {true, png, m_didCutoutAutoApplyCrop,
+            m_didCutoutAutoApplyCrop ? m_cutoutAutoAppliedCropRect : std::nullopt};
+}
+
+QHash<QUuid, QByteArray> AnnotateState::embeddedImageAssetsSnapshotData() {
+    QElapsedTimer timer;
+    timer.start();
+    pruneUnusedEmbeddedAssets();
+    QHash<QUuid, QByteArray> result;
+    qint64 bytes = 0;
+    for (const auto& id : usedEmbeddedImageAssetIDs())
+        if (auto data = embeddedImageData(id)) {
+            bytes += data->size();
+            result.insert(id, *data);
+        }
+    logDebug(DiagnosticLogCategory::annotate, QStringLiteral("Embedded image snapshot serialized"),
+             LogContext{{QStringLiteral("assets"), QString::number(result.size())},
+                        {QStringLiteral("bytes"), QString::number(bytes)},
+                        {QStringLiteral("durationMs"), QString::number(timer.elapsed())}});
+    return result;
+}
+
+std::optional<CombineSessionSnapshot> AnnotateState::combineSessionSnapshot() const {
+    if (!m_isCombineMode)
+        return std::nullopt;
+    return CombineSessionSnapshot{m_combineMode, m_combineDirection, m_combineGap,
+                                  m_freeCombineBoundsByAnnotationID};
+}
+
+AnnotationSessionData AnnotateState::sessionSnapshot(const QByteArray& originalImageData) {
+    AnnotationSessionData s;
+    s.originalImageData = originalImageData;
+    s.annotations = m_annotations;
+    s.canvasEffects = canvasEffectsSnapshot();
+    s.selectedCanvasPresetId = m_selectedCanvasPresetId;
+    s.isSelectedCanvasPresetDirty = m_isSelectedCanvasPresetDirty;
+    s.cropRect = m_cropRect;
+    const auto cutout = cutoutSnapshot();
+    s.isCutoutApplied = cutout.isApplied;
+    s.cutoutImageData = cutout.cutoutImageData;
+    s.didCutoutAutoApplyCrop = cutout.didAutoApplyCrop;
+    s.cutoutAutoAppliedCropRect = cutout.autoAppliedCropRect;
+    s.embeddedImageAssetsData = embeddedImageAssetsSnapshotData();
+    s.combineSession = combineSessionSnapshot();
+    if (m_sourceImage)
+        s.sourceLogicalSize = m_sourceImage->deviceIndependentSize();
+    return s;
+}
+
+void AnnotateState::resetBackgroundCutoutState() {
+    m_activeCutoutOperationID.reset();
+    m_isCutoutProcessing = false;
+    m_cutoutErrorMessage.reset();
+    m_cutoutImage.reset();
+    m_isCutoutApplied = false;
+    clearCutoutAutoCropTracking();
+    Q_EMIT cutoutChanged();
+}
+
+void AnnotateState::loadImage(SharedImage image, std::optional<QUrl> url) {
+    const QSizeF size = image ? image->deviceIndependentSize() : QSizeF();
+    logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Loading image directly"),
+            LogContext{{QStringLiteral("size"), AnnotateImageCoding::sizeText(size)},
+                       {QStringLiteral("url"), url ? url->fileName() : QStringLiteral("nil")}});
+    resetCanvasForNewBaseImage(std::move(image), std::move(url));
+}
+
+void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<QUrl> url) {
+    resetBackgroundCutoutState();
+    setSourceImage(std::move(image));
+    m_sourceURL = url;
+    writeAnnotations({});
+    m_embeddedImageAssets.clear();
+    m_embeddedImageSourceData.clear();
+    m_embeddedImageSnapshotCacheData.clear();
+    m_embeddedImageCGImageCache.clear();
+    Q_EMIT embeddedImageAssetsChanged();
+    m_isCombineMode = false;
+    m_combineMode = CombineImagesMode::autoStitch;
+    m_combineDirection = CombineImagesDirection::smart;
+    m_combineResolvedDirection = CombineImagesDirection::horizontal;
+    m_combineGap = 0;
+    m_combineContentBounds = sourceImageBounds();
+    m_frozenCombineContentBounds.reset();
+    m_freeCombineBoundsByAnnotationID.clear();
+    m_autoSizingTextAnnotationIDs.clear();
+    setSelectedAnnotationId(std::nullopt);
+    setEditingTextAnnotationId(std::nullopt);
+    m_undoStack.clear();
+    m_redoStack.clear();
+    setCanUndo(false);
+    setCanRedo(false);
+    m_cropRect.reset();
+    m_originalCropRect.reset();
+    m_cropInteractionContext.reset();
+    setCropActive(false);
+    setEditorMode(EditorMode::annotate);
+    setHasUnsavedChanges(false);
+    m_isDefaultCanvasPresetAutoApplied = false;
+    setDragToAppPreparationState(url ? DragToAppPreparationState::ready
+                                     : DragToAppPreparationState::preparing);
+}
+
+void AnnotateState::replaceSourceImagePreservingAnnotations(SharedImage image, const QPointF& offset) {
+    setSourceImage(std::move(image));
+    if (offset != QPointF(0, 0))
+        for (qsizetype i = 0; i < m_annotations.size(); ++i)
+            translateAnnotation(i, offset.x(), offset.y());
+    m_cutoutImage.reset();
+    m_isCutoutApplied = false;
+    m_isCutoutProcessing = false;
+    m_cutoutErrorMessage.reset();
+    m_activeCutoutOperationID.reset();
+    Q_EMIT cutoutChanged();
+    m_cropRect.reset();
+    m_originalCropRect.reset();
+    m_cropInteractionContext.reset();
+    setCropActive(false);
+    setSelectedTool(m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection
+                                                               : m_selectedTool);
+}
+
+void AnnotateState::restoreEmbeddedImageAssets(const QHash<QUuid, QByteArray>& data) {
+    m_embeddedImageAssets.clear();
+    for (auto it = data.begin(); it != data.end(); ++it)
+        if (auto image = decodedImage(*it))
+            m_embeddedImageAssets.insert(it.key(), image);
+    // Undecodable bytes stay in both maps, so a later snapshot writes them back unchanged.
+    m_embeddedImageSourceData = data;
+    m_embeddedImageSnapshotCacheData = data;
+    m_embeddedImageCGImageCache.clear();
+    Q_EMIT embeddedImageAssetsChanged();
+    if (!m_annotations.isEmpty())
+        pruneUnusedEmbeddedAssets();
+}
+
+void AnnotateState::restoreBackgroundCutout(bool isApplied, const std::optional<QByteArray>& cutoutImageData,
+                                            bool didAutoApplyCrop,
+                                            const std::optional<QRectF>& autoAppliedCropRect) {
+    m_activeCutoutOperationID.reset();
+    m_isCutoutProcessing = false;
+    m_cutoutErrorMessage.reset();
+    SharedImage cutout = isApplied && cutoutImageData ? decodedImage(*cutoutImageData) : nullptr;
+    if (cutout) {
+        if (m_sourceImage && !m_sourceImage->isNull() && cutout->width() > 0) {
+            // The cut-out takes the base image's point size.
+            QImage sized = *cutout;
+            sized.setDevicePixelRatio(sized.width() / m_sourceImage->deviceIndependentSize().width());
+            cutout = std::make_shared<const QImage>(std::move(sized));
+        }
+        m_cutoutImage = cutout;
+        m_isCutoutApplied = true;
+        m_didCutoutAutoApplyCrop = didAutoApplyCrop && autoAppliedCropRect;
+        m_cutoutAutoAppliedCropRect = m_didCutoutAutoApplyCrop ? autoAppliedCropRect : std::nullopt;
+    } else {
+        m_cutoutImage.reset();
+        m_isCutoutApplied = false;
+        clearCutoutAutoCropTracking();
+    }
+    Q_EMIT cutoutChanged();
+    invalidateImageAnalysisProfiles();
+}
+
+void AnnotateState::restoreCombineSession(const CombineSessionSnapshot& snapshot) {
+    if (!m_sourceImage)
+        return;
+    m_isCombineMode = true;
+    setShowSidebar(true);
+    m_combineMode = snapshot.mode;
+    m_combineDirection = snapshot.direction;
+    m_combineGap = snapshot.gap >= 0 ? snapshot.gap : 0; // NaN fails the comparison too
+    m_freeCombineBoundsByAnnotationID = snapshot.freeBoundsByAnnotationID;
+    refreshCombineLayout();
+}
+
+void AnnotateState::restoreSession(const AnnotationSessionData& session) {
+    restoreEmbeddedImageAssets(session.embeddedImageAssetsData);
+    setAnnotations(session.annotations);
+    applyCanvasEffects(session.canvasEffects, session.selectedCanvasPresetId,
+                       session.isSelectedCanvasPresetDirty);
+    setCropRect(session.cropRect);
+    setCropActive(false);
+    restoreBackgroundCutout(session.isCutoutApplied, session.cutoutImageData, session.didCutoutAutoApplyCrop,
+                            session.cutoutAutoAppliedCropRect);
+    if (session.combineSession)
+        restoreCombineSession(*session.combineSession);
+}
+
+std::optional<AnnotateRenderSnapshot> AnnotateState::makeRenderSnapshot() {
+    const auto image = effectiveSourceImage();
+    if (!image)
+        return std::nullopt;
+    for (const auto& id : usedEmbeddedImageAssetIDs()) {
+        if (m_embeddedImageCGImageCache.contains(id))
+            continue;
+        if (const auto asset = m_embeddedImageAssets.value(id); asset && !asset->isNull())
+            m_embeddedImageCGImageCache.insert(
+                id, asset->format() == QImage::Format_ARGB32_Premultiplied
+                        ? asset
+                        : std::make_shared<const QImage>(
+                              asset->convertToFormat(QImage::Format_ARGB32_Premultiplied)));
+    }
+    AnnotateRenderSnapshot s;
+    s.sourceImage = image;
+    s.editorMode = m_editorMode;
+    s.isCombineMode = m_isCombineMode;
+    s.effectiveContentBounds = effectiveContentBounds();
+    s.cropRect = m_cropRect;
+    s.annotations = m_annotations;
+    s.embeddedImages = m_embeddedImageAssets;
+    s.embeddedCGImages = m_embeddedImageCGImageCache;
+    s.backgroundStyle = m_canvasEffects.backgroundStyle;
+    s.isBlurredBackgroundEffectActive = m_canvasEffects.isBlurredBackgroundEnabled;
+    s.blurredBackgroundEffect = m_canvasEffects.blurredBackgroundEffect;
+    s.padding = m_canvasEffects.padding;
+    s.cornerRadius = m_canvasEffects.cornerRadius;
+    s.shadowIntensity = m_canvasEffects.shadowIntensity;
+    s.imageAlignment = m_canvasEffects.imageAlignment;
+    s.aspectRatio = m_canvasEffects.aspectRatio;
+    s.aspectRatioOrientation = m_canvasEffects.aspectRatioOrientation;
+    s.mockupRotationX = m_mockupRotationX;
+    s.mockupRotationY = m_mockupRotationY;
+    s.mockupRotationZ = m_mockupRotationZ;
+    s.mockupPerspective = m_mockupPerspective;
+    s.mockupShadowRadius =
+        AnnotateRenderSnapshot::mockupShadowRadiusFor(m_mockupPerspective, m_canvasEffects.shadowIntensity);
+    s.mockupShadowOffsetX = AnnotateRenderSnapshot::mockupShadowOffsetXFor(m_mockupRotationY);
+    s.mockupShadowOffsetY = AnnotateRenderSnapshot::mockupShadowOffsetYFor(m_mockupRotationX);
+    return s;
+}

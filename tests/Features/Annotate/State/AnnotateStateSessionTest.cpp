@@ -1,0 +1,111 @@
+#include "AnnotateStateFixture.h"
+
+namespace {
+
+using SessionTest = AnnotateStateTest;
+
+// A scripted edit session that ends in a stored snapshot and a restore into a new editor.
+TEST_F(SessionTest, ScriptedSessionRestoresTheExpectedDocument) {
+    auto state = makeState(800, 600);
+    const auto box = add(*state, rectangleAt({100, 100, 200, 100}));
+    const auto note = add(*state, textAt({400, 400, 150, 40}, "note"));
+    state->setSelectedAnnotationIds({box});
+    state->nudgeSelectedAnnotation(10, -5);
+    state->updateQuickSelectionProperties({.strokeWidth = 6, .strokeColor = QColor(Qt::blue)}, true);
+    state->beginCropInteraction();
+    state->updateCropRect({50, 50, 600, 500});
+    state->applyCrop();
+    state->restoreContextAfterCropInteraction();
+    state->rotateImage(true);
+    state->undo();
+    state->redo();
+    AnnotationCanvasEffects effects;
+    effects.padding = 24;
+    effects.cornerRadius = 8;
+    state->setCanvasEffects(effects);
+
+    // Expected: the rectangle moved and restyled, then everything turned clockwise in 800 × 600.
+    auto expectedBox = rectangleAt({110, 95, 200, 100});
+    expectedBox.id = box;
+    expectedBox.properties.strokeWidth = 6;
+    expectedBox.properties.strokeColor = Qt::blue;
+    expectedBox = AnnotateState::rotateAnnotation(expectedBox, {800, 600}, true);
+    auto expectedNote = textAt({400, 400, 150, 40}, "note");
+    expectedNote.id = note;
+    expectedNote = AnnotateState::rotateAnnotation(expectedNote, {800, 600}, true);
+    ASSERT_TRUE(sameDocument(state->annotations(), {expectedBox, expectedNote}));
+    EXPECT_EQ(state->cropRect(), QRectF(50, 150, 500, 600));
+    EXPECT_EQ(state->sourceImage()->size(), QSize(600, 800));
+
+    const auto session = state->sessionSnapshot(QByteArray("original"));
+    AnnotateState restored(state->sourceImage(), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                           false, defaults);
+    restored.restoreSession(session);
+    EXPECT_TRUE(sameDocument(restored.annotations(), state->annotations()));
+    EXPECT_EQ(restored.cropRect(), state->cropRect());
+    EXPECT_EQ(restored.canvasEffectsSnapshot(), effects);
+    EXPECT_FALSE(restored.hasUnsavedChanges());
+    EXPECT_EQ(session.sourceLogicalSize, QSizeF(600, 800));
+}
+
+TEST_F(SessionTest, LoadingAnImageResetsTheDocument) {
+    AnnotateState state(defaults);
+    EXPECT_EQ(state.dragToAppPreparationState(), AnnotateState::DragToAppPreparationState::unavailable);
+    state.loadImage(solidImage(300, 200), std::nullopt);
+    EXPECT_EQ(state.dragToAppPreparationState(), AnnotateState::DragToAppPreparationState::preparing);
+    add(state, rectangleAt({0, 0, 10, 10}));
+    state.loadImage(solidImage(300, 200), QUrl::fromLocalFile("/tmp/a.png"));
+    EXPECT_TRUE(state.annotations().isEmpty());
+    EXPECT_FALSE(state.canUndo());
+    EXPECT_FALSE(state.hasUnsavedChanges());
+    EXPECT_EQ(state.dragToAppPreparationState(), AnnotateState::DragToAppPreparationState::ready);
+}
+
+TEST_F(SessionTest, ReplacingTheImageKeepsAnnotationsAndHistory) {
+    auto state = makeState();
+    const auto id = add(*state, rectangleAt({10, 10, 20, 20}));
+    state->beginCropInteraction();
+    state->replaceSourceImagePreservingAnnotations(solidImage(100, 100), {5, 5});
+    EXPECT_EQ(state->annotation(id)->bounds, QRectF(15, 15, 20, 20));
+    EXPECT_EQ(state->selectedTool(), AnnotationToolType::selection);
+    EXPECT_FALSE(state->cropRect());
+    EXPECT_TRUE(state->canUndo());
+}
+
+TEST_F(SessionTest, SnapshotsOfCutoutEmbeddedImagesAndCombine) {
+    auto state = makeState(100, 100);
+    EXPECT_FALSE(state->cutoutSnapshot().isApplied);
+    EXPECT_FALSE(state->combineSessionSnapshot());
+    const auto used = state->addEmbeddedImage(solidImage(4, 4), QByteArray("raw"), {0, 0, 4, 4});
+    const auto unused = state->addEmbeddedImage(solidImage(4, 4), {}, {0, 0, 4, 4});
+    state->setSelectedAnnotationIds({unused});
+    state->deleteSelectedAnnotation();
+    const auto data = state->embeddedImageAssetsSnapshotData();
+    ASSERT_EQ(data.size(), 1);
+    EXPECT_EQ(data.begin().value(), QByteArray("raw")); // the import bytes, not a re-encoding
+    Q_UNUSED(used);
+
+    state->restoreBackgroundCutout(true, QByteArray("not an image"), false, std::nullopt);
+    EXPECT_FALSE(state->isCutoutApplied());
+    state->restoreCombineSession({CombineImagesMode::freeCanvas, CombineImagesDirection::vertical, -4, {}});
+    ASSERT_TRUE(state->combineSessionSnapshot());
+    EXPECT_EQ(state->combineSessionSnapshot()->gap, 0);
+    EXPECT_TRUE(state->showSidebar());
+    AnnotateState empty(defaults);
+    empty.restoreCombineSession({});
+    EXPECT_FALSE(empty.isCombineMode());
+}
+
+TEST_F(SessionTest, RenderSnapshotCarriesTheAppliedCutout) {
+    auto state = makeState(50, 50);
+    const auto cutout = solidImage(50, 50, Qt::transparent);
+    state->setCutoutImage(cutout);
+    state->setCutoutApplied(true);
+    const auto snapshot = state->makeRenderSnapshot();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->sourceImage, cutout);
+    EXPECT_TRUE(state->cutoutSnapshot().isApplied);
+    EXPECT_FALSE(AnnotateState(defaults).makeRenderSnapshot());
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+#include "AnnotateStateFixture.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+using ToolsTest = AnnotateStateTest;
+
+TEST_F(ToolsTest, FreshDocumentHasTheBuiltInStyle) {
+    auto state = makeState();
+    EXPECT_EQ(state->strokeWidth(), 3);
+    EXPECT_EQ(state->strokeColor(), QColor(255, 59, 48));
+    EXPECT_EQ(state->fillColor().alpha(), 0);
+    EXPECT_EQ(state->blurType(), BlurType::pixelated);
+    EXPECT_EQ(state->arrowStyle(), ArrowStyle::straight);
+    EXPECT_EQ(state->arrowType(), ArrowType::tapered);
+    EXPECT_EQ(state->arrowEndHead(), ArrowEndpointStyle::arrow);
+    EXPECT_EQ(state->watermarkText(), "Zelk Rovozizoro");
+}
+
+TEST_F(ToolsTest, StoredDefaultsLoadSanitizedAndFiltered) {
+    defaults.set(
+        AnnotateToolDefaultsKeys::parameterDefaults,
+        QByteArray(R"({"strokeWidth":50,"fontSize":6,"lineStyle":"dashed","arrowStyle":"curvedLeft",)"
+                   R"("arrowType":"bogus"})"));
+    AnnotationProperties arrow;
+    arrow.strokeColor = Qt::blue;
+    const auto one = AnnotateToolPropertiesCoding::encode(arrow);
+    defaults.set(AnnotateToolDefaultsKeys::toolParameterDefaults,
+                 QJsonDocument(QJsonObject{{"arrow", one}, {"notATool", one}}).toJson());
+    auto state = makeState();
+    const auto& shared = state->sharedAnnotationParameterDefaults();
+    EXPECT_EQ(shared.strokeWidth, 20);
+    EXPECT_EQ(shared.fontSize, 12);
+    EXPECT_FALSE(shared.lineStyle);
+    EXPECT_EQ(state->arrowStyle(), ArrowStyle::curvedLeft);
+    EXPECT_EQ(state->arrowType(), ArrowType::tapered);
+    ASSERT_EQ(state->annotationToolProperties().size(), 1);
+    EXPECT_EQ(state->annotationToolProperties().value(AnnotationToolType::arrow).strokeColor,
+              QColor(Qt::blue));
+}
+
+TEST_F(ToolsTest, MalformedStoredDefaultsAreIgnored) {
+    defaults.set(AnnotateToolDefaultsKeys::parameterDefaults, QByteArray("{\"strokeWidth\":\"wide\"}"));
+    defaults.set(AnnotateToolDefaultsKeys::toolParameterDefaults, QByteArray("[1]"));
+    defaults.set(AnnotateToolDefaultsKeys::primaryColor, QByteArray("nonsense"));
+    auto state = makeState();
+    EXPECT_EQ(state->sharedAnnotationParameterDefaults(), SharedAnnotationParameterDefaults{});
+    EXPECT_TRUE(state->annotationToolProperties().isEmpty());
+    EXPECT_EQ(state->strokeColor(), QColor(255, 59, 48));
+}
+
+TEST_F(ToolsTest, RememberedStyleSurvivesIntoTheNextDocument) {
+    {
+        auto state = makeState();
+        state->rememberToolProperties(AnnotationToolType::rectangle,
+                                      {.strokeWidth = 7, .strokeColor = QColor(Qt::blue)});
+    }
+    auto state = makeState();
+    state->activateTool(AnnotationToolType::rectangle);
+    EXPECT_EQ(state->strokeWidth(), 7);
+    EXPECT_EQ(state->annotationCreationProperties(AnnotationToolType::rectangle).strokeColor,
+              QColor(Qt::blue));
+}
+
+TEST_F(ToolsTest, ActivatingAToolCommitsTextAndClearsSelection) {
+    auto state = makeState();
+    const auto id = add(*state, textAt({0, 0, 80, 20}, "t "));
+    state->setSelectedAnnotationIds({id});
+    state->beginTextEditing(id, true);
+    std::optional<AnnotationToolType> heard;
+    state->onToolActivated = [&](AnnotationToolType t) { heard = t; };
+    state->activateTool(AnnotationToolType::rectangle);
+    EXPECT_EQ(state->annotation(id)->type.as<AnnotationType::Text>()->text, "t");
+    EXPECT_TRUE(state->selectedAnnotationIds().isEmpty());
+    EXPECT_EQ(heard, AnnotationToolType::rectangle);
+    state->setSelectedAnnotationIds({id});
+    state->activateTool(AnnotationToolType::selection);
+    EXPECT_EQ(state->selectedAnnotationId(), id);
+}
+
+TEST_F(ToolsTest, RecommendedTextSize) {
+    const std::pair<QSizeF, double> cases[] = {
+        {{1000, 800}, 20}, {{400, 300}, 16}, {{3000, 2000}, 36}, {{1, 1}, 16}, {{1200, 1200}, 32}};
+    for (const auto& [size, expected] : cases)
+        EXPECT_EQ(AnnotateState::recommendedTextFontSize(size), expected)
+            << size.width() << "x" << size.height();
+    auto state = makeState(1000, 800);
+    EXPECT_EQ(state->annotationCreationProperties(AnnotationToolType::text).fontSize, 20);
+}
+
+TEST_F(ToolsTest, InPlaceCaptureStyleComesFromTheCompactSettings) {
+    auto state = makeState();
+    state->rememberToolProperties(AnnotationToolType::rectangle, {.strokeWidth = 9});
+    state->setToolSurface(AnnotateToolSurface::inlineCapture);
+    const auto expected = state->quorDrawSettings().creationProperties(AnnotationToolType::rectangle, [] {
+        AnnotationProperties p;
+        p.strokeColor = QColor(255, 59, 48);
+        return p;
+    }());
+    EXPECT_EQ(state->annotationCreationProperties(AnnotationToolType::rectangle), expected);
+}
+
+TEST_F(ToolsTest, TextRefitKeepsTheTopAndTheRoomOnTheRight) {
+    auto state = makeState(400, 300);
+    auto item = textAt({300, 200, 300, 40}, "hello");
+    add(*state, item);
+    const QRectF refit = state->resizedTextBounds(item.id, "hello", item.properties, item.bounds);
+    EXPECT_EQ(refit.width(), 100);
+    EXPECT_DOUBLE_EQ(refit.bottom(), 240);
+    const QRectF narrow = state->resizedTextBounds(item.id, "hello", item.properties, {380, 200, 300, 40});
+    EXPECT_EQ(narrow.width(), 30);
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#include "AnnotateStateFixture.h"
+
+namespace {
+
+using UndoTest = AnnotateStateTest;
+
+TEST_F(UndoTest, HistoryKeepsTheNewestFiftySteps) {
+    auto state = makeState();
+    for (int i = 0; i < 60; ++i)
+        add(*state, rectangleAt({double(i), 0, 10, 10}));
+    EXPECT_EQ(state->undoDepth(), 50);
+    for (int i = 0; i < 50; ++i)
+        state->undo();
+    // The ten oldest additions can no longer be undone.
+    EXPECT_EQ(state->annotations().size(), 10);
+    EXPECT_FALSE(state->canUndo());
+    logger.clear();
+    state->undo();
+    EXPECT_EQ(state->annotations().size(), 10);
+    ASSERT_EQ(logger.entries("Undo").size(), 1u);
+    EXPECT_EQ(logger.entries("Undo").front().context->value("stackDepth"), "0");
+}
+
+TEST_F(UndoTest, NewEditAfterUndoDropsRedo) {
+    auto state = makeState();
+    for (int i = 0; i < 3; ++i)
+        add(*state, rectangleAt({double(i), 0, 10, 10}));
+    state->undo();
+    EXPECT_TRUE(state->canRedo());
+    add(*state, rectangleAt({50, 50, 10, 10}));
+    EXPECT_FALSE(state->canRedo());
+    EXPECT_EQ(state->redoDepth(), 0);
+    state->redo();
+    EXPECT_EQ(state->annotations().size(), 3);
+}
+
+TEST_F(UndoTest, UndoAndRedoAfterASaveMarkTheDocumentChanged) {
+    auto state = makeState();
+    add(*state, rectangleAt({0, 0, 10, 10}));
+    state->markAsSaved();
+    state->undo();
+    // The saved file shows the rectangle, the document does not: sharing must render again.
+    EXPECT_TRUE(state->hasUnsavedChanges());
+    state->markAsSaved();
+    state->redo();
+    EXPECT_TRUE(state->hasUnsavedChanges());
+    EXPECT_TRUE(state->canUndo());
+    EXPECT_FALSE(state->canRedo());
+}
+
+TEST_F(UndoTest, UndoOfDeleteBringsBackImageAndSelection) {
+    auto state = makeState();
+    const auto imageId =
+        state->addEmbeddedImage(solidImage(20, 20, Qt::blue), QByteArray("bytes"), {5, 5, 20, 20});
+    state->setSelectedAnnotationIds({imageId});
+    state->deleteSelectedAnnotation();
+    EXPECT_TRUE(state->annotations().isEmpty());
+    EXPECT_TRUE(state->embeddedImageAssets().isEmpty());
+    state->undo();
+    ASSERT_EQ(state->annotations().size(), 1);
+    EXPECT_EQ(state->embeddedImageAssets().size(), 1);
+    EXPECT_EQ(state->selectedAnnotationId(), imageId);
+}
+
+TEST_F(UndoTest, SliderDragIsOneStepAndAnUnchangedDragNone) {
+    auto state = makeState();
+    QSet<QUuid> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.insert(add(*state, rectangleAt({i * 20.0, 0, 10, 10})));
+    state->setSelectedAnnotationIds(ids);
+    const auto depth = state->undoDepth();
+
+    state->setQuickPropertiesControlEditing(true);
+    for (double w : {4.0, 6.0, 9.0, 12.0})
+        EXPECT_TRUE(state->updateQuickSelectionProperties({.strokeWidth = w}, true));
+    state->setQuickPropertiesControlEditing(false);
+    EXPECT_EQ(state->undoDepth(), depth + 1);
+    state->undo();
+    for (const auto& item : state->annotations())
+        EXPECT_EQ(item.properties.strokeWidth, 3);
+
+    state->setQuickPropertiesControlEditing(true);
+    state->updateQuickSelectionProperties({.strokeWidth = 3}, true);
+    state->setQuickPropertiesControlEditing(false);
+    EXPECT_EQ(state->undoDepth(), depth);
+}
+
+TEST_F(UndoTest, OneInPlaceTextEditIsOneStep) {
+    auto state = makeState();
+    const auto id = add(*state, textAt({10, 10, 100, 30}, "abc"));
+    const auto depth = state->undoDepth();
+
+    state->beginTextEditing(id, true);
+    state->commitTextEditing();
+    EXPECT_EQ(state->undoDepth(), depth);
+
+    state->beginTextEditing(id, true);
+    state->updateAnnotationText(id, "abcd");
+    state->updateAnnotationText(id, "abc");
+    state->updateAnnotationText(id, "abcde");
+    EXPECT_EQ(state->undoDepth(), depth + 1);
+    // Undo while typing commits first, then returns to the text from before editing.
+    state->undo();
+    EXPECT_FALSE(state->editingTextAnnotationId());
+    EXPECT_EQ(state->annotation(id)->type.as<AnnotationType::Text>()->text, "abc");
+}
+
+TEST_F(UndoTest, CommitTrimsTextAndDropsABlankOne) {
+    auto state = makeState();
+    const auto id = add(*state, textAt({10, 10, 100, 30}, "  two words \n"));
+    state->setSelectedAnnotationIds({id});
+    state->beginTextEditing(id, true);
+    state->commitTextEditing();
+    EXPECT_EQ(state->annotation(id)->type.as<AnnotationType::Text>()->text, "two words");
+
+    const auto blank = add(*state, textAt({10, 100, 100, 30}, "   "));
+    state->setSelectedAnnotationIds({blank});
+    state->beginTextEditing(blank, true);
+    state->commitTextEditing();
+    EXPECT_FALSE(state->annotation(blank));
+    EXPECT_TRUE(state->selectedAnnotationIds().isEmpty());
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "ZXingBarcodeReader.h"
 
+#include "Platform/Foundation/ImageEncoding.h"
+
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
@@ -48,16 +50,8 @@ std::expected<QList<BarcodeObservation>, BarcodeReaderError>
 ZXingBarcodeReader::detectQRCodes(const QImage& image) {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return std::unexpected(BarcodeReaderError{QStringLiteral("The image is empty.")});
-    QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    if (image.hasAlphaChannel()) {
-        // Transparent areas read as white, as they show on a light page.
-        QImage flattened(image.size(), QImage::Format_RGB32);
-        flattened.fill(Qt::white);
-        QPainter painter(&flattened);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        gray = flattened.convertToFormat(QImage::Format_Grayscale8);
-    }
+    // Transparent areas read as white, as they show on a light page.
+    const QImage gray = ImageEncoding::flattenedOntoWhite(image).convertToFormat(QImage::Format_Grayscale8);
 
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);

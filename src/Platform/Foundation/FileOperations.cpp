@@ -158,6 +158,13 @@ std::expected<void, FileOperationError> replaceWith(const QString& from, const Q
     return std::unexpected(errorFromErrno(errno));
 }
 
+std::expected<void, FileOperationError> exchange(const QString& a, const QString& b) {
+    if (::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
+                    RENAME_EXCHANGE) == 0)
+        return {};
+    return std::unexpected(errorFromErrno(errno));
+}
+
 std::expected<void, FileOperationError> moveWithoutReplacing(const QString& from, const QString& to) {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);

@@ -36,6 +36,10 @@ std::expected<void, FileOperationError> moveWithoutReplacing(const QString& from
 // system (write the new file beside its destination).
 std::expected<void, FileOperationError> replaceWith(const QString& from, const QString& to);
 
+// Swaps two existing paths (files or folders) in one step (renameat2 RENAME_EXCHANGE), so that a
+// folder replaced this way always shows either its old or its new content. Same file system only.
+std::expected<void, FileOperationError> exchange(const QString& a, const QString& b);
+
 // Copies a file or a folder tree to a path where nothing is yet.
 std::expected<void, FileOperationError> copyWithoutReplacing(const QString& from, const QString& to);
 

@@ -1,5 +1,7 @@
 #include "TesseractTextRecognizer.h"
 
+#include "Platform/Foundation/ImageEncoding.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -102,17 +104,8 @@ Engine* engineFor(const QString& dataPath, const QString& languages, const QStri
 
 QImage preparedImage(const QImage& image) {
     QImage gray;
-    if (image.hasAlphaChannel()) {
-        // Transparent pixels read as the white of a page.
-        QImage flattened(image.size(), QImage::Format_RGB32);
-        flattened.fill(Qt::white);
-        QPainter painter(&flattened);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        gray = flattened.convertToFormat(QImage::Format_Grayscale8);
-    } else {
-        gray = image.convertToFormat(QImage::Format_Grayscale8);
-    }
+    // Transparent pixels read as the white of a page.
+    gray = ImageEncoding::flattenedOntoWhite(image).convertToFormat(QImage::Format_Grayscale8);
     const qint64 scaledPixels = qint64(gray.width()) * gray.height() *
                                 TesseractTextRecognizer::upscaleFactor *
                                 TesseractTextRecognizer::upscaleFactor;

@@ -6,6 +6,7 @@
 #include "GoogleDriveCloudProvider.h"
 #include "GoogleDriveOAuthService.h"
 #include "Platform/Foundation/FileOperations.h"
+#include "Platform/Foundation/ImageEncoding.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/MediaFrameReader.h"
 #include "R2CloudProvider.h"
@@ -74,21 +75,7 @@ QImage scaledThumbnail(const QImage& source) {
 }
 
 QByteArray jpegData(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(70);
-    // JPEG has no alpha: transparent areas go white rather than black.
-    QImage opaque(image.size(), QImage::Format_RGB32);
-    opaque.fill(Qt::white);
-    {
-        QPainter painter(&opaque);
-        painter.drawImage(0, 0, image);
-    }
-    if (!writer.write(opaque))
-        return {};
-    return bytes;
+    return ImageEncoding::jpegData(image, 0.7).value_or(QByteArray());
 }
 
 } // namespace

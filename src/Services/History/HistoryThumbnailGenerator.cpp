@@ -3,6 +3,7 @@
 #include "CaptureHistoryStore.h"
 #include "Platform/Foundation/AppPaths.h"
 #include "Platform/Foundation/FileOperations.h"
+#include "Platform/Foundation/ImageEncoding.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Media/MediaFrameReader.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -245,26 +246,13 @@ std::optional<HistoryThumbnailGenerator::Generated>
 HistoryThumbnailGenerator::saveThumbnail(const QImage& image, const Identity& identity) {
     const LogContext context{
         {QStringLiteral("recordId"), identity.recordId.toString(QUuid::WithoutBraces).toUpper()}};
-    QByteArray jpeg;
-    {
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(int(std::lround(compressionFactor * 100)));
-        // JPEG has no alpha: flatten onto white rather than leaving transparent pixels black.
-        QImage opaque = image;
-        if (image.hasAlphaChannel()) {
-            opaque = QImage(image.size(), QImage::Format_RGB32);
-            opaque.fill(Qt::white);
-            QPainter painter(&opaque);
-            painter.drawImage(0, 0, image);
-        }
-        if (!writer.write(opaque)) {
-            DiagnosticLogger::shared().log(DiagnosticLogLevel::warning, category,
-                                           QStringLiteral("History thumbnail JPEG encode failed"), context);
-            return std::nullopt;
-        }
+    const auto encoded = ImageEncoding::jpegData(image, compressionFactor);
+    if (!encoded) {
+        DiagnosticLogger::shared().log(DiagnosticLogLevel::warning, category,
+                                       QStringLiteral("History thumbnail JPEG encode failed"), context);
+        return std::nullopt;
     }
+    const QByteArray jpeg = *encoded;
     if (auto written = FileOperations::writeAtomically(identity.thumbnailURL, jpeg); !written) {
         DiagnosticLogger::shared().log(DiagnosticLogLevel::warning, category,
                                        QStringLiteral("History thumbnail destination creation failed"),

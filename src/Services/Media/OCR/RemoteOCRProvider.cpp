@@ -1,6 +1,7 @@
 #include "RemoteOCRProvider.h"
 
 #include "OCRModelSelection.h"
+#include "Platform/Foundation/ImageEncoding.h"
 #include "Services/Networking/URLSessionProtocol.h"
 #include "Services/Security/OCRKeychainStoring.h"
 
@@ -19,22 +20,7 @@
 namespace {
 
 QByteArray jpegData(const QImage& image) {
-    if (image.isNull())
-        return {};
-    // JPEG has no alpha: transparent pixels go onto white rather than black.
-    QImage opaque(image.size(), QImage::Format_RGB32);
-    opaque.fill(Qt::white);
-    QPainter painter(&opaque);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    if (!writer.write(opaque))
-        return {};
-    return bytes;
+    return ImageEncoding::jpegData(image, 0.9).value_or(QByteArray());
 }
 
 // The answer's text: a string, or the texts of an array of parts joined; nothing when the body is

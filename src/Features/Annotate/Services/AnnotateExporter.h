@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
+#include "Features/Annotate/Models/AnnotationCanvasEffects.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class QWidget;
+
+// Turns an annotation document into its finished image and writes it. The image returned has the
+// canvas's size in points as its device-independent size and keeps the source's pixel density
+// (a mockup is always at 2 pixels per point). Composition runs on any thread.
+namespace AnnotateExporter {
+
+// The flat composition (annotate and preview pages) or the mockup, by the snapshot's page.
+std::optional<QImage> renderFinalImage(const AnnotateRenderSnapshot& snapshot);
+std::optional<QImage> renderFlatFinalImage(const AnnotateRenderSnapshot& snapshot);
+// The cropped, annotated image without background, the mockup's input.
+std::optional<QImage> renderMockupFlatImage(const AnnotateRenderSnapshot& snapshot);
+// The flat image tilted in three dimensions on its background at 2 pixels per point.
+std::optional<QImage> compositeMockupImage(const QImage& flatImage, const AnnotateRenderSnapshot& snapshot);
+// A plain capture framed by canvas effects; a wallpaper is loaded (and blurred) here.
+std::optional<QImage> renderCanvasEffects(const QImage& sourceImage, const AnnotationCanvasEffects& effects);
+
+// The flat canvas in points: content plus padding, aspect ratio and the alignment space.
+QSizeF flatCanvasSize(const AnnotateRenderSnapshot& snapshot);
+// Pixels per point of an image, at least 1.
+double sourceImageScale(const QImage& image);
+
+// The projection of the mockup's tilt: the image turned about its centre by rotationY around the
+// vertical axis, then by rotationX around the horizontal axis (positive angles move the right and
+// the top edge away from the viewer), seen by a camera max(width, height) / perspective away
+// (an orthographic view for perspective 0), then turned by rotationZ in the picture plane.
+// Returns the image rectangle's corners (top left, top right, bottom right, bottom left) in a
+// y-down space centred on the image.
+std::array<QPointF, 4> mockupQuad(QSizeF imageSize, double rotationX, double rotationY, double rotationZ,
+                                  double perspective);
+
+// PNG, JPEG ("jpg", "jpeg") or WebP by the lowercased extension; anything else is PNG. PNG and
+// JPEG carry 72 × density dots per inch; JPEG at quality 0.9 over white, WebP at 0.85.
+std::optional<QByteArray> imageData(const QImage& image, const QString& extension);
+
+// Encodes by the target's extension and writes atomically; on success the capture history hears
+// that the file changed. A failed write leaves the target untouched.
+bool saveToFile(const QImage& image, const QUrl& target);
+
+// "combined-yyyyMMdd-HHmmss.png", "<name>_annotated", or the localized default name.
+QString generateFileName(const std::optional<QUrl>& source, bool isCombine);
+
+// True at once unless a cut-out is about to be flattened into a JPEG; then asks.
+bool confirmTransparencyLossIfNeeded(bool isCutoutApplied, const QUrl& target, QWidget* parent);
+
+} // namespace AnnotateExporter

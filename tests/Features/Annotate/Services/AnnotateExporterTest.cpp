@@ -1,0 +1,187 @@
+#include "Features/Annotate/Services/AnnotateExporter.h"
+
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <numbers>
+
+namespace {
+
+SharedImage solidImage(QSize points, double scale, QColor color) {
+    QImage image((QSizeF(points) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    image.setDevicePixelRatio(scale);
+    return std::make_shared<const QImage>(image);
+}
+
+AnnotateRenderSnapshot snapshotOf(SharedImage image) {
+    AnnotateRenderSnapshot s;
+    s.sourceImage = std::move(image);
+    s.backgroundStyle = BackgroundStyle::SolidColor{QColor(Qt::darkCyan)};
+    s.aspectRatio = AspectRatioOption::free;
+    return s;
+}
+
+QImage decode(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).read();
+}
+
+} // namespace
+
+TEST(AnnotateExporter, CanvasSizesPerAlignmentRatioAndCombineLayout) {
+    using A = AspectRatioOption;
+    struct Case {
+        const char* label;
+        std::function<void(AnnotateRenderSnapshot&)> edit;
+        QSizeF expected;
+    };
+    const Case cases[] = {
+        {"plain", [](auto&) {}, {200, 100}},
+        {"padding", [](auto& s) { s.padding = 24; }, {248, 148}},
+        {"auto keeps the image's ratio",
+         [](auto& s) {
+             s.padding = 24;
+             s.aspectRatio = A::automatic;
+         },
+         {296, 148}},
+        {"no background ignores padding",
+         [](auto& s) {
+             s.padding = 24;
+             s.backgroundStyle = BackgroundStyle::None{};
+         },
+         {200, 100}},
+        {"alignment adds 40", [](auto& s) { s.imageAlignment = ImageAlignment::topLeft; }, {240, 140}},
+        {"16:9", [](auto& s) { s.aspectRatio = A::ratio16x9; }, {200, 112.5}},
+        {"16:9 vertical",
+         [](auto& s) {
+             s.aspectRatio = A::ratio16x9;
+             s.aspectRatioOrientation = AspectRatioOrientation::vertical;
+         },
+         {200, 200 * 16.0 / 9}},
+        {"square with crop",
+         [](auto& s) {
+             s.aspectRatio = A::square;
+             s.cropRect = QRectF(10, 10, 50, 30);
+         },
+         {50, 50}},
+        {"combine ignores ratio and alignment",
+         [](auto& s) {
+             s.isCombineMode = true;
+             s.effectiveContentBounds = QRectF(0, 0, 420, 100);
+             s.padding = 10;
+             s.aspectRatio = A::square;
+             s.imageAlignment = ImageAlignment::left;
+             s.backgroundStyle = BackgroundStyle::None{};
+         },
+         {440, 120}},
+    };
+    for (const Case& c : cases) {
+        AnnotateRenderSnapshot s = snapshotOf(solidImage({200, 100}, 2, Qt::red));
+        c.edit(s);
+        const QSizeF size = AnnotateExporter::flatCanvasSize(s);
+        EXPECT_NEAR(size.width(), c.expected.width(), 1e-9) << c.label;
+        EXPECT_NEAR(size.height(), c.expected.height(), 1e-9) << c.label;
+        const auto image = AnnotateExporter::renderFlatFinalImage(s);
+        ASSERT_TRUE(image) << c.label;
+        EXPECT_EQ(image->width(), int(std::ceil(c.expected.width() * 2))) << c.label;
+        EXPECT_EQ(image->devicePixelRatio(), 2);
+    }
+}
+
+TEST(AnnotateExporter, PlacesTheImageByAlignmentOverTheBackground) {
+    AnnotateRenderSnapshot s = snapshotOf(solidImage({100, 50}, 1, Qt::red));
+    s.imageAlignment = ImageAlignment::topLeft;
+    s.shadowIntensity = 0;
+    const QImage image = *AnnotateExporter::renderFlatFinalImage(s);
+    ASSERT_EQ(image.size(), QSize(140, 90));
+    EXPECT_EQ(image.pixel(5, 5), QColor(Qt::red).rgb());         // top left is the image
+    EXPECT_EQ(image.pixel(135, 85), QColor(Qt::darkCyan).rgb()); // bottom right the background
+}
+
+TEST(AnnotateExporter, WritesDensityAndFlattensJpegOntoWhite) {
+    const SharedImage twoX = solidImage({20, 10}, 2, Qt::blue);
+    const SharedImage clear = solidImage({20, 10}, 1, Qt::transparent);
+    struct Case {
+        SharedImage image;
+        const char* extension;
+        int dotsPerInch;
+        int pngPixelsPerMeter; // 0: not a PNG
+    };
+    const Case cases[] = {{twoX, "png", 144, 5669},
+                          {twoX, "PNG", 144, 5669},
+                          {twoX, "jpg", 144, 0},
+                          {clear, "jpeg", 72, 0},
+                          {clear, "tiff", 72, 2835}};
+    for (const Case& c : cases) {
+        const auto bytes = AnnotateExporter::imageData(*c.image, c.extension);
+        ASSERT_TRUE(bytes) << c.extension;
+        const QImage read = decode(*bytes);
+        // JPEG keeps whole dots per inch; PNG keeps the pixels per metre themselves.
+        EXPECT_EQ(std::lround(read.dotsPerMeterX() * 0.0254), c.dotsPerInch) << c.extension;
+        EXPECT_EQ(std::lround(read.dotsPerMeterY() * 0.0254), c.dotsPerInch) << c.extension;
+        if (c.pngPixelsPerMeter)
+            EXPECT_EQ(read.dotsPerMeterX(), c.pngPixelsPerMeter) << c.extension;
+        EXPECT_EQ(bytes->startsWith("\x89PNG"), c.pngPixelsPerMeter != 0) << c.extension;
+    }
+    const QImage jpeg = decode(*AnnotateExporter::imageData(*clear, "jpg"));
+    EXPECT_GT(qRed(jpeg.pixel(5, 5)), 250);
+    EXPECT_GT(qBlue(jpeg.pixel(5, 5)), 250);
+    const auto webp = AnnotateExporter::imageData(*twoX, "webp");
+    ASSERT_TRUE(webp);
+    EXPECT_TRUE(webp->startsWith("RIFF"));
+}
+
+TEST(AnnotateExporter, SavesAtomicallyAndSuggestsNames) {
+    TempHome home;
+    const QString target = home.filePath("out/Shot.PNG");
+    QDir().mkpath(home.filePath("out"));
+    EXPECT_TRUE(
+        AnnotateExporter::saveToFile(*solidImage({10, 10}, 2, Qt::green), QUrl::fromLocalFile(target)));
+    EXPECT_EQ(QImage(target).dotsPerMeterX(), 5669);
+    EXPECT_FALSE(AnnotateExporter::saveToFile(*solidImage({10, 10}, 1, Qt::green),
+                                              QUrl::fromLocalFile(home.filePath("missing/dir/x.png"))));
+    EXPECT_EQ(AnnotateExporter::generateFileName(QUrl::fromLocalFile("/tmp/shot.png"), false),
+              "shot_annotated");
+    EXPECT_EQ(AnnotateExporter::generateFileName(std::nullopt, false), "annotated_image");
+    EXPECT_TRUE(AnnotateExporter::generateFileName(std::nullopt, true).startsWith("combined-"));
+    EXPECT_TRUE(AnnotateExporter::generateFileName(std::nullopt, true).endsWith(".png"));
+    EXPECT_TRUE(
+        AnnotateExporter::confirmTransparencyLossIfNeeded(false, QUrl::fromLocalFile("/a.jpg"), nullptr));
+    EXPECT_TRUE(
+        AnnotateExporter::confirmTransparencyLossIfNeeded(true, QUrl::fromLocalFile("/a.webp"), nullptr));
+}
+
+TEST(AnnotateExporter, MockupTiltProjection) {
+    // Flat: the rectangle itself.
+    const auto flat = AnnotateExporter::mockupQuad({200, 100}, 0, 0, 0, 0.5);
+    EXPECT_EQ(flat[0], QPointF(-100, -50));
+    EXPECT_EQ(flat[2], QPointF(100, 50));
+    // Turned about the vertical axis by 15° with perspective 0.5 (camera 400 away): the right
+    // edge recedes and shrinks, the left edge comes nearer and grows.
+    const auto tilt = AnnotateExporter::mockupQuad({200, 100}, 0, 15, 0, 0.5);
+    const double c = std::cos(15 * std::numbers::pi / 180), s = std::sin(15 * std::numbers::pi / 180);
+    EXPECT_NEAR(tilt[1].x(), 100 * c * 400 / (400 + 100 * s), 1e-9);
+    EXPECT_NEAR(tilt[1].y(), -50 * 400 / (400 + 100 * s), 1e-9);
+    EXPECT_NEAR(tilt[0].y(), -50 * 400 / (400 - 100 * s), 1e-9);
+    // Without perspective the view is orthographic.
+    const auto ortho = AnnotateExporter::mockupQuad({200, 100}, 0, 15, 0, 0);
+    EXPECT_NEAR(ortho[1].y(), -50, 1e-9);
+
+    AnnotateRenderSnapshot snapshot = snapshotOf(solidImage({100, 60}, 1, Qt::red));
+    snapshot.editorMode = AnnotateEditorMode::mockup;
+    snapshot.padding = 20;
+    snapshot.mockupRotationY = -15;
+    snapshot.mockupPerspective = 0.5;
+    const auto mockup = AnnotateExporter::renderFinalImage(snapshot);
+    ASSERT_TRUE(mockup);
+    EXPECT_EQ(mockup->size(), QSize(2 * 240, 2 * 200));
+    EXPECT_EQ(mockup->devicePixelRatio(), 2);
+}

@@ -4,12 +4,11 @@
 #include <cmath>
 #include <memory>
 
+#include "FfmpegSupport.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 MediaFrameReader& MediaFrameReader::shared() {
@@ -19,27 +18,7 @@ MediaFrameReader& MediaFrameReader::shared() {
 
 namespace {
 
-MediaError avError(const char* what, int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return {QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(text)), code};
-}
-
-struct FormatCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameCloser {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketCloser {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScaleCloser {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
+using namespace FfmpegSupport;
 
 // Clockwise quarter turns the display matrix asks for (0…3).
 int quarterTurns(const AVStream* stream) {
@@ -149,18 +128,11 @@ std::expected<QImage, MediaError> FfmpegMediaFrameReader::frameAt(const QString&
     if (turns % 2)
         scaled.transpose();
 
-    std::unique_ptr<SwsContext, ScaleCloser> scaler(
-        sws_getContext(chosen->width, chosen->height, AVPixelFormat(chosen->format), scaled.width(),
-                       scaled.height(), AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!scaler)
-        return std::unexpected(avError("Cannot convert frame", AVERROR(EINVAL)));
-    QImage image(scaled, QImage::Format_ARGB32);
-    if (image.isNull())
-        return std::unexpected(avError("Out of memory", AVERROR(ENOMEM)));
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(scaler.get(), chosen->data, chosen->linesize, 0, chosen->height, planes, strides);
-    image = std::move(image).convertToFormat(QImage::Format_RGB32);
+    std::unique_ptr<SwsContext, ScaleCloser> scaler;
+    auto scaledFrame = scaledImage(scaler, chosen.get(), scaled);
+    if (!scaledFrame)
+        return std::unexpected(scaledFrame.error());
+    QImage image = std::move(*scaledFrame);
     if (turns != 0)
         image = image.transformed(QTransform().rotate(90.0 * turns));
     return image;

@@ -1,0 +1,64 @@
+#pragma once
+
+// Shared by the FFmpeg-backed readers and encoders of this folder; includes FFmpeg headers, so
+// only their .cpp files include it.
+
+#include "MediaError.h"
+
+#include <QImage>
+#include <expected>
+#include <memory>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace FfmpegSupport {
+
+inline MediaError avError(const char* what, int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return {QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(text)), code};
+}
+
+struct FormatCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameCloser {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketCloser {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct ScaleCloser {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct GraphCloser {
+    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
+};
+
+// The frame scaled to `size` as opaque Format_RGB32; `scaler` is reused while it still fits.
+inline std::expected<QImage, MediaError> scaledImage(std::unique_ptr<SwsContext, ScaleCloser>& scaler,
+                                                     const AVFrame* frame, QSize size) {
+    scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
+                                      AVPixelFormat(frame->format), size.width(), size.height(),
+                                      AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!scaler)
+        return std::unexpected(avError("Cannot convert frame", AVERROR(EINVAL)));
+    QImage image(size, QImage::Format_ARGB32);
+    if (image.isNull())
+        return std::unexpected(avError("Out of memory", AVERROR(ENOMEM)));
+    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    // The padding byte is not always 255: the opaque format makes it so.
+    return std::move(image).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace FfmpegSupport

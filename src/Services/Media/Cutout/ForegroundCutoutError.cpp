@@ -1,0 +1,17 @@
+#include "ForegroundCutoutError.h"
+
+#include "Shared/Localization/L10n.h"
+
+QString ForegroundCutoutError::localizedDescription() const {
+    switch (kind) {
+    case Kind::cutoutFailed:
+        return L10n::ForegroundCutout::cutoutFailed(underlyingDescription);
+    case Kind::noSubjectDetected:
+        return L10n::ForegroundCutout::noSubjectDetected();
+    case Kind::imageConversionFailed:
+        return L10n::ForegroundCutout::imageConversionFailed();
+    case Kind::cancelled:
+        return L10n::ScreenCapture::cancelled();
+    }
+    return {};
+}

@@ -165,8 +165,8 @@ std::optional<QString> detectedScriptLanguage(const QString& dataPath, const QIm
 
 // The characters of the line the iterator stands on, placed in the line's text by searching
 // forward, so that each range is in the text's own UTF-16 code units.
-QList<RecognizedTextSymbol> lineSymbols(const tesseract::ResultIterator& line, const QString& text, double width,
-                                        double height) {
+QList<RecognizedTextSymbol> lineSymbols(const tesseract::ResultIterator& line, const QString& text,
+                                        double width, double height) {
     QList<RecognizedTextSymbol> symbols;
     tesseract::ResultIterator symbol(line);
     qsizetype cursor = 0;

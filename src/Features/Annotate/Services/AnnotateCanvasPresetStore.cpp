@@ -24,7 +24,8 @@ std::optional<QJsonArray> AnnotateCanvasPresetStore::storedArray() {
         // Kept under a side key rather than lost.
         m_defaults.set(presetsKey + QStringLiteral(".unreadable"), data);
         m_defaults.remove(presetsKey);
-        logWarning(DiagnosticLogCategory::annotate, QStringLiteral("Set aside unreadable annotate canvas presets"));
+        logWarning(DiagnosticLogCategory::annotate,
+                   QStringLiteral("Set aside unreadable annotate canvas presets"));
         return std::nullopt;
     }
     return document.array();
@@ -37,19 +38,21 @@ QList<AnnotateCanvasPreset> AnnotateCanvasPresetStore::loadPresets() {
         return presets;
     int skipped = 0;
     for (const QJsonValue& value : *array) {
-        const auto preset =
-            value.isObject() ? AnnotateCanvasPreset::fromJson(value.toObject()) : JsonDecoded<AnnotateCanvasPreset>{};
+        const auto preset = value.isObject() ? AnnotateCanvasPreset::fromJson(value.toObject())
+                                             : JsonDecoded<AnnotateCanvasPreset>{};
         if (value.isObject() && preset)
             presets.append(*preset);
         else
             ++skipped;
     }
     if (skipped > 0)
-        logWarning(DiagnosticLogCategory::annotate, QStringLiteral("Skipped unreadable annotate canvas presets"),
+        logWarning(DiagnosticLogCategory::annotate,
+                   QStringLiteral("Skipped unreadable annotate canvas presets"),
                    LogContext{{QStringLiteral("count"), QString::number(skipped)}});
-    std::stable_sort(presets.begin(), presets.end(), [](const AnnotateCanvasPreset& a, const AnnotateCanvasPreset& b) {
-        return a.updatedAt > b.updatedAt;
-    });
+    std::stable_sort(presets.begin(), presets.end(),
+                     [](const AnnotateCanvasPreset& a, const AnnotateCanvasPreset& b) {
+                         return a.updatedAt > b.updatedAt;
+                     });
     return presets;
 }
 
@@ -94,7 +97,8 @@ std::optional<QUuid> AnnotateCanvasPresetStore::loadDefaultPresetId() {
     const QVariant stored = m_defaults.object(defaultPresetIdKey);
     if (!stored.isValid())
         return std::nullopt;
-    const auto id = stored.typeId() == QMetaType::QString ? JsonCoding::parseUuid(stored.toString()) : std::nullopt;
+    const auto id =
+        stored.typeId() == QMetaType::QString ? JsonCoding::parseUuid(stored.toString()) : std::nullopt;
     if (!id)
         clearDefault();
     return id;
@@ -105,11 +109,13 @@ void AnnotateCanvasPresetStore::pruneDefaultPresetIfNeeded(const QSet<QUuid>& va
         clearDefault();
 }
 
-std::optional<QUuid> AnnotateCanvasPresetStore::loadDefaultPresetId(const QList<AnnotateCanvasPreset>& validating) {
+std::optional<QUuid>
+AnnotateCanvasPresetStore::loadDefaultPresetId(const QList<AnnotateCanvasPreset>& validating) {
     const auto id = loadDefaultPresetId();
     if (!id)
         return std::nullopt;
-    if (std::any_of(validating.begin(), validating.end(), [&](const AnnotateCanvasPreset& p) { return p.id == *id; }))
+    if (std::any_of(validating.begin(), validating.end(),
+                    [&](const AnnotateCanvasPreset& p) { return p.id == *id; }))
         return id;
     clearDefault();
     return std::nullopt;
@@ -118,6 +124,7 @@ std::optional<QUuid> AnnotateCanvasPresetStore::loadDefaultPresetId(const QList<
 bool AnnotateCanvasPresetStore::saveDefaultPresetId(const std::optional<QUuid>& id) {
     const bool written = write(defaultPresetIdKey, id ? QVariant(JsonCoding::uuidText(*id)) : QVariant());
     if (!written)
-        logWarning(DiagnosticLogCategory::annotate, QStringLiteral("Failed to save the default canvas preset"));
+        logWarning(DiagnosticLogCategory::annotate,
+                   QStringLiteral("Failed to save the default canvas preset"));
     return written;
 }

@@ -71,7 +71,8 @@ std::optional<AnnotateColorDragPayload> AnnotateColorDragPayload::parsePlainText
     AnnotateColorDragPayload payload{rgba->red, rgba->green, rgba->blue, rgba->alpha, std::nullopt};
     const QJsonValue role = object.value(QStringLiteral("sourceFavoriteRole"));
     if (!role.isUndefined() && !role.isNull()) {
-        const auto parsed = role.isString() ? fromRaw<AnnotateColorPaletteRole>(role.toString()) : std::nullopt;
+        const auto parsed =
+            role.isString() ? fromRaw<AnnotateColorPaletteRole>(role.toString()) : std::nullopt;
         if (!parsed)
             return std::nullopt;
         payload.sourceFavoriteRole = parsed;
@@ -79,8 +80,9 @@ std::optional<AnnotateColorDragPayload> AnnotateColorDragPayload::parsePlainText
     return payload;
 }
 
-std::unique_ptr<QMimeData> AnnotateColorDragPayload::itemProvider(const QColor& color,
-                                                                  std::optional<AnnotateColorPaletteRole> sourceRole) {
+std::unique_ptr<QMimeData>
+AnnotateColorDragPayload::itemProvider(const QColor& color,
+                                       std::optional<AnnotateColorPaletteRole> sourceRole) {
     auto data = std::make_unique<QMimeData>();
     if (const auto payload = make(color, sourceRole))
         data->setText(payload->encodedPlainText());
@@ -89,8 +91,9 @@ std::unique_ptr<QMimeData> AnnotateColorDragPayload::itemProvider(const QColor& 
 
 bool AnnotateColorDragPayload::load(const QList<const QMimeData*>& providers,
                                     std::function<void(std::optional<AnnotateColorDragPayload>)> completion) {
-    const auto found = std::find_if(providers.begin(), providers.end(),
-                                    [](const QMimeData* data) { return data && data->hasFormat(plainTextType); });
+    const auto found = std::find_if(providers.begin(), providers.end(), [](const QMimeData* data) {
+        return data && data->hasFormat(plainTextType);
+    });
     if (found == providers.end())
         return false;
     std::optional<AnnotateColorDragPayload> payload;

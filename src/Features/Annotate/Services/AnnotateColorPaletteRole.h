@@ -11,7 +11,8 @@ enum class AnnotateColorPaletteRole { canvasBackground, annotationStroke, annota
 
 template <> struct EnumCases<AnnotateColorPaletteRole> {
     using R = AnnotateColorPaletteRole;
-    static constexpr std::array all{R::canvasBackground, R::annotationStroke, R::annotationFill, R::textBackground};
+    static constexpr std::array all{R::canvasBackground, R::annotationStroke, R::annotationFill,
+                                    R::textBackground};
 };
 
 QString toRaw(AnnotateColorPaletteRole role);

@@ -93,7 +93,8 @@ void AnnotateColorPaletteStore::loadStoredColors() {
         setAside(m_defaults, customColorsKey, data);
         return;
     }
-    m_storedColors = sanitized(readColors(document.array(), m_unreadableCustomColors), maximumCustomColors, false);
+    m_storedColors =
+        sanitized(readColors(document.array(), m_unreadableCustomColors), maximumCustomColors, false);
 }
 
 void AnnotateColorPaletteStore::loadStoredFavoriteColors() {
@@ -115,7 +116,8 @@ void AnnotateColorPaletteStore::loadStoredFavoriteColors() {
             continue;
         }
         QJsonArray unreadable;
-        const auto row = sanitized(readColors(it.value().toArray(), unreadable), maximumFavoritesPerRole, true);
+        const auto row =
+            sanitized(readColors(it.value().toArray(), unreadable), maximumFavoritesPerRole, true);
         if (!row.isEmpty())
             m_storedFavoriteColors.insert(*role, row);
         if (!unreadable.isEmpty())
@@ -141,7 +143,8 @@ bool AnnotateColorPaletteStore::write(const QString& key, const QByteArray& data
 
 void AnnotateColorPaletteStore::commitCustomColors(const QList<RGBAColor>& colors) {
     const QList<RGBAColor> clean = sanitized(colors, maximumCustomColors, false);
-    const QByteArray data = QJsonDocument(jsonOf(clean, m_unreadableCustomColors)).toJson(QJsonDocument::Compact);
+    const QByteArray data =
+        QJsonDocument(jsonOf(clean, m_unreadableCustomColors)).toJson(QJsonDocument::Compact);
     if (!write(customColorsKey, data))
         return;
     m_storedColors = clean;
@@ -167,7 +170,8 @@ void AnnotateColorPaletteStore::applyFavorites(const FavoriteMap& favorites) {
     Q_EMIT favoriteColorsChanged();
 }
 
-void AnnotateColorPaletteStore::commitFavoriteColors(const QList<RGBAColor>& colors, AnnotateColorPaletteRole role) {
+void AnnotateColorPaletteStore::commitFavoriteColors(const QList<RGBAColor>& colors,
+                                                     AnnotateColorPaletteRole role) {
     const QList<RGBAColor> clean = sanitized(colors, maximumFavoritesPerRole, true);
     if (clean == m_storedFavoriteColors.value(role))
         return;
@@ -236,9 +240,11 @@ void AnnotateColorPaletteStore::removeFavorite(const QColor& color, AnnotateColo
     commitFavoriteColors(row, role);
 }
 
-void AnnotateColorPaletteStore::moveFavoriteValueToEnd(const RGBAColor& value, AnnotateColorPaletteRole role) {
+void AnnotateColorPaletteStore::moveFavoriteValueToEnd(const RGBAColor& value,
+                                                       AnnotateColorPaletteRole role) {
     QList<RGBAColor> row = m_storedFavoriteColors.value(role);
-    const auto found = std::find_if(row.begin(), row.end(), [&](const RGBAColor& c) { return matches(c, value); });
+    const auto found =
+        std::find_if(row.begin(), row.end(), [&](const RGBAColor& c) { return matches(c, value); });
     if (found == row.end()) {
         addFavoriteValue(value, role);
         return;
@@ -254,7 +260,8 @@ void AnnotateColorPaletteStore::swapFavoriteValues(const RGBAColor& value, const
                                                    AnnotateColorPaletteRole role) {
     QList<RGBAColor> row = m_storedFavoriteColors.value(role);
     const auto find = [&](const RGBAColor& v) {
-        return std::find_if(row.begin(), row.end(), [&](const RGBAColor& c) { return matches(c, v); }) - row.begin();
+        return std::find_if(row.begin(), row.end(), [&](const RGBAColor& c) { return matches(c, v); }) -
+               row.begin();
     };
     const qsizetype a = find(value);
     const qsizetype b = find(target);

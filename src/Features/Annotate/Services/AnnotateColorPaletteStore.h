@@ -31,7 +31,9 @@ public:
     static AnnotateColorPaletteStore& shared();
 
     QList<QColor> customColors() const { return m_customColors; }
-    QList<QColor> favoriteColors(AnnotateColorPaletteRole role) const { return m_favoriteColorBuckets.value(role); }
+    QList<QColor> favoriteColors(AnnotateColorPaletteRole role) const {
+        return m_favoriteColorBuckets.value(role);
+    }
     QList<RGBAColor> storedColors() const { return m_storedColors; }
     QList<RGBAColor> storedFavoriteColors(AnnotateColorPaletteRole role) const {
         return m_storedFavoriteColors.value(role);

@@ -18,8 +18,8 @@ using PatternPtr = std::unique_ptr<icu::RegexPattern>;
 PatternPtr compile(const char16_t* pattern, bool caseInsensitive) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
-    PatternPtr compiled(icu::RegexPattern::compile(icu::UnicodeString(pattern),
-                                                   caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, parseError, status));
+    PatternPtr compiled(icu::RegexPattern::compile(
+        icu::UnicodeString(pattern), caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, parseError, status));
     if (U_FAILURE(status))
         return nullptr;
     return compiled;
@@ -38,11 +38,11 @@ struct Patterns {
     std::vector<PatternPtr> accessTokens = [] {
         std::vector<PatternPtr> list;
         for (const char16_t* p : {
-                 uR"(\b(?:AKIA|ASIA)[A-Z0-9]{16}\b)",                   // cloud access-key identifiers
-                 uR"(\bgh[pousr]_[A-Za-z0-9_]{20,}\b)",                  // code-hosting tokens
-                 uR"(\bxox[baprs]-[A-Za-z0-9-]{10,}\b)",                // chat-workspace tokens
-                 uR"(\b(?:sk|pk)_(?:live|test)_[A-Za-z0-9]{16,}\b)",      // payment API keys
-                 uR"(\bsk-[A-Za-z0-9]{20,}\b)",                          // AI service keys
+                 uR"(\b(?:AKIA|ASIA)[A-Z0-9]{16}\b)",                // cloud access-key identifiers
+                 uR"(\bgh[pousr]_[A-Za-z0-9_]{20,}\b)",              // code-hosting tokens
+                 uR"(\bxox[baprs]-[A-Za-z0-9-]{10,}\b)",             // chat-workspace tokens
+                 uR"(\b(?:sk|pk)_(?:live|test)_[A-Za-z0-9]{16,}\b)", // payment API keys
+                 uR"(\bsk-[A-Za-z0-9]{20,}\b)",                      // AI service keys
                  uR"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\b)", // JSON Web Tokens
              })
             list.push_back(compile(p, false));
@@ -54,7 +54,8 @@ struct Patterns {
         uR"((?<![\p{Nd}\w+]|\p{Nd}[ .\-])(?:\+\p{Nd}{7,15}|(?:\+\p{Nd}{1,3}[ .\-]?)?(?:\(\p{Nd}{1,4}\)[ .\-]?)?\p{Nd}{2,4}(?:[ .\-]\p{Nd}{2,4}){1,5})(?![\p{Nd}\w]|[ .\-]\p{Nd}))",
         false);
     PatternPtr dateLike = compile(
-        uR"(^(?:\p{Nd}{4}[-/.]\p{Nd}{1,2}[-/.]\p{Nd}{1,2}|\p{Nd}{1,2}[-/.]\p{Nd}{1,2}[-/.]\p{Nd}{2,4})$)", false);
+        uR"(^(?:\p{Nd}{4}[-/.]\p{Nd}{1,2}[-/.]\p{Nd}{1,2}|\p{Nd}{1,2}[-/.]\p{Nd}{1,2}[-/.]\p{Nd}{2,4})$)",
+        false);
     PatternPtr addressLike = compile(uR"(^\p{Nd}{1,3}(?:\.\p{Nd}{1,3}){3}$)", false);
 };
 
@@ -151,10 +152,12 @@ bool AnnotateSensitiveDataDetector::hasPlausiblePaymentCardPrefix(const QString&
     const int p2 = leadingNumber(points, 2);
     const int p3 = leadingNumber(points, 3);
     const int p4 = leadingNumber(points, 4);
-    const auto startsWith = [&](int prefix, size_t length) { return leadingNumber(points, length) == prefix; };
+    const auto startsWith = [&](int prefix, size_t length) {
+        return leadingNumber(points, length) == prefix;
+    };
     return startsWith(4, 1) || (p2 >= 51 && p2 <= 55) || p2 == 34 || p2 == 37 || (p4 >= 2221 && p4 <= 2720) ||
-           startsWith(6011, 4) || startsWith(65, 2) || (p3 >= 644 && p3 <= 649) || startsWith(35, 2) || p2 == 30 ||
-           p2 == 36 || p2 == 38 || p2 == 39 || startsWith(62, 2);
+           startsWith(6011, 4) || startsWith(65, 2) || (p3 >= 644 && p3 <= 649) || startsWith(35, 2) ||
+           p2 == 30 || p2 == 36 || p2 == 38 || p2 == 39 || startsWith(62, 2);
 }
 
 bool AnnotateSensitiveDataDetector::passesLuhn(const QString& digits) {

@@ -22,7 +22,8 @@ public:
     // The characters of the text with the Unicode numeric property, in order.
     static QString numericCharacters(const QString& text);
 
-    static void appendUnique(const AnnotateSensitiveTextMatch& match, QList<AnnotateSensitiveTextMatch>& matches);
+    static void appendUnique(const AnnotateSensitiveTextMatch& match,
+                             QList<AnnotateSensitiveTextMatch>& matches);
     // The phone rule that stands in for the platform's data detector.
     static QList<AnnotateSensitiveTextMatch> phoneNumberMatches(const QString& text);
 };

@@ -21,8 +21,14 @@ enum class AnnotateSensitiveDataKind {
 
 template <> struct EnumCases<AnnotateSensitiveDataKind> {
     using K = AnnotateSensitiveDataKind;
-    static constexpr std::array all{K::email,      K::phoneNumber, K::url,        K::creditCard, K::paymentCardExpiration,
-                                    K::paymentCardholderName, K::credential, K::accessToken};
+    static constexpr std::array all{K::email,
+                                    K::phoneNumber,
+                                    K::url,
+                                    K::creditCard,
+                                    K::paymentCardExpiration,
+                                    K::paymentCardholderName,
+                                    K::credential,
+                                    K::accessToken};
 };
 
 QString toRaw(AnnotateSensitiveDataKind kind);

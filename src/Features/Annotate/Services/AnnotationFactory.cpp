@@ -163,14 +163,15 @@ std::optional<AnnotationItem> createAnnotation(AnnotationToolType tool, QPointF 
         return made(AnnotationType::Spotlight{}, span, context);
     case AnnotationToolType::counter: {
         const double d = AnnotationProperties::counterDiameter(context.properties.strokeWidth);
-        return made(AnnotationType::Counter{context.counterValue}, QRectF(from.x() - d / 2, from.y() - d / 2, d, d),
-                    context);
+        return made(AnnotationType::Counter{context.counterValue},
+                    QRectF(from.x() - d / 2, from.y() - d / 2, d, d), context);
     }
     case AnnotationToolType::watermark: {
         QString text = context.watermarkText.trimmed();
         if (text.isEmpty())
             text = defaultWatermarkText;
-        return made(AnnotationType::Watermark{text}, watermarkBounds(span, from, context.canvasBounds), context);
+        return made(AnnotationType::Watermark{text}, watermarkBounds(span, from, context.canvasBounds),
+                    context);
     }
     case AnnotationToolType::pencil:
         if (path.size() < 2)

@@ -23,7 +23,8 @@ CombineImagesCoordinator::PickerOptions CombineImagesCoordinator::pickerOptions(
              QStringLiteral("image/gif"), QStringLiteral("image/tiff"), QStringLiteral("image/heic")}};
 }
 
-std::unique_ptr<QFileDialog> CombineImagesCoordinator::makeDialog(const PickerOptions& options, QWidget* parent) {
+std::unique_ptr<QFileDialog> CombineImagesCoordinator::makeDialog(const PickerOptions& options,
+                                                                  QWidget* parent) {
     auto dialog = std::make_unique<QFileDialog>(parent);
     // Qt's own dialog, so that the message can be shown inside it.
     dialog->setOption(QFileDialog::DontUseNativeDialog);

@@ -28,9 +28,11 @@ std::optional<QRectF> resolve(const QRectF& dragged, const QList<QRectF>& candid
     };
     for (const QRectF& c : candidateBounds) {
         const double alignedY =
-            nearestAlignment(dragged.top(), dragged.bottom(), c.top(), c.bottom(), tolerance).value_or(dragged.y());
-        const double alignedX = nearestAlignment(dragged.left(), dragged.right(), c.left(), c.right(), tolerance)
-                                    .value_or(dragged.x());
+            nearestAlignment(dragged.top(), dragged.bottom(), c.top(), c.bottom(), tolerance)
+                .value_or(dragged.y());
+        const double alignedX =
+            nearestAlignment(dragged.left(), dragged.right(), c.left(), c.right(), tolerance)
+                .value_or(dragged.x());
         const double leftX = c.left() - g - dragged.width();
         const double rightX = c.right() + g;
         const double belowY = c.top() - g - dragged.height();

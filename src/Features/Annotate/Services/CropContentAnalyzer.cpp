@@ -1,6 +1,5 @@
 #include "Features/Annotate/Services/CropContentAnalyzer.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -35,7 +34,8 @@ QList<double> lineStrengths(const QByteArray& pixels, int width, int height, Axi
     for (int line = 0; line < lines; line += step) {
         ++sampled;
         for (int j = 0; j < count; ++j) {
-            const qsizetype ia = columns ? (qsizetype(line) * width + j) * 4 : (qsizetype(j) * width + line) * 4;
+            const qsizetype ia =
+                columns ? (qsizetype(line) * width + j) * 4 : (qsizetype(j) * width + line) * 4;
             const qsizetype ib = columns ? ia + 4 : ia + qsizetype(width) * 4;
             sums[size_t(j)] += std::abs(p[ia] - p[ib]) + std::abs(p[ia + 1] - p[ib + 1]) +
                                std::abs(p[ia + 2] - p[ib + 2]) + 2 * std::abs(p[ia + 3] - p[ib + 3]);
@@ -51,13 +51,15 @@ QList<double> lineStrengths(const QByteArray& pixels, int width, int height, Axi
 QList<Peak> extractPeaks(const QList<double>& strengths, int dimension) {
     if (strengths.isEmpty())
         return {};
-    const double threshold = std::max(noiseFloor, 0.2 * *std::max_element(strengths.begin(), strengths.end()));
+    const double threshold =
+        std::max(noiseFloor, 0.2 * *std::max_element(strengths.begin(), strengths.end()));
     const int separation = std::max(dimension / 256, 2);
     QList<Peak> ordered;
     ordered.reserve(strengths.size());
     for (int i = 0; i < strengths.size(); ++i)
         ordered.append({i, strengths[i]});
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Peak& a, const Peak& b) { return a.strength > b.strength; });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Peak& a, const Peak& b) { return a.strength > b.strength; });
     QList<Peak> accepted;
     for (const Peak& peak : ordered) {
         if (peak.strength < threshold)

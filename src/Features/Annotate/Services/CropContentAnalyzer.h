@@ -43,6 +43,7 @@ QList<EdgeCandidate> mergedEdges(const QList<EdgeCandidate>& candidates, const Q
 
 // Nothing when no side has an edge, when the result is empty or smaller than minContentSize, or
 // when it would trim less than 5 % of the rectangle.
-std::optional<QRectF> contentBounds(const QRectF& rect, const CropEdgeProfile& profile, double minContentSize);
+std::optional<QRectF> contentBounds(const QRectF& rect, const CropEdgeProfile& profile,
+                                    double minContentSize);
 
 } // namespace CropContentAnalyzer

@@ -39,7 +39,9 @@ protected:
         writeTestFile(folder, "not a folder");
     }
     // The domain as a fresh process would read it.
-    std::unique_ptr<UserDefaults> reopened() { return std::make_unique<UserDefaults>(folder + "/defaults.json"); }
+    std::unique_ptr<UserDefaults> reopened() {
+        return std::make_unique<UserDefaults>(folder + "/defaults.json");
+    }
 };
 
 } // namespace
@@ -51,8 +53,8 @@ TEST_F(ColorPaletteStoreTest, CustomColorsAddDedupeCapAndPersist) {
     QSignalSpy changed(&store, &AnnotateColorPaletteStore::customColorsChanged);
     store.addColor(rgb(255, 0, 0));
     store.addColor(QColor::fromRgbF(0.9995f, 0.0004f, 0, 1)); // matches red within 0.001
-    store.addColor(rgb(0, 0, 255, 0.001));                     // clear
-    store.addColor(QColor());                                  // no components
+    store.addColor(rgb(0, 0, 255, 0.001));                    // clear
+    store.addColor(QColor());                                 // no components
     EXPECT_EQ(changed.count(), 1);
     ASSERT_EQ(store.customColors().size(), 1);
 
@@ -74,7 +76,8 @@ TEST_F(ColorPaletteStoreTest, CustomColorsAddDedupeCapAndPersist) {
 
 TEST_F(ColorPaletteStoreTest, FavouriteRowsAddMoveSwapAndRemove) {
     AnnotateColorPaletteStore store(*defaults);
-    const QColor a = rgb(10, 0, 0), b = rgb(20, 0, 0), c = rgb(30, 0, 0), d = rgb(40, 0, 0), e = rgb(50, 0, 0);
+    const QColor a = rgb(10, 0, 0), b = rgb(20, 0, 0), c = rgb(30, 0, 0), d = rgb(40, 0, 0),
+                 e = rgb(50, 0, 0);
     for (const QColor& color : {a, b, c, d, e, a})
         store.addFavorite(color, Role::annotationStroke);
     store.addFavorite(rgb(0, 0, 0, 0), Role::annotationFill); // clear colours are allowed here
@@ -114,7 +117,8 @@ TEST_F(ColorPaletteStoreTest, FavouriteRowsAddMoveSwapAndRemove) {
     EXPECT_EQ(stored.value("annotationStroke").toArray().size(), 4);
 
     AnnotateColorPaletteStore again(*reopened());
-    EXPECT_EQ(again.storedFavoriteColors(Role::annotationStroke), store.storedFavoriteColors(Role::annotationStroke));
+    EXPECT_EQ(again.storedFavoriteColors(Role::annotationStroke),
+              store.storedFavoriteColors(Role::annotationStroke));
     EXPECT_TRUE(again.isFavorite(d, Role::annotationStroke));
     EXPECT_FALSE(again.isFavorite(d, Role::annotationFill));
 }
@@ -141,7 +145,8 @@ TEST_F(ColorPaletteStoreTest, UnreadableEntriesAreSkippedAndKept) {
     const QJsonArray savedCustom = storedJson(*defaults, AnnotateColorPaletteStore::customColorsKey).array();
     EXPECT_EQ(savedCustom.size(), 24);
     EXPECT_EQ(savedCustom.last().toObject(), future);
-    const QJsonObject savedFavorites = storedJson(*defaults, AnnotateColorPaletteStore::favoriteColorsKey).object();
+    const QJsonObject savedFavorites =
+        storedJson(*defaults, AnnotateColorPaletteStore::favoriteColorsKey).object();
     EXPECT_EQ(savedFavorites.value("sidebarAccent"), favorites.value("sidebarAccent"));
     const QJsonArray stroke = savedFavorites.value("annotationStroke").toArray();
     ASSERT_EQ(stroke.size(), 3);
@@ -152,7 +157,8 @@ TEST_F(ColorPaletteStoreTest, UnreadableEntriesAreSkippedAndKept) {
     AnnotateColorPaletteStore fresh(*defaults);
     EXPECT_TRUE(fresh.customColors().isEmpty());
     EXPECT_FALSE(defaults->hasStoredValue(AnnotateColorPaletteStore::customColorsKey));
-    EXPECT_EQ(defaults->data(AnnotateColorPaletteStore::customColorsKey + ".unreadable"), QByteArray("{oops"));
+    EXPECT_EQ(defaults->data(AnnotateColorPaletteStore::customColorsKey + ".unreadable"),
+              QByteArray("{oops"));
 }
 
 TEST_F(ColorPaletteStoreTest, FailedWriteLeavesTheColoursAsTheyWere) {
@@ -176,7 +182,8 @@ TEST_F(ColorPaletteStoreTest, FailedWriteLeavesTheColoursAsTheyWere) {
 }
 
 TEST(AnnotateColorDragPayload, PlainTextRoundTripAndRejections) {
-    const auto payload = AnnotateColorDragPayload::make(QColor::fromRgbF(0.25f, 0.5f, 1, 0.75f), Role::annotationFill);
+    const auto payload =
+        AnnotateColorDragPayload::make(QColor::fromRgbF(0.25f, 0.5f, 1, 0.75f), Role::annotationFill);
     ASSERT_TRUE(payload);
     const QString text = payload->encodedPlainText();
     EXPECT_TRUE(text.startsWith("com.zurivedizoduvu.annotate-color|"));
@@ -196,7 +203,8 @@ TEST(AnnotateColorDragPayload, PlainTextRoundTripAndRejections) {
                                encode(R"({"red":1,"green":0,"blue":0,"alpha":1,"sourceFavoriteRole":"x"})")})
         EXPECT_FALSE(AnnotateColorDragPayload::parsePlainText(bad)) << bad.toStdString();
     // Components are clamped when the colour is made.
-    const auto wide = AnnotateColorDragPayload::parsePlainText(encode(R"({"red":2,"green":-1,"blue":0,"alpha":1})"));
+    const auto wide =
+        AnnotateColorDragPayload::parsePlainText(encode(R"({"red":2,"green":-1,"blue":0,"alpha":1})"));
     EXPECT_EQ(wide->color(), QColor::fromRgbF(1, 0, 0, 1));
 }
 
@@ -245,7 +253,8 @@ TEST_F(CanvasPresetStoreTest, LoadsNewestFirstAndPrunesTheDefault) {
     EXPECT_EQ(names(AnnotateCanvasPresetStore(*reopened()).loadPresets()), (QStringList{"B", "C", "A"}));
 
     ASSERT_TRUE(store.saveDefaultPresetId(b.id));
-    EXPECT_EQ(defaults->string(AnnotateCanvasPresetStore::defaultPresetIdKey), b.id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(defaults->string(AnnotateCanvasPresetStore::defaultPresetIdKey),
+              b.id.toString(QUuid::WithoutBraces).toUpper());
     store.savePresets({a, b});
     EXPECT_EQ(store.loadDefaultPresetId({a, b}), b.id);
     store.savePresets({a});
@@ -259,7 +268,8 @@ TEST_F(CanvasPresetStoreTest, LoadsNewestFirstAndPrunesTheDefault) {
     defaults->set(AnnotateCanvasPresetStore::defaultPresetIdKey, QStringLiteral("not-a-uuid"));
     EXPECT_EQ(store.loadDefaultPresetId({a}), std::nullopt);
     EXPECT_FALSE(defaults->hasStoredValue(AnnotateCanvasPresetStore::defaultPresetIdKey));
-    defaults->set(AnnotateCanvasPresetStore::defaultPresetIdKey, a.id.toString(QUuid::WithoutBraces).toLower());
+    defaults->set(AnnotateCanvasPresetStore::defaultPresetIdKey,
+                  a.id.toString(QUuid::WithoutBraces).toLower());
     EXPECT_EQ(store.loadDefaultPresetId({a}), a.id);
     store.saveDefaultPresetId(std::nullopt);
     EXPECT_FALSE(defaults->hasStoredValue(AnnotateCanvasPresetStore::defaultPresetIdKey));

@@ -39,19 +39,35 @@ TEST(AnnotationFactory, WhichGesturesMakeAnItemAndTheirBounds) {
         {AnnotationToolType::mockup, {0, 0}, {50, 50}, {}, {}, {}, {}},
         // A click still makes a rectangle, with no size.
         {AnnotationToolType::rectangle, {5, 5}, {5, 5}, {}, {}, K::rectangle, {5, 5, 0, 0}},
-        {AnnotationToolType::filledRectangle, {50, 40}, {10, 20}, {}, {}, K::filledRectangle, {10, 20, 40, 20}},
+        {AnnotationToolType::filledRectangle,
+         {50, 40},
+         {10, 20},
+         {},
+         {},
+         K::filledRectangle,
+         {10, 20, 40, 20}},
         {AnnotationToolType::oval, {0, 30}, {10, 0}, {}, {}, K::oval, {0, 0, 10, 30}},
         {AnnotationToolType::line, {30, 0}, {0, 10}, {}, {}, K::line, {0, 0, 30, 10}},
         {AnnotationToolType::spotlight, {5, 5}, {5, 5}, {}, {}, {}, {}},
         {AnnotationToolType::spotlight, {0, 0}, {7, 100}, {}, {}, {}, {}},
         {AnnotationToolType::spotlight, {0, 0}, {8, 8}, {}, {}, K::spotlight, {0, 0, 8, 8}},
         {AnnotationToolType::highlighter, {0, 0}, {100, 1.5}, {}, HighlightShape::ellipse, {}, {}},
-        {AnnotationToolType::highlighter, {0, 0}, {100, 2}, {}, HighlightShape::ellipse, K::highlightShape,
+        {AnnotationToolType::highlighter,
+         {0, 0},
+         {100, 2},
+         {},
+         HighlightShape::ellipse,
+         K::highlightShape,
          {0, 0, 100, 2}},
         {AnnotationToolType::highlighter, {0, 0}, {0, 0}, {{0, 0}}, {}, {}, {}},
         {AnnotationToolType::highlighter, {10, 10}, {40, 12}, twoPoints, {}, K::highlight, {10, 10, 30, 2}},
         {AnnotationToolType::pencil, {0, 0}, {0, 0}, {{0, 0}}, {}, {}, {}},
-        {AnnotationToolType::pencil, {10, 10}, {40, 12}, {{10, 10}, {0, 90}, {40, 12}}, {}, K::path,
+        {AnnotationToolType::pencil,
+         {10, 10},
+         {40, 12},
+         {{10, 10}, {0, 90}, {40, 12}},
+         {},
+         K::path,
          {10, 10, 30, 2}},
         {AnnotationToolType::blur, {20, 30}, {0, 0}, {}, {}, K::blur, {0, 0, 20, 30}},
     };
@@ -112,7 +128,8 @@ TEST(AnnotationFactory, ArrowBendDirectionSwapsCurvedStylesOnly) {
 
 TEST(AnnotationFactory, CounterIsASquareAroundTheStartWhateverTheDrag) {
     for (const auto& [width, side] : {std::pair{0.5, 16.0}, {30.0, 92.0}, {5.0, 32.0}}) {
-        const auto item = createAnnotation(AnnotationToolType::counter, {100, 100}, {400, -50}, {}, context(width));
+        const auto item =
+            createAnnotation(AnnotationToolType::counter, {100, 100}, {400, -50}, {}, context(width));
         ASSERT_TRUE(item);
         EXPECT_EQ(item->bounds, QRectF(100 - side / 2, 100 - side / 2, side, side));
         EXPECT_EQ(item->type.as<AnnotationType::Counter>()->value, 3);

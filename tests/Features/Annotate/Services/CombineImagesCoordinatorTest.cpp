@@ -25,8 +25,9 @@ TEST(CombineImagesCoordinator, OpensOneCombineEditorOnlyForTwoOrMoreImages) {
         ASSERT_TRUE(asked);
         EXPECT_EQ(asked->title, QStringLiteral("Choose Images to Combine"));
         ASSERT_EQ(opened.size(), c.opened);
-        if (c.opened)
+        if (c.opened) {
             EXPECT_EQ(opened[0], two); // in the picker's order
+        }
     }
 }
 

@@ -27,7 +27,10 @@ TEST(CombineSnapping, Placements) {
         {"equal distances: earlier candidate", {120, 0, 80, 100}, {base, other}, 10, QRectF(110, 0, 80, 100)},
         // Tops 5 apart and bottoms 30 apart: the tops line up.
         {"tops line up", {112, 25, 50, 70}, {base}, 10, QRectF(110, 30, 50, 70)},
-        {"own vertical position when both edges are far", {112, 40, 50, 20}, {base}, 10,
+        {"own vertical position when both edges are far",
+         {112, 40, 50, 20},
+         {base},
+         10,
          QRectF(110, 40, 50, 20)},
         {"halves away from zero", {110, 0.5, 50, 50}, {{0, 0.5, 100.5, 100}}, 0, QRectF(101, 1, 50, 50)},
         {"negative halves away from zero", {-4, 0, 50, 50}, {{47.5, 0, 100, 100}}, 0, QRectF(-3, 0, 50, 50)},

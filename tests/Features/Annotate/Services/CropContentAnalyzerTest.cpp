@@ -79,8 +79,7 @@ TEST(CropContentAnalyzer, PeaksKeepTheirDistanceAndTheNoiseFloor) {
     strengths[40] = 100;
     strengths[45] = 100; // 5 apart: both survive
     strengths[60] = 19;  // under 0.2 × 100
-    EXPECT_EQ(extractPeaks(strengths, 1024),
-              (QList<Peak>{{10, 100}, {40, 100}, {45, 100}}));
+    EXPECT_EQ(extractPeaks(strengths, 1024), (QList<Peak>{{10, 100}, {40, 100}, {45, 100}}));
     QList<double> faint(100, 0);
     faint[50] = 30;
     EXPECT_TRUE(extractPeaks(faint, 101).isEmpty());

@@ -26,5 +26,6 @@ TEST_F(AnnotateStateTest, CreationContextFollowsTheSurfaceAndCrop) {
     ctx = AnnotationFactory::creationContext(AnnotationToolType::blur, state);
     EXPECT_EQ(ctx.highlightShape, HighlightShape::ellipse);
     EXPECT_TRUE(ctx.usesMosaicBrush);
-    EXPECT_FALSE(AnnotationFactory::createAnnotation(AnnotationToolType::blur, {0, 0}, {50, 50}, {{0, 0}}, state));
+    EXPECT_FALSE(
+        AnnotationFactory::createAnnotation(AnnotationToolType::blur, {0, 0}, {50, 50}, {{0, 0}}, state));
 }

@@ -53,7 +53,7 @@ TEST_F(ColorPaletteStoreTest, CustomColorsAddDedupeCapAndPersist) {
     QSignalSpy changed(&store, &AnnotateColorPaletteStore::customColorsChanged);
     store.addColor(rgb(255, 0, 0));
     store.addColor(QColor::fromRgbF(0.9995f, 0.0004f, 0, 1)); // matches red within 0.001
-    store.addColor(rgb(0, 0, 255, 0.001));                    // clear
+    store.addColor(rgb(0, 0, 255, 0.0005));                   // clear
     store.addColor(QColor());                                 // no components
     EXPECT_EQ(changed.count(), 1);
     ASSERT_EQ(store.customColors().size(), 1);

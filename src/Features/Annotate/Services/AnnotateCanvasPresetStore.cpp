@@ -1,5 +1,6 @@
 #include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
 
+#include "Features/Annotate/Services/StoredDefaults.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
@@ -56,21 +57,6 @@ QList<AnnotateCanvasPreset> AnnotateCanvasPresetStore::loadPresets() {
     return presets;
 }
 
-bool AnnotateCanvasPresetStore::write(const QString& key, const QVariant& value) {
-    const QVariant previous = m_defaults.storedObject(key);
-    if (value.isValid())
-        m_defaults.set(key, value);
-    else
-        m_defaults.remove(key);
-    if (m_defaults.synchronize())
-        return true;
-    if (previous.isValid())
-        m_defaults.set(key, previous);
-    else
-        m_defaults.remove(key);
-    return false;
-}
-
 bool AnnotateCanvasPresetStore::savePresets(const QList<AnnotateCanvasPreset>& presets) {
     QJsonArray array = AnnotateCanvasPreset::listToJson(presets);
     // Entries this version cannot read go back after the given ones.
@@ -78,7 +64,8 @@ bool AnnotateCanvasPresetStore::savePresets(const QList<AnnotateCanvasPreset>& p
         for (const QJsonValue& value : *stored)
             if (!value.isObject() || !AnnotateCanvasPreset::fromJson(value.toObject()))
                 array.append(value);
-    if (!write(presetsKey, QJsonDocument(array).toJson(QJsonDocument::Compact))) {
+    if (!StoredDefaults::writeThrough(m_defaults, presetsKey,
+                                      QJsonDocument(array).toJson(QJsonDocument::Compact))) {
         logWarning(DiagnosticLogCategory::annotate, QStringLiteral("Failed to save annotate canvas presets"));
         return false;
     }
@@ -122,7 +109,8 @@ AnnotateCanvasPresetStore::loadDefaultPresetId(const QList<AnnotateCanvasPreset>
 }
 
 bool AnnotateCanvasPresetStore::saveDefaultPresetId(const std::optional<QUuid>& id) {
-    const bool written = write(defaultPresetIdKey, id ? QVariant(JsonCoding::uuidText(*id)) : QVariant());
+    const bool written = StoredDefaults::writeThrough(m_defaults, defaultPresetIdKey,
+                                                      id ? QVariant(JsonCoding::uuidText(*id)) : QVariant());
     if (!written)
         logWarning(DiagnosticLogCategory::annotate,
                    QStringLiteral("Failed to save the default canvas preset"));

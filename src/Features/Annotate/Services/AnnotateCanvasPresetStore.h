@@ -35,7 +35,6 @@ private:
     void clearDefault();
     // The stored array, or nothing (after setting it aside) when the data is not one.
     std::optional<QJsonArray> storedArray();
-    bool write(const QString& key, const QVariant& value);
 
     UserDefaults& m_defaults;
 };

@@ -1,5 +1,6 @@
 #include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 
+#include "Features/Annotate/Services/StoredDefaults.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
@@ -37,14 +38,6 @@ QList<RGBAColor> readColors(const QJsonArray& array, QJsonArray& unreadable) {
             unreadable.append(v);
     }
     return colors;
-}
-
-// Data that is not JSON of the expected shape: kept under a side key, then removed.
-void setAside(UserDefaults& defaults, const QString& key, const QByteArray& data) {
-    defaults.set(key + QStringLiteral(".unreadable"), data);
-    defaults.remove(key);
-    logWarning(DiagnosticLogCategory::annotate, QStringLiteral("Set aside unreadable annotate colors"),
-               LogContext{{QStringLiteral("key"), key}});
 }
 
 } // namespace
@@ -90,7 +83,7 @@ void AnnotateColorPaletteStore::loadStoredColors() {
     const QByteArray data = m_defaults.data(customColorsKey);
     const QJsonDocument document = QJsonDocument::fromJson(data);
     if (!document.isArray()) {
-        setAside(m_defaults, customColorsKey, data);
+        StoredDefaults::setAsideUnreadable(m_defaults, customColorsKey, data);
         return;
     }
     m_storedColors =
@@ -104,7 +97,7 @@ void AnnotateColorPaletteStore::loadStoredFavoriteColors() {
     const QByteArray data = m_defaults.data(favoriteColorsKey);
     const QJsonDocument document = QJsonDocument::fromJson(data);
     if (!document.isObject()) {
-        setAside(m_defaults, favoriteColorsKey, data);
+        StoredDefaults::setAsideUnreadable(m_defaults, favoriteColorsKey, data);
         return;
     }
     const QJsonObject object = document.object();
@@ -126,14 +119,8 @@ void AnnotateColorPaletteStore::loadStoredFavoriteColors() {
 }
 
 bool AnnotateColorPaletteStore::write(const QString& key, const QByteArray& data) {
-    const QVariant previous = m_defaults.storedObject(key);
-    m_defaults.set(key, data);
-    if (m_defaults.synchronize())
+    if (StoredDefaults::writeThrough(m_defaults, key, data))
         return true;
-    if (previous.isValid())
-        m_defaults.set(key, previous);
-    else
-        m_defaults.remove(key);
     logWarning(DiagnosticLogCategory::annotate,
                key == customColorsKey ? QStringLiteral("Failed to save annotate custom colors")
                                       : QStringLiteral("Failed to save annotate favorite colors"));

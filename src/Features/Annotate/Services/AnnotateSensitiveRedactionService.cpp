@@ -1,5 +1,7 @@
 #include "Features/Annotate/Services/AnnotateSensitiveRedactionService.h"
 
+#include "Features/Annotate/Models/CanvasGeometry.h"
+
 #include "Shared/Localization/L10n.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -96,7 +98,7 @@ QRectF AnnotateSensitiveRedactionService::redactionRect(const QRectF& matchRect,
     const QRectF match = clampedRect(matchRect, size);
     const QRectF line = clampedRect(lineRect, size);
     const QRectF chosen =
-        matchCoversMostLine(location, length, text) ? match.united(line).normalized() : match;
+        matchCoversMostLine(location, length, text) ? CanvasGeometry::unionOf(match, line) : match;
     return paddedClampedRect(chosen, kind, size);
 }
 
@@ -111,7 +113,7 @@ QList<AnnotateSensitiveRedactionRegion> AnnotateSensitiveRedactionService::merge
             merged.append(region);
             continue;
         }
-        absorber->bounds = absorber->bounds.united(region.bounds).normalized();
+        absorber->bounds = CanvasGeometry::unionOf(absorber->bounds, region.bounds);
         absorber->confidence = std::max(absorber->confidence, region.confidence);
     }
     return merged;

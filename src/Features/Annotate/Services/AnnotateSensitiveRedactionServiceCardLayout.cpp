@@ -2,6 +2,8 @@
 // recognised lines reveals about a card.
 #include "Features/Annotate/Services/AnnotateSensitiveRedactionService.h"
 
+#include "Features/Annotate/Models/CanvasGeometry.h"
+
 #include <QRegularExpression>
 
 #include <unicode/uchar.h>
@@ -49,7 +51,7 @@ QString Service::normalizedWords(const QString& text) {
 QRectF Service::rowBounds(const QList<Line>& row) {
     QRectF bounds;
     for (qsizetype i = 0; i < row.size(); ++i)
-        bounds = i == 0 ? row[i].bounds.normalized() : bounds.united(row[i].bounds.normalized());
+        bounds = i == 0 ? row[i].bounds.normalized() : CanvasGeometry::unionOf(bounds, row[i].bounds);
     return bounds.normalized();
 }
 

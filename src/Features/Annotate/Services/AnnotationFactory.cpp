@@ -1,5 +1,7 @@
 #include "Features/Annotate/Services/AnnotationFactory.h"
 
+#include "Features/Annotate/Models/CanvasGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -34,29 +36,14 @@ AnnotationItem made(AnnotationType type, const QRectF& bounds, const CreationCon
 } // namespace
 
 QRectF normalizedBounds(const QRectF& rect, double minimumDimension) {
-    QRectF r = rect.normalized();
-    if (r.width() < minimumDimension) {
-        r.setX(r.x() - (minimumDimension - r.width()) / 2);
-        r.setWidth(minimumDimension);
-    }
-    if (r.height() < minimumDimension) {
-        r.setY(r.y() - (minimumDimension - r.height()) / 2);
-        r.setHeight(minimumDimension);
-    }
-    return r;
+    return CanvasGeometry::normalizedBounds(rect, minimumDimension);
 }
 
 std::optional<QRectF> pathBounds(const QList<QPointF>& points) {
-    if (points.isEmpty())
+    const auto box = CanvasGeometry::bounds(points);
+    if (!box)
         return std::nullopt;
-    double minX = points.front().x(), maxX = minX, minY = points.front().y(), maxY = minY;
-    for (const QPointF& p : points) {
-        minX = std::min(minX, p.x());
-        maxX = std::max(maxX, p.x());
-        minY = std::min(minY, p.y());
-        maxY = std::max(maxY, p.y());
-    }
-    return normalizedBounds(QRectF(minX, minY, maxX - minX, maxY - minY), 1);
+    return normalizedBounds(*box, 1);
 }
 
 QRectF watermarkBounds(const QRectF& drawnBounds, QPointF center, const QRectF& canvasBounds) {
@@ -97,19 +84,13 @@ QList<QPointF> normalizedHighlighterPath(const QList<QPointF>& points, double st
     const double a = std::abs(std::atan2(dy, dx));
     if (std::min(a, std::abs(std::numbers::pi - a)) > 0.17453292519943295)
         return points;
-    double minX = first.x(), maxX = minX, minY = first.y(), maxY = minY;
-    for (const QPointF& p : points) {
-        minX = std::min(minX, p.x());
-        maxX = std::max(maxX, p.x());
-        minY = std::min(minY, p.y());
-        maxY = std::max(maxY, p.y());
-    }
-    if (maxY - minY > std::max(strokeWidth * 3 * 0.6, 8.0))
+    const QRectF box = *CanvasGeometry::bounds(points);
+    if (box.height() > std::max(strokeWidth * 3 * 0.6, 8.0))
         return points;
-    if (maxX - minX < 24)
+    if (box.width() < 24)
         return points;
     const double m = medianY(points);
-    return {QPointF(minX, m), QPointF(maxX, m)};
+    return {QPointF(box.left(), m), QPointF(box.right(), m)};
 }
 
 std::optional<AnnotationItem> createAnnotation(AnnotationToolType tool, QPointF from, QPointF to,

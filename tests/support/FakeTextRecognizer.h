@@ -42,6 +42,17 @@ public:
         return RecognizedTextObservation{{RecognizedTextCandidate{text, confidence}}, box};
     }
 
+    // One line whose characters (spaces excepted) share its box evenly, each code unit one cell.
+    static RecognizedTextObservation locatedLine(const QString& text, float confidence, QRectF box) {
+        RecognizedTextObservation observation = line(text, confidence, box);
+        const double cell = box.width() / std::max<qsizetype>(text.size(), 1);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (!text[i].isSpace())
+                observation.candidates[0].symbols.append(
+                    {i, 1, QRectF(box.left() + i * cell, box.top(), cell, box.height())});
+        return observation;
+    }
+
 private:
     Handler m_handler;
     mutable QMutex m_mutex;

@@ -163,6 +163,35 @@ std::optional<QString> detectedScriptLanguage(const QString& dataPath, const QIm
     return std::nullopt;
 }
 
+// The characters of the line the iterator stands on, placed in the line's text by searching
+// forward, so that each range is in the text's own UTF-16 code units.
+QList<RecognizedTextSymbol> lineSymbols(const tesseract::ResultIterator& line, const QString& text,
+                                        double width, double height) {
+    QList<RecognizedTextSymbol> symbols;
+    tesseract::ResultIterator symbol(line);
+    qsizetype cursor = 0;
+    while (true) {
+        if (!symbol.Empty(tesseract::RIL_SYMBOL)) {
+            std::unique_ptr<char[]> raw(symbol.GetUTF8Text(tesseract::RIL_SYMBOL));
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (raw && symbol.BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom)) {
+                const QString glyph = QString::fromUtf8(raw.get());
+                const qsizetype at = glyph.isEmpty() ? -1 : text.indexOf(glyph, cursor);
+                if (at >= 0) {
+                    symbols.append({at, glyph.size(),
+                                    QRectF(left / width, 1.0 - bottom / height, (right - left) / width,
+                                           (bottom - top) / height)});
+                    cursor = at + glyph.size();
+                }
+            }
+        }
+        if (symbol.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_SYMBOL) ||
+            !symbol.Next(tesseract::RIL_SYMBOL))
+            break;
+    }
+    return symbols;
+}
+
 } // namespace
 
 QString TextRecognizerError::localizedDescription() const {
@@ -294,7 +323,7 @@ TesseractTextRecognizer::recognize(const QImage& image, const TextRecognitionCon
                 continue;
             const float confidence = std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f);
             observations.append(RecognizedTextObservation{
-                {RecognizedTextCandidate{text, confidence}},
+                {RecognizedTextCandidate{text, confidence, lineSymbols(*it, text, width, height)}},
                 QRectF(left / width, 1.0 - bottom / height, (right - left) / width, boxHeight)});
         } while (it->Next(tesseract::RIL_TEXTLINE));
     }

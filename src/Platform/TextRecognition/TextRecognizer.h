@@ -9,11 +9,34 @@
 #include <expected>
 #include <optional>
 
-// One reading of a recognized line, with the recognizer's confidence (0 to 1).
+// Where one recognized character of a reading lies: its range in the reading's UTF-16 code units
+// and its box in normalised image coordinates (0 to 1, origin at the lower-left, y upwards).
+struct RecognizedTextSymbol {
+    qsizetype location = 0;
+    qsizetype length = 0;
+    QRectF box;
+    bool operator==(const RecognizedTextSymbol&) const = default;
+};
+
+// One reading of a recognized line, with the recognizer's confidence (0 to 1) and, where the
+// recognizer locates them, the boxes of its characters in text order.
 struct RecognizedTextCandidate {
     QString string;
     float confidence = 0;
+    QList<RecognizedTextSymbol> symbols = {};
     bool operator==(const RecognizedTextCandidate&) const = default;
+
+    // The normalised box of a range of the reading: the union of its located characters'
+    // boxes; nothing when the range lies outside the text or none of its characters is located.
+    std::optional<QRectF> boundingBox(qsizetype location, qsizetype length) const {
+        if (location < 0 || length <= 0 || location + length > string.size())
+            return std::nullopt;
+        std::optional<QRectF> box;
+        for (const RecognizedTextSymbol& symbol : symbols)
+            if (symbol.location < location + length && symbol.location + symbol.length > location)
+                box = box ? box->united(symbol.box) : symbol.box;
+        return box;
+    }
 };
 
 // One recognized line: its readings, best first (at most five), and its box in normalised image

@@ -100,3 +100,24 @@ TEST(TesseractTextRecognizerTest, TheServiceReadsLightDarkAndJapaneseScreens) {
     EXPECT_EQ(result->profileID, QStringLiteral("japanese-interface"));
     EXPECT_EQ(result->text, japanese.join(QStringLiteral("\n\n")));
 }
+
+TEST(TesseractTextRecognizerTest, LocatesTheCharactersOfEachReading) {
+    TesseractTextRecognizer recognizer;
+    const auto lines = recognizer.recognize(render({QStringLiteral("Pay 4111 now")}), english());
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 1);
+    const RecognizedTextCandidate& reading = lines->front().candidates.front();
+    const qsizetype at = reading.string.indexOf(QStringLiteral("4111"));
+    ASSERT_GE(at, 0) << reading.string.toStdString();
+    const auto digits = reading.boundingBox(at, 4);
+    const auto first = reading.boundingBox(0, 3);
+    ASSERT_TRUE(digits && first);
+    const QRectF line = lines->front().boundingBox;
+    // Inside the line, to the right of "Pay", and only a part of the line's width.
+    EXPECT_GE(digits->left(), line.left() - 1e-6);
+    EXPECT_LE(digits->right(), line.right() + 1e-6);
+    EXPECT_GT(digits->left(), first->right());
+    EXPECT_LT(digits->width(), line.width() * 0.6);
+    EXPECT_FALSE(reading.boundingBox(at, 0));
+    EXPECT_FALSE(reading.boundingBox(reading.string.size(), 1));
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Annotate/Models/CropEdgeProfile.h"
+#include "Features/Annotate/Services/CropContentAnalyzer.h"
 #include "Features/Annotate/Services/CropHandle.h"
 
 #include <QRectF>
@@ -14,11 +15,3 @@ QRectF resolve(CropHandle handle, const QRectF& proposed, const CropEdgeProfile&
 // The position nearest to value within tolerance; the first on equal distance.
 std::optional<double> nearestTarget(double value, const QList<double>& positions, double tolerance);
 } // namespace CropEdgeSnapping
-
-// The content rectangle suggested by an edge profile.
-namespace CropContentAnalyzer {
-// Nothing when no side has an edge, when the result is empty or smaller than minContentSize, or
-// when it would trim less than 5 % of the rectangle.
-std::optional<QRectF> contentBounds(const QRectF& rect, const CropEdgeProfile& profile,
-                                    double minContentSize);
-} // namespace CropContentAnalyzer

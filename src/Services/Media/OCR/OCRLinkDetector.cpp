@@ -99,6 +99,13 @@ QUrl parsed(const QString& text) {
 
 QList<QUrl> allLinks(const QString& text) {
     QList<QUrl> links;
+    for (const LinkMatch& match : linkMatches(text))
+        links.append(match.url);
+    return links;
+}
+
+QList<LinkMatch> linkMatches(const QString& text) {
+    QList<LinkMatch> links;
     // "scheme://", a mail address's "@", or a letter or digit that starts a bare domain.
     static const QRegularExpression schemePattern(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
     static const QRegularExpression mailPattern(
@@ -122,7 +129,7 @@ QList<QUrl> allLinks(const QString& text) {
             const QString candidate = trimmedCandidate(run);
             const QUrl url = parsed(candidate);
             if (candidate.size() > scheme.capturedLength() && url.isValid() && !url.host().isEmpty()) {
-                links.append(url);
+                links.append({url, i, candidate.size()});
                 i += candidate.size();
                 continue;
             }
@@ -131,7 +138,7 @@ QList<QUrl> allLinks(const QString& text) {
         }
         const auto mail = mailPattern.match(run);
         if (mail.hasMatch()) {
-            links.append(QUrl(QStringLiteral("mailto:") + mail.captured(0)));
+            links.append({QUrl(QStringLiteral("mailto:") + mail.captured(0)), i, mail.capturedLength()});
             i += mail.capturedLength();
             continue;
         }
@@ -143,7 +150,7 @@ QList<QUrl> allLinks(const QString& text) {
             candidate = trimmedCandidate(candidate);
             const QUrl url = parsed(QStringLiteral("http://") + candidate);
             if (url.isValid() && !url.host().isEmpty()) {
-                links.append(url);
+                links.append({url, i, candidate.size()});
                 i += candidate.size();
                 continue;
             }

@@ -14,7 +14,15 @@
 // gives "http://example.com" while "https://en.wikipedia.org/wiki/Qt_(software)" keeps its ")".
 namespace OCRLinkDetector {
 
+// One link and where it stands in the text, in UTF-16 code units.
+struct LinkMatch {
+    QUrl url;
+    qsizetype location = 0;
+    qsizetype length = 0;
+};
+
 // Every link of the text in text order, repeats included.
+QList<LinkMatch> linkMatches(const QString& text);
 QList<QUrl> allLinks(const QString& text);
 
 // At most `limit` distinct http and https links with a host, in text order. Links that differ

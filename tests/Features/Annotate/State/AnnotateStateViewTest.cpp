@@ -186,4 +186,23 @@ TEST_F(ViewTest, RotatedImageTurnsItsPixels) {
     EXPECT_EQ(turned->pixel(0, 1), qRgb(0, 0, 255));
 }
 
+TEST_F(ViewTest, RotatedImageSwapsItsPointSizeAndTurnsBack) {
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            image.setPixel(x, y, qRgb(x, y, (x * y) % 256));
+    image.setDevicePixelRatio(2);
+    const auto source = std::make_shared<const QImage>(image);
+    const auto once = AnnotateState::rotated90(source, true);
+    ASSERT_TRUE(once);
+    EXPECT_EQ(once->size(), QSize(100, 200));
+    EXPECT_EQ(once->deviceIndependentSize(), QSizeF(50, 100));
+    auto turned = once;
+    for (int i = 0; i < 3; ++i)
+        turned = AnnotateState::rotated90(turned, true);
+    EXPECT_EQ(turned->convertToFormat(image.format()), image);
+    EXPECT_EQ(AnnotateState::rotated90(once, false)->convertToFormat(image.format()), image);
+    EXPECT_FALSE(AnnotateState::rotated90(std::make_shared<const QImage>(), true));
+}
+
 } // namespace

@@ -1,0 +1,185 @@
+// Times trigger → selection overlays painted on every monitor over the frozen backdrop, on the
+// X display of $DISPLAY (scripts/bench-selection makes two monitors, 1920×1080 + 2560×1440), 30
+// runs; then the same for `flameshot gui` to its overlay on screen. Prints median and p95.
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
+#include "Platform/WindowSystem/OverlayPresentation.h"
+#include "Services/Capture/AreaSelectionController.h"
+#include "Services/Capture/FrozenAreaCaptureSession.h"
+#include "Services/Capture/ScreenCaptureManager.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+class Desktop : public QWidget {
+public:
+    Desktop() { setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient g(0, 0, width(), height());
+        g.setColorAt(0, QColor(40, 60, 110));
+        g.setColorAt(1, QColor(180, 120, 60));
+        p.fillRect(rect(), g);
+    }
+};
+
+// Counts the paints of the overlay views since the last reset.
+class PaintCounter : public QObject {
+public:
+    QSet<QObject*> painted;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            painted.insert(o);
+        return false;
+    }
+};
+
+struct Stats {
+    double median, p95;
+};
+
+Stats stats(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v[std::min(v.size() - 1, size_t(std::ceil(v.size() * 0.95)) - 1)]};
+}
+
+// A viewable top-level window of another process that covers `size` at least.
+bool fullScreenWindowOfOthersShown(const QSize& size, const QSet<qint64>& before) {
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    p.waitForFinished(2000);
+    const auto lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const QString t = line.trimmed();
+        if (!t.startsWith(QLatin1String("0x")))
+            continue;
+        const qint64 id = t.section(QLatin1Char(' '), 0, 0).toLongLong(nullptr, 16);
+        if (before.contains(id))
+            continue;
+        const auto m = QRegularExpression(QStringLiteral("(\\d+)x(\\d+)\\+")).match(t);
+        if (m.hasMatch() && m.captured(1).toInt() >= size.width() / 2 &&
+            m.captured(2).toInt() >= size.height() / 2) {
+            QProcess a;
+            a.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
+            a.waitForFinished(2000);
+            if (QString::fromUtf8(a.readAllStandardOutput()).contains(QLatin1String("IsViewable")))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int runs = 30;
+    QTemporaryDir dir;
+    X11ScreenCaptureBackend backend;
+    UserDefaults defaults(dir.filePath("d.json"));
+    ScreenCaptureManager::Dependencies deps;
+    deps.backend = &backend;
+    deps.defaults = &defaults;
+    deps.appIdentityIssues = [] { return QStringList{}; };
+    deps.checkPermissionOnCreation = false;
+    ScreenCaptureManager manager(deps);
+    QCoro::waitFor(manager.checkPermission());
+    const auto displays = backend.displays();
+    QRect root;
+    for (const auto& d : displays)
+        root |= d.frame;
+    std::printf("monitors: %zu, root %dx%d\n", displays.size(), root.width(), root.height());
+
+    Desktop desktop;
+    desktop.setGeometry(root);
+    desktop.show();
+    QTest::qWaitForWindowExposed(&desktop);
+    QTest::qWait(300);
+
+    auto cdeps = AreaSelectionController::systemDependencies(manager, defaults);
+    cdeps.observeScreenChanges = false;
+    AreaSelectionController controller(cdeps);
+    controller.prepareWindowPool(); // at launch, as the status menu does
+    PaintCounter counter;
+    for (const auto& [id, w] : controller.windowPool())
+        w->overlayView()->installEventFilter(&counter);
+
+    std::vector<double> ours;
+    for (int i = 0; i < runs; ++i) {
+        counter.painted.clear();
+        QElapsedTimer t;
+        t.start();
+        // Freezing every display is part of the trigger.
+        std::vector<FrozenDisplaySnapshot> stills;
+        for (const CaptureScreen& s : manager.screens())
+            if (auto still =
+                    manager.captureFastDisplaySnapshot(s.displayID, false, CaptureExclusions{}, true))
+                stills.push_back(*still);
+        if (stills.size() != manager.screens().size()) {
+            std::printf("freeze failed\n");
+            return 1;
+        }
+        AreaSelectionController::SessionOptions options;
+        options.backdrops = FrozenAreaCaptureSession::fromSnapshots(stills)->backdrops();
+        controller.startSelection(SelectionMode::screenshot, options, [](auto) {});
+        while (counter.painted.size() < controller.windowPool().size() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // A round trip on Qt's connection: the server has drawn the flushed overlays.
+        OverlayPresentation::system().onScreenWindowNumbers();
+        ours.push_back(t.nsecsElapsed() / 1e6);
+        controller.cancelSelection();
+        QTest::qWait(100);
+    }
+    const Stats o = stats(ours);
+    std::printf("zurivedizoduvu trigger -> overlays painted: median %.1f ms, p95 %.1f ms (%d runs)\n",
+                o.median, o.p95, runs);
+
+    // flameshot: the daemon runs already; the trigger is the command a shortcut would run.
+    std::vector<double> peer;
+    QSet<qint64> before;
+    {
+        QProcess p;
+        p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+        p.waitForFinished(2000);
+        for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+            if (line.trimmed().startsWith(QLatin1String("0x")))
+                before.insert(line.trimmed().section(QLatin1Char(' '), 0, 0).toLongLong(nullptr, 16));
+    }
+    for (int i = 0; i < runs && qEnvironmentVariableIsSet("ZR_BENCH_FLAMESHOT"); ++i) {
+        QElapsedTimer t;
+        t.start();
+        QProcess::startDetached(QStringLiteral("flameshot"), {QStringLiteral("gui")});
+        bool shown = false;
+        while (!(shown = fullScreenWindowOfOthersShown(root.size(), before)) && t.elapsed() < 10000)
+            QThread::msleep(2);
+        if (!shown) {
+            std::printf("flameshot showed no overlay\n");
+            break;
+        }
+        peer.push_back(t.nsecsElapsed() / 1e6);
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        for (int w = 0; w < 200 && fullScreenWindowOfOthersShown(root.size(), before); ++w)
+            QThread::msleep(10);
+        QThread::msleep(200);
+    }
+    if (!peer.empty()) {
+        const Stats f = stats(peer);
+        std::printf("flameshot gui -> overlay on screen: median %.1f ms, p95 %.1f ms (%zu runs)\n", f.median,
+                    f.p95, peer.size());
+        std::printf("ratio flameshot / ours (median): x%.2f\n", f.median / o.median);
+    }
+    return 0;
+}

@@ -1,0 +1,241 @@
+#pragma once
+
+#include "AreaSelectionBackdrop.h"
+#include "AreaSelectionMoveLogic.h"
+#include "AreaSelectionPresentationLogic.h"
+#include "AreaSelectionWindow.h"
+#include "FrozenDisplaySnapshot.h"
+#include "Platform/Geometry/ScreenSpace.h"
+#include "WindowSelectionQueryService.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QUuid>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class OverlayPresentation;
+class ScreenCaptureManager;
+class UserDefaults;
+
+// Runs every selection session of the pooled overlay: one override-redirect window per display,
+// kept warm between sessions, over frozen backdrops or the live screen. The user drags a
+// rectangle (across displays) or picks a window; the caller gets the result or nothing.
+class AreaSelectionController : public QObject, public AreaSelectionWindowDelegate {
+    Q_OBJECT
+public:
+    enum class RecaptureReason { spaceChange, applicationActivation };
+
+    // What the controller needs of the rest of the system; the shared instance uses the capture
+    // engine's screen list and the X server, tests give their own.
+    struct Dependencies {
+        UserDefaults* defaults = nullptr;
+        OverlayPresentation* presentation = nullptr;
+        std::function<std::vector<CaptureScreen>()> screens;
+        std::function<ScreenSpace()> screenSpace;
+        std::function<QPointF()> mouseLocation; // global y-up points
+        // A still of one display taken while no overlay covers it; absent without access.
+        std::function<std::optional<AreaSelectionBackdrop>(const CaptureScreen&)> captureBackdrop;
+        std::function<bool()> hasCompositor;
+        std::function<QCoro::Task<std::optional<WindowSelectionSnapshot>>(
+            const AreaSelectionApplicationConfiguration&)>
+            prepareWindowSnapshot;
+        std::function<QSet<quint32>(const std::vector<WindowCaptureTarget>&)> visibleWindowIDs;
+        std::function<std::optional<QRectF>()> lastSelectedArea;
+        std::function<void()> suspendQuickAccess;
+        std::function<void()> resumeQuickAccess;
+        // Qt's screen signals reach the pool through this; the shared instance connects them.
+        bool observeScreenChanges = true;
+    };
+
+    // The capture engine's screens and stills, the X server's pointer and stacking.
+    static Dependencies systemDependencies(ScreenCaptureManager& manager, UserDefaults& defaults);
+    explicit AreaSelectionController(Dependencies deps, QObject* parent = nullptr);
+    ~AreaSelectionController() override;
+    static AreaSelectionController& shared();
+
+    using RectCompletion = std::function<void(std::optional<QRectF>, SelectionMode)>;
+    using ResultCompletion = std::function<void(std::optional<AreaSelectionResult>)>;
+
+    // Pool.
+    void prepareWindowPool();
+    void refreshWindowPool();
+    void scheduleIdlePoolRebuild();
+    void rebuildWindowPool();
+    bool selectionEnabled(quint32 displayID) const;
+
+    // Session.
+    void startSelection(SelectionMode mode, RectCompletion completion);
+    struct SessionOptions {
+        QHash<quint32, AreaSelectionBackdrop> backdrops;
+        std::optional<AreaSelectionApplicationConfiguration> applicationConfiguration;
+        AreaSelectionInteractionMode initialInteractionMode = AreaSelectionInteractionMode::manualRegion;
+        bool dismissesAfterSelection = true;
+        std::function<void(quint32)> onDisplayActivationRequested;
+        std::function<void()> onTransitionRecapture;
+        bool allowsRepeatAreaCompletion = false;
+    };
+    void startSelection(SelectionMode mode, SessionOptions options, ResultCompletion completion);
+    void cancelSelection();
+    void applyBackdrop(const AreaSelectionBackdrop& backdrop, quint32 displayID, bool animated);
+    bool handleSessionKeyEvent(const KeyEvent& event);
+    bool isSessionKeyEvent(const KeyEvent& event) const;
+    void handleSessionSpaceOrActivationChange();
+    void enableLiveFallbackSelection(quint32 displayID);
+    void recaptureBackdropsForLuma(RecaptureReason reason);
+    template <typename F> auto withDisplayOverlayHidden(quint32 displayID, F&& perform) {
+        const bool hidden = hideOverlayForCapture(displayID);
+        auto result = perform();
+        if (hidden)
+            restoreOverlayAfterCapture(displayID);
+        return result;
+    }
+
+    // State a caller or a test reads.
+    bool isPresenting() const { return m_isPresenting; }
+    SelectionMode selectionMode() const { return m_selectionMode; }
+    AreaSelectionInteractionMode interactionMode() const { return m_interactionMode; }
+    std::optional<quint32> keyboardOwnerDisplayID() const { return m_keyboardOwnerDisplayID; }
+    const std::map<quint32, QPointer<AreaSelectionWindow>>& windowPool() const { return m_windowPool; }
+    AreaSelectionWindow* window(quint32 displayID) const;
+    std::optional<QRectF> manualSelectionRect() const;
+    const QHash<quint32, AreaSelectionBackdrop>& selectionBackdrops() const { return m_selectionBackdrops; }
+    const QSet<quint32>& liveFallbackDisplayIDs() const { return m_liveFallbackDisplayIDs; }
+    bool holdsInputGrab() const { return m_inputGrabHeld; }
+    AreaSelectionWindow* window(QPointF containing) const;
+
+    static QString toRaw(SelectionMode mode);
+
+    // AreaSelectionWindowDelegate
+    void areaSelectionWindowDidSelectRect(AreaSelectionWindow*, QRectF) override;
+    void areaSelectionWindowDidSelectWindow(AreaSelectionWindow*, const WindowCaptureTarget&) override;
+    void areaSelectionWindowDidCancel(AreaSelectionWindow*) override;
+    void areaSelectionWindowManualSelectionBeganAt(AreaSelectionWindow*, QPointF) override;
+    void areaSelectionWindowManualSelectionChangedTo(AreaSelectionWindow*, QPointF) override;
+    void areaSelectionWindowManualSelectionEndedAt(AreaSelectionWindow*, QPointF) override;
+    void areaSelectionWindowDidRequestDisplayActivation(AreaSelectionWindow*) override;
+    void areaSelectionWindowDidRequestImmediateManualSelection(AreaSelectionWindow*) override;
+    bool areaSelectionWindowDidReceiveKeyEvent(AreaSelectionWindow*, const KeyEvent&) override;
+    void areaSelectionWindowPointerEvent(AreaSelectionWindow*, Pointer, QPointF) override;
+    void areaSelectionWindowScroll(AreaSelectionWindow*, QPointF, double, bool, bool) override;
+
+    // Exposed for the watchdog's tests.
+    void runSessionPresentationCheck(const QUuid& sessionID);
+
+Q_SIGNALS:
+    void sessionStarted();
+    void sessionEnded();
+    void windowPresented(quint32 displayID);
+
+private:
+    AreaSelectionWindow* makeWindow(const CaptureScreen& screen, bool pooled);
+    QRect rootGeometry(const CaptureScreen& screen) const;
+    void activatePooledWindows();
+    void configureSessionWindow(AreaSelectionWindow* window, const CaptureScreen& screen, quint32 displayID);
+    void resetPooledWindows();
+    void hidePooledWindows();
+    void deactivatePooledWindows() {
+        resetPooledWindows();
+        hidePooledWindows();
+    }
+    void startSelectionSession(SelectionMode mode, SessionOptions options, RectCompletion completionWithMode,
+                               ResultCompletion completionWithResult);
+    std::optional<quint32> resolvedKeyboardOwnerDisplayID() const;
+    void clearManualSelectionTracking(bool render);
+    void completeSelection(const AreaSelectionTarget& target, AreaSelectionWindow* from);
+    bool completeWithLastAreaSelection();
+    void toggleInteractionMode();
+    void refreshPooledWindowsForInteractionModeChange();
+    void startWindowSelectionPreparationIfNeeded();
+    QCoro::Task<void> prepareWindowSelection(AreaSelectionApplicationConfiguration config,
+                                             std::optional<WindowSelectionSnapshot> seed, QUuid sessionID);
+    void scheduleRetainedMenuBarPopoverVisibilityRefresh();
+    void reconcileSelectionEnabledAcrossPooledWindows();
+    void renderManualSelectionIfNeeded();
+    void startPointerTrackingIfNeeded();
+    void stopPointerTracking();
+    void handlePointerTrackingTick();
+    void reassertManualSelectionCursor();
+    void promotePointerDisplayToKeyOwner(AreaSelectionWindow* window, quint32 displayID);
+    void resetCallbacks();
+    void forceCursorReset();
+    void beginManualSelection(QPointF point, AreaSelectionWindow* from);
+    void updateManualSelection(QPointF point);
+    void endManualSelection(QPointF point);
+    bool applyManualSelectionPointerSample(QPointF point);
+    bool handleManualSelectionSpaceEvent(const KeyEvent& event);
+    void requestDisplayActivationForManualSelection();
+    void applyDeferredBackdropsIfPossible();
+    void requestDisplayActivationIfNeeded(AreaSelectionWindow* window);
+    void requestDisplayActivationIfNeeded(quint32 displayID);
+    bool enableLiveSelectionDuringManualDrag(quint32 displayID);
+    void takeLiveBackdrops();
+    bool hideOverlayForCapture(quint32 displayID);
+    void restoreOverlayAfterCapture(quint32 displayID);
+    // Input grab of the session's input window.
+    AreaSelectionWindow* inputWindow() const;
+    void takeInputGrab();
+    void releaseInputGrab();
+    void checkInputGrab();
+    // Watchdog.
+    void scheduleSessionPresentationWatchdog();
+    void cancelSessionPresentationWatchdog();
+    void handleSessionPresentationWatchdogTick(const QUuid& sessionID);
+    void reassert(AreaSelectionWindow* window, const CaptureScreen& screen, bool frameMismatch);
+    void recreatePooledWindow(const CaptureScreen& screen, quint32 displayID);
+    QList<QWidget*> pooledWidgets() const;
+
+    Dependencies m_deps;
+    std::map<quint32, QPointer<AreaSelectionWindow>> m_windowPool;
+    bool m_isPoolReady = false;
+    RectCompletion m_completionWithMode;
+    ResultCompletion m_completionWithResult;
+    SelectionMode m_selectionMode = SelectionMode::screenshot;
+    QHash<quint32, AreaSelectionBackdrop> m_selectionBackdrops;
+    QHash<quint32, AreaSelectionBackdrop> m_liveBackdrops; // live sessions: the views' stills only
+    QSet<quint32> m_liveFallbackDisplayIDs;
+    bool m_manualSelectionDisplayActivationSettled = false;
+    AreaSelectionInteractionMode m_interactionMode = AreaSelectionInteractionMode::manualRegion;
+    bool m_allowsApplicationWindowSelection = false;
+    std::optional<AreaSelectionApplicationConfiguration> m_applicationConfiguration;
+    std::function<void(quint32)> m_displayActivationHandler;
+    std::function<void()> m_transitionRecaptureHandler;
+    std::optional<WindowSelectionSnapshot> m_windowSelectionSnapshot;
+    QUuid m_selectionSessionID = QUuid::createUuid();
+    QPointer<AreaSelectionWindow> m_activeWindow;
+    std::optional<quint32> m_keyboardOwnerDisplayID;
+    bool m_isPresenting = false;
+    bool m_escapeMonitorsInstalled = false;
+    QTimer m_pointerTrackingTimer;
+    QSet<quint32> m_requestedDisplayActivationIDs;
+    QSet<quint32> m_deferredBackdropDisplayIDs;
+    std::optional<QPointF> m_manualSelectionStartPoint;
+    std::optional<QPointF> m_manualSelectionCurrentPoint;
+    QPointer<AreaSelectionWindow> m_manualSelectionSourceWindow;
+    std::optional<AreaSelectionMoveAnchors> m_manualSelectionMoveAnchors;
+    QTimer m_lumaRecapturingTimer;
+    QTimer m_sessionPresentationWatchdogTimer;
+    QUuid m_watchdogSessionID;
+    int m_sessionPresentationWatchdogTicks = 0;
+    QSet<quint32> m_sessionPresentationAnomalousDisplays;
+    QHash<quint32, int> m_sessionPresentationAnomalyCounts;
+    QHash<quint32, int> m_sessionPresentationRecreationCounts;
+    QSet<quint32> m_sessionPresentationLastResortUsed;
+    QTimer m_idlePoolRebuildTimer;
+    QTimer m_popoverRefreshTimer;
+    int m_popoverRefreshPass = 0;
+    QSet<quint32> m_popoverStillOnScreen;
+    bool m_dismissesAfterSelection = true;
+    bool m_allowsRepeatAreaCompletion = false;
+    QPointer<AreaSelectionWindow> m_hoverWindow;
+    QTimer m_inputGrabTimer;
+    bool m_inputGrabHeld = false;
+    QPointer<AreaSelectionWindow> m_inputGrabWindow;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "FrozenDisplaySnapshot.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <optional>
+#include <vector>
+
+// Which displays a selection touches and which one owns it. Frames are global points, origin at
+// the primary display's bottom-left, y up; a screen with display ID 0 has none and is skipped.
+namespace AreaSelectionDisplayGeometry {
+
+QSet<quint32> displayIDsIntersecting(const QRectF& rect, const std::vector<CaptureScreen>& screens);
+// The display with the largest overlap (the earlier screen on equal areas), else the fallback.
+std::optional<quint32> primaryDisplayID(const QRectF& rect, std::optional<quint32> fallback,
+                                        const std::vector<CaptureScreen>& screens);
+// A point of the top-left global space (y down) in the bottom-left one, over a primary display
+// `mainScreenHeight` high.
+QPointF appKitScreenPoint(QPointF quartzGlobalPoint, double mainScreenHeight);
+// The first screen whose frame holds the point (minimum edges in, maximum edges out).
+std::optional<CaptureScreen> screenContaining(QPointF point, const std::vector<CaptureScreen>& screens);
+// The rectangle spanned by two corners.
+QRectF spannedRect(QPointF a, QPointF b);
+
+} // namespace AreaSelectionDisplayGeometry

@@ -1,0 +1,171 @@
+#include "AreaSelectionWindow.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWindow>
+
+AreaSelectionWindow::AreaSelectionWindow(const CaptureScreen& screen, bool pooled, const QRect& rootGeometry,
+                                         UserDefaults& defaults, bool translucent)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                           Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
+      m_screen(screen), m_view(new AreaSelectionOverlayView(defaults, this)) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setObjectName(QStringLiteral("AreaSelectionWindow"));
+    setWindowTitle(QStringLiteral("Area selection"));
+    m_view->delegate = this;
+    m_view->windowOrigin = [this] { return m_screen.frame.topLeft(); };
+    m_view->globalMouseLocation = [this] { return globalPoint(mapFromGlobal(QCursor::pos()).toPointF()); };
+    m_view->windowIsVisible = [this] { return isVisible(); };
+    m_view->keyEventHandler = [this](const KeyEvent& event) {
+        return selectionDelegate && selectionDelegate->areaSelectionWindowDidReceiveKeyEvent(this, event);
+    };
+    m_view->installEventFilter(this);
+    setGeometry(rootGeometry);
+    setFixedSize(rootGeometry.size());
+    m_view->updateBounds(QRectF(0, 0, rootGeometry.width(), rootGeometry.height()));
+    if (!pooled)
+        orderFrontRegardless();
+}
+
+QPointF AreaSelectionWindow::globalPoint(QPointF qtPosition) const {
+    return m_screen.frame.topLeft() + QPointF(qtPosition.x(), height() - qtPosition.y());
+}
+
+void AreaSelectionWindow::setFrame(const CaptureScreen& screen, const QRect& rootGeometry) {
+    m_screen = screen;
+    // The fixed size follows the new frame first, so a larger display is never clamped.
+    setFixedSize(rootGeometry.size());
+    setGeometry(rootGeometry);
+}
+
+void AreaSelectionWindow::setReceivesKeyboardInput(bool receives) {
+    m_receivesKeyboardInput = receives;
+    if (!receives) {
+        m_view->hideSizeIndicator();
+        m_view->hideMagnifier();
+        return;
+    }
+    orderFrontRegardless();
+    activateKeyboardInputIfNeeded();
+}
+
+void AreaSelectionWindow::activateKeyboardInputIfNeeded() {
+    if (!m_receivesKeyboardInput)
+        return;
+    // Override-redirect windows get no focus from the window manager: ask for it directly.
+    activateWindow();
+    m_view->setFocus(Qt::OtherFocusReason);
+}
+
+void AreaSelectionWindow::updateSelectionMode(SelectionMode mode) {
+    m_view->selectionMode = mode;
+    m_view->update();
+}
+
+void AreaSelectionWindow::setLivePassthroughInputEnabled(bool enabled) {
+    m_isLivePassthroughInput = enabled;
+    setAttribute(Qt::WA_TransparentForMouseEvents, enabled);
+    m_view->setLivePassthroughInput(enabled);
+}
+
+void AreaSelectionWindow::orderFrontRegardless() {
+    if (!isVisible())
+        show();
+    raise();
+}
+
+void AreaSelectionWindow::orderOut() {
+    if (QWindow* w = windowHandle()) {
+        w->setMouseGrabEnabled(false);
+        w->setKeyboardGrabEnabled(false);
+    }
+    hide();
+}
+
+bool AreaSelectionWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_view || !selectionDelegate || m_isLivePassthroughInput)
+        return QWidget::eventFilter(watched, event);
+    using P = AreaSelectionWindowDelegate::Pointer;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPointF p = globalPoint(e->position());
+        if (e->button() == Qt::LeftButton)
+            selectionDelegate->areaSelectionWindowPointerEvent(this, P::down, p);
+        else if (e->button() == Qt::RightButton)
+            selectionDelegate->areaSelectionWindowPointerEvent(this, P::rightDown, p);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        selectionDelegate->areaSelectionWindowPointerEvent(
+            this, (e->buttons() & Qt::LeftButton) ? P::dragged : P::moved, globalPoint(e->position()));
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton)
+            selectionDelegate->areaSelectionWindowPointerEvent(this, P::up, globalPoint(e->position()));
+        return true;
+    }
+    case QEvent::Leave:
+        selectionDelegate->areaSelectionWindowPointerEvent(this, P::left, QPointF());
+        return false;
+    case QEvent::Wheel: {
+        auto* e = static_cast<QWheelEvent*>(event);
+        const bool precise = !e->pixelDelta().isNull();
+        const double delta = precise ? e->pixelDelta().y() : e->angleDelta().y() / 120.0;
+        selectionDelegate->areaSelectionWindowScroll(this, globalPoint(e->position()), delta, precise,
+                                                     e->modifiers() & Qt::ControlModifier);
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void AreaSelectionWindow::overlayViewDidRequestDisplayActivation(AreaSelectionOverlayView*) {
+    if (selectionDelegate)
+        selectionDelegate->areaSelectionWindowDidRequestDisplayActivation(this);
+}
+
+void AreaSelectionWindow::overlayViewDidRequestImmediateManualSelection(AreaSelectionOverlayView*) {
+    if (selectionDelegate)
+        selectionDelegate->areaSelectionWindowDidRequestImmediateManualSelection(this);
+}
+
+void AreaSelectionWindow::overlayViewManualSelectionBeganAt(AreaSelectionOverlayView*, QPointF p) {
+    if (selectionDelegate)
+        selectionDelegate->areaSelectionWindowManualSelectionBeganAt(this, convertToScreenPoint(p));
+}
+
+void AreaSelectionWindow::overlayViewManualSelectionChangedTo(AreaSelectionOverlayView*, QPointF p) {
+    if (selectionDelegate)
+        selectionDelegate->areaSelectionWindowManualSelectionChangedTo(this, convertToScreenPoint(p));
+}
+
+void AreaSelectionWindow::overlayViewManualSelectionEndedAt(AreaSelectionOverlayView*, QPointF p) {
+    if (selectionDelegate)
+        selectionDelegate->areaSelectionWindowManualSelectionEndedAt(this, convertToScreenPoint(p));
+}
+
+void AreaSelectionWindow::overlayViewDidSelectRect(AreaSelectionOverlayView*, QRectF r) {
+    if (selectionDelegate)
+        selectionDelegate->areaSelectionWindowDidSelectRect(this, convertToScreenCoordinates(r));
+}
+
+void AreaSelectionWindow::overlayViewDidSelectWindow(AreaSelectionOverlayView*,
+                                                     const WindowCaptureTarget& t) {
+    if (selectionDelegate)
+        selectionDelegate->areaSelectionWindowDidSelectWindow(this, t);
+}
+
+void AreaSelectionWindow::overlayViewDidCancel(AreaSelectionOverlayView*) {
+    if (selectionDelegate)
+        selectionDelegate->areaSelectionWindowDidCancel(this);
+}

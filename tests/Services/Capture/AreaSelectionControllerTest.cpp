@@ -1,0 +1,257 @@
+#include "Services/Capture/AreaSelectionController.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Keyboard/KeyEvent.h"
+#include "support/FakeOverlayPresentation.h"
+#include "support/RecordingLogger.h"
+#include "support/WaitUntil.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+CaptureScreen screen(quint32 id, QRectF frame) {
+    CaptureScreen s;
+    s.displayID = id;
+    s.frame = frame;
+    return s;
+}
+
+// Two displays side by side in y-up points; the primary 1000 × 800 at the origin, the other
+// 600 × 400 to its right at the top.
+struct ControllerFixture {
+    RecordingLogger logger;
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath("d.json")};
+    FakeOverlayPresentation presentation;
+    std::vector<CaptureScreen> screens{screen(1, QRectF(0, 0, 1000, 800)),
+                                       screen(2, QRectF(1000, 400, 600, 400))};
+    QPointF mouse{500, 400};
+    int captures = 0;
+    std::unique_ptr<AreaSelectionController> controller;
+
+    ControllerFixture() {
+        AreaSelectionController::Dependencies d;
+        d.defaults = &defaults;
+        d.presentation = &presentation;
+        d.screens = [this] { return screens; };
+        d.screenSpace = [] { return ScreenSpace(QRect(0, 0, 1000, 800)); };
+        d.mouseLocation = [this] { return mouse; };
+        d.captureBackdrop = [this](const CaptureScreen& s) -> std::optional<AreaSelectionBackdrop> {
+            ++captures;
+            QImage image(s.frame.size().toSize(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            return AreaSelectionBackdrop{s.displayID, image, 1, false};
+        };
+        d.hasCompositor = [] { return false; };
+        d.observeScreenChanges = false;
+        controller = std::make_unique<AreaSelectionController>(d);
+    }
+
+    static AreaSelectionBackdrop backdrop(quint32 id, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkGray);
+        return {id, image, 1, true};
+    }
+    AreaSelectionController::SessionOptions frozen(std::initializer_list<quint32> ids) {
+        AreaSelectionController::SessionOptions o;
+        for (quint32 id : ids)
+            o.backdrops.insert(id, backdrop(id, id == 1 ? QSize(1000, 800) : QSize(600, 400)));
+        return o;
+    }
+    AreaSelectionWindow* w(quint32 id) { return controller->window(id); }
+    void pointer(AreaSelectionWindowDelegate::Pointer type, QPointF p) {
+        mouse = p;
+        controller->areaSelectionWindowPointerEvent(w(1), type, p);
+    }
+    static KeyEvent key(std::uint32_t code, KeyEvent::Type type = KeyEvent::Type::keyDown) {
+        KeyEvent e;
+        e.type = type;
+        e.keyCode = code;
+        return e;
+    }
+};
+
+using P = AreaSelectionWindowDelegate::Pointer;
+
+} // namespace
+
+TEST(AreaSelectionController, SelectionIsEnabledOnFrozenAndLiveFallbackDisplaysOnly) {
+    ControllerFixture f;
+    f.screens.push_back(screen(3, QRectF(-500, 0, 500, 800)));
+    f.controller->startSelection(SelectionMode::screenshot, f.frozen({1, 2}), [](auto) {});
+    EXPECT_TRUE(f.controller->selectionEnabled(1));
+    EXPECT_TRUE(f.controller->selectionEnabled(2));
+    EXPECT_FALSE(f.controller->selectionEnabled(3));
+    EXPECT_FALSE(f.w(3)->overlayView()->selectionEnabled());
+    f.controller->enableLiveFallbackSelection(3);
+    EXPECT_TRUE(f.w(3)->overlayView()->selectionEnabled());
+    f.controller->cancelSelection();
+
+    f.controller->startSelection(SelectionMode::screenshot, {}, [](auto) {});
+    for (quint32 id : {1u, 2u, 3u})
+        EXPECT_TRUE(f.controller->selectionEnabled(id)) << "a live session selects everywhere";
+    f.controller->cancelSelection();
+}
+
+TEST(AreaSelectionController, DragAcrossDisplaysCompletesWithBothDisplaysAndTheLargerPartAsPrimary) {
+    ControllerFixture f;
+    std::optional<AreaSelectionResult> result;
+    int calls = 0;
+    f.controller->startSelection(SelectionMode::screenshot, f.frozen({1, 2}), [&](auto r) {
+        ++calls;
+        result = r;
+    });
+    ASSERT_TRUE(f.w(1)->isVisible());
+    ASSERT_TRUE(f.w(2)->isVisible());
+    f.pointer(P::moved, {700, 600});
+    f.pointer(P::down, {700, 600});
+    f.pointer(P::dragged, {1200, 700});
+    // Both displays draw their own part of the one rectangle.
+    ASSERT_TRUE(f.w(1)->overlayView()->layers().selectionBorder);
+    EXPECT_EQ(*f.w(1)->overlayView()->layers().selectionBorder, QRectF(700, 600, 300, 100));
+    ASSERT_TRUE(f.w(2)->overlayView()->layers().selectionBorder);
+    EXPECT_EQ(*f.w(2)->overlayView()->layers().selectionBorder, QRectF(0, 200, 200, 100));
+    EXPECT_FALSE(f.w(1)->overlayView()->layers().sizeIndicator)
+        << "the size bubble shows under the pointer only";
+    ASSERT_TRUE(f.w(2)->overlayView()->layers().sizeIndicator);
+    EXPECT_EQ(f.w(2)->overlayView()->layers().sizeIndicatorText, "500\n100") << "the whole rectangle's size";
+
+    f.pointer(P::up, {1200, 700});
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->rect(), QRectF(700, 600, 500, 100));
+    EXPECT_EQ(result->displayID, 1u);
+    EXPECT_EQ(result->displayIDs, (QSet<quint32>{1, 2}));
+    EXPECT_FALSE(f.controller->isPresenting());
+    EXPECT_FALSE(f.w(1)->isVisible());
+    EXPECT_FALSE(f.w(2)->isVisible());
+}
+
+TEST(AreaSelectionController, SmallDragsSelectNothingAndSpaceMovesTheRectangle) {
+    ControllerFixture f;
+    std::optional<AreaSelectionResult> result;
+    f.controller->startSelection(SelectionMode::screenshot, f.frozen({1, 2}), [&](auto r) { result = r; });
+    struct Case {
+        QPointF end;
+        bool completes;
+    };
+    for (const Case& c : std::vector<Case>{{{205, 105}, false}, {{105, 300}, false}, {{106, 106}, true}}) {
+        f.pointer(P::down, {100, 100});
+        f.pointer(P::dragged, c.end);
+        if (c.completes) {
+            // Hold Space: the rectangle keeps its size and follows the pointer.
+            EXPECT_TRUE(
+                f.controller->areaSelectionWindowDidReceiveKeyEvent(f.w(1), ControllerFixture::key(49)));
+            f.pointer(P::dragged, c.end + QPointF(50, 20));
+            EXPECT_EQ(f.controller->manualSelectionRect(), QRectF(150, 120, 6, 6));
+            f.controller->areaSelectionWindowDidReceiveKeyEvent(
+                f.w(1), ControllerFixture::key(49, KeyEvent::Type::keyUp));
+            f.pointer(P::dragged, c.end + QPointF(60, 30));
+            EXPECT_EQ(f.controller->manualSelectionRect(), QRectF(150, 120, 16, 16)) << "resizing resumes";
+            f.pointer(P::up, c.end + QPointF(60, 30));
+        } else {
+            f.pointer(P::up, c.end);
+        }
+        EXPECT_EQ(f.controller->isPresenting(), !c.completes) << c.end.x();
+    }
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->rect(), QRectF(150, 120, 16, 16));
+}
+
+TEST(AreaSelectionController, EscapeRightClickAndRestartAnswerTheCallbacksOnceWithNothing) {
+    ControllerFixture f;
+    for (int way = 0; way < 3; ++way) {
+        int calls = 0;
+        std::optional<AreaSelectionResult> result =
+            AreaSelectionResult(AreaSelectionTarget::fromRect({}), 1, SelectionMode::screenshot);
+        f.controller->startSelection(SelectionMode::screenshot, f.frozen({1}), [&](auto r) {
+            ++calls;
+            result = r;
+        });
+        if (way == 0)
+            EXPECT_TRUE(
+                f.controller->areaSelectionWindowDidReceiveKeyEvent(f.w(1), ControllerFixture::key(53)));
+        else if (way == 1)
+            f.pointer(P::rightDown, {10, 10});
+        else
+            f.controller->startSelection(SelectionMode::recording, [](auto, auto) {});
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(result);
+        if (way == 2) {
+            EXPECT_TRUE(
+                f.logger.contains("Area selection replacing a presenting session; cancelling it first"));
+            EXPECT_TRUE(f.controller->isPresenting());
+            EXPECT_EQ(f.controller->selectionMode(), SelectionMode::recording);
+            f.controller->cancelSelection();
+        }
+        EXPECT_FALSE(f.w(1)->isVisible());
+    }
+}
+
+TEST(AreaSelectionController, KeysOfTheSession) {
+    ControllerFixture f;
+    f.controller->startSelection(SelectionMode::screenshot, f.frozen({1}), [](auto) {});
+    EXPECT_FALSE(f.controller->handleSessionKeyEvent(ControllerFixture::key(36)))
+        << "Return without repeat area";
+    EXPECT_FALSE(f.controller->handleSessionKeyEvent(ControllerFixture::key(48)))
+        << "Tab without window picking";
+    EXPECT_EQ(f.controller->interactionMode(), AreaSelectionInteractionMode::manualRegion);
+    f.controller->cancelSelection();
+
+    auto options = f.frozen({1});
+    options.applicationConfiguration.emplace();
+    options.allowsRepeatAreaCompletion = true;
+    f.controller->startSelection(SelectionMode::screenshot, options, [](auto) {});
+    EXPECT_TRUE(f.controller->handleSessionKeyEvent(ControllerFixture::key(48)));
+    EXPECT_EQ(f.controller->interactionMode(), AreaSelectionInteractionMode::applicationWindow);
+    EXPECT_TRUE(f.logger.contains("Area selection interaction mode toggled"));
+    EXPECT_FALSE(f.controller->handleSessionKeyEvent(ControllerFixture::key(36))) << "no stored area";
+    f.controller->cancelSelection();
+}
+
+TEST(AreaSelectionController, ALiveSessionOnAPlainServerRunsOverStillsTakenBeforeTheOverlaysShow) {
+    ControllerFixture f;
+    std::optional<QRectF> rect;
+    f.controller->startSelection(SelectionMode::screenshot, [&](auto r, auto) { rect = r; });
+    EXPECT_EQ(f.captures, 2) << "without a compositor every display is frozen";
+    EXPECT_TRUE(f.controller->selectionBackdrops().isEmpty()) << "the session keeps the rules of a live one";
+    EXPECT_TRUE(f.w(1)->overlayView()->currentBackdropImage());
+    EXPECT_EQ(f.controller->keyboardOwnerDisplayID(), 1u);
+    // The pointer moving to the other display takes the keyboard there.
+    f.mouse = {1200, 600};
+    EXPECT_TRUE(waitUntil([&] { return f.controller->keyboardOwnerDisplayID() == 2u; }, 3000));
+    EXPECT_TRUE(f.logger.contains("Pointer tracking promoted key overlay"));
+    f.controller->cancelSelection();
+    EXPECT_FALSE(rect);
+}
+
+TEST(AreaSelectionController, WatchdogReassertsThenRecreatesAndLogsTheRecovery) {
+    ControllerFixture f;
+    f.controller->startSelection(SelectionMode::screenshot, f.frozen({1, 2}), [](auto) {});
+    QTest::qWait(20); // the immediate check
+    for (const auto& e : f.logger.entries("Area selection window presentation anomaly; healing"))
+        ADD_FAILURE() << "a presented window logs nothing: " << e.context->value("issues").toStdString()
+                      << " " << e.context->value("windowFrame").toStdString();
+    QPointer<AreaSelectionWindow> second = f.w(2);
+    f.presentation.covered.insert(second.data());
+    // The fake reassert uncovers it; cover it again so that the second check escalates.
+    QTest::qWait(550);
+    auto anomalies = f.logger.entries("Area selection window presentation anomaly; healing");
+    ASSERT_EQ(anomalies.size(), 1u);
+    EXPECT_EQ(anomalies[0].context->value("issues"), "occluded");
+    EXPECT_EQ(anomalies[0].context->value("healAction"), "reassert");
+    EXPECT_EQ(anomalies[0].context->value("consecutiveAnomalyTicks"), "1");
+    f.presentation.covered.insert(second.data());
+    QTest::qWait(500);
+    anomalies = f.logger.entries("Area selection window presentation anomaly; healing");
+    ASSERT_EQ(anomalies.size(), 2u);
+    EXPECT_EQ(anomalies[1].context->value("healAction"), "recreateWindow");
+    EXPECT_TRUE(f.logger.contains("Area selection pooled window recreated to restore presentation"));
+    EXPECT_NE(f.w(2), second.data());
+    EXPECT_TRUE(f.w(2)->isVisible());
+    QTest::qWait(500);
+    EXPECT_TRUE(f.logger.contains("Area selection window presentation recovered after heal"));
+    f.controller->cancelSelection();
+}

@@ -1,0 +1,261 @@
+#include "Platform/Input/X11CaptureInputGrab.h"
+#include "Platform/WindowSystem/OverlayPresentation.h"
+#include "Services/Capture/AreaSelectionController.h"
+#include "Services/Capture/FrozenAreaCaptureSession.h"
+#include "X11CaptureFixture.h"
+#include "support/TestMonitors.h"
+#include "support/TestWindowProcess.h"
+#include "support/WaitUntil.h"
+
+#include <QPainter>
+#include <QProcess>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage testPattern(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int bx = x / 16, by = y / 16;
+            image.setPixel(
+                x, y,
+                qRgb((bx * 37 + by * 11) & 0xff, (bx * 13 + by * 29) & 0xff, (bx * 7 ^ by * 17) & 0xff));
+        }
+    return image;
+}
+
+class PatternWindow : public QWidget {
+public:
+    explicit PatternWindow(QImage image) : m_image(std::move(image)) {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, m_image); }
+
+private:
+    QImage m_image;
+};
+
+bool xdotool(const QStringList& args) {
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    // Our own event loop keeps turning: xclip asks this process for the clipboard.
+    waitUntil([&] { return p.state() == QProcess::NotRunning; }, 5000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool isMapped(QWidget* w) {
+    return run("xwininfo", {"-id", QString::number(w->winId())}).contains("Map State: IsViewable");
+}
+
+// The pattern on the whole root, split into two monitors of different sizes, and a controller
+// over the X server with frozen stills of both.
+struct SelectionX11 : ::testing::Test {
+    X11Fixture f;
+    std::unique_ptr<PatternWindow> pattern;
+    std::unique_ptr<TestMonitors> split;
+    std::unique_ptr<AreaSelectionController> controller;
+    std::shared_ptr<FrozenAreaCaptureSession> frozen;
+    QImage patternImage;
+
+    void SetUp() override {
+        const QSize size = f.backend.displays().at(0).frame.size();
+        patternImage = testPattern(size);
+        pattern = std::make_unique<PatternWindow>(patternImage);
+        pattern->setGeometry(QRect(QPoint(0, 0), size));
+        pattern->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pattern.get()));
+        QTest::qWait(300);
+        split = std::make_unique<TestMonitors>();
+        ASSERT_TRUE(split->isSet());
+        ASSERT_TRUE(waitUntil([&] { return f.manager->screens().size() == 2; }, 3000));
+        pattern->update();
+        QTest::qWait(500); // the pattern repainted after the monitor change
+        QCoro::waitFor(f.manager->checkPermission());
+        auto deps = AreaSelectionController::systemDependencies(*f.manager, f.defaults);
+        deps.observeScreenChanges = false;
+        controller = std::make_unique<AreaSelectionController>(deps);
+        freeze();
+        ASSERT_EQ(frozen->backdrops().size(), 2);
+    }
+    void freeze() {
+        std::vector<FrozenDisplaySnapshot> stills;
+        for (const CaptureScreen& s : f.manager->screens()) {
+            auto still = f.manager->captureFastDisplaySnapshot(s.displayID, false, CaptureExclusions{}, true);
+            ASSERT_TRUE(still);
+            stills.push_back(*still);
+        }
+        frozen = FrozenAreaCaptureSession::fromSnapshots(stills);
+    }
+    void TearDown() override {
+        if (controller && controller->isPresenting())
+            controller->cancelSelection();
+        controller.reset();
+        split.reset();
+    }
+
+    std::optional<AreaSelectionResult> result;
+    int calls = 0;
+    void start(AreaSelectionController::SessionOptions options = {}) {
+        options.backdrops = frozen->backdrops();
+        controller->startSelection(SelectionMode::screenshot, std::move(options), [this](auto r) {
+            ++calls;
+            result = r;
+        });
+        for (const auto& [id, w] : controller->windowPool())
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w.data()));
+        QTest::qWait(200);
+    }
+    void expectEndedAndFree() {
+        for (const auto& [id, w] : controller->windowPool())
+            EXPECT_TRUE(waitUntil([&] { return !isMapped(w.data()); }, 2000)) << "display " << id;
+        // Nobody holds the pointer any more: another client can take it.
+        X11CaptureInputGrab probe;
+        std::vector<std::uint32_t> refused;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                if (probe.start({}, refused) != CaptureInputGrab::StartResult::running)
+                    return false;
+                probe.stop();
+                return true;
+            },
+            2000));
+    }
+};
+
+} // namespace
+
+TEST_F(SelectionX11, DragFromOneMonitorToTheOtherSelectsExactlyThoseGlobalPixels) {
+    start();
+    EXPECT_TRUE(controller->holdsInputGrab());
+    ASSERT_TRUE(xdotool({"mousemove", "1000", "300"}));
+    QTest::qWait(100);
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    QTest::qWait(100);
+    ASSERT_TRUE(xdotool({"mousemove", "1300", "350"}));
+    QTest::qWait(100);
+    ASSERT_TRUE(xdotool({"mousemove", "1500", "400"})); // on monitor B
+    QTest::qWait(100);
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 3000));
+    ASSERT_TRUE(result);
+    // Root (1000, 300)–(1500, 400) in the y-up space of a 1080-high primary.
+    EXPECT_EQ(result->rect(), QRectF(1000, 680, 500, 100));
+    EXPECT_EQ(result->displayIDs.size(), 2);
+    const auto crop = frozen->cropCompositeImage(*result, 1);
+    ASSERT_TRUE(crop);
+    const QString file = f.dir.filePath("drag.png");
+    ASSERT_TRUE(crop->image.save(file));
+    EXPECT_EQ(QImage(file).convertToFormat(QImage::Format_RGB32), patternImage.copy(1000, 300, 500, 100));
+    expectEndedAndFree();
+}
+
+TEST_F(SelectionX11, ClickOnAWindowPicksItsFrame) {
+    TestWindowProcess::Options options;
+    options.instance = "pick";
+    options.windowClass = "ZrPick";
+    options.title = "Pick me";
+    options.geometry = QRect(200, 250, 400, 300);
+    options.pattern = 2;
+    TestWindowProcess other(options);
+    ASSERT_TRUE(other.waitUntilShown());
+    QTest::qWait(500);
+    // The stills must show the window: take them again.
+    freeze();
+    AreaSelectionController::SessionOptions session;
+    session.applicationConfiguration.emplace();
+    session.initialInteractionMode = AreaSelectionInteractionMode::applicationWindow;
+    start(std::move(session));
+    QTest::qWait(500); // the window list arrives
+    ASSERT_TRUE(xdotool({"mousemove", "400", "400"}));
+    QTest::qWait(150);
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 3000));
+    ASSERT_TRUE(result && result->target.isWindow());
+    const auto target = *result->target.windowTarget();
+    // The window's own area in y-up points lies inside the picked frame (with its decorations).
+    const QRectF client(200, 1080 - 250 - 300, 400, 300);
+    EXPECT_TRUE(target.frame.contains(client)) << target.frame.x() << "," << target.frame.y();
+    EXPECT_LT(target.frame.width(), 440);
+    EXPECT_EQ(target.ownerPID, other.pid());
+    expectEndedAndFree();
+}
+
+TEST_F(SelectionX11, MagnifierShowsTheFrozenPixelsAndCCopiesTheirColour) {
+    start();
+    ASSERT_TRUE(xdotool({"mousemove", "700", "500"}));
+    QTest::qWait(200);
+    AreaSelectionWindow* a = controller->windowPool().begin()->second.data();
+    ASSERT_TRUE(a->overlayView()->magnifier().isShown()) << "on by default at zoom 7";
+    const QRgb expected = patternImage.pixel(700, 500);
+    // What the loupe shows is the still, not the dimmed overlay: a grab of the overlay has the
+    // pixel's colour in the loupe's marked cell.
+    const auto sampled = a->overlayView()->magnifier().lastSampledColor();
+    ASSERT_TRUE(sampled);
+    EXPECT_EQ(qRgb(sampled->red, sampled->green, sampled->blue), expected);
+    ASSERT_TRUE(xdotool({"key", "c"}));
+    const QString hex = QStringLiteral("#%1%2%3")
+                            .arg(qRed(expected), 2, 16, QLatin1Char('0'))
+                            .arg(qGreen(expected), 2, 16, QLatin1Char('0'))
+                            .arg(qBlue(expected), 2, 16, QLatin1Char('0'))
+                            .toUpper();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return run("xclip", {"-o", "-selection", "clipboard"}).trimmed() == hex;
+        },
+        3000))
+        << run("xclip", {"-o", "-selection", "clipboard"}).toStdString();
+    EXPECT_TRUE(controller->isPresenting()) << "C copies, it does not end the session";
+    const QImage shot = a->grab().toImage();
+    const QRectF loupe = a->overlayView()->magnifier().containerFrame();
+    // The marked cell sits at the preview's centre (y-up loupe frame → y-down widget).
+    const QPoint cell(int(loupe.left() + loupe.width() / 2), int(a->height() - loupe.bottom() + 60));
+    EXPECT_EQ(shot.pixel(cell.x() + 2, cell.y() + 2) & 0xffffff, expected & 0xffffff);
+}
+
+TEST_F(SelectionX11, EscapeRightClickAndALostGrabEachEndTheSession) {
+    for (int way = 0; way < 3; ++way) {
+        calls = 0;
+        start();
+        ASSERT_TRUE(xdotool({"mousemove", "600", "600"}));
+        QTest::qWait(100);
+        std::unique_ptr<X11CaptureInputGrab> thief;
+        if (way == 0) {
+            ASSERT_TRUE(xdotool({"key", "Escape"}));
+        } else if (way == 1) {
+            ASSERT_TRUE(xdotool({"click", "3"}));
+        } else {
+            // Another client unmaps the overlay that holds the grab and takes the pointer.
+            AreaSelectionWindow* owner = controller->window(*controller->keyboardOwnerDisplayID());
+            ASSERT_TRUE(xdotool({"windowunmap", QString::number(owner->winId())}));
+            QTest::qWait(100);
+            thief = std::make_unique<X11CaptureInputGrab>();
+            std::vector<std::uint32_t> refused;
+            ASSERT_EQ(thief->start({}, refused), CaptureInputGrab::StartResult::running);
+        }
+        ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 3000)) << "way " << way;
+        EXPECT_FALSE(result);
+        if (thief)
+            thief->stop();
+        expectEndedAndFree();
+    }
+}
+
+TEST_F(SelectionX11, WatchdogHealsAnOverlayThatAnotherClientUnmapsOrLowers) {
+    ASSERT_TRUE(xdotool({"mousemove", "100", "100"})); // the keyboard stays with monitor A
+    start();
+    const quint32 b = std::next(controller->windowPool().begin())->first;
+    // Unmapped behind our back, it is mapped again.
+    ASSERT_TRUE(xdotool({"windowunmap", QString::number(controller->window(b)->winId())}));
+    ASSERT_TRUE(waitUntil([&] { return !isMapped(controller->window(b)); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return isMapped(controller->window(b)); }, 1200));
+    EXPECT_TRUE(f.logger.contains("Area selection window presentation anomaly; healing"));
+    EXPECT_TRUE(controller->isPresenting());
+}

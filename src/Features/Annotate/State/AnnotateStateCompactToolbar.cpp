@@ -2,6 +2,7 @@
 // setters that edit the selection and the settings together, and tag placement.
 #include "Features/Annotate/Models/RGBAColor.h"
 #include "Features/Annotate/Models/TagLabelGeometry.h"
+#include "Features/Annotate/State/AnnotateItemKinds.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Features/Annotate/State/AnnotateTextLayout.h"
 
@@ -24,13 +25,7 @@ bool colorsMatch(const QColor& a, const QColor& b) {
            close(ra->alpha, rb->alpha);
 }
 
-std::optional<BlurType> blurTypeOf(const AnnotationType& t) {
-    if (const auto* blur = t.as<AnnotationType::Blur>())
-        return blur->type;
-    if (const auto* stroke = t.as<AnnotationType::BlurStroke>())
-        return stroke->type;
-    return std::nullopt;
-}
+using AnnotateItemKinds::blurTypeOf;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // bindings its controls write through. Nothing is cached; every read recomputes from the document.
 #include "Features/Annotate/Models/SystemColors.h"
 #include "Features/Annotate/Models/TextBubbleGeometry.h"
+#include "Features/Annotate/State/AnnotateItemKinds.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Shared/Localization/L10n.h"
 
@@ -20,10 +21,7 @@ bool supportsCornerRadius(const AnnotationType& t) {
     return t.supportsQuickPropertiesBar() && supportsQuickCornerRadius(t.toolType());
 }
 
-const ArrowGeometry* arrowOf(const AnnotationType& t) {
-    const auto* arrow = t.as<AnnotationType::Arrow>();
-    return arrow ? &arrow->geometry : nullptr;
-}
+using AnnotateItemKinds::arrowGeometryOf;
 
 } // namespace
 
@@ -170,7 +168,7 @@ bool AnnotateState::quickPropertiesSupportsArrowBendDirection() const {
     if (arrows.isEmpty())
         return activeArrowStyle() != ArrowStyle::straight;
     return std::any_of(arrows.begin(), arrows.end(), [](const AnnotationItem& a) {
-        return arrowOf(a.type)->style() != ArrowStyle::straight;
+        return arrowGeometryOf(a.type)->style() != ArrowStyle::straight;
     });
 }
 
@@ -181,7 +179,7 @@ bool AnnotateState::quickPropertiesSupportsArrowEndpoints() const {
     if (arrows.isEmpty())
         return activeArrowType() == ArrowType::classic;
     return std::any_of(arrows.begin(), arrows.end(), [](const AnnotationItem& a) {
-        return arrowOf(a.type)->arrowType() == ArrowType::classic;
+        return arrowGeometryOf(a.type)->arrowType() == ArrowType::classic;
     });
 }
 

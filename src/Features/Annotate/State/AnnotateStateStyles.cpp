@@ -1,22 +1,16 @@
 // Selection-wide arrow, blur and watermark styles: what the bar shows and what its changes do to
 // every selected annotation of the matching kind.
+#include "Features/Annotate/State/AnnotateItemKinds.h"
 #include "Features/Annotate/State/AnnotateState.h"
 
 #include <algorithm>
 
 namespace {
 
-const ArrowGeometry* arrowOf(const AnnotationItem& item) {
-    const auto* arrow = item.type.as<AnnotationType::Arrow>();
-    return arrow ? &arrow->geometry : nullptr;
-}
+using AnnotateItemKinds::blurTypeOf;
 
-std::optional<BlurType> blurTypeOf(const AnnotationItem& item) {
-    if (const auto* blur = item.type.as<AnnotationType::Blur>())
-        return blur->type;
-    if (const auto* stroke = item.type.as<AnnotationType::BlurStroke>())
-        return stroke->type;
-    return std::nullopt;
+const ArrowGeometry* arrowOf(const AnnotationItem& item) {
+    return AnnotateItemKinds::arrowGeometryOf(item.type);
 }
 
 } // namespace
@@ -71,7 +65,7 @@ ArrowEndpointStyle AnnotateState::activeArrowEndHead() const {
 
 BlurType AnnotateState::activeBlurType() const {
     const auto blurs = selectedBlurAnnotations();
-    return blurs.isEmpty() ? m_blurType : *blurTypeOf(blurs.first());
+    return blurs.isEmpty() ? m_blurType : *blurTypeOf(blurs.first().type);
 }
 
 WatermarkStyle AnnotateState::activeWatermarkStyle() const {
@@ -147,7 +141,7 @@ void AnnotateState::setActiveBlurType(BlurType type) {
     // One undo step for the whole selection: an effect change must never be silent, or sharing
     // would reuse a file rendered with the old one.
     if (std::any_of(blurs.begin(), blurs.end(),
-                    [&](const AnnotationItem& b) { return blurTypeOf(b) != type; }))
+                    [&](const AnnotationItem& b) { return blurTypeOf(b.type) != type; }))
         saveState();
     for (const auto& b : blurs)
         updateBlurType(b.id, type, false);

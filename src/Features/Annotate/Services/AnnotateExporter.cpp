@@ -249,7 +249,10 @@ bool intersects(const QRectF& a, const QRectF& b) {
     return x.left() < y.right() && y.left() < x.right() && x.top() < y.bottom() && y.top() < x.bottom();
 }
 
-// A background image blurred and colour-adjusted as the blurred-background effect wants it.
+} // namespace
+
+namespace AnnotateExporter {
+
 QImage makeBlurredBackgroundImage(const QImage& source, BlurredBackgroundEffect effect) {
     if (source.isNull())
         return {};
@@ -282,10 +285,6 @@ bool isBlurredBackgroundEffectActive(const AnnotationCanvasEffects& effects) {
         return true;
     return effects.isBlurredBackgroundEnabled;
 }
-
-} // namespace
-
-namespace AnnotateExporter {
 
 double sourceImageScale(const QImage& image) {
     const QSizeF points = image.deviceIndependentSize();

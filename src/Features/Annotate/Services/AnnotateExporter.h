@@ -27,6 +27,12 @@ std::optional<QImage> compositeMockupImage(const QImage& flatImage, const Annota
 // A plain capture framed by canvas effects; a wallpaper is loaded (and blurred) here.
 std::optional<QImage> renderCanvasEffects(const QImage& sourceImage, const AnnotationCanvasEffects& effects);
 
+// A background image blurred and colour-adjusted as the blurred-background effect wants it; the
+// tint is not baked in. Null for a null image.
+QImage makeBlurredBackgroundImage(const QImage& source, BlurredBackgroundEffect effect);
+// Blurred styles always; wallpapers and solid colours when the switch is on; never otherwise.
+bool isBlurredBackgroundEffectActive(const AnnotationCanvasEffects& effects);
+
 // The flat canvas in points: content plus padding, aspect ratio and the alignment space.
 QSizeF flatCanvasSize(const AnnotateRenderSnapshot& snapshot);
 // Pixels per point of an image, at least 1.

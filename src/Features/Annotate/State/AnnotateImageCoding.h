@@ -6,6 +6,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
+
 // The small encodings the editor state shares between its files.
 namespace AnnotateImageCoding {
 
@@ -17,6 +19,14 @@ inline QByteArray pngData(const QImage& image) {
     if (image.isNull() || !image.save(&buffer, "PNG"))
         return {};
     return bytes;
+}
+
+// The decoded image, or null for bytes that are no image.
+inline std::shared_ptr<const QImage> decodedImage(const QByteArray& bytes) {
+    QImage image;
+    if (!image.loadFromData(bytes))
+        return nullptr;
+    return std::make_shared<const QImage>(std::move(image));
 }
 
 // "1280x720": whole points, as the log lines show sizes.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Annotate/Models/AnnotateCanvasPresetPayload.h"
 #include "Features/Annotate/Models/AnnotateQuorDrawSettings.h"
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
 #include "Features/Annotate/Models/AnnotateToolSurface.h"
@@ -9,6 +10,7 @@
 #include "Features/Annotate/Models/AnnotationToolType.h"
 #include "Features/Annotate/Models/ArrowBendDirection.h"
 #include "Features/Annotate/Models/ArrowEndpointStyle.h"
+#include "Features/Annotate/Models/ArrowGeometry.h"
 #include "Features/Annotate/Models/ArrowStyle.h"
 #include "Features/Annotate/Models/ArrowType.h"
 #include "Features/Annotate/Models/BlurType.h"
@@ -16,25 +18,55 @@
 #include "Features/Annotate/Models/CombineImagesMode.h"
 #include "Features/Annotate/Models/CombineSessionSnapshot.h"
 #include "Features/Annotate/Models/CropAspectRatio.h"
+#include "Features/Annotate/Models/LineDashStyle.h"
+#include "Features/Annotate/Models/MockupPreset.h"
 #include "Features/Annotate/Models/PersistedAnnotationItem.h"
+#include "Features/Annotate/Models/TextPresentation.h"
+#include "Features/Annotate/Models/WatermarkStyle.h"
+#include "Features/Annotate/Services/CombineImagesLayout.h"
 #include "Features/Annotate/State/AnnotateToolDefaults.h"
 #include "Features/Annotate/State/AnnotateUndoSnapshots.h"
+#include "Services/Diagnostics/AppToastManager.h"
+#include "Services/Media/Cutout/ForegroundAutoCropPolicy.h"
+#include "Services/Media/Cutout/ForegroundCutoutError.h"
+#include "Services/Media/Cutout/ForegroundCutoutResult.h"
+#include "Services/Media/OCR/OCRProvider.h"
 
 #include <QColor>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSet>
 #include <QSizeF>
 #include <QUrl>
 #include <QUuid>
 
+#include <expected>
 #include <functional>
 #include <optional>
 
 class UserDefaults;
+template <typename T> class AnnotateQuickBinding;
+
+// What a text extraction ended with, for the result notifier and the Image-to-Text panel.
+struct AnnotateTextExtractionOutcome {
+    enum class Kind { noText, copied, failed };
+    Kind kind = Kind::noText;
+    QString text;
+    QString errorMessage;
+    QList<QUrl> detectedURLs;
+    // The area the text came from: the crop, else the whole image.
+    QRectF sourceRect;
+};
+
+// The property group the compact toolbar shows.
+enum class AnnotateQuorPropertiesKind { shape, text, tag, mosaic, highlight, watermark };
+std::optional<AnnotateQuorPropertiesKind> quorPropertiesKind(AnnotationToolType tool);
+// A text with the tag presentation and an anchor is a tag.
+std::optional<AnnotateQuorPropertiesKind> quorPropertiesKind(const AnnotationItem& item);
 
 // The document and tool state of one annotation editor or in-place annotation. Main thread
 // only. Every assignment of a published value emits its signal, also when the value is
@@ -106,8 +138,11 @@ public:
                                         const std::function<bool(const AnnotationType&)>& matching = {});
     QList<AnnotationItem> quickPropertiesSelectionTargets() const;
     // Both record an undo step and mark the document changed when they change anything.
-    void updateBlurType(const QUuid& id, BlurType blurType);
-    void updateWatermarkText(const QUuid& id, const QString& text);
+    // Without `recordsUndo` the caller has recorded the step.
+    void updateBlurType(const QUuid& id, BlurType blurType, bool recordsUndo = true);
+    void updateWatermarkText(const QUuid& id, const QString& text, bool recordsUndo = true);
+    // One undo step when any of them changes.
+    void updateWatermarkTexts(const QList<AnnotationItem>& watermarks, const QString& text);
     void updateArrowEndpoint(const QUuid& id, std::optional<QPointF> start, std::optional<QPointF> end);
     void updateLineEndpoint(const QUuid& id, std::optional<QPointF> start, std::optional<QPointF> end);
     void updateArrowControlPoint(const QUuid& id, const QPointF& controlPoint);
@@ -147,13 +182,148 @@ public:
     std::function<void(AnnotationToolType)> onToolActivated;
     AnnotateToolSurface toolSurface() const { return m_toolSurface; }
     void setToolSurface(AnnotateToolSurface surface);
+
+    // ---- Compact toolbar of the in-place surface ----
     const AnnotateQuorDrawSettings& quorDrawSettings() const { return m_quorDrawSettings; }
+    // The only path that changes the settings; writes them when `persist` and anything is unsaved.
+    void updateQuorDrawSettings(bool persist, const std::function<void(AnnotateQuorDrawSettings&)>& mutation);
+    std::optional<AnnotateQuorPropertiesKind> quorPropertiesKind() const;
+    // The first matching selected item's value, else the settings'.
+    AnnotateQuorThickness quorThickness() const;
+    double quorFontSize() const;
+    AnnotateQuorThickness quorTagSize() const;
+    AnnotateQuorTextStyle quorTextStyle() const;
+    BlurType quorMosaicEffect() const;
+    double quorMosaicIntensity() const;
+    HighlightShape quorHighlightShape() const;
+    double quorHighlightOpacity() const;
+    QString quorWatermarkText() const;
+    double quorWatermarkOpacity() const;
+    // Nothing for a colour outside the palette.
+    std::optional<AnnotateQuorColor> quorColor() const;
+    // Each edits the matching selected items (one undo step) and the settings.
+    void setQuorThickness(AnnotateQuorThickness thickness);
+    void setQuorColor(AnnotateQuorColor color);
+    void setQuorFontSize(double size);
+    void setQuorTextStyle(AnnotateQuorTextStyle style);
+    void setQuorTagSize(AnnotateQuorThickness size);
+    void setQuorMosaicEffect(BlurType effect);
+    void setQuorMosaicMode(AnnotateQuorMosaicMode mode);
+    void setQuorMosaicIntensity(double intensity, bool persist);
+    void setQuorHighlightShape(HighlightShape shape);
+    void setQuorHighlightOpacity(double opacity, bool persist);
+    void setQuorWatermarkText(const QString& text);
+    void setQuorWatermarkOpacity(double opacity, bool persist);
+    void toggleQuorTool(AnnotationToolType tool);
+    void beginQuorSliderEdit();
+    // Writes the settings the drag changed.
+    void endQuorSliderEdit();
+    bool usesMosaicBrush() const;
+    bool drawsHighlightShapes() const;
+    // Appends an empty tag at the anchor and starts editing its label; the canvas checkpoints first.
+    QUuid placeTagAnnotation(const QPointF& anchor);
+    void flipTagLabel(const QUuid& id);
     AnnotationProperties annotationCreationProperties(AnnotationToolType tool) const;
     AnnotationProperties defaultAnnotationProperties(std::optional<AnnotationToolType> tool) const;
     void syncActiveToolProperties();
-    // Remembers a style for the tool (and the colour for every tool) and writes it to the defaults.
-    void rememberToolProperties(AnnotationToolType tool, const PropertyEdit& edit);
+
+    // ---- Remembered styles (per tool, or shared while quick-properties sync is on) ----
+    bool isQuickPropertiesSyncEnabled() const;
+    // Remembers a change for one tool (absent members unchanged) and writes it to the defaults.
+    void updateDefaultAnnotationProperties(AnnotationToolType tool, const PropertyEdit& edit);
     void rememberSharedAnnotationColor(const QColor& color);
+    void rememberAnnotationPrimaryColor(const QColor& color, std::optional<AnnotationToolType> tool);
+    void rememberAnnotationStrokeWidth(double width, std::optional<AnnotationToolType> tool);
+    void rememberAnnotationCornerRadius(double radius, std::optional<AnnotationToolType> tool);
+    void rememberAnnotationLineStyle(LineDashStyle style, std::optional<AnnotationToolType> tool);
+    void rememberAnnotationFontSize(double size, std::optional<AnnotationToolType> tool);
+    void rememberWatermarkOpacity(double opacity);
+    void rememberWatermarkRotation(double degrees);
+    void rememberAnnotationSpotlightOpacity(double opacity, std::optional<AnnotationToolType> tool);
+    void rememberSharedAnnotationStrokeWidth(double width);
+    void rememberSharedAnnotationCornerRadius(double radius);
+    void rememberSharedSpotlightCornerRadius(double radius);
+    void rememberSharedAnnotationLineStyle(LineDashStyle style);
+    void rememberSharedAnnotationFontSize(double size);
+    void rememberSharedWatermarkOpacity(double opacity);
+    void rememberSharedWatermarkRotation(double degrees);
+    // Alpha at most 0.001.
+    static bool isTransparentColor(const QColor& color);
+    static AnnotationProperties sanitizedAnnotationProperties(AnnotationProperties p,
+                                                              AnnotationToolType tool);
+
+    // ---- Selection-wide styles: the first selected item's value, else the default ----
+    QList<AnnotationItem> selectedArrowAnnotations() const;
+    QList<AnnotationItem> selectedBlurAnnotations() const;
+    QList<AnnotationItem> selectedWatermarkAnnotations() const;
+    ArrowStyle activeArrowStyle() const;
+    ArrowType activeArrowType() const;
+    ArrowBendDirection activeArrowBendDirection() const;
+    ArrowEndpointStyle activeArrowStartHead() const;
+    ArrowEndpointStyle activeArrowEndHead() const;
+    BlurType activeBlurType() const;
+    WatermarkStyle activeWatermarkStyle() const;
+    // Each sets the default, shares it, and changes the selected arrows in one undo step.
+    void setActiveArrowStyle(ArrowStyle style);
+    void setActiveArrowType(ArrowType type);
+    void setActiveArrowStartHead(ArrowEndpointStyle head);
+    void setActiveArrowEndHead(ArrowEndpointStyle head);
+    // Flips every selected curved arrow.
+    void setActiveArrowBendDirection(ArrowBendDirection direction);
+    void setActiveBlurType(BlurType type);
+    void setActiveWatermarkStyle(WatermarkStyle style);
+    // No undo step here: the callers record it.
+    void updateArrowStyle(const QUuid& id, ArrowStyle style);
+    void updateArrowType(const QUuid& id, ArrowType type);
+    void updateArrowStartHead(const QUuid& id, ArrowEndpointStyle head);
+    void updateArrowEndHead(const QUuid& id, ArrowEndpointStyle head);
+    void updateArrowBendDirection(const QUuid& id, ArrowBendDirection direction);
+    // A filled rectangle takes one colour for both places.
+    PropertyEdit normalizedColorUpdate(const AnnotationItem& item, PropertyEdit edit) const;
+    bool annotationPropertiesWillChange(const AnnotationItem& item, const PropertyEdit& edit) const;
+
+    // ---- Quick-properties bar ----
+    std::optional<AnnotationItem> quickPropertiesAnnotation() const;
+    std::optional<AnnotationToolType> quickPropertiesTool() const;
+    bool quickPropertiesSupportsStrokeColor() const;
+    bool quickPropertiesSupportsFill() const { return false; }
+    bool quickPropertiesSupportsStrokeWidth() const;
+    bool quickPropertiesSupportsLineStyle() const;
+    bool quickPropertiesSupportsCornerRadius() const;
+    bool quickPropertiesSupportsTextFontSize() const;
+    bool quickPropertiesSupportsTextBackground() const;
+    bool quickPropertiesSupportsArrowStyle() const;
+    bool quickPropertiesSupportsArrowBendDirection() const;
+    bool quickPropertiesSupportsArrowEndpoints() const;
+    bool quickPropertiesSupportsBlurType() const;
+    bool quickPropertiesSupportsWatermark() const;
+    bool quickPropertiesSupportsSpotlightOpacity() const;
+    bool quickPropertiesSupportsHighlighterTextSnapping() const;
+    bool quickPropertiesShowsSelectionStyle() const;
+    QString quickPropertiesContextTitle() const;
+    QString quickStrokeWidthDisplayText() const;
+    TextPresentation quickTextPresentation() const;
+    void setTextPresentation(TextPresentation presentation);
+    // Fresh two-way bindings; each holds the state weakly and reads its fallback once it is gone.
+    AnnotateQuickBinding<QColor> quickStrokeColorBinding();
+    AnnotateQuickBinding<QColor> quickFillColorBinding();
+    AnnotateQuickBinding<QColor> quickTextBackgroundBinding();
+    AnnotateQuickBinding<double> quickStrokeWidthBinding();
+    AnnotateQuickBinding<double> quickCornerRadiusBinding();
+    AnnotateQuickBinding<double> quickTextFontSizeBinding();
+    AnnotateQuickBinding<double> quickWatermarkOpacityBinding();
+    AnnotateQuickBinding<double> quickWatermarkRotationBinding();
+    AnnotateQuickBinding<double> quickSpotlightOpacityBinding();
+    AnnotateQuickBinding<LineDashStyle> quickLineStyleBinding();
+    AnnotateQuickBinding<QString> quickWatermarkTextBinding();
+    AnnotateQuickBinding<WatermarkStyle> quickWatermarkStyleBinding();
+    AnnotateQuickBinding<ArrowStyle> quickArrowStyleBinding();
+    AnnotateQuickBinding<ArrowType> quickArrowTypeBinding();
+    AnnotateQuickBinding<ArrowBendDirection> quickArrowBendDirectionBinding();
+    AnnotateQuickBinding<ArrowEndpointStyle> quickArrowStartHeadBinding();
+    AnnotateQuickBinding<ArrowEndpointStyle> quickArrowEndHeadBinding();
+    AnnotateQuickBinding<BlurType> quickBlurTypeBinding();
+    AnnotateQuickBinding<bool> quickHighlighterTextSnappingBinding();
     const QHash<AnnotationToolType, AnnotationProperties>& annotationToolProperties() const {
         return m_annotationToolProperties;
     }
@@ -213,6 +383,30 @@ public:
     // Offset of the image centre from the canvas centre for the alignment (y down).
     QPointF imageOffset(const QSizeF& canvasSize, const QSizeF& imageDisplaySize) const;
 
+    // ---- Mockup ----
+    double mockupRotationX() const { return m_mockupRotationX; }
+    double mockupRotationY() const { return m_mockupRotationY; }
+    double mockupRotationZ() const { return m_mockupRotationZ; }
+    double mockupPerspective() const { return m_mockupPerspective; }
+    double mockupShadowIntensity() const { return m_mockupShadowIntensity; }
+    double mockupCornerRadius() const { return m_mockupCornerRadius; }
+    double mockupPadding() const { return m_mockupPadding; }
+    std::optional<QUuid> selectedMockupPresetId() const { return m_selectedMockupPresetId; }
+    // Plain writes of the sidebar's controls.
+    void setMockupRotationX(double value);
+    void setMockupRotationY(double value);
+    void setMockupRotationZ(double value);
+    void setMockupPerspective(double value);
+    void setMockupShadowIntensity(double value);
+    void setMockupCornerRadius(double value);
+    void setMockupPadding(double value);
+    double mockupShadowRadius() const;
+    double mockupShadowOffsetX() const;
+    double mockupShadowOffsetY() const;
+    void resetMockup();
+    // Copies the tilt, perspective and padding; shadow and corners stay.
+    void applyMockupPreset(const MockupPreset& preset);
+
     // ---- Crop ----
     std::optional<QRectF> cropRect() const { return m_cropRect; }
     void setCropRect(std::optional<QRectF> rect);
@@ -256,6 +450,26 @@ public:
     bool isCutoutApplied() const { return m_isCutoutApplied; }
     void setCutoutApplied(bool applied);
     bool isCutoutProcessing() const { return m_isCutoutProcessing; }
+    std::optional<QString> cutoutErrorMessage() const { return m_cutoutErrorMessage; }
+    bool didCutoutAutoApplyCrop() const { return m_didCutoutAutoApplyCrop; }
+
+    // ---- Text extraction and background cut-out ----
+    bool canExtractText() const;
+    bool isOCRProcessing() const { return m_isOCRProcessing; }
+    // Recognizes the effective image's text, copies it and reports the outcome.
+    void extractText();
+    std::function<void(const AnnotateTextExtractionOutcome&)> onTextExtractionFinished;
+    // Cuts the subject out of the source image (with an automatic crop when the setting allows).
+    void applyBackgroundCutout();
+    // Takes an automatic crop back unless the user changed it.
+    void resetBackgroundCutoutState(bool markUnsaved);
+    // "backgroundCutout.autoCropEnabled" of the standard domain; anything but a Boolean is true.
+    static bool isBackgroundCutoutAutoCropEnabled();
+    // The services the image goes to, the shared ones when unset; the completion may run later.
+    std::function<void(QImage, std::function<void(std::expected<QString, OCRProviderError>)>)> textRecognizer;
+    std::function<void(QImage, ForegroundAutoCropPolicy,
+                       std::function<void(std::expected<ForegroundCutoutResult, ForegroundCutoutError>)>)>
+        foregroundExtractor;
     SharedImage effectiveSourceImage() const;
     // The effective image's rectangle at the origin, or 400 × 300 without an image.
     QRectF sourceImageBounds() const;
@@ -267,7 +481,40 @@ public:
     bool isCloudStale() const { return m_isCloudStale; }
     DragToAppPreparationState dragToAppPreparationState() const { return m_dragToAppPreparationState; }
     void setDragToAppPreparationState(DragToAppPreparationState state);
+
+    // ---- Combine images ----
+    // Names the base layer in the layout; no annotation carries it.
+    static inline const QUuid combineBaseLayerID{QStringLiteral("00000000-0000-0000-0000-000000000001")};
     bool isCombineMode() const { return m_isCombineMode; }
+    CombineImagesMode combineMode() const { return m_combineMode; }
+    CombineImagesDirection combineDirection() const { return m_combineDirection; }
+    CombineImagesDirection combineResolvedDirection() const { return m_combineResolvedDirection; }
+    double combineGap() const { return m_combineGap; }
+    QRectF combineContentBounds() const { return m_combineContentBounds; }
+    std::optional<QRectF> frozenCombineContentBounds() const { return m_frozenCombineContentBounds; }
+    // Held by the canvas while a press lasts, so the extent stays put during a layer drag.
+    void setFrozenCombineContentBounds(std::optional<QRectF> bounds);
+    std::optional<QString> importWarningMessage() const { return m_importWarningMessage; }
+    bool isManualImportSession() const { return m_isManualImportSession; }
+    void setManualImportSession(bool on) { m_isManualImportSession = on; }
+    // The embedded images plus the base layer.
+    qsizetype combineImageCount() const;
+    void activateCombineMode(CombineImagesMode preferredMode);
+    void setCombineMode(CombineImagesMode mode);
+    void setCombineDirection(CombineImagesDirection direction);
+    // Negative and NaN gaps count as 0.
+    void setCombineGap(double gap);
+    // Moves a layer's picture in the order (0 is the base image); one rotation undo step.
+    void moveCombineImage(qsizetype index, qsizetype offset);
+    void refreshCombineLayout();
+    QList<CombineImagesLayoutItem> combineLayoutItems() const;
+    // Reads a file (with its density) and adds it as a layer, or as the base image without one.
+    bool importImage(const QUrl& url);
+    // The new layer's annotation id; nothing when it became the base image or has no size.
+    std::optional<QUuid> addImportedImage(SharedImage image, std::optional<QByteArray> sourceData);
+    qint64 totalEmbeddedImagePixelCount(const QSet<QUuid>& assetIds) const;
+    SharedImage embeddedCGImage(const QUuid& assetId);
+    void translateAnnotations(double dx, double dy);
     const QHash<QUuid, SharedImage>& embeddedImageAssets() const { return m_embeddedImageAssets; }
     // Places an image as an embedded-image annotation (one undo step); its bytes are kept.
     QUuid addEmbeddedImage(SharedImage image, QByteArray sourceData, const QRectF& bounds);
@@ -280,6 +527,45 @@ public:
                             std::optional<bool> preferredPresetDirtyState = std::nullopt);
     // A user change of the canvas effects: marks the document changed.
     void setCanvasEffects(const AnnotationCanvasEffects& effects);
+    // One effect at a time, as the sidebar binds them; each user change marks the document changed.
+    void setBackgroundStyle(const BackgroundStyle& style);
+    void setBlurredBackgroundEnabled(bool on);
+    void setBlurredBackgroundEffect(BlurredBackgroundEffect effect);
+    void setPadding(double value);
+    void setShadowIntensity(double value);
+    void setCanvasCornerRadius(double value);
+    void setImageAlignment(ImageAlignment alignment);
+    void setAspectRatio(AspectRatioOption ratio);
+    void setAspectRatioOrientation(AspectRatioOrientation orientation);
+    // Carried in the session only; no change handling.
+    void setInset(double value);
+    void setAutoBalance(bool on);
+    // A slider's value while it is dragged; no change handling, the commit does that.
+    std::optional<double> previewPadding() const { return m_previewPadding; }
+    std::optional<double> previewInset() const { return m_previewInset; }
+    std::optional<double> previewShadowIntensity() const { return m_previewShadowIntensity; }
+    std::optional<double> previewCornerRadius() const { return m_previewCornerRadius; }
+    void setPreviewPadding(std::optional<double> value);
+    void setPreviewInset(std::optional<double> value);
+    void setPreviewShadowIntensity(std::optional<double> value);
+    void setPreviewCornerRadius(std::optional<double> value);
+    double effectivePadding() const;
+    double effectiveShadowIntensity() const;
+    double effectiveCornerRadius() const;
+    bool isBlurredBackgroundEffectActive() const;
+    std::optional<QUrl> activeBlurredBackgroundURL() const;
+    // The sidebar's no-background choice: no background, frame or ratio to speak of.
+    bool isNoneCanvasEffectsActive() const;
+    void resetCanvasEffectsToNone();
+    // What the canvas draws; it never waits for a load.
+    SharedImage cachedBackgroundImage(const QUrl& url) const;
+    SharedImage cachedBlurredBackgroundImage(const QUrl& url) const;
+    // For export: the cached image, else the file read now (not cached).
+    SharedImage backgroundImage(const QUrl& url) const;
+    SharedImage blurredBackgroundImage(const QUrl& url) const;
+    // Loads a wallpaper preview and hands it to the callback on any thread; the system wallpaper
+    // manager's previews when unset.
+    std::function<void(const QUrl&, std::function<void(std::optional<QImage>)>)> backgroundPreviewLoader;
     std::optional<QUuid> selectedCanvasPresetId() const { return m_selectedCanvasPresetId; }
     bool isSelectedCanvasPresetDirty() const { return m_isSelectedCanvasPresetDirty; }
     bool isDefaultCanvasPresetAutoApplied() const { return m_isDefaultCanvasPresetAutoApplied; }
@@ -315,6 +601,7 @@ Q_SIGNALS:
     void canRedoChanged();
     void selectedToolChanged();
     void toolPropertiesChanged();
+    void quorDrawSettingsChanged();
     void editorModeChanged();
     void showSidebarChanged();
     void zoomLevelChanged();
@@ -324,8 +611,13 @@ Q_SIGNALS:
     void cropChanged();
     void sourceImageChanged();
     void cutoutChanged();
+    void imageAnalysisChanged();
     void embeddedImageAssetsChanged();
     void canvasEffectsChanged();
+    void backgroundImagesChanged();
+    void combineChanged();
+    void mockupChanged();
+    void importWarningMessageChanged();
     void dragToAppPreparationStateChanged();
 
 private:
@@ -335,11 +627,8 @@ private:
     QList<AnnotationItem> selectedAnnotationsInOrder() const;
 
     // Edits
-    PropertyEdit normalizedColorUpdate(const AnnotationItem& item, PropertyEdit edit) const;
-    bool annotationPropertiesWillChange(const AnnotationItem& item, const PropertyEdit& edit) const;
     void pruneUnusedEmbeddedAssets();
     QSet<QUuid> usedEmbeddedImageAssetIDs() const;
-    void refreshCombineLayout();
 
     // Clipboard
     struct AnnotationClipboardPayload {
@@ -382,16 +671,78 @@ private:
     void loadSharedAnnotationParameterDefaults();
     void loadAnnotationToolProperties();
     void persistAnnotationToolProperties();
+    void persistSharedAnnotationParameterDefaults();
+    void applySynchronizedQuickProperties(AnnotationProperties& p, AnnotationToolType tool) const;
+    void applySharedAnnotationColorToToolDefaults(const QColor& color);
+
+    void writeMockupValue(double& field, double value);
+
+    // Canvas effects
+    void writeCanvasEffects(const std::function<void(AnnotationCanvasEffects&)>& change);
+    void assignCanvasEffects(const AnnotationCanvasEffects& effects);
+    void handleCanvasEffectDidChange();
+    void withCanvasEffectChangeTrackingSuspended(const std::function<void()>& body);
+    std::optional<AnnotateCanvasPresetPayload> currentCanvasPresetPayload() const;
+    void loadBackgroundImage(const QUrl& url);
+    void applyLoadedBackgroundImage(const QUrl& url, const std::optional<QImage>& image);
+    void refreshCachedBlurredBackgroundImage();
+    SharedImage makeBlurredBackgroundImage(const SharedImage& image) const;
+
+    // Combine
+    void captureCurrentFreeCombineBounds();
+    void applyAutomaticCombineLayout();
+    void restoreFreeCombineBounds();
+    void updateCombineContentBounds();
+    QRectF importedImagePlacementBounds(const QSizeF& size) const;
+    void updateImportWarningIfNeeded();
+
+    // Compact toolbar
+    void syncLegacyToolStateFromQuorSettings();
+    QList<AnnotationItem> quorTargets(AnnotateQuorPropertiesKind kind) const;
+    void editInBatch(const QList<AnnotationItem>& changing,
+                     const std::function<void(const AnnotationItem&)>& edit);
+
+    // Selection-wide styles
+    QList<AnnotationItem>
+    selectedAnnotationsWhere(const std::function<bool(const AnnotationItem&)>& test) const;
+    void updateArrowGeometry(const QUuid& id,
+                             const std::function<ArrowGeometry(const ArrowGeometry&)>& change);
+    template <typename V>
+    void setActiveArrowValue(V& published, std::optional<QString>& shared, V value,
+                             V (ArrowGeometry::*current)() const,
+                             void (AnnotateState::*update)(const QUuid&, V));
+
+    // Quick-properties bar
+    QList<AnnotationItem>
+    quickSelectionTargets(const std::function<bool(const AnnotationType&)>& matching) const;
+    std::optional<AnnotationToolType> quickPropertiesCommonSelectedTool() const;
+    double quickStrokeWidthValue() const;
+    std::optional<AnnotationToolType> quickStrokeWidthSemanticTool() const;
+    template <typename T>
+    AnnotateQuickBinding<T>
+    quickPropertyBinding(T fallback, std::function<bool(const AnnotationType&)> matching,
+                         T AnnotationProperties::*field, std::function<PropertyEdit(const T&)> edit,
+                         std::function<void(AnnotateState&, const T&)> whenUnmatched);
 
     // Crop
     void clearCutoutAutoCropTracking();
     void dropAutoCropMarkIfMoved(const QRectF& rect);
     static QRectF withMinimumCropSize(const QRectF& rect);
+    static bool approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance = 0.5);
     void invalidateImageAnalysisProfiles();
+
+    // Text extraction and cut-out
+    bool finishOCRExtraction(const QUuid& operation, const SharedImage& image);
+    void finishTextExtraction(const QUuid& operation, const SharedImage& image,
+                              std::expected<QString, OCRProviderError> result);
+    void cancelOCRExtraction();
+    void finishBackgroundCutout(const QUuid& operation, const SharedImage& source,
+                                std::expected<ForegroundCutoutResult, ForegroundCutoutError> result);
+    void applyCutoutSuggestedAutoCropIfNeeded(const ForegroundCutoutResult& result, const QImage& source,
+                                              bool autoCropEnabled);
 
     // Session
     void resetCanvasForNewBaseImage(SharedImage image, std::optional<QUrl> url);
-    void resetBackgroundCutoutState();
 
     struct CropInteractionContext {
         AnnotationToolType selectedTool = AnnotationToolType::selection;
@@ -409,6 +760,9 @@ private:
     SharedImage m_cutoutImage;
     bool m_isCutoutApplied = false;
     bool m_isCutoutProcessing = false;
+    bool m_isOCRProcessing = false;
+    std::optional<QUuid> m_activeOCROperationID;
+    std::optional<AppToastHandle> m_ocrToast;
     std::optional<QString> m_cutoutErrorMessage;
     std::optional<QUuid> m_activeCutoutOperationID;
     bool m_didCutoutAutoApplyCrop = false;
@@ -425,6 +779,7 @@ private:
     AnnotationToolType m_selectedTool = AnnotationToolType::selection;
     AnnotateToolSurface m_toolSurface = AnnotateToolSurface::editor;
     AnnotateQuorDrawSettings m_quorDrawSettings;
+    bool m_hasUnsavedQuorDrawSettings = false;
     double m_strokeWidth = 3;
     QColor m_strokeColor;
     QColor m_fillColor = QColor(Qt::transparent);
@@ -474,6 +829,9 @@ private:
     QRectF m_combineContentBounds;
     std::optional<QRectF> m_frozenCombineContentBounds;
     QHash<QUuid, QRectF> m_freeCombineBoundsByAnnotationID;
+    std::optional<QString> m_importWarningMessage;
+    std::optional<QString> m_lastImportWarningSignature;
+    bool m_isManualImportSession = false;
 
     // Canvas effects and presets
     AnnotationCanvasEffects m_canvasEffects;
@@ -485,10 +843,18 @@ private:
     std::optional<double> m_previewInset;
     std::optional<double> m_previewShadowIntensity;
     std::optional<double> m_previewCornerRadius;
+    SharedImage m_cachedBackgroundImage;
+    SharedImage m_cachedBlurredImage;
+    std::optional<QUrl> m_cachedBackgroundURL;
+    std::optional<QUrl> m_loadingBackgroundURL;
     double m_mockupRotationX = 0;
     double m_mockupRotationY = 0;
     double m_mockupRotationZ = 0;
-    double m_mockupPerspective = 0;
+    double m_mockupPerspective = 0.5;
+    double m_mockupShadowIntensity = 0.3;
+    double m_mockupCornerRadius = 12;
+    double m_mockupPadding = 40;
+    std::optional<QUuid> m_selectedMockupPresetId;
 
     // Annotations and embedded images
     QList<AnnotationItem> m_annotations;
@@ -520,4 +886,24 @@ private:
     bool m_shouldRestoreSidebarAfterCropInteraction = false;
     bool m_isCropEdgeSnappingEnabled = true;
     bool m_isHighlighterTextSnappingEnabled = true;
+};
+
+// A two-way binding of one quick-properties control. It holds the state weakly: once the editor
+// is gone it reads its fixed fallback and ignores writes.
+template <typename T> class AnnotateQuickBinding {
+public:
+    AnnotateQuickBinding(AnnotateState* state, T fallback, std::function<T(const AnnotateState&)> get,
+                         std::function<void(AnnotateState&, const T&)> set)
+        : m_state(state), m_fallback(std::move(fallback)), m_get(std::move(get)), m_set(std::move(set)) {}
+    T value() const { return m_state ? m_get(*m_state) : m_fallback; }
+    void setValue(const T& value) const {
+        if (m_state)
+            m_set(*m_state, value);
+    }
+
+private:
+    QPointer<AnnotateState> m_state;
+    T m_fallback;
+    std::function<T(const AnnotateState&)> m_get;
+    std::function<void(AnnotateState&, const T&)> m_set;
 };

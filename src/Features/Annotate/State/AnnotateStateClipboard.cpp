@@ -145,6 +145,7 @@ void AnnotateState::appendClonedAnnotations(const AnnotationCloneResult& result)
             m_freeCombineBoundsByAnnotationID.insert(copy.id, copy.bounds);
     }
     refreshCombineLayout();
+    updateImportWarningIfNeeded();
     setSelectedTool(AnnotationToolType::selection);
     setSelectedAnnotationIds(ids);
     setEditingTextAnnotationId(std::nullopt);

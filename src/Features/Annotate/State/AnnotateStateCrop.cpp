@@ -8,12 +8,12 @@ namespace {
 
 constexpr double minimumCropSide = 20;
 
-bool approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance = 0.5) {
+} // namespace
+
+bool AnnotateState::approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance) {
     return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance &&
            std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
 }
-
-} // namespace
 
 void AnnotateState::setCropRect(std::optional<QRectF> rect) {
     m_cropRect = rect;

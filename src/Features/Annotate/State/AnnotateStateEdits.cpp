@@ -143,7 +143,7 @@ bool AnnotateState::updateQuickSelectionProperties(
     return true;
 }
 
-void AnnotateState::updateBlurType(const QUuid& id, BlurType blurType) {
+void AnnotateState::updateBlurType(const QUuid& id, BlurType blurType, bool recordsUndo) {
     const auto index = indexOf(id);
     if (index < 0)
         return;
@@ -160,23 +160,40 @@ void AnnotateState::updateBlurType(const QUuid& id, BlurType blurType) {
         return;
     }
     // Recorded, so that sharing never reuses a file rendered with the old effect.
-    saveState();
+    if (recordsUndo)
+        saveState();
+    else
+        setHasUnsavedChanges(true);
     auto list = m_annotations;
     list[index] = item;
     writeAnnotations(std::move(list));
 }
 
-void AnnotateState::updateWatermarkText(const QUuid& id, const QString& text) {
+void AnnotateState::updateWatermarkText(const QUuid& id, const QString& text, bool recordsUndo) {
     const auto index = indexOf(id);
     if (index < 0)
         return;
     auto* watermark = m_annotations[index].type.as<AnnotationType::Watermark>();
     if (!watermark || watermark->text == text)
         return;
-    saveState();
+    if (recordsUndo)
+        saveState();
+    else
+        setHasUnsavedChanges(true);
     auto list = m_annotations;
     list[index].type.as<AnnotationType::Watermark>()->text = text;
     writeAnnotations(std::move(list));
+}
+
+void AnnotateState::updateWatermarkTexts(const QList<AnnotationItem>& marks, const QString& text) {
+    // One undo step for the whole write, so that a text change is never silent.
+    if (std::any_of(marks.begin(), marks.end(), [&](const AnnotationItem& m) {
+            const auto* w = m.type.as<AnnotationType::Watermark>();
+            return w && w->text != text;
+        }))
+        saveState();
+    for (const auto& m : marks)
+        updateWatermarkText(m.id, text, false);
 }
 
 void AnnotateState::updateArrowEndpoint(const QUuid& id, std::optional<QPointF> start,
@@ -358,6 +375,7 @@ void AnnotateState::pruneUnusedEmbeddedAssets() {
     prune(m_embeddedImageCGImageCache);
     if (before != m_embeddedImageAssets.size())
         Q_EMIT embeddedImageAssetsChanged();
+    updateImportWarningIfNeeded();
 }
 
 QUuid AnnotateState::addEmbeddedImage(SharedImage image, QByteArray sourceData, const QRectF& bounds) {
@@ -373,11 +391,4 @@ QUuid AnnotateState::addEmbeddedImage(SharedImage image, QByteArray sourceData, 
     list.append(item);
     writeAnnotations(std::move(list));
     return item.id;
-}
-
-void AnnotateState::refreshCombineLayout() {
-    // The stitched layout itself belongs to the combine service; outside combine mode the
-    // content is the image.
-    if (!m_isCombineMode)
-        m_combineContentBounds = sourceImageBounds();
 }

@@ -7,12 +7,7 @@
 
 namespace {
 
-SharedImage decodedImage(const QByteArray& bytes) {
-    QImage image;
-    if (!image.loadFromData(bytes))
-        return nullptr;
-    return std::make_shared<const QImage>(std::move(image));
-}
+using AnnotateImageCoding::decodedImage;
 
 } // namespace
 
@@ -35,7 +30,8 @@ void AnnotateState::setCutoutApplied(bool applied) {
 }
 
 void AnnotateState::invalidateImageAnalysisProfiles() {
-    // The analyses are keyed by image identity; a new image object never matches an old result.
+    // The content profiles are keyed by image identity; a running text extraction is dropped.
+    cancelOCRExtraction();
 }
 
 SharedImage AnnotateState::effectiveSourceImage() const {
@@ -71,23 +67,16 @@ AnnotationCanvasEffects AnnotateState::canvasEffectsSnapshot() const {
 }
 
 void AnnotateState::setCanvasEffects(const AnnotationCanvasEffects& effects) {
-    m_canvasEffects = effects;
-    Q_EMIT canvasEffectsChanged();
-    if (!m_suppressCanvasEffectChangeTracking) {
-        m_isDefaultCanvasPresetAutoApplied = false;
-        setHasUnsavedChanges(true);
-    }
+    assignCanvasEffects(effects);
 }
 
 void AnnotateState::applyCanvasEffects(const AnnotationCanvasEffects& effects,
                                        std::optional<QUuid> preferredSelectedCanvasPresetId,
                                        std::optional<bool> preferredPresetDirtyState) {
-    m_suppressCanvasEffectChangeTracking = true;
     AnnotationCanvasEffects applied = effects;
     applied.isBlurredBackgroundEnabled =
         effects.isBlurredBackgroundEnabled && effects.backgroundStyle.supportsBlurredBackgroundEffect();
-    setCanvasEffects(applied);
-    m_suppressCanvasEffectChangeTracking = false;
+    withCanvasEffectChangeTrackingSuspended([&] { assignCanvasEffects(applied); });
     m_selectedCanvasPresetId = preferredSelectedCanvasPresetId;
     m_isSelectedCanvasPresetDirty = preferredPresetDirtyState.value_or(false);
     m_isDefaultCanvasPresetAutoApplied = false;
@@ -155,16 +144,6 @@ AnnotationSessionData AnnotateState::sessionSnapshot(const QByteArray& originalI
     return s;
 }
 
-void AnnotateState::resetBackgroundCutoutState() {
-    m_activeCutoutOperationID.reset();
-    m_isCutoutProcessing = false;
-    m_cutoutErrorMessage.reset();
-    m_cutoutImage.reset();
-    m_isCutoutApplied = false;
-    clearCutoutAutoCropTracking();
-    Q_EMIT cutoutChanged();
-}
-
 void AnnotateState::loadImage(SharedImage image, std::optional<QUrl> url) {
     const QSizeF size = image ? image->deviceIndependentSize() : QSizeF();
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Loading image directly"),
@@ -174,7 +153,7 @@ void AnnotateState::loadImage(SharedImage image, std::optional<QUrl> url) {
 }
 
 void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<QUrl> url) {
-    resetBackgroundCutoutState();
+    resetBackgroundCutoutState(false);
     setSourceImage(std::move(image));
     m_sourceURL = url;
     writeAnnotations({});
@@ -330,9 +309,8 @@ std::optional<AnnotateRenderSnapshot> AnnotateState::makeRenderSnapshot() {
     s.mockupRotationY = m_mockupRotationY;
     s.mockupRotationZ = m_mockupRotationZ;
     s.mockupPerspective = m_mockupPerspective;
-    s.mockupShadowRadius =
-        AnnotateRenderSnapshot::mockupShadowRadiusFor(m_mockupPerspective, m_canvasEffects.shadowIntensity);
-    s.mockupShadowOffsetX = AnnotateRenderSnapshot::mockupShadowOffsetXFor(m_mockupRotationY);
-    s.mockupShadowOffsetY = AnnotateRenderSnapshot::mockupShadowOffsetYFor(m_mockupRotationX);
+    s.mockupShadowRadius = mockupShadowRadius();
+    s.mockupShadowOffsetX = mockupShadowOffsetX();
+    s.mockupShadowOffsetY = mockupShadowOffsetY();
     return s;
 }

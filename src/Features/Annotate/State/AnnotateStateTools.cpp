@@ -38,10 +38,8 @@ void AnnotateState::setToolSurface(AnnotateToolSurface surface) {
     m_toolSurface = surface;
     if (previous == AnnotateToolSurface::editor && surface == AnnotateToolSurface::inlineCapture) {
         m_quorDrawSettings = AnnotateQuorDrawSettings::load(m_defaults);
-        // The classic fields follow the compact toolbar's effect and watermark text.
-        m_blurType = m_quorDrawSettings.mosaicEffect;
-        m_watermarkText = m_quorDrawSettings.watermarkText;
-        Q_EMIT toolPropertiesChanged();
+        Q_EMIT quorDrawSettingsChanged();
+        syncLegacyToolStateFromQuorSettings();
     }
 }
 
@@ -103,9 +101,11 @@ AnnotateState::defaultAnnotationProperties(std::optional<AnnotationToolType> too
         applySharedParameters(p, std::nullopt);
         return p;
     }
-    if (auto it = m_annotationToolProperties.constFind(*tool); it != m_annotationToolProperties.cend())
-        return *it;
-    return baseAnnotationProperties(*tool);
+    const auto it = m_annotationToolProperties.constFind(*tool);
+    AnnotationProperties p = it != m_annotationToolProperties.cend() ? *it : baseAnnotationProperties(*tool);
+    if (isQuickPropertiesSyncEnabled())
+        applySynchronizedQuickProperties(p, *tool);
+    return p;
 }
 
 void AnnotateState::applyToolPropertiesToLegacyState(const AnnotationProperties& p, AnnotationToolType tool) {
@@ -155,45 +155,6 @@ AnnotationProperties AnnotateState::annotationCreationProperties(AnnotationToolT
     return p;
 }
 
-void AnnotateState::rememberToolProperties(AnnotationToolType tool, const PropertyEdit& e) {
-    AnnotationProperties p = defaultAnnotationProperties(tool);
-    if (e.strokeWidth)
-        p.strokeWidth = AnnotationProperties::clampedControlValue(*e.strokeWidth);
-    if (e.strokeColor)
-        p.strokeColor = *e.strokeColor;
-    if (e.fillColor)
-        p.fillColor = *e.fillColor;
-    if (e.cornerRadius)
-        p.cornerRadius = std::max(*e.cornerRadius, 0.0);
-    if (e.fontSize)
-        p.fontSize = std::clamp(*e.fontSize, 12.0, 72.0);
-    if (e.opacity)
-        p.opacity = AnnotationProperties::clampedOpacity(*e.opacity);
-    if (e.rotationDegrees)
-        p.rotationDegrees = AnnotationProperties::clampedRotationDegrees(*e.rotationDegrees);
-    if (e.watermarkStyle)
-        p.watermarkStyle = *e.watermarkStyle;
-    if (e.spotlightOpacity)
-        p.spotlightOpacity = AnnotationProperties::clampedSpotlightOpacity(*e.spotlightOpacity);
-    if (e.lineStyle)
-        p.lineStyle = *e.lineStyle;
-    m_annotationToolProperties.insert(tool, p);
-    persistAnnotationToolProperties();
-    if (tool == m_selectedTool)
-        applyToolPropertiesToLegacyState(p, tool);
-}
-
-void AnnotateState::rememberSharedAnnotationColor(const QColor& color) {
-    const auto rgba = RGBAColor::from(color);
-    if (!rgba)
-        return;
-    m_sharedAnnotationColor = color;
-    m_defaults.set(AnnotateToolDefaultsKeys::primaryColor,
-                   QJsonDocument(rgba->toJson()).toJson(QJsonDocument::Compact));
-    m_strokeColor = color;
-    Q_EMIT toolPropertiesChanged();
-}
-
 void AnnotateState::persistAnnotationToolProperties() {
     m_defaults.set(AnnotateToolDefaultsKeys::toolParameterDefaults,
                    AnnotateToolPropertiesCoding::encodeMap(m_annotationToolProperties));
@@ -234,6 +195,9 @@ void AnnotateState::loadSharedAnnotationParameterDefaults() {
 
 void AnnotateState::loadAnnotationToolProperties() {
     if (auto map = AnnotateToolPropertiesCoding::decodeMap(
-            m_defaults.data(AnnotateToolDefaultsKeys::toolParameterDefaults)))
+            m_defaults.data(AnnotateToolDefaultsKeys::toolParameterDefaults))) {
+        for (auto it = map->begin(); it != map->end(); ++it)
+            *it = sanitizedAnnotationProperties(*it, it.key());
         m_annotationToolProperties = std::move(*map);
+    }
 }

@@ -9,9 +9,20 @@ TEST_F(SessionTest, ScriptedSessionRestoresTheExpectedDocument) {
     auto state = makeState(800, 600);
     const auto box = add(*state, rectangleAt({100, 100, 200, 100}));
     const auto note = add(*state, textAt({400, 400, 150, 40}, "note"));
+    const ArrowGeometry pointer({500, 100}, {700, 200});
+    auto arrowItem = rectangleAt(pointer.bounds());
+    arrowItem.type = AnnotationType::Arrow{pointer};
+    const auto arrow = add(*state, arrowItem);
     state->setSelectedAnnotationIds({box});
     state->nudgeSelectedAnnotation(10, -5);
-    state->updateQuickSelectionProperties({.strokeWidth = 6, .strokeColor = QColor(Qt::blue)}, true);
+    // Restyled through the quick-properties bar: a slider drag, then a colour.
+    state->setQuickPropertiesControlEditing(true);
+    for (const double width : {4.0, 5.0, 6.0})
+        state->quickStrokeWidthBinding().setValue(width);
+    state->setQuickPropertiesControlEditing(false);
+    state->quickStrokeColorBinding().setValue(QColor(Qt::blue));
+    state->setSelectedAnnotationIds({arrow});
+    state->setActiveArrowType(ArrowType::classic);
     state->beginCropInteraction();
     state->updateCropRect({50, 50, 600, 500});
     state->applyCrop();
@@ -33,7 +44,10 @@ TEST_F(SessionTest, ScriptedSessionRestoresTheExpectedDocument) {
     auto expectedNote = textAt({400, 400, 150, 40}, "note");
     expectedNote.id = note;
     expectedNote = AnnotateState::rotateAnnotation(expectedNote, {800, 600}, true);
-    ASSERT_TRUE(sameDocument(state->annotations(), {expectedBox, expectedNote}));
+    auto expectedArrow = arrowItem;
+    expectedArrow.type = AnnotationType::Arrow{pointer.withArrowType(ArrowType::classic)};
+    expectedArrow = AnnotateState::rotateAnnotation(expectedArrow, {800, 600}, true);
+    ASSERT_TRUE(sameDocument(state->annotations(), {expectedBox, expectedNote, expectedArrow}));
     EXPECT_EQ(state->cropRect(), QRectF(50, 150, 500, 600));
     EXPECT_EQ(state->sourceImage()->size(), QSize(600, 800));
 

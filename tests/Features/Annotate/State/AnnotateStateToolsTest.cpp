@@ -1,5 +1,7 @@
 #include "AnnotateStateFixture.h"
 
+#include "Features/Preferences/AnnotateQuickPropertiesSyncPreference.h"
+
 #include <QJsonDocument>
 
 namespace {
@@ -51,10 +53,12 @@ TEST_F(ToolsTest, MalformedStoredDefaultsAreIgnored) {
 }
 
 TEST_F(ToolsTest, RememberedStyleSurvivesIntoTheNextDocument) {
+    // Without sync the tool's own entry is what a new annotation takes.
+    defaults.set(AnnotateQuickPropertiesSyncPreference::key, false);
     {
         auto state = makeState();
-        state->rememberToolProperties(AnnotationToolType::rectangle,
-                                      {.strokeWidth = 7, .strokeColor = QColor(Qt::blue)});
+        state->updateDefaultAnnotationProperties(AnnotationToolType::rectangle,
+                                                 {.strokeWidth = 7, .strokeColor = QColor(Qt::blue)});
     }
     auto state = makeState();
     state->activateTool(AnnotationToolType::rectangle);
@@ -91,7 +95,7 @@ TEST_F(ToolsTest, RecommendedTextSize) {
 
 TEST_F(ToolsTest, InPlaceCaptureStyleComesFromTheCompactSettings) {
     auto state = makeState();
-    state->rememberToolProperties(AnnotationToolType::rectangle, {.strokeWidth = 9});
+    state->updateDefaultAnnotationProperties(AnnotationToolType::rectangle, {.strokeWidth = 9});
     state->setToolSurface(AnnotateToolSurface::inlineCapture);
     const auto expected = state->quorDrawSettings().creationProperties(AnnotationToolType::rectangle, [] {
         AnnotationProperties p;

@@ -1,0 +1,289 @@
+// The canvas effects the sidebar edits one by one, their slider previews, and the wallpaper
+// pipeline: a background preview loaded off the main thread, cached, and blurred once per image.
+#include "Features/Annotate/Services/AnnotateExporter.h"
+#include "Features/Annotate/State/AnnotateImageLoading.h"
+#include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Wallpaper/SystemWallpaperManager.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <cmath>
+
+void AnnotateState::writeCanvasEffects(const std::function<void(AnnotationCanvasEffects&)>& change) {
+    change(m_canvasEffects);
+    Q_EMIT canvasEffectsChanged();
+}
+
+void AnnotateState::handleCanvasEffectDidChange() {
+    // The preset selection's dirty flag belongs to the preset store hookup.
+    if (m_suppressCanvasEffectChangeTracking)
+        return;
+    m_isDefaultCanvasPresetAutoApplied = false;
+    setHasUnsavedChanges(true);
+}
+
+void AnnotateState::withCanvasEffectChangeTrackingSuspended(const std::function<void()>& body) {
+    const bool previous = m_suppressCanvasEffectChangeTracking;
+    m_suppressCanvasEffectChangeTracking = true;
+    body();
+    m_suppressCanvasEffectChangeTracking = previous;
+}
+
+void AnnotateState::assignCanvasEffects(const AnnotationCanvasEffects& e) {
+    // Each through its setter, so that the background pipeline follows.
+    setBackgroundStyle(e.backgroundStyle);
+    setBlurredBackgroundEnabled(e.isBlurredBackgroundEnabled);
+    setBlurredBackgroundEffect(e.blurredBackgroundEffect);
+    setPadding(e.padding);
+    setInset(e.inset);
+    setAutoBalance(e.autoBalance);
+    setShadowIntensity(e.shadowIntensity);
+    setCanvasCornerRadius(e.cornerRadius);
+    setImageAlignment(e.imageAlignment);
+    setAspectRatio(e.aspectRatio);
+    setAspectRatioOrientation(e.aspectRatioOrientation);
+}
+
+void AnnotateState::setBackgroundStyle(const BackgroundStyle& style) {
+    writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.backgroundStyle = style; });
+    if (style.as<BackgroundStyle::Wallpaper>() || style.as<BackgroundStyle::Blurred>()) {
+        loadBackgroundImage(*style.blurredEffectImageURL());
+    } else {
+        m_cachedBackgroundImage.reset();
+        m_cachedBlurredImage.reset();
+        m_cachedBackgroundURL.reset();
+        m_loadingBackgroundURL.reset();
+        Q_EMIT backgroundImagesChanged();
+    }
+    if (style.supportsBlurredBackgroundEffect())
+        refreshCachedBlurredBackgroundImage();
+    else if (m_canvasEffects.isBlurredBackgroundEnabled)
+        setBlurredBackgroundEnabled(false);
+    else
+        refreshCachedBlurredBackgroundImage();
+    handleCanvasEffectDidChange();
+}
+
+void AnnotateState::setBlurredBackgroundEnabled(bool on) {
+    writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.isBlurredBackgroundEnabled = on; });
+    refreshCachedBlurredBackgroundImage();
+    handleCanvasEffectDidChange();
+}
+
+void AnnotateState::setBlurredBackgroundEffect(BlurredBackgroundEffect effect) {
+    writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.blurredBackgroundEffect = effect; });
+    refreshCachedBlurredBackgroundImage();
+    handleCanvasEffectDidChange();
+}
+
+void AnnotateState::setPadding(double value) {
+    writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.padding = value; });
+    handleCanvasEffectDidChange();
+}
+
+void AnnotateState::setShadowIntensity(double value) {
+    writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.shadowIntensity = value; });
+    handleCanvasEffectDidChange();
+}
+
+void AnnotateState::setCanvasCornerRadius(double value) {
+    writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.cornerRadius = value; });
+    handleCanvasEffectDidChange();
+}
+
+void AnnotateState::setImageAlignment(ImageAlignment alignment) {
+    writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.imageAlignment = alignment; });
+    handleCanvasEffectDidChange();
+}
+
+void AnnotateState::setAspectRatio(AspectRatioOption ratio) {
+    writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.aspectRatio = ratio; });
+    handleCanvasEffectDidChange();
+}
+
+void AnnotateState::setAspectRatioOrientation(AspectRatioOrientation orientation) {
+    writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.aspectRatioOrientation = orientation; });
+    handleCanvasEffectDidChange();
+}
+
+void AnnotateState::setInset(double value) {
+    writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.inset = value; });
+}
+
+void AnnotateState::setAutoBalance(bool on) {
+    writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.autoBalance = on; });
+}
+
+void AnnotateState::setPreviewPadding(std::optional<double> v) {
+    m_previewPadding = v;
+    Q_EMIT canvasEffectsChanged();
+}
+
+void AnnotateState::setPreviewInset(std::optional<double> v) {
+    m_previewInset = v;
+    Q_EMIT canvasEffectsChanged();
+}
+
+void AnnotateState::setPreviewShadowIntensity(std::optional<double> v) {
+    m_previewShadowIntensity = v;
+    Q_EMIT canvasEffectsChanged();
+}
+
+void AnnotateState::setPreviewCornerRadius(std::optional<double> v) {
+    m_previewCornerRadius = v;
+    Q_EMIT canvasEffectsChanged();
+}
+
+double AnnotateState::effectivePadding() const {
+    return m_previewPadding.value_or(m_canvasEffects.padding);
+}
+
+double AnnotateState::effectiveShadowIntensity() const {
+    return m_previewShadowIntensity.value_or(m_canvasEffects.shadowIntensity);
+}
+
+double AnnotateState::effectiveCornerRadius() const {
+    return m_previewCornerRadius.value_or(m_canvasEffects.cornerRadius);
+}
+
+bool AnnotateState::isBlurredBackgroundEffectActive() const {
+    return AnnotateExporter::isBlurredBackgroundEffectActive(m_canvasEffects);
+}
+
+std::optional<QUrl> AnnotateState::activeBlurredBackgroundURL() const {
+    return isBlurredBackgroundEffectActive() ? m_canvasEffects.backgroundStyle.blurredEffectImageURL()
+                                             : std::nullopt;
+}
+
+bool AnnotateState::isNoneCanvasEffectsActive() const {
+    const auto& e = m_canvasEffects;
+    constexpr double tolerance = 0.0001;
+    return e.backgroundStyle.isNone() && std::abs(e.padding) <= tolerance &&
+           std::abs(e.shadowIntensity) <= tolerance && std::abs(e.cornerRadius) <= tolerance &&
+           e.aspectRatio == AspectRatioOption::automatic;
+}
+
+std::optional<AnnotateCanvasPresetPayload> AnnotateState::currentCanvasPresetPayload() const {
+    const auto style = CodableBackgroundStyle::from(m_canvasEffects.backgroundStyle);
+    if (!style)
+        return std::nullopt;
+    const auto& e = m_canvasEffects;
+    return AnnotateCanvasPresetPayload{*style,
+                                       isBlurredBackgroundEffectActive(),
+                                       e.blurredBackgroundEffect,
+                                       e.padding,
+                                       e.shadowIntensity,
+                                       e.cornerRadius,
+                                       e.aspectRatio,
+                                       e.aspectRatioOrientation};
+}
+
+void AnnotateState::resetCanvasEffectsToNone() {
+    const auto before = currentCanvasPresetPayload();
+    withCanvasEffectChangeTrackingSuspended([&] {
+        setBackgroundStyle(BackgroundStyle());
+        setBlurredBackgroundEnabled(false);
+        setBlurredBackgroundEffect(BlurredBackgroundEffect::soft);
+        setPadding(0);
+        setShadowIntensity(0);
+        setCanvasCornerRadius(0);
+        setAspectRatio(AspectRatioOption::automatic);
+        setAspectRatioOrientation(AspectRatioOrientation::horizontal);
+        setPreviewPadding(std::nullopt);
+        setPreviewShadowIntensity(std::nullopt);
+        setPreviewCornerRadius(std::nullopt);
+    });
+    m_selectedCanvasPresetId.reset();
+    m_isSelectedCanvasPresetDirty = false;
+    m_isDefaultCanvasPresetAutoApplied = false;
+    const auto after = currentCanvasPresetPayload();
+    if (before && after && !before->approximatelyEquals(*after, 0.0001))
+        setHasUnsavedChanges(true);
+}
+
+// ---- Background images ----
+
+void AnnotateState::loadBackgroundImage(const QUrl& url) {
+    if (url.scheme() == QLatin1String("preset")) {
+        // A built-in gradient wallpaper: drawn, not loaded.
+        m_cachedBackgroundImage.reset();
+        m_cachedBlurredImage.reset();
+        m_cachedBackgroundURL.reset();
+        m_loadingBackgroundURL.reset();
+        Q_EMIT backgroundImagesChanged();
+        return;
+    }
+    m_loadingBackgroundURL = url;
+    m_cachedBackgroundImage.reset();
+    m_cachedBlurredImage.reset();
+    m_cachedBackgroundURL.reset();
+    Q_EMIT backgroundImagesChanged();
+    const QPointer<AnnotateState> self(this);
+    const auto deliver = [self, url](std::optional<QImage> image) {
+        // Applied in a new main-thread task, and only while this is still the load in flight.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, url, image = std::move(image)] {
+                if (self)
+                    self->applyLoadedBackgroundImage(url, image);
+            },
+            Qt::QueuedConnection);
+    };
+    if (backgroundPreviewLoader)
+        backgroundPreviewLoader(url, deliver);
+    else
+        SystemWallpaperManager::shared().loadPreviewImage(url, deliver);
+}
+
+void AnnotateState::applyLoadedBackgroundImage(const QUrl& url, const std::optional<QImage>& image) {
+    if (m_loadingBackgroundURL != url)
+        return;
+    m_cachedBackgroundImage =
+        image && !image->isNull() ? std::make_shared<const QImage>(*image) : SharedImage();
+    m_cachedBackgroundURL = url;
+    m_loadingBackgroundURL.reset();
+    m_cachedBlurredImage = activeBlurredBackgroundURL() == url
+                               ? makeBlurredBackgroundImage(m_cachedBackgroundImage)
+                               : SharedImage();
+    Q_EMIT backgroundImagesChanged();
+}
+
+void AnnotateState::refreshCachedBlurredBackgroundImage() {
+    const auto url = activeBlurredBackgroundURL();
+    m_cachedBlurredImage = url && m_cachedBackgroundURL == url && m_cachedBackgroundImage
+                               ? makeBlurredBackgroundImage(m_cachedBackgroundImage)
+                               : SharedImage();
+    Q_EMIT backgroundImagesChanged();
+}
+
+SharedImage AnnotateState::makeBlurredBackgroundImage(const SharedImage& image) const {
+    if (!image || image->isNull())
+        return nullptr;
+    QImage blurred =
+        AnnotateExporter::makeBlurredBackgroundImage(*image, m_canvasEffects.blurredBackgroundEffect);
+    if (blurred.isNull())
+        return nullptr;
+    return std::make_shared<const QImage>(std::move(blurred));
+}
+
+SharedImage AnnotateState::cachedBackgroundImage(const QUrl& url) const {
+    return m_cachedBackgroundURL == url ? m_cachedBackgroundImage : nullptr;
+}
+
+SharedImage AnnotateState::cachedBlurredBackgroundImage(const QUrl& url) const {
+    return activeBlurredBackgroundURL() == url ? m_cachedBlurredImage : nullptr;
+}
+
+SharedImage AnnotateState::backgroundImage(const QUrl& url) const {
+    if (auto cached = cachedBackgroundImage(url))
+        return cached;
+    return AnnotateImageLoading::readImageFile(url);
+}
+
+SharedImage AnnotateState::blurredBackgroundImage(const QUrl& url) const {
+    if (activeBlurredBackgroundURL() == url && m_cachedBlurredImage)
+        return m_cachedBlurredImage;
+    return makeBlurredBackgroundImage(backgroundImage(url));
+}

@@ -1,0 +1,227 @@
+// Text extraction and background cut-out: the image goes to a recognition service, and the result
+// is applied only while the run's identifier (and for text, the image) is still the current one.
+#include "Features/Annotate/State/AnnotateState.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Services/Diagnostics/AppToastManager.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Media/Cutout/ForegroundCutoutService.h"
+#include "Services/Media/OCR/OCRResult.h"
+#include "Services/Media/OCR/OCRService.h"
+#include "Shared/Localization/AppLanguageManager.h"
+#include "Shared/Localization/L10n.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace {
+
+std::optional<AppToastHandle> showProgressToast(const QString& message) {
+    return AppToastManager::shared().show(message, AppToastStyle::info, AppToastPosition::bottomCenter,
+                                          std::nullopt, AppToastVariant::compact, AppToastIconMode::spinner);
+}
+
+void dismissToast(std::optional<AppToastHandle>& toast) {
+    if (toast)
+        AppToastManager::shared().dismiss(*toast);
+    toast.reset();
+}
+
+} // namespace
+
+// ---- Text extraction ----
+
+bool AnnotateState::canExtractText() const {
+    return !m_isOCRProcessing && m_editorMode == EditorMode::annotate && !m_isCombineMode &&
+           effectiveSourceImage() != nullptr;
+}
+
+void AnnotateState::extractText() {
+    if (!canExtractText())
+        return;
+    const SharedImage image = effectiveSourceImage();
+    const QUuid operation = QUuid::createUuid();
+    m_activeOCROperationID = operation;
+    m_isOCRProcessing = true;
+    Q_EMIT imageAnalysisChanged();
+    m_ocrToast = showProgressToast(L10n::OCR::extractingContent());
+    const QSizeF size = image->deviceIndependentSize();
+    logInfo(DiagnosticLogCategory::ocr, QStringLiteral("Annotate OCR started"),
+            LogContext{{QStringLiteral("width"), QString::number(qint64(size.width()))},
+                       {QStringLiteral("height"), QString::number(qint64(size.height()))}});
+    const QPointer<AnnotateState> self(this);
+    const auto done = [self, operation, image](std::expected<QString, OCRProviderError> result) {
+        if (self)
+            self->finishTextExtraction(operation, image, std::move(result));
+    };
+    if (textRecognizer)
+        textRecognizer(*image, done);
+    else
+        QCoro::connect(OCRService::shared().recognizeText(
+                           *image, AppLanguageManager::shared().activeOCRLanguageIdentifier(),
+                           OCRContentType::interfaceText),
+                       QCoreApplication::instance(), done);
+}
+
+bool AnnotateState::finishOCRExtraction(const QUuid& operation, const SharedImage& image) {
+    if (m_activeOCROperationID != operation || effectiveSourceImage() != image)
+        return false;
+    m_activeOCROperationID.reset();
+    m_isOCRProcessing = false;
+    dismissToast(m_ocrToast);
+    Q_EMIT imageAnalysisChanged();
+    return true;
+}
+
+void AnnotateState::finishTextExtraction(const QUuid& operation, const SharedImage& image,
+                                         std::expected<QString, OCRProviderError> result) {
+    if (!finishOCRExtraction(operation, image))
+        return;
+    using Kind = AnnotateTextExtractionOutcome::Kind;
+    const auto report = [this](Kind kind, auto&& fill) {
+        AnnotateTextExtractionOutcome outcome;
+        outcome.kind = kind;
+        fill(outcome);
+        if (onTextExtractionFinished)
+            onTextExtractionFinished(outcome);
+    };
+    const auto noText = [&] {
+        logWarning(DiagnosticLogCategory::ocr, QStringLiteral("Annotate OCR found no text"));
+        report(Kind::noText, [](auto&) {});
+    };
+    if (!result) {
+        if (isNoTextFound(result.error())) {
+            noText();
+            return;
+        }
+        const QString message = localizedDescription(result.error());
+        logErrorMessage(DiagnosticLogCategory::ocr, QStringLiteral("Annotate OCR failed"),
+                        LogContext{{QStringLiteral("error"), message}});
+        report(Kind::failed, [&](AnnotateTextExtractionOutcome& o) { o.errorMessage = message; });
+        return;
+    }
+    const QString& text = *result;
+    if (text.trimmed().isEmpty()) {
+        noText();
+        return;
+    }
+    if (auto* clipboard = QGuiApplication::clipboard()) {
+        clipboard->clear();
+        clipboard->setText(text);
+    }
+    logInfo(DiagnosticLogCategory::ocr, QStringLiteral("Annotate OCR text copied to clipboard"),
+            LogContext{{QStringLiteral("chars"), QString::number(text.size())}});
+    OCRResult recognized;
+    recognized.text = text;
+    recognized.averageConfidence = 1;
+    const QRectF source = m_cropRect ? m_cropRect->normalized() : sourceImageBounds();
+    report(Kind::copied, [&](AnnotateTextExtractionOutcome& o) {
+        o.text = text;
+        o.detectedURLs = recognized.detectedURLs();
+        o.sourceRect = source;
+    });
+}
+
+void AnnotateState::cancelOCRExtraction() {
+    if (!m_activeOCROperationID && !m_isOCRProcessing && !m_ocrToast)
+        return;
+    m_activeOCROperationID.reset();
+    m_isOCRProcessing = false;
+    dismissToast(m_ocrToast);
+    Q_EMIT imageAnalysisChanged();
+}
+
+// ---- Background cut-out ----
+
+bool AnnotateState::isBackgroundCutoutAutoCropEnabled() {
+    const QVariant value =
+        UserDefaults::standard().object(QStringLiteral("backgroundCutout.autoCropEnabled"));
+    return value.typeId() == QMetaType::Bool ? value.toBool() : true;
+}
+
+void AnnotateState::applyBackgroundCutout() {
+    if (m_isCutoutProcessing)
+        return;
+    if (!m_sourceImage || m_sourceImage->isNull()) {
+        m_cutoutErrorMessage = L10n::ForegroundCutout::imageDataUnavailable();
+        Q_EMIT cutoutChanged();
+        return;
+    }
+    const SharedImage source = m_sourceImage;
+    const QUuid operation = QUuid::createUuid();
+    m_activeCutoutOperationID = operation;
+    clearCutoutAutoCropTracking();
+    m_isCutoutProcessing = true;
+    m_cutoutErrorMessage.reset();
+    Q_EMIT cutoutChanged();
+    const QPointer<AnnotateState> self(this);
+    const auto done = [self, operation,
+                       source](std::expected<ForegroundCutoutResult, ForegroundCutoutError> r) {
+        if (self)
+            self->finishBackgroundCutout(operation, source, std::move(r));
+    };
+    const ForegroundAutoCropPolicy policy; // the fixed policy: its defaults
+    if (foregroundExtractor)
+        foregroundExtractor(*source, policy, done);
+    else
+        QCoro::connect(ForegroundCutoutService::shared().extractForegroundResult(*source, policy), this,
+                       done);
+}
+
+void AnnotateState::finishBackgroundCutout(
+    const QUuid& operation, const SharedImage& source,
+    std::expected<ForegroundCutoutResult, ForegroundCutoutError> result) {
+    if (m_activeCutoutOperationID != operation)
+        return;
+    if (!result) {
+        m_isCutoutProcessing = false;
+        m_cutoutErrorMessage = result.error().localizedDescription();
+        Q_EMIT cutoutChanged();
+        return;
+    }
+    QImage cutout = result->fullCanvasImage;
+    // The source's point size: the same pixels per point.
+    cutout.setDevicePixelRatio(cutout.width() / std::max(source->deviceIndependentSize().width(), 1.0));
+    m_isCutoutProcessing = false;
+    setCutoutImage(std::make_shared<const QImage>(std::move(cutout)));
+    setCutoutApplied(true);
+    applyCutoutSuggestedAutoCropIfNeeded(*result, *source, isBackgroundCutoutAutoCropEnabled());
+    setHasUnsavedChanges(true);
+}
+
+void AnnotateState::applyCutoutSuggestedAutoCropIfNeeded(const ForegroundCutoutResult& result,
+                                                         const QImage& source, bool autoCropEnabled) {
+    if (!autoCropEnabled || m_cropRect || m_isCropActive ||
+        result.autoCropDecision != ForegroundAutoCropDecision::suggested || !result.suggestedAutoCropRect)
+        return;
+    const QRect px = *result.suggestedAutoCropRect;
+    const QSizeF points = source.deviceIndependentSize();
+    const double sx = points.width() / std::max(source.width(), 1);
+    const double sy = points.height() / std::max(source.height(), 1);
+    // Pixels from the top-left into points from the bottom-left.
+    const QRectF r(px.x() * sx, (source.height() - px.y() - px.height()) * sy, px.width() * sx,
+                   px.height() * sy);
+    if (r.isEmpty())
+        return;
+    const QRectF crop = withMinimumCropSize(r);
+    setCropRect(crop);
+    m_didCutoutAutoApplyCrop = true;
+    m_cutoutAutoAppliedCropRect = crop;
+}
+
+void AnnotateState::resetBackgroundCutoutState(bool markUnsaved) {
+    m_activeCutoutOperationID.reset();
+    m_isCutoutProcessing = false;
+    if (m_didCutoutAutoApplyCrop && m_cropRect && m_cutoutAutoAppliedCropRect &&
+        approximatelyEqual(*m_cropRect, *m_cutoutAutoAppliedCropRect)) {
+        setCropRect(std::nullopt);
+        setCropActive(false);
+    }
+    clearCutoutAutoCropTracking();
+    m_cutoutErrorMessage.reset();
+    setCutoutImage(nullptr);
+    setCutoutApplied(false);
+    if (markUnsaved)
+        setHasUnsavedChanges(true);
+}

@@ -31,7 +31,7 @@ const std::vector<AccessorCase>& accessorCases() {
 } // namespace
 
 TEST(L10nCatalogue, EveryAccessorGivesItsEnglishText) {
-    ASSERT_EQ(accessorCases().size(), 1354u);
+    ASSERT_EQ(accessorCases().size(), 1356u);
     int failures = 0;
     for (const auto& c : accessorCases()) {
         const QString text = c.call();

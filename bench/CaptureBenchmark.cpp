@@ -1,15 +1,17 @@
 // Times a full-screen capture to PNG on the X display of $DISPLAY, beside scrot and maim on the
 // same display and screen content. scripts/bench starts one Xvfb per screen size.
 #include "Platform/Foundation/FileOperations.h"
+#include "Platform/Foundation/PngEncoding.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
 #include "Services/Capture/ScreenCaptureManager.h"
+#include "support/BenchDesktop.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QCoroTask>
 #include <QImageWriter>
-#include <QPainter>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,30 +24,23 @@ QTemporaryDir* g_dir = nullptr;
 X11ScreenCaptureBackend* g_backend = nullptr;
 ScreenCaptureManager* g_manager = nullptr;
 
-// Screen content like a desktop: flat areas, gradients and text.
-class Desktop : public QWidget {
-public:
-    Desktop() { setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QLinearGradient g(0, 0, width(), height());
-        g.setColorAt(0, QColor(40, 60, 110));
-        g.setColorAt(1, QColor(180, 120, 60));
-        p.fillRect(rect(), g);
-        p.setPen(Qt::white);
-        for (int y = 0; y < height(); y += 40)
-            for (int x = 0; x < width(); x += 420) {
-                p.fillRect(x + 10, y + 5, 380, 30, QColor(250, 250, 250, 200));
-                p.setPen(Qt::black);
-                p.drawText(x + 16, y + 26,
-                           QStringLiteral("The quick brown fox jumps over the lazy dog %1").arg(x + y));
-            }
-    }
-};
-
 void BM_GrabEncodeWrite(benchmark::State& state) {
     const QRect frame = g_backend->displays().front().frame;
     const QString path = g_dir->filePath("zr.png");
+    for (auto _ : state) {
+        auto image = g_backend->grabRoot(frame);
+        const auto bytes = PngEncoding::encode(*image, {.threads = int(state.range(0))});
+        QFile::remove(path);
+        benchmark::DoNotOptimize(FileOperations::writeAtomically(path, *bytes));
+        state.counters["bytes"] = double(bytes->size());
+    }
+    state.SetLabel(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height()).toStdString());
+}
+
+// Qt's own writer (libpng, one thread), for comparison.
+void BM_GrabQtEncodeWrite(benchmark::State& state) {
+    const QRect frame = g_backend->displays().front().frame;
+    const QString path = g_dir->filePath("qt.png");
     for (auto _ : state) {
         auto image = g_backend->grabRoot(frame);
         QByteArray bytes;
@@ -55,8 +50,8 @@ void BM_GrabEncodeWrite(benchmark::State& state) {
         writer.write(*image);
         QFile::remove(path);
         benchmark::DoNotOptimize(FileOperations::writeAtomically(path, bytes));
+        state.counters["bytes"] = double(bytes.size());
     }
-    state.SetLabel(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height()).toStdString());
 }
 
 void BM_EngineCaptureAllDisplays(benchmark::State& state) {
@@ -72,7 +67,8 @@ void BM_EngineCaptureAllDisplays(benchmark::State& state) {
     }
 }
 
-void runTool(benchmark::State& state, const QString& program, const QStringList& args) {
+void runTool(benchmark::State& state, const QString& program, const QStringList& args,
+             const QString& output) {
     for (auto _ : state) {
         QProcess p;
         p.start(program, args);
@@ -81,16 +77,19 @@ void runTool(benchmark::State& state, const QString& program, const QStringList&
             return;
         }
     }
+    state.counters["bytes"] = double(QFileInfo(output).size());
 }
 
 void BM_Scrot(benchmark::State& state) {
-    runTool(state, "scrot", {"-o", g_dir->filePath("scrot.png")});
+    runTool(state, "scrot", {"-o", g_dir->filePath("scrot.png")}, g_dir->filePath("scrot.png"));
 }
 void BM_Maim(benchmark::State& state) {
-    runTool(state, "maim", {g_dir->filePath("maim.png")});
+    runTool(state, "maim", {g_dir->filePath("maim.png")}, g_dir->filePath("maim.png"));
 }
 
-BENCHMARK(BM_GrabEncodeWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Argument: encoder threads.
+BENCHMARK(BM_GrabEncodeWrite)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_GrabQtEncodeWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_EngineCaptureAllDisplays)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Scrot)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Maim)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
@@ -114,7 +113,7 @@ int main(int argc, char** argv) {
     g_manager = &manager;
     QCoro::waitFor(manager.checkPermission());
 
-    Desktop desktop;
+    BenchDesktop desktop;
     desktop.setGeometry(backend.displays().front().frame);
     desktop.show();
     if (!QTest::qWaitForWindowExposed(&desktop))

@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "DockMenuDispatch.h"
 
 #include "AppCoordinator.h"
 #include "DeepLinkTargets.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppLaunchPolicy.h"
-#include "LaunchRequest.h"
+#include "App/Launch/LaunchRequest.h"
 
 #include <QList>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LaunchRequest.h"
+#include "App/Launch/LaunchRequest.h"
 
 #include <QObject>
 

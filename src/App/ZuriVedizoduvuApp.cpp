@@ -1,5 +1,6 @@
 #include "ZuriVedizoduvuApp.h"
 
+#include "App/Launch/LaunchRequest.h"
 #include "AppCoordinator.h"
 #include "AppDelegate.h"
 #include "AppLaunchPolicy.h"
@@ -8,7 +9,6 @@
 #include "Features/Capture/CaptureServices.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
-#include "LaunchRequest.h"
 #include "LaunchServices.h"
 #include "LinuxPlatform.h"
 #include "Platform/Appearance/SystemAppearance.h"
@@ -117,11 +117,6 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     if (hasProbeArgument(argc, argv))
         return ScreenCaptureAccess::preflight() ? 0 : 1;
 
-    UserDefaults& defaults = UserDefaults::standard();
-    prepareDefaults(defaults);
-    // The language is fixed for the process: pick it while only the main thread runs.
-    L10n::setProcessLanguage(AppLanguageManager::launchLanguage());
-
     // A relaunch (after a change of language) waits for the old process to let go of the instance.
     if (const auto previous =
             AppLanguageManager::relaunchedFromProcess(QProcessEnvironment::systemEnvironment()))
@@ -131,10 +126,20 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const LaunchRequest request = LaunchRequest::fromArguments(arguments, QDir::currentPath());
+    const LaunchRequest::ParsedArguments parsed =
+        LaunchRequest::parseArguments(arguments, QDir::currentPath());
+    const LaunchRequest& request = parsed.request;
     const QString socketPath = SingleInstance::defaultSocketPath();
-    if (SingleInstance::forward(socketPath, request))
+    if (SingleInstance::forward(socketPath, request)) {
+        LaunchRequest::logIgnoredArguments(parsed.ignored);
         return 0;
+    }
+
+    UserDefaults& defaults = UserDefaults::standard();
+    prepareDefaults(defaults);
+    // The language is fixed for the process: pick it while only the main thread runs.
+    L10n::setProcessLanguage(AppLanguageManager::launchLanguage());
+    LaunchRequest::logIgnoredArguments(parsed.ignored);
 
     // Decided before the application object exists: Qt cannot start without a display.
     if (!AppLaunchPolicy::current().shouldStartInteractiveApplication()) {

@@ -1,5 +1,5 @@
 #include "App/DeepLinkTargets.h"
-#include "App/LaunchRequest.h"
+#include "App/Launch/LaunchRequest.h"
 #include "App/SingleInstance.h"
 #include "App/ZuriVedizoduvuDeepLinkAction.h"
 #include "App/ZuriVedizoduvuDeepLinkHandler.h"
@@ -213,6 +213,12 @@ TEST(LaunchRequest, WebAddressesAreNoFilesAndDockActionsTravel) {
     EXPECT_EQ(*dropped[0].context, (LogContext{{"scheme", "https"}})) << "the URL itself is not logged";
     EXPECT_EQ(log.entries("Ignored unknown Dock menu action").size(), 1u);
     EXPECT_FALSE(r.isReopen());
+    // The launcher's parse logs nothing and lists what it left out.
+    using Ignored = LaunchRequest::IgnoredArgument;
+    const auto parsed = LaunchRequest::parseArguments({"mailto:a@b.c", "--dock-action=nope"}, home.path());
+    EXPECT_EQ(parsed.ignored, (QList<Ignored>{{Ignored::Reason::otherScheme, "mailto"},
+                                              {Ignored::Reason::unknownDockAction, "nope"}}));
+    EXPECT_EQ(log.entries("Ignored unknown Dock menu action").size(), 1u);
     EXPECT_EQ(LaunchRequest::decode(r.encode()), r);
     EXPECT_FALSE(LaunchRequest::decode(R"({"v":1,"urls":[],"files":[],"dockActions":["nope"]})"));
     EXPECT_FALSE(LaunchRequest::decode(R"({"v":1,"urls":[],"files":[],"dockActions":"settings"})"));

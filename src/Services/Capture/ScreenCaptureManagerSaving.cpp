@@ -3,6 +3,7 @@
 #include "Services/FileAccess/WebPEncoderService.h"
 
 #include "Platform/Foundation/FileOperations.h"
+#include "Platform/Foundation/PngEncoding.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/CGRectMath.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -11,7 +12,6 @@
 #include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QThread>
@@ -29,31 +29,17 @@ struct EncodedWrite {
     QString failureReason;
 };
 
-// Decodes what landed on disk: a file that cannot be read back as the image we wrote is no save.
-bool decodesAs(const QString& path, bool isWebP, const QSize& expected) {
-    if (isWebP) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        return WebPEncoderService::decode(file.readAll()).size() == expected;
-    }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage decoded = reader.read();
-    return !decoded.isNull() && decoded.size() == expected;
-}
-
-bool verifyFileWritten(const QString& path, int maxAttempts, quint64 delayMs, bool isWebP,
-                       const QSize& expected) {
+// Reads back what landed on disk: a file whose bytes are not exactly the encoded ones is no save.
+bool verifyFileWritten(const QString& path, int maxAttempts, quint64 delayMs, const QByteArray& expected) {
     const QString name = QFileInfo(path).fileName();
     for (int attempt = 1; attempt <= std::max(1, maxAttempts); ++attempt) {
-        const QFileInfo info(path);
-        if (info.exists() && info.isFile() && info.size() > 0 && decodesAs(path, isWebP, expected)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.size() == expected.size() && file.readAll() == expected) {
             captureSystemLog(DiagnosticLogLevel::debug, kLogger,
                              QStringLiteral("File verified on attempt %1: %2 (%3 bytes)")
                                  .arg(attempt)
                                  .arg(name)
-                                 .arg(info.size()));
+                                 .arg(expected.size()));
             return true;
         }
         if (attempt == maxAttempts) {
@@ -67,9 +53,15 @@ bool verifyFileWritten(const QString& path, int maxAttempts, quint64 delayMs, bo
     return false;
 }
 
-std::optional<QByteArray> encodeWithQt(const QImage& image, const ImageFormat& format, double density) {
-    QImage toWrite = image;
+std::optional<QByteArray> encodeCapture(const QImage& image, const ImageFormat& format, double density) {
     const int dpm = ScreenCaptureManager::pngPixelsPerMeter(density);
+    // Captures take the threaded writer; whatever it does not take goes through Qt.
+    if (format.kind() == ImageFormat::Kind::png && PngEncoding::supportsFormat(image.format())) {
+        PngEncoding::Options options;
+        options.dotsPerMeter = dpm;
+        return PngEncoding::encode(image, options);
+    }
+    QImage toWrite = image;
     toWrite.setDotsPerMeterX(dpm);
     toWrite.setDotsPerMeterY(dpm);
     QByteArray bytes;
@@ -151,17 +143,14 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
             QFile::remove(path);
             return EncodedWrite{std::nullopt, std::move(reason)};
         };
-        if (isWebP) {
-            if (!WebPEncoderService::write(image, QUrl::fromLocalFile(path), kWebPQuality))
-                return discard(CaptureErrorText::webpEncodingFailed());
-        } else {
-            auto bytes = encodeWithQt(image, format, density);
-            if (!bytes)
-                return discard(CaptureErrorText::couldNotCreateImageDestination());
-            if (!FileOperations::writeAtomically(path, *bytes))
-                return discard(CaptureErrorText::failedToWriteImageToDisk());
-        }
-        if (!verifyFileWritten(path, 3, 50, isWebP, image.size()))
+        const auto bytes =
+            isWebP ? WebPEncoderService::encode(image, kWebPQuality) : encodeCapture(image, format, density);
+        if (!bytes)
+            return discard(isWebP ? CaptureErrorText::webpEncodingFailed()
+                                  : CaptureErrorText::couldNotCreateImageDestination());
+        if (!FileOperations::writeAtomically(path, *bytes))
+            return discard(CaptureErrorText::failedToWriteImageToDisk());
+        if (!verifyFileWritten(path, 3, 50, *bytes))
             return discard(CaptureErrorText::fileWriteVerificationFailed(QFileInfo(path).fileName()));
         return {*reserved, {}};
     });

@@ -4,8 +4,6 @@
 
 #include <QString>
 
-class DeepLinkTargets;
-
 // The entries of the Dock menu, which the desktop file's actions stand in for. They are not
 // URL requests: they keep working when the URL scheme is switched off.
 enum class DockMenuAction { captureArea, scrollingCapture, recordScreen, imageToText, preferences };
@@ -19,5 +17,3 @@ template <> struct EnumCases<DockMenuAction> {
     static constexpr std::array all{T::captureArea, T::scrollingCapture, T::recordScreen, T::imageToText,
                                     T::preferences};
 };
-
-void performDockMenuAction(DockMenuAction action, DeepLinkTargets& targets);

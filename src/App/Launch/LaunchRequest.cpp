@@ -1,6 +1,4 @@
-#include "LaunchRequest.h"
-
-#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "App/Launch/LaunchRequest.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,16 +22,17 @@ std::optional<QString> urlScheme(const QString& text) {
 }
 } // namespace
 
-LaunchRequest LaunchRequest::fromArguments(const QStringList& arguments, const QString& workingDirectory) {
-    LaunchRequest request;
+LaunchRequest::ParsedArguments LaunchRequest::parseArguments(const QStringList& arguments,
+                                                             const QString& workingDirectory) {
+    ParsedArguments parsed;
+    LaunchRequest& request = parsed.request;
     for (const QString& arg : arguments) {
         if (arg.startsWith(dockActionOption)) {
             const QString name = arg.mid(dockActionOption.size());
             if (const auto action = fromRaw<DockMenuAction>(name))
                 request.dockActions.append(*action);
             else
-                logWarning(DiagnosticLogCategory::action, QStringLiteral("Ignored unknown Dock menu action"),
-                           LogContext{{QStringLiteral("action"), name}});
+                parsed.ignored.append({IgnoredArgument::Reason::unknownDockAction, name});
             continue;
         }
         if (arg.isEmpty() || arg.startsWith(QLatin1Char('-')))
@@ -50,14 +49,12 @@ LaunchRequest LaunchRequest::fromArguments(const QStringList& arguments, const Q
         const QString path = QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(arg));
         // A web address is no file; only an existing file whose name looks like one is opened.
         if (const auto scheme = urlScheme(arg); scheme && !QFileInfo::exists(path)) {
-            logWarning(DiagnosticLogCategory::action,
-                       QStringLiteral("Ignored launch argument of another URL scheme"),
-                       LogContext{{QStringLiteral("scheme"), *scheme}});
+            parsed.ignored.append({IgnoredArgument::Reason::otherScheme, *scheme});
             continue;
         }
         request.files.append(path);
     }
-    return request;
+    return parsed;
 }
 
 QByteArray LaunchRequest::encode() const {

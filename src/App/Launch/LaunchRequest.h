@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DockMenuAction.h"
+#include "App/Launch/DockMenuAction.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,9 +21,21 @@ struct LaunchRequest {
 
     static inline const QString dockActionOption = QStringLiteral("--dock-action=");
 
+    // An argument that `parseArguments` left out, and why.
+    struct IgnoredArgument {
+        enum class Reason { unknownDockAction, otherScheme } reason;
+        QString value; // the Dock menu entry's name, or the URL's scheme
+        bool operator==(const IgnoredArgument&) const = default;
+    };
+    struct ParsedArguments;
+
     // Command-line arguments after the program name; relative paths are taken from `workingDirectory`.
-    // A URL of another scheme, and an unknown Dock menu entry, are dropped with a log line.
+    // A URL of another scheme, and an unknown Dock menu entry, are left out and listed. Logs nothing,
+    // so the forwarding launcher can run it before any log is open.
+    static ParsedArguments parseArguments(const QStringList& arguments, const QString& workingDirectory);
+    // The same, with a log line for each argument left out.
     static LaunchRequest fromArguments(const QStringList& arguments, const QString& workingDirectory);
+    static void logIgnoredArguments(const QList<IgnoredArgument>& arguments);
 
     QByteArray encode() const;
     // Rejects anything that is not a well-formed request of our own: other schemes, relative
@@ -31,4 +43,9 @@ struct LaunchRequest {
     static std::optional<LaunchRequest> decode(const QByteArray& data);
 
     bool operator==(const LaunchRequest&) const = default;
+};
+
+struct LaunchRequest::ParsedArguments {
+    LaunchRequest request;
+    QList<IgnoredArgument> ignored;
 };

@@ -1,0 +1,310 @@
+// End-to-end capture timings on the X display of $DISPLAY, the way a user meets them:
+//  - key press (XTest) of the full-screen shortcut of a running instance → the file complete in the
+//    export folder (its atomic rename seen through inotify);
+//  - the forwarding launch `zurivedizoduvu zurivedizoduvu://capture/fullscreen` as a whole process
+//    (time and peak memory, beside `true`), and its request → file time;
+//  - scrot, maim and `flameshot full` as whole processes to their files on the same screen content;
+//  - resident memory of our idle instance and of the idle flameshot daemon.
+// Usage: bench_capture_e2e <launcher> [runs]. scripts/bench-capture-e2e sets up the displays.
+#include "../support/BenchDesktop.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <X11/keysym.h>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+struct Stats {
+    double median = 0, p95 = 0;
+    int samples = 0;
+};
+
+Stats statsOf(std::vector<double> v) {
+    if (v.empty())
+        return {};
+    std::sort(v.begin(), v.end());
+    const auto at = [&](double q) { return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))]; };
+    return {at(0.5), at(0.95), int(v.size())};
+}
+
+void report(const char* what, const Stats& s, const QString& extra = {}) {
+    std::printf("%-44s median %8.1f ms   p95 %8.1f ms   (%d runs)%s\n", what, s.median, s.p95, s.samples,
+                extra.isEmpty() ? "" : qPrintable(QStringLiteral("   ") + extra));
+    std::fflush(stdout);
+}
+
+// Waits for a file ending in `suffix` to be renamed into (or closed in) the watched folder.
+std::optional<QString> awaitFile(int inotifyFd, const char* suffix, int timeoutMs) {
+    const auto t0 = Clock::now();
+    alignas(inotify_event) char buffer[8192];
+    while (msSince(t0) < timeoutMs) {
+        pollfd p{inotifyFd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        const ssize_t n = ::read(inotifyFd, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + e->len);
+            if (e->len == 0)
+                continue;
+            const QString name = QString::fromLocal8Bit(e->name);
+            if (name.endsWith(QLatin1String(suffix)))
+                return name;
+        }
+    }
+    return std::nullopt;
+}
+
+struct ProcessRun {
+    double ms = -1;
+    long maxRssKb = 0;
+    int status = -1;
+};
+
+ProcessRun runProcess(const std::vector<std::string>& args, char** env = environ) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ProcessRun run;
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), env) != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) < 0)
+        return run;
+    run.ms = msSince(t0);
+    run.maxRssKb = usage.ru_maxrss;
+    run.status = status;
+    return run;
+}
+
+long rssKb(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+class KeySender {
+public:
+    KeySender() : m_c(xcb_connect(nullptr, nullptr)), m_symbols(xcb_key_symbols_alloc(m_c)) {}
+    ~KeySender() {
+        xcb_key_symbols_free(m_symbols);
+        xcb_disconnect(m_c);
+    }
+    void chord(std::initializer_list<xcb_keysym_t> keys) {
+        std::vector<xcb_keycode_t> codes;
+        for (xcb_keysym_t k : keys) {
+            std::unique_ptr<xcb_keycode_t, decltype(&std::free)> c(xcb_key_symbols_get_keycode(m_symbols, k),
+                                                                   &std::free);
+            codes.push_back(c && *c ? *c : 0);
+        }
+        for (xcb_keycode_t c : codes)
+            xcb_test_fake_input(m_c, XCB_KEY_PRESS, c, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+            xcb_test_fake_input(m_c, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_c);
+    }
+
+private:
+    xcb_connection_t* m_c;
+    xcb_key_symbols_t* m_symbols;
+};
+
+std::vector<std::string> environmentFor(const QString& home) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string s(*e);
+        if (s.rfind("HOME=", 0) == 0 || s.rfind("XDG_", 0) == 0)
+            continue;
+        env.push_back(s);
+    }
+    env.push_back("HOME=" + home.toStdString());
+    env.push_back("XDG_RUNTIME_DIR=" + (home + "/run").toStdString());
+    return env;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication qapp(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <launcher> [runs]\n", argv[0]);
+        return 2;
+    }
+    const QString launcher = QString::fromLocal8Bit(argv[1]);
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 30;
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(home + "/run");
+    QDir().mkpath(out);
+    {
+        UserDefaults defaults(home + "/.config/com.zelk.screenshot/defaults.json");
+        defaults.set(QStringLiteral("exportLocation"), out);
+        defaults.synchronize();
+    }
+
+    BenchDesktop desktop;
+    desktop.setGeometry(QGuiApplication::primaryScreen()->virtualGeometry());
+    desktop.show();
+    QTest::qWaitForWindowExposed(&desktop);
+    QTest::qWait(300);
+    const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
+    std::printf("== screen %dx%d, %d monitor(s)\n", screen.width(), screen.height(),
+                int(QGuiApplication::screens().size()));
+
+    // Our instance, started as users start it.
+    const std::vector<std::string> envStrings = environmentFor(home);
+    std::vector<char*> env;
+    for (const std::string& s : envStrings)
+        env.push_back(const_cast<char*>(s.c_str()));
+    env.push_back(nullptr);
+    QProcess app;
+    QProcessEnvironment qenv;
+    for (const std::string& s : envStrings) {
+        const size_t eq = s.find('=');
+        qenv.insert(QString::fromStdString(s.substr(0, eq)), QString::fromStdString(s.substr(eq + 1)));
+    }
+    app.setProcessEnvironment(qenv);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(launcher, {});
+    if (!app.waitForStarted()) {
+        std::fprintf(stderr, "could not start %s\n", qPrintable(launcher));
+        return 1;
+    }
+    QTest::qWait(3000); // launch, shortcut registration, then idle
+    const long idleRss = rssKb(app.processId());
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ::inotify_add_watch(watch, QFile::encodeName(out).constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    const auto newest = [&]() {
+        const QFileInfoList files =
+            QDir(out).entryInfoList({QStringLiteral("*.png")}, QDir::Files, QDir::Time);
+        return files.isEmpty() ? qint64(0) : files.first().size();
+    };
+
+    // Key press → file.
+    {
+        KeySender keys;
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            const auto t0 = Clock::now();
+            keys.chord({XK_Super_L, XK_Shift_L, XK_3});
+            if (awaitFile(watch, ".png", 10000))
+                times.push_back(msSince(t0));
+            QTest::qWait(400);
+        }
+        report("ours: shortcut key press -> file", statsOf(times),
+               QStringLiteral("%1 bytes").arg(newest()));
+    }
+
+    // The forwarding launch, as a whole process and to the file.
+    {
+        std::vector<double> process, toFile;
+        long peak = 0;
+        for (int i = 0; i < runs; ++i) {
+            const auto t0 = Clock::now();
+            const ProcessRun run = runProcess({launcher.toStdString(), "zurivedizoduvu://capture/fullscreen"},
+                                              env.data());
+            if (run.ms >= 0 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) {
+                process.push_back(run.ms);
+                peak = std::max(peak, run.maxRssKb);
+            }
+            if (awaitFile(watch, ".png", 10000))
+                toFile.push_back(msSince(t0));
+            QTest::qWait(400);
+        }
+        report("ours: forwarding launch (whole process)", statsOf(process),
+               QStringLiteral("peak %1 MB").arg(double(peak) / 1024, 0, 'f', 1));
+        report("ours: URL request -> file", statsOf(toFile));
+        std::vector<double> truth;
+        for (int i = 0; i < runs; ++i)
+            truth.push_back(runProcess({"true"}).ms);
+        report("true (process start floor)", statsOf(truth));
+    }
+    std::printf("ours: idle instance resident memory %.1f MB\n", double(idleRss) / 1024);
+    ::kill(pid_t(app.processId()), SIGTERM);
+    app.waitForFinished(5000);
+
+    // The peers as whole processes, to their files.
+    struct Peer {
+        const char* name;
+        std::vector<std::string> args;
+        QString file;
+    };
+    const std::vector<Peer> peers = {
+        {"scrot", {"scrot", "-o", (out + "/scrot.png").toStdString()}, out + "/scrot.png"},
+        {"maim", {"maim", (out + "/maim.png").toStdString()}, out + "/maim.png"},
+        {"flameshot full", {"flameshot", "full", "-p", (out + "/flameshot").toStdString()}, QString()},
+    };
+    QDir().mkpath(out + "/flameshot");
+    for (const Peer& peer : peers) {
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            const ProcessRun run = runProcess(peer.args);
+            if (run.ms < 0 || !WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
+                break;
+            times.push_back(run.ms);
+        }
+        QString file = peer.file;
+        if (file.isEmpty()) {
+            const QFileInfoList files =
+                QDir(out + "/flameshot").entryInfoList({QStringLiteral("*.png")}, QDir::Files, QDir::Time);
+            file = files.isEmpty() ? QString() : files.first().filePath();
+        }
+        report(qPrintable(QStringLiteral("%1 (whole process -> file)").arg(peer.name)), statsOf(times),
+               times.empty() ? QStringLiteral("not available") : QStringLiteral("%1 bytes").arg(QFileInfo(file).size()));
+    }
+
+    // The flameshot daemon idle, as the tray-resident peer.
+    QProcess flameshot;
+    flameshot.start(QStringLiteral("flameshot"), {});
+    if (flameshot.waitForStarted()) {
+        QTest::qWait(3000);
+        std::printf("flameshot: idle daemon resident memory %.1f MB\n",
+                    double(rssKb(flameshot.processId())) / 1024);
+        flameshot.terminate();
+        flameshot.waitForFinished(3000);
+    }
+    return 0;
+}

@@ -115,10 +115,9 @@ QuickAccessCardView::QuickAccessCardView(const QuickAccessItem& item, QuickAcces
 }
 
 QuickAccessCardView::~QuickAccessCardView() {
+    // The stack clears the hover of an item that left it; a card may go while the stack itself
+    // is being torn down, so it does not call back here.
     delete m_shadow.data();
-    // A card removed under the pointer must not stay the stack's hovered card.
-    if (m_host)
-        m_host->setHoveredItem(m_item.id, false);
 }
 
 const QuickAccessCardEnvironment& QuickAccessCardView::environment() const {
@@ -374,9 +373,10 @@ QCoro::Task<void> QuickAccessCardView::uploadToCloud() {
         result = co_await uploading;
     }
     if (!result) {
-        logErrorMessage(DiagnosticLogCategory::cloud,
-                 QStringLiteral("Quick access cloud upload failed: %1").arg(redactUrlQueries(result.error())),
-                 fileContext(item.url));
+        logErrorMessage(
+            DiagnosticLogCategory::cloud,
+            QStringLiteral("Quick access cloud upload failed: %1").arg(redactUrlQueries(result.error())),
+            fileContext(item.url));
         if (self) {
             m_isCloudUploading = false;
             m_cloudUploadProgress = 0;
@@ -401,9 +401,9 @@ QCoro::Task<void> QuickAccessCardView::uploadToCloud() {
             auto deleting = cloud->deleteByKey(key);
             const auto deleted = co_await deleting;
             if (!deleted)
-                logErrorMessage(
-                    DiagnosticLogCategory::cloud,
-                    QStringLiteral("Quick access old cloud object cleanup failed: %1").arg(redactUrlQueries(deleted.error())));
+                logErrorMessage(DiagnosticLogCategory::cloud,
+                                QStringLiteral("Quick access old cloud object cleanup failed: %1")
+                                    .arg(redactUrlQueries(deleted.error())));
         }(cloud, *oldKey);
     }
     if (host) {

@@ -20,12 +20,7 @@ QuickAccessDragMonitorView::QuickAccessDragMonitorView(QWidget* view)
     connect(m_trackpadIdle, &QTimer::timeout, this, [this] { finishTrackpadSwipe(false); });
     watch(view);
     runDrag = [this](QMimeData* data, const QImage& preview, QPoint hotSpot) {
-        auto* session = new QDrag(m_view.data());
-        session->setMimeData(data);
-        session->setPixmap(QPixmap::fromImage(preview));
-        session->setHotSpot(hotSpot);
-        const Qt::DropAction result = session->exec(Qt::CopyAction, Qt::CopyAction);
-        return result != Qt::IgnoreAction;
+        return runCopyDrag(m_view.data(), data, preview, hotSpot);
     };
 }
 
@@ -214,13 +209,26 @@ void QuickAccessDragMonitorView::scroll(QPointF position, QPointF rawDelta, bool
 }
 
 QImage QuickAccessDragMonitorView::dragImage(const QImage& thumbnail) {
-    QImage image(dragImageSize, QImage::Format_ARGB32_Premultiplied);
+    return dragImage(thumbnail, dragImageSize, 0.8);
+}
+
+QImage QuickAccessDragMonitorView::dragImage(const QImage& thumbnail, QSize size, double opacity) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setOpacity(0.8);
-    p.drawImage(QRect(QPoint(0, 0), dragImageSize), thumbnail);
+    p.setOpacity(opacity);
+    p.drawImage(QRect(QPoint(0, 0), size), thumbnail);
     return image;
+}
+
+bool QuickAccessDragMonitorView::runCopyDrag(QWidget* source, QMimeData* data, const QImage& preview,
+                                             QPoint hotSpot) {
+    auto* session = new QDrag(source);
+    session->setMimeData(data);
+    session->setPixmap(QPixmap::fromImage(preview));
+    session->setHotSpot(hotSpot);
+    return session->exec(Qt::CopyAction, Qt::CopyAction) != Qt::IgnoreAction;
 }
 
 void QuickAccessDragMonitorView::beginFileDrag() {

@@ -59,6 +59,10 @@ public:
     bool isTrackpadSwipeTracking() const { return m_isTrackpadSwipeTracking; }
 
     static QImage dragImage(const QImage& thumbnail);
+    // The thumbnail stretched over `size` at `opacity`: the picture a file drag carries.
+    static QImage dragImage(const QImage& thumbnail, QSize size, double opacity);
+    // A copy-only drag of `data` from `source`; true when a drop took it.
+    static bool runCopyDrag(QWidget* source, QMimeData* data, const QImage& preview, QPoint hotSpot);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,11 +3,11 @@
 #include "Features/Annotate/Services/AnnotateExporter.h"
 #include "Platform/Foundation/FileOperations.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "QuickAccessDragMonitorView.h"
 #include "Services/Capture/CaptureOutputNaming.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QDir>
-#include <QDrag>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -20,11 +20,7 @@ QuickAccessPinDragHandleView::QuickAccessPinDragHandleView(const QUrl& url, cons
     setCursor(Qt::OpenHandCursor);
     setFocusPolicy(Qt::NoFocus);
     runDrag = [this](QMimeData* data, const QImage& preview, QPoint hotSpot) {
-        auto* session = new QDrag(this);
-        session->setMimeData(data);
-        session->setPixmap(QPixmap::fromImage(preview));
-        session->setHotSpot(hotSpot);
-        return session->exec(Qt::CopyAction, Qt::CopyAction) != Qt::IgnoreAction;
+        return QuickAccessDragMonitorView::runCopyDrag(this, data, preview, hotSpot);
     };
 }
 
@@ -68,26 +64,20 @@ std::optional<QUrl> QuickAccessPinDragHandleView::makeCurrentImageDragFileURL() 
         CaptureOutputNaming::reserveUniqueFileURL(QUrl::fromLocalFile(folder), base, extension);
     if (!reserved) {
         logErrorMessage(DiagnosticLogCategory::fileAccess,
-                 QStringLiteral("Pinned screenshot drag file preparation failed"), context);
+                        QStringLiteral("Pinned screenshot drag file preparation failed"), context);
         return std::nullopt;
     }
     if (const auto written = FileOperations::writeAtomically(reserved->toLocalFile(), *bytes); !written) {
         QFile::remove(reserved->toLocalFile());
         logErrorMessage(DiagnosticLogCategory::fileAccess,
-                 QStringLiteral("Pinned screenshot drag file preparation failed"), context);
+                        QStringLiteral("Pinned screenshot drag file preparation failed"), context);
         return std::nullopt;
     }
     return *reserved;
 }
 
 QImage QuickAccessPinDragHandleView::dragImage(const QImage& thumbnail) {
-    QImage preview(dragImageSize, QImage::Format_ARGB32_Premultiplied);
-    preview.fill(Qt::transparent);
-    QPainter p(&preview);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setOpacity(0.82);
-    p.drawImage(QRect(QPoint(0, 0), dragImageSize), thumbnail);
-    return preview;
+    return QuickAccessDragMonitorView::dragImage(thumbnail, dragImageSize, 0.82);
 }
 
 void QuickAccessPinDragHandleView::mousePressEvent(QMouseEvent* event) {

@@ -59,6 +59,7 @@ void QuickAccessPinWindow::updateMousePassthrough() {
         return;
     const QPoint pointer = QCursor::pos();
     const bool inside = geometry().contains(pointer);
+    const bool entered = inside && !m_state->isMouseInside();
     m_state->setMouseInside(inside);
     // Locked, clicks anywhere but the lock square fall through to the windows beneath.
     const QRect input = inputRect();
@@ -66,8 +67,10 @@ void QuickAccessPinWindow::updateMousePassthrough() {
         WindowSystem::setInputRegion(this, {input});
         m_appliedInput = input;
     }
-    if (!isLocked() && inside && isVisible() && !isActiveWindow())
-        activateWindow(); // so that Escape reaches it
+    // Focus follows the pointer into the pin, so that Escape reaches it; only on entering, so
+    // that switching to another window while the pointer rests here is not undone.
+    if (!isLocked() && entered && isVisible() && !isActiveWindow())
+        activateWindow();
 }
 
 void QuickAccessPinWindow::suspendMouseMonitors() {

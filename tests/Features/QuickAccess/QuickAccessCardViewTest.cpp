@@ -301,8 +301,9 @@ TEST(QuickAccessCardView, SwipesActOnlyPastTheThresholdsAndWithAnAction) {
         CardHarness h;
         h.card->handleSwipeEnded(c.translation, c.velocity);
         EXPECT_EQ(h.f.manager->items().isEmpty(), c.removed) << c.translation << " " << c.velocity;
-        if (!c.removed)
+        if (!c.removed) {
             EXPECT_EQ(h.card->swipeOffset(), 0);
+        }
     }
     CardHarness none;
     none.f.swipeActions->setAction(QuickAccessSwipeDirection::right, std::nullopt);

@@ -174,13 +174,23 @@ TEST(QuickAccessPinOnX11, LockedPinLetsClicksThroughOutsideItsCornerSquare) {
     QTest::qWait(300);
     xdotool(QStringList{"mousemove"} << point(frame.center() + QPoint(0, 40)));
     xdotool({"click", "1"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses == 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses == 1; }, 3000))
+        << "pin " << window->geometry().x() << "," << window->geometry().y() << " visible "
+        << window->isVisible() << " pointer " << QCursor::pos().x() << "," << QCursor::pos().y();
     EXPECT_TRUE(QTest::qWaitFor([&] { return pins.state(item.id)->isMouseInside(); }, 2000));
 
-    // The corner square still reaches the lock button, which unlocks.
-    const QPoint lock = window->contentView()->lockButton()->mapToGlobal(
-        window->contentView()->lockButton()->rect().center());
-    EXPECT_TRUE(window->lockButtonScreenRect().contains(lock));
+    // The corner square still reaches the lock button, which unlocks. The window manager's
+    // moves arrive asynchronously, so the button is located once the two agree.
+    QAbstractButton* lockButton = window->contentView()->lockButton();
+    QPoint lock;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            lock = lockButton->mapToGlobal(lockButton->rect().center());
+            return window->lockButtonScreenRect().contains(lock);
+        },
+        3000))
+        << "lock " << lock.x() << "," << lock.y() << " square " << window->lockButtonScreenRect().x() << ","
+        << window->lockButtonScreenRect().y();
     xdotool(QStringList{"mousemove"} << point(lock));
     xdotool({"click", "1"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pins.state(item.id)->isLocked(); }, 3000));

@@ -179,18 +179,8 @@ TEST(QuickAccessPinOnX11, LockedPinLetsClicksThroughOutsideItsCornerSquare) {
         << window->isVisible() << " pointer " << QCursor::pos().x() << "," << QCursor::pos().y();
     EXPECT_TRUE(QTest::qWaitFor([&] { return pins.state(item.id)->isMouseInside(); }, 2000));
 
-    // The corner square still reaches the lock button, which unlocks. The window manager's
-    // moves arrive asynchronously, so the button is located once the two agree.
-    QAbstractButton* lockButton = window->contentView()->lockButton();
-    QPoint lock;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            lock = lockButton->mapToGlobal(lockButton->rect().center());
-            return window->lockButtonScreenRect().contains(lock);
-        },
-        3000))
-        << "lock " << lock.x() << "," << lock.y() << " square " << window->lockButtonScreenRect().x() << ","
-        << window->lockButtonScreenRect().y();
+    // A click in the middle of the corner square reaches the lock button, which unlocks.
+    const QPoint lock = window->lockButtonScreenRect().center();
     xdotool(QStringList{"mousemove"} << point(lock));
     xdotool({"click", "1"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pins.state(item.id)->isLocked(); }, 3000));

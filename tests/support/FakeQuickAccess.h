@@ -182,3 +182,31 @@ public:
     std::map<QUuid, std::function<void()>> pinClosers;
     QStringList calls;
 };
+
+#include "Features/QuickAccess/Models/QuickAccessCloudUploading.h"
+
+#include <QCoroTimer>
+#include <QTimer>
+
+// Cloud storage for cards: answers after `delayMs` with `nextResult`, and records the calls.
+class FakeCardCloud : public QuickAccessCloudUploading {
+public:
+    bool isConfigured() const override { return configured; }
+    QCoro::Task<std::expected<QuickAccessCloudUploadResult, QString>> upload(QUrl fileURL) override {
+        uploads << fileURL.fileName();
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(delayMs);
+        co_await qCoro(timer).waitForTimeout();
+        co_return nextResult;
+    }
+    QCoro::Task<std::expected<void, QString>> deleteByKey(QString key) override {
+        deletedKeys << key;
+        co_return std::expected<void, QString>{};
+    }
+    bool configured = true;
+    int delayMs = 0;
+    std::expected<QuickAccessCloudUploadResult, QString> nextResult = QuickAccessCloudUploadResult{
+        QUrl(QStringLiteral("https://cloud.test/new.png")), QStringLiteral("new-key")};
+    QStringList uploads, deletedKeys;
+};

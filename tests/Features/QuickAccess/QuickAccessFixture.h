@@ -3,6 +3,8 @@
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Features/QuickAccess/Services/QuickAccessActionConfigurationStore.h"
 #include "Features/QuickAccess/Services/QuickAccessActionShortcutStore.h"
+#include "Features/QuickAccess/Services/QuickAccessSwipeActionStore.h"
+#include "Features/QuickAccess/Services/QuickAccessTrackpadSwipeModeStore.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/FileAccess/SandboxFileAccessing.h"
@@ -45,6 +47,9 @@ struct QuickAccessFixture {
     FakeGlobalHotkeys editorKeys, hoverKeys;
     std::unique_ptr<QuickAccessActionConfigurationStore> actions;
     std::unique_ptr<QuickAccessActionShortcutStore> shortcuts;
+    std::unique_ptr<QuickAccessSwipeActionStore> swipeActions;
+    std::unique_ptr<QuickAccessTrackpadSwipeModeStore> swipeMode;
+    FakeCardCloud cloud;
     FakeQuickAccessPanel* panel = nullptr;
     QStringList toasts;
     std::unique_ptr<QuickAccessManager> manager;
@@ -57,6 +62,8 @@ struct QuickAccessFixture {
             &matrix, &exportFolder, &defaults, nullptr, nullptr, dir.filePath("support")});
         actions = std::make_unique<QuickAccessActionConfigurationStore>(defaults);
         shortcuts = std::make_unique<QuickAccessActionShortcutStore>(defaults);
+        swipeActions = std::make_unique<QuickAccessSwipeActionStore>(defaults);
+        swipeMode = std::make_unique<QuickAccessTrackpadSwipeModeStore>(defaults);
         makeManager();
     }
 
@@ -76,6 +83,9 @@ struct QuickAccessFixture {
         deps.collaborators = &collaborators;
         deps.actionConfiguration = actions.get();
         deps.shortcutStore = shortcuts.get();
+        deps.swipeActions = swipeActions.get();
+        deps.swipeMode = swipeMode.get();
+        deps.cloud = &cloud;
         deps.editorHotkeys = &editorKeys;
         deps.hoverKeys = &hoverKeys;
         deps.showToast = [this](const QString& m) { toasts << m; };

@@ -1,34 +1,134 @@
 #include "QuickAccessCardView.h"
 
 #include "Features/QuickAccess/Models/QuickAccessCardHost.h"
+#include "Features/QuickAccess/Models/QuickAccessCloudUploading.h"
 #include "Features/QuickAccess/Models/QuickAccessLayout.h"
+#include "Features/QuickAccess/Services/QuickAccessActionConfigurationStore.h"
+#include "Features/QuickAccess/Services/QuickAccessActionShortcutStore.h"
+#include "Features/QuickAccess/Services/QuickAccessSound.h"
+#include "Features/QuickAccess/Services/QuickAccessSwipeActionStore.h"
+#include "Features/QuickAccess/Services/QuickAccessTrackpadSwipeModeStore.h"
+#include "QuickAccessCardShadowView.h"
+#include "QuickAccessDragMonitorView.h"
+#include "QuickAccessIconButton.h"
+#include "QuickAccessImageBlur.h"
+#include "QuickAccessProgressView.h"
+#include "QuickAccessTextButton.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Localization/L10n.h"
 
+#include <QContextMenuEvent>
+#include <QCoroTimer>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 namespace {
-constexpr double cornerRadius = 12;
+
+constexpr double overlayRowSpacing = 8;
+constexpr double placeholderRowHeight = 28;
+constexpr double cornerPadding = 6;
+constexpr double swipeFlyOffExtra = 200;
+
+const QuickAccessCardEnvironment& emptyEnvironment() {
+    static const QuickAccessCardEnvironment empty;
+    return empty;
+}
+
+QString bool01(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+LogContext fileContext(const QUrl& url, LogContext extra = {}) {
+    extra.insert(QStringLiteral("fileName"), url.fileName());
+    return extra;
+}
+
+// Waits on the event loop without holding the caller's stack.
+QCoro::Task<void> sleepFor(int ms) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await qCoro(timer).waitForTimeout();
+}
+
 } // namespace
 
 QuickAccessCardView::QuickAccessCardView(const QuickAccessItem& item, QuickAccessCardHost& host,
                                          QWidget* parent)
-    : QWidget(parent), m_item(item), m_host(&host) {
+    : QWidget(parent), m_item(item), m_host(&host),
+      m_processingVeil(new QuickAccessProgressView(40, 3, this)),
+      m_uploadVeil(new QuickAccessProgressView(40, 3, this)),
+      m_pinBadge(new QuickAccessIconButton(QStringLiteral("pin.fill"),
+                                           L10n::PreferencesQuickAccess::unpinAction(), this)),
+      m_dragMonitor(new QuickAccessDragMonitorView(this)) {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
-    setScale(host.overlayScale());
+    m_reduceMotion = environment().reduceMotion ? environment().reduceMotion() : false;
+    m_processingVeil->hide();
+    m_uploadVeil->hide();
+    m_pinBadge->move(int(cornerPadding), int(cornerPadding));
+    connect(m_pinBadge, &QAbstractButton::clicked, this, [this] {
+        if (m_host)
+            m_host->togglePin(m_item.id);
+    });
+    for (int i = 0; i < 2; ++i)
+        m_centerButtons[i] = nullptr;
+
+    m_dragMonitor->onDragStarted = [this] {
+        m_isDragging = true;
+        update();
+    };
+    m_dragMonitor->onDragEnded = [this](bool success) {
+        m_isDragging = false;
+        update();
+        // A card dropped into another application leaves the stack; its file stays.
+        if (success && m_host)
+            m_host->dismissCard(m_item.id);
+    };
+    m_dragMonitor->onSwipeChanged = [this](double x) { onSwipeChanged(x); };
+    m_dragMonitor->onSwipeEnded = [this](double t, double v) { onSwipeEnded(t, v); };
+
     connect(&host, &QuickAccessCardHost::cardShortcutTrigger, this,
             [this](const QuickAccessCardShortcutTrigger& trigger) {
-                if (trigger.itemID == m_item.id && m_host)
-                    m_host->performCardAction(m_item.id, trigger.action);
+                if (trigger.itemID == m_item.id && canPerformCardActions())
+                    performAction(trigger.action);
             });
+    connect(&host, &QuickAccessCardHost::itemsChanged, this, [this] {
+        if (!m_host)
+            return;
+        for (const QuickAccessItem& current : m_host->items())
+            if (current.id == m_item.id && !current.isWindowOpen && m_swipeOffset != 0 && !m_isSwiping &&
+                !m_isDismissing) {
+                m_swipeOffset = 0;
+                update();
+            }
+    });
+    setScale(host.overlayScale());
+    refreshBridge();
+    refreshVeils();
+    refreshOverlay();
 }
 
 QuickAccessCardView::~QuickAccessCardView() {
-    // A card that goes while hovered leaves its hover behind for the stack to clear.
+    // The stack clears the hover of an item that left it; a card may go while the stack itself
+    // is being torn down, so it does not call back here.
+    delete m_shadow.data();
+}
+
+const QuickAccessCardEnvironment& QuickAccessCardView::environment() const {
+    return m_host ? m_host->cardEnvironment() : emptyEnvironment();
 }
 
 void QuickAccessCardView::setItem(const QuickAccessItem& item) {
     m_item = item;
+    refreshBridge();
+    refreshVeils();
+    refreshOverlay();
     update();
 }
 
@@ -42,17 +142,566 @@ void QuickAccessCardView::setOpaqueChrome(bool opaque) {
     update();
 }
 
-void QuickAccessCardView::setHovered(bool hovered) {
-    if (hovered == m_hovered)
-        return;
-    m_hovered = hovered;
+void QuickAccessCardView::setReduceMotion(bool reduceMotion) {
+    m_reduceMotion = reduceMotion;
+    m_processingVeil->setReduceMotion(reduceMotion);
+    m_uploadVeil->setReduceMotion(reduceMotion);
     update();
+}
+
+// ---- Derived values -------------------------------------------------------------------------
+
+bool QuickAccessCardView::isTempFile() const {
+    return m_host && m_host->isTempFile(m_item.url);
+}
+
+bool QuickAccessCardView::alreadyUploadedToCloud() const {
+    return m_item.cloudURL.has_value() && !m_item.isCloudStale;
+}
+
+bool QuickAccessCardView::shouldShowCloudButton() const {
+    const auto* cloud = environment().cloud;
+    return cloud && cloud->isConfigured();
+}
+
+bool QuickAccessCardView::canPerformCardActions() const {
+    return m_item.processingState.kind == QuickAccessProcessingState::Kind::idle && !m_isCloudUploading;
+}
+
+bool QuickAccessCardView::isPinActionOnCard() const {
+    const auto* actions = environment().actions;
+    return actions && actions->assignedSlot(QuickAccessActionKind::pinToScreen) &&
+           actions->isEnabled(QuickAccessActionKind::pinToScreen);
+}
+
+bool QuickAccessCardView::isActionAvailable(QuickAccessActionKind action, QuickAccessActionSurface) const {
+    return action != QuickAccessActionKind::uploadToCloud || shouldShowCloudButton();
+}
+
+std::optional<QuickAccessActionKind> QuickAccessCardView::overlayAction(QuickAccessActionSlot slot) const {
+    const auto* actions = environment().actions;
+    if (!actions)
+        return std::nullopt;
+    const auto action = actions->action(slot);
+    if (!action || !actions->isEnabled(*action) ||
+        !isActionAvailable(*action, QuickAccessActionSurface::overlay))
+        return std::nullopt;
+    return action;
+}
+
+double QuickAccessCardView::cardOpacity() const {
+    if (m_isDragging)
+        return 0.6;
+    if (m_isDismissing)
+        return 0;
+    if (m_reduceMotion)
+        return 1;
+    return std::max(0.0, 1 - std::abs(m_swipeOffset) / 200);
+}
+
+bool QuickAccessCardView::isHoverOverlayShown() const {
+    if (!m_hovering || m_isSwiping || !canPerformCardActions())
+        return false;
+    for (QuickAccessActionSlot slot : EnumCases<QuickAccessActionSlot>::all)
+        if (overlayAction(slot))
+            return true;
+    return false;
+}
+
+// ---- Actions --------------------------------------------------------------------------------
+
+bool QuickAccessCardView::isActionEnabled(QuickAccessActionKind action) const {
+    switch (action) {
+    case QuickAccessActionKind::uploadToCloud:
+        return shouldShowCloudButton() && !alreadyUploadedToCloud() && !m_isCloudUploading;
+    case QuickAccessActionKind::pinToScreen:
+        return !m_item.isVideo();
+    default:
+        return true;
+    }
+}
+
+QString QuickAccessCardView::actionIcon(QuickAccessActionKind action) const {
+    switch (action) {
+    case QuickAccessActionKind::saveOrOpen:
+        return isTempFile() ? QStringLiteral("square.and.arrow.down") : QStringLiteral("folder");
+    case QuickAccessActionKind::uploadToCloud:
+        return alreadyUploadedToCloud() ? QStringLiteral("checkmark.icloud")
+                                        : QStringLiteral("icloud.and.arrow.up");
+    case QuickAccessActionKind::pinToScreen:
+        return m_item.isPinned ? QStringLiteral("pin.fill") : QStringLiteral("pin");
+    default:
+        return QuickAccessActionKinds::systemImage(action);
+    }
+}
+
+QString QuickAccessCardView::actionTitle(QuickAccessActionKind action) const {
+    switch (action) {
+    case QuickAccessActionKind::copy:
+        return L10n::Common::copy();
+    case QuickAccessActionKind::saveOrOpen:
+        return isTempFile() ? L10n::Common::save() : L10n::Common::open();
+    case QuickAccessActionKind::dismiss:
+        return L10n::Common::close();
+    case QuickAccessActionKind::delete_:
+        return isTempFile() ? L10n::Common::deleteAction() : L10n::Common::moveToTrash();
+    case QuickAccessActionKind::edit:
+        return m_item.isVideo() ? L10n::QuickAccess::editVideo() : L10n::AnnotateUI::modeAnnotate();
+    case QuickAccessActionKind::uploadToCloud:
+        if (m_item.isCloudStale)
+            return L10n::AnnotateUI::reuploadToCloud();
+        return alreadyUploadedToCloud() ? L10n::AnnotateUI::uploadedToCloud()
+                                        : L10n::AnnotateUI::uploadToCloud();
+    case QuickAccessActionKind::pinToScreen:
+        return m_item.isPinned ? L10n::PreferencesQuickAccess::unpinAction()
+                               : L10n::PreferencesQuickAccess::pinToScreenAction();
+    }
+    return {};
+}
+
+QString QuickAccessCardView::actionHelpText(QuickAccessActionKind action) const {
+    const QString title = actionTitle(action);
+    const auto* shortcuts = environment().shortcuts;
+    if (!shortcuts || !shortcuts->isEnabled() || !shortcuts->isEnabled(action))
+        return title;
+    const auto shortcut = shortcuts->shortcut(action);
+    if (!shortcut || QuickAccessActionShortcutStore::containsFunctionModifier(*shortcut))
+        return title;
+    // Card keys act on our own windows, so they read in that domain (command is Ctrl).
+    return title + QStringLiteral("  ") + shortcut->displayString(ModifierDomain::application);
+}
+
+void QuickAccessCardView::playSound(int sound) const {
+    const auto& play = environment().playSound;
+    if (play && !m_reduceMotion)
+        play(static_cast<QuickAccessSound>(sound), m_reduceMotion);
+}
+
+void QuickAccessCardView::performAction(QuickAccessActionKind action) {
+    if (!isActionEnabled(action) || !m_host)
+        return;
+    const QUuid id = m_item.id;
+    switch (action) {
+    case QuickAccessActionKind::copy:
+        playSound(int(QuickAccessSound::copy));
+        m_host->copyToClipboard(id);
+        return;
+    case QuickAccessActionKind::saveOrOpen:
+        playSound(int(QuickAccessSound::saveOrOpen));
+        if (isTempFile())
+            m_host->saveItem(id);
+        else
+            m_host->openInFinder(id);
+        return;
+    case QuickAccessActionKind::dismiss:
+        dismissItem();
+        return;
+    case QuickAccessActionKind::delete_:
+        m_isDismissing = true;
+        update();
+        m_host->deleteItem(id);
+        return;
+    case QuickAccessActionKind::edit:
+        handleDoubleClick();
+        return;
+    case QuickAccessActionKind::uploadToCloud:
+        uploadToCloud();
+        return;
+    case QuickAccessActionKind::pinToScreen:
+        if (!m_item.isVideo())
+            m_host->togglePin(id);
+        return;
+    }
+}
+
+void QuickAccessCardView::dismissItem() {
+    m_isDismissing = true; // fully transparent in the frame the removal starts
+    update();
+    playSound(int(QuickAccessSound::dismiss));
+    m_host->removeItem(m_item.id);
+}
+
+void QuickAccessCardView::handleDoubleClick() {
+    // The editor opens after the current event has been handled, with the item as it is now.
+    QPointer<QuickAccessCardHost> host = m_host;
+    const QuickAccessItem item = m_item;
+    QTimer::singleShot(0, host, [host, item] {
+        if (!host)
+            return;
+        if (item.isVideo())
+            host->openVideoEditor(item);
+        else
+            host->openAnnotation(item);
+    });
+}
+
+// ---- Upload ---------------------------------------------------------------------------------
+
+QCoro::Task<void> QuickAccessCardView::uploadToCloud() {
+    if (m_isCloudUploading || alreadyUploadedToCloud()) {
+        logDebug(
+            DiagnosticLogCategory::cloud, QStringLiteral("Quick access cloud upload skipped"),
+            fileContext(m_item.url, {{QStringLiteral("isUploading"), bool01(m_isCloudUploading)},
+                                     {QStringLiteral("alreadyUploaded"), bool01(alreadyUploadedToCloud())}}));
+        co_return;
+    }
+    QuickAccessCloudUploading* cloud = environment().cloud;
+    QPointer<QuickAccessCardHost> host = m_host;
+    if (!host)
+        co_return;
+    QPointer<QuickAccessCardView> self(this);
+    const QuickAccessItem item = m_item;
+    const std::optional<QString> oldKey = item.cloudKey;
+    m_isCloudUploading = true;
+    m_showUploadFailure = false;
+    m_cloudUploadProgress = 0;
+    refreshVeils();
+    refreshOverlay();
+    host->pauseCountdownForActivity(item.id);
+    QElapsedTimer started;
+    started.start();
+    logInfo(DiagnosticLogCategory::cloud, QStringLiteral("Quick access cloud upload started"),
+            fileContext(item.url, {{QStringLiteral("hasOldCloudKey"), bool01(oldKey.has_value())}}));
+    // The ring does not follow the bytes: it rises to 80 % and waits there.
+    m_cloudUploadProgress = 0.8;
+    refreshVeils();
+
+    std::expected<QuickAccessCloudUploadResult, QString> result =
+        std::unexpected(QStringLiteral("Cloud storage is not configured"));
+    if (cloud) {
+        auto uploading = cloud->upload(item.url);
+        result = co_await uploading;
+    }
+    if (!result) {
+        logErrorMessage(
+            DiagnosticLogCategory::cloud,
+            QStringLiteral("Quick access cloud upload failed: %1").arg(redactUrlQueries(result.error())),
+            fileContext(item.url));
+        if (self) {
+            m_isCloudUploading = false;
+            m_cloudUploadProgress = 0;
+            // The failure shows on the card for a moment, then the card is as it was.
+            m_showUploadFailure = true;
+            refreshVeils();
+            refreshOverlay();
+            Q_EMIT uploadFinished(false);
+            QTimer::singleShot(uploadFailureDisplayMs, this, [this] {
+                m_showUploadFailure = false;
+                refreshVeils();
+                refreshOverlay();
+            });
+        }
+        if (host)
+            host->resumeCountdownForActivity(item.id);
+        co_return;
+    }
+    if (oldKey && cloud) {
+        // The old object goes in the background; the new link does not wait for it.
+        [](QuickAccessCloudUploading* cloud, QString key) -> QCoro::Task<void> {
+            auto deleting = cloud->deleteByKey(key);
+            const auto deleted = co_await deleting;
+            if (!deleted)
+                logErrorMessage(DiagnosticLogCategory::cloud,
+                                QStringLiteral("Quick access old cloud object cleanup failed: %1")
+                                    .arg(redactUrlQueries(deleted.error())));
+        }(cloud, *oldKey);
+    }
+    if (host) {
+        host->setCloudURL(item.id, result->publicURL, result->key);
+        host->copyText(result->publicURL.toString(QUrl::FullyEncoded));
+    }
+    if (self) {
+        m_cloudUploadProgress = 1;
+        refreshVeils();
+    }
+    const qint64 elapsed = started.elapsed();
+    if (elapsed < 600) {
+        auto waiting = sleepFor(int(600 - elapsed));
+        co_await waiting;
+    }
+    if (self) {
+        m_isCloudUploading = false;
+        refreshVeils();
+        refreshOverlay();
+        playSound(int(QuickAccessSound::copy));
+        Q_EMIT uploadFinished(true);
+    }
+    logInfo(DiagnosticLogCategory::cloud, QStringLiteral("Quick access cloud upload completed"),
+            fileContext(item.url));
+    if (host)
+        host->resumeCountdownForActivity(item.id);
+}
+
+// ---- Context menu ---------------------------------------------------------------------------
+
+QList<QuickAccessContextMenuEntry> QuickAccessCardView::quickAccessContextMenuEntries() const {
+    QList<QuickAccessContextMenuEntry> entries;
+    const auto* actions = environment().actions;
+    if (!canPerformCardActions() || !actions)
+        return entries;
+    bool separated = false;
+    QPointer<QuickAccessCardView> self(const_cast<QuickAccessCardView*>(this));
+    for (QuickAccessActionKind action : actions->orderedActions(false)) {
+        if (!isActionAvailable(action, QuickAccessActionSurface::contextMenu))
+            continue;
+        if (QuickAccessActionKinds::isContextMenuDestructiveGroup(action) && !separated) {
+            separated = true;
+            if (!entries.isEmpty())
+                entries << QuickAccessContextMenuEntry::separator();
+        }
+        entries << QuickAccessContextMenuEntry{QuickAccessContextMenuEntry::Kind::action, actionTitle(action),
+                                               actionIcon(action), isActionEnabled(action), [self, action] {
+                                                   if (self)
+                                                       self->performAction(action);
+                                               }};
+    }
+    return entries;
+}
+
+QMenu* QuickAccessCardView::showContextMenu(QPointF globalPointer) {
+    return QuickAccessContextMenuPresenter::showMenu(quickAccessContextMenuEntries(), globalPointer, this);
+}
+
+// ---- Gestures -------------------------------------------------------------------------------
+
+void QuickAccessCardView::refreshBridge() {
+    QuickAccessDragMonitorView& bridge = *m_dragMonitor;
+    bridge.fileURL = m_item.url;
+    bridge.thumbnail = m_item.thumbnail;
+    if (!m_host)
+        return;
+    bridge.dismissDirection = QuickAccessPositions::isLeftSide(m_host->position()) ? -1 : 1;
+    bridge.dragDropEnabled = m_host->dragDropEnabled();
+    bridge.twoFingerSwipeToDismissEnabled = m_host->twoFingerSwipeToDismissEnabled();
+    bridge.swipeSensitivity = m_host->swipeSensitivity();
+    if (const auto* mode = environment().swipeMode)
+        bridge.swipeMode = mode->mode();
+    bridge.dragOnly = false;
+    bridge.reservedScrollAxis.reset();
+}
+
+void QuickAccessCardView::onSwipeChanged(double x) {
+    if (m_reduceMotion)
+        return;
+    const auto* swipes = environment().swipeActions;
+    const bool noAction = !swipes || (x > 0 && !swipes->action(QuickAccessSwipeDirection::right)) ||
+                          (x < 0 && !swipes->action(QuickAccessSwipeDirection::left)) || x == 0;
+    m_swipeOffset = noAction ? 0 : x;
+    m_isSwiping = !noAction;
+    refreshOverlay();
+    update();
+}
+
+void QuickAccessCardView::onSwipeEnded(double t, double v) {
+    m_isSwiping = false;
+    const auto* swipes = environment().swipeActions;
+    const bool noAction = !swipes || (t > 0 && !swipes->action(QuickAccessSwipeDirection::right)) ||
+                          (t < 0 && !swipes->action(QuickAccessSwipeDirection::left));
+    if (noAction)
+        handleSwipeEnded(0, 0);
+    else
+        handleSwipeEnded(t, v);
+}
+
+void QuickAccessCardView::handleSwipeEnded(double translation, double velocity) {
+    auto snapBack = [this] {
+        m_swipeOffset = 0;
+        refreshOverlay();
+        update();
+    };
+    if (std::abs(translation) <= QuickAccessCardDragPolicy::dismissDistanceThreshold &&
+        std::abs(velocity) <= QuickAccessCardDragPolicy::dismissVelocityThreshold) {
+        snapBack();
+        return;
+    }
+    const auto direction =
+        translation > 0 ? QuickAccessSwipeDirection::right : QuickAccessSwipeDirection::left;
+    const auto* swipes = environment().swipeActions;
+    const auto action = swipes ? swipes->action(direction) : std::nullopt;
+    if (!action || !isActionEnabled(*action)) {
+        snapBack();
+        return;
+    }
+    const bool removes =
+        *action == QuickAccessActionKind::dismiss || *action == QuickAccessActionKind::delete_;
+    const bool hides =
+        m_host && m_host->hideCardWhenWindowOpen() &&
+        (*action == QuickAccessActionKind::pinToScreen || *action == QuickAccessActionKind::edit);
+    if (removes || hides) {
+        const double distance =
+            (m_host ? m_host->overlayScale() : 1.0) * QuickAccessLayout::cardWidth + swipeFlyOffExtra;
+        m_swipeOffset = translation > 0 ? distance : -distance;
+        if (removes)
+            m_isDismissing = true;
+        update();
+    } else {
+        snapBack();
+    }
+    performAction(*action);
+}
+
+// ---- Layers ---------------------------------------------------------------------------------
+
+QList<QuickAccessTextButton*> QuickAccessCardView::centerButtons() const {
+    QList<QuickAccessTextButton*> buttons;
+    for (auto* b : m_centerButtons)
+        if (b)
+            buttons << b;
+    return buttons;
+}
+
+void QuickAccessCardView::refreshVeils() {
+    if (m_item.processingState.kind != QuickAccessProcessingState::Kind::idle) {
+        m_processingVeil->setState(m_item.processingState);
+        m_processingVeil->setGeometry(rect());
+        m_processingVeil->show();
+    } else {
+        m_processingVeil->hide();
+    }
+    if (m_isCloudUploading || m_showUploadFailure) {
+        m_uploadVeil->setState(m_showUploadFailure
+                                   ? QuickAccessProcessingState{QuickAccessProcessingState::Kind::failed, {}}
+                                   : QuickAccessProcessingState::processing(m_cloudUploadProgress));
+        m_uploadVeil->setGeometry(rect());
+        m_uploadVeil->show();
+        m_uploadVeil->raise(); // above the processing veil
+    } else {
+        m_uploadVeil->hide();
+    }
+}
+
+void QuickAccessCardView::refreshOverlay() {
+    const bool shown = isHoverOverlayShown();
+    for (auto*& button : m_centerButtons) {
+        delete button;
+        button = nullptr;
+    }
+    qDeleteAll(m_cornerButtons);
+    m_cornerButtons.clear();
+    m_pinBadge->setVisible(m_item.isPinned && !isPinActionOnCard());
+    if (!shown)
+        return;
+    // The centre column: two rows 8 apart, an empty slot keeping its row.
+    QList<QSize> rows;
+    const std::array centre{QuickAccessActionSlot::centerTop, QuickAccessActionSlot::centerBottom};
+    for (int i = 0; i < 2; ++i) {
+        if (const auto action = overlayAction(centre[i])) {
+            auto* button = new QuickAccessTextButton(actionTitle(*action), this);
+            button->setToolTip(actionHelpText(*action));
+            const bool enabled = isActionEnabled(*action);
+            button->setEnabled(enabled);
+            connect(button, &QAbstractButton::clicked, this, [this, a = *action] { performAction(a); });
+            m_centerButtons[i] = button;
+            rows << button->sizeHint();
+        } else {
+            rows << QSize(0, int(placeholderRowHeight));
+        }
+    }
+    const double columnHeight = rows[0].height() + overlayRowSpacing + rows[1].height();
+    double y = (height() - columnHeight) / 2;
+    for (int i = 0; i < 2; ++i) {
+        if (auto* button = m_centerButtons[i]) {
+            button->setGeometry(QRect(
+                QPoint(int(std::lround((width() - rows[i].width()) / 2.0)), int(std::lround(y))), rows[i]));
+            button->show();
+        }
+        y += rows[i].height() + overlayRowSpacing;
+    }
+    const int side = QuickAccessIconButton::side, pad = int(cornerPadding);
+    const QHash<QuickAccessActionSlot, QPoint> corners{
+        {QuickAccessActionSlot::topTrailing, QPoint(width() - pad - side, pad)},
+        {QuickAccessActionSlot::topLeading, QPoint(pad, pad)},
+        {QuickAccessActionSlot::bottomLeading, QPoint(pad, height() - pad - side)},
+        {QuickAccessActionSlot::bottomTrailing, QPoint(width() - pad - side, height() - pad - side)}};
+    for (auto it = corners.cbegin(); it != corners.cend(); ++it) {
+        const auto action = overlayAction(it.key());
+        if (!action)
+            continue;
+        auto* button = new QuickAccessIconButton(actionIcon(*action), actionHelpText(*action), this);
+        button->setEnabled(isActionEnabled(*action));
+        button->move(it.value());
+        connect(button, &QAbstractButton::clicked, this, [this, a = *action] { performAction(a); });
+        button->show();
+        m_cornerButtons.insert(it.key(), button);
+    }
+}
+
+const QImage& QuickAccessCardView::blurredThumbnail() {
+    if (m_blurredVersion != m_item.thumbnailVersion || m_blurredSize != size() || m_blurred.isNull()) {
+        m_blurredVersion = m_item.thumbnailVersion;
+        m_blurredSize = size();
+        m_blurred = QuickAccessImageBlur::blurred(m_item.thumbnail, 2);
+    }
+    return m_blurred;
+}
+
+void QuickAccessCardView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double opacity = cardOpacity();
+    if (opacity <= 0)
+        return;
+    p.setOpacity(opacity);
+    if (!m_reduceMotion && m_swipeOffset != 0) {
+        const QPointF centre = QRectF(rect()).center();
+        p.translate(centre + QPointF(m_swipeOffset, 0));
+        p.rotate(m_swipeOffset * 0.03);
+        p.translate(-centre);
+    }
+    const QRectF bounds = QRectF(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
+
+    p.fillPath(shape, m_opaqueChrome ? QColor(28, 28, 30) : QColor::fromRgbF(0, 0, 0, 0.1f));
+    p.save();
+    p.setClipPath(shape);
+    // The thumbnail fills the card, cropped to its aspect, softened while hovered.
+    const QImage& thumbnail = m_hovering ? blurredThumbnail() : m_item.thumbnail;
+    if (!thumbnail.isNull()) {
+        const QSizeF image = m_item.thumbnail.deviceIndependentSize();
+        const double scale = std::max(bounds.width() / image.width(), bounds.height() / image.height());
+        const QSizeF drawn = image * scale;
+        p.drawImage(QRectF(bounds.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn),
+                    thumbnail);
+    }
+    if (const auto duration = m_item.formattedDuration()) {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPixelSize(10);
+        font.setWeight(QFont::DemiBold);
+        p.setFont(font);
+        const QRectF text = p.fontMetrics().boundingRect(*duration).adjusted(-6, -2, 6, 2);
+        const QRectF badge(bounds.right() - 6 - text.width(), bounds.bottom() - 6 - text.height(),
+                           text.width(), text.height());
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgbF(0, 0, 0, 0.7f));
+        p.drawRoundedRect(badge, 4, 4);
+        p.setPen(Qt::white);
+        p.drawText(badge, Qt::AlignCenter, *duration);
+    }
+    if (isHoverOverlayShown())
+        p.fillPath(shape, QColor::fromRgbF(0, 0, 0, 0.4f));
+    p.restore();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.2f), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.drawPath(shape);
+}
+
+// ---- Events ---------------------------------------------------------------------------------
+
+void QuickAccessCardView::setHovering(bool hovering) {
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    refreshOverlay();
+    update();
+    Q_EMIT hoverChanged(hovering);
     if (!m_host)
         return;
     const QUuid id = m_item.id;
-    m_host->setHoveredItem(id, hovered);
+    m_host->setHoveredItem(id, hovering);
     if (m_host && m_host->pauseCountdownOnHover()) {
-        if (hovered)
+        if (hovering)
             m_host->pauseCountdown(id);
         else
             m_host->resumeCountdown(id);
@@ -60,54 +709,93 @@ void QuickAccessCardView::setHovered(bool hovered) {
 }
 
 void QuickAccessCardView::enterEvent(QEnterEvent*) {
-    setHovered(true);
+    setHovering(true);
 }
 
 void QuickAccessCardView::leaveEvent(QEvent*) {
-    setHovered(false);
+    setHovering(false);
 }
 
-void QuickAccessCardView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath clip;
-    clip.addRoundedRect(bounds, cornerRadius, cornerRadius);
-
-    QColor chrome(28, 28, 30);
-    if (!m_opaqueChrome)
-        chrome.setAlphaF(0.92f);
-    p.fillPath(clip, chrome);
-
-    // The thumbnail fills the card, cropped to its aspect, as a preview does.
-    if (!m_item.thumbnail.isNull()) {
-        p.save();
-        p.setClipPath(clip);
-        const QSizeF image = m_item.thumbnail.deviceIndependentSize();
-        const double scale = std::max(bounds.width() / image.width(), bounds.height() / image.height());
-        const QSizeF drawn = image * scale;
-        const QRectF target(bounds.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn);
-        p.drawImage(target, m_item.thumbnail);
-        p.restore();
+void QuickAccessCardView::mousePressEvent(QMouseEvent* event) {
+    // A Control-click is the context click of one-button pointers.
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+        if (showContextMenu(event->globalPosition())) {
+            event->accept();
+            return;
+        }
     }
+    QWidget::mousePressEvent(event);
+}
 
-    if (const auto duration = m_item.formattedDuration()) {
-        QFont font = p.font();
-        font.setPixelSize(11);
-        font.setBold(true);
-        p.setFont(font);
-        const QRectF textRect = p.fontMetrics().boundingRect(*duration).adjusted(-6, -2, 6, 2);
-        const QRectF badge(bounds.right() - textRect.width() - 8, bounds.bottom() - textRect.height() - 8,
-                           textRect.width(), textRect.height());
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 170));
-        p.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
-        p.setPen(Qt::white);
-        p.drawText(badge, Qt::AlignCenter, *duration);
+void QuickAccessCardView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        handleDoubleClick();
+}
+
+void QuickAccessCardView::contextMenuEvent(QContextMenuEvent* event) {
+    if (showContextMenu(event->globalPos()))
+        event->accept();
+    else
+        event->ignore(); // nothing to offer: the click goes on
+}
+
+void QuickAccessCardView::ensureShadow() {
+    if (m_shadow || !parentWidget())
+        return;
+    m_shadow = new QuickAccessCardShadowView(cornerRadius, parentWidget());
+    m_shadow->follow(geometry());
+    m_shadow->stackUnder(this);
+    m_shadow->setVisible(isVisible());
+}
+
+bool QuickAccessCardView::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) {
+        delete m_shadow.data();
+        ensureShadow();
     }
+    return QWidget::event(event);
+}
 
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(m_hovered ? QColor(10, 132, 255) : QColor(255, 255, 255, 60), m_hovered ? 2.0 : 1.0));
-    p.drawPath(clip);
+void QuickAccessCardView::moveEvent(QMoveEvent* event) {
+    ensureShadow();
+    if (m_shadow)
+        m_shadow->follow(geometry());
+    QWidget::moveEvent(event);
+}
+
+void QuickAccessCardView::resizeEvent(QResizeEvent* event) {
+    ensureShadow();
+    if (m_shadow)
+        m_shadow->follow(geometry());
+    refreshVeils();
+    refreshOverlay();
+    QWidget::resizeEvent(event);
+}
+
+void QuickAccessCardView::showEvent(QShowEvent* event) {
+    // A card coming into view starts at rest.
+    m_isDismissing = false;
+    m_swipeOffset = 0;
+    m_isSwiping = false;
+    m_isDragging = false;
+    ensureShadow();
+    if (m_shadow) {
+        m_shadow->follow(geometry());
+        m_shadow->stackUnder(this);
+        m_shadow->show();
+    }
+    QWidget::showEvent(event);
+}
+
+void QuickAccessCardView::hideEvent(QHideEvent* event) {
+    m_isDragging = false;
+    if (m_hovering)
+        setHovering(false);
+    if (m_shadow)
+        m_shadow->hide();
+    QWidget::hideEvent(event);
+}
+
+QuickAccessCardShadowView* QuickAccessCardView::shadow() const {
+    return m_shadow;
 }

@@ -6,6 +6,9 @@
 #include "Features/QuickAccess/Services/QuickAccessActionShortcutStore.h"
 #include "Features/QuickAccess/Services/QuickAccessCountdownTimer.h"
 #include "Features/QuickAccess/Services/QuickAccessHoverShortcutRegistry.h"
+#include "Features/QuickAccess/Services/QuickAccessSound.h"
+#include "Features/QuickAccess/Services/QuickAccessSwipeActionStore.h"
+#include "Features/QuickAccess/Services/QuickAccessTrackpadSwipeModeStore.h"
 #include "Platform/Foundation/SwiftNumberFormat.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/GlobalHotkeys.h"
@@ -31,6 +34,19 @@ QuickAccessManager::QuickAccessManager(Dependencies deps, QObject* parent)
         m_deps.actionConfiguration = &QuickAccessActionConfigurationStore::shared();
     if (!m_deps.shortcutStore)
         m_deps.shortcutStore = &QuickAccessActionShortcutStore::shared();
+    if (!m_deps.swipeActions)
+        m_deps.swipeActions = &QuickAccessSwipeActionStore::shared();
+    if (!m_deps.swipeMode)
+        m_deps.swipeMode = &QuickAccessTrackpadSwipeModeStore::shared();
+    m_cardEnvironment.actions = m_deps.actionConfiguration;
+    m_cardEnvironment.shortcuts = m_deps.shortcutStore;
+    m_cardEnvironment.swipeActions = m_deps.swipeActions;
+    m_cardEnvironment.swipeMode = m_deps.swipeMode;
+    m_cardEnvironment.cloud = m_deps.cloud;
+    m_cardEnvironment.playSound = [this](QuickAccessSound sound, bool reduceMotion) {
+        if (m_deps.sounds)
+            QuickAccessSounds::play(sound, reduceMotion, *m_deps.defaults, *m_deps.sounds);
+    };
     m_hoverShortcutRegistry =
         std::make_unique<QuickAccessHoverShortcutRegistry>(*m_deps.shortcutStore, m_deps.hoverKeys);
     loadSettings();

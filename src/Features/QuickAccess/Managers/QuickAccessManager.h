@@ -22,6 +22,8 @@ class QuickAccessActionShortcutStore;
 class QuickAccessCountdownTimer;
 class QuickAccessCountdownTimerClock;
 class QuickAccessHoverShortcutRegistry;
+class QuickAccessSwipeActionStore;
+class QuickAccessTrackpadSwipeModeStore;
 class SandboxFileAccessing;
 class SoundManager;
 class TempCaptureManager;
@@ -46,10 +48,13 @@ public:
         QuickAccessCollaborators* collaborators = nullptr; // null: the unbuilt stand-ins
         QuickAccessActionConfigurationStore* actionConfiguration = nullptr;
         QuickAccessActionShortcutStore* shortcutStore = nullptr;
-        GlobalHotkeys* editorHotkeys = nullptr; // system-wide; null: no open-editor hot key
-        GlobalHotkeys* hoverKeys = nullptr;     // our windows' domain; null: no hover shortcuts
-        SoundManager* sounds = nullptr;         // null: no sounds
-        MediaFrameReader* frames = nullptr;     // null: the FFmpeg reader
+        QuickAccessSwipeActionStore* swipeActions = nullptr;    // null: the shared store
+        QuickAccessTrackpadSwipeModeStore* swipeMode = nullptr; // null: the shared store
+        QuickAccessCloudUploading* cloud = nullptr;             // null: no cloud storage for cards
+        GlobalHotkeys* editorHotkeys = nullptr;                 // system-wide; null: no open-editor hot key
+        GlobalHotkeys* hoverKeys = nullptr; // our windows' domain; null: no hover shortcuts
+        SoundManager* sounds = nullptr;     // null: no sounds
+        MediaFrameReader* frames = nullptr; // null: the FFmpeg reader
         std::function<void(const QString& message)> showToast;
         // The after-capture matrix's clipboard copy of a saved capture.
         std::function<void(CaptureType, const QUrl&)> copyEditedCapture;
@@ -93,12 +98,12 @@ public:
     QCoro::Task<std::optional<QuickAccessItem>> restoreHistoryItem(CaptureHistoryRecord record);
     QCoro::Task<std::optional<QuickAccessItem>> pinScreenshot(QUrl url) override;
     void pinScreenshot(const QUuid& id) override;
-    void togglePin(const QUuid& id);
+    void togglePin(const QUuid& id) override;
 
     // Removing.
-    void removeItem(const QUuid& id);
+    void removeItem(const QUuid& id) override;
     void removeScreenshot(const QUuid& id) { removeItem(id); }
-    void dismissCard(const QUuid& id);
+    void dismissCard(const QUuid& id) override;
     void dismissAll();
 
     // Countdown holds.
@@ -106,8 +111,8 @@ public:
     void resumeCountdown(const QUuid& id) override;
     void pauseCountdownForEditingItem(const QUuid& id);
     void resumeCountdownForEditingItem(const QUuid& id);
-    void pauseCountdownForActivity(const QUuid& id);
-    void resumeCountdownForActivity(const QUuid& id);
+    void pauseCountdownForActivity(const QUuid& id) override;
+    void resumeCountdownForActivity(const QUuid& id) override;
     bool isItemPausedByEditing(const QUuid& id) const;
     bool isItemCountdownHeld(const QUuid& id) const;
 
@@ -120,13 +125,18 @@ public:
     void resumeAfterCapture();
 
     // Card actions.
-    void copyToClipboard(const QUuid& id);
-    void saveItem(const QUuid& id);
-    void openInFinder(const QUuid& id);
-    void deleteItem(const QUuid& id);
-    void setCloudURL(const QUuid& id, const QUrl& url, const QString& key);
+    void copyToClipboard(const QUuid& id) override;
+    void saveItem(const QUuid& id) override;
+    void openInFinder(const QUuid& id) override;
+    void deleteItem(const QUuid& id) override;
+    void setCloudURL(const QUuid& id, const QUrl& url, const QString& key) override;
     void markCloudStale(const QUuid& id);
     void performCardAction(const QUuid& id, QuickAccessActionKind action) override;
+    void openAnnotation(const QuickAccessItem& item) override;
+    void openVideoEditor(const QuickAccessItem& item) override;
+    void copyText(const QString& text) override;
+    bool isTempFile(const QUrl& url) const override;
+    const QuickAccessCardEnvironment& cardEnvironment() const override { return m_cardEnvironment; }
 
     // Thumbnails.
     void updateItemThumbnail(const QUuid& id, const QImage& image);
@@ -148,6 +158,7 @@ public:
     QuickAccessPanelControlling& panelController() const { return *m_deps.panel; }
     // The capture services hand in what they own after the stack exists.
     void setTempCaptureManager(TempCaptureManager* manager);
+    QString tempCaptureDirectory() const;
     void setEditedCaptureCopier(std::function<void(CaptureType, const QUrl&)> copier) {
         m_deps.copyEditedCapture = std::move(copier);
     }
@@ -167,11 +178,11 @@ public:
     void setAutoDismissDelay(double seconds);
     double overlayScale() const override { return m_overlayScale; }
     void setOverlayScale(double scale);
-    bool dragDropEnabled() const { return m_dragDropEnabled; }
+    bool dragDropEnabled() const override { return m_dragDropEnabled; }
     void setDragDropEnabled(bool enabled);
-    bool twoFingerSwipeToDismissEnabled() const { return m_twoFingerSwipeToDismissEnabled; }
+    bool twoFingerSwipeToDismissEnabled() const override { return m_twoFingerSwipeToDismissEnabled; }
     void setTwoFingerSwipeToDismissEnabled(bool enabled);
-    double swipeSensitivity() const { return m_swipeSensitivity; }
+    double swipeSensitivity() const override { return m_swipeSensitivity; }
     void setSwipeSensitivity(double sensitivity);
     bool pauseCountdownOnHover() const override { return m_pauseCountdownOnHover; }
     void setPauseCountdownOnHover(bool pause);
@@ -216,6 +227,7 @@ private:
     void store(const QString& key, const QVariant& value);
 
     Dependencies m_deps;
+    QuickAccessCardEnvironment m_cardEnvironment;
     QList<QuickAccessItem> m_items;
     std::optional<QUuid> m_hoveredItemID;
     std::map<QUuid, std::unique_ptr<QuickAccessCountdownTimer>> m_dismissTimers;

@@ -262,3 +262,20 @@ void QuickAccessManager::performCardAction(const QUuid& id, QuickAccessActionKin
         break;
     }
 }
+
+void QuickAccessManager::openAnnotation(const QuickAccessItem& item) {
+    m_deps.collaborators->openAnnotation(item);
+}
+
+void QuickAccessManager::openVideoEditor(const QuickAccessItem& item) {
+    m_deps.collaborators->openVideoEditor(item);
+}
+
+void QuickAccessManager::copyText(const QString& text) {
+    if (m_deps.clipboard)
+        m_deps.clipboard->copyText(text);
+}
+
+bool QuickAccessManager::isTempFile(const QUrl& url) const {
+    return m_deps.tempCaptureManager && m_deps.tempCaptureManager->isTempFile(url);
+}

@@ -4,8 +4,11 @@
 #include "Features/QuickAccess/Services/QuickAccessSound.h"
 #include "Platform/FileManager/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "QuickAccessCloudUploader.h"
+#include "QuickAccessPinWindowManager.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
+#include "Services/Cloud/CloudManager.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/History/CaptureHistoryStore.h"
@@ -65,6 +68,14 @@ QuickAccessManager& QuickAccessManager::shared() {
         deps.editorHotkeys = g_editorKeys;
         deps.hoverKeys = g_hoverKeys;
         deps.sounds = &SoundManager::shared();
+        static QuickAccessCloudUploader cloud([]() -> CloudManager& { return CloudManager::shared(); });
+        deps.cloud = &cloud;
+        static QuickAccessPinWindowManager pins(QuickAccessPinWindowManager::Dependencies{
+            [](const QUuid& id) { QuickAccessManager::shared().setWindowOpen(id, false); },
+            [] { return QuickAccessManager::shared().tempCaptureDirectory(); },
+            {}});
+        static PinningQuickAccessCollaborators collaborators(pins, UnbuiltQuickAccessCollaborators::shared());
+        deps.collaborators = &collaborators;
         deps.showToast = [](const QString& message) {
             AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 3.0,
                                            AppToastVariant::regular, AppToastIconMode::symbol);
@@ -77,6 +88,11 @@ QuickAccessManager& QuickAccessManager::shared() {
 void QuickAccessManager::setPlatformKeys(GlobalHotkeys* editorKeys, GlobalHotkeys* hoverKeys) {
     g_editorKeys = editorKeys;
     g_hoverKeys = hoverKeys;
+}
+
+QString QuickAccessManager::tempCaptureDirectory() const {
+    return m_deps.tempCaptureManager ? m_deps.tempCaptureManager->tempCaptureDirectory().toLocalFile()
+                                     : QString();
 }
 
 void QuickAccessManager::setTempCaptureManager(TempCaptureManager* manager) {

@@ -2,6 +2,7 @@
 
 #include "QuickAccessActionKind.h"
 #include "QuickAccessAnimationStyle.h"
+#include "QuickAccessCardEnvironment.h"
 #include "QuickAccessCardShortcutTrigger.h"
 #include "QuickAccessPosition.h"
 #include "Shared/Models/QuickAccessItem.h"
@@ -29,6 +30,26 @@ public:
     virtual void resumeCountdown(const QUuid& id) = 0;
     // What a card does when one of its actions is chosen.
     virtual void performCardAction(const QUuid& id, QuickAccessActionKind action) = 0;
+
+    // The stack's operations behind a card's own actions.
+    virtual void copyToClipboard(const QUuid& id) = 0;
+    virtual void saveItem(const QUuid& id) = 0;
+    virtual void openInFinder(const QUuid& id) = 0;
+    virtual void removeItem(const QUuid& id) = 0;
+    virtual void deleteItem(const QUuid& id) = 0;
+    virtual void dismissCard(const QUuid& id) = 0;
+    virtual void togglePin(const QUuid& id) = 0;
+    virtual void openAnnotation(const QuickAccessItem& item) = 0;
+    virtual void openVideoEditor(const QuickAccessItem& item) = 0;
+    virtual void setCloudURL(const QUuid& id, const QUrl& url, const QString& key) = 0;
+    virtual void copyText(const QString& text) = 0;
+    virtual void pauseCountdownForActivity(const QUuid& id) = 0;
+    virtual void resumeCountdownForActivity(const QUuid& id) = 0;
+    virtual bool isTempFile(const QUrl& url) const = 0;
+    virtual bool dragDropEnabled() const = 0;
+    virtual bool twoFingerSwipeToDismissEnabled() const = 0;
+    virtual double swipeSensitivity() const = 0;
+    virtual const QuickAccessCardEnvironment& cardEnvironment() const = 0;
 
 Q_SIGNALS:
     void itemsChanged();

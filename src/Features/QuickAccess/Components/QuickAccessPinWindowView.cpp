@@ -1,0 +1,227 @@
+#include "QuickAccessPinWindowView.h"
+
+#include "Features/QuickAccess/Models/QuickAccessPinWindowState.h"
+#include "Platform/Symbols/SymbolImage.h"
+#include "QuickAccessPinDragHandleView.h"
+#include "Shared/Localization/L10n.h"
+
+#include <QAbstractButton>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+// A round button of the pin chrome: a symbol on the window colour.
+class PinChromeButton : public QAbstractButton {
+public:
+    explicit PinChromeButton(QWidget* parent) : QAbstractButton(parent) {
+        setFixedSize(QuickAccessPinWindowView::chromeButtonSide, QuickAccessPinWindowView::chromeButtonSide);
+        setFocusPolicy(Qt::NoFocus);
+        setProperty("pinDragExclusion", true);
+    }
+    QString symbol;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds = QRectF(rect()).adjusted(1, 1, -1, -1);
+        QColor fill = palette().color(QPalette::Window);
+        fill.setAlphaF(0.84f);
+        QColor ring = palette().color(QPalette::WindowText);
+        ring.setAlphaF(0.10f);
+        p.setPen(QPen(ring, 1));
+        p.setBrush(fill);
+        p.drawEllipse(bounds);
+        const double side = SymbolImage::sideForFontSize(12);
+        SymbolImage::paint(p, QRectF(bounds.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                           symbol, palette().color(QPalette::WindowText));
+    }
+};
+
+// The capsule that shows the zoom percent.
+class PinZoomButton : public QAbstractButton {
+public:
+    explicit PinZoomButton(QWidget* parent) : QAbstractButton(parent) {
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_Hover);
+        setProperty("pinDragExclusion", true);
+    }
+    bool pickerOpen = false;
+    static QFont font() {
+        QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setPixelSize(12);
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }
+    QSize sizeHint() const override {
+        return {QFontMetrics(font()).horizontalAdvance(text()) + 20,
+                QuickAccessPinWindowView::chromeButtonSide};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const bool strong = underMouse() || pickerOpen;
+        p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.18f), 1));
+        p.setBrush(QColor::fromRgbF(0, 0, 0, strong ? 0.64f : 0.54f));
+        p.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+        p.setFont(font());
+        p.setPen(Qt::white);
+        p.drawText(bounds, Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
+
+QuickAccessPinWindowView::QuickAccessPinWindowView(QuickAccessPinWindowState& state,
+                                                   std::function<void()> onClose,
+                                                   std::function<void(QSizeF)> onZoomSizeChange,
+                                                   std::function<void()> onLockChanged, QWidget* parent)
+    : QWidget(parent), m_state(&state), m_onClose(std::move(onClose)),
+      m_onZoomSizeChange(std::move(onZoomSizeChange)), m_onLockChanged(std::move(onLockChanged)),
+      m_close(new PinChromeButton(this)), m_zoom(new PinZoomButton(this)), m_lock(new PinChromeButton(this)),
+      m_dragHandle(new QuickAccessPinDragHandleView(state.url(), state.image(), state.thumbnail(), this)) {
+    static_cast<PinChromeButton*>(m_close)->symbol = QStringLiteral("xmark");
+    m_close->setToolTip(L10n::PreferencesQuickAccess::unpinAction());
+    m_zoom->setToolTip(L10n::QuickAccess::zoomPinnedWindow());
+    m_dragHandle->setFixedSize(dragHandleSize);
+    m_dragHandle->setToolTip(L10n::AnnotateUI::dragToAppHelp());
+    connect(m_close, &QAbstractButton::clicked, this, [this] {
+        if (m_onClose)
+            m_onClose();
+    });
+    connect(m_zoom, &QAbstractButton::clicked, this, [this] {
+        if (m_zoomPicker)
+            m_zoomPicker->close();
+        else
+            showZoomPicker();
+    });
+    connect(m_lock, &QAbstractButton::clicked, this, [this] {
+        if (!m_state)
+            return;
+        m_state->setLocked(!m_state->isLocked());
+        if (m_onLockChanged)
+            m_onLockChanged();
+    });
+    connect(&state, &QuickAccessPinWindowState::changed, this, &QuickAccessPinWindowView::refresh);
+    refresh();
+}
+
+QuickAccessPinWindowView::~QuickAccessPinWindowView() = default;
+
+double QuickAccessPinWindowView::imageOpacity() const {
+    return m_state && m_state->isLocked() && m_state->isMouseInside() ? 0.18 : 1.0;
+}
+
+void QuickAccessPinWindowView::refresh() {
+    if (!m_state)
+        return;
+    const bool locked = m_state->isLocked();
+    auto* lock = static_cast<PinChromeButton*>(m_lock);
+    lock->symbol = locked ? QStringLiteral("lock.fill") : QStringLiteral("lock.open");
+    lock->setToolTip(locked ? L10n::QuickAccess::unlockPinnedWindow()
+                            : L10n::QuickAccess::lockPinnedWindow());
+    m_zoom->setText(QStringLiteral("%1%").arg(m_state->zoomPercent()));
+    m_close->setVisible(!locked);
+    m_zoom->setVisible(!locked);
+    m_dragHandle->setVisible(!locked);
+    m_dragHandle->fileURL = m_state->url();
+    m_dragHandle->image = m_state->image();
+    m_dragHandle->thumbnail = m_state->thumbnail();
+    layoutControls();
+    lock->update();
+    update();
+}
+
+void QuickAccessPinWindowView::layoutControls() {
+    const int inset = int(controlInset);
+    m_close->move(inset, inset);
+    m_lock->move(width() - inset - chromeButtonSide, inset);
+    const QSize zoom = m_zoom->sizeHint();
+    m_zoom->setGeometry(QRect(QPoint((width() - zoom.width()) / 2, inset), zoom));
+    m_dragHandle->move((width() - dragHandleSize.width()) / 2, height() - inset - dragHandleSize.height());
+}
+
+void QuickAccessPinWindowView::resizeEvent(QResizeEvent*) {
+    layoutControls();
+}
+
+bool QuickAccessPinWindowView::isOverInteractiveControl(QPoint position) const {
+    for (QWidget* hit = childAt(position); hit && hit != this; hit = hit->parentWidget())
+        if (hit->property("pinDragExclusion").toBool() || qobject_cast<QuickAccessPinDragHandleView*>(hit))
+            return hit->isVisible();
+    return false;
+}
+
+void QuickAccessPinWindowView::chooseZoomPercent(int percent) {
+    if (!m_state)
+        return;
+    // The size handed on is the one after clamping, never percent times the base size.
+    const QSizeF size = m_state->setZoomFactor(percent / 100.0);
+    if (m_onZoomSizeChange)
+        m_onZoomSizeChange(size);
+    if (m_zoomPicker)
+        m_zoomPicker->close();
+}
+
+QMenu* QuickAccessPinWindowView::showZoomPicker() {
+    if (!m_state)
+        return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const int current = m_state->zoomPercent();
+    for (int percent : m_state->zoomMenuPercents()) {
+        QAction* row = menu->addAction(QStringLiteral("%1%").arg(percent));
+        row->setCheckable(true);
+        row->setChecked(percent == current);
+        connect(row, &QAction::triggered, this, [this, percent] { chooseZoomPercent(percent); });
+    }
+    menu->addSeparator();
+    QAction* fit = menu->addAction(L10n::QuickAccess::fitPinnedWindow());
+    fit->setIcon(QIcon(QPixmap::fromImage(SymbolImage::image(u"arrow.down.right.and.arrow.up.left", 12,
+                                                             menu->palette().color(QPalette::Text)))));
+    fit->setCheckable(true);
+    fit->setChecked(current == 100);
+    connect(fit, &QAction::triggered, this, [this] { chooseZoomPercent(100); });
+    static_cast<PinZoomButton*>(m_zoom)->pickerOpen = true;
+    connect(menu, &QObject::destroyed, m_zoom, [zoom = m_zoom] {
+        static_cast<PinZoomButton*>(zoom)->pickerOpen = false;
+        zoom->update();
+    });
+    m_zoomPicker = menu;
+    menu->popup(m_zoom->mapToGlobal(QPoint(0, m_zoom->height() + 4)));
+    return menu;
+}
+
+void QuickAccessPinWindowView::paintEvent(QPaintEvent*) {
+    if (!m_state)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF bounds = QRectF(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
+    p.save();
+    p.setClipPath(shape);
+    p.setOpacity(imageOpacity());
+    p.fillRect(bounds, QColor::fromRgbF(0, 0, 0, 0.03f));
+    const QImage& image = m_state->image();
+    if (!image.isNull()) {
+        QSizeF fitted = image.size().toSizeF();
+        fitted.scale(bounds.size(), Qt::KeepAspectRatio);
+        p.drawImage(QRectF(bounds.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted),
+                    image);
+    }
+    p.restore();
+    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.22f), 1));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath rim;
+    rim.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    p.drawPath(rim);
+}

@@ -1,0 +1,188 @@
+#include "../QuickAccessFixture.h"
+#include "Features/QuickAccess/Components/QuickAccessCardView.h"
+#include "Features/QuickAccess/Components/QuickAccessPinWindow.h"
+#include "Features/QuickAccess/Components/QuickAccessPinWindowView.h"
+#include "Features/QuickAccess/Managers/QuickAccessPinWindowManager.h"
+#include "Features/QuickAccess/Models/QuickAccessPinWindowState.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs one xdotool command line in the background: a drag runs its own event loop, which a
+// blocking call from here would never let finish.
+void xdotoolInBackground(QProcess& process, const QStringList& args) {
+    process.start(QStringLiteral("xdotool"), args);
+    ASSERT_TRUE(process.waitForStarted(5000));
+}
+
+void xdotool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(10000);
+}
+
+QStringList point(QPoint p) {
+    return {QString::number(p.x()), QString::number(p.y())};
+}
+
+// A window of our own that takes dropped files and counts presses.
+class DropTarget : public QWidget {
+public:
+    DropTarget() {
+        setAcceptDrops(true);
+        setWindowTitle(QStringLiteral("drop target"));
+        setAutoFillBackground(true);
+    }
+    QList<QUrl> dropped;
+    QStringList formats;
+    int presses = 0;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (event->mimeData()->hasUrls())
+            event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent* event) override {
+        formats = event->mimeData()->formats();
+        dropped = event->mimeData()->urls();
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+struct ShownCard {
+    QuickAccessFixture f;
+    QWidget host;
+    QuickAccessCardView* card;
+    QuickAccessItem item;
+    ShownCard() {
+        item = f.add(QStringLiteral("drag me.png"), QColor(200, 60, 60));
+        host.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        host.setGeometry(700, 200, 220, 152);
+        card = new QuickAccessCardView(item, *f.manager, &host);
+        card->move(20, 20);
+        host.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
+    }
+    QPoint cardCentre() const { return card->mapToGlobal(card->rect().center()); }
+};
+
+} // namespace
+
+TEST(QuickAccessCardOnX11, DraggingTheCardDeliversItsFileURL) {
+    ShownCard shown;
+    DropTarget target;
+    target.setGeometry(150, 200, 300, 200);
+    target.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+    QTest::qWait(200);
+
+    const QPoint from = shown.cardCentre();
+    const QPoint to = target.mapToGlobal(target.rect().center());
+    QProcess gesture;
+    QStringList args{"mousemove"};
+    args << point(from) << "mousedown"
+         << "1"
+         << "sleep"
+         << "0.3"
+         << "mousemove" << point(from - QPoint(10, 0)) << "sleep"
+         << "0.2"
+         << "mousemove" << point(from - QPoint(60, 0)) << "sleep"
+         << "0.3"
+         << "mousemove" << point((from + to) / 2) << "sleep"
+         << "0.3"
+         << "mousemove" << point(to) << "sleep"
+         << "0.3"
+         << "mousemove" << point(to + QPoint(5, 5)) << "sleep"
+         << "0.4"
+         << "mouseup"
+         << "1";
+    xdotoolInBackground(gesture, args);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !target.dropped.isEmpty(); }, 15000));
+    gesture.waitForFinished(5000);
+    EXPECT_EQ(target.dropped, QList<QUrl>{shown.item.url});
+    EXPECT_TRUE(target.formats.contains(QStringLiteral("text/uri-list")));
+    // A drop into another window dismisses the card, and the file stays.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.f.manager->items().isEmpty(); }, 3000));
+    EXPECT_TRUE(QFile::exists(shown.item.url.toLocalFile()));
+}
+
+TEST(QuickAccessCardOnX11, ContextMenuListsTheActionsWithThePointerNearTheEnd) {
+    ShownCard shown;
+    xdotool(QStringList{"mousemove"} << point(shown.cardCentre()));
+    QTest::qWait(200);
+    xdotool({"click", "3"});
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())
+                    menu = m;
+            return menu != nullptr;
+        },
+        5000));
+    QStringList rows;
+    for (QAction* a : menu->actions())
+        rows << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(rows, (QStringList{"Copy", "Save", "-", "Close", "Delete", "Annotate", "Upload to Cloud",
+                                 "Pin to Screen"}));
+    QTest::qWait(200);
+    QAction* under = menu->actionAt(menu->mapFromGlobal(QCursor::pos()));
+    ASSERT_TRUE(under);
+    EXPECT_EQ(under->text(), QStringLiteral("Upload to Cloud"));
+    menu->close();
+}
+
+TEST(QuickAccessPinOnX11, LockedPinLetsClicksThroughOutsideItsCornerSquare) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pinned.png");
+    QImage image(400, 250, QImage::Format_ARGB32);
+    image.fill(QColor(30, 160, 90));
+    image.save(path);
+    DropTarget below;
+    below.setGeometry(300, 300, 700, 500);
+    below.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
+
+    QuickAccessPinWindowManager pins(
+        {{}, [&] { return dir.path(); }, [] { return QRectF(300, 300, 700, 500); }});
+    const QuickAccessItem item = QuickAccessItem::screenshot(QUrl::fromLocalFile(path), image);
+    ASSERT_TRUE(pins.show(item, {}));
+    QuickAccessPinWindow* window = pins.window(item.id);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(300);
+    const QRect frame = window->geometry();
+    ASSERT_TRUE(below.geometry().contains(frame));
+
+    // Unlocked, the pin takes the click.
+    xdotool(QStringList{"mousemove"} << point(frame.center() + QPoint(0, 40)));
+    xdotool({"click", "1"});
+    QTest::qWait(300);
+    EXPECT_EQ(below.presses, 0);
+
+    window->contentView()->lockButton()->click();
+    QTest::qWait(300);
+    xdotool(QStringList{"mousemove"} << point(frame.center() + QPoint(0, 40)));
+    xdotool({"click", "1"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses == 1; }, 3000))
+        << "pin " << window->geometry().x() << "," << window->geometry().y() << " visible "
+        << window->isVisible() << " pointer " << QCursor::pos().x() << "," << QCursor::pos().y();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pins.state(item.id)->isMouseInside(); }, 2000));
+
+    // A click in the middle of the corner square reaches the lock button, which unlocks.
+    const QPoint lock = window->lockButtonScreenRect().center();
+    xdotool(QStringList{"mousemove"} << point(lock));
+    xdotool({"click", "1"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pins.state(item.id)->isLocked(); }, 3000));
+    EXPECT_EQ(below.presses, 1);
+}

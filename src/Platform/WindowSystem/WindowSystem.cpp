@@ -226,4 +226,25 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32
     }
 }
 
+std::optional<quint32> focusedWindow() {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c)
+        return std::nullopt;
+    const auto reply = xcbReply(xcb_get_input_focus_reply, c, xcb_get_input_focus(c));
+    // None and PointerRoot (1) name no window to go back to.
+    if (!reply || reply->focus <= 1)
+        return std::nullopt;
+    return reply->focus;
+}
+
+void focusWindow(quint32 window) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || window <= 1)
+        return;
+    // A window that went away in the meantime makes the server answer with an error we ignore.
+    xcb_discard_reply(
+        c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME).sequence);
+    xcb_flush(c);
+}
+
 } // namespace WindowSystem

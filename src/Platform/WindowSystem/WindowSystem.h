@@ -50,4 +50,9 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32
 // that is not the window itself. The frame unmaps after its client, its title bar with it.
 std::vector<quint32> frameWindows(const QList<QWidget*>& windows);
 
+// The window that has the keyboard focus now, and handing it back later: an override-redirect
+// overlay that took the focus gives it back this way. Absent without X or without a focus window.
+std::optional<quint32> focusedWindow();
+void focusWindow(quint32 window);
+
 } // namespace WindowSystem

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
 #include "Services/Capture/ScreenCaptureManager.h"
+#include "support/TestScreenContent.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -21,27 +22,6 @@ namespace {
 QTemporaryDir* g_dir = nullptr;
 X11ScreenCaptureBackend* g_backend = nullptr;
 ScreenCaptureManager* g_manager = nullptr;
-
-// Screen content like a desktop: flat areas, gradients and text.
-class Desktop : public QWidget {
-public:
-    Desktop() { setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QLinearGradient g(0, 0, width(), height());
-        g.setColorAt(0, QColor(40, 60, 110));
-        g.setColorAt(1, QColor(180, 120, 60));
-        p.fillRect(rect(), g);
-        p.setPen(Qt::white);
-        for (int y = 0; y < height(); y += 40)
-            for (int x = 0; x < width(); x += 420) {
-                p.fillRect(x + 10, y + 5, 380, 30, QColor(250, 250, 250, 200));
-                p.setPen(Qt::black);
-                p.drawText(x + 16, y + 26,
-                           QStringLiteral("The quick brown fox jumps over the lazy dog %1").arg(x + y));
-            }
-    }
-};
 
 void BM_GrabEncodeWrite(benchmark::State& state) {
     const QRect frame = g_backend->displays().front().frame;
@@ -114,7 +94,7 @@ int main(int argc, char** argv) {
     g_manager = &manager;
     QCoro::waitFor(manager.checkPermission());
 
-    Desktop desktop;
+    TestScreenContent::DesktopWindow desktop;
     desktop.setGeometry(backend.displays().front().frame);
     desktop.show();
     if (!QTest::qWaitForWindowExposed(&desktop))

@@ -10,6 +10,7 @@
 #include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
 
+#include <QColorSpace>
 #include <QPainter>
 #include <QProcess>
 #include <QTest>
@@ -168,7 +169,10 @@ TEST_F(SelectionX11, DragFromOneMonitorToTheOtherSelectsExactlyThoseGlobalPixels
     ASSERT_TRUE(crop);
     const QString file = f.dir.filePath("drag.png");
     ASSERT_TRUE(crop->image.save(file));
-    EXPECT_EQ(QImage(file).convertToFormat(QImage::Format_RGB32), patternImage.copy(1000, 300, 500, 100));
+    // The file carries the display's colour space, the pattern none: compare the pixels.
+    QImage written = QImage(file).convertToFormat(QImage::Format_RGB32);
+    written.setColorSpace(QColorSpace());
+    EXPECT_EQ(written, patternImage.copy(1000, 300, 500, 100));
     expectEndedAndFree();
 }
 
@@ -209,6 +213,8 @@ TEST_F(SelectionX11, ClickOnAWindowPicksItsFrame) {
     options.pattern = 2;
     TestWindowProcess other(options);
     ASSERT_TRUE(other.waitUntilShown());
+    // The override-redirect pattern stays above every managed window the window manager raises.
+    pattern->lower();
     QTest::qWait(500);
     // The stills must show the window: take them again.
     freeze();
@@ -280,10 +286,11 @@ TEST_F(SelectionX11, EscapeRightClickAndALostGrabEachEndTheSession) {
             // Another client unmaps the overlay that holds the grab and takes the pointer.
             AreaSelectionWindow* owner = controller->window(*controller->keyboardOwnerDisplayID());
             ASSERT_TRUE(xdotool({"windowunmap", QString::number(owner->winId())}));
-            QTest::qWait(100);
+            // The thief takes the pointer in the moment the unmapped overlay lost it.
             thief = std::make_unique<X11CaptureInputGrab>();
             std::vector<std::uint32_t> refused;
-            ASSERT_EQ(thief->start({}, refused), CaptureInputGrab::StartResult::running);
+            ASSERT_TRUE(waitUntil(
+                [&] { return thief->start({}, refused) == CaptureInputGrab::StartResult::running; }, 2000));
         }
         ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 3000)) << "way " << way;
         EXPECT_FALSE(result);
@@ -297,7 +304,8 @@ TEST_F(SelectionX11, WatchdogHealsAnOverlayThatAnotherClientUnmapsOrLowers) {
     ASSERT_TRUE(xdotool({"mousemove", "100", "100"})); // the keyboard stays with monitor A
     start();
     const quint32 b = std::next(controller->windowPool().begin())->first;
-    AreaSelectionWindow* overlay = controller->window(b);
+    // The watchdog may make the window anew: always ask for the current one.
+    auto overlay = [&] { return controller->window(b); };
     // Another override-redirect window comes up above the overlay of B and covers part of it;
     // the watchdog raises the overlay above it again.
     PatternWindow intruder(QImage(), Qt::red);
@@ -305,7 +313,8 @@ TEST_F(SelectionX11, WatchdogHealsAnOverlayThatAnotherClientUnmapsOrLowers) {
     intruder.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&intruder));
     intruder.raise();
-    EXPECT_TRUE(waitUntil([&] { return stackedAbove(overlay->winId(), intruder.winId()); }, 1500));
+    EXPECT_TRUE(
+        waitUntil([&] { return overlay() && stackedAbove(overlay()->winId(), intruder.winId()); }, 1500));
     bool sawOcclusion = false;
     for (const auto& e : f.logger.entries("Area selection window presentation anomaly; healing"))
         sawOcclusion |= e.context && e.context->value("issues").contains("occluded") &&
@@ -314,8 +323,8 @@ TEST_F(SelectionX11, WatchdogHealsAnOverlayThatAnotherClientUnmapsOrLowers) {
     intruder.hide();
 
     // Unmapped behind our back, it is mapped again.
-    ASSERT_TRUE(xdotool({"windowunmap", QString::number(overlay->winId())}));
-    ASSERT_TRUE(waitUntil([&] { return !isMapped(overlay); }, 1000));
-    EXPECT_TRUE(waitUntil([&] { return isMapped(overlay); }, 1200));
+    ASSERT_TRUE(xdotool({"windowunmap", QString::number(overlay()->winId())}));
+    ASSERT_TRUE(waitUntil([&] { return !isMapped(overlay()); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return isMapped(overlay()); }, 1200));
     EXPECT_TRUE(controller->isPresenting());
 }

@@ -55,4 +55,9 @@ std::vector<quint32> frameWindows(const QList<QWidget*>& windows);
 std::optional<quint32> focusedWindow();
 void focusWindow(quint32 window);
 
+// Takes every master pointer for the window through XInput 2, as Qt's mouse grab does, and says
+// whether the server granted it. Qt's own grab reports success even when another client holds
+// the pointer; a grab this client holds already is simply taken again. True without X.
+bool confirmPointerGrab(QWidget* window);
+
 } // namespace WindowSystem

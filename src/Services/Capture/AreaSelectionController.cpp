@@ -1088,7 +1088,7 @@ void AreaSelectionController::takeInputGrab() {
     w->activateWindow();
     w->overlayView()->setFocus(Qt::OtherFocusReason);
     const bool keyboard = w->windowHandle()->setKeyboardGrabEnabled(true);
-    const bool pointer = w->windowHandle()->setMouseGrabEnabled(true);
+    const bool pointer = w->windowHandle()->setMouseGrabEnabled(true) && WindowSystem::confirmPointerGrab(w);
     m_inputGrabWindow = w;
     m_inputGrabHeld = keyboard && pointer;
     if (!m_inputGrabHeld)
@@ -1119,7 +1119,7 @@ void AreaSelectionController::checkInputGrab() {
     const auto seen = m_deps.presentation->observe(w, pooledWidgets());
     if (seen && !seen->isViewable)
         m_deps.presentation->reassert(w);
-    const bool pointer = w->windowHandle()->setMouseGrabEnabled(true);
+    const bool pointer = w->windowHandle()->setMouseGrabEnabled(true) && WindowSystem::confirmPointerGrab(w);
     const bool keyboard = w->windowHandle()->setKeyboardGrabEnabled(true);
     if (pointer && keyboard)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaptureScreens.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/KeyEvent.h"
 #include "Services/Capture/AreaSelectionController.h"
@@ -7,13 +8,6 @@
 #include "support/RecordingLogger.h"
 
 #include <QTemporaryDir>
-
-inline CaptureScreen screen(quint32 id, QRectF frame) {
-    CaptureScreen s;
-    s.displayID = id;
-    s.frame = frame;
-    return s;
-}
 
 // Two displays side by side in y-up points; the primary 1000 × 800 at the origin, the other
 // 600 × 400 to its right at the top.

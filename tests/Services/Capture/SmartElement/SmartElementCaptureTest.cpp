@@ -1,3 +1,4 @@
+#include "../CaptureScreens.h"
 #include "Services/Capture/SmartElement/SmartElementCaptureController.h"
 #include "Services/Capture/SmartElement/SmartElementCapturePerformer.h"
 #include "Services/Capture/SmartElement/SmartElementOverlayWindow.h"
@@ -11,13 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-CaptureScreen display(quint32 id, QRectF frame) {
-    CaptureScreen s;
-    s.displayID = id;
-    s.frame = frame;
-    return s;
-}
 
 struct FakeQueries : SmartElementQueryProviding {
     bool permission = true;
@@ -78,8 +72,8 @@ struct Harness {
     FixedOwner owner;
     FakePerformer performer;
     FakeKeyEventMonitor keys;
-    std::vector<CaptureScreen> screens{
-        display(1, {0, 0, 1000, 800}), display(2, {1000, 0, 800, 600}), display(0, {1800, 0, 100, 100})};
+    std::vector<CaptureScreen> screens{screen(1, {0, 0, 1000, 800}), screen(2, {1000, 0, 800, 600}),
+                                       screen(0, {1800, 0, 100, 100})};
     std::vector<std::shared_ptr<FakeWindow>> made;
     QPointF mouse{1200, 300};
     std::vector<quint32> activated;
@@ -250,7 +244,7 @@ TEST(SmartElementCaptureController, ScreenChangesAddAndCloseWindowsAndKeepTheHig
     const QRectF element(100, 100, 50, 50);
     h.queries.emitRect(element);
     auto right = h.made[1];
-    h.screens = {display(1, {0, 0, 1280, 800}), display(3, {0, 800, 640, 480})};
+    h.screens = {screen(1, {0, 0, 1280, 800}), screen(3, {0, 800, 640, 480})};
     h.controller->refreshWindowPool();
     ASSERT_EQ(h.controller->windows().size(), 2u);
     EXPECT_TRUE(right->closed);
@@ -304,8 +298,8 @@ TEST(SmartElementOverlayView, DimsTheDisplayAndCutsOutItsPartOfTheElement) {
 }
 
 TEST(SmartElementOverlayWindow, KeepsItsSizePinnedAndRelaysTheViewsEvents) {
-    const CaptureScreen screen = display(5, {0, 0, 640, 480});
-    SmartElementOverlayWindow window(screen, [](const QRectF& f) { return f.toAlignedRect(); });
+    const CaptureScreen display = screen(5, {0, 0, 640, 480});
+    SmartElementOverlayWindow window(display, [](const QRectF& f) { return f.toAlignedRect(); });
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
     window.updateBounds(QRectF(0, 0, 1024, 768));

@@ -36,6 +36,18 @@ QString run(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Presses at root (1000, 300) on monitor A and drags to (1500, 400) on monitor B.
+bool pressAndDragFromAToB() {
+    for (const QStringList& step :
+         {QStringList{"mousemove", "1000", "300"}, QStringList{"mousedown", "1"},
+          QStringList{"mousemove", "1300", "350"}, QStringList{"mousemove", "1500", "400"}}) {
+        if (!xdotool(step))
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
 // What is on the whole screen now, kept under test-artifacts/ for a person to look at.
 void saveScreen(X11Fixture& f, const QString& name) {
     QRect root;
@@ -150,13 +162,7 @@ struct SelectionX11 : ::testing::Test {
 TEST_F(SelectionX11, DragFromOneMonitorToTheOtherSelectsExactlyThoseGlobalPixels) {
     start();
     EXPECT_TRUE(controller->holdsInputGrab());
-    ASSERT_TRUE(xdotool({"mousemove", "1000", "300"}));
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool({"mousedown", "1"}));
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool({"mousemove", "1300", "350"}));
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool({"mousemove", "1500", "400"})); // on monitor B
+    ASSERT_TRUE(pressAndDragFromAToB());
     QTest::qWait(100);
     saveScreen(f, "area-selection-drag");
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
@@ -189,13 +195,7 @@ TEST_F(SelectionX11, ALiveSelectionFollowsThePointerThroughTheTapWithOverlaysCle
     EXPECT_FALSE(controller->holdsInputGrab()) << "the tap holds the pointer, not an overlay";
     for (const auto& [id, w] : controller->windowPool())
         EXPECT_EQ(WindowSystem::inputRegion(w.data()), QList<QRect>{}) << "display " << id;
-    ASSERT_TRUE(xdotool({"mousemove", "1000", "300"}));
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool({"mousedown", "1"}));
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool({"mousemove", "1300", "350"}));
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool({"mousemove", "1500", "400"}));
+    ASSERT_TRUE(pressAndDragFromAToB());
     QTest::qWait(100);
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
     ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 3000));

@@ -211,6 +211,8 @@ TEST_F(SelectionX11, ClickOnAWindowPicksItsFrame) {
     options.title = "Pick me";
     options.geometry = QRect(200, 250, 400, 300);
     options.pattern = 2;
+    // The window manager places a new window on the monitor under the pointer.
+    ASSERT_TRUE(xdotool({"mousemove", "400", "400"}));
     TestWindowProcess other(options);
     ASSERT_TRUE(other.waitUntilShown());
     // The override-redirect pattern stays above every managed window the window manager raises.

@@ -5,7 +5,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
 #include "Services/Capture/ScreenCaptureManager.h"
-#include "support/BenchDesktop.h"
+#include "support/TestScreenContent.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     g_manager = &manager;
     QCoro::waitFor(manager.checkPermission());
 
-    BenchDesktop desktop;
+    TestScreenContent::DesktopWindow desktop;
     desktop.setGeometry(backend.displays().front().frame);
     desktop.show();
     if (!QTest::qWaitForWindowExposed(&desktop))

@@ -7,6 +7,7 @@
 #include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/FrozenAreaCaptureSession.h"
 #include "Services/Capture/ScreenCaptureManager.h"
+#include "support/TestScreenContent.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -23,18 +24,6 @@
 #include <cstdio>
 
 namespace {
-
-class Desktop : public QWidget {
-public:
-    Desktop() { setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QLinearGradient g(0, 0, width(), height());
-        g.setColorAt(0, QColor(40, 60, 110));
-        g.setColorAt(1, QColor(180, 120, 60));
-        p.fillRect(rect(), g);
-    }
-};
 
 // Counts the paints of the overlay views since the last reset.
 class PaintCounter : public QObject {
@@ -103,7 +92,7 @@ int main(int argc, char** argv) {
         root |= d.frame;
     std::printf("monitors: %zu, root %dx%d\n", displays.size(), root.width(), root.height());
 
-    Desktop desktop;
+    TestScreenContent::DesktopWindow desktop;
     desktop.setGeometry(root);
     desktop.show();
     QTest::qWaitForWindowExposed(&desktop);

@@ -6,8 +6,8 @@
 //  - scrot, maim and `flameshot full` as whole processes to their files on the same screen content;
 //  - resident memory of our idle instance and of the idle flameshot daemon.
 // Usage: bench_capture_e2e <launcher> [runs]. scripts/bench-capture-e2e sets up the displays.
-#include "../support/BenchDesktop.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/TestScreenContent.h"
 
 #include <QApplication>
 #include <QDir>
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
         defaults.synchronize();
     }
 
-    BenchDesktop desktop;
+    TestScreenContent::DesktopWindow desktop;
     desktop.setGeometry(QGuiApplication::primaryScreen()->virtualGeometry());
     desktop.show();
     QTest::qWaitForWindowExposed(&desktop);

@@ -16,6 +16,7 @@
 
 #include <vector>
 #include <xcb/shape.h>
+#include <xcb/xinput.h>
 
 namespace {
 
@@ -224,6 +225,54 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32
             return false;
         QThread::msleep(2);
     }
+}
+
+std::optional<quint32> focusedWindow() {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c)
+        return std::nullopt;
+    const auto reply = xcbReply(xcb_get_input_focus_reply, c, xcb_get_input_focus(c));
+    // None and PointerRoot (1) name no window to go back to.
+    if (!reply || reply->focus <= 1)
+        return std::nullopt;
+    return reply->focus;
+}
+
+void focusWindow(quint32 window) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || window <= 1)
+        return;
+    // A window that went away in the meantime makes the server answer with an error we ignore.
+    xcb_discard_reply(
+        c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME).sequence);
+    xcb_flush(c);
+}
+
+bool confirmPointerGrab(QWidget* window) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->internalWinId())
+        return true;
+    const auto devices = xcbReply(xcb_input_xi_query_device_reply, c,
+                                  xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL_MASTER));
+    if (!devices)
+        return true; // no XInput 2: Qt grabbed through the core protocol and knows the answer
+    uint32_t mask = XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE |
+                    XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_ENTER |
+                    XCB_INPUT_XI_EVENT_MASK_LEAVE;
+    bool granted = false;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(devices.get()); it.rem;
+         xcb_input_xi_device_info_next(&it)) {
+        if (it.data->type != XCB_INPUT_DEVICE_TYPE_MASTER_POINTER)
+            continue;
+        const auto reply = xcbReply(xcb_input_xi_grab_device_reply, c,
+                                    xcb_input_xi_grab_device(c, xcb_window_t(window->internalWinId()),
+                                                             XCB_CURRENT_TIME, XCB_CURSOR_NONE,
+                                                             it.data->deviceid, XCB_INPUT_GRAB_MODE_22_ASYNC,
+                                                             XCB_INPUT_GRAB_MODE_22_ASYNC, false, 1, &mask));
+        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
+            granted = true;
+    }
+    return granted;
 }
 
 } // namespace WindowSystem

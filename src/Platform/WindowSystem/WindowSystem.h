@@ -50,4 +50,14 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32
 // that is not the window itself. The frame unmaps after its client, its title bar with it.
 std::vector<quint32> frameWindows(const QList<QWidget*>& windows);
 
+// The window that has the keyboard focus now, and handing it back later: an override-redirect
+// overlay that took the focus gives it back this way. Absent without X or without a focus window.
+std::optional<quint32> focusedWindow();
+void focusWindow(quint32 window);
+
+// Takes every master pointer for the window through XInput 2, as Qt's mouse grab does, and says
+// whether the server granted it. Qt's own grab reports success even when another client holds
+// the pointer; a grab this client holds already is simply taken again. True without X.
+bool confirmPointerGrab(QWidget* window);
+
 } // namespace WindowSystem

@@ -2,8 +2,10 @@
 
 #include "AreaSelectionDisplayGeometry.h"
 #include "CaptureOverlayShortcut.h"
+#include "LivePassthroughInputLogic.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/CGRectMath.h"
+#include "Platform/Input/X11CaptureInputGrab.h"
 #include "Platform/Keyboard/KeyEvent.h"
 #include "Platform/WindowSystem/DisplayDirectory.h"
 #include "Platform/WindowSystem/OverlayPresentation.h"
@@ -12,10 +14,13 @@
 #include "ScreenshotLastAreaStore.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
+#include <cmath>
 
 namespace {
 
@@ -74,6 +79,18 @@ AreaSelectionController::systemDependencies(ScreenCaptureManager& manager, UserD
         return WindowSelectionQueryService::visibleWindowIDs((*m), targets);
     };
     d.lastSelectedArea = [m, u] { return ScreenshotLastAreaStore::load((*u), (*m).screens()); };
+    static X11CaptureInputGrab inputGrab;
+    static CaptureEventTapController tap(inputGrab, [] {
+        const auto displays = DisplayDirectory::system().displays();
+        return displays.empty() ? QPoint() : displays.front().frame.topLeft();
+    });
+    d.livePassthroughEventTap = &tap;
+    d.maximumFramesPerSecond = [] {
+        double fps = 0;
+        for (QScreen* screen : QGuiApplication::screens())
+            fps = std::max(fps, screen->refreshRate());
+        return fps;
+    };
     return d;
 }
 
@@ -84,7 +101,8 @@ AreaSelectionController& AreaSelectionController::shared() {
 }
 
 AreaSelectionController::AreaSelectionController(Dependencies deps, QObject* parent)
-    : QObject(parent), m_deps(std::move(deps)) {
+    : QObject(parent), m_deps(std::move(deps)), m_livePassthroughCursorRestorer({}, m_deps.warpPointer) {
+    m_uptime.start();
     m_pointerTrackingTimer.setInterval(1000 / 60);
     connect(&m_pointerTrackingTimer, &QTimer::timeout, this,
             &AreaSelectionController::handlePointerTrackingTick);
@@ -277,7 +295,7 @@ void AreaSelectionController::configureSessionWindow(AreaSelectionWindow* w, con
                  LogContext{{"displayID", QString::number(displayID)}});
     }
     w->updateSelectionMode(m_selectionMode);
-    w->setLivePassthroughInputEnabled(false);
+    w->setLivePassthroughInputEnabled(m_isLivePassthroughInputActive);
     if (const auto it = m_selectionBackdrops.find(displayID); it != m_selectionBackdrops.end())
         view->applyBackdrop(*it, false);
     else if (const auto live = m_liveBackdrops.find(displayID); live != m_liveBackdrops.end())
@@ -395,24 +413,21 @@ void AreaSelectionController::startSelectionSession(SelectionMode mode, SessionO
     m_dismissesAfterSelection = options.dismissesAfterSelection;
     if (!m_isPoolReady)
         prepareWindowPool();
-    // Live passthrough needs an event tap that lets clicks through to the applications below;
-    // this desktop has none, so live sessions take window-event input.
-    if (m_deps.defaults->optionalBool(QStringLiteral("screenshot.livePassthrough")).value_or(true) &&
-        mode == SelectionMode::screenshot && m_selectionBackdrops.isEmpty())
-        logWarning(DiagnosticLogCategory::capture,
-                   QStringLiteral(
-                       "Live passthrough input unavailable (accessibility not granted); using window-event "
-                       "input"));
     if (m_selectionBackdrops.isEmpty())
         takeLiveBackdrops();
+    startLivePassthroughInputIfNeeded(shouldUseLivePassthroughInput(mode, m_selectionBackdrops));
     activatePooledWindows();
+    updateLivePassthroughDimVisibility();
     scheduleRetainedMenuBarPopoverVisibilityRefresh();
-    if (m_selectionBackdrops.isEmpty())
+    // The tap reports every pointer position while passthrough runs.
+    if (m_selectionBackdrops.isEmpty() && !m_isLivePassthroughInputActive)
         startPointerTrackingIfNeeded();
     startWindowSelectionPreparationIfNeeded();
-    if (!m_keyboardOwnerDisplayID)
+    if (!m_keyboardOwnerDisplayID || m_isLivePassthroughInputActive)
         m_escapeMonitorsInstalled = true;
-    takeInputGrab();
+    // The tap holds the pointer and the session keys already.
+    if (!m_isLivePassthroughInputActive)
+        takeInputGrab();
     scheduleSessionPresentationWatchdog();
     Q_EMIT sessionStarted();
 }
@@ -664,6 +679,7 @@ void AreaSelectionController::refreshPooledWindowsForInteractionModeChange() {
         w->overlayView()->setSelectionEnabled(selectionEnabled(id));
         w->overlayView()->resetSelection();
     }
+    updateLivePassthroughDimVisibility();
 }
 
 void AreaSelectionController::startWindowSelectionPreparationIfNeeded() {
@@ -790,6 +806,7 @@ void AreaSelectionController::promotePointerDisplayToKeyOwner(AreaSelectionWindo
 }
 
 void AreaSelectionController::resetCallbacks() {
+    stopLivePassthroughInput();
     m_isPresenting = false;
     m_dismissesAfterSelection = true;
     stopPointerTracking();
@@ -817,9 +834,27 @@ void AreaSelectionController::resetCallbacks() {
 }
 
 void AreaSelectionController::forceCursorReset() {
+    resetCursorsNow();
+    // The window system may apply a cursor of the overlay after it was unmapped: set the arrow
+    // again once that has settled, and let a synthetic move make whatever is under the pointer
+    // choose its own cursor.
+    QTimer::singleShot(50, this, [this] {
+        resetCursorsNow();
+        const QPoint global = QCursor::pos();
+        if (QWidget* under = QApplication::widgetAt(global)) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(under->mapFromGlobal(global)), QPointF(global),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(under, &move);
+        }
+    });
+}
+
+void AreaSelectionController::resetCursorsNow() {
     for (auto& [id, w] : m_windowPool)
-        if (w)
+        if (w) {
             w->unsetCursor();
+            w->overlayView()->unsetCursor();
+        }
 }
 
 // MARK: manual drag
@@ -911,6 +946,7 @@ void AreaSelectionController::endManualSelection(QPointF point) {
         return;
     }
     clearManualSelectionTracking(true);
+    restoreLivePassthroughHoverAfterAbortedSelection(point);
 }
 
 void AreaSelectionController::requestDisplayActivationForManualSelection() {
@@ -1052,7 +1088,7 @@ void AreaSelectionController::takeInputGrab() {
     w->activateWindow();
     w->overlayView()->setFocus(Qt::OtherFocusReason);
     const bool keyboard = w->windowHandle()->setKeyboardGrabEnabled(true);
-    const bool pointer = w->windowHandle()->setMouseGrabEnabled(true);
+    const bool pointer = w->windowHandle()->setMouseGrabEnabled(true) && WindowSystem::confirmPointerGrab(w);
     m_inputGrabWindow = w;
     m_inputGrabHeld = keyboard && pointer;
     if (!m_inputGrabHeld)
@@ -1083,7 +1119,7 @@ void AreaSelectionController::checkInputGrab() {
     const auto seen = m_deps.presentation->observe(w, pooledWidgets());
     if (seen && !seen->isViewable)
         m_deps.presentation->reassert(w);
-    const bool pointer = w->windowHandle()->setMouseGrabEnabled(true);
+    const bool pointer = w->windowHandle()->setMouseGrabEnabled(true) && WindowSystem::confirmPointerGrab(w);
     const bool keyboard = w->windowHandle()->setKeyboardGrabEnabled(true);
     if (pointer && keyboard)
         return;
@@ -1365,4 +1401,219 @@ void AreaSelectionController::areaSelectionWindowScroll(AreaSelectionWindow*, QP
                                                         bool precise, bool commandDown) {
     if (auto* w = window(p))
         w->overlayView()->handleScroll(delta, precise, commandDown);
+}
+
+// MARK: live passthrough
+
+bool AreaSelectionController::shouldUseLivePassthroughInput(
+    SelectionMode mode, const QHash<quint32, AreaSelectionBackdrop>& backdrops) const {
+    const bool setting =
+        m_deps.defaults->optionalBool(QStringLiteral("screenshot.livePassthrough")).value_or(true);
+    if (mode != SelectionMode::screenshot || !backdrops.isEmpty())
+        return false;
+    return setting;
+}
+
+void AreaSelectionController::startLivePassthroughInputIfNeeded(bool wanted) {
+    if (!wanted)
+        return;
+    CaptureEventTapController* tap = m_deps.livePassthroughEventTap;
+    if (!tap || !tap->ensureAccessibilityPermission()) {
+        logWarning(
+            DiagnosticLogCategory::capture,
+            QStringLiteral(
+                "Live passthrough input unavailable (accessibility not granted); using window-event input"));
+        return;
+    }
+    tap->setDelegate(this);
+    if (!tap->start()) {
+        tap->setDelegate(nullptr);
+        return;
+    }
+    m_isLivePassthroughInputActive = true;
+    m_hasRevealedLivePassthroughDim = false;
+    m_lastLivePassthroughPointerLocation.reset();
+    m_backgroundCursorControl.enableOnce();
+    QSet<quint32> displays;
+    for (const CaptureScreen& screen : m_deps.screens())
+        if (screen.displayID)
+            displays.insert(screen.displayID);
+    if (m_deps.hideCursor)
+        m_livePassthroughCursorHider.hide(displays, m_deps.hideCursor);
+    else
+        m_livePassthroughCursorHider.hide(displays);
+    logInfo(DiagnosticLogCategory::capture, QStringLiteral("Live passthrough input active"));
+}
+
+void AreaSelectionController::stopLivePassthroughInput() {
+    if (!m_isLivePassthroughInputActive)
+        return;
+    if (m_deps.livePassthroughEventTap) {
+        m_deps.livePassthroughEventTap->stop();
+        m_deps.livePassthroughEventTap->setDelegate(nullptr);
+    }
+    if (m_lastLivePassthroughPointerLocation)
+        m_livePassthroughCursorRestorer.restore(*m_lastLivePassthroughPointerLocation);
+    m_isLivePassthroughInputActive = false;
+    m_hasRevealedLivePassthroughDim = false;
+    m_pendingLivePassthroughHoverPoint.reset();
+    m_lastProcessedLivePassthroughHoverPoint.reset();
+    m_lastProcessedLivePassthroughDisplayID.reset();
+    m_lastLivePassthroughPointerLocation.reset();
+    if (m_deps.showCursor)
+        m_livePassthroughCursorHider.showAll(m_deps.showCursor);
+    else
+        m_livePassthroughCursorHider.showAll();
+}
+
+QPointF AreaSelectionController::appKitScreenPoint(QPointF quartzGlobalPoint) const {
+    return LivePassthroughInputLogic::appKitScreenPoint(quartzGlobalPoint,
+                                                        m_deps.screenSpace().primaryInRoot().height());
+}
+
+double AreaSelectionController::livePassthroughHoverMinInterval() const {
+    const double fps = m_deps.maximumFramesPerSecond ? m_deps.maximumFramesPerSecond() : 0;
+    if (fps <= 0)
+        return 1.0 / 60;
+    return 1.0 / std::max(fps, 1.0);
+}
+
+void AreaSelectionController::eventTapDidObserveMouseMoved(QPointF location) {
+    m_lastLivePassthroughPointerLocation = location;
+    handleLivePassthroughHover(appKitScreenPoint(location));
+}
+
+void AreaSelectionController::eventTapDidReceiveButton(CaptureButtonEvent button, QPointF location) {
+    m_lastLivePassthroughPointerLocation = location;
+    handleLivePassthroughButton(button, appKitScreenPoint(location));
+}
+
+void AreaSelectionController::eventTapDidReceiveKey(CaptureKeyEvent key) {
+    if (!m_isPresenting || !m_isLivePassthroughInputActive)
+        return;
+    if (key == CaptureKeyEvent::escape)
+        cancelSelection();
+}
+
+void AreaSelectionController::eventTapDidReceiveScroll(double deltaY, bool hasPreciseScrollingDeltas,
+                                                       bool isCommandDown) {
+    if (!m_isPresenting || !m_isLivePassthroughInputActive || !m_lastLivePassthroughPointerLocation)
+        return;
+    if (auto* w = window(appKitScreenPoint(*m_lastLivePassthroughPointerLocation)))
+        w->overlayView()->handleLivePassthroughScroll(deltaY, hasPreciseScrollingDeltas, isCommandDown);
+}
+
+void AreaSelectionController::handleLivePassthroughHover(QPointF point) {
+    if (!m_isPresenting || !m_isLivePassthroughInputActive)
+        return;
+    m_pendingLivePassthroughHoverPoint = point;
+    if (m_isLivePassthroughHoverUpdateScheduled)
+        return;
+    const double interval = livePassthroughHoverMinInterval();
+    const double elapsed = m_uptime.nsecsElapsed() / 1e9 - m_lastLivePassthroughHoverProcessTime;
+    if (elapsed < interval) {
+        m_isLivePassthroughHoverUpdateScheduled = true;
+        QTimer::singleShot(std::max(0, int(std::ceil((interval - elapsed) * 1000))), Qt::PreciseTimer, this,
+                           [this] {
+                               m_isLivePassthroughHoverUpdateScheduled = false;
+                               flushLivePassthroughHover();
+                           });
+        return;
+    }
+    flushLivePassthroughHover();
+}
+
+void AreaSelectionController::flushLivePassthroughHover() {
+    if (!m_pendingLivePassthroughHoverPoint)
+        return;
+    const QPointF point = *std::exchange(m_pendingLivePassthroughHoverPoint, std::nullopt);
+    m_lastLivePassthroughHoverProcessTime = m_uptime.nsecsElapsed() / 1e9;
+    processLivePassthroughHover(point);
+}
+
+void AreaSelectionController::processLivePassthroughHover(QPointF point) {
+    if (!m_isPresenting || !m_isLivePassthroughInputActive)
+        return;
+    AreaSelectionWindow* under = window(point);
+    const std::optional<quint32> displayID = under ? under->displayID() : std::nullopt;
+    const bool displayChanged = displayID != m_lastProcessedLivePassthroughDisplayID;
+    if (!LivePassthroughInputLogic::shouldProcessHover(point, m_lastProcessedLivePassthroughHoverPoint,
+                                                       displayChanged))
+        return;
+    m_lastProcessedLivePassthroughHoverPoint = point;
+    m_lastProcessedLivePassthroughDisplayID = displayID;
+    for (auto& [id, w] : m_windowPool) {
+        if (!w)
+            continue;
+        if (w == under) {
+            w->overlayView()->handleLivePassthroughMouseMoved(point);
+            continue;
+        }
+        w->overlayView()->hideSizeIndicator();
+        w->overlayView()->hideMagnifier();
+        w->overlayView()->hideCursorProxy();
+    }
+}
+
+void AreaSelectionController::handleLivePassthroughButton(CaptureButtonEvent button, QPointF point) {
+    if (!m_isPresenting || !m_isLivePassthroughInputActive)
+        return;
+    const bool tracksDrag =
+        m_interactionMode == AreaSelectionInteractionMode::manualRegion && m_manualSelectionStartPoint;
+    switch (button) {
+    case CaptureButtonEvent::leftMouseDown:
+        if (auto* w = window(point)) {
+            w->overlayView()->handleLivePassthroughMouseDown(point);
+        } else {
+            logWarning(DiagnosticLogCategory::capture,
+                       QStringLiteral(
+                           "Live passthrough consumed leftMouseDown with no pooled window under the point"),
+                       LogContext{{"screenPoint", QStringLiteral("(%1, %2)").arg(point.x()).arg(point.y())}});
+        }
+        break;
+    case CaptureButtonEvent::leftMouseUp:
+        if (tracksDrag)
+            endManualSelection(point);
+        else if (auto* w = window(point))
+            w->overlayView()->handleLivePassthroughMouseUp(point);
+        break;
+    case CaptureButtonEvent::leftMouseDragged:
+        revealLivePassthroughDimIfNeeded();
+        if (tracksDrag)
+            updateManualSelection(point);
+        else if (auto* w = window(point))
+            w->overlayView()->handleLivePassthroughMouseDragged(point);
+        break;
+    case CaptureButtonEvent::rightMouseDown:
+        cancelSelection();
+        break;
+    case CaptureButtonEvent::rightMouseUp:
+    case CaptureButtonEvent::rightMouseDragged:
+        break;
+    }
+}
+
+void AreaSelectionController::revealLivePassthroughDimIfNeeded() {
+    if (!m_isLivePassthroughInputActive || m_hasRevealedLivePassthroughDim)
+        return;
+    m_hasRevealedLivePassthroughDim = true;
+    updateLivePassthroughDimVisibility();
+}
+
+void AreaSelectionController::updateLivePassthroughDimVisibility() {
+    if (!m_isLivePassthroughInputActive)
+        return;
+    const bool shows = LivePassthroughInputLogic::showsDim(
+        m_interactionMode, m_hasRevealedLivePassthroughDim, m_manualSelectionStartPoint.has_value(),
+        m_deps.defaults->optionalBool(QStringLiteral("screenshot.showSelectionAreaOverlay")).value_or(true));
+    for (auto& [id, w] : m_windowPool)
+        if (w)
+            w->overlayView()->setLivePassthroughDimHidden(!shows);
+}
+
+void AreaSelectionController::restoreLivePassthroughHoverAfterAbortedSelection(QPointF point) {
+    if (!m_isPresenting || !m_isLivePassthroughInputActive)
+        return;
+    m_lastProcessedLivePassthroughHoverPoint.reset();
+    processLivePassthroughHover(point);
 }

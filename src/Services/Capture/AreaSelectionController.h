@@ -4,10 +4,14 @@
 #include "AreaSelectionMoveLogic.h"
 #include "AreaSelectionPresentationLogic.h"
 #include "AreaSelectionWindow.h"
+#include "BackgroundCursorControl.h"
+#include "CaptureEventTapController.h"
 #include "FrozenDisplaySnapshot.h"
+#include "LivePassthroughCursor.h"
 #include "Platform/Geometry/ScreenSpace.h"
 #include "WindowSelectionQueryService.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QHash>
@@ -16,6 +20,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,7 +33,9 @@ class UserDefaults;
 // Runs every selection session of the pooled overlay: one override-redirect window per display,
 // kept warm between sessions, over frozen backdrops or the live screen. The user drags a
 // rectangle (across displays) or picks a window; the caller gets the result or nothing.
-class AreaSelectionController : public QObject, public AreaSelectionWindowDelegate {
+class AreaSelectionController : public QObject,
+                                public AreaSelectionWindowDelegate,
+                                public CaptureEventTapDelegate {
     Q_OBJECT
 public:
     enum class RecaptureReason { spaceChange, applicationActivation };
@@ -53,6 +60,13 @@ public:
         std::function<void()> resumeQuickAccess;
         // Qt's screen signals reach the pool through this; the shared instance connects them.
         bool observeScreenChanges = true;
+        // Live passthrough: the session-wide input tap (absent: live sessions take the overlays'
+        // own input), the cursor on each display, and where the pointer is put back (a point
+        // relative to the primary display's top-left). Empty operations use the pointer facility.
+        CaptureEventTapController* livePassthroughEventTap = nullptr;
+        LivePassthroughCursorHider::DisplayOperation hideCursor, showCursor;
+        std::function<void(QPointF)> warpPointer;
+        std::function<double()> maximumFramesPerSecond; // of the fastest display; 0 when none
     };
 
     // The capture engine's screens and stills, the X server's pointer and stacking.
@@ -97,6 +111,19 @@ public:
             restoreOverlayAfterCapture(displayID);
         return result;
     }
+    // The same around work that runs on a pool thread and is awaited; the main thread goes on
+    // meanwhile with that display's overlay out of the way. A session that ended in the meantime
+    // gets no overlay back.
+    template <typename F>
+    auto withDisplayOverlayHiddenAsync(quint32 displayID, F perform) -> QCoro::Task<std::invoke_result_t<F>> {
+        QPointer<AreaSelectionController> self(this);
+        const QUuid session = m_selectionSessionID;
+        const bool hidden = hideOverlayForCapture(displayID);
+        auto result = co_await QtConcurrent::run(std::move(perform));
+        if (hidden && self && self->m_isPresenting && self->m_selectionSessionID == session)
+            self->restoreOverlayAfterCapture(displayID);
+        co_return result;
+    }
 
     // State a caller or a test reads.
     bool isPresenting() const { return m_isPresenting; }
@@ -125,6 +152,14 @@ public:
     bool areaSelectionWindowDidReceiveKeyEvent(AreaSelectionWindow*, const KeyEvent&) override;
     void areaSelectionWindowPointerEvent(AreaSelectionWindow*, Pointer, QPointF) override;
     void areaSelectionWindowScroll(AreaSelectionWindow*, QPointF, double, bool, bool) override;
+
+    // CaptureEventTapDelegate; locations relative to the primary display's top-left, y down.
+    void eventTapDidObserveMouseMoved(QPointF location) override;
+    void eventTapDidReceiveButton(CaptureButtonEvent button, QPointF location) override;
+    void eventTapDidReceiveKey(CaptureKeyEvent key) override;
+    void eventTapDidReceiveScroll(double deltaY, bool hasPreciseScrollingDeltas, bool isCommandDown) override;
+    bool isLivePassthroughInputActive() const { return m_isLivePassthroughInputActive; }
+    double livePassthroughHoverMinInterval() const;
 
     // Exposed for the watchdog's tests.
     void runSessionPresentationCheck(const QUuid& sessionID);
@@ -166,6 +201,20 @@ private:
     void promotePointerDisplayToKeyOwner(AreaSelectionWindow* window, quint32 displayID);
     void resetCallbacks();
     void forceCursorReset();
+    void resetCursorsNow();
+    // Live passthrough.
+    bool shouldUseLivePassthroughInput(SelectionMode mode,
+                                       const QHash<quint32, AreaSelectionBackdrop>& backdrops) const;
+    void startLivePassthroughInputIfNeeded(bool wanted);
+    void stopLivePassthroughInput();
+    QPointF appKitScreenPoint(QPointF quartzGlobalPoint) const;
+    void handleLivePassthroughHover(QPointF point);
+    void flushLivePassthroughHover();
+    void processLivePassthroughHover(QPointF point);
+    void handleLivePassthroughButton(CaptureButtonEvent button, QPointF point);
+    void revealLivePassthroughDimIfNeeded();
+    void updateLivePassthroughDimVisibility();
+    void restoreLivePassthroughHoverAfterAbortedSelection(QPointF point);
     void beginManualSelection(QPointF point, AreaSelectionWindow* from);
     void updateManualSelection(QPointF point);
     void endManualSelection(QPointF point);
@@ -238,4 +287,16 @@ private:
     QTimer m_inputGrabTimer;
     bool m_inputGrabHeld = false;
     QPointer<AreaSelectionWindow> m_inputGrabWindow;
+    bool m_isLivePassthroughInputActive = false;
+    bool m_hasRevealedLivePassthroughDim = false;
+    BackgroundCursorControl m_backgroundCursorControl;
+    LivePassthroughCursorHider m_livePassthroughCursorHider;
+    LivePassthroughCursorRestorer m_livePassthroughCursorRestorer;
+    std::optional<QPointF> m_pendingLivePassthroughHoverPoint;
+    bool m_isLivePassthroughHoverUpdateScheduled = false;
+    std::optional<QPointF> m_lastProcessedLivePassthroughHoverPoint;
+    double m_lastLivePassthroughHoverProcessTime = 0;
+    std::optional<quint32> m_lastProcessedLivePassthroughDisplayID;
+    std::optional<QPointF> m_lastLivePassthroughPointerLocation;
+    QElapsedTimer m_uptime;
 };

@@ -505,6 +505,60 @@ void AreaSelectionOverlayView::renderManualSelection(std::optional<QRectF> scree
             hideSizeIndicator();
     }
     hasManualSelectionContentOnScreen = hasVisibleSelectionRect || pointerOver;
+    if (m_isLivePassthroughInput)
+        updateCursorProxy();
+    update();
+}
+
+bool AreaSelectionOverlayView::routeLivePassthrough(QPointF screenPoint,
+                                                    void (AreaSelectionOverlayView::*handler)(QPointF)) {
+    if (!m_isLivePassthroughInput || !windowOrigin)
+        return false;
+    hasLivePassthroughPointerPosition = true;
+    (this->*handler)(localPoint(screenPoint));
+    updateCursorProxy();
+    return true;
+}
+
+void AreaSelectionOverlayView::handleLivePassthroughMouseMoved(QPointF screenPoint) {
+    routeLivePassthrough(screenPoint, &AreaSelectionOverlayView::handlePrimaryMouseMoved);
+}
+
+void AreaSelectionOverlayView::handleLivePassthroughMouseDown(QPointF screenPoint) {
+    routeLivePassthrough(screenPoint, &AreaSelectionOverlayView::handlePrimaryMouseDown);
+}
+
+void AreaSelectionOverlayView::handleLivePassthroughMouseDragged(QPointF screenPoint) {
+    routeLivePassthrough(screenPoint, &AreaSelectionOverlayView::handlePrimaryMouseDragged);
+}
+
+void AreaSelectionOverlayView::handleLivePassthroughMouseUp(QPointF screenPoint) {
+    routeLivePassthrough(screenPoint, &AreaSelectionOverlayView::handlePrimaryMouseUp);
+}
+
+void AreaSelectionOverlayView::handleLivePassthroughScroll(double deltaY, bool hasPreciseScrollingDeltas,
+                                                           bool isCommandDown) {
+    if (isCommandDown && deltaY != 0)
+        handleScroll(deltaY, hasPreciseScrollingDeltas, true);
+}
+
+void AreaSelectionOverlayView::updateCursorProxy() {
+    if (!m_isLivePassthroughInput || !isMouseOver()) {
+        hideCursorProxy();
+        return;
+    }
+    static const QImage light = SelectionCursors::crosshairImage(false);
+    static const QImage highContrast = SelectionCursors::crosshairImage(true);
+    static const QImage camera = SelectionCursors::applicationWindowImage();
+    const auto kind = activeCursorKind();
+    // The system cursor is hidden: even the arrow state needs something under the pointer.
+    const QImage* image = kind == SelectionCursors::Kind::applicationWindow       ? &camera
+                          : kind == SelectionCursors::Kind::crosshairHighContrast ? &highContrast
+                                                                                  : &light;
+    const QPointF hotSpot = image == &camera ? QPointF(camera.width() / 2, camera.height() / 2)
+                                             : QPointF(SelectionCursors::crosshairHotSpot);
+    m_cursorProxySourceImage = image;
+    m_layers.cursorProxy = SelectionCursors::cursorProxyFrame(currentMousePosition, hotSpot, image->size());
     update();
 }
 
@@ -791,6 +845,8 @@ void AreaSelectionOverlayView::paintEvent(QPaintEvent*) {
         p.drawText(bg, Qt::AlignCenter, m_layers.modeHintText);
     }
     m_magnifier.paint(p, height());
+    if (m_layers.cursorProxy && m_cursorProxySourceImage)
+        p.drawImage(toPainter(*m_layers.cursorProxy), *m_cursorProxySourceImage);
 }
 
 void AreaSelectionOverlayView::keyPressEvent(QKeyEvent* event) {

@@ -78,6 +78,15 @@ public:
     void updateWindowHover(QPointF point);
     void activatePendingSelectionIfNeeded();
     void renderManualSelection(std::optional<QRectF> screenRect, std::optional<QPointF> currentScreenPoint);
+    // Input the controller routes here while live passthrough takes the pointer; screen points
+    // in global y-up points. Ignored unless this overlay is in passthrough.
+    void handleLivePassthroughMouseMoved(QPointF screenPoint);
+    void handleLivePassthroughMouseDown(QPointF screenPoint);
+    void handleLivePassthroughMouseDragged(QPointF screenPoint);
+    void handleLivePassthroughMouseUp(QPointF screenPoint);
+    void handleLivePassthroughScroll(double deltaY, bool hasPreciseScrollingDeltas, bool isCommandDown);
+    // The painted cursor while the system one is hidden.
+    void updateCursorProxy();
     bool copyMagnifierColorIfActive(const KeyEvent& event);
 
     // Cursor and indicators.
@@ -177,6 +186,8 @@ private:
     AreaSelectionBackdropPixels m_pixels;
     AreaSelectionMagnifier m_magnifier;
     Layers m_layers;
+    bool routeLivePassthrough(QPointF screenPoint, void (AreaSelectionOverlayView::*handler)(QPointF));
+    const QImage* m_cursorProxySourceImage = nullptr;
     QString m_lastSizeIndicatorText;
     QSizeF m_lastSizeIndicatorTextSize;
     QFont m_overlayFont;

@@ -1,5 +1,7 @@
 #include "AreaSelectionWindow.h"
 
+#include "Platform/WindowSystem/WindowSystem.h"
+
 #include <QCursor>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -67,8 +69,14 @@ void AreaSelectionWindow::updateSelectionMode(SelectionMode mode) {
 }
 
 void AreaSelectionWindow::setLivePassthroughInputEnabled(bool enabled) {
+    const bool changed = enabled != m_isLivePassthroughInput;
     m_isLivePassthroughInput = enabled;
     setAttribute(Qt::WA_TransparentForMouseEvents, enabled);
+    // The session's tap takes the pointer; an empty input shape keeps the overlay out of its way
+    // should the tap's grab lapse for a moment.
+    if (changed || enabled)
+        WindowSystem::setInputRegion(this,
+                                     enabled ? QList<QRect>{} : QList<QRect>{QRect(0, 0, 32767, 32767)});
     m_view->setLivePassthroughInput(enabled);
 }
 

@@ -16,6 +16,10 @@
 class SmartElementQueryProviding {
 public:
     virtual ~SmartElementQueryProviding() = default;
+    // The element detected publisher: `receiver` gets every rectangle (or none) on the main
+    // thread while `context` lives, until the connection is cut.
+    virtual QMetaObject::Connection
+    subscribeToElementDetected(QObject* context, std::function<void(std::optional<QRectF>)> receiver) = 0;
     virtual bool ensureAccessibilityPermission() = 0;
     virtual void updateMouseLocation(std::optional<qint32> pid) = 0;
     virtual void cancelPendingQueries() = 0;
@@ -40,6 +44,11 @@ public:
     void updateMouseLocation(std::optional<qint32> pid) override;
     void cancelPendingQueries() override;
     bool ensureAccessibilityPermission() override;
+    QMetaObject::Connection
+    subscribeToElementDetected(QObject* context,
+                               std::function<void(std::optional<QRectF>)> receiver) override {
+        return connect(this, &SmartElementQueryService::elementDetected, context, std::move(receiver));
+    }
 
     int permissionDeniedLogCount() const;
 

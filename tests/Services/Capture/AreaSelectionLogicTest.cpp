@@ -1,3 +1,4 @@
+#include "CaptureScreens.h"
 #include "Services/Capture/AreaSelectionBackdropPixels.h"
 #include "Services/Capture/AreaSelectionDisplayGeometry.h"
 #include "Services/Capture/AreaSelectionMagnifier.h"
@@ -9,13 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-CaptureScreen screen(quint32 id, QRectF frame) {
-    CaptureScreen s;
-    s.displayID = id;
-    s.frame = frame;
-    return s;
-}
 
 std::vector<CaptureScreen> twoSideBySide() {
     return {screen(1, QRectF(0, 0, 1000, 1000)), screen(2, QRectF(1000, 0, 1000, 1000))};

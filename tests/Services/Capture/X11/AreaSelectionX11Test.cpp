@@ -1,43 +1,28 @@
 #include "Platform/Input/X11CaptureInputGrab.h"
 #include "Platform/WindowSystem/OverlayPresentation.h"
+#include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/FrozenAreaCaptureSession.h"
 #include "X11CaptureFixture.h"
 #include "support/TestMonitors.h"
+#include "support/TestScreenContent.h"
 #include "support/TestWindowProcess.h"
+#include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
 
+#include <QColorSpace>
 #include <QPainter>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 namespace {
 
-QImage testPattern(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) {
-            const int bx = x / 16, by = y / 16;
-            image.setPixel(
-                x, y,
-                qRgb((bx * 37 + by * 11) & 0xff, (bx * 13 + by * 29) & 0xff, (bx * 7 ^ by * 17) & 0xff));
-        }
-    return image;
-}
-
-class PatternWindow : public QWidget {
-public:
-    explicit PatternWindow(QImage image) : m_image(std::move(image)) {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, m_image); }
-
-private:
-    QImage m_image;
-};
+using TestScreenContent::PatternWindow;
+using TestScreenContent::testPattern;
 
 bool xdotool(const QStringList& args) {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
@@ -51,8 +36,50 @@ QString run(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Presses at root (1000, 300) on monitor A and drags to (1500, 400) on monitor B.
+bool pressAndDragFromAToB() {
+    for (const QStringList& step :
+         {QStringList{"mousemove", "1000", "300"}, QStringList{"mousedown", "1"},
+          QStringList{"mousemove", "1300", "350"}, QStringList{"mousemove", "1500", "400"}}) {
+        if (!xdotool(step))
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
+// What is on the whole screen now, kept under test-artifacts/ for a person to look at.
+void saveScreen(X11Fixture& f, const QString& name) {
+    QRect root;
+    for (const auto& d : f.backend.displays())
+        root |= d.frame;
+    if (auto image = f.backend.grabRoot(root))
+        ViewRendering::saveArtifact(*image, name);
+}
+
 bool isMapped(QWidget* w) {
     return run("xwininfo", {"-id", QString::number(w->winId())}).contains("Map State: IsViewable");
+}
+
+// Whether `upper` lies above `lower` among the root's children (the server lists them bottom to
+// top). Both are override-redirect, so they are root children themselves.
+bool stackedAbove(WId upper, WId lower) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree)
+        return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    int up = -1, low = -1;
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        if (children[i] == upper)
+            up = i;
+        if (children[i] == lower)
+            low = i;
+    }
+    std::free(tree);
+    return up >= 0 && low >= 0 && up > low;
 }
 
 // The pattern on the whole root, split into two monitors of different sizes, and a controller
@@ -135,14 +162,9 @@ struct SelectionX11 : ::testing::Test {
 TEST_F(SelectionX11, DragFromOneMonitorToTheOtherSelectsExactlyThoseGlobalPixels) {
     start();
     EXPECT_TRUE(controller->holdsInputGrab());
-    ASSERT_TRUE(xdotool({"mousemove", "1000", "300"}));
+    ASSERT_TRUE(pressAndDragFromAToB());
     QTest::qWait(100);
-    ASSERT_TRUE(xdotool({"mousedown", "1"}));
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool({"mousemove", "1300", "350"}));
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool({"mousemove", "1500", "400"})); // on monitor B
-    QTest::qWait(100);
+    saveScreen(f, "area-selection-drag");
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
     ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 3000));
     ASSERT_TRUE(result);
@@ -153,7 +175,32 @@ TEST_F(SelectionX11, DragFromOneMonitorToTheOtherSelectsExactlyThoseGlobalPixels
     ASSERT_TRUE(crop);
     const QString file = f.dir.filePath("drag.png");
     ASSERT_TRUE(crop->image.save(file));
-    EXPECT_EQ(QImage(file).convertToFormat(QImage::Format_RGB32), patternImage.copy(1000, 300, 500, 100));
+    // The file carries the display's colour space, the pattern none: compare the pixels.
+    QImage written = QImage(file).convertToFormat(QImage::Format_RGB32);
+    written.setColorSpace(QColorSpace());
+    EXPECT_EQ(written, patternImage.copy(1000, 300, 500, 100));
+    expectEndedAndFree();
+}
+
+TEST_F(SelectionX11, ALiveSelectionFollowsThePointerThroughTheTapWithOverlaysClearOfInput) {
+    ASSERT_TRUE(xdotool({"mousemove", "600", "600"}));
+    controller->startSelection(SelectionMode::screenshot, {}, [this](auto r) {
+        ++calls;
+        result = r;
+    });
+    for (const auto& [id, w] : controller->windowPool())
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.data()));
+    QTest::qWait(200);
+    ASSERT_TRUE(controller->isLivePassthroughInputActive());
+    EXPECT_FALSE(controller->holdsInputGrab()) << "the tap holds the pointer, not an overlay";
+    for (const auto& [id, w] : controller->windowPool())
+        EXPECT_EQ(WindowSystem::inputRegion(w.data()), QList<QRect>{}) << "display " << id;
+    ASSERT_TRUE(pressAndDragFromAToB());
+    QTest::qWait(100);
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 3000));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->rect(), QRectF(1000, 680, 500, 100));
     expectEndedAndFree();
 }
 
@@ -164,8 +211,12 @@ TEST_F(SelectionX11, ClickOnAWindowPicksItsFrame) {
     options.title = "Pick me";
     options.geometry = QRect(200, 250, 400, 300);
     options.pattern = 2;
+    // The window manager places a new window on the monitor under the pointer.
+    ASSERT_TRUE(xdotool({"mousemove", "400", "400"}));
     TestWindowProcess other(options);
     ASSERT_TRUE(other.waitUntilShown());
+    // The override-redirect pattern stays above every managed window the window manager raises.
+    pattern->lower();
     QTest::qWait(500);
     // The stills must show the window: take them again.
     freeze();
@@ -176,6 +227,7 @@ TEST_F(SelectionX11, ClickOnAWindowPicksItsFrame) {
     QTest::qWait(500); // the window list arrives
     ASSERT_TRUE(xdotool({"mousemove", "400", "400"}));
     QTest::qWait(150);
+    saveScreen(f, "area-selection-window-hover");
     ASSERT_TRUE(xdotool({"click", "1"}));
     ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 3000));
     ASSERT_TRUE(result && result->target.isWindow());
@@ -192,6 +244,7 @@ TEST_F(SelectionX11, MagnifierShowsTheFrozenPixelsAndCCopiesTheirColour) {
     start();
     ASSERT_TRUE(xdotool({"mousemove", "700", "500"}));
     QTest::qWait(200);
+    saveScreen(f, "area-selection-magnifier");
     AreaSelectionWindow* a = controller->windowPool().begin()->second.data();
     ASSERT_TRUE(a->overlayView()->magnifier().isShown()) << "on by default at zoom 7";
     const QRgb expected = patternImage.pixel(700, 500);
@@ -235,10 +288,11 @@ TEST_F(SelectionX11, EscapeRightClickAndALostGrabEachEndTheSession) {
             // Another client unmaps the overlay that holds the grab and takes the pointer.
             AreaSelectionWindow* owner = controller->window(*controller->keyboardOwnerDisplayID());
             ASSERT_TRUE(xdotool({"windowunmap", QString::number(owner->winId())}));
-            QTest::qWait(100);
+            // The thief takes the pointer in the moment the unmapped overlay lost it.
             thief = std::make_unique<X11CaptureInputGrab>();
             std::vector<std::uint32_t> refused;
-            ASSERT_EQ(thief->start({}, refused), CaptureInputGrab::StartResult::running);
+            ASSERT_TRUE(waitUntil(
+                [&] { return thief->start({}, refused) == CaptureInputGrab::StartResult::running; }, 2000));
         }
         ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 3000)) << "way " << way;
         EXPECT_FALSE(result);
@@ -252,10 +306,27 @@ TEST_F(SelectionX11, WatchdogHealsAnOverlayThatAnotherClientUnmapsOrLowers) {
     ASSERT_TRUE(xdotool({"mousemove", "100", "100"})); // the keyboard stays with monitor A
     start();
     const quint32 b = std::next(controller->windowPool().begin())->first;
+    // The watchdog may make the window anew: always ask for the current one.
+    auto overlay = [&] { return controller->window(b); };
+    // Another override-redirect window comes up above the overlay of B and covers part of it;
+    // the watchdog raises the overlay above it again.
+    PatternWindow intruder(QImage(), Qt::red);
+    intruder.setGeometry(QRect(1300, 100, 300, 200)); // on monitor B (640 × 480 at 1280, 0)
+    intruder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&intruder));
+    intruder.raise();
+    EXPECT_TRUE(
+        waitUntil([&] { return overlay() && stackedAbove(overlay()->winId(), intruder.winId()); }, 1500));
+    bool sawOcclusion = false;
+    for (const auto& e : f.logger.entries("Area selection window presentation anomaly; healing"))
+        sawOcclusion |= e.context && e.context->value("issues").contains("occluded") &&
+                        e.context->value("displayID") == QString::number(b);
+    EXPECT_TRUE(sawOcclusion);
+    intruder.hide();
+
     // Unmapped behind our back, it is mapped again.
-    ASSERT_TRUE(xdotool({"windowunmap", QString::number(controller->window(b)->winId())}));
-    ASSERT_TRUE(waitUntil([&] { return !isMapped(controller->window(b)); }, 1000));
-    EXPECT_TRUE(waitUntil([&] { return isMapped(controller->window(b)); }, 1200));
-    EXPECT_TRUE(f.logger.contains("Area selection window presentation anomaly; healing"));
+    ASSERT_TRUE(xdotool({"windowunmap", QString::number(overlay()->winId())}));
+    ASSERT_TRUE(waitUntil([&] { return !isMapped(overlay()); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return isMapped(overlay()); }, 1200));
     EXPECT_TRUE(controller->isPresenting());
 }

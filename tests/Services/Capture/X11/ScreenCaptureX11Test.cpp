@@ -8,6 +8,7 @@
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 #include "support/TestMonitors.h"
+#include "support/TestScreenContent.h"
 #include "support/WaitUntil.h"
 
 #include <QCoroTask>
@@ -25,36 +26,8 @@
 namespace {
 
 // 16-pixel blocks of distinct colours: exact for PNG, and smooth enough for lossy formats.
-QImage testPattern(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) {
-            const int bx = x / 16, by = y / 16;
-            image.setPixel(
-                x, y,
-                qRgb((bx * 37 + by * 11) & 0xff, (bx * 13 + by * 29) & 0xff, (bx * 7 ^ by * 17) & 0xff));
-        }
-    return image;
-}
-
-class PatternWindow : public QWidget {
-public:
-    PatternWindow(QImage image, QColor fill = {}) : m_image(std::move(image)), m_fill(fill) {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        if (m_fill.isValid())
-            p.fillRect(rect(), m_fill);
-        else
-            p.drawImage(0, 0, m_image);
-    }
-
-private:
-    QImage m_image;
-    QColor m_fill;
-};
+using TestScreenContent::PatternWindow;
+using TestScreenContent::testPattern;
 
 void showAndSettle(QWidget& w, QRect geometry) {
     w.setGeometry(geometry);

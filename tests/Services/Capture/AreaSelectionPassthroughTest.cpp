@@ -1,0 +1,209 @@
+#include "AreaSelectionControllerFixture.h"
+#include "support/FakeCaptureInputGrab.h"
+#include "support/WaitUntil.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using T = CaptureInputEvent::Type;
+
+// The fixture's displays with the session tap over an input grab in memory. Tap points are root
+// points; the primary display sits at the root's origin, so y-up = 800 - y.
+struct PassthroughFixture {
+    FakeCaptureInputGrab grab;
+    CaptureEventTapController tap{grab, [] { return QPoint(); }};
+    std::vector<quint32> hidden, shown;
+    std::vector<QPointF> warps;
+    ControllerFixture f{[this](AreaSelectionController::Dependencies& d) {
+        d.livePassthroughEventTap = &tap;
+        d.hideCursor = [this](quint32 id) { hidden.push_back(id); };
+        d.showCursor = [this](quint32 id) { shown.push_back(id); };
+        d.warpPointer = [this](QPointF p) { warps.push_back(p); };
+        d.maximumFramesPerSecond = [] { return 10.0; }; // 100 ms between hover flushes
+    }};
+    int calls = 0;
+    std::optional<AreaSelectionResult> result;
+
+    void startLive(SelectionMode mode = SelectionMode::screenshot) {
+        f.controller->startSelection(mode, {}, [this](auto r) {
+            ++calls;
+            result = r;
+        });
+    }
+    void send(T type, QPointF root, double scroll = 0, bool command = false) {
+        CaptureInputEvent e;
+        e.type = type;
+        e.rootLocation = root;
+        e.scrollDeltaY = scroll;
+        e.isCommandDown = command;
+        grab.send(e);
+    }
+    void key(std::uint32_t code) {
+        CaptureInputEvent e;
+        e.type = T::keyDown;
+        e.keyCode = code;
+        grab.send(e);
+    }
+    AreaSelectionOverlayView* view(quint32 id) { return f.w(id)->overlayView(); }
+};
+
+} // namespace
+
+TEST(AreaSelectionPassthrough, OnlyALiveScreenshotSelectionTakesTheTapAndTheSettingCanTurnItOff) {
+    struct Case {
+        const char* name;
+        SelectionMode mode;
+        bool frozen;
+        std::optional<bool> setting;
+        bool passthrough;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"live screenshot, setting unset", SelectionMode::screenshot, false, std::nullopt, true},
+             {"setting on", SelectionMode::screenshot, false, true, true},
+             {"setting off", SelectionMode::screenshot, false, false, false},
+             {"frozen", SelectionMode::screenshot, true, std::nullopt, false},
+             {"recording", SelectionMode::recording, false, true, false},
+             {"scrolling capture", SelectionMode::scrollingCapture, false, true, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        PassthroughFixture p;
+        if (c.setting)
+            p.f.defaults.set(QStringLiteral("screenshot.livePassthrough"), *c.setting);
+        AreaSelectionController::SessionOptions options =
+            c.frozen ? p.f.frozen({1, 2}) : AreaSelectionController::SessionOptions{};
+        p.f.controller->startSelection(c.mode, std::move(options), [](auto) {});
+        EXPECT_EQ(p.f.controller->isLivePassthroughInputActive(), c.passthrough);
+        EXPECT_EQ(p.grab.running, c.passthrough);
+        EXPECT_EQ(p.view(1)->isLivePassthroughInput(), c.passthrough);
+        EXPECT_EQ(p.view(2)->isLivePassthroughInput(), c.passthrough);
+        EXPECT_EQ(p.f.logger.contains("Live passthrough input active"), c.passthrough);
+        EXPECT_EQ(p.hidden.size(), c.passthrough ? 2u : 0u);
+        p.f.controller->cancelSelection();
+        EXPECT_FALSE(p.grab.running);
+        EXPECT_FALSE(p.view(1)->isLivePassthroughInput());
+        EXPECT_EQ(p.shown.size(), p.hidden.size()) << "the cursor is back wherever it was hidden";
+    }
+
+    // The tap cannot take the pointer: window-event input, logged by the tap.
+    PassthroughFixture refused;
+    refused.grab.startResult = CaptureInputGrab::StartResult::pointerRefused;
+    refused.startLive();
+    EXPECT_FALSE(refused.f.controller->isLivePassthroughInputActive());
+    EXPECT_FALSE(refused.view(1)->isLivePassthroughInput());
+    EXPECT_TRUE(refused.f.logger.contains("Failed to create capture event tap"));
+    refused.f.controller->cancelSelection();
+}
+
+TEST(AreaSelectionPassthrough, HoverIsThrottledToOneFlushPerRefreshAndTheLatestPointWins) {
+    PassthroughFixture p;
+    p.startLive();
+    QTest::qWait(150); // a quiet period
+    p.send(T::mouseMoved, {100, 700});
+    EXPECT_EQ(p.view(1)->currentMousePosition, QPointF(100, 100)) << "the first move is routed at once";
+    p.send(T::mouseMoved, {200, 700});
+    p.send(T::mouseMoved, {300, 700});
+    EXPECT_EQ(p.view(1)->currentMousePosition, QPointF(100, 100));
+    ASSERT_TRUE(waitUntil([&] { return p.view(1)->currentMousePosition == QPointF(300, 100); }, 1000));
+    QTest::qWait(150);
+    EXPECT_EQ(p.view(1)->currentMousePosition, QPointF(300, 100)) << "the second move is never routed";
+
+    // Half a point on the same display is dropped; half a point onto the other display is not.
+    QTest::qWait(150);
+    p.send(T::mouseMoved, {300.5, 700});
+    EXPECT_EQ(p.view(1)->currentMousePosition, QPointF(300, 100));
+    QTest::qWait(150);
+    p.send(T::mouseMoved, {999.8, 200});
+    ASSERT_TRUE(waitUntil([&] { return p.view(1)->currentMousePosition == QPointF(999.8, 600); }, 1000));
+    QTest::qWait(150);
+    p.send(T::mouseMoved, {1000.2, 200});
+    ASSERT_TRUE(waitUntil([&] { return p.view(2)->currentMousePosition == QPointF(0.2, 200); }, 1000));
+    // The display that was left shows no bubble, magnifier or painted cursor.
+    EXPECT_FALSE(p.view(1)->layers().sizeIndicator);
+    EXPECT_FALSE(p.view(1)->layers().cursorProxy);
+    EXPECT_FALSE(p.view(1)->magnifier().isShown());
+    ASSERT_TRUE(p.view(2)->layers().cursorProxy);
+    EXPECT_EQ(*p.view(2)->layers().cursorProxy,
+              SelectionCursors::cursorProxyFrame({0.2, 200}, {15, 15}, {32, 32}));
+    p.f.controller->cancelSelection();
+}
+
+TEST(AreaSelectionPassthrough, DragFromTheTapSelectsAcrossDisplaysAndEndsWithTheCursorBack) {
+    PassthroughFixture p;
+    p.f.defaults.set(QStringLiteral("screenshot.showSelectionAreaOverlay"), false);
+    p.startLive();
+    EXPECT_TRUE(p.view(1)->layers().dimHidden) << "undimmed until the first drag";
+    p.send(T::mouseMoved, {700, 200});
+    p.send(T::leftMouseDown, {700, 200});
+    EXPECT_TRUE(p.view(1)->layers().dimHidden);
+    p.send(T::leftMouseDragged, {1200, 100});
+    EXPECT_FALSE(p.view(1)->layers().dimHidden);
+    EXPECT_FALSE(p.view(2)->layers().dimHidden);
+    ASSERT_TRUE(p.view(2)->layers().selectionBorder);
+    p.send(T::leftMouseUp, {1200, 100});
+    ASSERT_EQ(p.calls, 1);
+    ASSERT_TRUE(p.result);
+    EXPECT_EQ(p.result->rect(), QRectF(700, 600, 500, 100));
+    EXPECT_EQ(p.result->displayIDs, (QSet<quint32>{1, 2}));
+    EXPECT_FALSE(p.grab.running);
+    EXPECT_EQ(p.warps, std::vector<QPointF>{QPointF(1200, 100)}) << "the pointer stays where it was let go";
+    EXPECT_EQ(p.shown.size(), 2u);
+
+    // A drag too small to select brings the crosshair back at the pointer; the dim stays revealed.
+    PassthroughFixture small;
+    small.f.defaults.set(QStringLiteral("screenshot.showSelectionAreaOverlay"), false);
+    small.startLive();
+    small.send(T::leftMouseDown, {100, 100});
+    small.send(T::leftMouseDragged, {102, 102});
+    small.send(T::leftMouseUp, {102, 102});
+    EXPECT_EQ(small.calls, 0);
+    EXPECT_TRUE(small.f.controller->isPresenting());
+    EXPECT_FALSE(small.view(1)->layers().dimHidden);
+    EXPECT_EQ(small.view(1)->currentMousePosition, QPointF(102, 698));
+    EXPECT_TRUE(small.view(1)->layers().cursorProxy);
+    small.f.controller->cancelSelection();
+}
+
+TEST(AreaSelectionPassthrough, ButtonsKeysAndScrollFromTheTap) {
+    {
+        PassthroughFixture p;
+        p.startLive();
+        p.send(T::leftMouseDown, {-50, 100}); // left of every display
+        const auto lost = p.f.logger.entries(
+            "Live passthrough consumed leftMouseDown with no pooled window under the point");
+        ASSERT_EQ(lost.size(), 1u);
+        EXPECT_EQ(lost[0].context->value("screenPoint"), "(-50, 700)");
+        p.send(T::rightMouseUp, {100, 100});
+        p.send(T::rightMouseDragged, {100, 100});
+        for (std::uint32_t arrowOrReturn : {126u, 125u, 123u, 124u, 36u, 76u})
+            p.key(arrowOrReturn);
+        EXPECT_TRUE(p.f.controller->isPresenting());
+        // A plain scroll does nothing; with the command key it zooms the magnifier.
+        p.send(T::mouseMoved, {300, 300});
+        const double zoom = p.view(1)->magnifier().zoom;
+        p.send(T::scrollWheel, {300, 300}, 1, false);
+        EXPECT_EQ(p.view(1)->magnifier().zoom, zoom);
+        p.send(T::scrollWheel, {300, 300}, 1, true);
+        EXPECT_NE(p.view(1)->magnifier().zoom, zoom);
+        EXPECT_GE(p.view(1)->magnifier().zoom, 1);
+        EXPECT_LE(p.view(1)->magnifier().zoom, 20);
+        p.send(T::rightMouseDown, {100, 100});
+        EXPECT_EQ(p.calls, 1);
+        EXPECT_FALSE(p.result);
+        EXPECT_FALSE(p.f.controller->isPresenting());
+        // Late events after the end are ignored.
+        p.f.controller->eventTapDidReceiveButton(CaptureButtonEvent::leftMouseDown, {-50, 100});
+        EXPECT_EQ(
+            p.f.logger
+                .entries("Live passthrough consumed leftMouseDown with no pooled window under the point")
+                .size(),
+            1u);
+    }
+    PassthroughFixture escape;
+    escape.startLive();
+    escape.key(53);
+    EXPECT_EQ(escape.calls, 1);
+    EXPECT_FALSE(escape.f.controller->isPresenting());
+    EXPECT_FALSE(escape.grab.running);
+}

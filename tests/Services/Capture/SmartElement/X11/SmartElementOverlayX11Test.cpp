@@ -1,0 +1,97 @@
+#include "Platform/Geometry/ScreenSpace.h"
+#include "Services/Capture/SmartElement/SmartElementCaptureController.h"
+#include "Services/Capture/SmartElement/SmartElementOverlayWindow.h"
+#include "X11CaptureFixture.h"
+#include "support/TestScreenContent.h"
+#include "support/ViewRendering.h"
+#include "support/WaitUntil.h"
+
+#include <QCoroTask>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct StillQueries : SmartElementQueryProviding {
+    std::function<void(std::optional<QRectF>)> receiver;
+    bool ensureAccessibilityPermission() override { return true; }
+    void updateMouseLocation(std::optional<qint32>) override {}
+    void cancelPendingQueries() override {}
+    QMetaObject::Connection
+    subscribeToElementDetected(QObject*, std::function<void(std::optional<QRectF>)> r) override {
+        receiver = std::move(r);
+        return {};
+    }
+};
+
+struct RecordingPerformer : SmartElementCapturePerforming {
+    std::vector<QRectF> rects;
+    QCoro::Task<void> captureRect(QRectF rect) override {
+        rects.push_back(rect);
+        co_return;
+    }
+};
+
+bool xdotool(const QStringList& args) {
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+} // namespace
+
+// The real overlay over the test pattern on a server without a compositor: the element shows
+// undimmed inside a white border, the rest of the display dimmed, and a click inside commits.
+TEST(SmartElementOverlayX11, HighlightsTheElementOverTheStillAndAClickInsideCommits) {
+    X11Fixture f;
+    const QSize size = f.backend.displays().at(0).frame.size();
+    const QImage pattern = TestScreenContent::testPattern(size);
+    TestScreenContent::PatternWindow desktop(pattern);
+    desktop.setGeometry(QRect(QPoint(), size));
+    desktop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop));
+    QTest::qWait(300);
+    QCoro::waitFor(f.manager->checkPermission());
+
+    const ScreenSpace space(QRect(QPoint(), size));
+    StillQueries queries;
+    RecordingPerformer performer;
+    SmartElementCaptureController::Dependencies d;
+    d.snapshotProvider = &queries;
+    d.capturePerformer = &performer;
+    d.screens = [&] { return f.manager->screens(); };
+    d.mouseLocation = [] { return QPointF(10, 10); };
+    d.windowFactory = SmartElementOverlayWindow::factory(
+        [space](const QRectF& frame) { return space.toRoot(frame).toAlignedRect(); },
+        [&](const CaptureScreen& screen) -> std::optional<QImage> {
+            const auto still =
+                f.manager->captureFastDisplaySnapshot(screen.displayID, false, CaptureExclusions{}, true);
+            return still ? std::optional<QImage>(still->image) : std::nullopt;
+        });
+    d.observeScreenChanges = false;
+    SmartElementCaptureController controller(d);
+    controller.startCapture();
+    ASSERT_EQ(controller.windows().size(), 1u);
+    auto* window = dynamic_cast<SmartElementOverlayWindow*>(controller.windows().begin()->second.get());
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    // Root (300, 200, 400, 250) in the y-up space.
+    const QRectF element = space.fromRoot(QRectF(300, 200, 400, 250));
+    queries.receiver(element);
+    QTest::qWait(300);
+    const auto shot = f.backend.grabRoot(QRect(QPoint(), size));
+    ASSERT_TRUE(shot);
+    ViewRendering::saveArtifact(*shot, "smart-element-highlight");
+    const QImage screen = shot->convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(screen.pixel(500, 300), pattern.pixel(500, 300)) << "the element is not dimmed";
+    EXPECT_EQ(screen.pixel(500, 200), qRgb(255, 255, 255)) << "the border runs along its edge";
+    EXPECT_EQ(screen.pixel(500, 199), qRgb(255, 255, 255));
+    const QColor dimmed = ViewRendering::blend(QColor(0, 0, 0, 102), QColor(pattern.pixel(100, 600)));
+    EXPECT_TRUE(ViewRendering::near(QColor(screen.pixel(100, 600)), dimmed, 3));
+
+    ASSERT_TRUE(xdotool({"mousemove", "450", "300"}));
+    QTest::qWait(100);
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(waitUntil([&] { return !performer.rects.empty(); }, 3000));
+    EXPECT_EQ(performer.rects, std::vector<QRectF>{element});
+    EXPECT_FALSE(controller.isActive());
+    EXPECT_TRUE(controller.windows().empty());
+}

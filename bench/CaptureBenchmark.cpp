@@ -10,8 +10,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCoroTask>
-#include <QImageWriter>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,7 +88,13 @@ void BM_Maim(benchmark::State& state) {
 }
 
 // Argument: encoder threads.
-BENCHMARK(BM_GrabEncodeWrite)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_GrabEncodeWrite)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 BENCHMARK(BM_GrabQtEncodeWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_EngineCaptureAllDisplays)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Scrot)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

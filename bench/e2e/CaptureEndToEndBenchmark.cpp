@@ -55,7 +55,9 @@ Stats statsOf(std::vector<double> v) {
     if (v.empty())
         return {};
     std::sort(v.begin(), v.end());
-    const auto at = [&](double q) { return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))]; };
+    const auto at = [&](double q) {
+        return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
+    };
     return {at(0.5), at(0.95), int(v.size())};
 }
 
@@ -234,8 +236,7 @@ int main(int argc, char** argv) {
                 times.push_back(msSince(t0));
             QTest::qWait(400);
         }
-        report("ours: shortcut key press -> file", statsOf(times),
-               QStringLiteral("%1 bytes").arg(newest()));
+        report("ours: shortcut key press -> file", statsOf(times), QStringLiteral("%1 bytes").arg(newest()));
     }
 
     // The forwarding launch, as a whole process and to the file.
@@ -244,8 +245,8 @@ int main(int argc, char** argv) {
         long peak = 0;
         for (int i = 0; i < runs; ++i) {
             const auto t0 = Clock::now();
-            const ProcessRun run = runProcess({launcher.toStdString(), "zurivedizoduvu://capture/fullscreen"},
-                                              env.data());
+            const ProcessRun run =
+                runProcess({launcher.toStdString(), "zurivedizoduvu://capture/fullscreen"}, env.data());
             if (run.ms >= 0 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) {
                 process.push_back(run.ms);
                 peak = std::max(peak, run.maxRssKb);
@@ -293,7 +294,8 @@ int main(int argc, char** argv) {
             file = files.isEmpty() ? QString() : files.first().filePath();
         }
         report(qPrintable(QStringLiteral("%1 (whole process -> file)").arg(peer.name)), statsOf(times),
-               times.empty() ? QStringLiteral("not available") : QStringLiteral("%1 bytes").arg(QFileInfo(file).size()));
+               times.empty() ? QStringLiteral("not available")
+                             : QStringLiteral("%1 bytes").arg(QFileInfo(file).size()));
     }
 
     // The flameshot daemon idle, as the tray-resident peer.

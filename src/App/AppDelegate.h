@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppLaunchPolicy.h"
 #include "App/Launch/LaunchRequest.h"
+#include "AppLaunchPolicy.h"
 
 #include <QList>
 #include <QUrl>

@@ -119,7 +119,8 @@ public:
         QPointer<AreaSelectionController> self(this);
         const QUuid session = m_selectionSessionID;
         const bool hidden = hideOverlayForCapture(displayID);
-        auto result = co_await QtConcurrent::run(std::move(perform));
+        auto running = QtConcurrent::run(std::move(perform));
+        auto result = co_await running;
         if (hidden && self && self->m_isPresenting && self->m_selectionSessionID == session)
             self->restoreOverlayAfterCapture(displayID);
         co_return result;

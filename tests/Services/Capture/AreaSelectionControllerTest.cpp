@@ -173,22 +173,26 @@ TEST(AreaSelectionController, WatchdogReassertsThenRecreatesAndLogsTheRecovery) 
                       << " " << e.context->value("windowFrame").toStdString();
     QPointer<AreaSelectionWindow> second = f.w(2);
     f.presentation.covered.insert(second.data());
-    // The fake reassert uncovers it; cover it again so that the second check escalates.
-    QTest::qWait(550);
+    // The fake reassert uncovers it; cover it again so that the second check escalates. The waits
+    // follow the watchdog's ticks rather than the clock, so a busy machine does not fail them.
+    const auto anomalyCount = [&] {
+        return f.logger.entries("Area selection window presentation anomaly; healing").size();
+    };
+    EXPECT_TRUE(waitUntil([&] { return anomalyCount() >= 1; }, 5000));
     auto anomalies = f.logger.entries("Area selection window presentation anomaly; healing");
     ASSERT_EQ(anomalies.size(), 1u);
     EXPECT_EQ(anomalies[0].context->value("issues"), "occluded");
     EXPECT_EQ(anomalies[0].context->value("healAction"), "reassert");
     EXPECT_EQ(anomalies[0].context->value("consecutiveAnomalyTicks"), "1");
     f.presentation.covered.insert(second.data());
-    QTest::qWait(500);
+    EXPECT_TRUE(waitUntil([&] { return anomalyCount() >= 2; }, 5000));
     anomalies = f.logger.entries("Area selection window presentation anomaly; healing");
     ASSERT_EQ(anomalies.size(), 2u);
     EXPECT_EQ(anomalies[1].context->value("healAction"), "recreateWindow");
     EXPECT_TRUE(f.logger.contains("Area selection pooled window recreated to restore presentation"));
     EXPECT_NE(f.w(2), second.data());
     EXPECT_TRUE(f.w(2)->isVisible());
-    QTest::qWait(500);
-    EXPECT_TRUE(f.logger.contains("Area selection window presentation recovered after heal"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return f.logger.contains("Area selection window presentation recovered after heal"); }, 5000));
     f.controller->cancelSelection();
 }

@@ -68,12 +68,12 @@ TEST(L10nCatalogue, EveryKeyIsInTheEnglishTableItsPrefixSelects) {
             ++perTable[*table];
         keys.insert(key);
     }
-    EXPECT_EQ(keys.size(), 1346); // the aliases read keys of the general pane
+    EXPECT_EQ(keys.size(), 1348); // the aliases read keys of the general pane
     // Accessor keys per table (the groups other parts of the application declare come later).
     const QHash<QString, int> expected{
-        {"Capture", 241}, {"Cloud", 204},     {"Settings", 195},  {"Annotate", 160},   {"VideoEditor", 128},
+        {"Capture", 242}, {"Cloud", 204},     {"Settings", 195},  {"Annotate", 160},   {"VideoEditor", 128},
         {"Common", 108},  {"Shortcuts", 107}, {"Recording", 74},  {"QuickAccess", 62}, {"Onboarding", 32},
-        {"Combine", 21},  {"Menubar", 8},     {"Permissions", 6},
+        {"Combine", 22},  {"Menubar", 8},     {"Permissions", 6},
     };
     EXPECT_EQ(perTable, expected);
 }

@@ -53,7 +53,8 @@ QCoro::Task<void> sleepFor(int ms) {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(ms);
-    co_await qCoro(timer).waitForTimeout();
+    auto timeout = qCoro(timer).waitForTimeout();
+    co_await timeout;
 }
 
 } // namespace

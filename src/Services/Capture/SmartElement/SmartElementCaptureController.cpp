@@ -191,8 +191,10 @@ void SmartElementCaptureController::commit(QRectF rect) {
 
 QCoro::Task<void> SmartElementCaptureController::captureAndRestore(QRectF rect) {
     QPointer<SmartElementCaptureController> self(this);
-    if (m_deps.capturePerformer)
-        co_await m_deps.capturePerformer->captureRect(rect);
+    if (m_deps.capturePerformer) {
+        auto capture = m_deps.capturePerformer->captureRect(rect);
+        co_await capture;
+    }
     if (self)
         restorePreviousApplication();
 }

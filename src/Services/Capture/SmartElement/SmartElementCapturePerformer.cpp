@@ -9,5 +9,6 @@ QCoro::Task<void> SmartElementCapturePerformer::captureRect(QRectF rect) {
                    QStringLiteral("Smart element capture skipped: screen capture view model unavailable"));
         co_return;
     }
-    co_await viewModel->captureSmartElement(rect);
+    auto capture = viewModel->captureSmartElement(rect);
+    co_await capture;
 }

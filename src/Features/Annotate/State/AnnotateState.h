@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Annotate/Models/AnnotateCanvasPreset.h"
 #include "Features/Annotate/Models/AnnotateCanvasPresetPayload.h"
 #include "Features/Annotate/Models/AnnotateQuorDrawSettings.h"
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
@@ -48,6 +49,7 @@
 #include <functional>
 #include <optional>
 
+class AnnotateCanvasPresetStore;
 class UserDefaults;
 template <typename T> class AnnotateQuickBinding;
 
@@ -85,9 +87,12 @@ public:
     // The editor window's document for an image.
     AnnotateState(SharedImage image, std::optional<QUrl> url, std::optional<QUuid> quickAccessItemId,
                   std::optional<QUrl> cloudURL, std::optional<QString> cloudKey, bool isCloudStale,
-                  UserDefaults& defaults, QObject* parent = nullptr);
+                  UserDefaults& defaults, AnnotateCanvasPresetStore* canvasPresetStore = nullptr,
+                  bool appliesDefaultCanvasPresetOnNewImages = false, QObject* parent = nullptr);
     // An empty document; the in-place surface and the combine editor load their image later.
-    explicit AnnotateState(UserDefaults& defaults, QObject* parent = nullptr);
+    // Without a preset store the shared one (standard defaults) serves.
+    explicit AnnotateState(UserDefaults& defaults, AnnotateCanvasPresetStore* canvasPresetStore = nullptr,
+                           bool appliesDefaultCanvasPresetOnNewImages = false, QObject* parent = nullptr);
     ~AnnotateState() override;
 
     static constexpr qsizetype undoLimit = 50;
@@ -571,6 +576,28 @@ public:
     bool isDefaultCanvasPresetAutoApplied() const { return m_isDefaultCanvasPresetAutoApplied; }
     bool requiresRenderedOutputForSharing() const;
 
+    // ---- Canvas presets ----
+    enum class CanvasPresetMutationResult { success, emptyName, limitReached, payloadUnavailable, presetNotFound };
+    static constexpr qsizetype canvasPresetLimit = 20;
+    // Display order: newest first, saved and updated presets moved to the front.
+    const QList<AnnotateCanvasPreset>& canvasPresets() const { return m_canvasPresets; }
+    std::optional<QUuid> defaultCanvasPresetId() const { return m_defaultCanvasPresetId; }
+    bool isCanvasPresetLimitReached() const { return m_canvasPresets.size() >= canvasPresetLimit; }
+    std::optional<AnnotateCanvasPreset> selectedCanvasPreset() const;
+    std::optional<AnnotateCanvasPreset> defaultCanvasPreset() const;
+    bool canUpdateSelectedCanvasPreset() const;
+    bool isDefaultCanvasPreset(const AnnotateCanvasPreset& preset) const;
+    QString nextSuggestedCanvasPresetName() const;
+    void loadCanvasPresets();
+    void recomputeCanvasPresetDirtyState();
+    void applyCanvasPreset(const AnnotateCanvasPreset& preset, bool marksUnsaved);
+    CanvasPresetMutationResult saveCurrentCanvasAsPreset(const QString& name);
+    CanvasPresetMutationResult updateSelectedCanvasPreset();
+    bool deleteCanvasPreset(const QUuid& id);
+    void setDefaultCanvasPreset(const QUuid& id);
+    void clearDefaultCanvasPreset();
+    void toggleDefaultCanvasPreset(const QUuid& id);
+
     struct CutoutSnapshot {
         bool isApplied = false;
         std::optional<QByteArray> cutoutImageData;
@@ -614,6 +641,7 @@ Q_SIGNALS:
     void imageAnalysisChanged();
     void embeddedImageAssetsChanged();
     void canvasEffectsChanged();
+    void canvasPresetsChanged();
     void backgroundImagesChanged();
     void combineChanged();
     void mockupChanged();
@@ -687,6 +715,14 @@ private:
     void applyLoadedBackgroundImage(const QUrl& url, const std::optional<QImage>& image);
     void refreshCachedBlurredBackgroundImage();
     SharedImage makeBlurredBackgroundImage(const SharedImage& image) const;
+
+    // Canvas presets
+    QString uniqueCanvasPresetName(const QString& name, std::optional<QUuid> excludingId) const;
+    void restoreCanvasPresetSelection(std::optional<QUuid> preferredSelectedCanvasPresetId,
+                                      std::optional<bool> preferredPresetDirtyState);
+    void applyDefaultCanvasPresetForNewImageIfNeeded();
+    void persistCanvasPresets();
+    std::optional<AnnotateCanvasPreset> canvasPreset(const std::optional<QUuid>& id) const;
 
     // Combine
     void captureCurrentFreeCombineBounds();
@@ -836,6 +872,10 @@ private:
     // Canvas effects and presets
     AnnotationCanvasEffects m_canvasEffects;
     bool m_suppressCanvasEffectChangeTracking = false;
+    AnnotateCanvasPresetStore& m_canvasPresetStore;
+    bool m_appliesDefaultCanvasPresetOnNewImages = false;
+    QList<AnnotateCanvasPreset> m_canvasPresets;
+    std::optional<QUuid> m_defaultCanvasPresetId;
     std::optional<QUuid> m_selectedCanvasPresetId;
     bool m_isSelectedCanvasPresetDirty = false;
     bool m_isDefaultCanvasPresetAutoApplied = false;

@@ -77,13 +77,12 @@ void AnnotateState::applyCanvasEffects(const AnnotationCanvasEffects& effects,
     applied.isBlurredBackgroundEnabled =
         effects.isBlurredBackgroundEnabled && effects.backgroundStyle.supportsBlurredBackgroundEffect();
     withCanvasEffectChangeTrackingSuspended([&] { assignCanvasEffects(applied); });
-    m_selectedCanvasPresetId = preferredSelectedCanvasPresetId;
-    m_isSelectedCanvasPresetDirty = preferredPresetDirtyState.value_or(false);
     m_isDefaultCanvasPresetAutoApplied = false;
     m_previewPadding.reset();
     m_previewInset.reset();
     m_previewShadowIntensity.reset();
     m_previewCornerRadius.reset();
+    restoreCanvasPresetSelection(preferredSelectedCanvasPresetId, preferredPresetDirtyState);
 }
 
 AnnotateState::CutoutSnapshot AnnotateState::cutoutSnapshot() const {
@@ -184,6 +183,7 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     setEditorMode(EditorMode::annotate);
     setHasUnsavedChanges(false);
     m_isDefaultCanvasPresetAutoApplied = false;
+    applyDefaultCanvasPresetForNewImageIfNeeded();
     setDragToAppPreparationState(url ? DragToAppPreparationState::ready
                                      : DragToAppPreparationState::preparing);
 }

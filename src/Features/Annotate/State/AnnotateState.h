@@ -24,6 +24,7 @@
 #include "Features/Annotate/Models/PersistedAnnotationItem.h"
 #include "Features/Annotate/Models/TextPresentation.h"
 #include "Features/Annotate/Models/WatermarkStyle.h"
+#include "Features/Annotate/Services/AnnotateSensitiveRedactionService.h"
 #include "Features/Annotate/Services/CombineImagesLayout.h"
 #include "Features/Annotate/State/AnnotateToolDefaults.h"
 #include "Features/Annotate/State/AnnotateUndoSnapshots.h"
@@ -475,6 +476,16 @@ public:
     std::function<void(QImage, ForegroundAutoCropPolicy,
                        std::function<void(std::expected<ForegroundCutoutResult, ForegroundCutoutError>)>)>
         foregroundExtractor;
+    // ---- Automatic redaction ----
+    bool isSensitiveRedactionScanning() const { return m_isSensitiveRedactionScanning; }
+    // Scans the effective image for sensitive text and covers what it finds.
+    void autoRedactSensitiveData();
+    // Solid covers over the regions (image points, y down) clipped to the image, in one undo step;
+    // returns how many were added.
+    int applySensitiveRedactionRegions(const QList<AnnotateSensitiveRedactionRegion>& regions);
+    // The scan the image goes to, the shared redaction service when unset; the completion may run later.
+    std::function<void(QImage, std::function<void(AnnotateSensitiveRedactionOutcome)>)> sensitiveDataScanner;
+
     SharedImage effectiveSourceImage() const;
     // The effective image's rectangle at the origin, or 400 × 300 without an image.
     QRectF sourceImageBounds() const;
@@ -772,6 +783,10 @@ private:
     void finishTextExtraction(const QUuid& operation, const SharedImage& image,
                               std::expected<QString, OCRProviderError> result);
     void cancelOCRExtraction();
+    void finishSensitiveRedactionScan(const QUuid& operation, const SharedImage& image,
+                                      const AnnotateSensitiveRedactionOutcome& outcome);
+    void updateSensitiveRedactionToast(const QString& message, AppToastStyle style);
+    void cancelSensitiveRedactionScan();
     void finishBackgroundCutout(const QUuid& operation, const SharedImage& source,
                                 std::expected<ForegroundCutoutResult, ForegroundCutoutError> result);
     void applyCutoutSuggestedAutoCropIfNeeded(const ForegroundCutoutResult& result, const QImage& source,
@@ -799,6 +814,9 @@ private:
     bool m_isOCRProcessing = false;
     std::optional<QUuid> m_activeOCROperationID;
     std::optional<AppToastHandle> m_ocrToast;
+    bool m_isSensitiveRedactionScanning = false;
+    std::optional<QUuid> m_activeSensitiveRedactionOperationID;
+    std::optional<AppToastHandle> m_sensitiveRedactionToast;
     std::optional<QString> m_cutoutErrorMessage;
     std::optional<QUuid> m_activeCutoutOperationID;
     bool m_didCutoutAutoApplyCrop = false;

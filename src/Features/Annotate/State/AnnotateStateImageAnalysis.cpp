@@ -1,5 +1,6 @@
-// Text extraction and background cut-out: the image goes to a recognition service, and the result
-// is applied only while the run's identifier (and for text, the image) is still the current one.
+// Text extraction, automatic redaction and background cut-out: the image goes to a recognition
+// service, and the result is applied only while the run's identifier (and for text and
+// redaction, the image) is still the current one.
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/AppToastManager.h"
@@ -13,6 +14,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QFuture>
 #include <QPointer>
 
 namespace {
@@ -20,6 +22,11 @@ namespace {
 std::optional<AppToastHandle> showProgressToast(const QString& message) {
     return AppToastManager::shared().show(message, AppToastStyle::info, AppToastPosition::bottomCenter,
                                           std::nullopt, AppToastVariant::compact, AppToastIconMode::spinner);
+}
+
+void showResultToast(const QString& message, AppToastStyle style) {
+    AppToastManager::shared().show(message, style, AppToastPosition::bottomCenter, 2.5, AppToastVariant::compact,
+                                   AppToastIconMode::symbol);
 }
 
 void dismissToast(std::optional<AppToastHandle>& toast) {
@@ -129,6 +136,97 @@ void AnnotateState::cancelOCRExtraction() {
     m_activeOCROperationID.reset();
     m_isOCRProcessing = false;
     dismissToast(m_ocrToast);
+    Q_EMIT imageAnalysisChanged();
+}
+
+// ---- Automatic redaction ----
+
+void AnnotateState::autoRedactSensitiveData() {
+    if (m_isSensitiveRedactionScanning)
+        return;
+    const SharedImage image = effectiveSourceImage();
+    if (!image || image->isNull()) {
+        showResultToast(L10n::AnnotateUI::autoRedactionImageUnavailable(), AppToastStyle::warning);
+        return;
+    }
+    if (m_editingTextAnnotationId)
+        commitTextEditing();
+    const QUuid operation = QUuid::createUuid();
+    m_activeSensitiveRedactionOperationID = operation;
+    m_isSensitiveRedactionScanning = true;
+    Q_EMIT imageAnalysisChanged();
+    m_sensitiveRedactionToast = showProgressToast(L10n::AnnotateUI::autoRedactionScanning());
+    const QPointer<AnnotateState> self(this);
+    const auto done = [self, operation, image](const AnnotateSensitiveRedactionOutcome& outcome) {
+        if (self)
+            self->finishSensitiveRedactionScan(operation, image, outcome);
+    };
+    if (sensitiveDataScanner)
+        sensitiveDataScanner(*image, done);
+    else
+        AnnotateSensitiveRedactionService::shared().detectRegions(*image).then(this, done);
+}
+
+void AnnotateState::finishSensitiveRedactionScan(const QUuid& operation, const SharedImage& image,
+                                                 const AnnotateSensitiveRedactionOutcome& outcome) {
+    // Regions found on an image that has since been replaced would cover the wrong places.
+    if (m_activeSensitiveRedactionOperationID != operation || effectiveSourceImage() != image)
+        return;
+    m_isSensitiveRedactionScanning = false;
+    m_activeSensitiveRedactionOperationID.reset();
+    Q_EMIT imageAnalysisChanged();
+    if (!outcome) {
+        updateSensitiveRedactionToast(outcome.error().localizedDescription(), AppToastStyle::error);
+        logErrorMessage(DiagnosticLogCategory::annotate, QStringLiteral("Sensitive redaction scan failed"),
+                        LogContext{{QStringLiteral("error"), QStringLiteral("AnnotateSensitiveRedactionError")}});
+        return;
+    }
+    const int added = applySensitiveRedactionRegions(outcome->regions);
+    if (added > 0)
+        updateSensitiveRedactionToast(L10n::AnnotateUI::autoRedactionComplete(added), AppToastStyle::success);
+    else
+        updateSensitiveRedactionToast(L10n::AnnotateUI::autoRedactionNoMatches(), AppToastStyle::warning);
+    logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Sensitive redaction scan completed"),
+            LogContext{{QStringLiteral("regions"), QString::number(added)}});
+}
+
+int AnnotateState::applySensitiveRedactionRegions(const QList<AnnotateSensitiveRedactionRegion>& regions) {
+    // The image rectangle is the same with the origin at the top or at the bottom.
+    const QRectF image = sourceImageBounds();
+    QList<AnnotateSensitiveRedactionRegion> clipped;
+    for (AnnotateSensitiveRedactionRegion region : regions) {
+        region.bounds = region.bounds.normalized().intersected(image).normalized();
+        clipped.append(region);
+    }
+    // Solid covers: a light blur or a coarse pixellation can leave the text readable.
+    const QList<AnnotationItem> covers = AnnotateSensitiveRedactionService::redactionAnnotations(
+        clipped, image.height(), annotationCreationProperties(AnnotationToolType::blur));
+    if (covers.isEmpty())
+        return 0;
+    saveState();
+    QSet<QUuid> ids;
+    for (const AnnotationItem& cover : covers)
+        ids.insert(cover.id);
+    writeAnnotations(m_annotations + covers);
+    setSelectedAnnotationIds(ids);
+    setSelectedTool(AnnotationToolType::selection);
+    setEditingTextAnnotationId(std::nullopt);
+    return int(covers.size());
+}
+
+void AnnotateState::updateSensitiveRedactionToast(const QString& message, AppToastStyle style) {
+    if (!m_sensitiveRedactionToast)
+        showResultToast(message, style);
+    else
+        AppToastManager::shared().update(*m_sensitiveRedactionToast, message, style, std::nullopt, 2.5,
+                                         AppToastVariant::compact, AppToastIconMode::symbol);
+    m_sensitiveRedactionToast.reset();
+}
+
+void AnnotateState::cancelSensitiveRedactionScan() {
+    m_activeSensitiveRedactionOperationID.reset();
+    m_isSensitiveRedactionScanning = false;
+    dismissToast(m_sensitiveRedactionToast);
     Q_EMIT imageAnalysisChanged();
 }
 

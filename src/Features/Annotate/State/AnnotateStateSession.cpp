@@ -152,6 +152,7 @@ void AnnotateState::loadImage(SharedImage image, std::optional<QUrl> url) {
 }
 
 void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<QUrl> url) {
+    cancelSensitiveRedactionScan();
     resetBackgroundCutoutState(false);
     setSourceImage(std::move(image));
     m_sourceURL = url;

@@ -19,12 +19,14 @@
 #include "Features/Annotate/Models/CombineImagesMode.h"
 #include "Features/Annotate/Models/CombineSessionSnapshot.h"
 #include "Features/Annotate/Models/CropAspectRatio.h"
+#include "Features/Annotate/Models/CropEdgeProfile.h"
 #include "Features/Annotate/Models/LineDashStyle.h"
 #include "Features/Annotate/Models/MockupPreset.h"
 #include "Features/Annotate/Models/PersistedAnnotationItem.h"
 #include "Features/Annotate/Models/TextPresentation.h"
 #include "Features/Annotate/Models/WatermarkStyle.h"
 #include "Features/Annotate/Services/AnnotateSensitiveRedactionService.h"
+#include "Features/Annotate/Services/AnnotateTextLineProfile.h"
 #include "Features/Annotate/Services/CombineImagesLayout.h"
 #include "Features/Annotate/State/AnnotateToolDefaults.h"
 #include "Features/Annotate/State/AnnotateUndoSnapshots.h"
@@ -440,6 +442,24 @@ public:
     void applyCrop();
     void restoreContextAfterCropInteraction();
     void restoreSidebarAfterCropInteractionIfNeeded();
+    // Tightens the crop to the content: the edge profile first, the subject detector second. The
+    // result may land later, and only while the image and the start rectangle are unchanged.
+    void autoCropToContent();
+
+    // ---- Image-analysis profiles of the effective image, for crop-edge and highlighter snapping ----
+    const std::optional<CropEdgeProfile>& cropEdgeProfile() const { return m_cropEdgeProfile; }
+    const std::optional<AnnotateTextLineProfile>& textLineProfile() const { return m_textLineProfile; }
+    // Each starts one off-main-thread analysis unless the current image's result is there.
+    void prepareCropEdgeProfileIfNeeded();
+    void prepareTextLineProfileIfNeeded();
+    // The analyses, the real ones when unset; they may answer later, on the main thread.
+    std::function<void(QImage, QSizeF, std::function<void(std::optional<CropEdgeProfile>)>)>
+        cropEdgeProfileDetector;
+    std::function<void(QImage, QSizeF, std::function<void(AnnotateTextLineProfile)>)> textLineDetector;
+    // Pixels from the top-left into points from the bottom-left; the zero rectangle without sizes.
+    static QRectF convertAutoCropRectToImageCoordinates(const QRectF& pixelRectTopLeft,
+                                                        const QSizeF& sourceImageSize,
+                                                        const QSizeF& sourcePixelSize);
 
     // ---- Rotation ----
     bool canRotateImage() const;
@@ -588,7 +608,13 @@ public:
     bool requiresRenderedOutputForSharing() const;
 
     // ---- Canvas presets ----
-    enum class CanvasPresetMutationResult { success, emptyName, limitReached, payloadUnavailable, presetNotFound };
+    enum class CanvasPresetMutationResult {
+        success,
+        emptyName,
+        limitReached,
+        payloadUnavailable,
+        presetNotFound
+    };
     static constexpr qsizetype canvasPresetLimit = 20;
     // Display order: newest first, saved and updated presets moved to the front.
     const QList<AnnotateCanvasPreset>& canvasPresets() const { return m_canvasPresets; }
@@ -777,6 +803,16 @@ private:
     static QRectF withMinimumCropSize(const QRectF& rect);
     static bool approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance = 0.5);
     void invalidateImageAnalysisProfiles();
+    void detectCropEdgeProfile(const SharedImage& image,
+                               std::function<void(std::optional<CropEdgeProfile>)> done);
+    void autoCropWithProfile(const SharedImage& image, const QRectF& start,
+                             const std::optional<CropEdgeProfile>& profile);
+    // The subject-based suggestion inside `rect`, or nothing.
+    void visionSuggestedAutoCropRect(const QRectF& rect, const SharedImage& image,
+                                     std::function<void(std::optional<QRectF>)> done);
+    void
+    extractForeground(const QImage& image,
+                      std::function<void(std::expected<ForegroundCutoutResult, ForegroundCutoutError>)> done);
 
     // Text extraction and cut-out
     bool finishOCRExtraction(const QUuid& operation, const SharedImage& image);
@@ -944,6 +980,11 @@ private:
     bool m_shouldRestoreSidebarAfterCropInteraction = false;
     bool m_isCropEdgeSnappingEnabled = true;
     bool m_isHighlighterTextSnappingEnabled = true;
+    // Each profile with the image it belongs to; held so that the identity cannot be reused.
+    std::optional<CropEdgeProfile> m_cropEdgeProfile;
+    SharedImage m_cropEdgeProfileImageID;
+    std::optional<AnnotateTextLineProfile> m_textLineProfile;
+    SharedImage m_textLineProfileImageID;
 };
 
 // A two-way binding of one quick-properties control. It holds the state weakly: once the editor

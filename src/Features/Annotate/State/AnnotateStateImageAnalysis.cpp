@@ -5,7 +5,6 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
-#include "Services/Media/Cutout/ForegroundCutoutService.h"
 #include "Services/Media/OCR/OCRResult.h"
 #include "Services/Media/OCR/OCRService.h"
 #include "Shared/Localization/AppLanguageManager.h"
@@ -13,8 +12,8 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QFuture>
+#include <QGuiApplication>
 #include <QPointer>
 
 namespace {
@@ -25,8 +24,8 @@ std::optional<AppToastHandle> showProgressToast(const QString& message) {
 }
 
 void showResultToast(const QString& message, AppToastStyle style) {
-    AppToastManager::shared().show(message, style, AppToastPosition::bottomCenter, 2.5, AppToastVariant::compact,
-                                   AppToastIconMode::symbol);
+    AppToastManager::shared().show(message, style, AppToastPosition::bottomCenter, 2.5,
+                                   AppToastVariant::compact, AppToastIconMode::symbol);
 }
 
 void dismissToast(std::optional<AppToastHandle>& toast) {
@@ -177,8 +176,9 @@ void AnnotateState::finishSensitiveRedactionScan(const QUuid& operation, const S
     Q_EMIT imageAnalysisChanged();
     if (!outcome) {
         updateSensitiveRedactionToast(outcome.error().localizedDescription(), AppToastStyle::error);
-        logErrorMessage(DiagnosticLogCategory::annotate, QStringLiteral("Sensitive redaction scan failed"),
-                        LogContext{{QStringLiteral("error"), QStringLiteral("AnnotateSensitiveRedactionError")}});
+        logErrorMessage(
+            DiagnosticLogCategory::annotate, QStringLiteral("Sensitive redaction scan failed"),
+            LogContext{{QStringLiteral("error"), QStringLiteral("AnnotateSensitiveRedactionError")}});
         return;
     }
     const int added = applySensitiveRedactionRegions(outcome->regions);
@@ -259,12 +259,7 @@ void AnnotateState::applyBackgroundCutout() {
         if (self)
             self->finishBackgroundCutout(operation, source, std::move(r));
     };
-    const ForegroundAutoCropPolicy policy; // the fixed policy: its defaults
-    if (foregroundExtractor)
-        foregroundExtractor(*source, policy, done);
-    else
-        QCoro::connect(ForegroundCutoutService::shared().extractForegroundResult(*source, policy), this,
-                       done);
+    extractForeground(*source, done);
 }
 
 void AnnotateState::finishBackgroundCutout(
@@ -293,13 +288,8 @@ void AnnotateState::applyCutoutSuggestedAutoCropIfNeeded(const ForegroundCutoutR
     if (!autoCropEnabled || m_cropRect || m_isCropActive ||
         result.autoCropDecision != ForegroundAutoCropDecision::suggested || !result.suggestedAutoCropRect)
         return;
-    const QRect px = *result.suggestedAutoCropRect;
-    const QSizeF points = source.deviceIndependentSize();
-    const double sx = points.width() / std::max(source.width(), 1);
-    const double sy = points.height() / std::max(source.height(), 1);
-    // Pixels from the top-left into points from the bottom-left.
-    const QRectF r(px.x() * sx, (source.height() - px.y() - px.height()) * sy, px.width() * sx,
-                   px.height() * sy);
+    const QRectF r = convertAutoCropRectToImageCoordinates(QRectF(*result.suggestedAutoCropRect),
+                                                           source.deviceIndependentSize(), source.size());
     if (r.isEmpty())
         return;
     const QRectF crop = withMinimumCropSize(r);

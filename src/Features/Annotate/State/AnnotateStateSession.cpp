@@ -29,11 +29,6 @@ void AnnotateState::setCutoutApplied(bool applied) {
     invalidateImageAnalysisProfiles();
 }
 
-void AnnotateState::invalidateImageAnalysisProfiles() {
-    // The content profiles are keyed by image identity; a running text extraction is dropped.
-    cancelOCRExtraction();
-}
-
 SharedImage AnnotateState::effectiveSourceImage() const {
     return m_isCutoutApplied && m_cutoutImage ? m_cutoutImage : m_sourceImage;
 }

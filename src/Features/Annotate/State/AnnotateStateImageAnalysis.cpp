@@ -1,6 +1,7 @@
 // Text extraction, automatic redaction and background cut-out: the image goes to a recognition
 // service, and the result is applied only while the run's identifier (and for text and
 // redaction, the image) is still the current one.
+#include "Features/Annotate/State/AnnotateBackgroundWork.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/AppToastManager.h"
@@ -12,7 +13,6 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QFuture>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -163,14 +163,23 @@ void AnnotateState::autoRedactSensitiveData() {
     if (sensitiveDataScanner)
         sensitiveDataScanner(*image, done);
     else
-        AnnotateSensitiveRedactionService::shared().detectRegions(*image).then(this, done);
+        AnnotateBackgroundWork::run(
+            [pixels = *image] {
+                return AnnotateSensitiveRedactionService::shared().detectRegionsNow(pixels);
+            },
+            done);
 }
 
 void AnnotateState::finishSensitiveRedactionScan(const QUuid& operation, const SharedImage& image,
                                                  const AnnotateSensitiveRedactionOutcome& outcome) {
-    // Regions found on an image that has since been replaced would cover the wrong places.
-    if (m_activeSensitiveRedactionOperationID != operation || effectiveSourceImage() != image)
+    if (m_activeSensitiveRedactionOperationID != operation)
         return;
+    // Regions found on an image that has since been replaced would cover the wrong places: the
+    // scan ends without a result.
+    if (effectiveSourceImage() != image) {
+        cancelSensitiveRedactionScan();
+        return;
+    }
     m_isSensitiveRedactionScanning = false;
     m_activeSensitiveRedactionOperationID.reset();
     Q_EMIT imageAnalysisChanged();

@@ -3,6 +3,7 @@
 // off the main thread; a result is kept only while the image it came from is still the one shown.
 #include "Features/Annotate/Services/AnnotateTextSnapDetector.h"
 #include "Features/Annotate/Services/CropContentAnalyzer.h"
+#include "Features/Annotate/State/AnnotateBackgroundWork.h"
 #include "Features/Annotate/State/AnnotateImageCoding.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Services/Diagnostics/AppToastManager.h"
@@ -10,9 +11,7 @@
 #include "Services/Media/Cutout/ForegroundCutoutService.h"
 #include "Shared/Localization/L10n.h"
 
-#include <QFuture>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -42,9 +41,11 @@ void AnnotateState::detectCropEdgeProfile(const SharedImage& image,
         cropEdgeProfileDetector(*image, points, std::move(done));
         return;
     }
-    QtConcurrent::run([pixels = *image, points] {
-        return CropContentAnalyzer::edgeProfile(pixels, points, maxEdgeAnalysisDimension);
-    }).then(this, std::move(done));
+    AnnotateBackgroundWork::run(
+        [pixels = *image, points] {
+            return CropContentAnalyzer::edgeProfile(pixels, points, maxEdgeAnalysisDimension);
+        },
+        std::move(done));
 }
 
 void AnnotateState::prepareCropEdgeProfileIfNeeded() {
@@ -91,9 +92,9 @@ void AnnotateState::prepareTextLineProfileIfNeeded() {
         textLineDetector(*image, points, std::move(done));
         return;
     }
-    QtConcurrent::run([pixels = *image, points] {
-        return AnnotateTextSnapDetector::detectLines(pixels, points);
-    }).then(this, std::move(done));
+    AnnotateBackgroundWork::run(
+        [pixels = *image, points] { return AnnotateTextSnapDetector::detectLines(pixels, points); },
+        std::move(done));
 }
 
 // ---- Automatic crop to content ----

@@ -107,6 +107,10 @@ TEST_F(RedactionTest, ResultForAReplacedImageIsDropped) {
         pending.takeFirst()(AnnotateSensitiveRedactionResult{foundRegions()});
         EXPECT_TRUE(state->annotations().isEmpty());
         EXPECT_FALSE(state->canUndo());
+        // A new scan can start.
+        EXPECT_FALSE(state->isSensitiveRedactionScanning());
+        state->autoRedactSensitiveData();
+        EXPECT_EQ(pending.size(), 1);
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include "Features/Annotate/Services/CropContentAnalyzer.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -144,6 +147,26 @@ TEST_F(ImageProfilesTest, AutoCropFindsTheContentEdges) {
     EXPECT_NEAR(crop.height(), 150, 3);
     EXPECT_TRUE(logger.contains("Auto-crop to content (edge profile)"));
     EXPECT_TRUE(subjectRuns.isEmpty());
+}
+
+TEST_F(ImageProfilesTest, RealAnalysisLandsOnTheMainThreadAndOutlivesAClosedEditor) {
+    // An editor closed while its analysis runs: the late result finds no editor.
+    {
+        AnnotateState closed(cardImage(), std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+                             defaults);
+        closed.beginCropInteraction();
+    }
+    AnnotateState state(cardImage(), std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, defaults);
+    state.beginCropInteraction();
+    EXPECT_FALSE(state.cropEdgeProfile());
+    QElapsedTimer waited;
+    waited.start();
+    while (!state.cropEdgeProfile() && waited.elapsed() < 20000) {
+        QThreadPool::globalInstance()->waitForDone(50);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(state.cropEdgeProfile());
+    EXPECT_TRUE(logger.contains("Crop edge profile computed"));
 }
 
 TEST_F(ImageProfilesTest, SubjectFallbackNeedsAnUnchangedCrop) {

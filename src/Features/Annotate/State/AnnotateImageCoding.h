@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QLocale>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -33,6 +35,13 @@ inline std::shared_ptr<const QImage> decodedImage(const QByteArray& bytes) {
 inline QString sizeText(const QSizeF& s) {
     return QString::number(static_cast<qint64>(s.width())) + QLatin1Char('x') +
            QString::number(static_cast<qint64>(s.height()));
+}
+
+// "(10, 20, 300.5, 200)": a rectangle as the log lines show it.
+inline QString rectText(const QRectF& r) {
+    const QLocale c = QLocale::c();
+    return QStringLiteral("(%1, %2, %3, %4)")
+        .arg(c.toString(r.x()), c.toString(r.y()), c.toString(r.width()), c.toString(r.height()));
 }
 
 } // namespace AnnotateImageCoding

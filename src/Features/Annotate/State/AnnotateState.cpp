@@ -1,21 +1,29 @@
 #include "Features/Annotate/State/AnnotateState.h"
 
 #include "Features/Annotate/Models/SystemColors.h"
+#include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 AnnotateState::AnnotateState(SharedImage image, std::optional<QUrl> url,
                              std::optional<QUuid> quickAccessItemId, std::optional<QUrl> cloudURL,
                              std::optional<QString> cloudKey, bool isCloudStale, UserDefaults& defaults,
-                             QObject* parent)
+                             AnnotateCanvasPresetStore* canvasPresetStore,
+                             bool appliesDefaultCanvasPresetOnNewImages, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_sourceImage(std::move(image)), m_sourceURL(std::move(url)),
       m_quickAccessItemId(quickAccessItemId), m_cloudURL(std::move(cloudURL)),
       m_cloudKey(std::move(cloudKey)), m_isCloudStale(isCloudStale),
-      m_dragToAppPreparationState(DragToAppPreparationState::ready) {
+      m_dragToAppPreparationState(DragToAppPreparationState::ready),
+      m_canvasPresetStore(canvasPresetStore ? *canvasPresetStore : AnnotateCanvasPresetStore::shared()),
+      m_appliesDefaultCanvasPresetOnNewImages(appliesDefaultCanvasPresetOnNewImages) {
     initializeCommon();
+    applyDefaultCanvasPresetForNewImageIfNeeded();
 }
 
-AnnotateState::AnnotateState(UserDefaults& defaults, QObject* parent)
-    : QObject(parent), m_defaults(defaults) {
+AnnotateState::AnnotateState(UserDefaults& defaults, AnnotateCanvasPresetStore* canvasPresetStore,
+                             bool appliesDefaultCanvasPresetOnNewImages, QObject* parent)
+    : QObject(parent), m_defaults(defaults),
+      m_canvasPresetStore(canvasPresetStore ? *canvasPresetStore : AnnotateCanvasPresetStore::shared()),
+      m_appliesDefaultCanvasPresetOnNewImages(appliesDefaultCanvasPresetOnNewImages) {
     initializeCommon();
 }
 
@@ -34,6 +42,7 @@ void AnnotateState::initializeCommon() {
     loadSharedAnnotationColor();
     loadSharedAnnotationParameterDefaults();
     loadAnnotationToolProperties();
+    loadCanvasPresets();
 }
 
 void AnnotateState::writeAnnotations(QList<AnnotationItem> annotations) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Annotate/Models/AnnotateCanvasPreset.h"
 #include "Features/Annotate/Models/AnnotateCanvasPresetPayload.h"
 #include "Features/Annotate/Models/AnnotateQuorDrawSettings.h"
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
@@ -18,11 +19,14 @@
 #include "Features/Annotate/Models/CombineImagesMode.h"
 #include "Features/Annotate/Models/CombineSessionSnapshot.h"
 #include "Features/Annotate/Models/CropAspectRatio.h"
+#include "Features/Annotate/Models/CropEdgeProfile.h"
 #include "Features/Annotate/Models/LineDashStyle.h"
 #include "Features/Annotate/Models/MockupPreset.h"
 #include "Features/Annotate/Models/PersistedAnnotationItem.h"
 #include "Features/Annotate/Models/TextPresentation.h"
 #include "Features/Annotate/Models/WatermarkStyle.h"
+#include "Features/Annotate/Services/AnnotateSensitiveRedactionService.h"
+#include "Features/Annotate/Services/AnnotateTextLineProfile.h"
 #include "Features/Annotate/Services/CombineImagesLayout.h"
 #include "Features/Annotate/State/AnnotateToolDefaults.h"
 #include "Features/Annotate/State/AnnotateUndoSnapshots.h"
@@ -48,6 +52,7 @@
 #include <functional>
 #include <optional>
 
+class AnnotateCanvasPresetStore;
 class UserDefaults;
 template <typename T> class AnnotateQuickBinding;
 
@@ -85,9 +90,12 @@ public:
     // The editor window's document for an image.
     AnnotateState(SharedImage image, std::optional<QUrl> url, std::optional<QUuid> quickAccessItemId,
                   std::optional<QUrl> cloudURL, std::optional<QString> cloudKey, bool isCloudStale,
-                  UserDefaults& defaults, QObject* parent = nullptr);
+                  UserDefaults& defaults, AnnotateCanvasPresetStore* canvasPresetStore = nullptr,
+                  bool appliesDefaultCanvasPresetOnNewImages = false, QObject* parent = nullptr);
     // An empty document; the in-place surface and the combine editor load their image later.
-    explicit AnnotateState(UserDefaults& defaults, QObject* parent = nullptr);
+    // Without a preset store the shared one (standard defaults) serves.
+    explicit AnnotateState(UserDefaults& defaults, AnnotateCanvasPresetStore* canvasPresetStore = nullptr,
+                           bool appliesDefaultCanvasPresetOnNewImages = false, QObject* parent = nullptr);
     ~AnnotateState() override;
 
     static constexpr qsizetype undoLimit = 50;
@@ -434,6 +442,24 @@ public:
     void applyCrop();
     void restoreContextAfterCropInteraction();
     void restoreSidebarAfterCropInteractionIfNeeded();
+    // Tightens the crop to the content: the edge profile first, the subject detector second. The
+    // result may land later, and only while the image and the start rectangle are unchanged.
+    void autoCropToContent();
+
+    // ---- Image-analysis profiles of the effective image, for crop-edge and highlighter snapping ----
+    const std::optional<CropEdgeProfile>& cropEdgeProfile() const { return m_cropEdgeProfile; }
+    const std::optional<AnnotateTextLineProfile>& textLineProfile() const { return m_textLineProfile; }
+    // Each starts one off-main-thread analysis unless the current image's result is there.
+    void prepareCropEdgeProfileIfNeeded();
+    void prepareTextLineProfileIfNeeded();
+    // The analyses, the real ones when unset; they may answer later, on the main thread.
+    std::function<void(QImage, QSizeF, std::function<void(std::optional<CropEdgeProfile>)>)>
+        cropEdgeProfileDetector;
+    std::function<void(QImage, QSizeF, std::function<void(AnnotateTextLineProfile)>)> textLineDetector;
+    // Pixels from the top-left into points from the bottom-left; the zero rectangle without sizes.
+    static QRectF convertAutoCropRectToImageCoordinates(const QRectF& pixelRectTopLeft,
+                                                        const QSizeF& sourceImageSize,
+                                                        const QSizeF& sourcePixelSize);
 
     // ---- Rotation ----
     bool canRotateImage() const;
@@ -470,6 +496,16 @@ public:
     std::function<void(QImage, ForegroundAutoCropPolicy,
                        std::function<void(std::expected<ForegroundCutoutResult, ForegroundCutoutError>)>)>
         foregroundExtractor;
+    // ---- Automatic redaction ----
+    bool isSensitiveRedactionScanning() const { return m_isSensitiveRedactionScanning; }
+    // Scans the effective image for sensitive text and covers what it finds.
+    void autoRedactSensitiveData();
+    // Solid covers over the regions (image points, y down) clipped to the image, in one undo step;
+    // returns how many were added.
+    int applySensitiveRedactionRegions(const QList<AnnotateSensitiveRedactionRegion>& regions);
+    // The scan the image goes to, the shared redaction service when unset; the completion may run later.
+    std::function<void(QImage, std::function<void(AnnotateSensitiveRedactionOutcome)>)> sensitiveDataScanner;
+
     SharedImage effectiveSourceImage() const;
     // The effective image's rectangle at the origin, or 400 × 300 without an image.
     QRectF sourceImageBounds() const;
@@ -571,6 +607,34 @@ public:
     bool isDefaultCanvasPresetAutoApplied() const { return m_isDefaultCanvasPresetAutoApplied; }
     bool requiresRenderedOutputForSharing() const;
 
+    // ---- Canvas presets ----
+    enum class CanvasPresetMutationResult {
+        success,
+        emptyName,
+        limitReached,
+        payloadUnavailable,
+        presetNotFound
+    };
+    static constexpr qsizetype canvasPresetLimit = 20;
+    // Display order: newest first, saved and updated presets moved to the front.
+    const QList<AnnotateCanvasPreset>& canvasPresets() const { return m_canvasPresets; }
+    std::optional<QUuid> defaultCanvasPresetId() const { return m_defaultCanvasPresetId; }
+    bool isCanvasPresetLimitReached() const { return m_canvasPresets.size() >= canvasPresetLimit; }
+    std::optional<AnnotateCanvasPreset> selectedCanvasPreset() const;
+    std::optional<AnnotateCanvasPreset> defaultCanvasPreset() const;
+    bool canUpdateSelectedCanvasPreset() const;
+    bool isDefaultCanvasPreset(const AnnotateCanvasPreset& preset) const;
+    QString nextSuggestedCanvasPresetName() const;
+    void loadCanvasPresets();
+    void recomputeCanvasPresetDirtyState();
+    void applyCanvasPreset(const AnnotateCanvasPreset& preset, bool marksUnsaved);
+    CanvasPresetMutationResult saveCurrentCanvasAsPreset(const QString& name);
+    CanvasPresetMutationResult updateSelectedCanvasPreset();
+    bool deleteCanvasPreset(const QUuid& id);
+    void setDefaultCanvasPreset(const QUuid& id);
+    void clearDefaultCanvasPreset();
+    void toggleDefaultCanvasPreset(const QUuid& id);
+
     struct CutoutSnapshot {
         bool isApplied = false;
         std::optional<QByteArray> cutoutImageData;
@@ -614,6 +678,7 @@ Q_SIGNALS:
     void imageAnalysisChanged();
     void embeddedImageAssetsChanged();
     void canvasEffectsChanged();
+    void canvasPresetsChanged();
     void backgroundImagesChanged();
     void combineChanged();
     void mockupChanged();
@@ -688,6 +753,14 @@ private:
     void refreshCachedBlurredBackgroundImage();
     SharedImage makeBlurredBackgroundImage(const SharedImage& image) const;
 
+    // Canvas presets
+    QString uniqueCanvasPresetName(const QString& name, std::optional<QUuid> excludingId) const;
+    void restoreCanvasPresetSelection(std::optional<QUuid> preferredSelectedCanvasPresetId,
+                                      std::optional<bool> preferredPresetDirtyState);
+    void applyDefaultCanvasPresetForNewImageIfNeeded();
+    void persistCanvasPresets();
+    std::optional<AnnotateCanvasPreset> canvasPreset(const std::optional<QUuid>& id) const;
+
     // Combine
     void captureCurrentFreeCombineBounds();
     void applyAutomaticCombineLayout();
@@ -730,12 +803,26 @@ private:
     static QRectF withMinimumCropSize(const QRectF& rect);
     static bool approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance = 0.5);
     void invalidateImageAnalysisProfiles();
+    void detectCropEdgeProfile(const SharedImage& image,
+                               std::function<void(std::optional<CropEdgeProfile>)> done);
+    void autoCropWithProfile(const SharedImage& image, const QRectF& start,
+                             const std::optional<CropEdgeProfile>& profile);
+    // The subject-based suggestion inside `rect`, or nothing.
+    void visionSuggestedAutoCropRect(const QRectF& rect, const SharedImage& image,
+                                     std::function<void(std::optional<QRectF>)> done);
+    void
+    extractForeground(const QImage& image,
+                      std::function<void(std::expected<ForegroundCutoutResult, ForegroundCutoutError>)> done);
 
     // Text extraction and cut-out
     bool finishOCRExtraction(const QUuid& operation, const SharedImage& image);
     void finishTextExtraction(const QUuid& operation, const SharedImage& image,
                               std::expected<QString, OCRProviderError> result);
     void cancelOCRExtraction();
+    void finishSensitiveRedactionScan(const QUuid& operation, const SharedImage& image,
+                                      const AnnotateSensitiveRedactionOutcome& outcome);
+    void updateSensitiveRedactionToast(const QString& message, AppToastStyle style);
+    void cancelSensitiveRedactionScan();
     void finishBackgroundCutout(const QUuid& operation, const SharedImage& source,
                                 std::expected<ForegroundCutoutResult, ForegroundCutoutError> result);
     void applyCutoutSuggestedAutoCropIfNeeded(const ForegroundCutoutResult& result, const QImage& source,
@@ -763,6 +850,9 @@ private:
     bool m_isOCRProcessing = false;
     std::optional<QUuid> m_activeOCROperationID;
     std::optional<AppToastHandle> m_ocrToast;
+    bool m_isSensitiveRedactionScanning = false;
+    std::optional<QUuid> m_activeSensitiveRedactionOperationID;
+    std::optional<AppToastHandle> m_sensitiveRedactionToast;
     std::optional<QString> m_cutoutErrorMessage;
     std::optional<QUuid> m_activeCutoutOperationID;
     bool m_didCutoutAutoApplyCrop = false;
@@ -836,6 +926,10 @@ private:
     // Canvas effects and presets
     AnnotationCanvasEffects m_canvasEffects;
     bool m_suppressCanvasEffectChangeTracking = false;
+    AnnotateCanvasPresetStore& m_canvasPresetStore;
+    bool m_appliesDefaultCanvasPresetOnNewImages = false;
+    QList<AnnotateCanvasPreset> m_canvasPresets;
+    std::optional<QUuid> m_defaultCanvasPresetId;
     std::optional<QUuid> m_selectedCanvasPresetId;
     bool m_isSelectedCanvasPresetDirty = false;
     bool m_isDefaultCanvasPresetAutoApplied = false;
@@ -886,6 +980,11 @@ private:
     bool m_shouldRestoreSidebarAfterCropInteraction = false;
     bool m_isCropEdgeSnappingEnabled = true;
     bool m_isHighlighterTextSnappingEnabled = true;
+    // Each profile with the image it belongs to; held so that the identity cannot be reused.
+    std::optional<CropEdgeProfile> m_cropEdgeProfile;
+    SharedImage m_cropEdgeProfileImageID;
+    std::optional<AnnotateTextLineProfile> m_textLineProfile;
+    SharedImage m_textLineProfileImageID;
 };
 
 // A two-way binding of one quick-properties control. It holds the state weakly: once the editor

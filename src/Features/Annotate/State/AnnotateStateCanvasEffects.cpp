@@ -17,7 +17,7 @@ void AnnotateState::writeCanvasEffects(const std::function<void(AnnotationCanvas
 }
 
 void AnnotateState::handleCanvasEffectDidChange() {
-    // The preset selection's dirty flag belongs to the preset store hookup.
+    recomputeCanvasPresetDirtyState();
     if (m_suppressCanvasEffectChangeTracking)
         return;
     m_isDefaultCanvasPresetAutoApplied = false;

@@ -37,6 +37,9 @@ void AnnotateState::setCropEdgeSnappingEnabled(bool on) {
 void AnnotateState::setHighlighterTextSnappingEnabled(bool on) {
     m_isHighlighterTextSnappingEnabled = on;
     m_defaults.set(AnnotateToolDefaultsKeys::highlighterTextSnappingEnabled, on);
+    // Switching off keeps a computed profile.
+    if (on && m_selectedTool == AnnotationToolType::highlighter)
+        prepareTextLineProfileIfNeeded();
 }
 
 QRectF AnnotateState::withMinimumCropSize(const QRectF& rect) {
@@ -83,6 +86,7 @@ void AnnotateState::beginCropInteraction() {
     }
     m_isCropResizing = false;
     m_isCropShiftLocked = false;
+    prepareCropEdgeProfileIfNeeded();
 }
 
 void AnnotateState::initializeCrop() {

@@ -1,10 +1,11 @@
-// Text extraction and background cut-out: the image goes to a recognition service, and the result
-// is applied only while the run's identifier (and for text, the image) is still the current one.
+// Text extraction, automatic redaction and background cut-out: the image goes to a recognition
+// service, and the result is applied only while the run's identifier (and for text and
+// redaction, the image) is still the current one.
+#include "Features/Annotate/State/AnnotateBackgroundWork.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
-#include "Services/Media/Cutout/ForegroundCutoutService.h"
 #include "Services/Media/OCR/OCRResult.h"
 #include "Services/Media/OCR/OCRService.h"
 #include "Shared/Localization/AppLanguageManager.h"
@@ -20,6 +21,11 @@ namespace {
 std::optional<AppToastHandle> showProgressToast(const QString& message) {
     return AppToastManager::shared().show(message, AppToastStyle::info, AppToastPosition::bottomCenter,
                                           std::nullopt, AppToastVariant::compact, AppToastIconMode::spinner);
+}
+
+void showResultToast(const QString& message, AppToastStyle style) {
+    AppToastManager::shared().show(message, style, AppToastPosition::bottomCenter, 2.5,
+                                   AppToastVariant::compact, AppToastIconMode::symbol);
 }
 
 void dismissToast(std::optional<AppToastHandle>& toast) {
@@ -132,6 +138,107 @@ void AnnotateState::cancelOCRExtraction() {
     Q_EMIT imageAnalysisChanged();
 }
 
+// ---- Automatic redaction ----
+
+void AnnotateState::autoRedactSensitiveData() {
+    if (m_isSensitiveRedactionScanning)
+        return;
+    const SharedImage image = effectiveSourceImage();
+    if (!image || image->isNull()) {
+        showResultToast(L10n::AnnotateUI::autoRedactionImageUnavailable(), AppToastStyle::warning);
+        return;
+    }
+    if (m_editingTextAnnotationId)
+        commitTextEditing();
+    const QUuid operation = QUuid::createUuid();
+    m_activeSensitiveRedactionOperationID = operation;
+    m_isSensitiveRedactionScanning = true;
+    Q_EMIT imageAnalysisChanged();
+    m_sensitiveRedactionToast = showProgressToast(L10n::AnnotateUI::autoRedactionScanning());
+    const QPointer<AnnotateState> self(this);
+    const auto done = [self, operation, image](const AnnotateSensitiveRedactionOutcome& outcome) {
+        if (self)
+            self->finishSensitiveRedactionScan(operation, image, outcome);
+    };
+    if (sensitiveDataScanner)
+        sensitiveDataScanner(*image, done);
+    else
+        AnnotateBackgroundWork::run(
+            [pixels = *image] {
+                return AnnotateSensitiveRedactionService::shared().detectRegionsNow(pixels);
+            },
+            done);
+}
+
+void AnnotateState::finishSensitiveRedactionScan(const QUuid& operation, const SharedImage& image,
+                                                 const AnnotateSensitiveRedactionOutcome& outcome) {
+    if (m_activeSensitiveRedactionOperationID != operation)
+        return;
+    // Regions found on an image that has since been replaced would cover the wrong places: the
+    // scan ends without a result.
+    if (effectiveSourceImage() != image) {
+        cancelSensitiveRedactionScan();
+        return;
+    }
+    m_isSensitiveRedactionScanning = false;
+    m_activeSensitiveRedactionOperationID.reset();
+    Q_EMIT imageAnalysisChanged();
+    if (!outcome) {
+        updateSensitiveRedactionToast(outcome.error().localizedDescription(), AppToastStyle::error);
+        logErrorMessage(
+            DiagnosticLogCategory::annotate, QStringLiteral("Sensitive redaction scan failed"),
+            LogContext{{QStringLiteral("error"), QStringLiteral("AnnotateSensitiveRedactionError")}});
+        return;
+    }
+    const int added = applySensitiveRedactionRegions(outcome->regions);
+    if (added > 0)
+        updateSensitiveRedactionToast(L10n::AnnotateUI::autoRedactionComplete(added), AppToastStyle::success);
+    else
+        updateSensitiveRedactionToast(L10n::AnnotateUI::autoRedactionNoMatches(), AppToastStyle::warning);
+    logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Sensitive redaction scan completed"),
+            LogContext{{QStringLiteral("regions"), QString::number(added)}});
+}
+
+int AnnotateState::applySensitiveRedactionRegions(const QList<AnnotateSensitiveRedactionRegion>& regions) {
+    // The image rectangle is the same with the origin at the top or at the bottom.
+    const QRectF image = sourceImageBounds();
+    QList<AnnotateSensitiveRedactionRegion> clipped;
+    for (AnnotateSensitiveRedactionRegion region : regions) {
+        region.bounds = region.bounds.normalized().intersected(image).normalized();
+        clipped.append(region);
+    }
+    // Solid covers: a light blur or a coarse pixellation can leave the text readable.
+    const QList<AnnotationItem> covers = AnnotateSensitiveRedactionService::redactionAnnotations(
+        clipped, image.height(), annotationCreationProperties(AnnotationToolType::blur));
+    if (covers.isEmpty())
+        return 0;
+    saveState();
+    QSet<QUuid> ids;
+    for (const AnnotationItem& cover : covers)
+        ids.insert(cover.id);
+    writeAnnotations(m_annotations + covers);
+    setSelectedAnnotationIds(ids);
+    setSelectedTool(AnnotationToolType::selection);
+    setEditingTextAnnotationId(std::nullopt);
+    return int(covers.size());
+}
+
+void AnnotateState::updateSensitiveRedactionToast(const QString& message, AppToastStyle style) {
+    if (!m_sensitiveRedactionToast)
+        showResultToast(message, style);
+    else
+        AppToastManager::shared().update(*m_sensitiveRedactionToast, message, style, std::nullopt, 2.5,
+                                         AppToastVariant::compact, AppToastIconMode::symbol);
+    m_sensitiveRedactionToast.reset();
+}
+
+void AnnotateState::cancelSensitiveRedactionScan() {
+    m_activeSensitiveRedactionOperationID.reset();
+    m_isSensitiveRedactionScanning = false;
+    dismissToast(m_sensitiveRedactionToast);
+    Q_EMIT imageAnalysisChanged();
+}
+
 // ---- Background cut-out ----
 
 bool AnnotateState::isBackgroundCutoutAutoCropEnabled() {
@@ -161,12 +268,7 @@ void AnnotateState::applyBackgroundCutout() {
         if (self)
             self->finishBackgroundCutout(operation, source, std::move(r));
     };
-    const ForegroundAutoCropPolicy policy; // the fixed policy: its defaults
-    if (foregroundExtractor)
-        foregroundExtractor(*source, policy, done);
-    else
-        QCoro::connect(ForegroundCutoutService::shared().extractForegroundResult(*source, policy), this,
-                       done);
+    extractForeground(*source, done);
 }
 
 void AnnotateState::finishBackgroundCutout(
@@ -195,13 +297,8 @@ void AnnotateState::applyCutoutSuggestedAutoCropIfNeeded(const ForegroundCutoutR
     if (!autoCropEnabled || m_cropRect || m_isCropActive ||
         result.autoCropDecision != ForegroundAutoCropDecision::suggested || !result.suggestedAutoCropRect)
         return;
-    const QRect px = *result.suggestedAutoCropRect;
-    const QSizeF points = source.deviceIndependentSize();
-    const double sx = points.width() / std::max(source.width(), 1);
-    const double sy = points.height() / std::max(source.height(), 1);
-    // Pixels from the top-left into points from the bottom-left.
-    const QRectF r(px.x() * sx, (source.height() - px.y() - px.height()) * sy, px.width() * sx,
-                   px.height() * sy);
+    const QRectF r = convertAutoCropRectToImageCoordinates(QRectF(*result.suggestedAutoCropRect),
+                                                           source.deviceIndependentSize(), source.size());
     if (r.isEmpty())
         return;
     const QRectF crop = withMinimumCropSize(r);

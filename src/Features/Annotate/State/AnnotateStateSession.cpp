@@ -29,11 +29,6 @@ void AnnotateState::setCutoutApplied(bool applied) {
     invalidateImageAnalysisProfiles();
 }
 
-void AnnotateState::invalidateImageAnalysisProfiles() {
-    // The content profiles are keyed by image identity; a running text extraction is dropped.
-    cancelOCRExtraction();
-}
-
 SharedImage AnnotateState::effectiveSourceImage() const {
     return m_isCutoutApplied && m_cutoutImage ? m_cutoutImage : m_sourceImage;
 }
@@ -77,13 +72,12 @@ void AnnotateState::applyCanvasEffects(const AnnotationCanvasEffects& effects,
     applied.isBlurredBackgroundEnabled =
         effects.isBlurredBackgroundEnabled && effects.backgroundStyle.supportsBlurredBackgroundEffect();
     withCanvasEffectChangeTrackingSuspended([&] { assignCanvasEffects(applied); });
-    m_selectedCanvasPresetId = preferredSelectedCanvasPresetId;
-    m_isSelectedCanvasPresetDirty = preferredPresetDirtyState.value_or(false);
     m_isDefaultCanvasPresetAutoApplied = false;
     m_previewPadding.reset();
     m_previewInset.reset();
     m_previewShadowIntensity.reset();
     m_previewCornerRadius.reset();
+    restoreCanvasPresetSelection(preferredSelectedCanvasPresetId, preferredPresetDirtyState);
 }
 
 AnnotateState::CutoutSnapshot AnnotateState::cutoutSnapshot() const {
@@ -153,6 +147,7 @@ void AnnotateState::loadImage(SharedImage image, std::optional<QUrl> url) {
 }
 
 void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<QUrl> url) {
+    cancelSensitiveRedactionScan();
     resetBackgroundCutoutState(false);
     setSourceImage(std::move(image));
     m_sourceURL = url;
@@ -184,6 +179,7 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     setEditorMode(EditorMode::annotate);
     setHasUnsavedChanges(false);
     m_isDefaultCanvasPresetAutoApplied = false;
+    applyDefaultCanvasPresetForNewImageIfNeeded();
     setDragToAppPreparationState(url ? DragToAppPreparationState::ready
                                      : DragToAppPreparationState::preparing);
 }

@@ -19,6 +19,9 @@ void AnnotateState::onSelectedToolChanged(AnnotationToolType previous) {
     if (previous == AnnotationToolType::crop && m_selectedTool != AnnotationToolType::crop)
         restoreSidebarAfterCropInteractionIfNeeded();
     syncActiveToolProperties();
+    // In-place annotation has no text snapping.
+    if (m_selectedTool == AnnotationToolType::highlighter && m_toolSurface == AnnotateToolSurface::editor)
+        prepareTextLineProfileIfNeeded();
 }
 
 void AnnotateState::activateTool(AnnotationToolType tool) {

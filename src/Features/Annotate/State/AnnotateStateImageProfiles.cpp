@@ -1,0 +1,233 @@
+// The two analyses the editor caches per image object (content edges for crop snapping and
+// auto-crop, text lines for the highlighter) and the automatic crop to content. The analyses run
+// off the main thread; a result is kept only while the image it came from is still the one shown.
+#include "Features/Annotate/Services/AnnotateTextSnapDetector.h"
+#include "Features/Annotate/Services/CropContentAnalyzer.h"
+#include "Features/Annotate/State/AnnotateBackgroundWork.h"
+#include "Features/Annotate/State/AnnotateImageCoding.h"
+#include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Diagnostics/AppToastManager.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Media/Cutout/ForegroundCutoutService.h"
+#include "Shared/Localization/L10n.h"
+
+#include <QPointer>
+
+#include <cmath>
+
+namespace {
+
+constexpr int maxEdgeAnalysisDimension = 1024;
+constexpr double minimumAutoCropSide = 20;
+constexpr double minimumAutoCropReduction = 0.05;
+
+} // namespace
+
+void AnnotateState::invalidateImageAnalysisProfiles() {
+    cancelOCRExtraction();
+    m_cropEdgeProfile.reset();
+    m_cropEdgeProfileImageID.reset();
+    m_textLineProfile.reset();
+    m_textLineProfileImageID.reset();
+    Q_EMIT imageAnalysisChanged();
+    if (m_selectedTool == AnnotationToolType::highlighter)
+        prepareTextLineProfileIfNeeded();
+}
+
+void AnnotateState::detectCropEdgeProfile(const SharedImage& image,
+                                          std::function<void(std::optional<CropEdgeProfile>)> done) {
+    const QSizeF points = image->deviceIndependentSize();
+    if (cropEdgeProfileDetector) {
+        cropEdgeProfileDetector(*image, points, std::move(done));
+        return;
+    }
+    AnnotateBackgroundWork::run(
+        [pixels = *image, points] {
+            return CropContentAnalyzer::edgeProfile(pixels, points, maxEdgeAnalysisDimension);
+        },
+        std::move(done));
+}
+
+void AnnotateState::prepareCropEdgeProfileIfNeeded() {
+    const SharedImage image = effectiveSourceImage();
+    if (!m_sourceImage || !image || image->isNull() || m_cropEdgeProfileImageID == image)
+        return;
+    // The identity is recorded with the result, so a request before it lands starts another run.
+    m_cropEdgeProfile.reset();
+    const QPointer<AnnotateState> self(this);
+    detectCropEdgeProfile(image, [self, image](std::optional<CropEdgeProfile> profile) {
+        if (!self || !profile || self->effectiveSourceImage() != image)
+            return;
+        self->m_cropEdgeProfile = std::move(profile);
+        self->m_cropEdgeProfileImageID = image;
+        logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop edge profile computed"),
+                LogContext{{QStringLiteral("verticalEdges"),
+                            QString::number(self->m_cropEdgeProfile->verticalEdges.size())},
+                           {QStringLiteral("horizontalEdges"),
+                            QString::number(self->m_cropEdgeProfile->horizontalEdges.size())}});
+        Q_EMIT self->imageAnalysisChanged();
+    });
+}
+
+void AnnotateState::prepareTextLineProfileIfNeeded() {
+    const SharedImage image = effectiveSourceImage();
+    if (!m_isHighlighterTextSnappingEnabled || !m_sourceImage || !image || image->isNull() ||
+        m_textLineProfileImageID == image)
+        return;
+    // Recorded at once: one run per image, and a newer request makes this one's result stale.
+    m_textLineProfile.reset();
+    m_textLineProfileImageID = image;
+    const QPointer<AnnotateState> self(this);
+    auto done = [self, image](AnnotateTextLineProfile profile) {
+        if (!self || self->effectiveSourceImage() != image || self->m_textLineProfileImageID != image)
+            return;
+        self->m_textLineProfile = std::move(profile);
+        logInfo(
+            DiagnosticLogCategory::annotate, QStringLiteral("Text line profile computed"),
+            LogContext{{QStringLiteral("lines"), QString::number(self->m_textLineProfile->lines.size())}});
+        Q_EMIT self->imageAnalysisChanged();
+    };
+    const QSizeF points = image->deviceIndependentSize();
+    if (textLineDetector) {
+        textLineDetector(*image, points, std::move(done));
+        return;
+    }
+    AnnotateBackgroundWork::run(
+        [pixels = *image, points] { return AnnotateTextSnapDetector::detectLines(pixels, points); },
+        std::move(done));
+}
+
+// ---- Automatic crop to content ----
+
+QRectF AnnotateState::convertAutoCropRectToImageCoordinates(const QRectF& p, const QSizeF& sourceImageSize,
+                                                            const QSizeF& sourcePixelSize) {
+    if (sourceImageSize.width() <= 0 || sourceImageSize.height() <= 0 || sourcePixelSize.width() <= 0 ||
+        sourcePixelSize.height() <= 0)
+        return {};
+    const double sx = sourceImageSize.width() / sourcePixelSize.width();
+    const double sy = sourceImageSize.height() / sourcePixelSize.height();
+    return {p.x() * sx, sourceImageSize.height() - p.y() * sy - p.height() * sy, p.width() * sx,
+            p.height() * sy};
+}
+
+void AnnotateState::autoCropToContent() {
+    const SharedImage image = effectiveSourceImage();
+    if (!m_isCropActive || !m_sourceImage || m_isCropResizing || !image || image->isNull())
+        return;
+    if (!m_cropRect)
+        initializeCrop();
+    if (!m_cropRect)
+        return;
+    const QRectF start = *m_cropRect;
+    if (m_cropEdgeProfile) {
+        autoCropWithProfile(image, start, m_cropEdgeProfile);
+        return;
+    }
+    const QPointer<AnnotateState> self(this);
+    detectCropEdgeProfile(image, [self, image, start](std::optional<CropEdgeProfile> profile) {
+        if (!self || self->effectiveSourceImage() != image)
+            return;
+        if (profile) {
+            self->m_cropEdgeProfile = profile;
+            self->m_cropEdgeProfileImageID = image;
+            Q_EMIT self->imageAnalysisChanged();
+        }
+        self->autoCropWithProfile(image, start, profile);
+    });
+}
+
+void AnnotateState::autoCropWithProfile(const SharedImage& image, const QRectF& start,
+                                        const std::optional<CropEdgeProfile>& profile) {
+    using AnnotateImageCoding::rectText;
+    if (profile) {
+        if (const auto content = CropContentAnalyzer::contentBounds(start, *profile, minimumAutoCropSide)) {
+            logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Auto-crop to content (edge profile)"),
+                    LogContext{{QStringLiteral("from"), rectText(start)},
+                               {QStringLiteral("to"), rectText(*content)}});
+            updateCropRect(*content);
+            return;
+        }
+    }
+    const QPointer<AnnotateState> self(this);
+    visionSuggestedAutoCropRect(start, image, [self, image, start](std::optional<QRectF> suggestion) {
+        if (!self)
+            return;
+        if (!suggestion) {
+            AppToastManager::shared().show(L10n::AnnotateUI::autoCropNoContent(), AppToastStyle::info,
+                                           AppToastPosition::bottomCenter, 2.5, AppToastVariant::regular,
+                                           AppToastIconMode::symbol);
+            return;
+        }
+        // The user may have moved the crop, or the image may have changed, while the detector ran.
+        if (self->effectiveSourceImage() != image || !self->m_cropRect ||
+            !approximatelyEqual(*self->m_cropRect, start))
+            return;
+        logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Auto-crop to content (Vision fallback)"),
+                LogContext{{QStringLiteral("from"), rectText(start)},
+                           {QStringLiteral("to"), rectText(*suggestion)}});
+        self->updateCropRect(*suggestion);
+    });
+}
+
+void AnnotateState::visionSuggestedAutoCropRect(const QRectF& rect, const SharedImage& image,
+                                                std::function<void(std::optional<QRectF>)> done) {
+    const QRectF r = rect.normalized();
+    const QSizeF points = image->deviceIndependentSize();
+    if (r.isEmpty() || points.isEmpty()) {
+        done(std::nullopt);
+        return;
+    }
+    const double sx = image->width() / points.width();
+    const double sy = image->height() / points.height();
+    const QRectF pixelRect(r.x() * sx, (points.height() - r.bottom()) * sy, r.width() * sx, r.height() * sy);
+    // Rounded outward to whole pixels, within the bitmap.
+    const QRect px =
+        QRect(QPoint(int(std::floor(pixelRect.left())), int(std::floor(pixelRect.top()))),
+              QPoint(int(std::ceil(pixelRect.right())) - 1, int(std::ceil(pixelRect.bottom())) - 1))
+            .intersected(image->rect());
+    if (px.isEmpty()) {
+        done(std::nullopt);
+        return;
+    }
+    QImage crop = image->copy(px);
+    if (crop.isNull()) {
+        done(std::nullopt);
+        return;
+    }
+    // The crop's own rectangle in points, from the bottom-left.
+    const QRectF q(px.x() / sx, points.height() - (px.y() + px.height()) / sy, px.width() / sx,
+                   px.height() / sy);
+    const QSizeF cropPixels = crop.size();
+    extractForeground(
+        std::move(crop), [done = std::move(done), r, q,
+                          cropPixels](std::expected<ForegroundCutoutResult, ForegroundCutoutError> result) {
+            if (!result || result->autoCropDecision != ForegroundAutoCropDecision::suggested ||
+                !result->suggestedAutoCropRect) {
+                done(std::nullopt);
+                return;
+            }
+            const QRectF suggestion = convertAutoCropRectToImageCoordinates(
+                                          QRectF(*result->suggestedAutoCropRect), q.size(), cropPixels)
+                                          .translated(q.topLeft())
+                                          .normalized()
+                                          .intersected(r);
+            const double removed = 1 - (suggestion.width() * suggestion.height()) / (r.width() * r.height());
+            if (suggestion.isEmpty() || suggestion.width() < minimumAutoCropSide ||
+                suggestion.height() < minimumAutoCropSide || removed < minimumAutoCropReduction) {
+                done(std::nullopt);
+                return;
+            }
+            done(suggestion);
+        });
+}
+
+void AnnotateState::extractForeground(
+    const QImage& image,
+    std::function<void(std::expected<ForegroundCutoutResult, ForegroundCutoutError>)> done) {
+    const ForegroundAutoCropPolicy policy; // the fixed policy: its defaults
+    if (foregroundExtractor)
+        foregroundExtractor(image, policy, std::move(done));
+    else
+        QCoro::connect(ForegroundCutoutService::shared().extractForegroundResult(image, policy), this,
+                       std::move(done));
+}

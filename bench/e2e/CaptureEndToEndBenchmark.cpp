@@ -67,7 +67,15 @@ void report(const char* what, const Stats& s, const QString& extra = {}) {
     std::fflush(stdout);
 }
 
-// Waits for a file ending in `suffix` to be renamed into (or closed in) the watched folder.
+// Drops the events of earlier saves (a save can report more than one).
+void drain(int inotifyFd) {
+    alignas(inotify_event) char buffer[8192];
+    while (::read(inotifyFd, buffer, sizeof buffer) > 0) {
+    }
+}
+
+// Waits for a file ending in `suffix` to be renamed into the watched folder (the atomic save's
+// last step, so the file is complete).
 std::optional<QString> awaitFile(int inotifyFd, const char* suffix, int timeoutMs) {
     const auto t0 = Clock::now();
     alignas(inotify_event) char buffer[8192];
@@ -79,7 +87,7 @@ std::optional<QString> awaitFile(int inotifyFd, const char* suffix, int timeoutM
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + e->len);
-            if (e->len == 0)
+            if (e->len == 0 || !(e->mask & IN_MOVED_TO))
                 continue;
             const QString name = QString::fromLocal8Bit(e->name);
             if (name.endsWith(QLatin1String(suffix)))
@@ -183,6 +191,8 @@ int main(int argc, char** argv) {
     {
         UserDefaults defaults(home + "/.config/com.zelk.screenshot/defaults.json");
         defaults.set(QStringLiteral("exportLocation"), out);
+        // Keeps the full-screen capture on its default shortcut, Super+Shift+3.
+        defaults.set(QStringLiteral("shortcuts.quorDefaults.v1"), true);
         defaults.synchronize();
     }
 
@@ -218,7 +228,7 @@ int main(int argc, char** argv) {
     const long idleRss = rssKb(app.processId());
 
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ::inotify_add_watch(watch, QFile::encodeName(out).constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    ::inotify_add_watch(watch, QFile::encodeName(out).constData(), IN_MOVED_TO);
     const auto newest = [&]() {
         const QFileInfoList files =
             QDir(out).entryInfoList({QStringLiteral("*.png")}, QDir::Files, QDir::Time);
@@ -230,6 +240,7 @@ int main(int argc, char** argv) {
         KeySender keys;
         std::vector<double> times;
         for (int i = 0; i < runs; ++i) {
+            drain(watch);
             const auto t0 = Clock::now();
             keys.chord({XK_Super_L, XK_Shift_L, XK_3});
             if (awaitFile(watch, ".png", 10000))
@@ -255,7 +266,7 @@ int main(int argc, char** argv) {
                 toFile.push_back(msSince(t0));
             QTest::qWait(400);
         }
-        report("ours: forwarding launch (whole process)", statsOf(process),
+        report("ours: forwarding launch (whole process, via time)", statsOf(process),
                QStringLiteral("peak %1 MB").arg(double(peak) / 1024, 0, 'f', 1));
         report("ours: URL request -> file", statsOf(toFile));
         std::vector<double> truth;

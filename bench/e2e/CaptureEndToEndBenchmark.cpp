@@ -255,12 +255,19 @@ int main(int argc, char** argv) {
         std::vector<double> process, toFile;
         long peak = 0;
         for (int i = 0; i < runs; ++i) {
+            drain(watch);
             const auto t0 = Clock::now();
-            const ProcessRun run =
-                runProcess({launcher.toStdString(), "zurivedizoduvu://capture/fullscreen"}, env.data());
+            // Through /usr/bin/time for the peak: a spawned child's own maximum starts at its parent's
+            // size (the parent's pages count until exec), so it has to come from a small parent.
+            const QString peakFile = dir.filePath(QStringLiteral("peak"));
+            const ProcessRun run = runProcess({"/usr/bin/time", "-f", "%M", "-o", peakFile.toStdString(),
+                                               launcher.toStdString(), "zurivedizoduvu://capture/fullscreen"},
+                                              env.data());
             if (run.ms >= 0 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) {
                 process.push_back(run.ms);
-                peak = std::max(peak, run.maxRssKb);
+                QFile f(peakFile);
+                if (f.open(QIODevice::ReadOnly))
+                    peak = std::max(peak, f.readAll().trimmed().toLong());
             }
             if (awaitFile(watch, ".png", 10000))
                 toFile.push_back(msSince(t0));

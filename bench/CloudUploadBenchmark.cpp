@@ -93,7 +93,7 @@ private:
             }
         }
     }
-    QTcpServer server;
+    QTcpServer server{this}; // a child, so that it moves to the server thread with its owner
     QByteArray path;
 };
 

@@ -179,9 +179,41 @@ std::optional<RegionMapping> mappedRegion(QPainter& p, const QImage& source, QSi
 
 enum class Filter { gaussian, hexagonal };
 
+// A direct kernel costs about 8·sigma taps per pixel, and region blurs run at sigmas of a hundred
+// pixels and more. Such a blur leaves nothing the finer grid could hold, so it runs on a grid
+// where sigma is `reducedSigma` pixels and is scaled back up bilinearly: the same picture within
+// a level or two at a few hundredths of the cost.
+constexpr double reducedSigma = 8;
+
+void gaussianBlur(cv::Mat& image, double sigma) {
+    const double k = sigma / reducedSigma;
+    if (k < 2 || image.cols < 4 || image.rows < 4) {
+        cv::GaussianBlur(image, image, cv::Size(0, 0), sigma, 0, cv::BORDER_REPLICATE);
+        return;
+    }
+    // The direct kernel repeats the edge pixels as far as it reaches; pad first so that the
+    // coarse grid repeats those same pixels rather than averages of the edge.
+    const int pad = int(std::ceil(4 * sigma));
+    cv::Mat padded;
+    cv::copyMakeBorder(image, padded, pad, pad, pad, pad, cv::BORDER_REPLICATE);
+    const cv::Size full(padded.cols, padded.rows);
+    const cv::Size small(std::max(2, int(std::lround(full.width / k))),
+                         std::max(2, int(std::lround(full.height / k))));
+    // The area average is a box of width kx, a variance of kx²/12 that the blur gives back.
+    const double kx = double(full.width) / small.width, ky = double(full.height) / small.height;
+    const auto remaining = [&](double box) {
+        return std::max(std::sqrt(std::max(sigma * sigma - box * box / 12, 0.0)) / box, 0.5);
+    };
+    cv::Mat reduced;
+    cv::resize(padded, reduced, small, 0, 0, cv::INTER_AREA);
+    cv::GaussianBlur(reduced, reduced, cv::Size(0, 0), remaining(kx), remaining(ky), cv::BORDER_REPLICATE);
+    cv::resize(reduced, padded, full, 0, 0, cv::INTER_LINEAR);
+    padded(cv::Rect(pad, pad, image.cols, image.rows)).copyTo(image);
+}
+
 void drawFilterRegion(QPainter& p, const QImage& sourceImage, QSizeF sourceSize, const QRectF& sourceRegion,
                       const QRectF& destRegion, double value, BlurRenderQuality quality, Filter filter) {
-    const QImage source = premultiplied(sourceImage);
+    const QImage& source = sourceImage;
     const auto m = mappedRegion(p, source, sourceSize, sourceRegion, destRegion);
     if (!m)
         return;
@@ -195,14 +227,15 @@ void drawFilterRegion(QPainter& p, const QImage& sourceImage, QSizeF sourceSize,
         return;
     }
     const double f = samplingFactor(crop.size(), quality);
-    cv::Mat work = matOf(source)(cv::Rect(crop.x(), crop.y(), crop.width(), crop.height())).clone();
+    // Only the crop is converted: a whole 4K screenshot per region and frame would dominate.
+    cv::Mat work = matOf(premultiplied(sourceImage.copy(crop))).clone();
     if (f < 0.999)
         cv::resize(work, work,
                    cv::Size(std::max(1, int(std::lround(crop.width() * f))),
                             std::max(1, int(std::lround(crop.height() * f)))),
                    0, 0, cv::INTER_AREA);
     if (filter == Filter::gaussian)
-        cv::GaussianBlur(work, work, cv::Size(0, 0), std::max(r * f, 1.0), 0, cv::BORDER_REPLICATE);
+        gaussianBlur(work, std::max(r * f, 1.0));
     else
         hexagonalPixellate(work, std::max(s * f * value, 2.0));
     // The part over the region's own pixels.
@@ -286,15 +319,14 @@ void drawHexagonalRegion(QPainter& p, const QImage& source, QSizeF sourceSize, c
 
 void drawPixelatedRegion(QPainter& p, const QImage& sourceImage, QSizeF sourceSize,
                          const QRectF& sourceRegion, const QRectF& destRegion, double pixelSize) {
-    const QImage source = premultiplied(sourceImage);
-    const auto m = mappedRegion(p, source, sourceSize, sourceRegion, destRegion);
+    const auto m = mappedRegion(p, sourceImage, sourceSize, sourceRegion, destRegion);
     if (!m)
         return;
     const double block = std::max(m->imageScale() * pixelSize, 1.0);
     const int columns = std::max(int(std::ceil(m->pixels.width() / block)), 1);
     const int rows = std::max(int(std::ceil(m->pixels.height() / block)), 1);
-    const cv::Mat crop =
-        matOf(source)(cv::Rect(m->pixels.x(), m->pixels.y(), m->pixels.width(), m->pixels.height()));
+    const QImage pixels = premultiplied(sourceImage.copy(m->pixels));
+    const cv::Mat crop = matOf(pixels);
     cv::Mat small;
     // Area interpolation averages each block.
     cv::resize(crop, small, cv::Size(columns, rows), 0, 0, cv::INTER_AREA);

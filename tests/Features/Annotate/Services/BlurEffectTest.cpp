@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QThread>
 
+#include <opencv2/imgproc.hpp>
+
 namespace {
 
 // Stripes of pure red and blue every 4 pixels, so a blur shows as purple.
@@ -75,6 +77,48 @@ TEST(BlurEffectRenderer, ARegionHalfOutsideTheImageDrawsOnlyItsInsideHalf) {
                                            BlurRenderQuality::export_);
     p.end();
     EXPECT_NEAR(qAlpha(canvas.pixel(5, 35)), 179, 1);
+}
+
+TEST(BlurEffectRenderer, AStrongBlurMatchesAnExactGaussian) {
+    // Hard stripes, a gradient and noise, not premultiplied: the content a coarse grid would show first.
+    const int w = 400, h = 300;
+    QImage source(w, h, QImage::Format_RGB32);
+    quint32 noise = 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            source.setPixel(x, y, qRgb((x / 3) % 2 ? 255 : 0, y * 255 / h, int(noise >> 24)));
+        }
+    {
+        const double strength = 12;
+        const double sigma = BlurEffectRenderer::effectiveGaussianRadiusPixels(strength, 1, {w, h});
+        QImage canvas = transparentCanvas(w, h);
+        QPainter p(&canvas);
+        p.setTransform(CanvasPainting::flipTransform(h, 1));
+        BlurEffectRenderer::drawGaussianRegion(p, source, QSizeF(w, h), QRectF(0, 0, w, h),
+                                               QRectF(0, 0, w, h), strength, BlurRenderQuality::export_);
+        p.end();
+        const cv::Mat in(h, w, CV_8UC4, const_cast<uchar*>(source.constBits()),
+                         size_t(source.bytesPerLine()));
+        // In floating point: the 8-bit kernel of OpenCV rounds weights this small to a few levels.
+        cv::Mat exact, expected;
+        in.convertTo(exact, CV_32F);
+        cv::GaussianBlur(exact, exact, cv::Size(0, 0), sigma, 0, cv::BORDER_REPLICATE);
+        exact.convertTo(expected, CV_8U);
+        double total = 0;
+        int worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb got = canvas.pixel(x, y);
+                const auto& want = expected.at<cv::Vec4b>(y, x);
+                for (const int d : {qBlue(got) - want[0], qGreen(got) - want[1], qRed(got) - want[2]}) {
+                    total += std::abs(d);
+                    worst = std::max(worst, std::abs(d));
+                }
+            }
+        EXPECT_LT(total / (3.0 * w * h), 1.0) << sigma;
+        EXPECT_LE(worst, 6) << sigma;
+    }
 }
 
 TEST(BlurEffectRenderer, SquareMosaicSpansTheRegionInEqualBlocks) {

@@ -105,9 +105,7 @@ struct XcbGlobalHotkeys::Private {
     }
 
     // A round trip, so that keys given back are free for other clients when this returns.
-    void sync() {
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
+    void sync() { (void)xcbReply(xcb_get_input_focus_reply, connection, xcb_get_input_focus(connection)); }
 
     // Grabs every lock variant; on the first refusal undoes the variants made and returns its error code.
     int grabAll(const Grab& grab) {

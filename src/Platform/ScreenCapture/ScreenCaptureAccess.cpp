@@ -1,7 +1,9 @@
 #include "ScreenCaptureAccess.h"
 
+#include "Platform/X11/XcbReply.h"
 #include <cstdlib>
 #include <string_view>
+
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
@@ -39,12 +41,9 @@ bool preflight() {
     if (!conn.ok())
         return false;
     auto cookie = xcb_get_image(conn.c, XCB_IMAGE_FORMAT_Z_PIXMAP, conn.screen->root, 0, 0, 1, 1, ~0u);
-    xcb_generic_error_t* error = nullptr;
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(conn.c, cookie, &error);
-    const bool readable = reply && !error;
-    std::free(reply);
-    std::free(error);
-    return readable;
+    XcbError error;
+    const auto reply = xcbReply(xcb_get_image_reply, conn.c, cookie, &error);
+    return reply && !error;
 }
 
 int attachedScreenCount() {
@@ -52,14 +51,10 @@ int attachedScreenCount() {
     if (!conn.ok())
         return 0;
     auto cookie = xcb_randr_get_monitors(conn.c, conn.screen->root, 1);
-    xcb_generic_error_t* error = nullptr;
-    xcb_randr_get_monitors_reply_t* reply = xcb_randr_get_monitors_reply(conn.c, cookie, &error);
-    int count = 1; // a display without RandR monitors still has its one screen
-    if (reply && !error)
-        count = xcb_randr_get_monitors_monitors_length(reply);
-    std::free(reply);
-    std::free(error);
-    return count;
+    XcbError error;
+    const auto reply = xcbReply(xcb_randr_get_monitors_reply, conn.c, cookie, &error);
+    // A display without RandR monitors still has its one screen.
+    return reply && !error ? xcb_randr_get_monitors_monitors_length(reply.get()) : 1;
 }
 
 bool isWaylandSession() {

@@ -1,7 +1,9 @@
 #include "X11PointerControl.h"
 
+#include "Platform/X11/XcbReply.h"
 #include <atomic>
 #include <cstdlib>
+
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -26,10 +28,8 @@ X11PointerControl::X11PointerControl() : m_connection(std::make_unique<Connectio
     if (it.rem)
         m_connection->root = it.data->root;
     // Hiding needs XFixes 4; the version must be asked before any other request of the extension.
-    if (auto* reply = xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr)) {
+    if (const auto reply = xcbReply(xcb_xfixes_query_version_reply, c, xcb_xfixes_query_version(c, 4, 0)))
         m_connection->hasXFixes = reply->major_version >= 4;
-        std::free(reply);
-    }
 }
 
 X11PointerControl::~X11PointerControl() {

@@ -6,6 +6,7 @@
 #include "X11WindowDescriber.h"
 
 #include "Platform/X11/XcbRandr.h"
+#include "Platform/X11/XcbReply.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -168,12 +169,11 @@ struct X11ScreenCaptureBackend::Impl {
 
     void drainEvents() {
         bool changed = false;
-        while (xcb_generic_event_t* e = xcb_poll_for_event(events)) {
+        while (const XcbEvent e{xcb_poll_for_event(events)}) {
             const uint8_t type = e->response_type & 0x7f;
             if (type == randrEventBase + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                 type == randrEventBase + XCB_RANDR_NOTIFY)
                 changed = true;
-            std::free(e);
         }
         if (changed)
             Q_EMIT owner->displaysChanged();

@@ -1,5 +1,7 @@
 #include "X11WindowComposer.h"
 
+#include "Platform/X11/XcbReply.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPainter>
@@ -33,10 +35,9 @@ void awaitRepaint(xcb_connection_t* t, uint8_t damageEventBase) {
         if (now >= until)
             return;
         bool damaged = false;
-        while (xcb_generic_event_t* e = xcb_poll_for_event(t)) {
+        while (const XcbEvent e{xcb_poll_for_event(t)}) {
             if ((e->response_type & 0x7f) == damageEventBase + XCB_DAMAGE_NOTIFY)
                 damaged = true;
-            std::free(e);
         }
         if (damaged)
             quietUntil = clock.elapsed() + quietMs;

@@ -3,14 +3,17 @@
 #include "ScreenCaptureTypes.h"
 #include "X11CaptureConnection.h"
 
+#include "Platform/X11/EwmhWindowDescriber.h"
+
 #include <array>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace X11Capture {
 
-// What the EWMH window manager and the clients say about windows: titles, classes, PIDs (through
-// X-Resource, else _NET_WM_PID), types, states, frames, the stacking order, and the struts of
-// the panels. Geometry in root pixels.
+// The shared EWMH describer seen as capture windows, plus the struts of the panels. Geometry in
+// root pixels.
 class WindowDescriber {
 public:
     explicit WindowDescriber(Connection& x) : m_x(x) {}
@@ -45,9 +48,11 @@ public:
     std::optional<qint32> pid(xcb_window_t w);
 
 private:
-    QString title(xcb_window_t w);
+    EwmhWindowDescriber& ewmh();
 
     Connection& m_x;
+    std::once_flag m_ewmhOnce;
+    std::unique_ptr<EwmhWindowDescriber> m_ewmh;
 };
 
 } // namespace X11Capture

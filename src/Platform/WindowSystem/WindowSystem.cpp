@@ -185,10 +185,9 @@ std::vector<quint32> frameWindows(const QList<QWidget*>& windows) {
         const xcb_window_t client = xcb_window_t(w->internalWinId());
         xcb_window_t current = client;
         for (int guard = 0; guard < 64; ++guard) {
-            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr);
+            const auto tree = xcbReply(xcb_query_tree_reply, c, xcb_query_tree(c, current));
             const bool top = !tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE;
             const xcb_window_t parent = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
-            std::free(tree);
             if (top)
                 break;
             current = parent;

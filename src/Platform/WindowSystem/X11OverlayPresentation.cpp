@@ -1,5 +1,7 @@
 #include "X11OverlayPresentation.h"
 
+#include "Platform/X11/XcbReply.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
@@ -22,14 +24,9 @@ xcb_window_t rootOf(xcb_connection_t* c) {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
-struct Free {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, Free>;
-
 // The root's children, bottom to top.
 std::vector<xcb_window_t> stacking(xcb_connection_t* c) {
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, rootOf(c)), nullptr));
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, rootOf(c)), nullptr));
     if (!tree)
         return {};
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -37,13 +34,13 @@ std::vector<xcb_window_t> stacking(xcb_connection_t* c) {
 }
 
 bool viewable(xcb_connection_t* c, xcb_window_t w) {
-    Reply<xcb_get_window_attributes_reply_t> a(
+    XcbReply<xcb_get_window_attributes_reply_t> a(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
     return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 std::optional<QRect> geometry(xcb_connection_t* c, xcb_window_t w) {
-    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+    XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
     if (!g)
         return std::nullopt;
     return QRect(g->x, g->y, g->width, g->height);
@@ -53,7 +50,7 @@ std::optional<QRect> geometry(xcb_connection_t* c, xcb_window_t w) {
 xcb_window_t topLevel(xcb_connection_t* c, xcb_window_t w) {
     const xcb_window_t root = rootOf(c);
     for (int depth = 0; depth < 16; ++depth) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
         if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE)
             return w;
         w = tree->parent;

@@ -75,12 +75,14 @@ std::optional<QRect> EwmhWindowDescriber::clientRect(xcb_window_t window) {
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
-QRect EwmhWindowDescriber::visibleFrame(xcb_window_t window, const QRect& client) {
+QRect EwmhWindowDescriber::visibleFrame(xcb_window_t window, const QRect& client, bool includesShadow) {
     QRect frame = client;
     const auto wm =
         XcbProperties::values32(m_connection, window, m_atoms("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
     if (wm.size() == 4)
         frame.adjust(-int(wm[0]), -int(wm[2]), int(wm[1]), int(wm[3]));
+    if (includesShadow)
+        return frame;
     const auto gtk =
         XcbProperties::values32(m_connection, window, m_atoms("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
     if (gtk.size() == 4) {
@@ -91,7 +93,7 @@ QRect EwmhWindowDescriber::visibleFrame(xcb_window_t window, const QRect& client
     return frame;
 }
 
-EwmhWindow EwmhWindowDescriber::describe(xcb_window_t window) {
+EwmhWindow EwmhWindowDescriber::describe(xcb_window_t window, bool includesShadow) {
     EwmhWindow out;
     out.window = window;
     out.title = XcbProperties::title(m_connection, m_atoms, window);
@@ -113,7 +115,7 @@ EwmhWindow EwmhWindowDescriber::describe(xcb_window_t window) {
     out.above = has("_NET_WM_STATE_ABOVE");
     out.clientRect = clientRect(window);
     if (out.clientRect)
-        out.frame = visibleFrame(window, *out.clientRect);
+        out.frame = visibleFrame(window, *out.clientRect, includesShadow);
     return out;
 }
 

@@ -47,15 +47,17 @@ class EwmhWindowDescriber {
 public:
     EwmhWindowDescriber(xcb_connection_t* connection, xcb_window_t root);
 
-    EwmhWindow describe(xcb_window_t window);
+    // `includesShadow`: the frame keeps the client-side shadows (see visibleFrame).
+    EwmhWindow describe(xcb_window_t window, bool includesShadow = false);
 
     EwmhWindowType type(xcb_window_t window);
     // Through X-Resource where the server has it (the client's own PID, whatever it claims),
     // else _NET_WM_PID.
     std::optional<qint32> pid(xcb_window_t window);
     std::optional<QRect> clientRect(xcb_window_t window);
-    // `client` grown by _NET_FRAME_EXTENTS, or shrunk by _GTK_FRAME_EXTENTS (client-side shadows).
-    QRect visibleFrame(xcb_window_t window, const QRect& client);
+    // `client` grown by _NET_FRAME_EXTENTS, or shrunk by _GTK_FRAME_EXTENTS (client-side shadows)
+    // unless `includesShadow`.
+    QRect visibleFrame(xcb_window_t window, const QRect& client, bool includesShadow = false);
     // The child of the root that holds `window` (its window-manager frame where it has one).
     xcb_window_t topLevelAncestor(xcb_window_t window);
 

@@ -3,6 +3,7 @@
 // the fixtures that scripts/generate-ocr-fixtures wrote into $ZR_OCR_FIXTURES.
 #include "OCRFixtures.h"
 #include "Platform/TextRecognition/TesseractTextRecognizer.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Media/OCR/OCRService.h"
 
 #include <QApplication>
@@ -37,6 +38,30 @@ struct Totals {
     double cer = 0;
     double seconds = 0;
     std::map<QString, std::pair<double, int>> byKind; // "menu" -> (cer sum, count)
+    int passes = 0;                                   // recognition passes over all images
+    int imagesPastFirstPass = 0;
+    int imagesWithoutAcceptance = 0; // every profile tried, the best candidate returned
+    int acceptedFirstButPoor = 0;    // taken on the first pass with a CER above poorCER
+};
+
+constexpr double poorCER = 0.1;
+
+// Counts the passes the service runs, so that the acceptance thresholds can be judged against
+// how good the text they accept is.
+class PassCounter : public DiagnosticLogger {
+public:
+    PassCounter() { DiagnosticLogger::setSharedOverride(this); }
+    ~PassCounter() override { DiagnosticLogger::setSharedOverride(nullptr); }
+    int passes = 0;
+    bool exhausted = false;
+
+protected:
+    void submit(DiagnosticLogEntry entry) override {
+        if (entry.message == u"OCR started" || entry.message == u"OCR fallback started")
+            ++passes;
+        if (entry.message.startsWith(u"OCR returning best available candidate"))
+            exhausted = true;
+    }
 };
 
 QString kind(const OCRFixtures::Fixture& f) {
@@ -52,6 +77,12 @@ void report(benchmark::State& state, const Totals& totals, const char* label) {
     for (const auto& [k, v] : totals.byKind)
         std::fprintf(stderr, " %s %.4f", qPrintable(k), v.first / v.second);
     std::fprintf(stderr, "\n");
+    if (totals.passes > 0)
+        std::fprintf(stderr,
+                     "%s: %.2f passes per image; %d images past the first pass, %d with no pass accepted; "
+                     "%d taken on the first pass with a CER above %.2f\n",
+                     label, totals.passes / n, totals.imagesPastFirstPass, totals.imagesWithoutAcceptance,
+                     totals.acceptedFirstButPoor, poorCER);
 }
 
 void BM_OurEngine(benchmark::State& state) {
@@ -68,17 +99,23 @@ void BM_OurEngine(benchmark::State& state) {
     for (auto _ : state) {
         Totals totals;
         for (const auto& f : g_fixtures) {
+            PassCounter counter;
             QElapsedTimer timer;
             timer.start();
             const auto result = service.recognizeWithVisionNow(request(f));
             totals.seconds += timer.nsecsElapsed() / 1e9;
             const double cer = OCRFixtures::characterErrorRate(result ? result->text : QString(), f.truth);
             totals.cer += cer;
+            totals.passes += counter.passes;
+            totals.imagesPastFirstPass += counter.passes > 1;
+            totals.imagesWithoutAcceptance += counter.exhausted;
+            totals.acceptedFirstButPoor += counter.passes == 1 && cer > poorCER;
             auto& k = totals.byKind[kind(f)];
             k.first += cer;
             ++k.second;
             if (qEnvironmentVariableIsSet("ZR_OCR_VERBOSE"))
-                std::fprintf(stderr, "ours %s %.3f\n%s\n", qPrintable(f.name), cer,
+                std::fprintf(stderr, "ours %s %.3f, %d passes%s\n%s\n", qPrintable(f.name), cer,
+                             counter.passes, counter.exhausted ? ", none accepted" : "",
                              qPrintable(result ? result->text : QString()));
         }
         report(state, totals, "ours");

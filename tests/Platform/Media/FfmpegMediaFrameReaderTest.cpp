@@ -1,4 +1,4 @@
-#include "Platform/Media/FfmpegMediaFrameReader.h"
+#include "Platform/Media/MediaFrameReader.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -50,7 +50,7 @@ protected:
 
     QTemporaryDir dir;
     QString plain, rotated;
-    FfmpegMediaFrameReader reader;
+    MediaFrameReader& reader = MediaFrameReader::shared();
 };
 
 TEST_F(FfmpegMediaFrameReaderTest, FrameFitsTheBoxAndMatchesTheShownFrame) {

@@ -1,4 +1,4 @@
-#include "MediaProperties.h"
+#include "FfmpegMediaProperties.h"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-std::optional<MediaProperties> MediaProperties::read(const QString& path) {
+std::optional<MediaProperties> readFfmpegMediaProperties(const QString& path) {
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr) < 0)
         return std::nullopt;

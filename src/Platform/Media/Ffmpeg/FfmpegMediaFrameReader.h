@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MediaFrameReader.h"
+#include "Platform/Media/MediaFrameReader.h"
 
 // MediaFrameReader over libavformat, libavcodec and libswscale.
 class FfmpegMediaFrameReader : public MediaFrameReader {

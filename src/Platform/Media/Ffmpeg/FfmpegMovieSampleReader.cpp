@@ -22,13 +22,6 @@ struct FfmpegMovieSampleReader::State {
     bool ended = false;
 };
 
-std::expected<std::unique_ptr<MovieSampleReader>, MediaError> MovieSampleReader::open(const QString& path) {
-    auto reader = FfmpegMovieSampleReader::openFile(path);
-    if (!reader)
-        return std::unexpected(reader.error());
-    return std::unique_ptr<MovieSampleReader>(std::move(*reader));
-}
-
 FfmpegMovieSampleReader::FfmpegMovieSampleReader(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 FfmpegMovieSampleReader::~FfmpegMovieSampleReader() = default;
 

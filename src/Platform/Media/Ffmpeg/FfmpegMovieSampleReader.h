@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MovieSampleReader.h"
+#include "Platform/Media/MovieSampleReader.h"
 
 #include <memory>
 

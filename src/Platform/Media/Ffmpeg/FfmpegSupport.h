@@ -3,7 +3,7 @@
 // Shared by the FFmpeg-backed readers and encoders of this folder; includes FFmpeg headers, so
 // only their .cpp files include it.
 
-#include "MediaError.h"
+#include "Platform/Media/MediaError.h"
 
 #include <QImage>
 #include <expected>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GIFFrameEncoder.h"
+#include "Platform/Media/GIFFrameEncoder.h"
 
 #include <QSize>
 #include <memory>

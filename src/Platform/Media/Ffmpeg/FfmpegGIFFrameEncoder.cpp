@@ -35,13 +35,6 @@ void appendLittleEndian16(QByteArray& bytes, int value) {
 
 } // namespace
 
-std::expected<std::unique_ptr<GIFFrameEncoder>, MediaError> GIFFrameEncoder::create(const QSize& size) {
-    auto encoder = FfmpegGIFFrameEncoder::create(size);
-    if (!encoder)
-        return std::unexpected(encoder.error());
-    return std::unique_ptr<GIFFrameEncoder>(std::move(*encoder));
-}
-
 FfmpegGIFFrameEncoder::FfmpegGIFFrameEncoder(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 FfmpegGIFFrameEncoder::~FfmpegGIFFrameEncoder() = default;
 

@@ -11,11 +11,6 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
-MediaFrameReader& MediaFrameReader::shared() {
-    static FfmpegMediaFrameReader reader;
-    return reader;
-}
-
 namespace {
 
 using namespace FfmpegSupport;

@@ -1,0 +1,34 @@
+#include "FfmpegGIFFrameEncoder.h"
+#include "FfmpegMediaFrameReader.h"
+#include "FfmpegMediaProperties.h"
+#include "FfmpegMovieSampleReader.h"
+#include "Platform/Media/MediaBackend.h"
+
+namespace {
+
+MediaFrameReader& frameReader() {
+    static FfmpegMediaFrameReader reader;
+    return reader;
+}
+
+std::expected<std::unique_ptr<GIFFrameEncoder>, MediaError> createGIFEncoder(const QSize& size) {
+    auto encoder = FfmpegGIFFrameEncoder::create(size);
+    if (!encoder)
+        return std::unexpected(encoder.error());
+    return std::unique_ptr<GIFFrameEncoder>(std::move(*encoder));
+}
+
+std::expected<std::unique_ptr<MovieSampleReader>, MediaError> openMovie(const QString& path) {
+    auto reader = FfmpegMovieSampleReader::openFile(path);
+    if (!reader)
+        return std::unexpected(reader.error());
+    return std::unique_ptr<MovieSampleReader>(std::move(*reader));
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const MediaBackend* zrMediaBackend() {
+    static const MediaBackend backend{&frameReader, &createGIFEncoder, &openMovie,
+                                      &readFfmpegMediaProperties};
+    return &backend;
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Platform/Media/MediaProperties.h"
+
+std::optional<MediaProperties> readFfmpegMediaProperties(const QString& path);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "GIFFrameEncoder.h"
+#include "MediaFrameReader.h"
+#include "MediaProperties.h"
+#include "MovieSampleReader.h"
+
+// What the movie module offers. FFmpeg and the eighty-odd libraries behind it live in a module of
+// their own that is loaded on the first use of a movie, so that an idle application maps none of
+// them.
+struct MediaBackend {
+    MediaFrameReader& (*frameReader)();
+    std::expected<std::unique_ptr<GIFFrameEncoder>, MediaError> (*createGIFEncoder)(const QSize& size);
+    std::expected<std::unique_ptr<MovieSampleReader>, MediaError> (*openMovie)(const QString& path);
+    std::optional<MediaProperties> (*readProperties)(const QString& path);
+};
+
+// The module's one exported symbol.
+#define ZR_MEDIA_BACKEND_SYMBOL "zrMediaBackend"
+using MediaBackendEntry = const MediaBackend* (*)();
+
+namespace MediaBackendModule {
+// The loaded module, or its error (not installed, or not loadable) once and for all.
+std::expected<const MediaBackend*, MediaError> backend();
+// Whether the module is mapped, for the idle-memory check.
+bool isLoaded();
+} // namespace MediaBackendModule

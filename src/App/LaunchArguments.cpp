@@ -1,15 +1,18 @@
-#include "App/Launch/LaunchRequest.h"
+#include "LaunchArguments.h"
+
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
-LaunchRequest LaunchRequest::fromArguments(const QStringList& arguments, const QString& workingDirectory) {
-    ParsedArguments parsed = parseArguments(arguments, workingDirectory);
-    logIgnoredArguments(parsed.ignored);
+namespace LaunchArguments {
+
+LaunchRequest requestFrom(const QStringList& arguments, const QString& workingDirectory) {
+    LaunchRequest::ParsedArguments parsed = LaunchRequest::parseArguments(arguments, workingDirectory);
+    logIgnored(parsed.ignored);
     return std::move(parsed.request);
 }
 
-void LaunchRequest::logIgnoredArguments(const QList<IgnoredArgument>& arguments) {
-    for (const IgnoredArgument& ignored : arguments) {
-        if (ignored.reason == IgnoredArgument::Reason::unknownDockAction)
+void logIgnored(const QList<LaunchRequest::IgnoredArgument>& arguments) {
+    for (const LaunchRequest::IgnoredArgument& ignored : arguments) {
+        if (ignored.reason == LaunchRequest::IgnoredArgument::Reason::unknownDockAction)
             logWarning(DiagnosticLogCategory::action, QStringLiteral("Ignored unknown Dock menu action"),
                        LogContext{{QStringLiteral("action"), ignored.value}});
         else
@@ -18,3 +21,5 @@ void LaunchRequest::logIgnoredArguments(const QList<IgnoredArgument>& arguments)
                        LogContext{{QStringLiteral("scheme"), ignored.value}});
     }
 }
+
+} // namespace LaunchArguments

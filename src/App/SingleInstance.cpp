@@ -27,19 +27,6 @@ SingleInstance::~SingleInstance() {
         ::close(m_lockFd);
 }
 
-QString SingleInstance::defaultSocketPath() {
-    return LaunchForwarding::defaultSocketPath();
-}
-
-bool SingleInstance::forward(const QString& socketPath, const LaunchRequest& request, int timeoutMs,
-                             int waitForListenerMs) {
-    return LaunchForwarding::forward(socketPath, request, timeoutMs, waitForListenerMs);
-}
-
-bool SingleInstance::isListening(const QString& socketPath) {
-    return LaunchForwarding::isListening(socketPath);
-}
-
 SingleInstance::Election SingleInstance::listen() {
     if (m_server)
         return Election::primary;

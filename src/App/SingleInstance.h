@@ -16,15 +16,7 @@ public:
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // $XDG_RUNTIME_DIR/zurivedizoduvu.socket; empty when there is no usable runtime folder.
-    static QString defaultSocketPath();
-
-    // Sends `request` to the running instance. True when one received it. Needs no Qt application.
-    // With `waitForListenerMs`, a running instance that is not listening yet is waited for.
-    static bool forward(const QString& socketPath, const LaunchRequest& request, int timeoutMs = 2000,
-                        int waitForListenerMs = 0);
-    // True when a running instance accepts connections on `socketPath`; sends nothing.
-    static bool isListening(const QString& socketPath);
+    // Sending to the running instance is LaunchForwarding's, which the launcher shares.
 
     enum class Election {
         primary,         // this process is the running instance and listens

@@ -1,5 +1,6 @@
 #include "ZuriVedizoduvuApp.h"
 
+#include "App/Launch/LaunchForwarding.h"
 #include "App/Launch/LaunchRequest.h"
 #include "AppCoordinator.h"
 #include "AppDelegate.h"
@@ -9,6 +10,7 @@
 #include "Features/Capture/CaptureServices.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
+#include "LaunchArguments.h"
 #include "LaunchServices.h"
 #include "LinuxPlatform.h"
 #include "Platform/Appearance/SystemAppearance.h"
@@ -129,9 +131,9 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     const LaunchRequest::ParsedArguments parsed =
         LaunchRequest::parseArguments(arguments, QDir::currentPath());
     const LaunchRequest& request = parsed.request;
-    const QString socketPath = SingleInstance::defaultSocketPath();
-    if (SingleInstance::forward(socketPath, request)) {
-        LaunchRequest::logIgnoredArguments(parsed.ignored);
+    const QString socketPath = LaunchForwarding::defaultSocketPath();
+    if (LaunchForwarding::forward(socketPath, request)) {
+        LaunchArguments::logIgnored(parsed.ignored);
         return 0;
     }
 
@@ -139,7 +141,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     prepareDefaults(defaults);
     // The language is fixed for the process: pick it while only the main thread runs.
     L10n::setProcessLanguage(AppLanguageManager::launchLanguage());
-    LaunchRequest::logIgnoredArguments(parsed.ignored);
+    LaunchArguments::logIgnored(parsed.ignored);
 
     // Decided before the application object exists: Qt cannot start without a display.
     if (!AppLaunchPolicy::current().shouldStartInteractiveApplication()) {
@@ -171,7 +173,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     const SingleInstance::Election election = instance.listen();
     // Another instance that started at the same moment and won takes the request once it listens.
     if (election == SingleInstance::Election::anotherInstance)
-        return SingleInstance::forward(socketPath, request, 2000, 10000) ? 0 : 1;
+        return LaunchForwarding::forward(socketPath, request, 2000, 10000) ? 0 : 1;
     const bool isPrimary = election == SingleInstance::Election::primary;
     LinuxPlatform& platform = LinuxPlatform::install();
 

@@ -5,6 +5,7 @@
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
+#include "App/LaunchArguments.h"
 #include "ScriptedLaunchDialogs.h"
 #include <QFile>
 #include <deque>
@@ -213,7 +214,7 @@ TEST_F(AppDelegateTest, DesktopFileActionsWorkWithTheUrlSchemeSwitchedOff) {
         if (line.startsWith('['))
             inAction = line.startsWith("[Desktop Action ");
         if (inAction && line.startsWith("Exec="))
-            requests << LaunchRequest::fromArguments(line.mid(5).split(' ').mid(1), "/");
+            requests << LaunchArguments::requestFrom(line.mid(5).split(' ').mid(1), "/");
     }
     ASSERT_EQ(requests.size(), 5);
 

@@ -1,5 +1,7 @@
 #include "App/DeepLinkTargets.h"
+#include "App/Launch/LaunchForwarding.h"
 #include "App/Launch/LaunchRequest.h"
+#include "App/LaunchArguments.h"
 #include "App/SingleInstance.h"
 #include "App/ZuriVedizoduvuDeepLinkAction.h"
 #include "App/ZuriVedizoduvuDeepLinkHandler.h"
@@ -180,7 +182,7 @@ TEST(DeepLinkHandler, GateParseLogDispatch) {
 }
 
 TEST(LaunchRequest, ArgumentsAndWireFormat) {
-    const LaunchRequest r = LaunchRequest::fromArguments(
+    const LaunchRequest r = LaunchArguments::requestFrom(
         {"--flag", "zurivedizoduvu://capture/area", "shot.png", "/abs/x.png", "file:///tmp/y.png"}, "/work");
     EXPECT_EQ(r.urls, QList<QUrl>{QUrl("zurivedizoduvu://capture/area")});
     EXPECT_EQ(r.files, (QStringList{"/work/shot.png", "/abs/x.png", "/tmp/y.png"}));
@@ -203,7 +205,7 @@ TEST(LaunchRequest, WebAddressesAreNoFilesAndDockActionsTravel) {
     writeTestFile(home.filePath("odd:name.png"), "x");
     RecordingLogger log;
     const LaunchRequest r =
-        LaunchRequest::fromArguments({"https://example.com/a.png?token=secret", "mailto:someone@example.com",
+        LaunchArguments::requestFrom({"https://example.com/a.png?token=secret", "mailto:someone@example.com",
                                       "odd:name.png", "--dock-action=image-to-text", "--dock-action=nope"},
                                      home.path());
     EXPECT_EQ(r.files, QStringList{home.filePath("odd:name.png")}) << "an existing file keeps its name";
@@ -237,7 +239,7 @@ TEST(SingleInstance, ASecondLaunchHandsItsRequestToTheFirst) {
     request.urls = {QUrl("zurivedizoduvu://history")};
     // The client blocks on the acknowledgement, so it runs beside the event loop.
     bool delivered = false;
-    std::thread client([&] { delivered = SingleInstance::forward(path, request); });
+    std::thread client([&] { delivered = LaunchForwarding::forward(path, request); });
     waitUntil([&] { return !spy.isEmpty(); });
     client.join();
     EXPECT_TRUE(delivered);
@@ -287,7 +289,7 @@ TEST(SingleInstance, AStaleSocketFileIsTakenOver) {
     writeTestFile(path, "");
     SingleInstance instance(path);
     EXPECT_EQ(instance.listen(), SingleInstance::Election::primary);
-    EXPECT_FALSE(SingleInstance::forward(home.filePath("none.socket"), LaunchRequest{}));
+    EXPECT_FALSE(LaunchForwarding::forward(home.filePath("none.socket"), LaunchRequest{}));
     EXPECT_EQ(SingleInstance(QString()).listen(), SingleInstance::Election::unavailable);
 }
 
@@ -308,7 +310,7 @@ TEST(SingleInstance, TheLockHolderIsTheRunningInstanceBeforeItListens) {
 
     SingleInstance winner(path);
     std::atomic<bool> delivered = false;
-    std::thread client([&] { delivered = SingleInstance::forward(path, LaunchRequest{}, 2000, 5000); });
+    std::thread client([&] { delivered = LaunchForwarding::forward(path, LaunchRequest{}, 2000, 5000); });
     QThread::msleep(200); // the client is already waiting when the winner starts to listen
     ASSERT_EQ(winner.listen(), SingleInstance::Election::primary);
     QSignalSpy spy(&winner, &SingleInstance::requestReceived);

@@ -33,9 +33,6 @@ struct LaunchRequest {
     // A URL of another scheme, and an unknown Dock menu entry, are left out and listed. Logs nothing,
     // so the forwarding launcher can run it before any log is open.
     static ParsedArguments parseArguments(const QStringList& arguments, const QString& workingDirectory);
-    // The same, with a log line for each argument left out.
-    static LaunchRequest fromArguments(const QStringList& arguments, const QString& workingDirectory);
-    static void logIgnoredArguments(const QList<IgnoredArgument>& arguments);
 
     QByteArray encode() const;
     // Rejects anything that is not a well-formed request of our own: other schemes, relative

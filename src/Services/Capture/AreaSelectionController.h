@@ -27,6 +27,7 @@
 #include <optional>
 
 class OverlayPresentation;
+class WorkspaceObserver;
 class ScreenCaptureManager;
 class UserDefaults;
 
@@ -60,6 +61,8 @@ public:
         std::function<void()> resumeQuickAccess;
         // Qt's screen signals reach the pool through this; the shared instance connects them.
         bool observeScreenChanges = true;
+        // Workspace switches and wake-ups rebuild the idle pool; absent: nothing does.
+        WorkspaceObserver* workspaceChurn = nullptr;
         // Live passthrough: the session-wide input tap (absent: live sessions take the overlays'
         // own input), the cursor on each display, and where the pointer is put back (a point
         // relative to the primary display's top-left). Empty operations use the pointer facility.

@@ -129,6 +129,24 @@ public:
         co_return result;
     }
 
+    // The same around awaited work of the main thread (an engine capture, made by `makeWork`
+    // once the overlays are away): the displays' overlays come back when it is done.
+    template <typename F>
+    auto withDisplayOverlaysHiddenAwaiting(QSet<quint32> displayIDs, F makeWork) -> std::invoke_result_t<F> {
+        QPointer<AreaSelectionController> self(this);
+        const QUuid session = m_selectionSessionID;
+        QList<quint32> hidden;
+        for (quint32 id : displayIDs)
+            if (hideOverlayForCapture(id))
+                hidden.append(id);
+        auto work = makeWork();
+        auto result = co_await work;
+        if (self && self->m_isPresenting && self->m_selectionSessionID == session)
+            for (quint32 id : hidden)
+                self->restoreOverlayAfterCapture(id);
+        co_return result;
+    }
+
     // State a caller or a test reads.
     bool isPresenting() const { return m_isPresenting; }
     SelectionMode selectionMode() const { return m_selectionMode; }

@@ -1,5 +1,7 @@
 #include "Features/Annotate/Components/AnnotateCropOverlayView.h"
 
+#include "Features/Annotate/Components/CanvasDisplayMapping.h"
+
 #include "Features/Annotate/State/AnnotateState.h"
 
 #include <QFontDatabase>
@@ -26,9 +28,7 @@ void AnnotateCropOverlayView::setPlacement(QPointF origin, double zoom) {
 }
 
 QRectF AnnotateCropOverlayView::scaledCropRect(const QRectF& r) const {
-    return {(r.left() - m_canvasBounds.left()) * m_scale,
-            (m_canvasBounds.bottom() - r.top() - r.height()) * m_scale, r.width() * m_scale,
-            r.height() * m_scale};
+    return CanvasDisplayMapping::displayRect(r, m_canvasBounds, m_scale);
 }
 
 QPointF AnnotateCropOverlayView::handlePosition(CropHandle handle, const QRectF& r) {

@@ -1,5 +1,6 @@
 #include "Features/Annotate/Components/AnnotateTextEditOverlay.h"
 
+#include "Features/Annotate/Components/CanvasDisplayMapping.h"
 #include "Features/Annotate/Components/CanvasInteractionBridge.h"
 #include "Features/Annotate/Components/UndoIsolatedTextView.h"
 #include "Features/Annotate/Models/TextBubbleGeometry.h"
@@ -36,13 +37,11 @@ void AnnotateTextEditOverlay::setPlacement(QPointF origin, double zoom) {
 }
 
 QRectF AnnotateTextEditOverlay::calculateDisplayBounds(const QRectF& r) const {
-    return {(r.left() - m_canvasBounds.left()) * m_scale,
-            (m_canvasBounds.bottom() - r.top() - r.height()) * m_scale, r.width() * m_scale,
-            r.height() * m_scale};
+    return CanvasDisplayMapping::displayRect(r, m_canvasBounds, m_scale);
 }
 
 QPointF AnnotateTextEditOverlay::calculateDisplayPoint(QPointF p) const {
-    return {(p.x() - m_canvasBounds.left()) * m_scale, (m_canvasBounds.bottom() - p.y()) * m_scale};
+    return CanvasDisplayMapping::displayPoint(p, m_canvasBounds, m_scale);
 }
 
 QPainterPath AnnotateTextEditOverlay::bubblePath(const QRectF& rect, const std::optional<QPointF>& tailTarget,

@@ -415,6 +415,8 @@ constexpr std::array kTable{
     Row{u"camera.fill", u"camera-photo-symbolic", stroked<drawCameraFill>},
     Row{u"scissors", u"edit-cut", stroked<drawScissors>},
     Row{u"photo.on.rectangle", u"insert-image", stroked<drawPhotoOnRectangle>},
+    // The empty editor's drop zone.
+    Row{u"photo.on.rectangle.angled", u"insert-image", stroked<drawPhotoOnRectangle>},
     Row{u"photo.badge.arrow.down", u"document-import", stroked<drawPhotoBadgeArrowDown>},
     Row{u"pencil.and.outline", u"edit-image", stroked<drawPencilAndOutline>},
     Row{u"macwindow.on.rectangle", u"window-duplicate", stroked<drawMacwindowOnRectangle>},

@@ -596,12 +596,14 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
     }
     const QUrl folder =
         m_deps.tempCaptureManager->resolveSaveDirectory(CaptureType::screenshot, *exportFolder);
-    // The application's name from the window list the target was resolved from: one listing
-    // per capture, taken off the main thread.
-    auto listing = m_deps.captureManager->loadShareableContent(prefetch, false);
-    const auto content = co_await listing;
-    const CaptureContext context =
-        CaptureContext::fromPID(content ? &*content : nullptr, target->ownerPID, target->title);
+    // The application's name from one window list, read off the main thread.
+    ScreenCaptureBackend* backend = &m_deps.captureManager->backend();
+    QFuture<CaptureContext> naming =
+        QtConcurrent::run([backend, pid = target->ownerPID, title = target->title] {
+            const auto content = backend->shareableContent(false);
+            return CaptureContext::fromPID(content ? &*content : nullptr, pid, title);
+        });
+    const CaptureContext context = co_await naming;
     auto capture = m_deps.captureManager->captureWindow(
         *target, folder, std::nullopt, resolvedFormat(), showsCursorInScreenshots(),
         CaptureExclusions{.desktopIcons = excludesDesktopIcons(), .desktopWidgets = excludesDesktopWidgets()},

@@ -2,9 +2,8 @@
 
 #include <QObject>
 
-// Tells, on the main thread, when the desktop switches its active workspace, when another window
-// becomes the active one, and when the machine wakes from sleep: each can leave override-redirect
-// windows stale or below others with some window managers.
+// Tells, on the main thread, when the desktop switches its active workspace and when the machine
+// wakes from sleep: both can leave override-redirect windows stale with some window managers.
 class WorkspaceObserver : public QObject {
     Q_OBJECT
 public:
@@ -16,6 +15,5 @@ public:
 
 Q_SIGNALS:
     void activeWorkspaceChanged();
-    void activeWindowChanged();
     void systemDidWake();
 };

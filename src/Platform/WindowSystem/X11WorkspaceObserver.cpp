@@ -10,7 +10,6 @@
 struct X11WorkspaceObserver::Private {
     XcbConnection connection;
     xcb_atom_t currentDesktop = XCB_ATOM_NONE;
-    xcb_atom_t activeWindow = XCB_ATOM_NONE;
     std::unique_ptr<QSocketNotifier> notifier;
     explicit Private(const QByteArray& name) : connection(name) {}
 };
@@ -20,7 +19,6 @@ X11WorkspaceObserver::X11WorkspaceObserver(const QByteArray& displayName, QObjec
     if (d->connection.isConnected() && d->connection.screen()) {
         xcb_connection_t* c = d->connection.get();
         d->currentDesktop = XcbAtoms::intern(c, "_NET_CURRENT_DESKTOP");
-        d->activeWindow = XcbAtoms::intern(c, "_NET_ACTIVE_WINDOW");
         // Our own connection's mask on the root: nobody else's selection changes.
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c, d->connection.screen()->root, XCB_CW_EVENT_MASK, &mask);
@@ -43,19 +41,14 @@ void X11WorkspaceObserver::prepareForSleep(bool sleeping) {
 
 void X11WorkspaceObserver::drainEvents() {
     bool switched = false;
-    bool activated = false;
     while (const XcbEvent event{xcb_poll_for_event(d->connection.get())}) {
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             continue;
         const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
         switched = switched || property->atom == d->currentDesktop;
-        activated = activated || property->atom == d->activeWindow;
     }
     if (xcb_connection_has_error(d->connection.get()))
         d->notifier->setEnabled(false); // a broken connection would wake us for ever
-    // Once per batch: a switch can set each property more than once.
     if (switched)
-        Q_EMIT activeWorkspaceChanged();
-    if (activated)
-        Q_EMIT activeWindowChanged();
+        Q_EMIT activeWorkspaceChanged(); // once per batch: a switch can set the property twice
 }

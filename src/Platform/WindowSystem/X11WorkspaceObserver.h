@@ -5,8 +5,7 @@
 #include <QByteArray>
 #include <memory>
 
-// The workspace and the active window are the root window's _NET_CURRENT_DESKTOP and
-// _NET_ACTIVE_WINDOW, watched on a connection of our own;
+// The workspace is the root window's _NET_CURRENT_DESKTOP, watched on a connection of our own;
 // waking is logind's PrepareForSleep(false) on the system bus. Without either it stays silent.
 class X11WorkspaceObserver final : public WorkspaceObserver {
     Q_OBJECT

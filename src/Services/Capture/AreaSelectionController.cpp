@@ -162,27 +162,15 @@ AreaSelectionController::AreaSelectionController(Dependencies deps, QObject* par
                 Qt::QueuedConnection);
     }
     if (m_deps.workspaceChurn) {
-        // Idle, churn rebuilds the pool; during a session it brings the overlays back up and
-        // asks for fresh backdrops (each step does nothing outside the state it applies to).
-        const auto sessionChange = [this](RecaptureReason reason) {
+        // Idle, a workspace switch rebuilds the pool; during a session it brings the overlays back
+        // up and asks for fresh backdrops (each step does nothing outside the state it applies to).
+        connect(m_deps.workspaceChurn, &WorkspaceObserver::activeWorkspaceChanged, this, [this] {
+            scheduleIdlePoolRebuild();
             handleSessionSpaceOrActivationChange();
-            recaptureBackdropsForLuma(reason);
-        };
-        connect(m_deps.workspaceChurn, &WorkspaceObserver::activeWorkspaceChanged, this,
-                [this, sessionChange] {
-                    scheduleIdlePoolRebuild();
-                    sessionChange(RecaptureReason::spaceChange);
-                });
+            recaptureBackdropsForLuma(RecaptureReason::spaceChange);
+        });
         connect(m_deps.workspaceChurn, &WorkspaceObserver::systemDidWake, this,
                 &AreaSelectionController::scheduleIdlePoolRebuild);
-        connect(m_deps.workspaceChurn, &WorkspaceObserver::activeWindowChanged, this,
-                [sessionChange] { sessionChange(RecaptureReason::applicationActivation); });
-        if (qGuiApp)
-            connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                    [sessionChange](Qt::ApplicationState state) {
-                        if (state == Qt::ApplicationActive)
-                            sessionChange(RecaptureReason::applicationActivation);
-                    });
     }
 }
 

@@ -26,24 +26,17 @@ void touchRootProperty(const XcbConnection& connection, const char* name,
 
 } // namespace
 
-TEST(X11WorkspaceObserver, DesktopSwitchesAndWindowActivationsSignalAndOtherRootPropertiesDoNot) {
+TEST(X11WorkspaceObserver, ASwitchOfTheCurrentDesktopSignalsAndOtherRootPropertiesDoNot) {
     XcbConnection other;
     ASSERT_TRUE(other.isConnected());
     X11WorkspaceObserver observer;
     QSignalSpy switched(&observer, &WorkspaceObserver::activeWorkspaceChanged);
-    QSignalSpy activated(&observer, &WorkspaceObserver::activeWindowChanged);
 
     touchRootProperty(other, "_ZR_TEST_UNRELATED");
     QTest::qWait(200);
     EXPECT_EQ(switched.count(), 0);
-    EXPECT_EQ(activated.count(), 0);
 
     touchRootProperty(other, "_NET_CURRENT_DESKTOP");
     EXPECT_TRUE(switched.wait(2000));
-    EXPECT_EQ(switched.count(), 1);
-    EXPECT_EQ(activated.count(), 0);
-
-    touchRootProperty(other, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
-    EXPECT_TRUE(activated.wait(2000));
     EXPECT_EQ(switched.count(), 1);
 }

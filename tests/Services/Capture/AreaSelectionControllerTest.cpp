@@ -218,8 +218,7 @@ TEST(AreaSelectionController, WorkspaceChurnRebuildsTheIdlePoolOnceAndNeverDurin
     EXPECT_TRUE(before.isNull());
     ASSERT_NE(f.w(1), nullptr);
 
-    // In a session the overlays come back up instead, and a frozen session re-freezes after a
-    // workspace switch (not after another window became active).
+    // In a session the overlays come back up instead, and a frozen session re-freezes.
     QPointer<AreaSelectionWindow> inSession = f.w(1);
     int refreezes = 0;
     auto options = f.frozen({1, 2});
@@ -229,10 +228,8 @@ TEST(AreaSelectionController, WorkspaceChurnRebuildsTheIdlePoolOnceAndNeverDurin
         return f.logger.entries(QStringLiteral("Area selection session handling space or activation change"))
             .size();
     };
-    Q_EMIT churn.activeWindowChanged();
-    EXPECT_EQ(handled(), 1u);
     Q_EMIT churn.activeWorkspaceChanged();
-    EXPECT_EQ(handled(), 2u);
+    EXPECT_EQ(handled(), 1u);
     ASSERT_TRUE(waitUntil([&] { return refreezes == 1; }, 2000));
     QTest::qWait(600);
     EXPECT_EQ(rebuilt(), 1u);

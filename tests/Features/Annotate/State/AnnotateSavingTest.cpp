@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -85,7 +86,11 @@ TEST_F(AnnotateSavingTest, SaveOverTheSourceNeedsAnImageAndASourceFile) {
     EXPECT_FALSE(logger.contains("Background save")); // refused before anything is logged
 
     ASSERT_TRUE(AnnotateExporter::saveToFile(image, *state));
-    EXPECT_EQ(QImageReader(home.filePath("shot.webp")).format(), "webp");
+    // Qt here has no WebP reader: the container's magic says what was written.
+    QFile written(home.filePath("shot.webp"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray head = written.read(12);
+    EXPECT_TRUE(head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") << head.toHex().constData();
     EXPECT_TRUE(logger.contains("Background save"));
     EXPECT_TRUE(player.played.isEmpty()); // the in-place saves are silent
 }

@@ -1,7 +1,9 @@
 // Render of a 4K screenshot with 50 annotations, 10 of them blurs, at the canvas's two cache
-// qualities and through the exporter, beside the same ten blurs done with plain cv::GaussianBlur.
+// qualities and through the exporter, beside the renderer's ten blurs done with plain
+// cv::GaussianBlur at full resolution as the floor.
 #include "Features/Annotate/Services/AnnotationRenderer.h"
 #include "Features/Annotate/Services/BlurCacheManager.h"
+#include "Features/Annotate/Services/BlurEffectRenderer.h"
 #include "Features/Annotate/Services/CanvasPainting.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +12,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRandomGenerator>
+
+#include <cmath>
 
 namespace {
 
@@ -68,9 +72,21 @@ QList<AnnotationItem> annotations() {
     return items;
 }
 
+const QList<AnnotationItem>& items() {
+    static const QList<AnnotationItem> all = annotations();
+    return all;
+}
+
+QSet<QUuid> blurIds() {
+    QSet<QUuid> ids;
+    for (const auto& item : items())
+        if (item.type.as<AnnotationType::Blur>())
+            ids.insert(item.id);
+    return ids;
+}
+
 void renderAll(BlurCacheManager* cache, const QSet<QUuid>& interactive) {
     static const SharedImage source = std::make_shared<const QImage>(screenshot());
-    static const QList<AnnotationItem> items = annotations();
     QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&canvas);
     p.setTransform(CanvasPainting::flipTransform(height, 1));
@@ -81,30 +97,30 @@ void renderAll(BlurCacheManager* cache, const QSet<QUuid>& interactive) {
     renderer.sourceCGImage = source;
     renderer.blurCacheManager = cache;
     renderer.interactiveBlurAnnotationIds = interactive;
-    for (const auto& item : renderOrdered(items))
+    for (const auto& item : renderOrdered(items()))
         renderer.draw(item);
 }
 
-// The cache's own background render of all ten regions, as the canvas waits for none of them.
-void cachedRenders(benchmark::State& state, BlurRenderQuality quality) {
-    const QImage& source = screenshot();
+// The canvas's whole render of the document from a cold cache: the first frame draws the other
+// forty annotations over placeholders and asks for the ten blurs, which render on the shared pool
+// at the given quality; the figure ends with the frame that draws them all.
+void wholeCanvasRender(benchmark::State& state, const QSet<QUuid>& interactive) {
     for (auto _ : state) {
-        for (int i = 0; i < 10; ++i) {
-            const QRectF r = blurRect(i);
-            auto image = BlurCacheManager::renderBlurToImage(
-                r, source, QSizeF(width, height), BlurType::gaussian,
-                AnnotationProperties::gaussianBlurRadius(10),
-                BlurCacheManager::renderScale(source.size(), QSizeF(width, height), r), quality);
-            benchmark::DoNotOptimize(image);
-        }
+        BlurCacheManager cache;
+        renderAll(&cache, interactive);
+        while (cache.entryCount() < 10)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        renderAll(&cache, interactive);
     }
 }
 
-void BM_BlurRegionsInteractive(benchmark::State& state) {
-    cachedRenders(state, BlurRenderQuality::interactive);
+// While a blur is dragged or resized (every blur marked interactive).
+void BM_WholeRenderInteractive(benchmark::State& state) {
+    wholeCanvasRender(state, blurIds());
 }
-void BM_BlurRegionsSettled(benchmark::State& state) {
-    cachedRenders(state, BlurRenderQuality::settled);
+// At rest.
+void BM_WholeRenderSettled(benchmark::State& state) {
+    wholeCanvasRender(state, {});
 }
 
 // A full redraw with every blur already cached: what the canvas pays per frame.
@@ -120,33 +136,43 @@ void BM_CanvasRedrawCached(benchmark::State& state) {
         renderAll(&cache, {});
 }
 
-// The exporter's path: no cache, every blur at export quality.
+// The exporter's path: no cache, every blur at export quality on the calling thread.
 void BM_ExportRender(benchmark::State& state) {
     for (auto _ : state)
         renderAll(nullptr, {});
 }
 
-// The floor: the same ten regions blurred with plain cv::GaussianBlur at the same sigma.
+// The floor: the renderer's ten blurs (each region's crop with its margin of twice the adaptive
+// radius, blurred at that radius as sigma) done with plain cv::GaussianBlur at full resolution,
+// serially, keeping the part over the region.
 void BM_PlainOpenCVGaussian(benchmark::State& state) {
     const QImage& source = screenshot();
     const cv::Mat mat(source.height(), source.width(), CV_8UC4, const_cast<uchar*>(source.constBits()),
                       size_t(source.bytesPerLine()));
-    const double sigma = AnnotationProperties::gaussianBlurRadius(10);
+    const double base = AnnotationProperties::effectStrength(BlurType::gaussian, 10);
     for (auto _ : state) {
         for (int i = 0; i < 10; ++i) {
             const QRectF r = blurRect(i);
-            cv::Mat roi =
-                mat(cv::Rect(int(r.x()), int(height - r.bottom()), int(r.width()), int(r.height()))).clone();
-            cv::GaussianBlur(roi, roi, cv::Size(0, 0), sigma, 0, cv::BORDER_REPLICATE);
-            benchmark::DoNotOptimize(roi.data);
+            // Regions are in y-up points over a 1:1 bitmap.
+            const QRect pixels(int(r.x()), int(height - r.bottom()), int(r.width()), int(r.height()));
+            const double sigma = BlurEffectRenderer::effectiveGaussianRadiusPixels(base, 1, pixels.size());
+            const int margin = int(std::ceil(2 * sigma));
+            const QRect crop =
+                pixels.adjusted(-margin, -margin, margin, margin).intersected(QRect(0, 0, width, height));
+            cv::Mat work = mat(cv::Rect(crop.x(), crop.y(), crop.width(), crop.height())).clone();
+            cv::GaussianBlur(work, work, cv::Size(0, 0), sigma, 0, cv::BORDER_REPLICATE);
+            cv::Mat region =
+                work(cv::Rect(pixels.x() - crop.x(), pixels.y() - crop.y(), pixels.width(), pixels.height()))
+                    .clone();
+            benchmark::DoNotOptimize(region.data);
         }
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_BlurRegionsInteractive)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlurRegionsSettled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRenderInteractive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeRenderSettled)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasRedrawCached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainOpenCVGaussian)->Unit(benchmark::kMillisecond);

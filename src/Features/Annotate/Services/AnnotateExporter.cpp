@@ -18,15 +18,15 @@
 #include <opencv2/imgproc.hpp>
 
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLinearGradient>
-#include <QMessageBox>
 #include <QPainterPath>
-#include <QPushButton>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -616,24 +616,52 @@ std::optional<QByteArray> imageData(const QImage& image, const QString& extensio
     return bytes;
 }
 
+std::expected<void, FileOperationError> writeImageData(const QByteArray& bytes, const QUrl& target) {
+    const QString path = target.toLocalFile();
+    const auto written = SandboxFileAccessManager::shared().withScopedAccess(
+        QUrl::fromLocalFile(QFileInfo(path).absolutePath()),
+        [&] { return FileOperations::writeAtomically(path, bytes); });
+    if (written)
+        CaptureHistoryStore::shared().markFileChanged(target);
+    return written;
+}
+
+void logWriteFailure(const QString& message, const FileOperationError& error) {
+    DiagnosticLogger::shared().logError(
+        category, DiagnosticError(QStringLiteral("FileOperations"), qint64(error.code), error.message),
+        message);
+}
+
+namespace {
+// The in-place saves' write: silent, a failure only logged.
+bool writeBackgroundSave(const std::optional<QByteArray>& bytes, const QUrl& target) {
+    if (!bytes)
+        return false;
+    const auto written = writeImageData(*bytes, target);
+    if (!written) {
+        logWriteFailure(QStringLiteral("Background save failed"), written.error());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 bool saveToFile(const QImage& image, const QUrl& target) {
     const QString path = target.toLocalFile();
     logInfo(category, QStringLiteral("Background save"),
             LogContext{{QStringLiteral("file"), QFileInfo(path).fileName()}});
-    const auto bytes = imageData(image, QFileInfo(path).suffix());
-    if (!bytes)
-        return false;
-    const auto written = SandboxFileAccessManager::shared().withScopedAccess(
-        QUrl::fromLocalFile(QFileInfo(path).absolutePath()),
-        [&] { return FileOperations::writeAtomically(path, *bytes); });
-    if (!written) {
-        DiagnosticLogger::shared().log(
-            DiagnosticLogLevel::error, category,
-            QStringLiteral("Background save failed: %1").arg(written.error().message));
-        return false;
-    }
-    CaptureHistoryStore::shared().markFileChanged(target);
-    return true;
+    return writeBackgroundSave(imageData(image, QFileInfo(path).suffix()), target);
+}
+
+QCoro::Task<bool> saveToFileOffMain(QImage image, QUrl target) {
+    const QString path = target.toLocalFile();
+    auto encoding = QtConcurrent::run([image = std::move(image), path] {
+        logInfo(category, QStringLiteral("Background save"),
+                LogContext{{QStringLiteral("file"), QFileInfo(path).fileName()}});
+        return imageData(image, QFileInfo(path).suffix());
+    });
+    const std::optional<QByteArray> bytes = co_await encoding;
+    co_return writeBackgroundSave(bytes, target);
 }
 
 QString generateFileName(const std::optional<QUrl>& source, bool isCombine) {
@@ -645,16 +673,11 @@ QString generateFileName(const std::optional<QUrl>& source, bool isCombine) {
     return QFileInfo(source->toLocalFile()).completeBaseName() + QStringLiteral("_annotated");
 }
 
-bool confirmTransparencyLossIfNeeded(bool isCutoutApplied, const QUrl& target, QWidget* parent) {
+bool confirmTransparencyLossIfNeeded(bool isCutoutApplied, const QUrl& target, AnnotateSaveDialogs& dialogs) {
     const QString extension = QFileInfo(target.path()).suffix().toLower();
     if (!isCutoutApplied || (extension != u"jpg" && extension != u"jpeg"))
         return true;
-    QMessageBox box(QMessageBox::Warning, L10n::AnnotateUI::jpegRemovesTransparencyTitle(),
-                    L10n::AnnotateUI::jpegRemovesTransparencyMessage(), QMessageBox::NoButton, parent);
-    QPushButton* save = box.addButton(L10n::AnnotateUI::saveAsJPEG(), QMessageBox::AcceptRole);
-    box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == save;
+    return dialogs.confirmJPEGFlattening();
 }
 
 } // namespace AnnotateExporter

@@ -2,15 +2,17 @@
 
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
 #include "Features/Annotate/Models/AnnotationCanvasEffects.h"
+#include "Features/Annotate/Services/AnnotateSaveDialogs.h"
+#include "Platform/Foundation/FileOperations.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QImage>
 #include <QSizeF>
 #include <QString>
 #include <QUrl>
+#include <expected>
 #include <optional>
-
-class QWidget;
 
 // Turns an annotation document into its finished image and writes it. The image returned has the
 // canvas's size in points as its device-independent size and keeps the source's pixel density
@@ -51,14 +53,24 @@ std::array<QPointF, 4> mockupQuad(QSizeF imageSize, double rotationX, double rot
 // JPEG carry 72 × density dots per inch; JPEG at quality 0.9 over white, WebP at 0.85.
 std::optional<QByteArray> imageData(const QImage& image, const QString& extension);
 
-// Encodes by the target's extension and writes atomically; on success the capture history hears
-// that the file changed. A failed write leaves the target untouched.
+// Writes encoded bytes atomically (a temporary file renamed over the target) with scoped access to
+// the target's folder; on success the capture history hears that the file changed. A failed write
+// leaves the target untouched.
+std::expected<void, FileOperationError> writeImageData(const QByteArray& bytes, const QUrl& target);
+// Logs a failed write as an error under `message`, with the system's error text.
+void logWriteFailure(const QString& message, const FileOperationError& error);
+
+// Encodes by the target's extension and writes it as above; a failure is logged as "Background
+// save failed". Main thread.
 bool saveToFile(const QImage& image, const QUrl& target);
+// The same with the encoding on the thread pool; the write and the history update stay on the
+// calling (main) thread.
+QCoro::Task<bool> saveToFileOffMain(QImage image, QUrl target);
 
 // "combined-yyyyMMdd-HHmmss.png", "<name>_annotated", or the localized default name.
 QString generateFileName(const std::optional<QUrl>& source, bool isCombine);
 
 // True at once unless a cut-out is about to be flattened into a JPEG; then asks.
-bool confirmTransparencyLossIfNeeded(bool isCutoutApplied, const QUrl& target, QWidget* parent);
+bool confirmTransparencyLossIfNeeded(bool isCutoutApplied, const QUrl& target, AnnotateSaveDialogs& dialogs);
 
 } // namespace AnnotateExporter

@@ -1,10 +1,16 @@
 #include "Features/Annotate/Services/AnnotateExporter.h"
 
+#include "support/FakeAnnotateSaveDialogs.h"
+#include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoroTask>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -153,10 +159,64 @@ TEST(AnnotateExporter, SavesAtomicallyAndSuggestsNames) {
     EXPECT_EQ(AnnotateExporter::generateFileName(std::nullopt, false), "annotated_image");
     EXPECT_TRUE(AnnotateExporter::generateFileName(std::nullopt, true).startsWith("combined-"));
     EXPECT_TRUE(AnnotateExporter::generateFileName(std::nullopt, true).endsWith(".png"));
-    EXPECT_TRUE(
-        AnnotateExporter::confirmTransparencyLossIfNeeded(false, QUrl::fromLocalFile("/a.jpg"), nullptr));
-    EXPECT_TRUE(
-        AnnotateExporter::confirmTransparencyLossIfNeeded(true, QUrl::fromLocalFile("/a.webp"), nullptr));
+
+    // Only a cut-out going into a JPEG asks, whatever the case of the extension.
+    struct Case {
+        bool cutout;
+        const char* target;
+        bool answer;
+        int warnings;
+        bool proceeds;
+    };
+    for (const Case& c : {Case{false, "/a.jpg", false, 0, true}, Case{true, "/a.webp", false, 0, true},
+                          Case{true, "/a.png", false, 0, true}, Case{true, "/a.JPEG", false, 1, false},
+                          Case{true, "/a.jpg", true, 1, true}}) {
+        FakeAnnotateSaveDialogs dialogs;
+        dialogs.acceptsFlattening = c.answer;
+        EXPECT_EQ(AnnotateExporter::confirmTransparencyLossIfNeeded(c.cutout, QUrl::fromLocalFile(c.target),
+                                                                    dialogs),
+                  c.proceeds)
+            << c.target;
+        EXPECT_EQ(dialogs.warnings, c.warnings) << c.target;
+    }
+}
+
+TEST(AnnotateExporter, SavesOffTheMainThreadAndLogsFailures) {
+    TempHome home;
+    RecordingLogger logger;
+    const QString target = home.filePath("shot.jpg");
+    writeTestFile(target, "old");
+    ASSERT_TRUE(QCoro::waitFor(AnnotateExporter::saveToFileOffMain(*solidImage({10, 10}, 2, Qt::green),
+                                                                   QUrl::fromLocalFile(target))));
+    QImageReader reader(target);
+    EXPECT_EQ(reader.format(), "jpeg");
+    EXPECT_EQ(reader.read().dotsPerMeterX(), 5669);
+    ASSERT_EQ(logger.entries("Background save").size(), 1u);
+    EXPECT_EQ(logger.entries("Background save")[0].context->value("file"), "shot.jpg");
+
+    // A folder in the way: false, logged, and nothing of the old file is lost.
+    const QString blocked = home.filePath("blocked.png");
+    QDir().mkpath(blocked);
+    EXPECT_FALSE(QCoro::waitFor(AnnotateExporter::saveToFileOffMain(*solidImage({10, 10}, 1, Qt::green),
+                                                                    QUrl::fromLocalFile(blocked))));
+    EXPECT_EQ(logger.entriesWithPrefix("Background save failed").size(), 1u);
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    EXPECT_FALSE(QCoro::waitFor(
+        AnnotateExporter::saveToFileOffMain(QImage(), QUrl::fromLocalFile(home.filePath("none.png")))));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("none.png")));
+}
+
+TEST(AnnotateExporter, TheSavePanelOffersPngJpegAndWebpInOrder) {
+    const auto panel = AnnotateSaveDialogs::makeSavePanel(
+        {{"image/png", "image/jpeg", "image/webp"}, QStringLiteral("shot_annotated")});
+    EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
+    ASSERT_EQ(panel->nameFilters().size(), 3);
+    EXPECT_TRUE(panel->nameFilters()[0].contains("*.png"));
+    EXPECT_TRUE(panel->nameFilters()[1].contains("*.jpg"));
+    EXPECT_TRUE(panel->nameFilters()[2].contains("*.webp"));
+    EXPECT_EQ(panel->defaultSuffix(), "png");
+    EXPECT_FALSE(panel->testOption(QFileDialog::ReadOnly));
+    EXPECT_FALSE(panel->testOption(QFileDialog::DontConfirmOverwrite));
 }
 
 TEST(AnnotateExporter, MockupTiltProjection) {

@@ -1,0 +1,66 @@
+#include "Features/Annotate/Services/AnnotateSaveDialogs.h"
+
+#include "Shared/Localization/L10n.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QPushButton>
+
+namespace {
+
+QString preferredSuffix(const QString& mimeType) {
+    return QMimeDatabase().mimeTypeForName(mimeType).preferredSuffix();
+}
+
+class QtAnnotateSaveDialogs final : public AnnotateSaveDialogs {
+public:
+    std::optional<QUrl> runSavePanel(const SavePanelRequest& request) override {
+        auto dialog = makeSavePanel(request, QApplication::activeWindow());
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedUrls().isEmpty())
+            return std::nullopt;
+        return dialog->selectedUrls().first();
+    }
+
+    bool confirmJPEGFlattening() override {
+        QMessageBox box(QMessageBox::Warning, L10n::AnnotateUI::jpegRemovesTransparencyTitle(),
+                        L10n::AnnotateUI::jpegRemovesTransparencyMessage(), QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        QPushButton* save = box.addButton(L10n::AnnotateUI::saveAsJPEG(), QMessageBox::AcceptRole);
+        box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
+        box.exec();
+        return box.clickedButton() == save;
+    }
+
+    void closeKeyWindow() override {
+        if (QWidget* window = QApplication::activeWindow())
+            window->close();
+    }
+};
+
+} // namespace
+
+AnnotateSaveDialogs& AnnotateSaveDialogs::shared() {
+    static QtAnnotateSaveDialogs dialogs;
+    return dialogs;
+}
+
+std::unique_ptr<QFileDialog> AnnotateSaveDialogs::makeSavePanel(const SavePanelRequest& request,
+                                                                QWidget* parent) {
+    auto dialog = std::make_unique<QFileDialog>(parent);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog->setOption(QFileDialog::ReadOnly, false); // folders can be made from the panel
+    dialog->setMimeTypeFilters(request.mimeTypes);
+    if (!request.mimeTypes.isEmpty()) {
+        dialog->selectMimeTypeFilter(request.mimeTypes.first());
+        dialog->setDefaultSuffix(preferredSuffix(request.mimeTypes.first()));
+    }
+    QFileDialog* raw = dialog.get();
+    QObject::connect(raw, &QFileDialog::filterSelected, raw,
+                     [raw] { raw->setDefaultSuffix(preferredSuffix(raw->selectedMimeTypeFilter())); });
+    dialog->selectFile(request.suggestedName);
+    return dialog;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+class QFileDialog;
+class QWidget;
+
+// The modal questions of saving an edited image (where to, and whether a cut-out may be flattened),
+// and closing the window saved from. Behind this interface so that tests can answer them.
+class AnnotateSaveDialogs {
+public:
+    struct SavePanelRequest {
+        // In the order the panel offers them.
+        QStringList mimeTypes;
+        QString suggestedName;
+    };
+
+    virtual ~AnnotateSaveDialogs() = default;
+
+    // Runs the save panel modally: the chosen file, or nothing when cancelled.
+    virtual std::optional<QUrl> runSavePanel(const SavePanelRequest& request) = 0;
+    // The JPEG warning for a cut-out: true only for its "Save as JPEG" button.
+    virtual bool confirmJPEGFlattening() = 0;
+    // Closes the application's key window.
+    virtual void closeKeyWindow() = 0;
+
+    // QFileDialog, QMessageBox and the active window.
+    static AnnotateSaveDialogs& shared();
+    // The dialog the shared save panel runs, with the request applied. The typed name gets the
+    // extension of the chosen type when it has none.
+    static std::unique_ptr<QFileDialog> makeSavePanel(const SavePanelRequest& request,
+                                                      QWidget* parent = nullptr);
+};

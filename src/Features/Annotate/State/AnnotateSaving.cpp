@@ -1,0 +1,75 @@
+#include "Features/Annotate/State/AnnotateSaving.h"
+
+#include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Services/SoundManager.h"
+
+#include <QFileInfo>
+
+namespace AnnotateExporter {
+
+namespace {
+const auto category = DiagnosticLogCategory::annotate;
+} // namespace
+
+std::optional<QImage> renderFinalImage(AnnotateState& state) {
+    const auto snapshot = state.makeRenderSnapshot();
+    if (!snapshot)
+        return std::nullopt;
+    return renderFinalImage(*snapshot);
+}
+
+bool saveToFile(const std::optional<QImage>& image, const AnnotateState& state) {
+    if (!image || !state.sourceURL())
+        return false;
+    return saveToFile(*image, *state.sourceURL());
+}
+
+bool save(AnnotateState& state, const QUrl& target, SoundManager& sounds) {
+    const QFileInfo file(target.toLocalFile());
+    logInfo(category, QStringLiteral("Save started"),
+            LogContext{{QStringLiteral("file"), file.fileName()},
+                       {QStringLiteral("format"), file.suffix()},
+                       {QStringLiteral("annotations"), QString::number(state.annotations().size())}});
+    const auto image = renderFinalImage(state);
+    if (!image) {
+        logErrorMessage(category, QStringLiteral("Save failed: render returned nil"));
+        return false;
+    }
+    const auto bytes = imageData(*image, file.suffix());
+    if (!bytes)
+        return false;
+    const auto written = writeImageData(*bytes, target);
+    if (!written) {
+        sounds.play(QStringLiteral("Basso"));
+        logWriteFailure(QStringLiteral("Save failed"), written.error());
+        return false;
+    }
+    sounds.play(QStringLiteral("Pop"));
+    return true;
+}
+
+bool save(AnnotateState& state, const QUrl& target) {
+    return save(state, target, SoundManager::shared());
+}
+
+void saveAs(AnnotateState& state, bool closeWindow, AnnotateSaveDialogs& dialogs, SoundManager& sounds) {
+    logInfo(category, QStringLiteral("Save As dialog opened"));
+    if (!state.sourceImage())
+        return;
+    const auto target = dialogs.runSavePanel(
+        {{QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")},
+         generateFileName(state.sourceURL(), state.isCombineMode())});
+    if (!target || !target->isLocalFile())
+        return;
+    if (!confirmTransparencyLossIfNeeded(state.isCutoutApplied(), *target, dialogs))
+        return;
+    if (save(state, *target, sounds) && closeWindow)
+        dialogs.closeKeyWindow();
+}
+
+void saveAs(AnnotateState& state, bool closeWindow) {
+    saveAs(state, closeWindow, AnnotateSaveDialogs::shared(), SoundManager::shared());
+}
+
+} // namespace AnnotateExporter

@@ -1,5 +1,6 @@
 // The single-instance message reader: a message either is refused or is a request of our own
-// that encodes and decodes back to itself.
+// that travels on unchanged: encoded, decoded and encoded again, it is the same bytes. (QUrl may
+// hold one URL in two spellings that compare unequal, such as "#" and "%23" in a fragment.)
 #include "FuzzCheck.h"
 
 #include "App/Launch/LaunchRequest.h"
@@ -15,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(QDir::isAbsolutePath(file));
     const auto again = LaunchRequest::decode(request->encode());
     FUZZ_CHECK(again.has_value());
-    FUZZ_CHECK(*again == *request);
+    FUZZ_CHECK(again->encode() == request->encode());
     return 0;
 }

@@ -59,7 +59,7 @@ TEST(ScreenCaptureViewModel, TriggerDispatchTable) {
         {ShortcutAction::area, unbuilt, "feature", "inlineAreaAnnotateCapture"},
         {ShortcutAction::repeatArea, "Repeat area capture skipped: no stored area", {}, {}},
         {ShortcutAction::areaAnnotate, unbuilt, "feature", "inlineAreaAnnotateCapture"},
-        {ShortcutAction::applicationCapture, unbuilt, "feature", "applicationCapture"},
+        {ShortcutAction::applicationCapture, "Area capture flow started", "initialMode", "application"},
         {ShortcutAction::activeWindow, "Active window capture failed: no resolvable window", {}, {}},
         {ShortcutAction::scrollingCapture, unbuilt, "feature", "scrollingCapture"},
         {ShortcutAction::ocr, unbuilt, "feature", "ocrCapture"},

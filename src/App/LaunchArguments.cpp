@@ -12,9 +12,14 @@ LaunchRequest requestFrom(const QStringList& arguments, const QString& workingDi
 
 void logIgnored(const QList<LaunchRequest::IgnoredArgument>& arguments) {
     for (const LaunchRequest::IgnoredArgument& ignored : arguments) {
-        if (ignored.reason == LaunchRequest::IgnoredArgument::Reason::unknownDockAction)
+        using Reason = LaunchRequest::IgnoredArgument::Reason;
+        if (ignored.reason == Reason::unknownDockAction)
             logWarning(DiagnosticLogCategory::action, QStringLiteral("Ignored unknown Dock menu action"),
                        LogContext{{QStringLiteral("action"), ignored.value}});
+        else if (ignored.reason == Reason::malformedUrl)
+            logWarning(DiagnosticLogCategory::action,
+                       QStringLiteral("Ignored launch URL that does not parse"),
+                       LogContext{{QStringLiteral("url"), ignored.value}});
         else
             logWarning(DiagnosticLogCategory::action,
                        QStringLiteral("Ignored launch argument of another URL scheme"),

@@ -189,12 +189,11 @@ TEST(LaunchRequest, ArgumentsAndWireFormat) {
     EXPECT_EQ(LaunchRequest::decode(r.encode()), r);
     EXPECT_TRUE(LaunchRequest::decode(LaunchRequest{}.encode())->isReopen());
 
-    const char* rejected[] = {"not json",
-                              R"({"v":2,"urls":[],"files":[]})",
-                              R"({"v":1,"urls":["https://evil"],"files":[]})",
-                              R"({"v":1,"urls":[],"files":["relative/path"]})",
-                              R"({"v":1,"urls":[1],"files":[]})",
-                              R"({"v":1})"};
+    const char* rejected[] = {
+        "not json", R"({"v":2,"urls":[],"files":[]})", R"({"v":1,"urls":["https://evil"],"files":[]})",
+        R"({"v":1,"urls":[],"files":["relative/path"]})", R"({"v":1,"urls":[1],"files":[]})",
+        // our scheme, but no URL: it would travel on as an empty text
+        R"({"v":1,"urls":["zurivedizoduvu://capture]/area"],"files":[]})", R"({"v":1})"};
     for (const char* bad : rejected)
         EXPECT_FALSE(LaunchRequest::decode(bad)) << bad;
     EXPECT_FALSE(LaunchRequest::decode(QByteArray(LaunchRequest::maxEncodedSize + 1, ' ')));
@@ -220,6 +219,13 @@ TEST(LaunchRequest, WebAddressesAreNoFilesAndDockActionsTravel) {
     const auto parsed = LaunchRequest::parseArguments({"mailto:a@b.c", "--dock-action=nope"}, home.path());
     EXPECT_EQ(parsed.ignored, (QList<Ignored>{{Ignored::Reason::otherScheme, "mailto"},
                                               {Ignored::Reason::unknownDockAction, "nope"}}));
+    // A URL of ours that does not parse is left out; the rest of the launch still goes through.
+    const auto broken = LaunchRequest::parseArguments(
+        {"zurivedizoduvu://capture]/area", "zurivedizoduvu://history"}, home.path());
+    EXPECT_EQ(broken.ignored,
+              (QList<Ignored>{{Ignored::Reason::malformedUrl, "zurivedizoduvu://capture]/area"}}));
+    EXPECT_EQ(broken.request.urls, QList<QUrl>{QUrl("zurivedizoduvu://history")});
+    EXPECT_EQ(LaunchRequest::decode(broken.request.encode()), broken.request);
     EXPECT_EQ(log.entries("Ignored unknown Dock menu action").size(), 1u);
     EXPECT_EQ(LaunchRequest::decode(r.encode()), r);
     EXPECT_FALSE(LaunchRequest::decode(R"({"v":1,"urls":[],"files":[],"dockActions":["nope"]})"));

@@ -38,7 +38,11 @@ LaunchRequest::ParsedArguments LaunchRequest::parseArguments(const QStringList& 
         if (arg.isEmpty() || arg.startsWith(QLatin1Char('-')))
             continue; // options are the process's own business
         if (isOurScheme(arg)) {
-            request.urls.append(QUrl(arg, QUrl::TolerantMode));
+            const QUrl url(arg, QUrl::TolerantMode);
+            if (url.isValid())
+                request.urls.append(url);
+            else // it would travel as an empty text, which the running instance refuses
+                parsed.ignored.append({IgnoredArgument::Reason::malformedUrl, arg});
             continue;
         }
         const QUrl asUrl(arg);
@@ -87,7 +91,10 @@ std::optional<LaunchRequest> LaunchRequest::decode(const QByteArray& data) {
     for (const QJsonValue& v : o.value(QStringLiteral("urls")).toArray()) {
         if (!v.isString() || !isOurScheme(v.toString()))
             return std::nullopt;
-        request.urls.append(QUrl(v.toString(), QUrl::TolerantMode));
+        const QUrl url(v.toString(), QUrl::TolerantMode);
+        if (!url.isValid())
+            return std::nullopt;
+        request.urls.append(url);
     }
     for (const QJsonValue& v : o.value(QStringLiteral("files")).toArray()) {
         if (!v.isString() || !QDir::isAbsolutePath(v.toString()) || v.toString().contains(QChar(0)))

@@ -23,14 +23,15 @@ struct LaunchRequest {
 
     // An argument that `parseArguments` left out, and why.
     struct IgnoredArgument {
-        enum class Reason { unknownDockAction, otherScheme } reason;
-        QString value; // the Dock menu entry's name, or the URL's scheme
+        enum class Reason { unknownDockAction, otherScheme, malformedUrl } reason;
+        QString value; // the Dock menu entry's name, the URL's scheme, or the URL that does not parse
         bool operator==(const IgnoredArgument&) const = default;
     };
     struct ParsedArguments;
 
     // Command-line arguments after the program name; relative paths are taken from `workingDirectory`.
-    // A URL of another scheme, and an unknown Dock menu entry, are left out and listed. Logs nothing,
+    // A URL of another scheme or one of ours that does not parse, and an unknown Dock menu entry, are
+    // left out and listed, so one bad argument does not spoil the rest of the request. Logs nothing,
     // so the forwarding launcher can run it before any log is open.
     static ParsedArguments parseArguments(const QStringList& arguments, const QString& workingDirectory);
 

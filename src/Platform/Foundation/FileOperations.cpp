@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
@@ -59,6 +60,84 @@ std::expected<void, FileOperationError> writeAtomically(const QString& path, con
     if (!file.commit())
         return std::unexpected(FileOperationError{FileOperationError::Code::Other, file.errorString()});
     return {};
+}
+
+namespace {
+
+// All of `data`, then fsync: the bytes are on disk before the file gets its name.
+bool writeAndSync(int fd, const QByteArray& data) {
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return ::fsync(fd) == 0;
+}
+
+std::expected<QString, FileOperationError>
+linkUnderFreeName(int fd, const std::function<QString(qint64)>& candidate) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (qint64 n = 1;; ++n) {
+        const QString path = candidate(n);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(path).constData(),
+                     AT_SYMLINK_FOLLOW) == 0)
+            return path;
+        if (errno != EEXIST)
+            return std::unexpected(errorFromErrno(errno));
+    }
+}
+
+std::expected<QString, FileOperationError>
+moveUnderFreeName(const QString& from, const std::function<QString(qint64)>& candidate) {
+    for (qint64 n = 1;; ++n) {
+        const QString path = candidate(n);
+        auto moved = moveWithoutReplacing(from, path);
+        if (moved)
+            return path;
+        if (moved.error().code != FileOperationError::Code::AlreadyExists)
+            return std::unexpected(moved.error());
+    }
+}
+
+} // namespace
+
+std::expected<QString, FileOperationError> writeNewFile(const std::function<QString(qint64)>& candidate,
+                                                        const QByteArray& data) {
+    const QFileInfo first(candidate(1));
+    const QByteArray folder = QFile::encodeName(first.absolutePath());
+    const int unnamed = ::access("/proc/self/fd", X_OK) == 0
+                            ? ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644)
+                            : -1;
+    if (unnamed >= 0) {
+        const bool written = writeAndSync(unnamed, data);
+        const int err = errno;
+        std::expected<QString, FileOperationError> linked =
+            written ? linkUnderFreeName(unnamed, candidate) : std::unexpected(errorFromErrno(err));
+        ::close(unnamed);
+        return linked;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+        return std::unexpected(errorFromErrno(errno));
+    if (!QFileInfo(first.absolutePath()).isDir())
+        return std::unexpected(errorFromErrno(ENOENT));
+    // A hidden name no capture takes; removed again on every failure.
+    QByteArray temporary = folder + "/." + QFile::encodeName(first.fileName()) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(errorFromErrno(errno));
+    const bool written = writeAndSync(fd, data) && ::fchmod(fd, 0644) == 0;
+    const int err = errno;
+    ::close(fd);
+    std::expected<QString, FileOperationError> moved =
+        written ? moveUnderFreeName(QFile::decodeName(temporary), candidate)
+                : std::unexpected(errorFromErrno(err));
+    if (!moved)
+        ::unlink(temporary.constData());
+    return moved;
 }
 
 std::expected<void, FileOperationError> reserveNewFile(const QString& path) {

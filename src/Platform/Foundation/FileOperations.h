@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <expected>
+#include <functional>
 
 // The one place that writes documents, reserves new file names and moves files, so that no
 // write is ever half done and no existing file is replaced by accident.
@@ -18,6 +19,14 @@ namespace FileOperations {
 
 // Writes through a temporary file in the same folder and renames it into place.
 std::expected<void, FileOperationError> writeAtomically(const QString& path, const QByteArray& data);
+
+// Writes `data` as a new file under the first free name of `candidate(1)`, `candidate(2)`…, all in
+// one folder, and returns the path taken. The file shows under its name whole or not at all, even
+// when the process dies midway, and never replaces anything: the bytes go to an unnamed file
+// (O_TMPFILE) linked into place, or where the file system has none, to a hidden temporary file
+// moved into place without replacing.
+std::expected<QString, FileOperationError> writeNewFile(const std::function<QString(qint64)>& candidate,
+                                                        const QByteArray& data);
 
 // Creates `path` as a new empty file (O_CREAT|O_EXCL): fails with AlreadyExists when anything is there.
 std::expected<void, FileOperationError> reserveNewFile(const QString& path);

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QTimeZone>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -85,12 +86,13 @@ std::optional<QVariant> decode(const QJsonValue& j) {
         if (inner.isDouble())
             return QVariant(inner.toDouble());
         const QString s = inner.toString();
+        // Doubles, not the float INFINITY: a float would be written back as null.
         if (s == QLatin1String("nan"))
-            return QVariant(std::nan(""));
+            return QVariant(std::numeric_limits<double>::quiet_NaN());
         if (s == QLatin1String("inf"))
-            return QVariant(INFINITY);
+            return QVariant(std::numeric_limits<double>::infinity());
         if (s == QLatin1String("-inf"))
-            return QVariant(-INFINITY);
+            return QVariant(-std::numeric_limits<double>::infinity());
         return std::nullopt;
     }
     if (tag == QLatin1String("data"))
@@ -133,37 +135,52 @@ UserDefaults& UserDefaults::standard() {
     return *instance;
 }
 
+UserDefaults::StoredFile UserDefaults::readStored(const QByteArray& bytes) {
+    StoredFile stored;
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    stored.isObject = parseError.error == QJsonParseError::NoError && doc.isObject();
+    if (!stored.isObject) {
+        stored.problem = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                      : QStringLiteral("not a JSON object");
+        return stored;
+    }
+    const QJsonObject values = doc.object().value(QStringLiteral("values")).toObject();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (auto v = decode(it.value()))
+            stored.values.insert(it.key(), *v);
+        else
+            stored.problem = QStringLiteral("unreadable value for key %1").arg(it.key());
+    }
+    return stored;
+}
+
+QByteArray UserDefaults::storedBytes(const QVariantMap& values) {
+    QJsonObject encoded;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        encoded.insert(it.key(), encode(it.value()));
+    const QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("values"), encoded}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
 void UserDefaults::load() {
     QFile file(m_filePath);
     if (!file.exists())
         return;
-    QString problem;
     if (!file.open(QIODevice::ReadOnly)) {
         m_loadError = file.errorString();
         return; // unreadable but present: leave it untouched and keep changes in memory
     }
-    QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const StoredFile stored = readStored(file.readAll());
     file.close();
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
-        problem = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                               : QStringLiteral("not a JSON object");
-    } else {
-        const QJsonObject values = doc.object().value(QStringLiteral("values")).toObject();
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            if (auto v = decode(it.value()))
-                m_stored.insert(it.key(), *v);
-            else
-                problem = QStringLiteral("unreadable value for key %1").arg(it.key());
-        }
-    }
-    if (!problem.isEmpty()) {
+    m_stored = stored.values;
+    if (const QString& problem = stored.problem; !problem.isEmpty()) {
         // Keep the unreadable file beside the new one so nothing the user had is lost.
         const QString aside = m_filePath + QStringLiteral(".unreadable-") +
                               QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         const auto moved = FileOperations::moveWithoutReplacing(m_filePath, aside);
         m_loadError = problem + (moved ? QStringLiteral("; kept as ") + aside : QString());
-        if (doc.isObject())
+        if (stored.isObject)
             m_dirty = true; // rewrite the readable values
     }
 }
@@ -308,20 +325,17 @@ void UserDefaults::flushPending() {
 }
 
 bool UserDefaults::synchronize() {
-    QJsonObject values;
+    QByteArray bytes;
     {
         QWriteLocker lock(&m_lock);
         m_saveScheduled = false;
         if (!m_dirty)
             return true;
-        for (auto it = m_stored.begin(); it != m_stored.end(); ++it)
-            values.insert(it.key(), encode(it.value()));
+        bytes = storedBytes(m_stored);
         m_dirty = false;
     }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    const QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("values"), values}};
-    const auto written =
-        FileOperations::writeAtomically(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    const auto written = FileOperations::writeAtomically(m_filePath, bytes);
     if (!written) {
         QWriteLocker lock(&m_lock);
         m_dirty = true;

@@ -66,6 +66,16 @@ public:
     static bool isNumber(const QVariant& value);
     static std::optional<bool> numberAsBool(const QVariant& value);
 
+    // The file's reader and writer. A problem is the last one met; the values read before and
+    // after it are kept, so a file with one bad value loses only that value.
+    struct StoredFile {
+        QVariantMap values;
+        QString problem;
+        bool isObject = false; // a JSON object at the top, whatever its values
+    };
+    static StoredFile readStored(const QByteArray& bytes);
+    static QByteArray storedBytes(const QVariantMap& values);
+
     // Writes pending changes now; false when the file could not be written.
     bool synchronize();
 

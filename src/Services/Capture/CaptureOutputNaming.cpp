@@ -201,11 +201,26 @@ QUrl makeUniqueFileURL(const QUrl& directory, const QString& baseName, const QSt
     return QUrl::fromLocalFile(path);
 }
 
+namespace {
+QString numberedSuffix(qint64 n) {
+    return n == 1 ? QString() : u'_' + QString::number(n);
+}
+} // namespace
+
+std::expected<QUrl, FileOperationError> writeUniqueFileURL(const QUrl& directory, const QString& baseName,
+                                                           const QString& fileExtension,
+                                                           const QByteArray& data) {
+    const auto written = FileOperations::writeNewFile(
+        [&](qint64 n) { return candidatePath(directory, baseName, numberedSuffix(n), fileExtension); }, data);
+    if (!written)
+        return std::unexpected(written.error());
+    return QUrl::fromLocalFile(*written);
+}
+
 std::expected<QUrl, FileOperationError> reserveUniqueFileURL(const QUrl& directory, const QString& baseName,
                                                              const QString& fileExtension) {
     for (qint64 n = 1;; ++n) {
-        const QString suffix = n == 1 ? QString() : u'_' + QString::number(n);
-        const QString path = candidatePath(directory, baseName, suffix, fileExtension);
+        const QString path = candidatePath(directory, baseName, numberedSuffix(n), fileExtension);
         auto reserved = FileOperations::reserveNewFile(path);
         if (reserved)
             return QUrl::fromLocalFile(path);

@@ -52,6 +52,11 @@ QUrl makeUniqueFileURL(const QUrl& directory, const QString& baseName, const QSt
 // The parent folders must exist.
 std::expected<QUrl, FileOperationError> reserveUniqueFileURL(const QUrl& directory, const QString& baseName,
                                                              const QString& fileExtension);
+// `data` written under the first of the same names that is free, in one step: a crash leaves no
+// empty or partial file under any of them. The parent folders must exist.
+std::expected<QUrl, FileOperationError> writeUniqueFileURL(const QUrl& directory, const QString& baseName,
+                                                           const QString& fileExtension,
+                                                           const QByteArray& data);
 
 // Steps, public for their tests.
 QString parseTemplate(const QString& templ, CaptureOutputKind kind, const QDateTime& date,

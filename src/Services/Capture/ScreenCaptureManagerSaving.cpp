@@ -134,25 +134,22 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
         if (ec)
             return {std::nullopt,
                     CaptureErrorText::couldNotCreateDirectory(QString::fromLocal8Bit(ec.message()))};
-        // Reserve the name before encoding, so that a concurrent save never takes it too.
-        auto reserved = CaptureOutputNaming::reserveUniqueFileURL(directory, baseName, extension);
-        if (!reserved)
-            return {std::nullopt, CaptureErrorText::failedToWriteImageToDisk()};
-        const QString path = reserved->toLocalFile();
-        const auto discard = [&](QString reason) {
-            QFile::remove(path);
-            return EncodedWrite{std::nullopt, std::move(reason)};
-        };
         const auto bytes =
             isWebP ? WebPEncoderService::encode(image, kWebPQuality) : encodeCapture(image, format, density);
         if (!bytes)
-            return discard(isWebP ? CaptureErrorText::webpEncodingFailed()
-                                  : CaptureErrorText::couldNotCreateImageDestination());
-        if (!FileOperations::writeAtomically(path, *bytes))
-            return discard(CaptureErrorText::failedToWriteImageToDisk());
-        if (!verifyFileWritten(path, 3, 50, *bytes))
-            return discard(CaptureErrorText::fileWriteVerificationFailed(QFileInfo(path).fileName()));
-        return {*reserved, {}};
+            return {std::nullopt, isWebP ? CaptureErrorText::webpEncodingFailed()
+                                         : CaptureErrorText::couldNotCreateImageDestination()};
+        // The name is taken when the whole file is written: a concurrent save takes the next one, and
+        // a crash leaves no empty or partial file under a capture's name.
+        const auto written = CaptureOutputNaming::writeUniqueFileURL(directory, baseName, extension, *bytes);
+        if (!written)
+            return {std::nullopt, CaptureErrorText::failedToWriteImageToDisk()};
+        const QString path = written->toLocalFile();
+        if (!verifyFileWritten(path, 3, 50, *bytes)) {
+            QFile::remove(path);
+            return {std::nullopt, CaptureErrorText::fileWriteVerificationFailed(QFileInfo(path).fileName())};
+        }
+        return {*written, {}};
     });
     const EncodedWrite outcome = co_await write;
 

@@ -94,7 +94,8 @@ ListObjectsV2Parser::Result ListObjectsV2Parser::parse(const QByteArray& data) {
         case QXmlStreamReader::EndElement: {
             const QString value = text.trimmed();
             if (xml.name() == QLatin1String("Size")) {
-                if (auto size = parseInteger<qint64>(value)) {
+                // A negative size is no size: it would shrink the sum (and overflow the guard below).
+                if (auto size = parseInteger<qint64>(value); size && *size >= 0) {
                     // Sums past the 64-bit range stop growing rather than wrap around.
                     result.totalSize = *size > std::numeric_limits<qint64>::max() - result.totalSize
                                            ? std::numeric_limits<qint64>::max()

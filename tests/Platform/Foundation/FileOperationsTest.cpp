@@ -2,6 +2,7 @@
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,6 +17,35 @@ TEST(FileOperations, WriteAtomicallyReplacesContentWholeAndReportsAMissingFolder
         FileOperations::writeAtomically(home.filePath(QStringLiteral("no/such/doc.txt")), "x");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().code, FileOperationError::Code::NotFound);
+}
+
+TEST(FileOperations, NewFilesTakeTheFirstFreeNameWholeAndReplaceNothing) {
+    TempHome home;
+    const QString folder = home.filePath(QStringLiteral("out"));
+    QDir().mkpath(folder + QStringLiteral("/shot 2.png")); // a folder in the way counts as taken
+    writeTestFile(folder + QStringLiteral("/shot.png"), "old");
+    const auto candidate = [&](qint64 n) {
+        return QDir(folder).filePath(n == 1 ? QStringLiteral("shot.png")
+                                            : QStringLiteral("shot %1.png").arg(n));
+    };
+    const auto first = FileOperations::writeNewFile(candidate, "new");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, QDir(folder).filePath(QStringLiteral("shot 3.png")));
+    const auto second = FileOperations::writeNewFile(candidate, QByteArray(100'000, 'z'));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, QDir(folder).filePath(QStringLiteral("shot 4.png")));
+    EXPECT_EQ(readTestFile(*first), QByteArray("new"));
+    EXPECT_EQ(readTestFile(*second), QByteArray(100'000, 'z'));
+    EXPECT_EQ(readTestFile(candidate(1)), QByteArray("old"));
+    // No temporary file is left beside them.
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"shot 2.png", "shot 3.png", "shot 4.png", "shot.png"}));
+
+    const auto missing = FileOperations::writeNewFile(
+        [&](qint64) { return home.filePath(QStringLiteral("no/such/shot.png")); }, "x");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, FileOperationError::Code::NotFound);
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("no"))));
 }
 
 TEST(FileOperations, ReservedNamesAreNeverTakenTwice) {

@@ -2,7 +2,9 @@
 #include "support/TempHome.h"
 
 #include <QSignalSpy>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -43,6 +45,24 @@ TEST_F(UserDefaultsTest, EveryKindRoundTripsThroughTheFileWithItsType) {
     EXPECT_EQ(d.date(QStringLiteral("date")), when);
     EXPECT_EQ(d.array(QStringLiteral("array")), list);
     EXPECT_EQ(d.dictionary(QStringLiteral("dict")), dict);
+}
+
+TEST_F(UserDefaultsTest, NonFiniteDoublesStayDoublesAcrossLoadsAndSaves) {
+    writeTestFile(path,
+                  R"({"values":{"up":{"double":"inf"},"down":{"double":"-inf"},"odd":{"double":"nan"}}})");
+    {
+        UserDefaults d(path);
+        ASSERT_TRUE(d.loadError().isEmpty());
+        d.set(QStringLiteral("touch"), true); // the next save writes the loaded values back
+        ASSERT_TRUE(d.synchronize());
+    }
+    UserDefaults d(path);
+    EXPECT_TRUE(d.loadError().isEmpty()) << d.loadError().toStdString();
+    for (const char* key : {"up", "down", "odd"})
+        EXPECT_EQ(d.object(QString::fromLatin1(key)).typeId(), QMetaType::Double) << key;
+    EXPECT_EQ(d.optionalDouble(QStringLiteral("up")), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(d.optionalDouble(QStringLiteral("down")), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(d.doubleValue(QStringLiteral("odd"))));
 }
 
 TEST_F(UserDefaultsTest, RegisteredValuesSitBeneathStoredOnesAndAreNeverWritten) {

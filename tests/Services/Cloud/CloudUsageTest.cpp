@@ -71,7 +71,8 @@ TEST(CloudUsageWorker, ListsEveryPageWithTheTokenEncodedAsSigned) {
                 200, lifecycle({rule("other", "3"), rule("zurivedizoduvu-auto-expire", "7")}));
         if (query.contains(QLatin1String("continuation-token")))
             return FakeURLSession::http(200, page({" 42\n", "1.5", ""}));
-        return FakeURLSession::http(200, page({"10", "+5"}, " a+b/c= "));
+        // Negative sizes are no sizes: neither counted nor summed.
+        return FakeURLSession::http(200, page({"10", "-9223372036854775808", "+5", "-1"}, " a+b/c= "));
     });
     CloudUsageWorker worker(session);
     auto info = QCoro::waitFor(worker.fetchUsage(bucket(), QStringLiteral("k"), QStringLiteral("s")));

@@ -1,0 +1,264 @@
+// The process scripts/crash-trials kills. "write <kind> <folder>" writes in a loop and appends
+// each write's number to "<folder>/committed" once the write has returned success; "check <kind>
+// <folder>" then tells whether what is on disk survived the kill: it parses, passes its integrity
+// check, holds no partial file under a final name and keeps every committed write.
+#include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/ScreenCaptureManager.h"
+#include "Services/History/CaptureHistoryStore.h"
+#include "Services/History/DatabaseManager.h"
+#include "support/FakeScreenCaptureBackend.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+struct Trial {
+    QString folder;
+    QString path(const QString& name) const { return QDir(folder).filePath(name); }
+
+    // The numbers of the writes the child saw succeed, in order. A write killed before its line
+    // is not among them, and the next life writes its number again.
+    QList<qint64> committed() const {
+        QFile file(path(QStringLiteral("committed")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QList<QByteArray> lines = file.readAll().split('\n');
+        lines.removeLast(); // empty, or a line cut by the kill
+        QList<qint64> numbers;
+        for (const QByteArray& line : lines)
+            numbers.append(line.toLongLong());
+        return numbers;
+    }
+    qint64 lastCommitted() const {
+        const QList<qint64> numbers = committed();
+        return numbers.isEmpty() ? 0 : numbers.last();
+    }
+    // One write(2) per line: a kill leaves the line whole or absent.
+    void commit(qint64 n) const {
+        const QByteArray line = QByteArray::number(n) + '\n';
+        const int fd = ::open(QFile::encodeName(path(QStringLiteral("committed"))).constData(),
+                              O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, line.constData(), line.size()) != line.size()) {
+            std::perror("committed");
+            std::_Exit(3);
+        }
+        ::close(fd);
+    }
+};
+
+int fail(const QString& message) {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    return 1;
+}
+
+// Settings: a counter and a payload whose length and bytes follow from it, so that a file mixed
+// from two writes shows.
+QByteArray settingsPayload(qint64 n) {
+    return QByteArray(static_cast<qsizetype>(n % 5000 + 1), static_cast<char>('a' + n % 26));
+}
+
+[[noreturn]] void writeSettings(const Trial& trial) {
+    UserDefaults defaults(trial.path(QStringLiteral("defaults.json")));
+    for (qint64 n = trial.lastCommitted() + 1;; ++n) {
+        defaults.set(QStringLiteral("counter"), n);
+        defaults.set(QStringLiteral("payload"), settingsPayload(n));
+        if (defaults.synchronize())
+            trial.commit(n);
+    }
+}
+
+int checkSettings(const Trial& trial) {
+    const QString file = trial.path(QStringLiteral("defaults.json"));
+    const qint64 committed = trial.lastCommitted();
+    if (!QFile::exists(file))
+        return committed == 0 ? 0 : fail(QStringLiteral("settings file gone after write %1").arg(committed));
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("settings file unreadable: ") + in.errorString());
+    const UserDefaults::StoredFile stored = UserDefaults::readStored(in.readAll());
+    if (!stored.problem.isEmpty())
+        return fail(QStringLiteral("settings file does not parse: ") + stored.problem);
+    const qint64 counter = stored.values.value(QStringLiteral("counter")).toLongLong();
+    if (counter < committed)
+        return fail(QStringLiteral("settings lost write %1 (file holds %2)").arg(committed).arg(counter));
+    if (stored.values.value(QStringLiteral("payload")).toByteArray() != settingsPayload(counter))
+        return fail(QStringLiteral("settings payload does not belong to write %1").arg(counter));
+    return 0;
+}
+
+// Captures: each save is an image whose pixels name its number.
+constexpr int imageWidth = 320, imageHeight = 200;
+
+QImage captureImage(qint64 n) {
+    QImage image(imageWidth, imageHeight, QImage::Format_RGB32);
+    image.fill(QColor::fromRgb(static_cast<QRgb>(n * 2654435761u) | 0xff000000u));
+    for (int y = 0; y < imageHeight; y += 7) // detail, so the encoder has something to write
+        for (int x = (y * 3) % 11; x < imageWidth; x += 11)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, static_cast<int>(n % 256)));
+    return image;
+}
+
+QString captureName(qint64 n) {
+    return QStringLiteral("shot-%1").arg(n);
+}
+
+[[noreturn]] void writeCaptures(const Trial& trial) {
+    FakeScreenCaptureBackend backend;
+    UserDefaults defaults(trial.path(QStringLiteral("capture-defaults.json")));
+    ScreenCaptureManager::Dependencies deps;
+    deps.backend = &backend;
+    deps.defaults = &defaults;
+    deps.appIdentityIssues = [] { return QStringList{}; };
+    deps.checkPermissionOnCreation = false;
+    deps.probeExecutable.clear();
+    ScreenCaptureManager manager(deps);
+    const QUrl folder = QUrl::fromLocalFile(trial.path(QStringLiteral("captures")));
+    for (qint64 n = trial.lastCommitted() + 1;; ++n) {
+        auto save = manager.saveProcessedImage(captureImage(n), folder, captureName(n), ImageFormat::png(),
+                                               1.0, false, CaptureContext{});
+        const CaptureResult result = QCoro::waitFor(save);
+        if (result.isSuccess() && result.url().fileName() == captureName(n) + QStringLiteral(".png"))
+            trial.commit(n);
+    }
+}
+
+// Files a check has passed are not read again: no later life writes to them.
+int checkCaptures(const Trial& trial) {
+    const QDir folder(trial.path(QStringLiteral("captures")));
+    const qint64 committed = trial.lastCommitted();
+    const QString marker = trial.path(QStringLiteral("checked"));
+    const QDateTime checkedUpTo = QFileInfo(marker).lastModified();
+    static const QRegularExpression finalName(QStringLiteral("^shot-(\\d+)(?:_\\d+)?\\.png$"));
+    for (const QFileInfo& info : folder.entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString name = info.fileName();
+        const auto match = finalName.match(name);
+        if (!match.hasMatch()) {
+            if (name.endsWith(QStringLiteral(".png")))
+                return fail(QStringLiteral("unexpected capture name ") + name);
+            continue; // not a final name
+        }
+        if (checkedUpTo.isValid() && info.lastModified() < checkedUpTo)
+            continue;
+        QImage image;
+        if (!image.load(info.filePath(), "PNG"))
+            return fail(QStringLiteral("partial capture under its final name: %1 (%2 bytes)")
+                            .arg(name)
+                            .arg(info.size()));
+        if (image.convertToFormat(QImage::Format_RGB32) != captureImage(match.captured(1).toLongLong()))
+            return fail(QStringLiteral("capture %1 holds other pixels").arg(name));
+    }
+    for (const qint64 n : trial.committed())
+        if (!folder.exists(captureName(n) + QStringLiteral(".png")))
+            return fail(QStringLiteral("committed capture %1 is gone").arg(captureName(n)));
+    QFile touch(marker);
+    if (!touch.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        touch.write(QByteArray::number(committed)) < 0)
+        return fail(QStringLiteral("cannot mark the check: ") + touch.errorString());
+    return 0;
+}
+
+// History rows: each add names its number in the file path.
+QString historyPath(qint64 n) {
+    return QStringLiteral("/trial/capture-%1.png").arg(n);
+}
+
+std::unique_ptr<CaptureHistoryStore> historyStore(const Trial& trial, UserDefaults& defaults,
+                                                  std::shared_ptr<DatabasePool> pool) {
+    CaptureHistoryStore::Dependencies deps;
+    deps.userDefaults = &defaults;
+    deps.prepareDatabase = [pool]() -> CaptureHistoryStore::PoolProvider::result_type { return pool; };
+    deps.deleteThumbnail = [](const QUuid&) {};
+    deps.thumbnailsDirectory = trial.path(QStringLiteral("thumbnails"));
+    deps.scheduling = ObservationScheduling::immediate;
+    return std::make_unique<CaptureHistoryStore>(std::move(deps));
+}
+
+[[noreturn]] void writeHistory(const Trial& trial) {
+    auto manager = DatabaseManager::open(trial.path(QStringLiteral("history.db")));
+    if (!manager) {
+        std::fprintf(stderr, "history database: %s\n", qPrintable(manager.error().localizedDescription()));
+        std::_Exit(3);
+    }
+    UserDefaults defaults(trial.path(QStringLiteral("history-defaults.json")));
+    auto store = historyStore(trial, defaults, (*manager)->dbPool());
+    for (qint64 n = trial.lastCommitted() + 1;; ++n) {
+        CaptureHistoryRecord record;
+        record.id = QUuid::createUuid();
+        record.filePath = historyPath(n);
+        record.fileName = QFileInfo(record.filePath).fileName();
+        record.fileSize = n;
+        record.capturedAt = QDateTime::currentDateTimeUtc();
+        store->add(record);
+        // Counted only once the row can be read back, so a silent failure is no committed row.
+        if (store->recordExists(record.filePath) == true)
+            trial.commit(n);
+    }
+}
+
+int checkHistory(const Trial& trial) {
+    auto manager = DatabaseManager::open(trial.path(QStringLiteral("history.db")));
+    if (!manager)
+        return fail(QStringLiteral("history database does not open: ") +
+                    manager.error().localizedDescription());
+    const auto pool = (*manager)->dbPool();
+    const auto integrity =
+        pool->read<QString>([](DatabaseConnection& db) -> std::expected<QString, DatabaseError> {
+            auto row = db.fetchOne(QStringLiteral("PRAGMA integrity_check"));
+            if (!row)
+                return std::unexpected(row.error());
+            if (!*row || (*row)->count() != 1 || !std::holds_alternative<QString>((*row)->at(0)))
+                return QString();
+            return std::get<QString>((*row)->at(0));
+        });
+    if (!integrity || *integrity != QLatin1String("ok"))
+        return fail(QStringLiteral("history integrity check: ") +
+                    (integrity ? *integrity : integrity.error().message));
+    using Sizes = QSet<qint64>;
+    const auto rows = pool->read<Sizes>([](DatabaseConnection& db) -> std::expected<Sizes, DatabaseError> {
+        auto all = db.fetchAll(QStringLiteral("SELECT fileSize FROM captureHistoryRecord"));
+        if (!all)
+            return std::unexpected(all.error());
+        Sizes sizes;
+        for (const DatabaseRow& row : *all)
+            if (auto size = row.int64(QStringLiteral("fileSize")))
+                sizes.insert(*size);
+        return sizes;
+    });
+    if (!rows)
+        return fail(QStringLiteral("history rows unreadable: ") + rows.error().message);
+    for (const qint64 n : trial.committed())
+        if (!rows->contains(n))
+            return fail(QStringLiteral("history lost committed row %1").arg(n));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4 || (args[1] != QLatin1String("write") && args[1] != QLatin1String("check"))) {
+        std::fprintf(stderr, "usage: %s write|check settings|capture|history <folder>\n", argv[0]);
+        return 2;
+    }
+    const Trial trial{args[3]};
+    QDir().mkpath(trial.folder);
+    const QString& kind = args[2];
+    const bool write = args[1] == QLatin1String("write");
+    if (kind == QLatin1String("settings"))
+        return write ? (writeSettings(trial), 0) : checkSettings(trial);
+    if (kind == QLatin1String("capture"))
+        return write ? (writeCaptures(trial), 0) : checkCaptures(trial);
+    if (kind == QLatin1String("history"))
+        return write ? (writeHistory(trial), 0) : checkHistory(trial);
+    return fail(QStringLiteral("unknown kind ") + kind) + 1;
+}

@@ -17,10 +17,7 @@ public:
 } // namespace
 
 Accessibility& Accessibility::shared() {
-    if (auto* accessibility = InstalledFacility<Accessibility>::get())
-        return *accessibility;
-    static NoAccessibility none;
-    return none;
+    return InstalledFacility<Accessibility>::getOr<NoAccessibility>();
 }
 
 void Accessibility::setSharedOverride(Accessibility* accessibility) {

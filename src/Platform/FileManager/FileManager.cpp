@@ -15,10 +15,7 @@ public:
 } // namespace
 
 FileManager& FileManager::shared() {
-    if (auto* fileManager = InstalledFacility<FileManager>::get())
-        return *fileManager;
-    static NoFileManager none;
-    return none;
+    return InstalledFacility<FileManager>::getOr<NoFileManager>();
 }
 
 void FileManager::setShared(FileManager* fileManager) {

@@ -8,6 +8,13 @@ template <typename Facility> class InstalledFacility {
 public:
     static Facility* get() { return slot().load(); }
     static void install(Facility* facility) { slot().store(facility); }
+    // The installed implementation, or else one `StandIn` made on first use and kept for the process.
+    template <typename StandIn> static Facility& getOr() {
+        if (Facility* facility = get())
+            return *facility;
+        static StandIn standIn;
+        return standIn;
+    }
 
 private:
     static std::atomic<Facility*>& slot() {

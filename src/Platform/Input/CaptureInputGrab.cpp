@@ -17,10 +17,7 @@ public:
 } // namespace
 
 CaptureInputGrab& CaptureInputGrab::shared() {
-    if (auto* grab = InstalledFacility<CaptureInputGrab>::get())
-        return *grab;
-    static NoCaptureInputGrab none;
-    return none;
+    return InstalledFacility<CaptureInputGrab>::getOr<NoCaptureInputGrab>();
 }
 
 void CaptureInputGrab::setShared(CaptureInputGrab* grab) {

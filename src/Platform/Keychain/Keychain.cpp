@@ -26,10 +26,7 @@ private:
 } // namespace
 
 Keychain& Keychain::shared() {
-    if (auto* keychain = InstalledFacility<Keychain>::get())
-        return *keychain;
-    static NoKeychain none;
-    return none;
+    return InstalledFacility<Keychain>::getOr<NoKeychain>();
 }
 
 void Keychain::setShared(Keychain* keychain) {

@@ -15,10 +15,7 @@ public:
 } // namespace
 
 PointerControl& PointerControl::shared() {
-    if (auto* control = InstalledFacility<PointerControl>::get())
-        return *control;
-    static NoPointerControl none;
-    return none;
+    return InstalledFacility<PointerControl>::getOr<NoPointerControl>();
 }
 
 void PointerControl::setSharedOverride(PointerControl* control) {

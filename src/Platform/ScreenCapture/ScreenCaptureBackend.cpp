@@ -35,10 +35,7 @@ private:
 } // namespace
 
 ScreenCaptureBackend& ScreenCaptureBackend::shared() {
-    if (auto* backend = InstalledFacility<ScreenCaptureBackend>::get())
-        return *backend;
-    static NoScreenCaptureBackend none;
-    return none;
+    return InstalledFacility<ScreenCaptureBackend>::getOr<NoScreenCaptureBackend>();
 }
 
 void ScreenCaptureBackend::setSharedOverride(ScreenCaptureBackend* backend) {

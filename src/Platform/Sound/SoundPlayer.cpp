@@ -12,10 +12,7 @@ public:
 } // namespace
 
 SoundPlayer& SoundPlayer::shared() {
-    if (auto* player = InstalledFacility<SoundPlayer>::get())
-        return *player;
-    static NoSoundPlayer none;
-    return none;
+    return InstalledFacility<SoundPlayer>::getOr<NoSoundPlayer>();
 }
 
 void SoundPlayer::setShared(SoundPlayer* player) {

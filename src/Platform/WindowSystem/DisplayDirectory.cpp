@@ -12,10 +12,7 @@ public:
 } // namespace
 
 DisplayDirectory& DisplayDirectory::system() {
-    if (auto* directory = InstalledFacility<DisplayDirectory>::get())
-        return *directory;
-    static NoDisplayDirectory none;
-    return none;
+    return InstalledFacility<DisplayDirectory>::getOr<NoDisplayDirectory>();
 }
 
 void DisplayDirectory::setSystemOverride(DisplayDirectory* directory) {

@@ -3,10 +3,7 @@
 #include "Platform/Foundation/InstalledFacility.h"
 
 WorkspaceObserver& WorkspaceObserver::shared() {
-    if (auto* observer = InstalledFacility<WorkspaceObserver>::get())
-        return *observer;
-    static WorkspaceObserver silent;
-    return silent;
+    return InstalledFacility<WorkspaceObserver>::getOr<WorkspaceObserver>();
 }
 
 void WorkspaceObserver::setShared(WorkspaceObserver* observer) {

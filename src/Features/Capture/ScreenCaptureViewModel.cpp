@@ -7,9 +7,9 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/Capture/ScreenCaptureManager.h"
+#include "Services/Capture/ScreenshotImageFormat.h"
 #include "Services/Capture/ScreenshotLastAreaStore.h"
 #include "Services/Capture/TempCaptureManager.h"
-#include "Services/Clipboard/ImageFormatOption.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
@@ -162,6 +162,8 @@ ScreenCaptureViewModel::ScreenCaptureViewModel(Dependencies deps, QObject* paren
         m_deps.applicationWindows = [] { return QApplication::topLevelWidgets(); };
     if (!m_deps.pointerLocation)
         m_deps.pointerLocation = [] { return QCursor::pos(); };
+
+    m_deps.recognition.completeWithSystemServices(*m_deps.captureManager);
 
     m_deps.fileAccessManager->ensureExportLocationInitialized();
     m_saveDirectory = m_deps.fileAccessManager->resolvedExportDirectoryURL();
@@ -355,12 +357,6 @@ void ScreenCaptureViewModel::startAreaCapture(AreaSelectionInteractionMode mode)
 void ScreenCaptureViewModel::captureScrolling() {
     logUnbuiltFeature(QStringLiteral("scrollingCapture"));
 }
-void ScreenCaptureViewModel::captureOCR() {
-    logUnbuiltFeature(QStringLiteral("ocrCapture"));
-}
-void ScreenCaptureViewModel::captureObjectCutout() {
-    logUnbuiltFeature(QStringLiteral("objectCutoutCapture"));
-}
 void ScreenCaptureViewModel::captureSmartElement() {
     if (m_deps.startSmartElementCapture)
         m_deps.startSmartElementCapture();
@@ -382,18 +378,7 @@ void ScreenCaptureViewModel::startRecordingFlow(AreaSelectionInteractionMode mod
 // MARK: - Capture preparation
 
 ImageFormat ScreenCaptureViewModel::resolvedFormat() const {
-    const QVariant stored = m_deps.defaults->object(QStringLiteral("screenshot.format"));
-    const auto option =
-        stored.typeId() == QMetaType::QString ? imageFormatOptionFromRaw(stored.toString()) : std::nullopt;
-    switch (option.value_or(ImageFormatOption::png)) {
-    case ImageFormatOption::png:
-        return ImageFormat::png();
-    case ImageFormatOption::jpeg:
-        return ImageFormat::jpeg(0.9);
-    case ImageFormatOption::webp:
-        return ImageFormat::webp();
-    }
-    return ImageFormat::png();
+    return screenshotImageFormat(*m_deps.defaults);
 }
 
 bool ScreenCaptureViewModel::showsCursorInScreenshots() const {

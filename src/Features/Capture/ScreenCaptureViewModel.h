@@ -1,8 +1,10 @@
 #pragma once
 
+#include "RecognitionCaptureServices.h"
 #include "Services/Capture/AreaSelectionBackdrop.h"
 #include "Services/Capture/CaptureOutputNaming.h"
 #include "Services/Capture/CaptureTypes.h"
+#include "Services/Diagnostics/DiagnosticLogEntry.h"
 #include "Services/Shortcuts/ShortcutAction.h"
 
 #include <QCoroTask>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class KeyboardShortcutManager;
 class PostCaptureActionHandler;
@@ -61,6 +64,9 @@ public:
         std::function<void()> toggleShortcutList;
         std::function<void()> toggleHistory;
         std::function<void()> startSmartElementCapture;
+
+        // Text capture and cut-out.
+        RecognitionCaptureServices recognition;
     };
 
     // Our own visible normal windows taken off the screen for one capture run, and put back once.
@@ -131,6 +137,8 @@ public:
     void captureScrolling();
     void captureOCR();
     void captureObjectCutout();
+    // Ends a text recognition that is still running as if both sources had found nothing.
+    void cancelTextRecognition();
     void captureSmartElement();
     void startRecordingFlow();
     void startApplicationRecordingFlow();
@@ -174,6 +182,46 @@ private:
     QCoro::Task<void> settleAfterHiding(std::shared_ptr<HiddenWindowSession> session);
     void handleAnnouncedCapture(const QUrl& url);
 
+    // Text capture and cut-out (ScreenCaptureViewModelTextCapture.cpp,
+    // ScreenCaptureViewModelObjectCutout.cpp).
+    // A selection over the live screen, with our windows out of the way until the flow ends.
+    struct LiveSelection {
+        bool excludeIcons = false;
+        bool excludeWidgets = false;
+        bool excludeOwnApplication = false;
+        std::shared_ptr<ShareableContentLoad> prefetch;
+        std::vector<ImmediateMenuBarPopoverCapture> popoverCaptures;
+        std::shared_ptr<HiddenWindowSession> hidden;
+        CaptureExclusions exclusions() const { return {excludeIcons, excludeWidgets, excludeOwnApplication}; }
+    };
+    LiveSelection prepareLiveSelection();
+    // Opens the overlay once the hidden windows have settled; `flow` names the flow in the lines
+    // logged when the view model is gone before a callback.
+    void startLiveSelection(const LiveSelection& selection, DiagnosticLogCategory category,
+                            const QString& flow,
+                            std::function<void(std::optional<AreaSelectionResult>)> completion);
+    struct RecognitionRun;
+    struct CutoutRun;
+    void completeOCRSelection(std::shared_ptr<RecognitionRun> run, std::optional<AreaSelectionResult> result);
+    QCoro::Task<void> runOCRRecognition(std::shared_ptr<RecognitionRun> run, AreaSelectionResult result);
+    QCoro::Task<QRCodeDetectionResult> detectQRCodes(QImage image);
+    QCoro::Task<std::optional<QString>> recognizeOCRText(QImage image);
+    void completeCutoutSelection(std::shared_ptr<CutoutRun> run, std::optional<AreaSelectionResult> result);
+    QCoro::Task<void> runObjectCutout(std::shared_ptr<CutoutRun> run, AreaSelectionResult result);
+    bool isBackgroundCutoutAutoCropEnabled() const;
+    struct CutoutOutput {
+        QImage image;
+        bool autoCropApplied = false;
+    };
+    static CutoutOutput resolveObjectCutoutOutputImage(const ForegroundCutoutResult& result,
+                                                       bool autoCropEnabled);
+    struct CutoutFormat {
+        ImageFormat format;
+        bool didOverrideFromJPEG = false;
+    };
+    CutoutFormat resolvedCutoutOutputFormat() const;
+    void showCutoutFailureToast(const std::variant<CaptureFailure, ForegroundCutoutError>& error);
+
     Dependencies m_deps;
     bool m_hasPermission = false;
     bool m_isCapturing = false;
@@ -181,4 +229,5 @@ private:
     std::optional<CaptureResult> m_lastCaptureResult;
     bool m_isAreaSelectionActive = false;
     std::optional<QUuid> m_activeAreaSelectionSessionID;
+    std::weak_ptr<RecognitionRun> m_activeRecognition;
 };

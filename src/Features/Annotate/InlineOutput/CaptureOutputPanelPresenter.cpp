@@ -57,6 +57,10 @@ CaptureOutputPanelPresenter::Dependencies CaptureOutputPanelPresenter::systemDep
     return deps;
 }
 
+CaptureOutputPanel* CaptureOutputPanelPresenter::panel() const {
+    return m_panel.data();
+}
+
 ColorScheme CaptureOutputPanelPresenter::colorScheme() const {
     return m_deps.colorScheme ? m_deps.colorScheme() : ColorScheme::light;
 }

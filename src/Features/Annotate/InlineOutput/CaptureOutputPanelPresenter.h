@@ -48,7 +48,7 @@ public:
                  std::optional<CaptureOutputScreen> screen = std::nullopt);
     void dismiss();
 
-    CaptureOutputPanel* panel() const { return m_panel; }
+    CaptureOutputPanel* panel() const;
     ColorScheme colorScheme() const;
     bool isObservingOverlay() const { return m_overlayCloseObserver.has_value(); }
 

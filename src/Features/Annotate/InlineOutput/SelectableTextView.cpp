@@ -31,10 +31,7 @@ SelectableTextView::SelectableTextView(const QString& text, SelectableTextViewCo
 
 void SelectableTextView::updateText(const QString& text, SelectableTextViewController& controller) {
     if (toPlainText() != text)
-        QPalette pal = palette();
-    pal.setColor(QPalette::Text, QuorScreenshotTheme::icon(scheme));
-    setPalette(pal);
-    setPlainText(text);
+        setPlainText(text);
     controller.setTextView(this);
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -54,11 +55,15 @@ public:
     ~PassCounter() override { DiagnosticLogger::setSharedOverride(nullptr); }
     int passes = 0;
     bool exhausted = false;
+    std::optional<double> firstRejectedScore; // the score the first pass fell short with
 
 protected:
     void submit(DiagnosticLogEntry entry) override {
         if (entry.message == u"OCR started" || entry.message == u"OCR fallback started")
             ++passes;
+        if (entry.message == u"OCR retrying with fallback profile after low-confidence result" &&
+            passes == 1 && entry.context)
+            firstRejectedScore = entry.context->value(QStringLiteral("score")).toDouble();
         if (entry.message.startsWith(u"OCR returning best available candidate"))
             exhausted = true;
     }
@@ -117,6 +122,18 @@ void BM_OurEngine(benchmark::State& state) {
                 std::fprintf(stderr, "ours %s %.3f, %d passes%s\n%s\n", qPrintable(f.name), cer,
                              counter.passes, counter.exhausted ? ", none accepted" : "",
                              qPrintable(result ? result->text : QString()));
+            // One line per image for judging the acceptance thresholds: the first pass's score
+            // against its profile's threshold, and the error rate of what was returned.
+            if (qEnvironmentVariableIsSet("ZR_OCR_CALIBRATION")) {
+                const OCRRequest r = request(f);
+                const VisionOCRProfile primary = VisionOCRProfile::resolve(r);
+                const double firstScore = counter.firstRejectedScore.value_or(
+                    result ? OCRService::score(*result, primary, r) : 0.0);
+                std::fprintf(stderr,
+                             "calibration %s profile=%s threshold=%.2f first=%s score=%.3f cer=%.3f\n",
+                             qPrintable(f.name), qPrintable(primary.id), primary.minimumAcceptableConfidence,
+                             counter.passes == 1 ? "accepted" : "rejected", firstScore, cer);
+            }
         }
         report(state, totals, "ours");
     }

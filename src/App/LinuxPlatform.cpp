@@ -4,6 +4,7 @@
 #include "Platform/Accessibility/AtspiAccessibility.h"
 #include "Platform/Appearance/PortalSystemAppearance.h"
 #include "Platform/FileManager/FreedesktopFileManager.h"
+#include "Platform/Input/X11CaptureInputGrab.h"
 #include "Platform/Keyboard/LinuxDesktopShortcutSettings.h"
 #include "Platform/Keyboard/XInputKeyEventMonitor.h"
 #include "Platform/Keyboard/XcbGlobalHotkeys.h"
@@ -15,13 +16,16 @@
 #include "Platform/Sound/CanberraSoundPlayer.h"
 #include "Platform/Translation/ApertiumTranslationEngine.h"
 #include "Platform/WindowSystem/X11DisplayDirectory.h"
+#include "Platform/WindowSystem/X11WorkspaceObserver.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 #include "Services/Shortcuts/SystemScreenshotShortcutManager.h"
 
 struct LinuxPlatform::Parts {
     X11ScreenCaptureBackend screenCapture;
     X11PointerControl pointer;
+    X11CaptureInputGrab inputGrab;
     X11DisplayDirectory displays;
+    X11WorkspaceObserver workspace;
     AtspiAccessibility accessibility;
     std::unique_ptr<XkbKeyboardLayout> keyboardLayout = XkbKeyboardLayout::fromX11Display();
     std::unique_ptr<GlobalHotkeys> hotkeys = XcbGlobalHotkeys::connect();
@@ -44,7 +48,9 @@ struct LinuxPlatform::Parts {
 LinuxPlatform::LinuxPlatform() : d(std::make_unique<Parts>()) {
     ScreenCaptureBackend::setSharedOverride(&d->screenCapture);
     PointerControl::setSharedOverride(&d->pointer);
+    CaptureInputGrab::setShared(&d->inputGrab);
     DisplayDirectory::setSystemOverride(&d->displays);
+    WorkspaceObserver::setShared(&d->workspace);
     Accessibility::setSharedOverride(&d->accessibility);
     // Key names follow the X server's layout from here on.
     if (d->keyboardLayout)

@@ -9,6 +9,7 @@
 #include "CaptureDeepLinkTargets.h"
 #include "Features/Annotate/InlineOutput/ScreenshotPinManager.h"
 #include "Features/Capture/CaptureServices.h"
+#include "Features/Capture/ScreenCaptureViewModel.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
 #include "LaunchArguments.h"
@@ -224,6 +225,8 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
             auto coordinator = std::make_unique<AppCoordinator>(defaults, productionLaunchHooks());
             coordinator->setStatusBarController(&AppStatusBarController::shared());
             // Created once launch has passed its gates: the view model reaches the database.
+            CaptureServices::screenCaptureViewModel().setProcessingIndicator(
+                [](bool on) { AppStatusBarController::shared().setProcessing(on); });
             coordinator->setTargets(std::make_unique<CaptureDeepLinkTargets>(
                 CaptureServices::screenCaptureViewModel(), platform.cheatSheetKeyMonitor()));
             return coordinator;

@@ -197,7 +197,9 @@ public:
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(delayMs);
-        co_await qCoro(timer).waitForTimeout();
+        auto wrapped = qCoro(timer);
+        auto timedOut = wrapped.waitForTimeout();
+        co_await timedOut;
         co_return nextResult;
     }
     QCoro::Task<std::expected<void, QString>> deleteByKey(QString key) override {

@@ -6,6 +6,8 @@
 #include "ScreenCaptureViewModel.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/Capture/ScreenCaptureManager.h"
+#include "Services/Capture/SmartElement/SmartElementCaptureController.h"
+#include "Services/Capture/SmartElement/SmartElementCapturePerformer.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
@@ -75,7 +77,13 @@ ScreenCaptureViewModel& screenCaptureViewModel() {
         deps.fileAccessManager = &SandboxFileAccessManager::shared();
         deps.tempCaptureManager = &tempCaptureManager();
         deps.defaults = &UserDefaults::standard();
-        return new ScreenCaptureViewModel(std::move(deps));
+        deps.startSmartElementCapture = [] { SmartElementCaptureController::shared().startCapture(); };
+        auto* viewModel = new ScreenCaptureViewModel(std::move(deps));
+        // The element mode commits its rectangle back to this view model.
+        SmartElementCapturePerformer::defaultViewModelProvider() = [viewModel] {
+            return static_cast<SmartElementRectCapturing*>(viewModel);
+        };
+        return viewModel;
     }();
     return *instance;
 }

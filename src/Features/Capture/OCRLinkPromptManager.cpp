@@ -280,8 +280,10 @@ public:
         auto* subtitle = new QLabel(this);
         subtitle->setObjectName(QStringLiteral("promptSubtitle"));
         subtitle->setFont(Typography::systemFont(11));
-        subtitle->setText(
-            subtitle->fontMetrics().elidedText(OCRLinkPromptManager::subtitle(links), Qt::ElideRight, 200));
+        // One line beside the open-all button; the whole text stays readable as the tooltip.
+        const QString full = OCRLinkPromptManager::subtitle(links);
+        subtitle->setText(subtitle->fontMetrics().elidedText(full, Qt::ElideRight, 200));
+        subtitle->setToolTip(full);
         QPalette pal = subtitle->palette();
         pal.setColor(QPalette::WindowText, withAlpha(pal.color(QPalette::WindowText), 0.55));
         subtitle->setPalette(pal);

@@ -3,8 +3,6 @@
 #include "Features/Capture/OCRLinkPromptManager.h"
 #include "Features/Capture/OCRResultNotifier.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/WindowSystem/WindowSystem.h"
-#include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Media/Cutout/ForegroundCutoutService.h"
 #include "Services/Media/OCR/OCRService.h"
 #include "Services/Media/QRCodeService.h"
@@ -25,26 +23,6 @@ std::function<void(bool)>& sharedSetProcessing() {
     return f;
 }
 
-// The overlay is gone from the screen before its pixels are read: X11 cannot leave a window out.
-QCoro::Task<CaptureExpected<std::optional<CapturedSelectionImage>>>
-captureLiveSelection(ScreenCaptureManager* manager, AreaSelectionResult result,
-                     CaptureExclusions exclusions) {
-    QList<QWidget*> overlays;
-    for (const auto& [id, window] : AreaSelectionController::shared().windowPool())
-        if (window)
-            overlays.append(window.data());
-    WindowSystem::waitUntilUnmapped(overlays);
-    const QRectF rect = result.rect();
-    auto capture = manager->captureAreaAsImage(rect, exclusions, nullptr);
-    auto image = co_await capture;
-    if (!image)
-        co_return std::unexpected(image.error());
-    if (!*image || (*image)->isNull())
-        co_return std::optional<CapturedSelectionImage>();
-    const double scale = rect.width() > 0 ? (*image)->width() / rect.width() : 1;
-    co_return std::optional(CapturedSelectionImage{**image, scale});
-}
-
 } // namespace
 
 void RecognitionCaptureServices::setSharedStatusItem(std::function<bool()> isVisible,
@@ -53,19 +31,7 @@ void RecognitionCaptureServices::setSharedStatusItem(std::function<bool()> isVis
     sharedSetProcessing() = std::move(setProcessing);
 }
 
-void RecognitionCaptureServices::completeWithSystemServices(ScreenCaptureManager& manager) {
-    if (!startSelection)
-        startSelection = [](AreaSelectionController::SessionOptions options,
-                            AreaSelectionController::ResultCompletion completion) {
-            AreaSelectionController::shared().startSelection(SelectionMode::screenshot, std::move(options),
-                                                             std::move(completion));
-        };
-    if (!cancelSelection)
-        cancelSelection = [] { AreaSelectionController::shared().cancelSelection(); };
-    if (!captureSelection)
-        captureSelection = [m = &manager](AreaSelectionResult result, CaptureExclusions exclusions) {
-            return captureLiveSelection(m, std::move(result), exclusions);
-        };
+void RecognitionCaptureServices::completeWithSystemServices() {
     if (!recognizeText)
         recognizeText = [](OCRRequest request) { return OCRService::shared().recognize(std::move(request)); };
     if (!detectQRCodes)

@@ -6,6 +6,7 @@
 #include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/CaptureExclusions.h"
 #include "Services/Capture/CaptureTypes.h"
+#include "Services/Capture/FrozenDisplaySnapshot.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Media/Cutout/ForegroundCutoutError.h"
 #include "Services/Media/Cutout/ForegroundCutoutResult.h"
@@ -21,8 +22,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
-
-class ScreenCaptureManager;
+#include <vector>
 
 // The selection's pixels and their density, as a live selection hands them on.
 struct CapturedSelectionImage {
@@ -30,17 +30,28 @@ struct CapturedSelectionImage {
     double scaleFactor = 1;
 };
 
+// What a flow hands on to read the selected pixels after the overlay is gone.
+struct SelectionImageRequest {
+    AreaSelectionResult selection;
+    std::vector<FrozenDisplaySnapshot> mouseUpSnapshots;
+    std::vector<ImmediateMenuBarPopoverCapture> popoverCaptures;
+    CaptureExclusions exclusions;
+    std::shared_ptr<ShareableContentLoad> prefetchedContentTask;
+};
+
 // What the text-capture and cut-out flows use besides the capture engine. Each one left empty
-// takes the application's own; tests give recording doubles.
+// takes the application's own (the selection members: the view model's own overlay and stills);
+// tests give recording doubles.
 struct RecognitionCaptureServices {
-    // The pooled selection overlay over the live screen.
+    // The selection overlay over the live screen.
     std::function<void(AreaSelectionController::SessionOptions, AreaSelectionController::ResultCompletion)>
         startSelection;
     std::function<void()> cancelSelection;
-    // The selected rectangle or window as it is on screen once the overlay is gone; nothing when
-    // nothing could be read.
-    std::function<QCoro::Task<CaptureExpected<std::optional<CapturedSelectionImage>>>(AreaSelectionResult,
-                                                                                      CaptureExclusions)>
+    // The stills of the displays under the selection, taken while the overlay is still up.
+    std::function<QCoro::Task<std::vector<FrozenDisplaySnapshot>>(SelectionImageRequest)>
+        takeMouseUpSnapshots;
+    // The selected rectangle or window; nothing when nothing could be read.
+    std::function<QCoro::Task<CaptureExpected<std::optional<CapturedSelectionImage>>>(SelectionImageRequest)>
         captureSelection;
 
     std::function<QCoro::Task<OCRProviderResult>(OCRRequest)> recognizeText;
@@ -73,8 +84,8 @@ struct RecognitionCaptureServices {
     // them: a remote endpoint that never answers must not keep the area flows refused.
     std::chrono::milliseconds recognitionDeadline{30000};
 
-    // Fills every empty member with the application's own.
-    void completeWithSystemServices(ScreenCaptureManager& manager);
+    // Fills every empty member but the selection ones with the application's own.
+    void completeWithSystemServices();
     // The application's tray icon, set once at start-up by the shell; none: no tray icon.
     static void setSharedStatusItem(std::function<bool()> isVisible, std::function<void(bool)> setProcessing);
 };

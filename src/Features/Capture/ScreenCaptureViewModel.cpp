@@ -2,6 +2,8 @@
 
 #include "Services/Capture/ActiveWindowResolver.h"
 
+#include "Features/QuickAccess/Services/QuickAccessSound.h"
+
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/WindowSystem/WindowSystem.h"
@@ -85,10 +87,27 @@ QList<QWidget*> ScreenCaptureViewModel::HiddenWindowSession::hiddenWindows() con
     return list;
 }
 
+void ScreenCaptureViewModel::HiddenWindowSession::adopt(HiddenWindowSession& earlier) {
+    const int base = m_entries.empty() ? 0 : m_entries.back().orderIndex + 1;
+    for (const Entry& e : earlier.m_entries)
+        m_entries.push_back({e.window, e.windowNumber, base + e.orderIndex});
+    m_frames.insert(m_frames.end(), earlier.m_frames.begin(), earlier.m_frames.end());
+    if (!m_keyWindowNumber)
+        m_keyWindowNumber = earlier.m_keyWindowNumber;
+    if (!m_mainWindowNumber)
+        m_mainWindowNumber = earlier.m_mainWindowNumber;
+    m_shouldReactivateApp = m_shouldReactivateApp || earlier.m_shouldReactivateApp;
+    earlier.m_entries.clear();
+}
+
 void ScreenCaptureViewModel::HiddenWindowSession::restore() {
     if (m_didRestore)
         return;
     m_didRestore = true;
+    if (const auto successor = m_successor.lock(); successor && !successor->m_didRestore) {
+        successor->adopt(*this);
+        return;
+    }
     std::vector<Entry> live;
     for (const Entry& e : m_entries)
         if (e.window)
@@ -158,12 +177,44 @@ ScreenCaptureViewModel::ScreenCaptureViewModel(Dependencies deps, QObject* paren
             AppToastManager::shared().show(message, AppToastStyle::warning, AppToastPosition::bottomCenter,
                                            2.5, AppToastVariant::regular, AppToastIconMode::symbol);
         };
+    if (!m_deps.showErrorToast)
+        m_deps.showErrorToast = [](const QString& message) {
+            AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 2.5,
+                                           AppToastVariant::regular, AppToastIconMode::symbol);
+        };
+    if (!m_deps.playCaptureFailed)
+        m_deps.playCaptureFailed = [] { QuickAccessSounds::play(QuickAccessSound::failure, false); };
     if (!m_deps.applicationWindows)
         m_deps.applicationWindows = [] { return QApplication::topLevelWidgets(); };
     if (!m_deps.pointerLocation)
         m_deps.pointerLocation = [] { return QCursor::pos(); };
 
-    m_deps.recognition.completeWithSystemServices(*m_deps.captureManager);
+    // Text capture and cut-out select through the same overlay and stills as the area flows.
+    // They hold the controller, not the view model: a callback may cancel after the view model is gone.
+    auto& recognition = m_deps.recognition;
+    const auto controller = [given = m_deps.areaSelectionController] {
+        return given ? given : &AreaSelectionController::shared();
+    };
+    if (!recognition.startSelection)
+        recognition.startSelection = [controller](AreaSelectionController::SessionOptions options,
+                                                  AreaSelectionController::ResultCompletion completion) {
+            controller()->startSelection(SelectionMode::screenshot, std::move(options),
+                                         std::move(completion));
+        };
+    if (!recognition.cancelSelection)
+        recognition.cancelSelection = [controller] { controller()->cancelSelection(); };
+    if (!recognition.takeMouseUpSnapshots)
+        recognition.takeMouseUpSnapshots = [this](SelectionImageRequest request) {
+            // The pointer is never part of a text capture or a cut-out.
+            return captureLiveMouseUpSnapshots(
+                std::move(request.selection), false, request.exclusions.desktopIcons,
+                request.exclusions.desktopWidgets, std::move(request.prefetchedContentTask));
+        };
+    if (!recognition.captureSelection)
+        recognition.captureSelection = [this](SelectionImageRequest request) {
+            return captureLiveSelectionImage(std::move(request));
+        };
+    recognition.completeWithSystemServices();
 
     m_deps.fileAccessManager->ensureExportLocationInitialized();
     m_saveDirectory = m_deps.fileAccessManager->resolvedExportDirectoryURL();
@@ -343,19 +394,8 @@ void ScreenCaptureViewModel::captureArea() {
 void ScreenCaptureViewModel::captureAreaAnnotate() {
     startInlineAreaAnnotateCapture();
 }
-void ScreenCaptureViewModel::startInlineAreaAnnotateCapture() {
-    logUnbuiltFeature(QStringLiteral("inlineAreaAnnotateCapture"));
-}
 void ScreenCaptureViewModel::captureApplication() {
     startAreaCapture(AreaSelectionInteractionMode::applicationWindow);
-}
-void ScreenCaptureViewModel::startAreaCapture(AreaSelectionInteractionMode mode) {
-    logUnbuiltFeature(mode == AreaSelectionInteractionMode::applicationWindow
-                          ? QStringLiteral("applicationCapture")
-                          : QStringLiteral("areaCapture"));
-}
-void ScreenCaptureViewModel::captureScrolling() {
-    logUnbuiltFeature(QStringLiteral("scrollingCapture"));
 }
 void ScreenCaptureViewModel::captureSmartElement() {
     if (m_deps.startSmartElementCapture)
@@ -368,11 +408,6 @@ void ScreenCaptureViewModel::startRecordingFlow() {
 }
 void ScreenCaptureViewModel::startApplicationRecordingFlow() {
     startRecordingFlow(AreaSelectionInteractionMode::applicationWindow);
-}
-void ScreenCaptureViewModel::startRecordingFlow(AreaSelectionInteractionMode mode) {
-    logUnbuiltFeature(mode == AreaSelectionInteractionMode::applicationWindow
-                          ? QStringLiteral("applicationRecording")
-                          : QStringLiteral("recording"));
 }
 
 // MARK: - Capture preparation
@@ -422,6 +457,11 @@ ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
     QWidget* key = QApplication::activeWindow();
     auto session = std::make_shared<HiddenWindowSession>(kept, kept.contains(key) ? key : nullptr, nullptr,
                                                          key != nullptr);
+    // Runs overlap (a capture still saving when the next one starts): the windows the earlier run
+    // hid stay hidden until the later run is done with the screen too.
+    if (const auto earlier = m_latestHiddenSession.lock(); earlier && !earlier->didRestore())
+        earlier->setSuccessor(session);
+    m_latestHiddenSession = session;
     if (!kept.isEmpty()) {
         session->setFrames(WindowSystem::frameWindows(kept));
         for (QWidget* w : kept)
@@ -601,11 +641,11 @@ QCoro::Task<void> ScreenCaptureViewModel::runRepeatAreaCapture() {
     if (!area) {
         logInfo(DiagnosticLogCategory::capture,
                 QStringLiteral("Repeat area capture skipped: no stored area"));
-        auto posting = m_deps.postNotification(L10n::Actions::captureRepeatArea(),
-                                               L10n::ScreenCapture::repeatAreaNoPreviousSelection());
+        const QString hint = L10n::ScreenCapture::repeatAreaNoPreviousSelection();
+        auto posting = m_deps.postNotification(L10n::Actions::captureRepeatArea(), hint);
         const bool delivered = co_await posting;
         if (!delivered)
-            m_deps.showWarningToast(L10n::ScreenCapture::repeatAreaNoPreviousSelection());
+            m_deps.showWarningToast(hint);
         co_return;
     }
     const auto exportFolder = askForExportDirectory();
@@ -639,4 +679,75 @@ QCoro::Task<void> ScreenCaptureViewModel::runRepeatAreaCapture() {
     if (result.isSuccess())
         m_deps.playScreenshotCapture();
     hidden->restore();
+}
+
+// MARK: - Smart element
+
+QCoro::Task<void> ScreenCaptureViewModel::captureSmartElement(QRectF rect) {
+    if (!(rect.width() > 0) || !(rect.height() > 0)) {
+        logWarning(DiagnosticLogCategory::capture,
+                   QStringLiteral("Smart element capture skipped: empty rect"));
+        co_return;
+    }
+    if (m_isAreaSelectionActive || m_isCapturing) {
+        logDebug(DiagnosticLogCategory::capture,
+                 QStringLiteral("captureSmartElement blocked: capture already active"));
+        co_return;
+    }
+    const auto exportFolder = askForExportDirectory();
+    if (!exportFolder)
+        co_return;
+    // Claimed before the first wait, so that a second commit meanwhile is refused.
+    setCapturing(true);
+    auto naming = frontmostContext();
+    const CaptureContext context = co_await naming;
+    if (m_deps.setProcessing)
+        m_deps.setProcessing(true);
+    logInfo(DiagnosticLogCategory::capture, QStringLiteral("Smart element capture committed"));
+    const bool icons = excludesDesktopIcons();
+    const bool widgets = excludesDesktopWidgets();
+    auto prefetch = m_deps.captureManager->prefetchShareableContent(icons || widgets, false);
+    auto hidden = hideVisibleNormalWindowsIfNeeded(!includesOwnAppInScreenshots());
+    auto settling = settleAfterHiding(hidden);
+    co_await settling;
+    auto capture = m_deps.captureManager->captureAreaAsImage(
+        rect,
+        CaptureExclusions{.desktopIcons = icons,
+                          .desktopWidgets = widgets,
+                          .ownApplication = !includesOwnAppInScreenshots()},
+        prefetch);
+    const auto image = co_await capture;
+    const auto failed = [this](const QString& message) {
+        m_deps.showErrorToast(message);
+        m_deps.playCaptureFailed();
+    };
+    if (!image) {
+        const QString description = image.error().localizedDescription();
+        setLastCaptureResult(CaptureResult::failure(CaptureError::captureFailed(description)));
+        DiagnosticLogger::shared().logError(
+            DiagnosticLogCategory::capture,
+            DiagnosticError{QStringLiteral("ScreenCapture"), 0, description, std::nullopt},
+            QStringLiteral("Smart element capture failed"));
+        failed(description);
+    } else if (!*image) {
+        setLastCaptureResult(CaptureResult::failure(
+            CaptureError::captureFailed(L10n::ScreenCapture::unableToCaptureSelectedArea())));
+        failed(L10n::ScreenCapture::unableToCaptureSelectedArea());
+    } else {
+        const QUrl folder =
+            m_deps.tempCaptureManager->resolveSaveDirectory(CaptureType::screenshot, *exportFolder);
+        auto saving =
+            m_deps.captureManager->saveProcessedImage(**image, folder, std::nullopt, resolvedFormat(),
+                                                      captureScaleFactor(**image, rect), true, context);
+        const CaptureResult saved = co_await saving;
+        setLastCaptureResult(saved);
+        if (const auto error = saved.error())
+            failed(error->localizedDescription());
+        else
+            m_deps.playScreenshotCapture();
+    }
+    setCapturing(false);
+    hidden->restore();
+    if (m_deps.setProcessing)
+        m_deps.setProcessing(false);
 }

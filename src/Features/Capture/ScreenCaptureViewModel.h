@@ -2,12 +2,16 @@
 
 #include "RecognitionCaptureServices.h"
 #include "Services/Capture/AreaSelectionBackdrop.h"
+#include "Services/Capture/CaptureExclusions.h"
 #include "Services/Capture/CaptureOutputNaming.h"
 #include "Services/Capture/CaptureTypes.h"
+#include "Services/Capture/FrozenDisplaySnapshot.h"
+#include "Services/Capture/SmartElement/SmartElementCapturePerformer.h"
 #include "Services/Diagnostics/DiagnosticLogEntry.h"
 #include "Services/Shortcuts/ShortcutAction.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -16,12 +20,18 @@
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
 
+class AreaSelectionController;
+class FrozenAreaCaptureSession;
+class InlineAreaAnnotateCoordinating;
 class KeyboardShortcutManager;
+class RecordingCoordinating;
+class ScrollingCaptureCoordinating;
 class PostCaptureActionHandler;
 class QWidget;
 class SandboxFileAccessManager;
@@ -34,7 +44,9 @@ class UserDefaults;
 // status menu and the URL routes. It asks for the export folder, hides our own windows, lets the
 // capture engine take and write the image, and hands saved files to the after-capture pipeline.
 // Main thread; lives until the process ends.
-class ScreenCaptureViewModel : public QObject, public KeyboardShortcutDelegate {
+class ScreenCaptureViewModel : public QObject,
+                               public KeyboardShortcutDelegate,
+                               public SmartElementRectCapturing {
     Q_OBJECT
     Q_PROPERTY(bool hasPermission READ hasPermission NOTIFY hasPermissionChanged)
     Q_PROPERTY(bool isCapturing READ isCapturing NOTIFY isCapturingChanged)
@@ -65,6 +77,16 @@ public:
         std::function<void()> toggleHistory;
         std::function<void()> startSmartElementCapture;
 
+        // The pooled selection overlay; empty takes the shared one (made on first use).
+        AreaSelectionController* areaSelectionController = nullptr;
+        // Coordinators of features built elsewhere; empty ones are refused as not built.
+        InlineAreaAnnotateCoordinating* inlineAreaAnnotateCoordinator = nullptr;
+        ScrollingCaptureCoordinating* scrollingCaptureCoordinator = nullptr;
+        RecordingCoordinating* recordingCoordinator = nullptr;
+        std::function<void(bool)> setProcessing;                    // the status item's indicator
+        std::function<void(const QString& message)> showErrorToast; // bottom centre, 2.5 s
+        std::function<void()> playCaptureFailed;
+
         // Text capture and cut-out.
         RecognitionCaptureServices recognition;
     };
@@ -82,6 +104,11 @@ public:
         const std::vector<quint32>& frames() const { return m_frames; }
         void setFrames(std::vector<quint32> frames) { m_frames = std::move(frames); }
         void restore();
+        // A later run that wanted our windows hidden while this one still had them hidden: this
+        // run's restore hands its windows over instead of showing them in that run's image.
+        void setSuccessor(std::weak_ptr<HiddenWindowSession> successor) {
+            m_successor = std::move(successor);
+        }
 
     private:
         struct Entry {
@@ -91,6 +118,8 @@ public:
         };
         std::vector<Entry> m_entries;
         std::vector<quint32> m_frames;
+        void adopt(HiddenWindowSession& earlier);
+        std::weak_ptr<HiddenWindowSession> m_successor;
         std::optional<quintptr> m_keyWindowNumber;
         std::optional<quintptr> m_mainWindowNumber;
         bool m_shouldReactivateApp = false;
@@ -105,6 +134,11 @@ public:
     QUrl saveDirectory() const { return m_saveDirectory; }
     const std::optional<CaptureResult>& lastCaptureResult() const { return m_lastCaptureResult; }
     bool isAreaSelectionActive() const { return m_isAreaSelectionActive; }
+
+    // The status item's processing indicator, shown while an element capture runs.
+    void setProcessingIndicator(std::function<void(bool)> indicator) {
+        m_deps.setProcessing = std::move(indicator);
+    }
 
     // Permission.
     void requestPermission();
@@ -127,22 +161,37 @@ public:
     QCoro::Task<void> runActiveWindowCapture();
     QCoro::Task<void> runRepeatAreaCapture();
 
-    // Modes whose selection overlay, editor or recorder this build does not have: each refuses
-    // with a log line naming it.
+    // Selection-based captures. Without their coordinator the in-place annotation, scrolling and
+    // recording roads refuse with a log line naming them, as do text capture and cut-out.
     void captureArea();
     void captureAreaAnnotate();
     void startInlineAreaAnnotateCapture();
+    QCoro::Task<CaptureExpected<std::pair<std::shared_ptr<FrozenAreaCaptureSession>, QString>>>
+    prepareInlineAreaAnnotateFrozenSession(bool showCursor, bool excludeDesktopIcons,
+                                           bool excludeDesktopWidgets, bool excludeOwnApplication,
+                                           std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
     void captureApplication();
     void startAreaCapture(AreaSelectionInteractionMode initialInteractionMode);
     void captureScrolling();
+    void captureScrolling(QRectF selectedScreenRect);
     void captureOCR();
     void captureObjectCutout();
     // Ends a text recognition that is still running as if both sources had found nothing.
     void cancelTextRecognition();
     void captureSmartElement();
+    // The element the smart-element mode committed, captured from the live screen.
+    QCoro::Task<void> captureSmartElement(QRectF rect) override;
     void startRecordingFlow();
     void startApplicationRecordingFlow();
     void startRecordingFlow(AreaSelectionInteractionMode initialInteractionMode);
+    void startRecordingFlow(QRectF selectedScreenRect);
+
+    // The mouse-up stills of a live selection: one per display, or none at all.
+    using SnapshotProvider = std::function<std::optional<FrozenDisplaySnapshot>(
+        quint32 displayID, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets)>;
+    static std::vector<FrozenDisplaySnapshot>
+    gatherLiveMouseUpSnapshots(const QList<quint32>& displayIDs, bool showCursor, bool excludeDesktopIcons,
+                               bool excludeDesktopWidgets, const SnapshotProvider& snapshotProvider);
 
     // Capture options, read from the settings each time a flow asks.
     ImageFormat resolvedFormat() const;
@@ -162,6 +211,7 @@ public:
 
     // Waits after our windows were hidden: until the X server has unmapped them, then one frame.
     double windowHideSettleDelay = 1.0 / 60;
+    double frozenSnapshotWindowHideSettleDelay = 1.0 / 60;
 
     static void logUnbuiltFeature(const QString& feature);
 
@@ -204,6 +254,8 @@ private:
     struct CutoutRun;
     void completeOCRSelection(std::shared_ptr<RecognitionRun> run, std::optional<AreaSelectionResult> result);
     QCoro::Task<void> runOCRRecognition(std::shared_ptr<RecognitionRun> run, AreaSelectionResult result);
+    SelectionImageRequest selectionImageRequest(const LiveSelection& live,
+                                                const AreaSelectionResult& result) const;
     QCoro::Task<QRCodeDetectionResult> detectQRCodes(QImage image);
     QCoro::Task<std::optional<QString>> recognizeOCRText(QImage image);
     void completeCutoutSelection(std::shared_ptr<CutoutRun> run, std::optional<AreaSelectionResult> result);
@@ -230,4 +282,88 @@ private:
     bool m_isAreaSelectionActive = false;
     std::optional<QUuid> m_activeAreaSelectionSessionID;
     std::weak_ptr<RecognitionRun> m_activeRecognition;
+    // Per display: the token of the on-demand freeze in flight. A token, since a task of an
+    // ended session must not remove the entry of the next session's task for the same display.
+    QHash<quint32, quint64> m_lazyAreaSnapshotTasks;
+    quint64 m_nextLazyTaskToken = 0;
+    QSet<quint32> m_lazyAreaSnapshotFailedDisplayIDs;
+    std::weak_ptr<HiddenWindowSession> m_latestHiddenSession;
+
+    // What one selection-based run carries from its start to its end.
+    struct AreaLaunch {
+        QUrl saveDirectory;
+        std::shared_ptr<ShareableContentLoad> prefetchedContentTask;
+        bool showCursor = false;
+        bool excludeDesktopIcons = false;
+        bool excludeDesktopWidgets = false;
+        bool excludeOwnApplication = true;
+        AreaSelectionInteractionMode initialInteractionMode = AreaSelectionInteractionMode::manualRegion;
+        std::shared_ptr<HiddenWindowSession> hiddenWindowSession;
+        CaptureContext context;
+        quint32 activeDisplayID = 0;
+        std::vector<ImmediateMenuBarPopoverCapture> immediateMenuBarPopoverCaptures;
+        // The frontmost application's name, read off the main thread from the start on.
+        QFuture<CaptureContext> pendingContext;
+        CaptureExclusions exclusions() const;
+    };
+
+    AreaSelectionController& areaSelection();
+    QFuture<CaptureContext> startFrontmostContext() const;
+    QCoro::Task<CaptureContext> contextOfWindow(const WindowCaptureTarget& target) const;
+    QCoro::Task<void> runInlineAreaAnnotate(AreaLaunch launch);
+    void finishInlineAreaAnnotate(const CaptureResult& result,
+                                  const std::shared_ptr<HiddenWindowSession>& hidden);
+    QCoro::Task<void> runFrozenAreaStart(AreaLaunch launch);
+    void startFrozenAreaSelection(std::shared_ptr<FrozenAreaCaptureSession> frozenSession, AreaLaunch launch);
+    void completeFrozenAreaSelection(std::optional<AreaSelectionResult> result,
+                                     std::shared_ptr<FrozenAreaCaptureSession> frozenSession,
+                                     AreaLaunch launch);
+    QCoro::Task<void> captureFrozenAreaSelection(AreaSelectionResult result,
+                                                 std::shared_ptr<FrozenAreaCaptureSession> frozenSession,
+                                                 AreaLaunch launch);
+    void finishAreaCapture(const CaptureResult& result,
+                           const std::shared_ptr<FrozenAreaCaptureSession>& session,
+                           const AreaLaunch& launch);
+    QCoro::Task<std::expected<void, CaptureFailure>>
+    ensureFrozenSnapshots(QSet<quint32> displayIDs, std::shared_ptr<FrozenAreaCaptureSession> frozenSession,
+                          AreaLaunch launch);
+    void prepareLazyFrozenDisplay(quint32 displayID, QUuid sessionID,
+                                  std::shared_ptr<FrozenAreaCaptureSession> frozenSession, AreaLaunch launch);
+    QCoro::Task<void> runLazyFrozenDisplay(quint32 displayID, quint64 token, QUuid sessionID,
+                                           std::shared_ptr<FrozenAreaCaptureSession> frozenSession,
+                                           AreaLaunch launch, qint64 startedAtMs);
+    void applyLazyFrozenSnapshot(const FrozenDisplaySnapshot& snapshot, const QString& mode,
+                                 quint32 displayID, qint64 startedAtMs, QUuid sessionID,
+                                 const std::shared_ptr<FrozenAreaCaptureSession>& frozenSession);
+    void cancelLazyAreaSnapshotTasks(bool clearFailures);
+    void finishLazyTask(quint32 displayID, quint64 token);
+    void refreshFrozenDisplaysAfterTransition(QUuid sessionID,
+                                              std::shared_ptr<FrozenAreaCaptureSession> frozenSession,
+                                              AreaLaunch launch);
+    QCoro::Task<void> runTransitionRefreeze(quint32 displayID, QUuid sessionID,
+                                            std::shared_ptr<FrozenAreaCaptureSession> frozenSession,
+                                            AreaLaunch launch);
+    // The whole current image of one display, taken off the main thread with its overlay away.
+    QCoro::Task<std::optional<FrozenDisplaySnapshot>> directDisplayGrab(quint32 displayID);
+    void startLiveAreaSelection(AreaLaunch launch);
+    void completeLiveAreaSelection(std::optional<AreaSelectionResult> result, AreaLaunch launch);
+    QCoro::Task<void> captureLiveAreaSelection(AreaSelectionResult result, AreaLaunch launch);
+    QCoro::Task<std::vector<FrozenDisplaySnapshot>>
+    captureLiveMouseUpSnapshots(AreaSelectionResult selection, bool showCursor, bool excludeDesktopIcons,
+                                bool excludeDesktopWidgets,
+                                std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+    // The selection's pixels without saving: a popover still, the mouse-up stills or the screen anew.
+    QCoro::Task<CaptureExpected<std::optional<CapturedSelectionImage>>>
+    captureLiveSelectionImage(SelectionImageRequest request);
+    QCoro::Task<CaptureResult> captureLiveRectFromSnapshots(AreaSelectionResult selection,
+                                                            std::vector<FrozenDisplaySnapshot> snapshots,
+                                                            QUrl saveDirectory, AreaLaunch launch);
+    // Scrolling and recording hand-offs.
+    bool canBeginScrollingCapture();
+    std::shared_ptr<ShareableContentLoad> prefetchScrollingCaptureContent();
+    void beginScrollingCaptureSession(QRectF rect,
+                                      std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
+                                      std::shared_ptr<HiddenWindowSession> hiddenWindowSession);
+    void afterSettleDelay(const std::shared_ptr<HiddenWindowSession>& hidden, double delay,
+                          std::function<void()> step);
 };

@@ -31,11 +31,12 @@ void ScreenCaptureViewModel::startLiveSelection(
     QPointer<ScreenCaptureViewModel> self(this);
     QTimer::singleShot(
         hid ? int(std::lround(windowHideSettleDelay * 1000)) : 0, qApp,
-        [self, selection, category, flow, completion = std::move(completion)]() mutable {
+        [self, cancel = m_deps.recognition.cancelSelection, selection, category, flow,
+         completion = std::move(completion)]() mutable {
             if (!self) {
                 logWarning(category, flow + QStringLiteral(": self deallocated"));
                 selection.hidden->restore();
-                AreaSelectionController::shared().cancelSelection();
+                cancel();
                 return;
             }
             AreaSelectionController::SessionOptions options;

@@ -115,7 +115,6 @@ void ScreenCaptureViewModel::completeCutoutSelection(std::shared_ptr<CutoutRun> 
         setLastCaptureResult(CaptureResult::failure(CaptureError::cancelled()));
         return;
     }
-    m_deps.recognition.cancelSelection();
     runObjectCutout(run, *result);
 }
 
@@ -126,6 +125,10 @@ QCoro::Task<void> ScreenCaptureViewModel::runObjectCutout(std::shared_ptr<Cutout
         m_isAreaSelectionActive = false;
         run->live.hidden->restore();
     };
+    SelectionImageRequest request = selectionImageRequest(run->live, selection);
+    auto stills = services.takeMouseUpSnapshots(request);
+    request.mouseUpSnapshots = co_await stills;
+    services.cancelSelection();
     const auto failed = [this, &services](const std::variant<CaptureFailure, ForegroundCutoutError>& error,
                                           const QString& description) {
         setCapturing(false);
@@ -155,7 +158,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runObjectCutout(std::shared_ptr<Cutout
     auto yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await yielding;
 
-    auto capture = services.captureSelection(selection, run->live.exclusions());
+    auto capture = services.captureSelection(std::move(request));
     const auto captured = co_await capture;
     if (!captured) {
         failed(captured.error(), captured.error().localizedDescription());

@@ -82,13 +82,12 @@ void ScreenCaptureViewModel::completeOCRSelection(std::shared_ptr<RecognitionRun
     }
     logInfo(DiagnosticLogCategory::ocr, QStringLiteral("OCR area selected"),
             LogContext{{QStringLiteral("size"), sizeText(result->rect())}});
-    // The pointer is never part of a text capture; the overlay leaves before its pixels are read.
-    m_deps.recognition.cancelSelection();
-    if (!m_deps.recognition.isStatusItemVisible())
-        run->progressToast = m_deps.recognition.showToast(
-            L10n::OCR::capturingContent(), AppToastStyle::info, AppToastPosition::bottomCenter, std::nullopt,
-            AppToastVariant::compact, AppToastIconMode::spinner);
     runOCRRecognition(run, *result);
+}
+
+SelectionImageRequest ScreenCaptureViewModel::selectionImageRequest(const LiveSelection& live,
+                                                                    const AreaSelectionResult& result) const {
+    return SelectionImageRequest{result, {}, live.popoverCaptures, live.exclusions(), live.prefetch};
 }
 
 void ScreenCaptureViewModel::cancelTextRecognition() {
@@ -106,6 +105,15 @@ QCoro::Task<void> ScreenCaptureViewModel::runOCRRecognition(std::shared_ptr<Reco
         m_isAreaSelectionActive = false;
         run->live.hidden->restore();
     };
+    // The stills are taken while the overlay is up (they leave it out); then it goes.
+    SelectionImageRequest request = selectionImageRequest(run->live, selection);
+    auto stills = services.takeMouseUpSnapshots(request);
+    request.mouseUpSnapshots = co_await stills;
+    services.cancelSelection();
+    if (!services.isStatusItemVisible())
+        run->progressToast = services.showToast(L10n::OCR::capturingContent(), AppToastStyle::info,
+                                                AppToastPosition::bottomCenter, std::nullopt,
+                                                AppToastVariant::compact, AppToastIconMode::spinner);
     auto yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await yielding;
 
@@ -115,7 +123,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runOCRRecognition(std::shared_ptr<Reco
     QElapsedTimer captureClock;
     captureClock.start();
 
-    auto capture = services.captureSelection(selection, run->live.exclusions());
+    auto capture = services.captureSelection(std::move(request));
     const auto captured = co_await capture;
     if (!captured) {
         services.setProcessing(false);

@@ -45,6 +45,10 @@ public:
     // The grab was taken away (another client grabbed, the display went): grab again.
     virtual bool regrab() = 0;
 
+    // The grab the application installed; until then one that is never available.
+    static CaptureInputGrab& shared();
+    static void setShared(CaptureInputGrab* grab);
+
 Q_SIGNALS:
     void eventReceived(const CaptureInputEvent& event);
     void grabLost();

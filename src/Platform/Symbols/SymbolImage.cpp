@@ -264,6 +264,13 @@ void drawRecordCircle(QPainter& p) {
     filled(p, dot);
 }
 
+void drawGlobe(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    p.drawEllipse(QPointF(12, 12), 4, 9);
+    p.drawLine(QPointF(3, 12), QPointF(21, 12));
+    p.drawLine(QPointF(12, 3), QPointF(12, 21));
+}
+
 void drawSquareOnSquare(QPainter& p) {
     p.drawRoundedRect(QRectF(8, 8, 13, 13), 2, 2);
     polyline(p, {QPointF(5, 16), QPointF(3, 16), QPointF(3, 3), QPointF(16, 3), QPointF(16, 5)});
@@ -409,12 +416,16 @@ struct Row {
 constexpr std::array kTable{
     Row{u"exclamationmark.circle.fill", u"emblem-important-symbolic", drawExclamationCircleFill},
     Row{u"info.circle", u"help-about-symbolic", drawInfoCircle},
+    // The settings panes.
+    Row{u"globe", u"preferences-desktop-locale", stroked<drawGlobe>},
     // The status menu and the tray icon.
     Row{u"viewfinder", u"crosshairs", stroked<drawViewfinder>},
     Row{u"camera.viewfinder", u"camera-photo-symbolic", stroked<drawCameraViewfinder>},
     Row{u"camera.fill", u"camera-photo-symbolic", stroked<drawCameraFill>},
     Row{u"scissors", u"edit-cut", stroked<drawScissors>},
     Row{u"photo.on.rectangle", u"insert-image", stroked<drawPhotoOnRectangle>},
+    // The empty editor's drop zone.
+    Row{u"photo.on.rectangle.angled", u"insert-image", stroked<drawPhotoOnRectangle>},
     Row{u"photo.badge.arrow.down", u"document-import", stroked<drawPhotoBadgeArrowDown>},
     Row{u"pencil.and.outline", u"edit-image", stroked<drawPencilAndOutline>},
     Row{u"macwindow.on.rectangle", u"window-duplicate", stroked<drawMacwindowOnRectangle>},

@@ -5,11 +5,12 @@
 #include "LivePassthroughInputLogic.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/CGRectMath.h"
-#include "Platform/Input/X11CaptureInputGrab.h"
+#include "Platform/Input/CaptureInputGrab.h"
 #include "Platform/Keyboard/KeyEvent.h"
 #include "Platform/WindowSystem/DisplayDirectory.h"
 #include "Platform/WindowSystem/OverlayPresentation.h"
 #include "Platform/WindowSystem/WindowSystem.h"
+#include "Platform/WindowSystem/WorkspaceObserver.h"
 #include "ScreenCaptureManager.h"
 #include "ScreenshotLastAreaStore.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -71,6 +72,7 @@ AreaSelectionController::systemDependencies(ScreenCaptureManager& manager, UserD
         return AreaSelectionBackdrop{screen.displayID, snapshot->image, snapshot->scaleFactor, false};
     };
     d.hasCompositor = [] { return WindowSystem::hasCompositingManager(); };
+    d.workspaceChurn = &WorkspaceObserver::shared();
     d.prepareWindowSnapshot = [m](const AreaSelectionApplicationConfiguration& c) {
         return WindowSelectionQueryService::prepareSnapshot((*m), c.prefetchedContentTask,
                                                             c.excludeOwnApplication);
@@ -79,8 +81,7 @@ AreaSelectionController::systemDependencies(ScreenCaptureManager& manager, UserD
         return WindowSelectionQueryService::visibleWindowIDs((*m), targets);
     };
     d.lastSelectedArea = [m, u] { return ScreenshotLastAreaStore::load((*u), (*m).screens()); };
-    static X11CaptureInputGrab inputGrab;
-    static CaptureEventTapController tap(inputGrab, [] {
+    static CaptureEventTapController tap(CaptureInputGrab::shared(), [] {
         const auto displays = DisplayDirectory::system().displays();
         return displays.empty() ? QPoint() : displays.front().frame.topLeft();
     });
@@ -159,6 +160,17 @@ AreaSelectionController::AreaSelectionController(Dependencies deps, QObject* par
         });
         connect(qGuiApp, &QGuiApplication::screenRemoved, this, &AreaSelectionController::refreshWindowPool,
                 Qt::QueuedConnection);
+    }
+    if (m_deps.workspaceChurn) {
+        // Idle, a workspace switch rebuilds the pool; during a session it brings the overlays back
+        // up and asks for fresh backdrops (each step does nothing outside the state it applies to).
+        connect(m_deps.workspaceChurn, &WorkspaceObserver::activeWorkspaceChanged, this, [this] {
+            scheduleIdlePoolRebuild();
+            handleSessionSpaceOrActivationChange();
+            recaptureBackdropsForLuma(RecaptureReason::spaceChange);
+        });
+        connect(m_deps.workspaceChurn, &WorkspaceObserver::systemDidWake, this,
+                &AreaSelectionController::scheduleIdlePoolRebuild);
     }
 }
 

@@ -27,6 +27,7 @@
 #include <optional>
 
 class OverlayPresentation;
+class WorkspaceObserver;
 class ScreenCaptureManager;
 class UserDefaults;
 
@@ -60,6 +61,8 @@ public:
         std::function<void()> resumeQuickAccess;
         // Qt's screen signals reach the pool through this; the shared instance connects them.
         bool observeScreenChanges = true;
+        // Workspace switches and wake-ups rebuild the idle pool; absent: nothing does.
+        WorkspaceObserver* workspaceChurn = nullptr;
         // Live passthrough: the session-wide input tap (absent: live sessions take the overlays'
         // own input), the cursor on each display, and where the pointer is put back (a point
         // relative to the primary display's top-left). Empty operations use the pointer facility.
@@ -123,6 +126,24 @@ public:
         auto result = co_await running;
         if (hidden && self && self->m_isPresenting && self->m_selectionSessionID == session)
             self->restoreOverlayAfterCapture(displayID);
+        co_return result;
+    }
+
+    // The same around awaited work of the main thread (an engine capture, made by `makeWork`
+    // once the overlays are away): the displays' overlays come back when it is done.
+    template <typename F>
+    auto withDisplayOverlaysHiddenAwaiting(QSet<quint32> displayIDs, F makeWork) -> std::invoke_result_t<F> {
+        QPointer<AreaSelectionController> self(this);
+        const QUuid session = m_selectionSessionID;
+        QList<quint32> hidden;
+        for (quint32 id : displayIDs)
+            if (hideOverlayForCapture(id))
+                hidden.append(id);
+        auto work = makeWork();
+        auto result = co_await work;
+        if (self && self->m_isPresenting && self->m_selectionSessionID == session)
+            for (quint32 id : hidden)
+                self->restoreOverlayAfterCapture(id);
         co_return result;
     }
 

@@ -43,27 +43,18 @@ QFont toastFont(double pointSize) {
 }
 
 // Wraps the message to `width` and returns the bounding size of all its lines.
-QSizeF layoutText(const QString& text, const QFont& font, double width, int maxLines,
-                  QTextLayout* into = nullptr) {
-    QTextLayout local(text, font);
-    QTextLayout& layout = into ? *into : local;
-    layout.setText(text);
-    layout.setFont(font);
+QSizeF layoutText(const QString& text, const QFont& font, double width) {
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
     double height = 0, used = 0;
-    int lines = 0;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid() || (maxLines > 0 && lines == maxLines))
-            break;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         line.setPosition(QPointF(0, height));
         height += line.height();
         used = std::max(used, line.naturalTextWidth());
-        ++lines;
     }
     layout.endLayout();
     return {used, height};
@@ -179,14 +170,47 @@ void AppToastView::paintEvent(QPaintEvent*) {
 
     // Message, at most lineLimit lines, vertically centred.
     const double textLeft = m.horizontalPadding + m.iconFontSize + m.contentSpacing;
-    const double textWidth = std::max(1.0, width() - textLeft - m.horizontalPadding);
-    QTextLayout layout;
-    const QSizeF size =
-        layoutText(m_presentation.message, toastFont(m.textFontSize), textWidth, m.lineLimit, &layout);
+    const QStringList lines = messageLines(m_presentation.message, width(), m_presentation.variant);
+    const QFont font = toastFont(m.textFontSize);
+    const QFontMetricsF metrics(font);
+    p.setFont(font);
     p.setPen(palette().color(QPalette::WindowText));
     if (dark)
         p.setPen(Qt::white);
-    layout.draw(&p, QPointF(textLeft, (height() - size.height()) / 2));
+    double y = (height() - lines.size() * metrics.height()) / 2 + metrics.ascent();
+    for (const QString& line : lines) {
+        p.drawText(QPointF(textLeft, y), line);
+        y += metrics.height();
+    }
+}
+
+QStringList AppToastView::messageLines(const QString& message, double viewWidth, AppToastVariant variant) {
+    const AppToastMetrics m = AppToastMetrics::of(variant);
+    const double textWidth = std::max(1.0, viewWidth - m.chromeWidth());
+    const QFont font = toastFont(m.textFontSize);
+    QTextLayout layout(message, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    int end = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(textWidth);
+        if (lines.size() == m.lineLimit) {
+            // A message longer than the line limit ends in an ellipsis rather than stopping mid-text.
+            const int lastStart = end - lines.last().size();
+            lines.last() = QFontMetricsF(font).elidedText(message.mid(lastStart).simplified(), Qt::ElideRight,
+                                                          textWidth);
+            break;
+        }
+        lines << message.mid(line.textStart(), line.textLength());
+        end = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    for (QString& line : lines)
+        line = line.trimmed();
+    return lines;
 }
 
 AppToastManager::AppToastManager() {
@@ -206,7 +230,7 @@ QSizeF AppToastManager::measuredToastSize(const QString& message, double maxWidt
     const AppToastMetrics m = AppToastMetrics::of(variant);
     const double chrome = m.chromeWidth();
     const double limit = std::max(maxWidth - chrome, 120.0);
-    const QSizeF text = layoutText(message, toastFont(m.textFontSize), limit, 0);
+    const QSizeF text = layoutText(message, toastFont(m.textFontSize), limit);
     const double width = std::min(std::max(m.minWidth, chrome + std::ceil(text.width() + 2)), maxWidth);
     const double height = std::max(m.minHeight, std::ceil(text.height()) + 2 * m.verticalPadding);
     return {width, height};

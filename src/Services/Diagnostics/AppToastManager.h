@@ -50,6 +50,9 @@ public:
     const AppToastPresentation& presentation() const { return m_presentation; }
     // Without a compositing manager the background is drawn opaque.
     void setOpaqueBackground(bool opaque) { m_opaque = opaque; }
+    // The message's lines as a view `viewWidth` wide draws them: wrapped to its text column, at
+    // most the variant's line limit, the last one elided when text is left over.
+    static QStringList messageLines(const QString& message, double viewWidth, AppToastVariant variant);
 
 protected:
     void paintEvent(QPaintEvent*) override;

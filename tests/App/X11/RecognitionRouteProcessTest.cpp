@@ -173,11 +173,18 @@ TEST(RecognitionRouteProcess, ObjectCutoutWritesAPNGWithTheBackgroundTransparent
                          QStringLiteral("Object cutout flow started"), disc.topLeft() - QPoint(60, 60),
                          disc.bottomRight() + QPoint(60, 60)));
     const auto pngs = [&] { return QDir(exportFolder).entryList({QStringLiteral("*.png")}, QDir::Files); };
+    // The name is reserved (an empty file) before the image is written under it.
+    QImage saved;
     ASSERT_TRUE(waitServing(
-        app, [&] { return pngs().size() == 1; }, 30000))
+        app,
+        [&] {
+            if (pngs().size() == 1)
+                saved = QImage(QDir(exportFolder).filePath(pngs().first()));
+            return !saved.isNull();
+        },
+        30000))
         << logText(home).toStdString();
-    const QImage saved(QDir(exportFolder).filePath(pngs().first()));
-    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(pngs().size(), 1);
     EXPECT_TRUE(saved.hasAlphaChannel());
     const QImage straight = saved.convertToFormat(QImage::Format_ARGB32);
     // Whether cropped to the disc or not, the corners are background and the middle is the disc.

@@ -64,7 +64,10 @@ TEST(OCRLinkPrompt, OneLinkAndThreeLinksRead) {
 
     r.manager.show(kThree);
     EXPECT_EQ(r.label("promptTitle"), "3 links detected");
-    EXPECT_EQ(r.label("promptSubtitle"), "Offer to open web links found in captured text");
+    // Elided to its one line; the whole text is the tooltip.
+    const auto* subtitle = r.manager.panel()->findChild<QLabel*>("promptSubtitle");
+    EXPECT_EQ(subtitle->toolTip(), "Offer to open web links found in captured text");
+    EXPECT_TRUE(subtitle->text().startsWith("Offer to open web links"));
     EXPECT_TRUE(r.button("openAllLinks"));
     EXPECT_GT(r.manager.panel()->height(), oneRowHeight);
     EXPECT_EQ(r.manager.panel()->findChildren<QWidget*>("linkRow").size(), 3);

@@ -7,6 +7,7 @@
 
 #include <QCoroFuture>
 #include <QPromise>
+#include <gtest/gtest.h>
 
 // Recording doubles for the text-capture and cut-out flows: the selection, the capture of the
 // selected area, the recognizers and everything the user sees or hears afterwards.
@@ -22,6 +23,7 @@ struct RecognitionFakes {
 
     AreaSelectionController::ResultCompletion pendingSelection;
     int selectionsCancelled = 0;
+    int stillsTaken = 0;
     // What the capture of the selected area yields.
     CaptureExpected<std::optional<CapturedSelectionImage>> captured =
         std::optional(CapturedSelectionImage{QImage(40, 20, QImage::Format_ARGB32_Premultiplied), 2});
@@ -49,8 +51,17 @@ struct RecognitionFakes {
             pendingSelection = std::move(c);
         };
         r.cancelSelection = [this] { ++selectionsCancelled; };
-        r.captureSelection = [this](AreaSelectionResult, CaptureExclusions)
-            -> QCoro::Task<CaptureExpected<std::optional<CapturedSelectionImage>>> { co_return captured; };
+        r.takeMouseUpSnapshots =
+            [this](SelectionImageRequest) -> QCoro::Task<std::vector<FrozenDisplaySnapshot>> {
+            ++stillsTaken;
+            co_return std::vector<FrozenDisplaySnapshot>{};
+        };
+        r.captureSelection = [this](SelectionImageRequest)
+            -> QCoro::Task<CaptureExpected<std::optional<CapturedSelectionImage>>> {
+            // The overlay is gone before the pixels are read, and the stills came before that.
+            EXPECT_EQ(stillsTaken, selectionsCancelled);
+            co_return captured;
+        };
         r.recognizeText = [this](OCRRequest) -> QCoro::Task<OCRProviderResult> {
             if (hangingText) {
                 QFuture<OCRProviderResult> future = hangingText->future();

@@ -59,7 +59,7 @@ TEST(ScreenCaptureViewModel, TriggerDispatchTable) {
         {ShortcutAction::area, unbuilt, "feature", "inlineAreaAnnotateCapture"},
         {ShortcutAction::repeatArea, "Repeat area capture skipped: no stored area", {}, {}},
         {ShortcutAction::areaAnnotate, unbuilt, "feature", "inlineAreaAnnotateCapture"},
-        {ShortcutAction::applicationCapture, unbuilt, "feature", "applicationCapture"},
+        {ShortcutAction::applicationCapture, "Area capture flow started", "initialMode", "application"},
         {ShortcutAction::activeWindow, "Active window capture failed: no resolvable window", {}, {}},
         {ShortcutAction::scrollingCapture, unbuilt, "feature", "scrollingCapture"},
         {ShortcutAction::ocr, "OCR capture cancelled", {}, {}},
@@ -93,6 +93,10 @@ TEST(ScreenCaptureViewModel, TriggerDispatchTable) {
             EXPECT_EQ(f.logger.entries(c.message).front().context->value(c.contextKey), c.contextValue);
         }
         ASSERT_TRUE(waitUntil([&] { return !f.viewModel->isCapturing(); }));
+        // A selection a flow left open would refuse the next area flow.
+        if (f.selection->isPresenting())
+            f.selection->cancelSelection();
+        ASSERT_TRUE(waitUntil([&] { return !f.viewModel->isAreaSelectionActive(); }));
     }
     // The recording shortcuts go on to the recording flow, which is not built either.
     f.logger.clear();

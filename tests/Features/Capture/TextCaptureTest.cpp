@@ -283,3 +283,42 @@ TEST(TextCapture, AHangingRecognitionEndsAtTheDeadlineOrOnCancel) {
         EXPECT_EQ(t.fakes.reports.size(), 1u);
     }
 }
+
+// Through the area flows' own overlay: the pixels come from the stills taken at mouse-up, or are
+// captured anew once the overlay is down when a desktop option refuses the stills.
+TEST(TextCapture, TheSharedOverlayHandsOverTheStillsOrAFreshGrab) {
+    for (const bool hideIcons : {false, true}) {
+        SCOPED_TRACE(hideIcons ? "fresh grab" : "mouse-up stills");
+        RecognitionFakes fakes;
+        fakes.text = recognized("abc");
+        QImage recognizedImage;
+        ViewModelFixture f([&](ScreenCaptureViewModel::Dependencies& d) {
+            fakes.install(d);
+            d.recognition.startSelection = nullptr;
+            d.recognition.cancelSelection = nullptr;
+            d.recognition.takeMouseUpSnapshots = nullptr;
+            d.recognition.captureSelection = nullptr;
+            d.recognition.recognizeText = [&](OCRRequest request) -> QCoro::Task<OCRProviderResult> {
+                recognizedImage = request.image;
+                co_return recognized("abc");
+            };
+        });
+        // Left half green, right half yellow.
+        auto display = FakeScreenCaptureBackend::makeDisplay(1, {0, 0}, {320, 200}, 1, Qt::green, true);
+        for (int y = 0; y < display.image.height(); ++y)
+            for (int x = 160; x < 320; ++x)
+                display.image.setPixelColor(x, y, Qt::yellow);
+        f.backend.setDisplays({display});
+        f.defaults.set(QStringLiteral("hideDesktopIcons"), hideIcons);
+        f.viewModel->captureOCR();
+        ASSERT_TRUE(waitUntil([&] { return f.selection->isPresenting(); }));
+        f.selection->areaSelectionWindowDidSelectRect(f.selection->window(1), QRectF(140, 100, 40, 50));
+        ASSERT_TRUE(waitUntil([&] { return !f.viewModel->isAreaSelectionActive(); }));
+        EXPECT_FALSE(f.selection->isPresenting());
+        EXPECT_EQ(fakes.copied, QStringList{"abc"});
+        ASSERT_EQ(recognizedImage.size(), QSize(40, 50));
+        EXPECT_EQ(recognizedImage.pixelColor(10, 25), QColor(Qt::green));
+        EXPECT_EQ(recognizedImage.pixelColor(30, 25), QColor(Qt::yellow));
+        EXPECT_EQ(f.logger.contains("Mouse-up fast snapshots grabbed"), !hideIcons);
+    }
+}

@@ -2,14 +2,17 @@
 
 #include "Features/Capture/ScreenCaptureViewModel.h"
 
+#include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/Capture/ScreenCaptureManager.h"
+#include "Services/Capture/ScreenshotLastAreaStore.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/FakeOverlayPresentation.h"
 #include "support/FakePostCaptureCollaborators.h"
 #include "support/FakeScreenCaptureBackend.h"
 #include "support/RecordingLogger.h"
@@ -36,9 +39,13 @@ struct ViewModelFixture {
     std::unique_ptr<ClipboardHelper> clipboard;
     std::unique_ptr<PostCaptureActionHandler> handler;
     std::unique_ptr<KeyboardShortcutManager> shortcuts;
+    FakeOverlayPresentation presentation;
+    std::unique_ptr<AreaSelectionController> selection;
     std::unique_ptr<ScreenCaptureViewModel> viewModel;
     std::vector<QString> historyRows;
-    int sounds = 0;
+    int sounds = 0, failedSounds = 0;
+    QStringList errorToasts;
+    QList<bool> processing;
     bool notificationDelivered = false;
     QStringList notifications, toasts, opened;
     QPoint pointer{10, 10};
@@ -71,7 +78,23 @@ struct ViewModelFixture {
             return d;
         }());
 
+        // The pooled overlay over the manager's screens, driven by the tests through its delegate.
+        AreaSelectionController::Dependencies sd;
+        sd.defaults = &defaults;
+        sd.presentation = &presentation;
+        sd.screens = [this] { return manager->screens(); };
+        sd.screenSpace = [this] { return screenSpace(); };
+        sd.mouseLocation = [this] { return screenSpace().fromRoot(QPointF(pointer)); };
+        sd.hasCompositor = [] { return true; };
+        sd.observeScreenChanges = false;
+        sd.lastSelectedArea = [this] { return ScreenshotLastAreaStore::load(defaults, manager->screens()); };
+        selection = std::make_unique<AreaSelectionController>(sd);
+
         ScreenCaptureViewModel::Dependencies deps;
+        deps.areaSelectionController = selection.get();
+        deps.setProcessing = [this](bool on) { processing << on; };
+        deps.showErrorToast = [this](const QString& m) { errorToasts << m; };
+        deps.playCaptureFailed = [this] { ++failedSounds; };
         deps.captureManager = manager.get();
         deps.shortcutManager = shortcuts.get();
         deps.postCaptureHandler = handler.get();
@@ -101,6 +124,12 @@ struct ViewModelFixture {
         viewModel = std::make_unique<ScreenCaptureViewModel>(std::move(deps));
     }
 
+    ScreenSpace screenSpace() const {
+        for (const CaptureDisplay& d : const_cast<FakeScreenCaptureBackend&>(backend).displays())
+            if (d.isPrimary)
+                return ScreenSpace(d.frame);
+        return ScreenSpace();
+    }
     QString exportFolder() { return fileAccess.resolvedExportDirectoryURL().toLocalFile(); }
     QStringList files(const QString& folder) const { return QDir(folder).entryList(QDir::Files); }
 };

@@ -2,6 +2,7 @@
 #include "AreaSelectionControllerFixture.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/KeyEvent.h"
+#include "Platform/WindowSystem/WorkspaceObserver.h"
 #include "support/FakeOverlayPresentation.h"
 #include "support/RecordingLogger.h"
 #include "support/WaitUntil.h"
@@ -194,5 +195,45 @@ TEST(AreaSelectionController, WatchdogReassertsThenRecreatesAndLogsTheRecovery) 
     EXPECT_TRUE(f.w(2)->isVisible());
     EXPECT_TRUE(waitUntil(
         [&] { return f.logger.contains("Area selection window presentation recovered after heal"); }, 5000));
+    f.controller->cancelSelection();
+}
+
+TEST(AreaSelectionController, WorkspaceChurnRebuildsTheIdlePoolOnceAndNeverDuringASession) {
+    WorkspaceObserver churn;
+    ControllerFixture f([&](AreaSelectionController::Dependencies& d) { d.workspaceChurn = &churn; });
+    f.controller->prepareWindowPool();
+    const auto rebuilt = [&] {
+        return f.logger.entries(QStringLiteral("Area selection window pool rebuilt after space churn"))
+            .size();
+    };
+
+    QPointer<AreaSelectionWindow> before = f.w(1);
+    Q_EMIT churn.activeWorkspaceChanged();
+    QTest::qWait(100);
+    Q_EMIT churn.systemDidWake();
+    QTest::qWait(300);
+    EXPECT_EQ(rebuilt(), 0u) << "the rebuild waits half a second after the last notice";
+    ASSERT_TRUE(waitUntil([&] { return rebuilt() == 1; }, 2000));
+    QTest::qWait(50);
+    EXPECT_TRUE(before.isNull());
+    ASSERT_NE(f.w(1), nullptr);
+
+    // In a session the overlays come back up instead, and a frozen session re-freezes.
+    QPointer<AreaSelectionWindow> inSession = f.w(1);
+    int refreezes = 0;
+    auto options = f.frozen({1, 2});
+    options.onTransitionRecapture = [&] { ++refreezes; };
+    f.controller->startSelection(SelectionMode::screenshot, std::move(options), [](auto) {});
+    const auto handled = [&] {
+        return f.logger.entries(QStringLiteral("Area selection session handling space or activation change"))
+            .size();
+    };
+    Q_EMIT churn.activeWorkspaceChanged();
+    EXPECT_EQ(handled(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return refreezes == 1; }, 2000));
+    QTest::qWait(600);
+    EXPECT_EQ(rebuilt(), 1u);
+    EXPECT_EQ(refreezes, 1);
+    EXPECT_EQ(f.w(1), inSession.data());
     f.controller->cancelSelection();
 }

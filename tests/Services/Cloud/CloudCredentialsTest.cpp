@@ -9,6 +9,7 @@
 #include "support/FakeURLSession.h"
 #include "support/InMemoryKeychain.h"
 #include "support/MemoryDeviceTokens.h"
+#include "support/PeerSkip.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 #include "support/TestKeyring.h"
@@ -310,7 +311,7 @@ class CloudKeyringTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!haveTestKeyring())
-            GTEST_SKIP() << "needs the test keyring of scripts/test";
+            ZR_SKIP_WITHOUT_PEER("needs the test keyring of scripts/test");
         for (CloudKeychainItem item : CloudKeychainItems::allCases)
             store.deleteItem(item);
         CloudManager::Dependencies deps;

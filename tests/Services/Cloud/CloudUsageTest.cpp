@@ -1,6 +1,7 @@
 // Bucket usage: the worker's listing and readers, the service's cache and cost, and the whole road
 // through the manager against the signature-checking S3 test server.
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Cloud/AWSV4Signer.h"
 #include "Services/Cloud/CloudManager.h"
 #include "Services/Cloud/CloudPasswordService.h"
 #include "Services/Cloud/CloudUploadHistoryStore.h"
@@ -14,6 +15,7 @@
 #include "support/InMemoryKeychain.h"
 #include "support/LocalHTTPServer.h"
 #include "support/MemoryDeviceTokens.h"
+#include "support/PeerSkip.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -21,6 +23,7 @@
 #include <QCoroTask>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -292,13 +295,52 @@ TEST_F(CloudUsageServiceTest, FingerprintsAndCostEstimates) {
     }
 }
 
+namespace {
+
+// Hands every exchange to the real session and keeps what was asked and answered, so that a test
+// sees the continuation tokens the server produced and the queries that carried them back.
+class RecordingSession final : public URLSessionProtocol {
+public:
+    explicit RecordingSession(URLSessionProtocol& inner) : m_inner(inner) {}
+    QCoro::Task<URLSessionResult> data(URLRequest request, URLSessionTaskDelegate* delegate) override {
+        const QUrl url = request.url;
+        auto sending = m_inner.data(std::move(request), delegate);
+        auto result = co_await sending;
+        exchanges.push_back({url, result ? result->first : QByteArray()});
+        co_return result;
+    }
+    QCoro::Task<URLSessionResult> upload(URLRequest request, QString filePath,
+                                         URLSessionTaskDelegate* delegate, std::stop_token stop) override {
+        auto sending = m_inner.upload(std::move(request), std::move(filePath), delegate, stop);
+        co_return co_await sending;
+    }
+
+    struct Exchange {
+        QUrl url;
+        QByteArray body;
+    };
+    std::vector<Exchange> exchanges;
+
+private:
+    URLSessionProtocol& m_inner;
+};
+
+QString nextToken(const QByteArray& body) {
+    static const QRegularExpression pattern(
+        QStringLiteral("<NextContinuationToken>([^<]*)</NextContinuationToken>"));
+    return pattern.match(QString::fromUtf8(body)).captured(1);
+}
+
+} // namespace
+
 // Against the S3 test server: uploads, usage over several pages and deletion, all through the manager.
 TEST_F(CloudUsageServiceTest, TheWholeRoadAgainstTheS3TestServer) {
     const QString endpoint = qEnvironmentVariable("ZR_TEST_S3_ENDPOINT");
     if (endpoint.isEmpty())
-        GTEST_SKIP()
-            << "ZR_TEST_S3_ENDPOINT is not set: run through scripts/test, which starts the S3 test server";
-    URLSession session;
+        ZR_SKIP_WITHOUT_PEER(
+            "ZR_TEST_S3_ENDPOINT is not set: run through scripts/test, which starts the S3 test server");
+    URLSession real;
+    RecordingSession session(real);
     makeServices(session);
     CloudConfiguration config;
     config.providerType = CloudProviderType::awsS3;
@@ -316,22 +358,44 @@ TEST_F(CloudUsageServiceTest, TheWholeRoadAgainstTheS3TestServer) {
     const qint64 before = usage->usageInfo()->objectCount;
     const qint64 bytesBefore = usage->usageInfo()->totalStorageBytes;
 
-    // Names whose keys make continuation tokens with "+", "/" and "=" in them.
     QList<CloudUploadResult> uploaded;
+    // The two long names make keys whose sealed form is not a multiple of three bytes long.
     for (const QString& name :
          {QStringLiteral("~~~ a.png"), QStringLiteral("??? b.png"), QStringLiteral("c.png"),
-          QStringLiteral("~~?? d.png"), QStringLiteral("e.png")}) {
+          QStringLiteral("a-longer-name.png"), QStringLiteral("another-long-name.png")}) {
         writeTestFile(home.filePath(name), QByteArray(1000, 'p'));
         auto result = QCoro::waitFor(manager->upload(QUrl::fromLocalFile(home.filePath(name))));
         ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
         uploaded.append(*result);
     }
-    usage->worker().setMaxKeys(2);
-    QCoro::waitFor(usage->fetchUsage(true));
-    ASSERT_TRUE(usage->usageInfo()) << usage->error().value_or(QString()).toStdString();
-    EXPECT_EQ(usage->error(), std::nullopt);
-    EXPECT_EQ(usage->usageInfo()->objectCount, before + 5);
-    EXPECT_EQ(usage->usageInfo()->totalStorageBytes, bytesBefore + 5000);
+
+    // The server's tokens are the key sealed under a random IV in 8-byte blocks, base64-encoded: "+"
+    // and "/" turn up by chance, "=" by the key's length. One key per page makes several tokens a
+    // listing; listings go on until a token held all three. Every listing must still add up.
+    usage->worker().setMaxKeys(1);
+    QString tellingToken;
+    for (int listing = 0; listing < 20 && tellingToken.isEmpty(); ++listing) {
+        session.exchanges.clear();
+        QCoro::waitFor(usage->fetchUsage(true));
+        ASSERT_TRUE(usage->usageInfo()) << usage->error().value_or(QString()).toStdString();
+        EXPECT_EQ(usage->error(), std::nullopt);
+        EXPECT_EQ(usage->usageInfo()->objectCount, before + 5);
+        EXPECT_EQ(usage->usageInfo()->totalStorageBytes, bytesBefore + 5000);
+        for (size_t i = 0; i + 1 < session.exchanges.size(); ++i) {
+            const QString token = nextToken(session.exchanges[i].body);
+            if (token.isEmpty())
+                continue;
+            // The next request carries it back encoded as the signer encodes it.
+            EXPECT_TRUE(session.exchanges[i + 1]
+                            .url.query(QUrl::FullyEncoded)
+                            .contains(QStringLiteral("continuation-token=") + AWSV4Signer::uriEncode(token)))
+                << token.toStdString();
+            if (token.contains(QLatin1Char('+')) && token.contains(QLatin1Char('/')) &&
+                token.contains(QLatin1Char('=')))
+                tellingToken = token;
+        }
+    }
+    EXPECT_FALSE(tellingToken.isEmpty()) << "no continuation token held \"+\", \"/\" and \"=\"";
 
     ASSERT_TRUE(waitUntil([&] { return history->records().size() == 5; }));
     ASSERT_TRUE(QCoro::waitFor(manager->deleteAllFromCloud(history->records())));

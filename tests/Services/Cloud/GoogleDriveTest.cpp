@@ -95,7 +95,9 @@ protected:
                        ? LocalHTTPServer::json(200, "{}")
                        : LocalHTTPServer::Response{404, {}, {}};
         if (path.startsWith(QLatin1String("/drive/v3/files/")) && r.method == "DELETE")
-            return {404, {}, {}};
+            return storedFiles.removeOne(path.section(QLatin1Char('/'), 4).toUtf8())
+                       ? LocalHTTPServer::Response{204, {}, {}}
+                       : LocalHTTPServer::Response{404, {}, {}};
         if (path.startsWith(QLatin1String("/upload/drive/v3/files"))) {
             if (r.url().query() == QLatin1String("uploadType=resumable"))
                 return {
@@ -141,6 +143,7 @@ protected:
     std::function<void(const QUrl&)> onOpen;
     std::function<std::optional<LocalHTTPServer::Response>(const LocalHTTPServer::Request&)> script;
     QList<QByteArray> folders;
+    QList<QByteArray> storedFiles; // ids a DELETE removes with 204; others are already gone (404)
     QStringList savedTokens;
     bool rotateRefreshToken = false;
     Browser browser;
@@ -322,10 +325,27 @@ TEST_F(GoogleTest, TokensDeletionAndValidation) {
 
     rotateRefreshToken = true;
     auto drive = provider();
-    EXPECT_TRUE(QCoro::waitFor(drive.deleteObject(QStringLiteral("gone")))); // 404: already gone
+    storedFiles = {"file-1"};
+    EXPECT_TRUE(QCoro::waitFor(drive.deleteObject(QStringLiteral("file-1")))); // 204: deleted
+    EXPECT_TRUE(storedFiles.isEmpty());
+    EXPECT_TRUE(QCoro::waitFor(drive.deleteObject(QStringLiteral("file-1")))); // 404: already gone
+    const auto deletes = google.requests("DELETE");
+    ASSERT_EQ(deletes.size(), 2);
+    EXPECT_EQ(deletes[0].url().path(), QStringLiteral("/drive/v3/files/file-1"));
+    EXPECT_EQ(deletes[0].header("Authorization"), "Bearer access-1");
     EXPECT_TRUE(QCoro::waitFor(drive.validate()));
     EXPECT_EQ(google.requests("POST", QStringLiteral("/token")).size(), 1); // the access token is reused
     EXPECT_EQ(savedTokens, QStringList{QStringLiteral("refresh-2")});
     EXPECT_EQ(QCoro::waitFor(drive.deleteObject(QStringLiteral("../other"))).error().kind(),
               CloudError::Kind::invalidResponse);
+
+    // A refusal is no deletion.
+    script = [](const LocalHTTPServer::Request& r) -> std::optional<LocalHTTPServer::Response> {
+        if (r.method == "DELETE")
+            return LocalHTTPServer::Response{403, "forbidden", {}};
+        return std::nullopt;
+    };
+    auto refused = QCoro::waitFor(drive.deleteObject(QStringLiteral("file-2")));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().statusCode(), 403);
 }

@@ -96,4 +96,20 @@ TEST(AppToast, RendersIconAndMessageOnACapsule) {
     EXPECT_GT(dark, 40);
 }
 
+TEST(AppToast, ShowsAtMostTheLineLimitAndElidesTheRest) {
+    const QString sentence = "Die Aufnahme wurde gespeichert und in die Zwischenablage kopiert";
+    EXPECT_EQ(AppToastView::messageLines(sentence, 900, AppToastVariant::regular), QStringList{sentence});
+
+    QString longText;
+    for (int i = 0; i < 12; ++i)
+        longText += sentence + " ";
+    for (AppToastVariant variant : {AppToastVariant::regular, AppToastVariant::compact}) {
+        const AppToastMetrics m = AppToastMetrics::of(variant);
+        const QStringList lines = AppToastView::messageLines(longText, 300, variant);
+        ASSERT_EQ(lines.size(), m.lineLimit);
+        EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+        EXPECT_TRUE(longText.startsWith(lines.first()));
+    }
+}
+
 } // namespace

@@ -68,8 +68,13 @@ void CaptureOutputPanelChrome::setContent(QWidget* content) {
         m_content->deleteLater();
     }
     m_content = content;
-    if (content)
-        m_layout->addWidget(content, 1);
+    if (!content)
+        return;
+    m_layout->addWidget(content, 1);
+    // The layout would show it only on the next turn of the event loop: until then its buttons
+    // count as hidden and Return would find no default action.
+    if (isVisible())
+        content->show();
 }
 
 QString CaptureOutputPanelChrome::title() const {

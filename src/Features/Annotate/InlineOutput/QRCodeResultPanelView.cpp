@@ -127,5 +127,6 @@ void QRCodeResultPanelView::rebuild() {
         layout->addWidget(new PayloadRow(phase.detections[i], i == 0, colorScheme(), list));
     layout->addStretch(1);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false); // setWidget turns it on; the card shows through
     setContent(scroll);
 }

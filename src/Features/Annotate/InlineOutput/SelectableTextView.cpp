@@ -12,6 +12,8 @@ SelectableTextView::SelectableTextView(const QString& text, SelectableTextViewCo
     : QPlainTextEdit(parent) {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Read-only: the keyboard selects, but no insertion point blinks in the text.
+    setCursorWidth(0);
     setFrameShape(QFrame::NoFrame);
     setFont(Typography::systemFont(13));
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -117,6 +117,10 @@ QList<QRectF> AnnotateState::takePendingPropertyEditRects() {
     return std::exchange(m_pendingPropertyEditRects, {});
 }
 
+AnnotateState::PendingCanvasInvalidation AnnotateState::consumePendingCanvasInvalidation() {
+    return {takePendingPropertyEditRects(), std::exchange(m_pendingFullCanvasInvalidation, false)};
+}
+
 qint64 AnnotateState::nextCounterValue() const {
     qint64 highest = 0;
     for (const auto& item : m_annotations)

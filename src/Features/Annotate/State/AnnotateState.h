@@ -122,6 +122,15 @@ public:
 
     // Redraw hints for the canvas, which takes and clears them.
     QList<QRectF> takePendingPropertyEditRects();
+    struct PendingCanvasInvalidation {
+        QList<QRectF> rects;
+        bool needsFullRedraw = false;
+    };
+    // Both hints at once, cleared.
+    PendingCanvasInvalidation consumePendingCanvasInvalidation();
+    bool isApplyingPropertyEdit() const { return m_isApplyingPropertyEdit; }
+    // Run for a double click on an empty part of the canvas (set by the editor host).
+    std::function<void()> onCanvasDoubleClick;
     bool pendingFullCanvasInvalidation() const { return m_pendingFullCanvasInvalidation; }
     void clearPendingFullCanvasInvalidation() { m_pendingFullCanvasInvalidation = false; }
 
@@ -161,6 +170,9 @@ public:
     void nudgeSelectedAnnotation(double dx, double dy);
     void deleteSelectedAnnotation();
     QList<AnnotationItem> selectAnnotations(const QRectF& rect);
+    void deselectAnnotation() { setSelectedAnnotationIds({}); }
+    bool isAnnotationSelected(const QUuid& id) const { return m_selectedAnnotationIds.contains(id); }
+    void finishTextEditing() { setEditingTextAnnotationId(std::nullopt); }
     // Appends a new annotation on top (the canvas records its checkpoint first).
     void addAnnotation(const AnnotationItem& item);
     qint64 nextCounterValue() const;
@@ -428,6 +440,12 @@ public:
     bool isCropShiftLocked() const { return m_isCropShiftLocked; }
     void setCropShiftLocked(bool on) { m_isCropShiftLocked = on; }
     bool isCropInteractionActive() const;
+    // The crop overlay draws its thirds grid.
+    bool showCropGrid() const { return m_showCropGrid; }
+    void setShowCropGrid(bool on) {
+        m_showCropGrid = on;
+        Q_EMIT cropChanged();
+    }
     bool isCropEdgeSnappingEnabled() const { return m_isCropEdgeSnappingEnabled; }
     void setCropEdgeSnappingEnabled(bool on);
     bool isHighlighterTextSnappingEnabled() const { return m_isHighlighterTextSnappingEnabled; }
@@ -441,6 +459,12 @@ public:
     void revertCropToOriginalBounds();
     void applyCrop();
     void restoreContextAfterCropInteraction();
+    void confirmCropInteraction() {
+        applyCrop();
+        restoreContextAfterCropInteraction();
+    }
+    // Hides a shown sidebar for the crop and remembers to show it again.
+    void collapseSidebarForCropInteraction();
     void restoreSidebarAfterCropInteractionIfNeeded();
     // Tightens the crop to the content: the edge profile first, the subject detector second. The
     // result may land later, and only while the image and the start rectangle are unchanged.
@@ -531,6 +555,11 @@ public:
     // Held by the canvas while a press lasts, so the extent stays put during a layer drag.
     void setFrozenCombineContentBounds(std::optional<QRectF> bounds);
     std::optional<QString> importWarningMessage() const { return m_importWarningMessage; }
+    // The warning was shown.
+    void consumeImportWarningMessage() {
+        m_importWarningMessage.reset();
+        Q_EMIT importWarningMessageChanged();
+    }
     bool isManualImportSession() const { return m_isManualImportSession; }
     void setManualImportSession(bool on) { m_isManualImportSession = on; }
     // The embedded images plus the base layer.
@@ -977,6 +1006,7 @@ private:
     bool m_isCropPortraitOrientation = false;
     bool m_isCropResizing = false;
     bool m_isCropShiftLocked = false;
+    bool m_showCropGrid = true;
     bool m_shouldRestoreSidebarAfterCropInteraction = false;
     bool m_isCropEdgeSnappingEnabled = true;
     bool m_isHighlighterTextSnappingEnabled = true;

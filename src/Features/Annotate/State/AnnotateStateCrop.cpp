@@ -69,10 +69,7 @@ void AnnotateState::beginCropInteraction() {
         m_cropInteractionContext = CropInteractionContext{
             m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection : m_selectedTool,
             m_selectedAnnotationIds, m_cropRect, m_didCutoutAutoApplyCrop, m_cutoutAutoAppliedCropRect};
-    if (m_showSidebar) {
-        m_shouldRestoreSidebarAfterCropInteraction = true;
-        setShowSidebar(false);
-    }
+    collapseSidebarForCropInteraction();
     setSelectedAnnotationIds({});
     setEditingTextAnnotationId(std::nullopt);
     setSelectedTool(AnnotationToolType::crop);
@@ -87,6 +84,13 @@ void AnnotateState::beginCropInteraction() {
     m_isCropResizing = false;
     m_isCropShiftLocked = false;
     prepareCropEdgeProfileIfNeeded();
+}
+
+void AnnotateState::collapseSidebarForCropInteraction() {
+    if (!m_showSidebar)
+        return;
+    m_shouldRestoreSidebarAfterCropInteraction = true;
+    setShowSidebar(false);
 }
 
 void AnnotateState::initializeCrop() {

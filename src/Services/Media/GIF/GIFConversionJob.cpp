@@ -7,7 +7,93 @@
 #include <QCoroFuture>
 #include <QFile>
 #include <QPromise>
+#include <QThread>
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <future>
+
+namespace {
+
+// Encodes frames on workers that each own an encoder, while the job goes on reading, and hands
+// them to the sink in submission order. At most two frames per worker are in flight, so memory
+// stays flat however long the movie.
+class FramePipeline {
+public:
+    using Sink = std::function<std::expected<void, GIFConversionError>(const QByteArray&, int)>;
+
+    static std::expected<std::unique_ptr<FramePipeline>, GIFConversionError>
+    create(const GIFConversionJob::EncoderFactory& factory, QSize size, int workerCount, Sink sink) {
+        std::unique_ptr<FramePipeline> pipeline(new FramePipeline(std::move(sink)));
+        for (int i = 0; i < workerCount; ++i) {
+            auto encoder = factory(size);
+            if (!encoder)
+                return std::unexpected(GIFConversionError::destinationCreationFailed());
+            pipeline->m_workers.push_back(
+                {std::move(*encoder), std::make_unique<SerialQueue>("com.zelk.screenshot.gif-encoding")});
+        }
+        return pipeline;
+    }
+
+    ~FramePipeline() {
+        // A job that stops early still waits for its encoders before they go.
+        for (auto& frame : m_inFlight)
+            frame.encoded.wait();
+    }
+
+    std::expected<void, GIFConversionError> submit(QImage image, int delayCentiseconds) {
+        if (m_inFlight.size() >= 2 * m_workers.size())
+            if (auto written = writeOldest(); !written)
+                return written;
+        Worker& worker = m_workers[m_next++ % m_workers.size()];
+        auto promise = std::make_shared<std::promise<std::expected<QByteArray, MediaError>>>();
+        m_inFlight.push_back({promise->get_future(), delayCentiseconds});
+        worker.queue->async([promise, encoder = worker.encoder.get(), image = std::move(image)] {
+            promise->set_value(encoder->encodeSingleFrameGIF(image));
+        });
+        return {};
+    }
+
+    std::expected<void, GIFConversionError> drain() {
+        while (!m_inFlight.empty())
+            if (auto written = writeOldest(); !written)
+                return written;
+        return {};
+    }
+
+private:
+    struct Worker {
+        std::unique_ptr<GIFFrameEncoder> encoder;
+        std::unique_ptr<SerialQueue> queue; // declared last: stops before its encoder goes
+    };
+    struct InFlight {
+        std::future<std::expected<QByteArray, MediaError>> encoded;
+        int delayCentiseconds = 0;
+    };
+
+    explicit FramePipeline(Sink sink) : m_sink(std::move(sink)) {}
+
+    std::expected<void, GIFConversionError> writeOldest() {
+        InFlight frame = std::move(m_inFlight.front());
+        m_inFlight.pop_front();
+        const auto encoded = frame.encoded.get();
+        if (!encoded)
+            return std::unexpected(GIFConversionError::finalizationFailed());
+        return m_sink(*encoded, frame.delayCentiseconds);
+    }
+
+    Sink m_sink;
+    std::vector<Worker> m_workers;
+    std::deque<InFlight> m_inFlight; // after the workers: its futures are waited for first
+    std::size_t m_next = 0;
+};
+
+// One thread is the job's own (reading and scaling); the rest encode.
+int encodingWorkerCount() {
+    return std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+}
+
+} // namespace
 
 GIFConversionJob::GIFConversionJob(std::unique_ptr<MovieSampleReader> reader, double durationSeconds,
                                    QSize outputSize, QString outputPath, Options options,
@@ -52,14 +138,18 @@ QCoro::Task<std::expected<int, GIFConversionError>> GIFConversionJob::run() {
 }
 
 std::expected<int, GIFConversionError> GIFConversionJob::convertSynchronously() {
-    auto encoder = m_encoders(m_outputSize);
-    if (!encoder)
-        return std::unexpected(GIFConversionError::destinationCreationFailed());
+    std::unique_ptr<StreamingGIFWriter> file; // before the pipeline: outlives its frames in flight
+    auto made = FramePipeline::create(
+        m_encoders, m_outputSize, encodingWorkerCount(),
+        [&file](const QByteArray& encoded, int delay) { return file->appendEncoded(encoded, delay); });
+    if (!made)
+        return std::unexpected(made.error());
+    FramePipeline& pipeline = **made;
     auto opened = StreamingGIFWriter::open(m_outputPath, m_outputSize.width(), m_outputSize.height(),
-                                           m_options.loopCount, std::move(*encoder));
+                                           m_options.loopCount, nullptr);
     if (!opened)
         return std::unexpected(opened.error());
-    StreamingGIFWriter& writer = **opened;
+    file = std::move(*opened);
     GIFFrameTimeline timeline(m_durationSeconds, m_options.fps);
 
     bool holding = false;
@@ -75,8 +165,8 @@ std::expected<int, GIFConversionError> GIFConversionJob::convertSynchronously() 
             if (event.kind == GIFFrameTimeline::Event::Kind::flush) {
                 if (!pending)
                     continue;
-                if (auto appended = writer.append(*pending, event.value); !appended)
-                    return appended;
+                if (auto queued = pipeline.submit(std::move(*pending), event.value); !queued)
+                    return queued;
                 pending.reset();
                 ++written;
             } else if (holding && event.value == heldIndex) {
@@ -120,7 +210,9 @@ std::expected<int, GIFConversionError> GIFConversionJob::convertSynchronously() 
         return std::unexpected(applied.error());
     if (written == 0)
         return std::unexpected(GIFConversionError::noFrames());
-    if (auto finished = writer.finish(); !finished)
+    if (auto drained = pipeline.drain(); !drained)
+        return std::unexpected(drained.error());
+    if (auto finished = file->finish(); !finished)
         return std::unexpected(finished.error());
     report(1);
     return written;

@@ -27,7 +27,7 @@ std::expected<std::unique_ptr<StreamingGIFWriter>, GIFConversionError>
 StreamingGIFWriter::open(const QString& path, int width, int height, int loopCount,
                          std::unique_ptr<GIFFrameEncoder> encoder) {
     auto file = std::make_unique<QFile>(path);
-    if (!encoder || !file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
         return std::unexpected(GIFConversionError::destinationCreationFailed());
     std::unique_ptr<StreamingGIFWriter> writer(new StreamingGIFWriter(std::move(file), std::move(encoder)));
     QByteArray header("GIF89a");
@@ -52,10 +52,17 @@ std::expected<void, GIFConversionError> StreamingGIFWriter::write(const QByteArr
 
 std::expected<void, GIFConversionError> StreamingGIFWriter::append(const QImage& image,
                                                                    int delayCentiseconds) {
+    if (!m_encoder)
+        return std::unexpected(GIFConversionError::finalizationFailed());
     auto encoded = m_encoder->encodeSingleFrameGIF(image);
     if (!encoded)
         return std::unexpected(GIFConversionError::finalizationFailed());
-    const std::optional<EncodedFrame> frame = extractFrame(*encoded);
+    return appendEncoded(*encoded, delayCentiseconds);
+}
+
+std::expected<void, GIFConversionError> StreamingGIFWriter::appendEncoded(const QByteArray& singleFrameGIF,
+                                                                          int delayCentiseconds) {
+    const std::optional<EncodedFrame> frame = extractFrame(singleFrameGIF);
     if (!frame)
         return std::unexpected(GIFConversionError::finalizationFailed());
     QByteArray block;

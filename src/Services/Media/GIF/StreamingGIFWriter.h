@@ -27,12 +27,16 @@ public:
         bool operator==(const EncodedFrame&) const = default;
     };
 
-    // Opens `path` (a file the caller reserved) for writing and writes the header.
+    // Opens `path` (a file the caller reserved) for writing and writes the header. Without an
+    // encoder only frames encoded elsewhere can be appended.
     static std::expected<std::unique_ptr<StreamingGIFWriter>, GIFConversionError>
     open(const QString& path, int width, int height, int loopCount, std::unique_ptr<GIFFrameEncoder> encoder);
     ~StreamingGIFWriter(); // closes the file; a close error is ignored here
 
     std::expected<void, GIFConversionError> append(const QImage& image, int delayCentiseconds);
+    // A frame that a GIFFrameEncoder encoded as a one-frame GIF.
+    std::expected<void, GIFConversionError> appendEncoded(const QByteArray& singleFrameGIF,
+                                                          int delayCentiseconds);
     // Writes the trailer and closes the file; acts once.
     std::expected<void, GIFConversionError> finish();
 

@@ -2,6 +2,7 @@
 #include "Features/Annotate/InlineOutput/ScreenshotPinManager.h"
 #include "Features/Annotate/InlineOutput/ScreenshotPinPanel.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
 
 #include <QMenu>
@@ -192,4 +193,21 @@ TEST(ScreenshotPin, ManagerKeepsPinsUntilTheirWindowCloses) {
     EXPECT_TRUE(first->panel()->isVisible());
     QTest::keyClick(first->panel(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return manager.count() == 1; }));
+}
+
+// The pin looks the same in either appearance: the image stretched to the window, a faint black edge.
+TEST(ScreenshotPin, RendersTheImageWithAFaintEdgeAtEveryZoom) {
+    PinRig r;
+    ScreenshotPinController pin(halves(200, 100), 2, QRectF(100, 100, 100, 50), r.services());
+    pin.show();
+    pin.setZoom(2);
+    QCoreApplication::processEvents();
+    const QImage image = ViewRendering::grab(*pin.panel());
+    ViewRendering::saveArtifact(image, QStringLiteral("screenshot-pin"));
+    ASSERT_EQ(image.size(), QSize(200, 100));
+    EXPECT_EQ(image.pixelColor(50, 50), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(150, 50), QColor(Qt::blue));
+    // 0.12 black over the image's red and blue.
+    EXPECT_EQ(image.pixelColor(0, 50), QColor(224, 0, 0));
+    EXPECT_EQ(image.pixelColor(199, 50), QColor(0, 0, 224));
 }

@@ -1,6 +1,8 @@
 #include "Platform/Input/X11CaptureInputGrab.h"
 #include "Platform/WindowSystem/OverlayPresentation.h"
 #include "Platform/WindowSystem/WindowSystem.h"
+#include "Platform/X11/XcbConnection.h"
+#include "Platform/X11/XcbReply.h"
 #include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/FrozenAreaCaptureSession.h"
 #include "X11CaptureFixture.h"
@@ -106,6 +108,10 @@ struct SelectionX11 : ::testing::Test {
         pattern->update();
         QTest::qWait(500); // the pattern repainted after the monitor change
         QCoro::waitFor(f.manager->checkPermission());
+        // The application's wiring installs the grab; here the test does, before the live tap
+        // of the system dependencies is made.
+        static X11CaptureInputGrab grab;
+        CaptureInputGrab::setShared(&grab);
         auto deps = AreaSelectionController::systemDependencies(*f.manager, f.defaults);
         deps.observeScreenChanges = false;
         controller = std::make_unique<AreaSelectionController>(deps);
@@ -151,6 +157,22 @@ struct SelectionX11 : ::testing::Test {
                 if (probe.start({}, refused) != CaptureInputGrab::StartResult::running)
                     return false;
                 probe.stop();
+                return true;
+            },
+            2000));
+        // Nor the keyboard: another client's active grab is granted.
+        XcbConnection other;
+        ASSERT_TRUE(other.isConnected());
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                xcb_connection_t* c = other.get();
+                auto grab = xcbReply(xcb_grab_keyboard_reply, c,
+                                     xcb_grab_keyboard(c, 0, other.screen()->root, XCB_CURRENT_TIME,
+                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                if (!grab || grab->status != XCB_GRAB_STATUS_SUCCESS)
+                    return false;
+                xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+                xcb_flush(c);
                 return true;
             },
             2000));

@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -210,6 +211,37 @@ TEST(GIFConverterTest, FailuresLeaveNoGIF) {
     EXPECT_EQ(run(movie, std::move(cancelled), {}, cancellation).result.error(),
               GIFConversionError::cancelled());
     EXPECT_LE(*renders, 7); // stopped before the frames after sample 12
+    EXPECT_TRUE(gifs().isEmpty());
+
+    // An encoder that gives up on the fifth frame, whichever worker holds it: the frames in flight
+    // are waited for and nothing is left.
+    auto encoded = std::make_shared<std::atomic_int>(0);
+    GIFConverter::Dependencies failingEncoder;
+    failingEncoder.openReader =
+        [](const QString&) -> std::expected<std::unique_ptr<MovieSampleReader>, MediaError> {
+        return fakeMovie(1.0, 30);
+    };
+    failingEncoder.createEncoder =
+        [encoded](QSize size) -> std::expected<std::unique_ptr<GIFFrameEncoder>, MediaError> {
+        struct Failing : GIFFrameEncoder {
+            std::unique_ptr<GIFFrameEncoder> real;
+            std::shared_ptr<std::atomic_int> count;
+            std::expected<QByteArray, MediaError> encodeSingleFrameGIF(const QImage& image) override {
+                if (++*count == 5)
+                    return std::unexpected(MediaError{QStringLiteral("encoder gave up")});
+                return real->encodeSingleFrameGIF(image);
+            }
+        };
+        auto real = GIFFrameEncoder::create(size);
+        if (!real)
+            return std::unexpected(real.error());
+        auto failing = std::make_unique<Failing>();
+        failing->real = std::move(*real);
+        failing->count = encoded;
+        return failing;
+    };
+    EXPECT_EQ(QCoro::waitFor(GIFConverter::convert(movie, {}, {}, {}, failingEncoder)).error().kind,
+              GIFConversionError::Kind::finalizationFailed);
     EXPECT_TRUE(gifs().isEmpty());
 
     const struct {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Services/Capture/AreaSelectionBackdrop.h"
+
+#include <QRectF>
+#include <functional>
+#include <optional>
+
+enum class RecordingCaptureMode { area, application };
+
+// The recorder's control as the capture flow hands a region or a window over to it. Main thread.
+class RecordingCoordinating {
+public:
+    virtual ~RecordingCoordinating() = default;
+    virtual bool isActive() const = 0;
+    // The stored last recording area ("recording.lastAreaRect"), or nothing.
+    virtual std::optional<QRectF> loadLastAreaRect() const = 0;
+    // While a session is active the request is ignored and `onSessionEnded` runs at once;
+    // otherwise it runs once, when the new session ends.
+    virtual void showToolbar(QRectF rect, RecordingCaptureMode captureMode,
+                             std::optional<WindowCaptureTarget> windowTarget,
+                             std::function<void()> onSessionEnded) = 0;
+};

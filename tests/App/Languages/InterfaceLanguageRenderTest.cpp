@@ -1,0 +1,237 @@
+#include "App/AppStatusBarController.h"
+#include "App/MenuBarCustomizationStore.h"
+#include "App/MenuBarIconRenderer.h"
+#include "Features/Preferences/PreferencesNavigationState.h"
+#include "Features/Shortcuts/ShortcutOverlayContent.h"
+#include "Features/Shortcuts/ShortcutOverlayView.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Services/Activation/ApplicationActivation.h"
+#include "Services/Diagnostics/AppToastManager.h"
+#include "Services/Shortcuts/KeyboardShortcutManager.h"
+#include "Shared/Localization/L10n.h"
+#include "support/FakeShortcutOwners.h"
+#include "support/RecordingLogger.h"
+#include "support/TempHome.h"
+#include "support/ViewRendering.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The language of this run, from ZR_TEST_LANGUAGE: ctest runs the binary once per language.
+QString testLanguage() {
+    return qEnvironmentVariable("ZR_TEST_LANGUAGE", QStringLiteral("de"));
+}
+
+struct LanguageEnvironment : ::testing::Environment {
+    void SetUp() override { ASSERT_TRUE(L10n::setProcessLanguage(testLanguage())); }
+};
+[[maybe_unused]] ::testing::Environment* const languageEnvironment =
+    ::testing::AddGlobalTestEnvironment(new LanguageEnvironment);
+
+QString artifactName(const QString& view) {
+    return view + QLatin1Char('-') + testLanguage();
+}
+
+QString describe(const QWidget* widget) {
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        name += QLatin1Char('#') + widget->objectName();
+    return name;
+}
+
+// Every text of `root` that its frame cannot hold: a label or button narrower than its text, a
+// wrapped label shorter than its lines, or a widget pushed past its parent's right edge.
+QStringList clippedTexts(QWidget* root) {
+    QStringList found;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (!w->isVisibleTo(root) || w->isWindow() != (w == root))
+            continue;
+        if (w != root && w->parentWidget() && w->geometry().right() > w->parentWidget()->width())
+            found << QStringLiteral("%1 sticks out of its parent by %2")
+                         .arg(describe(w))
+                         .arg(w->geometry().right() - w->parentWidget()->width());
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
+            const int available = label->contentsRect().width() - 2 * label->margin();
+            const QFontMetrics metrics(label->font());
+            if (label->wordWrap()) {
+                if (label->heightForWidth(label->width()) > label->height())
+                    found << QStringLiteral("\"%1\" needs %2 lines' height, has %3")
+                                 .arg(label->text())
+                                 .arg(label->heightForWidth(label->width()))
+                                 .arg(label->height());
+            } else if (const int needed = metrics.horizontalAdvance(label->text()); needed > available) {
+                found << QStringLiteral("\"%1\" needs %2, has %3")
+                             .arg(label->text())
+                             .arg(needed)
+                             .arg(available);
+            }
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty()) {
+            if (button->sizeHint().width() > button->width())
+                found << QStringLiteral("button \"%1\" needs %2, has %3")
+                             .arg(button->text())
+                             .arg(button->sizeHint().width())
+                             .arg(button->width());
+        } else if (w->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed && w->sizeHint().isValid() &&
+                   w->sizeHint().width() > w->width()) {
+            found << QStringLiteral("%1 needs %2, has %3")
+                         .arg(describe(w))
+                         .arg(w->sizeHint().width())
+                         .arg(w->width());
+        }
+    }
+    return found;
+}
+
+class FakeTargets : public UnbuiltDeepLinkTargets {
+public:
+    bool hasScreenCapturePermission() const override { return false; } // shows the permission item too
+    bool isCloudConfigured() const override { return true; }
+    std::optional<MenuShortcut> shortcut(const QString& kind) const override {
+        if (kind == QLatin1String("area"))
+            return MenuShortcut{QStringLiteral("4"), 0x100 | 0x200}; // command and shift
+        return std::nullopt;
+    }
+};
+
+// The text without its spaces: wrapped CJK lines rejoin without any.
+QString withoutSpaces(QString text) {
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+class InterfaceLanguageRenderTest : public ::testing::Test {
+protected:
+    ViewRendering::ScopedTestPalette palette;
+    TempHome home;
+    RecordingLogger logger;
+    UserDefaults defaults{home.filePath("defaults.json")};
+};
+
+} // namespace
+
+TEST_F(InterfaceLanguageRenderTest, RunsInTheLanguageOfItsRun) {
+    EXPECT_EQ(L10n::processLanguage(), testLanguage());
+    EXPECT_NE(L10n::Menu::preferences(), QStringLiteral("Settings…"));
+}
+
+// Every item of the tray menu, shown in full: its text and key equivalent fit the item.
+TEST_F(InterfaceLanguageRenderTest, TrayMenuShowsEveryItemInFull) {
+    MenuBarCustomizationStore store{defaults};
+    for (MenuBarItemKind kind : allCases<MenuBarItemKind>())
+        store.setHidden(kind, false);
+    MenuBarIconRenderer renderer{home.filePath("support")};
+    ApplicationActivation activation{defaults};
+    PreferencesNavigationState navigation{defaults};
+    FakeTargets targets;
+    AppStatusBarController controller(AppStatusBarController::Dependencies{
+        &defaults, &store, &renderer, &activation, [](std::optional<PreferencesTab>) { return nullptr; },
+        [] {}, [](QMenu*) {}, &navigation});
+    controller.setup(&targets, nullptr);
+    QMenu* menu = controller.menu();
+    menu->adjustSize();
+    menu->show();
+    QTest::qWait(10);
+    const QFontMetrics metrics(menu->font());
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        const QString text =
+            action->text().section(u'\t', 0, 0).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        const QString keys = action->text().section(u'\t', 1);
+        // Icon column, the text, and the key equivalent with a gap before it.
+        const int needed =
+            16 + metrics.horizontalAdvance(text) +
+            (keys.isEmpty() ? 0 : metrics.horizontalAdvance(keys) + metrics.averageCharWidth() * 2);
+        EXPECT_LE(needed, menu->actionGeometry(action).width()) << text.toStdString();
+    }
+    EXPECT_LE(menu->width(), menu->screen()->availableGeometry().width());
+    ViewRendering::saveArtifact(menu->grab().toImage(), artifactName(QStringLiteral("tray-menu")));
+}
+
+// The cheat sheet's card keeps its fixed width: every title, subtitle, badge and key cap of
+// every section fits it.
+TEST_F(InterfaceLanguageRenderTest, CheatSheetHoldsEveryTextInItsCard) {
+    using K = GlobalShortcutKind;
+    KeyboardShortcutManager::Dependencies deps;
+    deps.defaults = &defaults;
+    KeyboardShortcutManager globals(std::move(deps));
+    globals.setShortcut(K::fullscreen, ShortcutConfig::defaultFullscreen);
+    globals.setShortcut(K::area, ShortcutConfig::defaultArea);
+    globals.setShortcut(K::scrollingCapture, ShortcutConfig::defaultScrollingCapture);
+    globals.setShortcut(K::recording, ShortcutConfig::defaultRecording);
+    globals.setShortcut(K::activeWindow, ShortcutConfig::defaultActiveWindowCapture);
+    globals.setShortcutEnabled(false, K::activeWindow);
+    FakeShortcutOwners owners;
+    for (ShortcutOwner::Tool tool : ShortcutOwner::allTools)
+        owners.toolKeys[tool] = QStringLiteral("r");
+    owners.disabledTools.insert(ShortcutOwner::Tool::mockup);
+    owners.cards[ShortcutOwner::CardAction::copy] = ShortcutConfig{8, 0x100};
+    owners.cards[ShortcutOwner::CardAction::pinToScreen] = ShortcutConfig{35, 0x100 | 0x200};
+    owners.editorActions[ShortcutOwner::EditorAction::autoRedactSensitiveData] =
+        ShortcutConfig{15, 0x100 | 0x800};
+    owners.openEditor = ShortcutConfig{0, 0x100 | 0x800};
+    owners.historyToggle = ShortcutConfig{4, 0x100 | 0x200};
+
+    ShortcutOverlayView view(
+        ShortcutOverlayContentBuilder::buildSections(globals, owners), [] {}, [] {});
+    view.resize(1280, 900);
+    view.show();
+    QTest::qWait(20);
+    // Everything the scroll area holds, at its laid-out size, is checked, not just what shows.
+    QWidget* content = view.scrollArea()->widget();
+    content->resize(view.scrollArea()->viewport()->width(), content->sizeHint().height());
+    EXPECT_EQ(view.card()->width(), ShortcutOverlayView::cardWidth);
+    EXPECT_EQ(clippedTexts(view.card()).join(u'\n').toStdString(), "");
+    EXPECT_EQ(clippedTexts(content).join(u'\n').toStdString(), "");
+    ViewRendering::saveArtifact(ViewRendering::grab(view), artifactName(QStringLiteral("cheat-sheet")));
+    ViewRendering::saveArtifact(ViewRendering::grab(*content),
+                                artifactName(QStringLiteral("cheat-sheet-sections")));
+}
+
+// Toasts wrap their message within the capsule the manager sizes for it; none is cut short.
+TEST_F(InterfaceLanguageRenderTest, ToastsShowTheirWholeMessage) {
+    const QRect screen(0, 0, 1280, 800);
+    const QStringList messages{
+        L10n::AnnotateUI::autoCropNoContent(),
+        L10n::OCR::linkCopiedToast(),
+        L10n::ScrollingCapture::toastSessionAlreadyActive(),
+        L10n::PreferencesAdvanced::configAccessRequiredToast(),
+        L10n::OCR::recognitionFailed(L10n::ScrollingCapture::toastSessionAlreadyActive()),
+    };
+    QImage sheet(600, 70 * int(messages.size()), QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(QColor(200, 200, 205));
+    QPainter painter(&sheet);
+    int y = 10;
+    for (const QString& message : messages) {
+        for (AppToastVariant variant : {AppToastVariant::regular, AppToastVariant::compact}) {
+            const auto frame =
+                AppToastManager::frameForToast(message, AppToastPosition::bottomCenter, variant, screen);
+            ASSERT_TRUE(frame);
+            const QStringList lines = AppToastView::messageLines(message, frame->width(), variant);
+            EXPECT_EQ(withoutSpaces(lines.join(QString())), withoutSpaces(message)) << message.toStdString();
+            EXPECT_FALSE(lines.last().endsWith(QChar(0x2026)) && !message.endsWith(QChar(0x2026)))
+                << message.toStdString();
+        }
+        AppToastView toast;
+        toast.setPresentation(
+            {message, AppToastStyle::info, AppToastVariant::regular, AppToastIconMode::symbol}, false);
+        const auto frame = AppToastManager::frameForToast(message, AppToastPosition::bottomCenter,
+                                                          AppToastVariant::regular, screen);
+        toast.resize(frame->size().toSize());
+        painter.drawImage(10, y, ViewRendering::grab(toast));
+        y += frame->height() + 10;
+    }
+    painter.end();
+    ViewRendering::saveArtifact(sheet, artifactName(QStringLiteral("toasts")));
+}

@@ -14,12 +14,70 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kPayloadLineLimit = 4;
+
+// The payload as decoded, at most `maxLines` lines at `width`; a cut one ends with an ellipsis.
+QString limitedToLines(const QString& text, const QFont& font, int width, int maxLines) {
+    if (width <= 0)
+        return text;
+    QString laidOut = text;
+    laidOut.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(laidOut, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QList<std::pair<int, int>> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    if (lines.size() <= maxLines)
+        return text;
+    QStringList shown;
+    for (int i = 0; i < maxLines; ++i) {
+        QString line = text.mid(lines[i].first, lines[i].second);
+        if (line.endsWith(u'\n'))
+            line.chop(1);
+        shown.append(line);
+    }
+    // Whatever follows is hidden: the last line shown says so.
+    const QChar ellipsis(0x2026);
+    const QFontMetrics metrics(font);
+    QString last = metrics.elidedText(shown.last().trimmed(), Qt::ElideRight,
+                                      width - metrics.horizontalAdvance(ellipsis));
+    if (!last.endsWith(ellipsis))
+        last += ellipsis;
+    shown.last() = last;
+    return shown.join(u'\n');
+}
+
+// Cuts its payload to the line limit at the width it is given, so that it never draws half a line.
+class PayloadLabel : public QLabel {
+public:
+    PayloadLabel(QString payload, QWidget* parent) : QLabel(parent), m_payload(std::move(payload)) {
+        setText(m_payload);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const QString limited = limitedToLines(m_payload, font(), contentsRect().width(), kPayloadLineLimit);
+        if (limited != text())
+            setText(limited);
+    }
+
+private:
+    QString m_payload;
+};
 
 // One code: the payload as decoded (at most four lines), then its buttons, in a bordered box.
 class PayloadRow : public QWidget {
@@ -31,7 +89,7 @@ public:
         layout->setContentsMargins(10, 10, 10, 10);
         layout->setSpacing(8);
         const std::optional<QUrl> url = QRCodeResultPanelView::openURL(detection);
-        auto* payload = new QLabel(this);
+        auto* payload = new PayloadLabel(detection.payload, this);
         payload->setObjectName(QStringLiteral("qrPayload"));
         payload->setFont(Typography::systemFont(13));
         payload->setTextFormat(Qt::PlainText);
@@ -42,8 +100,6 @@ public:
         pal.setColor(QPalette::WindowText,
                      url ? QuorScreenshotTheme::brandBlue : QuorScreenshotTheme::icon(scheme));
         payload->setPalette(pal);
-        payload->setText(detection.payload);
-        payload->setMaximumHeight(payload->fontMetrics().lineSpacing() * kPayloadLineLimit);
         layout->addWidget(payload);
 
         auto* buttons = new QHBoxLayout;

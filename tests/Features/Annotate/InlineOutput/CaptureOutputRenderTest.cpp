@@ -110,9 +110,11 @@ TEST(CaptureOutputRender, ImageToTextStatusesAndQRCodePanelInBothAppearances) {
         EXPECT_EQ(image.size(), QSize(360, 260));
         expectCard(image, scheme, schemeName(scheme));
         EXPECT_EQ(view.title(), QStringLiteral("Read QR code"));
-        // The long plain payload is cut to four lines.
+        // The long plain payload is cut to four whole lines, the last one elided.
         const auto labels = view.findChildren<QLabel*>(QStringLiteral("qrPayload"));
         ASSERT_EQ(labels.size(), 2);
-        EXPECT_LE(labels[1]->height(), labels[1]->fontMetrics().lineSpacing() * 4);
+        EXPECT_EQ(labels[1]->text(),
+                  QStringLiteral("Table 12\nWi-Fi: guest\nPassword: welcome\nAsk staff for help\u2026"));
+        EXPECT_GE(labels[1]->height(), labels[1]->heightForWidth(labels[1]->width()));
     }
 }

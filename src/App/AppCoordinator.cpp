@@ -2,6 +2,7 @@
 
 #include "AppStatusBarController.h"
 #include "DeepLinkTargets.h"
+#include "Features/Capture/RecognitionCaptureServices.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "ZuriVedizoduvuDeepLinkHandler.h"
 
@@ -13,6 +14,7 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QTimer>
 
 AppCoordinator::AppCoordinator(UserDefaults& defaults, LaunchHooks hooks, QObject* parent)
@@ -44,6 +46,13 @@ void AppCoordinator::setTargets(std::unique_ptr<DeepLinkTargets> targets) {
 
 void AppCoordinator::setStatusBarController(AppStatusBarController* controller) {
     m_statusBar = controller;
+    // Text capture shows its progress on the tray icon while there is one.
+    QPointer<AppStatusBarController> bar(controller);
+    RecognitionCaptureServices::setSharedStatusItem([bar] { return bar && bar->isMenuBarIconVisible(); },
+                                                    [bar](bool on) {
+                                                        if (bar)
+                                                            bar->setProcessing(on);
+                                                    });
     if (m_hasOwnTargets && controller)
         m_targets = std::make_unique<StatusBarRoutedTargets>(controller);
 }

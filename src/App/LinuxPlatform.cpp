@@ -14,6 +14,7 @@
 #include "Platform/ScreenCapture/X11PointerControl.h"
 #include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
 #include "Platform/Sound/CanberraSoundPlayer.h"
+#include "Platform/Translation/ApertiumTranslationEngine.h"
 #include "Platform/WindowSystem/X11DisplayDirectory.h"
 #include "Platform/WindowSystem/X11WorkspaceObserver.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
@@ -41,6 +42,7 @@ struct LinuxPlatform::Parts {
     CanberraSoundPlayer sound;
     FreedesktopNotificationServer notifications;
     FreedesktopFileManager fileManager;
+    ApertiumTranslationEngine translation;
 };
 
 LinuxPlatform::LinuxPlatform() : d(std::make_unique<Parts>()) {
@@ -59,6 +61,7 @@ LinuxPlatform::LinuxPlatform() : d(std::make_unique<Parts>()) {
     SoundPlayer::setShared(&d->sound);
     NotificationServer::setShared(&d->notifications);
     FileManager::setShared(&d->fileManager);
+    TranslationEngine::setShared(&d->translation);
     QuickAccessManager::setPlatformKeys(d->quickAccessEditorKeys.get(), d->quickAccessHoverKeys.get());
 }
 

@@ -7,6 +7,7 @@
 #include "AppLaunchPolicy.h"
 #include "AppStatusBarController.h"
 #include "CaptureDeepLinkTargets.h"
+#include "Features/Annotate/InlineOutput/ScreenshotPinManager.h"
 #include "Features/Capture/CaptureServices.h"
 #include "Features/Capture/ScreenCaptureViewModel.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
@@ -21,6 +22,9 @@
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/AppIdentity/AppIdentityManager.h"
 #include "Services/Appearance/ThemeManager.h"
+#include "Services/Capture/CaptureDownloadService.h"
+#include "Services/Capture/PostCaptureCollaborators.h"
+#include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -31,6 +35,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -40,6 +45,36 @@
 #include <unistd.h>
 
 namespace {
+
+QCoro::Task<void> downloadPinnedImage(QImage image, double scale, ImageFormat format) {
+    auto download = CaptureDownloadService::shared().download(std::move(image), scale, format,
+                                                              CaptureContext{}, UserDefaults::standard());
+    co_await download; // the service reports its own failures
+}
+
+// What a pinned screenshot's menu reaches: the clipboard, the download, the temporary captures.
+ScreenshotPinServices pinnedScreenshotServices() {
+    ScreenshotPinServices s;
+    s.copyBitmap = [](QImage image, double scale) {
+        return ClipboardHelper::shared().copyBitmap(std::move(image), scale);
+    };
+    s.download = [](QImage image, double scale, ImageFormat format) {
+        return downloadPinnedImage(std::move(image), scale, format);
+    };
+    s.saveForEditing = [](QImage image, double scale) {
+        return ScreenCaptureManager::shared().saveProcessedImage(
+            std::move(image), CaptureServices::tempCaptureManager().tempCaptureDirectory(), std::nullopt,
+            ImageFormat::png(), scale, false, CaptureContext{});
+    };
+    s.openAnnotation = [](const QUrl&) {
+        UnbuiltPostCaptureCollaborators::logUnbuilt(QStringLiteral("openAnnotation"));
+    };
+    s.screenSpace = [] {
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        return ScreenSpace(primary ? primary->geometry() : QRect());
+    };
+    return s;
+}
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -162,6 +197,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     // Rendered images put on the clipboard get their file among the temporary captures.
     ClipboardHelper::setSharedTemporaryCaptureDirectory(
         [] { return CaptureServices::tempCaptureManager().tempCaptureDirectory().toLocalFile(); });
+    ScreenshotPinManager::setSharedServices(pinnedScreenshotServices());
 
     const std::unique_ptr<SystemAppearance> systemAppearance = LinuxPlatform::makeSystemAppearance();
     ThemeManager theme(defaults, *systemAppearance);

@@ -9,9 +9,9 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/Capture/ScreenCaptureManager.h"
+#include "Services/Capture/ScreenshotImageFormat.h"
 #include "Services/Capture/ScreenshotLastAreaStore.h"
 #include "Services/Capture/TempCaptureManager.h"
-#include "Services/Clipboard/ImageFormatOption.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
@@ -188,6 +188,33 @@ ScreenCaptureViewModel::ScreenCaptureViewModel(Dependencies deps, QObject* paren
         m_deps.applicationWindows = [] { return QApplication::topLevelWidgets(); };
     if (!m_deps.pointerLocation)
         m_deps.pointerLocation = [] { return QCursor::pos(); };
+
+    // Text capture and cut-out select through the same overlay and stills as the area flows.
+    // They hold the controller, not the view model: a callback may cancel after the view model is gone.
+    auto& recognition = m_deps.recognition;
+    const auto controller = [given = m_deps.areaSelectionController] {
+        return given ? given : &AreaSelectionController::shared();
+    };
+    if (!recognition.startSelection)
+        recognition.startSelection = [controller](AreaSelectionController::SessionOptions options,
+                                                  AreaSelectionController::ResultCompletion completion) {
+            controller()->startSelection(SelectionMode::screenshot, std::move(options),
+                                         std::move(completion));
+        };
+    if (!recognition.cancelSelection)
+        recognition.cancelSelection = [controller] { controller()->cancelSelection(); };
+    if (!recognition.takeMouseUpSnapshots)
+        recognition.takeMouseUpSnapshots = [this](SelectionImageRequest request) {
+            // The pointer is never part of a text capture or a cut-out.
+            return captureLiveMouseUpSnapshots(
+                std::move(request.selection), false, request.exclusions.desktopIcons,
+                request.exclusions.desktopWidgets, std::move(request.prefetchedContentTask));
+        };
+    if (!recognition.captureSelection)
+        recognition.captureSelection = [this](SelectionImageRequest request) {
+            return captureLiveSelectionImage(std::move(request));
+        };
+    recognition.completeWithSystemServices();
 
     m_deps.fileAccessManager->ensureExportLocationInitialized();
     m_saveDirectory = m_deps.fileAccessManager->resolvedExportDirectoryURL();
@@ -370,12 +397,6 @@ void ScreenCaptureViewModel::captureAreaAnnotate() {
 void ScreenCaptureViewModel::captureApplication() {
     startAreaCapture(AreaSelectionInteractionMode::applicationWindow);
 }
-void ScreenCaptureViewModel::captureOCR() {
-    logUnbuiltFeature(QStringLiteral("ocrCapture"));
-}
-void ScreenCaptureViewModel::captureObjectCutout() {
-    logUnbuiltFeature(QStringLiteral("objectCutoutCapture"));
-}
 void ScreenCaptureViewModel::captureSmartElement() {
     if (m_deps.startSmartElementCapture)
         m_deps.startSmartElementCapture();
@@ -392,18 +413,7 @@ void ScreenCaptureViewModel::startApplicationRecordingFlow() {
 // MARK: - Capture preparation
 
 ImageFormat ScreenCaptureViewModel::resolvedFormat() const {
-    const QVariant stored = m_deps.defaults->object(QStringLiteral("screenshot.format"));
-    const auto option =
-        stored.typeId() == QMetaType::QString ? imageFormatOptionFromRaw(stored.toString()) : std::nullopt;
-    switch (option.value_or(ImageFormatOption::png)) {
-    case ImageFormatOption::png:
-        return ImageFormat::png();
-    case ImageFormatOption::jpeg:
-        return ImageFormat::jpeg(0.9);
-    case ImageFormatOption::webp:
-        return ImageFormat::webp();
-    }
-    return ImageFormat::png();
+    return screenshotImageFormat(*m_deps.defaults);
 }
 
 bool ScreenCaptureViewModel::showsCursorInScreenshots() const {

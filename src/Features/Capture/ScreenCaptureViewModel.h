@@ -1,11 +1,13 @@
 #pragma once
 
+#include "RecognitionCaptureServices.h"
 #include "Services/Capture/AreaSelectionBackdrop.h"
 #include "Services/Capture/CaptureExclusions.h"
 #include "Services/Capture/CaptureOutputNaming.h"
 #include "Services/Capture/CaptureTypes.h"
 #include "Services/Capture/FrozenDisplaySnapshot.h"
 #include "Services/Capture/SmartElement/SmartElementCapturePerformer.h"
+#include "Services/Diagnostics/DiagnosticLogEntry.h"
 #include "Services/Shortcuts/ShortcutAction.h"
 
 #include <QCoroTask>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class AreaSelectionController;
 class FrozenAreaCaptureSession;
@@ -83,6 +86,9 @@ public:
         std::function<void(bool)> setProcessing;                    // the status item's indicator
         std::function<void(const QString& message)> showErrorToast; // bottom centre, 2.5 s
         std::function<void()> playCaptureFailed;
+
+        // Text capture and cut-out.
+        RecognitionCaptureServices recognition;
     };
 
     // Our own visible normal windows taken off the screen for one capture run, and put back once.
@@ -170,6 +176,8 @@ public:
     void captureScrolling(QRectF selectedScreenRect);
     void captureOCR();
     void captureObjectCutout();
+    // Ends a text recognition that is still running as if both sources had found nothing.
+    void cancelTextRecognition();
     void captureSmartElement();
     // The element the smart-element mode committed, captured from the live screen.
     QCoro::Task<void> captureSmartElement(QRectF rect) override;
@@ -224,6 +232,48 @@ private:
     QCoro::Task<void> settleAfterHiding(std::shared_ptr<HiddenWindowSession> session);
     void handleAnnouncedCapture(const QUrl& url);
 
+    // Text capture and cut-out (ScreenCaptureViewModelTextCapture.cpp,
+    // ScreenCaptureViewModelObjectCutout.cpp).
+    // A selection over the live screen, with our windows out of the way until the flow ends.
+    struct LiveSelection {
+        bool excludeIcons = false;
+        bool excludeWidgets = false;
+        bool excludeOwnApplication = false;
+        std::shared_ptr<ShareableContentLoad> prefetch;
+        std::vector<ImmediateMenuBarPopoverCapture> popoverCaptures;
+        std::shared_ptr<HiddenWindowSession> hidden;
+        CaptureExclusions exclusions() const { return {excludeIcons, excludeWidgets, excludeOwnApplication}; }
+    };
+    LiveSelection prepareLiveSelection();
+    // Opens the overlay once the hidden windows have settled; `flow` names the flow in the lines
+    // logged when the view model is gone before a callback.
+    void startLiveSelection(const LiveSelection& selection, DiagnosticLogCategory category,
+                            const QString& flow,
+                            std::function<void(std::optional<AreaSelectionResult>)> completion);
+    struct RecognitionRun;
+    struct CutoutRun;
+    void completeOCRSelection(std::shared_ptr<RecognitionRun> run, std::optional<AreaSelectionResult> result);
+    QCoro::Task<void> runOCRRecognition(std::shared_ptr<RecognitionRun> run, AreaSelectionResult result);
+    SelectionImageRequest selectionImageRequest(const LiveSelection& live,
+                                                const AreaSelectionResult& result) const;
+    QCoro::Task<QRCodeDetectionResult> detectQRCodes(QImage image);
+    QCoro::Task<std::optional<QString>> recognizeOCRText(QImage image);
+    void completeCutoutSelection(std::shared_ptr<CutoutRun> run, std::optional<AreaSelectionResult> result);
+    QCoro::Task<void> runObjectCutout(std::shared_ptr<CutoutRun> run, AreaSelectionResult result);
+    bool isBackgroundCutoutAutoCropEnabled() const;
+    struct CutoutOutput {
+        QImage image;
+        bool autoCropApplied = false;
+    };
+    static CutoutOutput resolveObjectCutoutOutputImage(const ForegroundCutoutResult& result,
+                                                       bool autoCropEnabled);
+    struct CutoutFormat {
+        ImageFormat format;
+        bool didOverrideFromJPEG = false;
+    };
+    CutoutFormat resolvedCutoutOutputFormat() const;
+    void showCutoutFailureToast(const std::variant<CaptureFailure, ForegroundCutoutError>& error);
+
     Dependencies m_deps;
     bool m_hasPermission = false;
     bool m_isCapturing = false;
@@ -231,6 +281,7 @@ private:
     std::optional<CaptureResult> m_lastCaptureResult;
     bool m_isAreaSelectionActive = false;
     std::optional<QUuid> m_activeAreaSelectionSessionID;
+    std::weak_ptr<RecognitionRun> m_activeRecognition;
     // Per display: the token of the on-demand freeze in flight. A token, since a task of an
     // ended session must not remove the entry of the next session's task for the same display.
     QHash<quint32, quint64> m_lazyAreaSnapshotTasks;
@@ -301,6 +352,9 @@ private:
     captureLiveMouseUpSnapshots(AreaSelectionResult selection, bool showCursor, bool excludeDesktopIcons,
                                 bool excludeDesktopWidgets,
                                 std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+    // The selection's pixels without saving: a popover still, the mouse-up stills or the screen anew.
+    QCoro::Task<CaptureExpected<std::optional<CapturedSelectionImage>>>
+    captureLiveSelectionImage(SelectionImageRequest request);
     QCoro::Task<CaptureResult> captureLiveRectFromSnapshots(AreaSelectionResult selection,
                                                             std::vector<FrozenDisplaySnapshot> snapshots,
                                                             QUrl saveDirectory, AreaLaunch launch);

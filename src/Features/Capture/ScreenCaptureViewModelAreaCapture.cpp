@@ -60,6 +60,19 @@ void logAgainstTarget(const QString& message, qint64 durationMs, LogContext cont
         logWarning(DiagnosticLogCategory::capture, message, context);
 }
 
+// Cut out of the stills off the main thread, at no less than their own density.
+QFuture<std::expected<FrozenAreaCropResult, CaptureError>>
+cropMouseUpSnapshots(const std::vector<FrozenDisplaySnapshot>& snapshots,
+                     const AreaSelectionResult& selection) {
+    const QHash<quint32, FrozenDisplaySnapshot> map =
+        FrozenAreaCaptureSession::fromSnapshots(snapshots)->allSnapshots();
+    return QtConcurrent::run([map, selection] {
+        return selection.spansMultipleDisplays()
+                   ? FrozenAreaCaptureSession::cropCompositeImage(map, selection, 1.0)
+                   : FrozenAreaCaptureSession::cropImage(map, selection, 1.0);
+    });
+}
+
 QCoro::Task<void> yieldOnce() {
     auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await pause;
@@ -852,6 +865,41 @@ QCoro::Task<std::vector<FrozenDisplaySnapshot>> ScreenCaptureViewModel::captureL
     co_return snapshots;
 }
 
+QCoro::Task<CaptureExpected<std::optional<CapturedSelectionImage>>>
+ScreenCaptureViewModel::captureLiveSelectionImage(SelectionImageRequest request) {
+    const AreaSelectionResult& selection = request.selection;
+    if (const auto window = selection.target.windowTarget())
+        for (const auto& popover : request.popoverCaptures)
+            if (popover.target.windowID == window->windowID)
+                co_return std::optional(CapturedSelectionImage{popover.image, popover.scaleFactor});
+    if (!request.mouseUpSnapshots.empty()) {
+        auto cropping = cropMouseUpSnapshots(request.mouseUpSnapshots, selection);
+        const auto crop = co_await cropping;
+        if (crop)
+            co_return std::optional(CapturedSelectionImage{crop->image, crop->scaleFactor});
+        logErrorMessage(
+            DiagnosticLogCategory::capture,
+            QStringLiteral("Mouse-up snapshot crop failed; falling back to captureAreaAsImage: ") +
+                crop.error().localizedDescription());
+    }
+    // A fresh grab shows every mapped window: the overlay must be off the screen first.
+    QList<QWidget*> overlays;
+    for (const auto& [id, window] : areaSelection().windowPool())
+        if (window && window->isVisible())
+            overlays.append(window.data());
+    if (!overlays.isEmpty())
+        WindowSystem::waitUntilUnmapped(overlays);
+    const QRectF rect = selection.rect();
+    auto capture =
+        m_deps.captureManager->captureAreaAsImage(rect, request.exclusions, request.prefetchedContentTask);
+    const auto image = co_await capture;
+    if (!image)
+        co_return std::unexpected(image.error());
+    if (!*image || (*image)->isNull())
+        co_return std::optional<CapturedSelectionImage>();
+    co_return std::optional(CapturedSelectionImage{**image, captureScaleFactor(**image, rect)});
+}
+
 QCoro::Task<CaptureResult>
 ScreenCaptureViewModel::captureLiveRectFromSnapshots(AreaSelectionResult selection,
                                                      std::vector<FrozenDisplaySnapshot> snapshots,
@@ -860,14 +908,8 @@ ScreenCaptureViewModel::captureLiveRectFromSnapshots(AreaSelectionResult selecti
     const QRectF rect = selection.rect();
     const bool composite = selection.spansMultipleDisplays();
     if (!snapshots.empty()) {
-        const QHash<quint32, FrozenDisplaySnapshot> map =
-            FrozenAreaCaptureSession::fromSnapshots(snapshots)->allSnapshots();
         const qint64 cropStart = nowMs();
-        QFuture<std::expected<FrozenAreaCropResult, CaptureError>> cropping =
-            QtConcurrent::run([map, selection, composite] {
-                return composite ? FrozenAreaCaptureSession::cropCompositeImage(map, selection, 1.0)
-                                 : FrozenAreaCaptureSession::cropImage(map, selection, 1.0);
-            });
+        auto cropping = cropMouseUpSnapshots(snapshots, selection);
         const auto crop = co_await cropping;
         if (crop) {
             logDebug(DiagnosticLogCategory::capture, QStringLiteral("Frozen area crop completed"),

@@ -501,6 +501,9 @@ constexpr std::array kTable{
     Row{u"arrow.uturn.forward", u"edit-redo", drawGeneric},
     Row{u"escape", u"go-previous", drawGeneric},
     Row{u"arrow.up.arrow.down.arrow.left.arrow.right", u"transform-move", drawGeneric},
+    // The capture output panels and the link prompt.
+    Row{u"link", u"insert-link", drawGeneric},
+    Row{u"globe", u"internet-services", drawGeneric},
 };
 
 const Row* row(QStringView symbol) {

@@ -62,9 +62,9 @@ TEST(ScreenCaptureViewModel, TriggerDispatchTable) {
         {ShortcutAction::applicationCapture, "Area capture flow started", "initialMode", "application"},
         {ShortcutAction::activeWindow, "Active window capture failed: no resolvable window", {}, {}},
         {ShortcutAction::scrollingCapture, unbuilt, "feature", "scrollingCapture"},
-        {ShortcutAction::ocr, unbuilt, "feature", "ocrCapture"},
+        {ShortcutAction::ocr, "OCR capture cancelled", {}, {}},
         {ShortcutAction::smartElement, unbuilt, "feature", "smartElementCapture"},
-        {ShortcutAction::objectCutout, unbuilt, "feature", "objectCutoutCapture"},
+        {ShortcutAction::objectCutout, "Object cutout capture cancelled", {}, {}},
         {ShortcutAction::recording, "Recording shortcut: start", "initialMode", "manual"},
         {ShortcutAction::applicationRecording, "Recording shortcut: start", "initialMode", "application"},
         {ShortcutAction::pauseResumeRecording, "Pause shortcut ignored: no active recording", "state",
@@ -93,6 +93,10 @@ TEST(ScreenCaptureViewModel, TriggerDispatchTable) {
             EXPECT_EQ(f.logger.entries(c.message).front().context->value(c.contextKey), c.contextValue);
         }
         ASSERT_TRUE(waitUntil([&] { return !f.viewModel->isCapturing(); }));
+        // A selection a flow left open would refuse the next area flow.
+        if (f.selection->isPresenting())
+            f.selection->cancelSelection();
+        ASSERT_TRUE(waitUntil([&] { return !f.viewModel->isAreaSelectionActive(); }));
     }
     // The recording shortcuts go on to the recording flow, which is not built either.
     f.logger.clear();

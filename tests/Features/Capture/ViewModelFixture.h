@@ -113,6 +113,12 @@ struct ViewModelFixture {
         };
         deps.showWarningToast = [this](const QString& m) { toasts << m; };
         deps.pointerLocation = [this] { return pointer; };
+        // No selection overlay in unit tests: a selection ends at once, cancelled.
+        deps.recognition.startSelection = [](AreaSelectionController::SessionOptions,
+                                             AreaSelectionController::ResultCompletion done) {
+            done(std::nullopt);
+        };
+        deps.recognition.cancelSelection = [] {};
         if (adjust)
             adjust(deps);
         viewModel = std::make_unique<ScreenCaptureViewModel>(std::move(deps));

@@ -1,0 +1,92 @@
+#include "CaptureOutputPanel.h"
+
+#include "CaptureOutputButton.h"
+#include "Platform/WindowSystem/WindowSystem.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+CaptureOutputPanel::CaptureOutputPanel(QSizeF size) : QWidget(nullptr), m_size(size) {
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // Translucent corners need a compositing manager; without one the card fills the window.
+    m_translucent = WindowSystem::hasCompositingManager();
+    setAttribute(Qt::WA_TranslucentBackground, m_translucent);
+    setFocusPolicy(Qt::StrongFocus);
+    resize(size.toSize());
+    WindowSystem::keepFloatingOnAllDesktops(this);
+}
+
+void CaptureOutputPanel::setLevel(int level) {
+    m_level = level;
+    // Both levels are EWMH "above" on X11; the higher one is also raised over the overlay.
+    if (level >= panelLevel && isVisible())
+        raise();
+}
+
+void CaptureOutputPanel::setContent(QWidget* content) {
+    m_content = content;
+    content->setParent(this);
+    content->setFixedSize(m_size.toSize());
+    placeContent();
+}
+
+void CaptureOutputPanel::placeContent() {
+    if (!m_content)
+        return;
+    const QSize s = m_content->size();
+    m_content->move((width() - s.width()) / 2, (height() - s.height()) / 2);
+}
+
+void CaptureOutputPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeContent();
+}
+
+void CaptureOutputPanel::paintEvent(QPaintEvent*) {
+    if (m_translucent)
+        return;
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+}
+
+void CaptureOutputPanel::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        close();
+        return;
+    }
+    // Command-W in Qt's mapping; other modifiers leave the key to the default handling.
+    if (event->key() == Qt::Key_W && event->modifiers() == Qt::ControlModifier) {
+        close();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        for (CaptureOutputButton* button : findChildren<CaptureOutputButton*>())
+            if (button->isDefaultAction() && button->isVisibleTo(this) && button->isEnabled()) {
+                button->click();
+                return;
+            }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CaptureOutputPanel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && windowHandle()) {
+        windowHandle()->startSystemMove();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CaptureOutputPanel::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (!m_closing) {
+        m_closing = true;
+        Q_EMIT willClose(this);
+    }
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "CaptureTypes.h"
+
+class UserDefaults;
+
+// The format "screenshot.format" asks for: "png", "jpeg" (quality 0.9) or "webp"; a missing value
+// or any other one gives PNG.
+ImageFormat screenshotImageFormat(const UserDefaults& defaults);

@@ -1,0 +1,197 @@
+#include "ProcessTestSupport.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// A white screen with `draw` on it, above every window, for the running instance to capture.
+class ContentWindow : public QWidget {
+public:
+    explicit ContentWindow(std::function<void(QPainter&)> draw) : m_draw(std::move(draw)) {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        m_draw(p);
+    }
+
+private:
+    std::function<void(QPainter&)> m_draw;
+};
+
+bool send(const TempHome& home, const QString& url) {
+    QProcess p;
+    p.setProcessEnvironment(environmentFor(home, true));
+    p.start(executable(), {url});
+    return p.waitForFinished(5000) && p.exitCode() == 0;
+}
+
+// Waits while serving our own window's repaints: the overlay covers it and goes again.
+bool waitServing(QProcess& app, const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs || app.state() == QProcess::NotRunning)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+bool xdotool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    return p.waitForFinished(5000) && p.exitCode() == 0;
+}
+
+// Presses at `from`, moves in steps and releases at `to`, serving repaints in between.
+void drag(QPoint from, QPoint to) {
+    const auto pause = [] {
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(15);
+        }
+    };
+    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+    pause();
+    xdotool({"mousedown", "1"});
+    pause();
+    for (int i = 1; i <= 8; ++i) {
+        const QPoint p = from + (to - from) * i / 8;
+        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+        pause();
+    }
+    xdotool({"mouseup", "1"});
+    pause();
+}
+
+QString clipboardText() {
+    QProcess p;
+    p.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
+    return p.waitForFinished(5000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+}
+
+void prepareHome(const TempHome& home, const QString& exportFolder) {
+    UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+    defaults.set(QStringLiteral("exportLocation"), exportFolder);
+    defaults.synchronize();
+}
+
+// Shows `window` over the whole screen, starts the instance, sends `route` and drags from `from`
+// to `to` once the flow has opened its overlay.
+::testing::AssertionResult runRoute(QWidget& window, QProcess& app, const TempHome& home,
+                                    const QString& route, const QString& startedLine, QPoint from,
+                                    QPoint to) {
+    window.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return ::testing::AssertionFailure() << "content window not shown";
+    QTest::qWait(300);
+    if (!startAndAwaitLaunch(app, home))
+        return ::testing::AssertionFailure() << logText(home).toStdString();
+    if (!send(home, route))
+        return ::testing::AssertionFailure() << "route not sent";
+    if (!waitServing(
+            app, [&] { return logText(home).contains(startedLine); }, 10000))
+        return ::testing::AssertionFailure() << logText(home).toStdString();
+    QTest::qWait(800); // the overlay comes up
+    drag(from, to);
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// The running instance takes capture/text: the area dragged over words and a QR code ends on the
+// clipboard as the words, then the QR section with the code's address, and the address is offered.
+TEST(RecognitionRouteProcess, TextCaptureCopiesTheWordsAndTheQRPayloadAndOffersTheLink) {
+    TempHome home;
+    prepareHome(home, home.filePath(QStringLiteral("Captures")));
+    const QString qrFile = home.filePath(QStringLiteral("qr.png"));
+    {
+        QProcess qr;
+        qr.start(QStringLiteral("qrencode"), {"-s", "6", "-m", "2", "-o", qrFile, "https://example.com/qr"});
+        ASSERT_TRUE(qr.waitForFinished(5000) && qr.exitCode() == 0);
+    }
+    const QImage code(qrFile);
+    ASSERT_FALSE(code.isNull());
+    ContentWindow window([&](QPainter& p) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(36);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(60, 100), QStringLiteral("INVOICE NUMBER 4721"));
+        p.drawImage(QPoint(60, 140), code);
+    });
+    QProcess app;
+    ASSERT_TRUE(runRoute(window, app, home, QStringLiteral("zurivedizoduvu://capture/text"),
+                         QStringLiteral("OCR capture flow started"), QPoint(40, 50),
+                         QPoint(60 + 560, 140 + code.height() + 20)));
+    ASSERT_TRUE(waitServing(
+        app, [&] { return logText(home).contains("OCR text copied to clipboard"); }, 30000))
+        << logText(home).toStdString();
+    const QString text = clipboardText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("INVOICE NUMBER 4721"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n\nQR Codes:\nhttps://example.com/qr"))) << text.toStdString();
+    ASSERT_TRUE(waitServing(
+        app, [&] { return logText(home).contains("OCR link prompt shown {linkCount=1"); }, 5000))
+        << logText(home).toStdString();
+    EXPECT_TRUE(logText(home).contains("payloadTypes=web-url-https"));
+
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(5000));
+}
+
+// capture/object-cutout over a dark disc on a plain background writes a PNG whose background is
+// transparent and whose subject is opaque.
+TEST(RecognitionRouteProcess, ObjectCutoutWritesAPNGWithTheBackgroundTransparent) {
+    TempHome home;
+    const QString exportFolder = home.filePath(QStringLiteral("Captures"));
+    prepareHome(home, exportFolder);
+    const QRect disc(200, 150, 160, 160);
+    ContentWindow window([&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(30, 60, 200));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(disc);
+    });
+    QProcess app;
+    ASSERT_TRUE(runRoute(window, app, home, QStringLiteral("zurivedizoduvu://capture/object-cutout"),
+                         QStringLiteral("Object cutout flow started"), disc.topLeft() - QPoint(60, 60),
+                         disc.bottomRight() + QPoint(60, 60)));
+    const auto pngs = [&] { return QDir(exportFolder).entryList({QStringLiteral("*.png")}, QDir::Files); };
+    // The name is reserved (an empty file) before the image is written under it.
+    QImage saved;
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            if (pngs().size() == 1)
+                saved = QImage(QDir(exportFolder).filePath(pngs().first()));
+            return !saved.isNull();
+        },
+        30000))
+        << logText(home).toStdString();
+    EXPECT_EQ(pngs().size(), 1);
+    EXPECT_TRUE(saved.hasAlphaChannel());
+    const QImage straight = saved.convertToFormat(QImage::Format_ARGB32);
+    // Whether cropped to the disc or not, the corners are background and the middle is the disc.
+    EXPECT_EQ(straight.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(straight.pixelColor(straight.width() - 1, straight.height() - 1).alpha(), 0);
+    EXPECT_EQ(straight.pixelColor(straight.width() / 2, straight.height() / 2).alpha(), 255);
+
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(5000));
+}

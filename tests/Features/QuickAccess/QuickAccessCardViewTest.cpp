@@ -60,6 +60,7 @@ TEST(QuickAccessCardView, RendersIdleHoverProgressAndFailure) {
     EXPECT_LT(below.red(), above.red());
 
     h.card->setHovering(true);
+    ASSERT_TRUE(waitUntil([&] { return !h.card->isAnimating(); }, 2000));
     const QImage hover = h.render();
     ViewRendering::saveArtifact(hover, QStringLiteral("quick-access-card-hover"));
     ASSERT_EQ(h.card->centerButtons().size(), 2); // Copy and Save
@@ -107,6 +108,38 @@ TEST(QuickAccessCardView, RendersIdleHoverProgressAndFailure) {
     EXPECT_LT(disc.green(), 90);
     EXPECT_TRUE(h.f.clipboard.calls.isEmpty());
     EXPECT_EQ(h.card->cloudUploadProgress(), 0);
+}
+
+// The dim and the blur ease in; the buttons grow in turn, centre rows first, each from its own
+// start; a button that cannot be pressed rests dimmed. Reduced motion only fades.
+TEST(QuickAccessCardView, HoverRevealsTheButtonsInTurn) {
+    CardHarness h;
+    QuickAccessItem uploaded = h.card->item();
+    uploaded.cloudURL = QUrl(QStringLiteral("https://cloud.test/a"));
+    h.card->setItem(uploaded);
+    h.card->setHovering(true);
+    QuickAccessTextButton* first = h.card->centerButtons().value(0);
+    QuickAccessIconButton* last = h.card->cornerButtons().value(QuickAccessActionSlot::bottomTrailing);
+    ASSERT_TRUE(first && last);
+    EXPECT_LT(h.card->overlayLook(), 0.5);
+    EXPECT_EQ(last->presentationOpacity(), 0); // its turn comes 0.25 s later
+    EXPECT_LT(last->presentationScale(), 0.6);
+    ASSERT_TRUE(waitUntil([&] { return !h.card->isAnimating(); }, 2000));
+    EXPECT_DOUBLE_EQ(h.card->overlayLook(), 1);
+    EXPECT_DOUBLE_EQ(h.card->hoverLook(), 1);
+    EXPECT_DOUBLE_EQ(first->presentationOpacity(), 1);
+    EXPECT_DOUBLE_EQ(first->presentationScale(), 1);
+    EXPECT_FALSE(last->isEnabled()); // already uploaded
+    EXPECT_NEAR(last->presentationOpacity(), 0.6, 1e-3);
+
+    h.card->setHovering(false);
+    EXPECT_GT(h.card->overlayLook(), 0.5); // the dim fades out
+    ASSERT_TRUE(waitUntil([&] { return !h.card->isAnimating(); }, 2000));
+    EXPECT_EQ(h.card->overlayLook(), 0);
+
+    h.card->setReduceMotion(true);
+    h.card->setHovering(true);
+    EXPECT_EQ(h.card->cornerButtons().value(QuickAccessActionSlot::topTrailing)->presentationScale(), 1);
 }
 
 TEST(QuickAccessProgressView, PercentageTruncatesAndClamps) {
@@ -309,7 +342,16 @@ TEST(QuickAccessCardView, SwipesActOnlyPastTheThresholdsAndWithAnAction) {
     none.f.swipeActions->setAction(QuickAccessSwipeDirection::right, std::nullopt);
     none.card->dragInteractionBridge().onSwipeEnded(120, 0);
     EXPECT_EQ(none.f.manager->items().size(), 1);
-    // The card follows a swipe: offset 100 is half transparent.
+    // The card follows a swipe, and its shadow with it: offset 100 is half transparent.
+    const QRect rest = none.card->shadow()->geometry();
     none.card->dragInteractionBridge().onSwipeChanged(-100);
     EXPECT_DOUBLE_EQ(none.card->cardOpacity(), 0.5);
+    EXPECT_EQ(none.card->shadow()->geometry(), rest.translated(-100, 0));
+    EXPECT_DOUBLE_EQ(none.card->shadow()->paintOpacity(), 0.5);
+    // Let go short of the thresholds, it springs back to rest.
+    none.card->dragInteractionBridge().onSwipeEnded(-60, 0);
+    EXPECT_LT(none.card->swipeOffset(), -50);
+    ASSERT_TRUE(waitUntil([&] { return none.card->swipeOffset() == 0; }, 2000));
+    EXPECT_EQ(none.card->shadow()->geometry(), rest);
+    EXPECT_EQ(none.f.manager->items().size(), 1);
 }

@@ -69,12 +69,21 @@ void QuickAccessIconButton::mouseReleaseEvent(QMouseEvent* event) {
     QAbstractButton::mouseReleaseEvent(event);
 }
 
+void QuickAccessIconButton::setPresentation(double opacity, double scale) {
+    if (opacity == m_presentationOpacity && scale == m_presentationScale)
+        return;
+    m_presentationOpacity = opacity;
+    m_presentationScale = scale;
+    update();
+}
+
 void QuickAccessIconButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
     p.translate(bounds.center());
-    const double scale = m_pressed ? 0.85 : 1.0;
+    p.setOpacity(m_presentationOpacity);
+    const double scale = (m_pressed ? 0.85 : 1.0) * m_presentationScale;
     p.scale(scale, scale);
     p.translate(-bounds.center());
     p.setPen(Qt::NoPen);

@@ -16,6 +16,11 @@ public:
     bool isHovering() const { return m_hovering; }
     bool isPressedLook() const { return m_pressed; }
     QColor buttonBackgroundColor() const;
+    // How the card shows the button while revealing it or while it cannot be pressed: the whole
+    // button at `opacity`, scaled about its centre. Clicks keep the button's own bounds.
+    void setPresentation(double opacity, double scale);
+    double presentationOpacity() const { return m_presentationOpacity; }
+    double presentationScale() const { return m_presentationScale; }
     QSize sizeHint() const override { return {side, side}; }
 
 protected:
@@ -28,5 +33,7 @@ protected:
 private:
     QString m_icon;
     bool m_hovering = false;
+    double m_presentationOpacity = 1;
+    double m_presentationScale = 1;
     bool m_pressed = false;
 };

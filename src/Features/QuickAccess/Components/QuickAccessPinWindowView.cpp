@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -85,7 +86,19 @@ QuickAccessPinWindowView::QuickAccessPinWindowView(QuickAccessPinWindowState& st
     : QWidget(parent), m_state(&state), m_onClose(std::move(onClose)),
       m_onZoomSizeChange(std::move(onZoomSizeChange)), m_onLockChanged(std::move(onLockChanged)),
       m_close(new PinChromeButton(this)), m_zoom(new PinZoomButton(this)), m_lock(new PinChromeButton(this)),
-      m_dragHandle(new QuickAccessPinDragHandleView(state.url(), state.image(), state.thumbnail(), this)) {
+      m_dragHandle(new QuickAccessPinDragHandleView(state.url(), state.image(), state.thumbnail(), this)),
+      m_imageFade(new QVariantAnimation(this)) {
+    m_imageFade->setDuration(140);
+    m_imageFade->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_imageFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_displayedImageOpacity = value.toDouble();
+        update();
+    });
+    // The last step lands on the target itself, not a rounding short of it.
+    connect(m_imageFade, &QVariantAnimation::finished, this, [this] {
+        m_displayedImageOpacity = m_imageFade->endValue().toDouble();
+        update();
+    });
     static_cast<PinChromeButton*>(m_close)->symbol = QStringLiteral("xmark");
     m_close->setToolTip(L10n::PreferencesQuickAccess::unpinAction());
     m_zoom->setToolTip(L10n::QuickAccess::zoomPinnedWindow());
@@ -135,6 +148,18 @@ void QuickAccessPinWindowView::refresh() {
     m_dragHandle->thumbnail = m_state->thumbnail();
     layoutControls();
     lock->update();
+    const double target = imageOpacity();
+    const bool heading =
+        m_imageFade->state() == QAbstractAnimation::Running && m_imageFade->endValue().toDouble() == target;
+    if (m_reduceMotion || !isVisible()) {
+        m_imageFade->stop();
+        m_displayedImageOpacity = target;
+    } else if (!heading && target != m_displayedImageOpacity) {
+        m_imageFade->stop();
+        m_imageFade->setStartValue(m_displayedImageOpacity);
+        m_imageFade->setEndValue(target);
+        m_imageFade->start();
+    }
     update();
 }
 
@@ -209,7 +234,7 @@ void QuickAccessPinWindowView::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
     p.save();
     p.setClipPath(shape);
-    p.setOpacity(imageOpacity());
+    p.setOpacity(m_displayedImageOpacity);
     p.fillRect(bounds, QColor::fromRgbF(0, 0, 0, 0.03f));
     const QImage& image = m_state->image();
     if (!image.isNull()) {

@@ -6,6 +6,7 @@
 
 class QAbstractButton;
 class QMenu;
+class QVariantAnimation;
 class QuickAccessPinDragHandleView;
 class QuickAccessPinWindowState;
 
@@ -31,7 +32,10 @@ public:
     QuickAccessPinDragHandleView* dragHandle() const { return m_dragHandle; }
     // Whether a press at `position` lands on a control, which never moves the window.
     bool isOverInteractiveControl(QPoint position) const;
+    // The image's opacity at rest, and as drawn now: a change eases over 0.14 s, or at once under
+    // reduced motion.
     double imageOpacity() const;
+    double displayedImageOpacity() const { return m_displayedImageOpacity; }
     void setReduceMotion(bool reduceMotion) { m_reduceMotion = reduceMotion; }
 
     // The zoom menu: one row per allowed percent, then Fit. Opens below the zoom button.
@@ -56,4 +60,6 @@ private:
     QuickAccessPinDragHandleView* m_dragHandle;
     QPointer<QMenu> m_zoomPicker;
     bool m_reduceMotion = false;
+    double m_displayedImageOpacity = 1;
+    QVariantAnimation* m_imageFade;
 };

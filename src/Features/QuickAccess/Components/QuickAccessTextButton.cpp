@@ -51,10 +51,22 @@ void QuickAccessTextButton::changeEvent(QEvent* event) {
     QAbstractButton::changeEvent(event);
 }
 
+void QuickAccessTextButton::setPresentation(double opacity, double scale) {
+    if (opacity == m_presentationOpacity && scale == m_presentationScale)
+        return;
+    m_presentationOpacity = opacity;
+    m_presentationScale = scale;
+    update();
+}
+
 void QuickAccessTextButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
+    p.setOpacity(m_presentationOpacity);
+    p.translate(bounds.center());
+    p.scale(m_presentationScale, m_presentationScale);
+    p.translate(-bounds.center());
     const double radius = std::min(24.0, bounds.height() / 2);
     p.setPen(Qt::NoPen);
     p.setBrush(buttonBackgroundColor());

@@ -10,6 +10,11 @@ public:
 
     bool isHovering() const { return m_hovering; }
     QColor buttonBackgroundColor() const;
+    // How the card shows the button while revealing it or while it cannot be pressed: the whole
+    // button at `opacity`, scaled about its centre. Clicks keep the button's own bounds.
+    void setPresentation(double opacity, double scale);
+    double presentationOpacity() const { return m_presentationOpacity; }
+    double presentationScale() const { return m_presentationScale; }
     QSize sizeHint() const override;
 
 protected:
@@ -20,4 +25,6 @@ protected:
 
 private:
     bool m_hovering = false;
+    double m_presentationOpacity = 1;
+    double m_presentationScale = 1;
 };

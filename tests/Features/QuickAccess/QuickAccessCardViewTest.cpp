@@ -8,6 +8,7 @@
 #include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -260,6 +261,20 @@ TEST(QuickAccessCardView, ContextMenuEntriesFollowTheOrderAndGroupTheClosingActi
         h.f.actions->applyConfiguration(order, QSet<K>(c.order.begin(), c.order.end()), std::nullopt);
         EXPECT_EQ(titles(), c.expected);
     }
+    // A Control-click opens the menu, also over a button, which it does not press.
+    h.card->setHovering(true);
+    QuickAccessIconButton* close = h.card->cornerButtons().value(QuickAccessActionSlot::topTrailing);
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(h.f.manager->items().size(), 1);
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())
+            menu = m;
+    ASSERT_TRUE(menu);
+    menu->close();
+    h.card->setHovering(false);
+
     // While work runs on the capture, nothing is offered.
     QuickAccessItem busy = h.card->item();
     busy.processingState = QuickAccessProcessingState::processing();

@@ -99,6 +99,7 @@ QuickAccessCardView::QuickAccessCardView(const QuickAccessItem& item, QuickAcces
     m_processingVeil->hide();
     m_uploadVeil->hide();
     m_pinBadge->move(int(cornerPadding), int(cornerPadding));
+    m_pinBadge->installEventFilter(this);
     connect(m_pinBadge, &QAbstractButton::clicked, this, [this] {
         if (m_host)
             m_host->togglePin(m_item.id);
@@ -730,6 +731,7 @@ void QuickAccessCardView::refreshOverlay() {
             const bool enabled = isActionEnabled(*action);
             button->setEnabled(enabled);
             connect(button, &QAbstractButton::clicked, this, [this, a = *action] { performAction(a); });
+            button->installEventFilter(this);
             m_centerButtons[i] = button;
             rows << button->sizeHint();
         } else {
@@ -760,6 +762,7 @@ void QuickAccessCardView::refreshOverlay() {
         button->setEnabled(isActionEnabled(*action));
         button->move(it.value());
         connect(button, &QAbstractButton::clicked, this, [this, a = *action] { performAction(a); });
+        button->installEventFilter(this);
         button->show();
         m_cornerButtons.insert(it.key(), button);
     }
@@ -870,15 +873,25 @@ void QuickAccessCardView::leaveEvent(QEvent*) {
     setHovering(false);
 }
 
+bool QuickAccessCardView::openMenuOnControlClick(const QMouseEvent& press) {
+    // A Control-click is the context click of one-button pointers, also over the card's buttons.
+    return press.button() == Qt::LeftButton && (press.modifiers() & Qt::ControlModifier) &&
+           showContextMenu(press.globalPosition());
+}
+
 void QuickAccessCardView::mousePressEvent(QMouseEvent* event) {
-    // A Control-click is the context click of one-button pointers.
-    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
-        if (showContextMenu(event->globalPosition())) {
-            event->accept();
-            return;
-        }
+    if (openMenuOnControlClick(*event)) {
+        event->accept();
+        return;
     }
     QWidget::mousePressEvent(event);
+}
+
+bool QuickAccessCardView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        openMenuOnControlClick(*static_cast<QMouseEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void QuickAccessCardView::mouseDoubleClickEvent(QMouseEvent* event) {

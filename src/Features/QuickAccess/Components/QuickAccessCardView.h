@@ -102,6 +102,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     const QuickAccessCardEnvironment& environment() const;
@@ -117,6 +118,7 @@ private:
     void onSwipeChanged(double translation);
     void onSwipeEnded(double translation, double velocity);
     void dismissItem();
+    bool openMenuOnControlClick(const QMouseEvent& press);
     void snapBack();
     void flyOff(double towards);
     void animateOffset(double to, bool spring);

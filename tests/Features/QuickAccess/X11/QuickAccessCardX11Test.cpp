@@ -216,7 +216,8 @@ TEST(QuickAccessPinOnX11, HandleDragsACopyThatGoesWithThePin) {
     const QString& path = pin.path;
     const QRect before = window->geometry();
     QuickAccessPinDragHandleView* handle = window->contentView()->dragHandle();
-    const QPoint from = handle->mapToGlobal(handle->rect().center());
+    // From the frame the window manager placed, which the window's own mapping may not know yet.
+    const QPoint from = before.topLeft() + handle->mapTo(window, handle->rect().center());
     const QPoint to = target.mapToGlobal(target.rect().center());
 
     QProcess gesture;

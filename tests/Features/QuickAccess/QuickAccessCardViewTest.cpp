@@ -157,8 +157,11 @@ TEST(QuickAccessCardButtons, DisabledLooksAndPressedRelease) {
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(&text, &enter);
     EXPECT_EQ(text.buttonBackgroundColor(), QColor::fromRgbF(1, 1, 1, 0.35f));
+    EXPECT_NE(text.paintedFill(), text.buttonBackgroundColor()); // it eases over 0.15 s
+    EXPECT_TRUE(waitUntil([&] { return text.paintedFill() == text.buttonBackgroundColor(); }, 1000));
     text.setEnabled(false);
     EXPECT_EQ(text.buttonBackgroundColor(), QColor::fromRgbF(0, 0, 0, 0.45f));
+    EXPECT_EQ(text.paintedFill(), text.buttonBackgroundColor()); // at once
     EXPECT_FALSE(text.isHovering());
 
     int clicks = 0;

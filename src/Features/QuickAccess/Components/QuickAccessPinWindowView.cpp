@@ -2,6 +2,7 @@
 
 #include "Features/QuickAccess/Models/QuickAccessPinWindowState.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "QuickAccessImageBlur.h"
 #include "QuickAccessPinDragHandleView.h"
 #include "Shared/Localization/L10n.h"
 
@@ -223,6 +224,46 @@ QMenu* QuickAccessPinWindowView::showZoomPicker() {
     return menu;
 }
 
+void QuickAccessPinWindowView::paintChromeShadows(QPainter& painter) {
+    constexpr int margin = 12; // room for the blur around each shape
+    const QPointF drop(0, 2);  // every shadow falls 2 below its control
+    const qreal ratio = devicePixelRatioF();
+    auto shadow = [&](const QWidget* control, double opacity, double radius) {
+        if (!control->isVisible())
+            return;
+        const QSize size = control->size();
+        const QString key = QStringLiteral("%1x%2 %3 %4 %5")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(opacity)
+                                .arg(radius)
+                                .arg(ratio);
+        auto it = m_shadows.find(key);
+        if (it == m_shadows.end()) {
+            QImage image((QSizeF(size + QSize(2 * margin, 2 * margin)) * ratio).toSize(),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.scale(ratio, ratio);
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor::fromRgbF(0, 0, 0, float(opacity)));
+                p.drawRoundedRect(QRectF(QPointF(margin, margin), QSizeF(size)), radius, radius);
+            }
+            QuickAccessImageBlur::blurInPlace(image, int(std::lround(6 * ratio / 2)));
+            image.setDevicePixelRatio(ratio);
+            it = m_shadows.insert(key, image);
+        }
+        painter.drawImage(QPointF(control->pos()) - QPointF(margin, margin) + drop, *it);
+    };
+    const double round = chromeButtonSide / 2.0;
+    shadow(m_close, 0.12, round);
+    shadow(m_lock, 0.12, round);
+    shadow(m_zoom, 0.20, m_zoom->height() / 2.0);
+    shadow(m_dragHandle, m_dragHandle->isActive() ? 0.18 : 0.12, 8);
+}
+
 void QuickAccessPinWindowView::paintEvent(QPaintEvent*) {
     if (!m_state)
         return;
@@ -244,6 +285,7 @@ void QuickAccessPinWindowView::paintEvent(QPaintEvent*) {
                     image);
     }
     p.restore();
+    paintChromeShadows(p);
     p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.22f), 1));
     p.setBrush(Qt::NoBrush);
     QPainterPath rim;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QMenu;
+class QPainter;
 class QVariantAnimation;
 class QuickAccessPinDragHandleView;
 class QuickAccessPinWindowState;
@@ -49,6 +53,8 @@ protected:
 private:
     void refresh();
     void layoutControls();
+    // Soft shadows under the visible controls, one small image per look, kept once made.
+    void paintChromeShadows(QPainter& painter);
 
     QPointer<QuickAccessPinWindowState> m_state;
     std::function<void()> m_onClose;
@@ -61,5 +67,6 @@ private:
     QPointer<QMenu> m_zoomPicker;
     bool m_reduceMotion = false;
     double m_displayedImageOpacity = 1;
+    QHash<QString, QImage> m_shadows;
     QVariantAnimation* m_imageFade;
 };

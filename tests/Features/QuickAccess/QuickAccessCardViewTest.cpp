@@ -8,6 +8,7 @@
 #include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -60,6 +61,7 @@ TEST(QuickAccessCardView, RendersIdleHoverProgressAndFailure) {
     EXPECT_LT(below.red(), above.red());
 
     h.card->setHovering(true);
+    ASSERT_TRUE(waitUntil([&] { return !h.card->isAnimating(); }, 2000));
     const QImage hover = h.render();
     ViewRendering::saveArtifact(hover, QStringLiteral("quick-access-card-hover"));
     ASSERT_EQ(h.card->centerButtons().size(), 2); // Copy and Save
@@ -109,6 +111,38 @@ TEST(QuickAccessCardView, RendersIdleHoverProgressAndFailure) {
     EXPECT_EQ(h.card->cloudUploadProgress(), 0);
 }
 
+// The dim and the blur ease in; the buttons grow in turn, centre rows first, each from its own
+// start; a button that cannot be pressed rests dimmed. Reduced motion only fades.
+TEST(QuickAccessCardView, HoverRevealsTheButtonsInTurn) {
+    CardHarness h;
+    QuickAccessItem uploaded = h.card->item();
+    uploaded.cloudURL = QUrl(QStringLiteral("https://cloud.test/a"));
+    h.card->setItem(uploaded);
+    h.card->setHovering(true);
+    QuickAccessTextButton* first = h.card->centerButtons().value(0);
+    QuickAccessIconButton* last = h.card->cornerButtons().value(QuickAccessActionSlot::bottomTrailing);
+    ASSERT_TRUE(first && last);
+    EXPECT_LT(h.card->overlayLook(), 0.5);
+    EXPECT_EQ(last->presentationOpacity(), 0); // its turn comes 0.25 s later
+    EXPECT_LT(last->presentationScale(), 0.6);
+    ASSERT_TRUE(waitUntil([&] { return !h.card->isAnimating(); }, 2000));
+    EXPECT_DOUBLE_EQ(h.card->overlayLook(), 1);
+    EXPECT_DOUBLE_EQ(h.card->hoverLook(), 1);
+    EXPECT_DOUBLE_EQ(first->presentationOpacity(), 1);
+    EXPECT_DOUBLE_EQ(first->presentationScale(), 1);
+    EXPECT_FALSE(last->isEnabled()); // already uploaded
+    EXPECT_NEAR(last->presentationOpacity(), 0.6, 1e-3);
+
+    h.card->setHovering(false);
+    EXPECT_GT(h.card->overlayLook(), 0.5); // the dim fades out
+    ASSERT_TRUE(waitUntil([&] { return !h.card->isAnimating(); }, 2000));
+    EXPECT_EQ(h.card->overlayLook(), 0);
+
+    h.card->setReduceMotion(true);
+    h.card->setHovering(true);
+    EXPECT_EQ(h.card->cornerButtons().value(QuickAccessActionSlot::topTrailing)->presentationScale(), 1);
+}
+
 TEST(QuickAccessProgressView, PercentageTruncatesAndClamps) {
     const std::vector<std::pair<double, int>> cases{{-0.5, 0},  {0, 0},     {0.25, 25},       {0.999, 99},
                                                     {1.0, 100}, {3.0, 100}, {std::nan(""), 0}};
@@ -123,8 +157,11 @@ TEST(QuickAccessCardButtons, DisabledLooksAndPressedRelease) {
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(&text, &enter);
     EXPECT_EQ(text.buttonBackgroundColor(), QColor::fromRgbF(1, 1, 1, 0.35f));
+    EXPECT_NE(text.paintedFill(), text.buttonBackgroundColor()); // it eases over 0.15 s
+    EXPECT_TRUE(waitUntil([&] { return text.paintedFill() == text.buttonBackgroundColor(); }, 1000));
     text.setEnabled(false);
     EXPECT_EQ(text.buttonBackgroundColor(), QColor::fromRgbF(0, 0, 0, 0.45f));
+    EXPECT_EQ(text.paintedFill(), text.buttonBackgroundColor()); // at once
     EXPECT_FALSE(text.isHovering());
 
     int clicks = 0;
@@ -227,6 +264,20 @@ TEST(QuickAccessCardView, ContextMenuEntriesFollowTheOrderAndGroupTheClosingActi
         h.f.actions->applyConfiguration(order, QSet<K>(c.order.begin(), c.order.end()), std::nullopt);
         EXPECT_EQ(titles(), c.expected);
     }
+    // A Control-click opens the menu, also over a button, which it does not press.
+    h.card->setHovering(true);
+    QuickAccessIconButton* close = h.card->cornerButtons().value(QuickAccessActionSlot::topTrailing);
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(h.f.manager->items().size(), 1);
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())
+            menu = m;
+    ASSERT_TRUE(menu);
+    menu->close();
+    h.card->setHovering(false);
+
     // While work runs on the capture, nothing is offered.
     QuickAccessItem busy = h.card->item();
     busy.processingState = QuickAccessProcessingState::processing();
@@ -309,7 +360,16 @@ TEST(QuickAccessCardView, SwipesActOnlyPastTheThresholdsAndWithAnAction) {
     none.f.swipeActions->setAction(QuickAccessSwipeDirection::right, std::nullopt);
     none.card->dragInteractionBridge().onSwipeEnded(120, 0);
     EXPECT_EQ(none.f.manager->items().size(), 1);
-    // The card follows a swipe: offset 100 is half transparent.
+    // The card follows a swipe, and its shadow with it: offset 100 is half transparent.
+    const QRect rest = none.card->shadow()->geometry();
     none.card->dragInteractionBridge().onSwipeChanged(-100);
     EXPECT_DOUBLE_EQ(none.card->cardOpacity(), 0.5);
+    EXPECT_EQ(none.card->shadow()->geometry(), rest.translated(-100, 0));
+    EXPECT_DOUBLE_EQ(none.card->shadow()->paintOpacity(), 0.5);
+    // Let go short of the thresholds, it springs back to rest.
+    none.card->dragInteractionBridge().onSwipeEnded(-60, 0);
+    EXPECT_LT(none.card->swipeOffset(), -50);
+    ASSERT_TRUE(waitUntil([&] { return none.card->swipeOffset() == 0; }, 2000));
+    EXPECT_EQ(none.card->shadow()->geometry(), rest);
+    EXPECT_EQ(none.f.manager->items().size(), 1);
 }

@@ -189,9 +189,16 @@ TEST(QuickAccessPinWindowManager, ShowsLocksZoomsAndClosesPins) {
     EXPECT_FALSE(view->dragHandle()->isVisible());
     EXPECT_EQ(view->lockButton()->toolTip(), QStringLiteral("Unlock pinned window"));
     EXPECT_EQ(window->inputRect(), QRect(400 - 48, 0, 48, 48));
+    window->suspendMouseMonitors(); // the pointer is ours to place
     pins.state(item.id)->setMouseInside(true);
     EXPECT_DOUBLE_EQ(view->imageOpacity(), 0.18);
+    EXPECT_GT(view->displayedImageOpacity(), 0.5); // it fades over 0.14 s
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->displayedImageOpacity() == 0.18; }, 1000));
     ViewRendering::saveArtifact(ViewRendering::grab(*window), QStringLiteral("quick-access-pin-locked"));
+    view->setReduceMotion(true);
+    pins.state(item.id)->setMouseInside(false);
+    EXPECT_DOUBLE_EQ(view->displayedImageOpacity(), 1);
+    window->resumeMouseMonitors();
     view->lockButton()->click();
     EXPECT_EQ(window->inputRect(), window->rect());
 

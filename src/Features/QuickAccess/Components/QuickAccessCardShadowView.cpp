@@ -62,8 +62,18 @@ void QuickAccessCardShadowView::refreshShadowPath() {
     update();
 }
 
+void QuickAccessCardShadowView::setPaintOpacity(double opacity) {
+    if (opacity == m_paintOpacity)
+        return;
+    m_paintOpacity = opacity;
+    update();
+}
+
 void QuickAccessCardShadowView::paintEvent(QPaintEvent*) {
     refreshShadowPath();
+    if (m_paintOpacity <= 0)
+        return;
     QPainter p(this);
+    p.setOpacity(m_paintOpacity);
     p.drawImage(QPointF(0, 0), m_shadow);
 }

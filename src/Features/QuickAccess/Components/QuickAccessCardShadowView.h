@@ -18,6 +18,9 @@ public:
     void follow(const QRect& cardGeometry);
     // Rebuilds the blurred outline when the bounds or the pixel ratio differ from the last build.
     void refreshShadowPath();
+    // The card's own opacity, which its shadow shares.
+    void setPaintOpacity(double opacity);
+    double paintOpacity() const { return m_paintOpacity; }
 
     int margin() const;
     int rebuildCount() const { return m_rebuildCount; }
@@ -35,4 +38,5 @@ private:
     qreal m_lastScale = 0;
     QImage m_shadow;
     int m_rebuildCount = 0;
+    double m_paintOpacity = 1;
 };

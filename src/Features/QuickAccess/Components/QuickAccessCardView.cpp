@@ -1,5 +1,6 @@
 #include "QuickAccessCardView.h"
 
+#include "Features/QuickAccess/Models/QuickAccessAnimations.h"
 #include "Features/QuickAccess/Models/QuickAccessCardHost.h"
 #include "Features/QuickAccess/Models/QuickAccessCloudUploading.h"
 #include "Features/QuickAccess/Models/QuickAccessLayout.h"
@@ -26,6 +27,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +35,28 @@ constexpr double overlayRowSpacing = 8;
 constexpr double placeholderRowHeight = 28;
 constexpr double cornerPadding = 6;
 constexpr double swipeFlyOffExtra = 200;
+constexpr int frameIntervalMs = 16;
+// Where the revealed buttons grow from, and the dim's overlay.
+constexpr double textButtonRevealScale = 0.6;
+constexpr double cornerButtonRevealScale = 0.5;
+constexpr double overlayRevealScale = 0.95;
+// The place of each corner in the fixed slot order: its delay does not close up.
+constexpr int cornerRevealIndex(QuickAccessActionSlot slot) {
+    switch (slot) {
+    case QuickAccessActionSlot::topTrailing:
+        return 2;
+    case QuickAccessActionSlot::topLeading:
+        return 3;
+    case QuickAccessActionSlot::bottomLeading:
+        return 4;
+    default:
+        return 5;
+    }
+}
+
+double seconds(const QElapsedTimer& clock) {
+    return clock.isValid() ? clock.nsecsElapsed() / 1e9 : 1e9;
+}
 
 const QuickAccessCardEnvironment& emptyEnvironment() {
     static const QuickAccessCardEnvironment empty;
@@ -66,13 +90,16 @@ QuickAccessCardView::QuickAccessCardView(const QuickAccessItem& item, QuickAcces
       m_uploadVeil(new QuickAccessProgressView(40, 3, this)),
       m_pinBadge(new QuickAccessIconButton(QStringLiteral("pin.fill"),
                                            L10n::PreferencesQuickAccess::unpinAction(), this)),
-      m_dragMonitor(new QuickAccessDragMonitorView(this)) {
+      m_dragMonitor(new QuickAccessDragMonitorView(this)), m_frames(new QTimer(this)) {
+    m_frames->setInterval(frameIntervalMs);
+    connect(m_frames, &QTimer::timeout, this, &QuickAccessCardView::advanceFrame);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     m_reduceMotion = environment().reduceMotion ? environment().reduceMotion() : false;
     m_processingVeil->hide();
     m_uploadVeil->hide();
     m_pinBadge->move(int(cornerPadding), int(cornerPadding));
+    m_pinBadge->installEventFilter(this);
     connect(m_pinBadge, &QAbstractButton::clicked, this, [this] {
         if (m_host)
             m_host->togglePin(m_item.id);
@@ -82,11 +109,11 @@ QuickAccessCardView::QuickAccessCardView(const QuickAccessItem& item, QuickAcces
 
     m_dragMonitor->onDragStarted = [this] {
         m_isDragging = true;
-        update();
+        presentationChanged();
     };
     m_dragMonitor->onDragEnded = [this](bool success) {
         m_isDragging = false;
-        update();
+        presentationChanged();
         // A card dropped into another application leaves the stack; its file stays.
         if (success && m_host)
             m_host->dismissCard(m_item.id);
@@ -104,10 +131,8 @@ QuickAccessCardView::QuickAccessCardView(const QuickAccessItem& item, QuickAcces
             return;
         for (const QuickAccessItem& current : m_host->items())
             if (current.id == m_item.id && !current.isWindowOpen && m_swipeOffset != 0 && !m_isSwiping &&
-                !m_isDismissing) {
-                m_swipeOffset = 0;
-                update();
-            }
+                !m_isDismissing)
+                snapBack();
     });
     setScale(host.overlayScale());
     refreshBridge();
@@ -147,7 +172,8 @@ void QuickAccessCardView::setReduceMotion(bool reduceMotion) {
     m_reduceMotion = reduceMotion;
     m_processingVeil->setReduceMotion(reduceMotion);
     m_uploadVeil->setReduceMotion(reduceMotion);
-    update();
+    applyButtonPresentation();
+    presentationChanged();
 }
 
 // ---- Derived values -------------------------------------------------------------------------
@@ -299,7 +325,7 @@ void QuickAccessCardView::performAction(QuickAccessActionKind action) {
         return;
     case QuickAccessActionKind::delete_:
         m_isDismissing = true;
-        update();
+        presentationChanged();
         m_host->deleteItem(id);
         return;
     case QuickAccessActionKind::edit:
@@ -317,7 +343,7 @@ void QuickAccessCardView::performAction(QuickAccessActionKind action) {
 
 void QuickAccessCardView::dismissItem() {
     m_isDismissing = true; // fully transparent in the frame the removal starts
-    update();
+    presentationChanged();
     playSound(int(QuickAccessSound::dismiss));
     m_host->removeItem(m_item.id);
 }
@@ -487,10 +513,11 @@ void QuickAccessCardView::onSwipeChanged(double x) {
     const auto* swipes = environment().swipeActions;
     const bool noAction = !swipes || (x > 0 && !swipes->action(QuickAccessSwipeDirection::right)) ||
                           (x < 0 && !swipes->action(QuickAccessSwipeDirection::left)) || x == 0;
+    m_offsetAnimation.reset(); // the card follows the pointer or fingers directly
     m_swipeOffset = noAction ? 0 : x;
     m_isSwiping = !noAction;
     refreshOverlay();
-    update();
+    presentationChanged();
 }
 
 void QuickAccessCardView::onSwipeEnded(double t, double v) {
@@ -505,11 +532,6 @@ void QuickAccessCardView::onSwipeEnded(double t, double v) {
 }
 
 void QuickAccessCardView::handleSwipeEnded(double translation, double velocity) {
-    auto snapBack = [this] {
-        m_swipeOffset = 0;
-        refreshOverlay();
-        update();
-    };
     if (std::abs(translation) <= QuickAccessCardDragPolicy::dismissDistanceThreshold &&
         std::abs(velocity) <= QuickAccessCardDragPolicy::dismissVelocityThreshold) {
         snapBack();
@@ -529,16 +551,126 @@ void QuickAccessCardView::handleSwipeEnded(double translation, double velocity) 
         m_host && m_host->hideCardWhenWindowOpen() &&
         (*action == QuickAccessActionKind::pinToScreen || *action == QuickAccessActionKind::edit);
     if (removes || hides) {
-        const double distance =
-            (m_host ? m_host->overlayScale() : 1.0) * QuickAccessLayout::cardWidth + swipeFlyOffExtra;
-        m_swipeOffset = translation > 0 ? distance : -distance;
         if (removes)
             m_isDismissing = true;
-        update();
+        flyOff(translation > 0 ? 1 : -1);
     } else {
         snapBack();
     }
     performAction(*action);
+}
+
+void QuickAccessCardView::snapBack() {
+    animateOffset(0, true);
+    refreshOverlay();
+}
+
+void QuickAccessCardView::flyOff(double towards) {
+    const double distance =
+        (m_host ? m_host->overlayScale() : 1.0) * QuickAccessLayout::cardWidth + swipeFlyOffExtra;
+    animateOffset(towards > 0 ? distance : -distance, false);
+}
+
+void QuickAccessCardView::animateOffset(double to, bool spring) {
+    if (m_reduceMotion || to == m_swipeOffset) {
+        m_offsetAnimation.reset();
+        m_swipeOffset = to;
+        presentationChanged();
+        return;
+    }
+    m_offsetAnimation = OffsetAnimation{m_swipeOffset, to, spring, {}};
+    m_offsetAnimation->clock.start();
+    startFrames();
+}
+
+// ---- Animation ------------------------------------------------------------------------------
+
+double QuickAccessCardView::Fade::value() const {
+    const double target = on ? 1 : 0;
+    if (!clock.isValid())
+        return target;
+    return from + (target - from) * QuickAccessAnimations::easeOut(
+                                        seconds(clock), QuickAccessAnimations::hoverOverlayDuration);
+}
+
+bool QuickAccessCardView::Fade::running() const {
+    return clock.isValid() && seconds(clock) < QuickAccessAnimations::hoverOverlayDuration;
+}
+
+void QuickAccessCardView::Fade::set(bool value) {
+    if (value == on)
+        return;
+    from = this->value();
+    on = value;
+    clock.start();
+}
+
+bool QuickAccessCardView::isAnimating() const {
+    return m_frames->isActive();
+}
+
+void QuickAccessCardView::startFrames() {
+    if (!m_frames->isActive())
+        m_frames->start();
+}
+
+void QuickAccessCardView::advanceFrame() {
+    using namespace QuickAccessAnimations;
+    bool running = m_hoverLook.running() || m_overlayLook.running();
+    if (m_offsetAnimation) {
+        const double t = seconds(m_offsetAnimation->clock);
+        const bool done = m_offsetAnimation->spring
+                              ? springSettled(t, swipeReturnResponse, swipeReturnDamping)
+                              : t >= swipeFlyOffDuration;
+        const double progress = m_offsetAnimation->spring ? spring(t, swipeReturnResponse, swipeReturnDamping)
+                                                          : easeOut(t, swipeFlyOffDuration);
+        m_swipeOffset =
+            done ? m_offsetAnimation->to
+                 : m_offsetAnimation->from + (m_offsetAnimation->to - m_offsetAnimation->from) * progress;
+        if (done)
+            m_offsetAnimation.reset();
+        running = running || !done;
+        presentationChanged();
+    }
+    if (m_overlayShown) {
+        const double last = seconds(m_revealClock) - 5 * buttonRevealStagger;
+        running = running || !springSettled(last, buttonRevealResponse, buttonRevealDamping);
+        applyButtonPresentation();
+    }
+    update();
+    if (!running)
+        m_frames->stop();
+}
+
+void QuickAccessCardView::applyButtonPresentation() {
+    using namespace QuickAccessAnimations;
+    const double t = seconds(m_revealClock);
+    auto present = [&](auto* button, int index, double fromScale) {
+        const double since = t - index * buttonRevealStagger;
+        // At rest the button is exactly in place, not a hair short of it.
+        const double p = springSettled(since, buttonRevealResponse, buttonRevealDamping)
+                             ? 1.0
+                             : spring(since, buttonRevealResponse, buttonRevealDamping);
+        const double opacity = std::clamp(p, 0.0, 1.0) * (button->isEnabled() ? 1.0 : 0.6);
+        // The overshoot of the spring would be cut at the button's edges; it rests at full size.
+        const double scale = m_reduceMotion ? 1.0 : std::min(1.0, fromScale + (1 - fromScale) * p);
+        button->setPresentation(opacity, std::max(scale, 0.0));
+    };
+    for (int i = 0; i < 2; ++i)
+        if (auto* button = m_centerButtons[i])
+            present(button, i, textButtonRevealScale);
+    for (auto it = m_cornerButtons.cbegin(); it != m_cornerButtons.cend(); ++it)
+        present(it.value(), cornerRevealIndex(it.key()), cornerButtonRevealScale);
+}
+
+void QuickAccessCardView::presentationChanged() {
+    // The shadow moves and fades with the card.
+    if (m_shadow) {
+        const int offset = m_reduceMotion ? 0 : int(std::lround(m_swipeOffset));
+        m_shadow->follow(geometry().translated(offset, 0));
+        m_shadow->setPaintOpacity(cardOpacity());
+    }
+    update();
 }
 
 // ---- Layers ---------------------------------------------------------------------------------
@@ -573,6 +705,13 @@ void QuickAccessCardView::refreshVeils() {
 
 void QuickAccessCardView::refreshOverlay() {
     const bool shown = isHoverOverlayShown();
+    if (shown != m_overlayShown) {
+        m_overlayShown = shown;
+        m_overlayLook.set(shown);
+        if (shown)
+            m_revealClock.start();
+        startFrames();
+    }
     for (auto*& button : m_centerButtons) {
         delete button;
         button = nullptr;
@@ -592,6 +731,7 @@ void QuickAccessCardView::refreshOverlay() {
             const bool enabled = isActionEnabled(*action);
             button->setEnabled(enabled);
             connect(button, &QAbstractButton::clicked, this, [this, a = *action] { performAction(a); });
+            button->installEventFilter(this);
             m_centerButtons[i] = button;
             rows << button->sizeHint();
         } else {
@@ -622,9 +762,11 @@ void QuickAccessCardView::refreshOverlay() {
         button->setEnabled(isActionEnabled(*action));
         button->move(it.value());
         connect(button, &QAbstractButton::clicked, this, [this, a = *action] { performAction(a); });
+        button->installEventFilter(this);
         button->show();
         m_cornerButtons.insert(it.key(), button);
     }
+    applyButtonPresentation();
 }
 
 const QImage& QuickAccessCardView::blurredThumbnail() {
@@ -658,13 +800,19 @@ void QuickAccessCardView::paintEvent(QPaintEvent*) {
     p.save();
     p.setClipPath(shape);
     // The thumbnail fills the card, cropped to its aspect, softened while hovered.
-    const QImage& thumbnail = m_hovering ? blurredThumbnail() : m_item.thumbnail;
-    if (!thumbnail.isNull()) {
+    if (!m_item.thumbnail.isNull()) {
         const QSizeF image = m_item.thumbnail.deviceIndependentSize();
         const double scale = std::max(bounds.width() / image.width(), bounds.height() / image.height());
         const QSizeF drawn = image * scale;
-        p.drawImage(QRectF(bounds.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn),
-                    thumbnail);
+        const QRectF target(bounds.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn);
+        const double blur = m_hoverLook.value();
+        if (blur < 1)
+            p.drawImage(target, m_item.thumbnail);
+        if (blur > 0) {
+            p.setOpacity(opacity * blur);
+            p.drawImage(target, blurredThumbnail());
+            p.setOpacity(opacity);
+        }
     }
     if (const auto duration = m_item.formattedDuration()) {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -680,8 +828,14 @@ void QuickAccessCardView::paintEvent(QPaintEvent*) {
         p.setPen(Qt::white);
         p.drawText(badge, Qt::AlignCenter, *duration);
     }
-    if (isHoverOverlayShown())
-        p.fillPath(shape, QColor::fromRgbF(0, 0, 0, 0.4f));
+    if (const double dim = m_overlayLook.value(); dim > 0) {
+        const double scale = m_reduceMotion ? 1.0 : overlayRevealScale + (1 - overlayRevealScale) * dim;
+        QPainterPath overlay;
+        const QRectF scaled(bounds.center() - QPointF(bounds.width(), bounds.height()) * scale / 2,
+                            bounds.size() * scale);
+        overlay.addRoundedRect(scaled, cornerRadius * scale, cornerRadius * scale);
+        p.fillPath(overlay, QColor::fromRgbF(0, 0, 0, 0.4 * dim));
+    }
     p.restore();
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.2f), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
@@ -694,6 +848,8 @@ void QuickAccessCardView::setHovering(bool hovering) {
     if (hovering == m_hovering)
         return;
     m_hovering = hovering;
+    m_hoverLook.set(hovering);
+    startFrames();
     refreshOverlay();
     update();
     Q_EMIT hoverChanged(hovering);
@@ -717,15 +873,25 @@ void QuickAccessCardView::leaveEvent(QEvent*) {
     setHovering(false);
 }
 
+bool QuickAccessCardView::openMenuOnControlClick(const QMouseEvent& press) {
+    // A Control-click is the context click of one-button pointers, also over the card's buttons.
+    return press.button() == Qt::LeftButton && (press.modifiers() & Qt::ControlModifier) &&
+           showContextMenu(press.globalPosition());
+}
+
 void QuickAccessCardView::mousePressEvent(QMouseEvent* event) {
-    // A Control-click is the context click of one-button pointers.
-    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
-        if (showContextMenu(event->globalPosition())) {
-            event->accept();
-            return;
-        }
+    if (openMenuOnControlClick(*event)) {
+        event->accept();
+        return;
     }
     QWidget::mousePressEvent(event);
+}
+
+bool QuickAccessCardView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        openMenuOnControlClick(*static_cast<QMouseEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void QuickAccessCardView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -744,7 +910,7 @@ void QuickAccessCardView::ensureShadow() {
     if (m_shadow || !parentWidget())
         return;
     m_shadow = new QuickAccessCardShadowView(cornerRadius, parentWidget());
-    m_shadow->follow(geometry());
+    presentationChanged();
     m_shadow->stackUnder(this);
     m_shadow->setVisible(isVisible());
 }
@@ -759,15 +925,13 @@ bool QuickAccessCardView::event(QEvent* event) {
 
 void QuickAccessCardView::moveEvent(QMoveEvent* event) {
     ensureShadow();
-    if (m_shadow)
-        m_shadow->follow(geometry());
+    presentationChanged();
     QWidget::moveEvent(event);
 }
 
 void QuickAccessCardView::resizeEvent(QResizeEvent* event) {
     ensureShadow();
-    if (m_shadow)
-        m_shadow->follow(geometry());
+    presentationChanged();
     refreshVeils();
     refreshOverlay();
     QWidget::resizeEvent(event);
@@ -779,9 +943,10 @@ void QuickAccessCardView::showEvent(QShowEvent* event) {
     m_swipeOffset = 0;
     m_isSwiping = false;
     m_isDragging = false;
+    m_offsetAnimation.reset();
     ensureShadow();
+    presentationChanged();
     if (m_shadow) {
-        m_shadow->follow(geometry());
         m_shadow->stackUnder(this);
         m_shadow->show();
     }

@@ -6,6 +6,7 @@
 #include "Shared/Models/QuickAccessItem.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -17,6 +18,7 @@ class QuickAccessDragMonitorView;
 class QuickAccessIconButton;
 class QuickAccessProgressView;
 class QuickAccessTextButton;
+class QTimer;
 struct QuickAccessCardEnvironment;
 
 // Where a card offers its actions; every one answers availability the same way.
@@ -69,6 +71,10 @@ public:
     bool isDismissing() const { return m_isDismissing; }
     double swipeOffset() const { return m_swipeOffset; }
     double cardOpacity() const;
+    // 0 to 1: how far the hover look (the thumbnail's blur) and the hover dim have come in.
+    double hoverLook() const { return m_hoverLook.value(); }
+    double overlayLook() const { return m_overlayLook.value(); }
+    bool isAnimating() const;
     bool isCloudUploading() const { return m_isCloudUploading; }
     double cloudUploadProgress() const { return m_cloudUploadProgress; }
     QuickAccessProgressView* processingVeil() const { return m_processingVeil; }
@@ -96,6 +102,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     const QuickAccessCardEnvironment& environment() const;
@@ -111,8 +118,32 @@ private:
     void onSwipeChanged(double translation);
     void onSwipeEnded(double translation, double velocity);
     void dismissItem();
+    bool openMenuOnControlClick(const QMouseEvent& press);
+    void snapBack();
+    void flyOff(double towards);
+    void animateOffset(double to, bool spring);
+    void presentationChanged();
+    void startFrames();
+    void advanceFrame();
+    void applyButtonPresentation();
     QCoro::Task<void> uploadToCloud();
     const QImage& blurredThumbnail();
+
+    // A look that eases in and out over the hover duration when switched.
+    struct Fade {
+        bool on = false;
+        double from = 0;
+        QElapsedTimer clock;
+        double value() const;
+        bool running() const;
+        void set(bool value);
+    };
+    struct OffsetAnimation {
+        double from = 0;
+        double to = 0;
+        bool spring = false;
+        QElapsedTimer clock;
+    };
 
     QuickAccessItem m_item;
     QPointer<QuickAccessCardHost> m_host;
@@ -126,6 +157,11 @@ private:
     bool m_showUploadFailure = false;
     bool m_reduceMotion = false;
     bool m_opaqueChrome = false;
+    bool m_overlayShown = false;
+    Fade m_hoverLook;
+    Fade m_overlayLook;
+    QElapsedTimer m_revealClock; // since the overlay's buttons began to appear
+    std::optional<OffsetAnimation> m_offsetAnimation;
     QuickAccessProgressView* m_processingVeil;
     QuickAccessProgressView* m_uploadVeil;
     std::array<QuickAccessTextButton*, 2> m_centerButtons{};
@@ -136,4 +172,5 @@ private:
     QImage m_blurred;
     QUuid m_blurredVersion;
     QSize m_blurredSize;
+    QTimer* m_frames;
 };

@@ -8,9 +8,7 @@
 #include <QTimer>
 
 QuickAccessIconButton::QuickAccessIconButton(const QString& icon, const QString& helpText, QWidget* parent)
-    : QAbstractButton(parent), m_icon(icon) {
-    setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    : QuickAccessCardButton(100, parent), m_icon(icon) {
     setFixedSize(side, side);
     if (!helpText.isEmpty())
         setToolTip(helpText);
@@ -21,37 +19,24 @@ void QuickAccessIconButton::setIcon(const QString& icon) {
     update();
 }
 
-QColor QuickAccessIconButton::buttonBackgroundColor() const {
-    if (!isEnabled())
-        return QColor::fromRgbF(0, 0, 0, 0.4f);
-    if (m_pressed)
-        return QColor::fromRgbF(1, 1, 1, 0.5f);
-    return m_hovering ? QColor::fromRgbF(1, 1, 1, 0.35f) : QColor::fromRgbF(0, 0, 0, 0.6f);
+QColor QuickAccessIconButton::fill(bool hovering) const {
+    return hovering ? QColor::fromRgbF(1, 1, 1, 0.35f) : QColor::fromRgbF(0, 0, 0, 0.6f);
 }
 
-void QuickAccessIconButton::enterEvent(QEnterEvent* event) {
-    m_hovering = isEnabled();
-    if (isEnabled())
+QColor QuickAccessIconButton::disabledFill() const {
+    return QColor::fromRgbF(0, 0, 0, 0.4f);
+}
+
+std::optional<QColor> QuickAccessIconButton::overridingFill() const {
+    return m_pressed ? std::optional<QColor>(QColor::fromRgbF(1, 1, 1, 0.5f)) : std::nullopt;
+}
+
+void QuickAccessIconButton::hoverChanged(bool hovering) {
+    // The cursor is set, not stacked: the hand over an enabled button, the arrow elsewhere.
+    if (hovering && isEnabled())
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void QuickAccessIconButton::leaveEvent(QEvent* event) {
-    m_hovering = false;
-    unsetCursor();
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void QuickAccessIconButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
-        m_hovering = false;
-        unsetCursor();
-    }
-    QAbstractButton::changeEvent(event);
 }
 
 void QuickAccessIconButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -66,19 +51,16 @@ void QuickAccessIconButton::mouseReleaseEvent(QMouseEvent* event) {
             }
         });
     }
-    QAbstractButton::mouseReleaseEvent(event);
+    QuickAccessCardButton::mouseReleaseEvent(event);
 }
 
 void QuickAccessIconButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    present(p, m_pressed ? 0.85 : 1.0);
     const QRectF bounds = rect();
-    p.translate(bounds.center());
-    const double scale = m_pressed ? 0.85 : 1.0;
-    p.scale(scale, scale);
-    p.translate(-bounds.center());
     p.setPen(Qt::NoPen);
-    p.setBrush(buttonBackgroundColor());
+    p.setBrush(paintedFill());
     p.drawEllipse(bounds);
     const double glyph = SymbolImage::sideForFontSize(10);
     const QRectF glyphRect(bounds.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph));

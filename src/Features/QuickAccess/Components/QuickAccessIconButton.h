@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "QuickAccessCardButton.h"
 
 // A small round button with one symbol: the card's corner actions. A click shows a pressed look
 // for 0.1 s; every click schedules its own release.
-class QuickAccessIconButton : public QAbstractButton {
+class QuickAccessIconButton : public QuickAccessCardButton {
     Q_OBJECT
 public:
     static constexpr int side = 20;
@@ -13,20 +13,18 @@ public:
 
     const QString& icon() const { return m_icon; }
     void setIcon(const QString& icon);
-    bool isHovering() const { return m_hovering; }
     bool isPressedLook() const { return m_pressed; }
-    QColor buttonBackgroundColor() const;
     QSize sizeHint() const override { return {side, side}; }
 
 protected:
+    QColor fill(bool hovering) const override;
+    QColor disabledFill() const override;
+    std::optional<QColor> overridingFill() const override;
+    void hoverChanged(bool hovering) override;
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QString m_icon;
-    bool m_hovering = false;
     bool m_pressed = false;
 };

@@ -146,17 +146,28 @@ void QuickAccessPinDragHandleView::cleanupActiveDragFileIfNeeded() {
 void QuickAccessPinDragHandleView::enterEvent(QEnterEvent*) {
     m_isHovering = true;
     update();
+    if (parentWidget())
+        parentWidget()->update(); // its shadow darkens too
 }
 
 void QuickAccessPinDragHandleView::leaveEvent(QEvent*) {
     m_isHovering = false;
     update();
+    if (parentWidget())
+        parentWidget()->update();
 }
 
 void QuickAccessPinDragHandleView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool active = isActive();
+    // Active, the handle lifts a little toward the pointer.
+    if (active) {
+        const QPointF centre = QRectF(rect()).center();
+        p.translate(centre);
+        p.scale(1.015, 1.015);
+        p.translate(-centre);
+    }
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fill = palette().color(QPalette::Window);
     fill.setAlphaF(active ? 0.94f : 0.86f);

@@ -2,6 +2,7 @@
 
 #include "Features/QuickAccess/Models/QuickAccessPinWindowState.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "QuickAccessImageBlur.h"
 #include "QuickAccessPinDragHandleView.h"
 #include "Shared/Localization/L10n.h"
 
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -85,7 +87,19 @@ QuickAccessPinWindowView::QuickAccessPinWindowView(QuickAccessPinWindowState& st
     : QWidget(parent), m_state(&state), m_onClose(std::move(onClose)),
       m_onZoomSizeChange(std::move(onZoomSizeChange)), m_onLockChanged(std::move(onLockChanged)),
       m_close(new PinChromeButton(this)), m_zoom(new PinZoomButton(this)), m_lock(new PinChromeButton(this)),
-      m_dragHandle(new QuickAccessPinDragHandleView(state.url(), state.image(), state.thumbnail(), this)) {
+      m_dragHandle(new QuickAccessPinDragHandleView(state.url(), state.image(), state.thumbnail(), this)),
+      m_imageFade(new QVariantAnimation(this)) {
+    m_imageFade->setDuration(140);
+    m_imageFade->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_imageFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_displayedImageOpacity = value.toDouble();
+        update();
+    });
+    // The last step lands on the target itself, not a rounding short of it.
+    connect(m_imageFade, &QVariantAnimation::finished, this, [this] {
+        m_displayedImageOpacity = m_imageFade->endValue().toDouble();
+        update();
+    });
     static_cast<PinChromeButton*>(m_close)->symbol = QStringLiteral("xmark");
     m_close->setToolTip(L10n::PreferencesQuickAccess::unpinAction());
     m_zoom->setToolTip(L10n::QuickAccess::zoomPinnedWindow());
@@ -135,6 +149,18 @@ void QuickAccessPinWindowView::refresh() {
     m_dragHandle->thumbnail = m_state->thumbnail();
     layoutControls();
     lock->update();
+    const double target = imageOpacity();
+    const bool heading =
+        m_imageFade->state() == QAbstractAnimation::Running && m_imageFade->endValue().toDouble() == target;
+    if (m_reduceMotion || !isVisible()) {
+        m_imageFade->stop();
+        m_displayedImageOpacity = target;
+    } else if (!heading && target != m_displayedImageOpacity) {
+        m_imageFade->stop();
+        m_imageFade->setStartValue(m_displayedImageOpacity);
+        m_imageFade->setEndValue(target);
+        m_imageFade->start();
+    }
     update();
 }
 
@@ -198,6 +224,46 @@ QMenu* QuickAccessPinWindowView::showZoomPicker() {
     return menu;
 }
 
+void QuickAccessPinWindowView::paintChromeShadows(QPainter& painter) {
+    constexpr int margin = 12; // room for the blur around each shape
+    const QPointF drop(0, 2);  // every shadow falls 2 below its control
+    const qreal ratio = devicePixelRatioF();
+    auto shadow = [&](const QWidget* control, double opacity, double radius) {
+        if (!control->isVisible())
+            return;
+        const QSize size = control->size();
+        const QString key = QStringLiteral("%1x%2 %3 %4 %5")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(opacity)
+                                .arg(radius)
+                                .arg(ratio);
+        auto it = m_shadows.find(key);
+        if (it == m_shadows.end()) {
+            QImage image((QSizeF(size + QSize(2 * margin, 2 * margin)) * ratio).toSize(),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.scale(ratio, ratio);
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor::fromRgbF(0, 0, 0, float(opacity)));
+                p.drawRoundedRect(QRectF(QPointF(margin, margin), QSizeF(size)), radius, radius);
+            }
+            QuickAccessImageBlur::blurInPlace(image, int(std::lround(6 * ratio / 2)));
+            image.setDevicePixelRatio(ratio);
+            it = m_shadows.insert(key, image);
+        }
+        painter.drawImage(QPointF(control->pos()) - QPointF(margin, margin) + drop, *it);
+    };
+    const double round = chromeButtonSide / 2.0;
+    shadow(m_close, 0.12, round);
+    shadow(m_lock, 0.12, round);
+    shadow(m_zoom, 0.20, m_zoom->height() / 2.0);
+    shadow(m_dragHandle, m_dragHandle->isActive() ? 0.18 : 0.12, 8);
+}
+
 void QuickAccessPinWindowView::paintEvent(QPaintEvent*) {
     if (!m_state)
         return;
@@ -209,7 +275,7 @@ void QuickAccessPinWindowView::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
     p.save();
     p.setClipPath(shape);
-    p.setOpacity(imageOpacity());
+    p.setOpacity(m_displayedImageOpacity);
     p.fillRect(bounds, QColor::fromRgbF(0, 0, 0, 0.03f));
     const QImage& image = m_state->image();
     if (!image.isNull()) {
@@ -219,6 +285,7 @@ void QuickAccessPinWindowView::paintEvent(QPaintEvent*) {
                     image);
     }
     p.restore();
+    paintChromeShadows(p);
     p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.22f), 1));
     p.setBrush(Qt::NoBrush);
     QPainterPath rim;

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QMenu;
+class QPainter;
+class QVariantAnimation;
 class QuickAccessPinDragHandleView;
 class QuickAccessPinWindowState;
 
@@ -31,7 +36,10 @@ public:
     QuickAccessPinDragHandleView* dragHandle() const { return m_dragHandle; }
     // Whether a press at `position` lands on a control, which never moves the window.
     bool isOverInteractiveControl(QPoint position) const;
+    // The image's opacity at rest, and as drawn now: a change eases over 0.14 s, or at once under
+    // reduced motion.
     double imageOpacity() const;
+    double displayedImageOpacity() const { return m_displayedImageOpacity; }
     void setReduceMotion(bool reduceMotion) { m_reduceMotion = reduceMotion; }
 
     // The zoom menu: one row per allowed percent, then Fit. Opens below the zoom button.
@@ -45,6 +53,8 @@ protected:
 private:
     void refresh();
     void layoutControls();
+    // Soft shadows under the visible controls, one small image per look, kept once made.
+    void paintChromeShadows(QPainter& painter);
 
     QPointer<QuickAccessPinWindowState> m_state;
     std::function<void()> m_onClose;
@@ -56,4 +66,7 @@ private:
     QuickAccessPinDragHandleView* m_dragHandle;
     QPointer<QMenu> m_zoomPicker;
     bool m_reduceMotion = false;
+    double m_displayedImageOpacity = 1;
+    QHash<QString, QImage> m_shadows;
+    QVariantAnimation* m_imageFade;
 };

@@ -165,7 +165,10 @@ void QuickAccessProgressView::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(systemRed);
         p.drawEllipse(ring);
-        SymbolImage::paint(p, QRectF(centre - QPointF(9, 9), QSizeF(18, 18)), u"xmark", Qt::white);
+        // The cross drawn as a bold glyph would be: the theme's icon for it comes in a ring.
+        p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(centre + QPointF(-5, -5), centre + QPointF(5, 5));
+        p.drawLine(centre + QPointF(5, -5), centre + QPointF(-5, 5));
         return;
     }
 }

@@ -1,8 +1,6 @@
 #include "QuickAccessTextButton.h"
 
-#include <QEnterEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 QFont titleFont() {
@@ -14,17 +12,17 @@ QFont titleFont() {
 } // namespace
 
 QuickAccessTextButton::QuickAccessTextButton(const QString& label, QWidget* parent)
-    : QAbstractButton(parent) {
+    : QuickAccessCardButton(150, parent) {
     setText(label);
-    setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
     resize(sizeHint());
 }
 
-QColor QuickAccessTextButton::buttonBackgroundColor() const {
-    if (!isEnabled())
-        return QColor::fromRgbF(0, 0, 0, 0.45f);
-    return m_hovering ? QColor::fromRgbF(1, 1, 1, 0.35f) : QColor::fromRgbF(0, 0, 0, 0.6f);
+QColor QuickAccessTextButton::fill(bool hovering) const {
+    return hovering ? QColor::fromRgbF(1, 1, 1, 0.35f) : QColor::fromRgbF(0, 0, 0, 0.6f);
+}
+
+QColor QuickAccessTextButton::disabledFill() const {
+    return QColor::fromRgbF(0, 0, 0, 0.45f);
 }
 
 QSize QuickAccessTextButton::sizeHint() const {
@@ -32,32 +30,14 @@ QSize QuickAccessTextButton::sizeHint() const {
     return {metrics.horizontalAdvance(text()) + 24, metrics.height() + 12};
 }
 
-void QuickAccessTextButton::enterEvent(QEnterEvent* event) {
-    m_hovering = isEnabled();
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void QuickAccessTextButton::leaveEvent(QEvent* event) {
-    m_hovering = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void QuickAccessTextButton::changeEvent(QEvent* event) {
-    // A highlight that began while enabled does not outlive the switch to disabled.
-    if (event->type() == QEvent::EnabledChange && !isEnabled())
-        m_hovering = false;
-    QAbstractButton::changeEvent(event);
-}
-
 void QuickAccessTextButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    present(p);
     const QRectF bounds = rect();
     const double radius = std::min(24.0, bounds.height() / 2);
     p.setPen(Qt::NoPen);
-    p.setBrush(buttonBackgroundColor());
+    p.setBrush(paintedFill());
     p.drawRoundedRect(bounds, radius, radius);
     p.setFont(titleFont());
     p.setPen(QColor::fromRgbF(1, 1, 1, isEnabled() ? 1.0f : 0.75f));

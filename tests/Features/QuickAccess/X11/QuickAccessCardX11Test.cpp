@@ -1,5 +1,6 @@
 #include "../QuickAccessFixture.h"
 #include "Features/QuickAccess/Components/QuickAccessCardView.h"
+#include "Features/QuickAccess/Components/QuickAccessPinDragHandleView.h"
 #include "Features/QuickAccess/Components/QuickAccessPinWindow.h"
 #include "Features/QuickAccess/Components/QuickAccessPinWindowView.h"
 #include "Features/QuickAccess/Managers/QuickAccessPinWindowManager.h"
@@ -11,8 +12,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -31,6 +34,23 @@ void xdotool(const QStringList& args) {
 
 QStringList point(QPoint p) {
     return {QString::number(p.x()), QString::number(p.y())};
+}
+
+// A press at `from`, moves through `via` and the way to `to`, and a release there.
+void dragInBackground(QProcess& process, QPoint from, const QList<QPoint>& via, QPoint to) {
+    QStringList args{"mousemove"};
+    args << point(from) << "sleep"
+         << "0.2"
+         << "mousedown"
+         << "1"
+         << "sleep"
+         << "0.3";
+    for (QPoint p : via + QList<QPoint>{(from + to) / 2, to, to + QPoint(5, 5)})
+        args << "mousemove" << point(p) << "sleep"
+             << "0.3";
+    args << "mouseup"
+         << "1";
+    xdotoolInBackground(process, args);
 }
 
 // A window of our own that takes dropped files and counts presses.
@@ -77,6 +97,27 @@ struct ShownCard {
     QPoint cardCentre() const { return card->mapToGlobal(card->rect().center()); }
 };
 
+// A 400 × 250 capture pinned and fitted to `area`, its drag files under the same folder.
+struct ShownPin {
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<QuickAccessPinWindowManager> pins;
+    QuickAccessItem item;
+    QuickAccessPinWindow* window = nullptr;
+    ShownPin(const QString& name, QColor colour, QRectF area) : path(dir.filePath(name)) {
+        QImage image(400, 250, QImage::Format_ARGB32);
+        image.fill(colour);
+        image.save(path);
+        pins = std::make_unique<QuickAccessPinWindowManager>(QuickAccessPinWindowManager::Dependencies{
+            {}, [this] { return dir.path(); }, [area] { return area; }});
+        item = QuickAccessItem::screenshot(QUrl::fromLocalFile(path), image);
+        if (pins->show(item, {}))
+            window = pins->window(item.id);
+        if (window && QTest::qWaitForWindowExposed(window))
+            QTest::qWait(300);
+    }
+};
+
 } // namespace
 
 TEST(QuickAccessCardOnX11, DraggingTheCardDeliversItsFileURL) {
@@ -90,24 +131,7 @@ TEST(QuickAccessCardOnX11, DraggingTheCardDeliversItsFileURL) {
     const QPoint from = shown.cardCentre();
     const QPoint to = target.mapToGlobal(target.rect().center());
     QProcess gesture;
-    QStringList args{"mousemove"};
-    args << point(from) << "mousedown"
-         << "1"
-         << "sleep"
-         << "0.3"
-         << "mousemove" << point(from - QPoint(10, 0)) << "sleep"
-         << "0.2"
-         << "mousemove" << point(from - QPoint(60, 0)) << "sleep"
-         << "0.3"
-         << "mousemove" << point((from + to) / 2) << "sleep"
-         << "0.3"
-         << "mousemove" << point(to) << "sleep"
-         << "0.3"
-         << "mousemove" << point(to + QPoint(5, 5)) << "sleep"
-         << "0.4"
-         << "mouseup"
-         << "1";
-    xdotoolInBackground(gesture, args);
+    dragInBackground(gesture, from, {from - QPoint(10, 0), from - QPoint(60, 0)}, to);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !target.dropped.isEmpty(); }, 15000));
     gesture.waitForFinished(5000);
     EXPECT_EQ(target.dropped, QList<QUrl>{shown.item.url});
@@ -144,23 +168,15 @@ TEST(QuickAccessCardOnX11, ContextMenuListsTheActionsWithThePointerNearTheEnd) {
 }
 
 TEST(QuickAccessPinOnX11, LockedPinLetsClicksThroughOutsideItsCornerSquare) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("pinned.png");
-    QImage image(400, 250, QImage::Format_ARGB32);
-    image.fill(QColor(30, 160, 90));
-    image.save(path);
     DropTarget below;
     below.setGeometry(300, 300, 700, 500);
     below.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
-
-    QuickAccessPinWindowManager pins(
-        {{}, [&] { return dir.path(); }, [] { return QRectF(300, 300, 700, 500); }});
-    const QuickAccessItem item = QuickAccessItem::screenshot(QUrl::fromLocalFile(path), image);
-    ASSERT_TRUE(pins.show(item, {}));
-    QuickAccessPinWindow* window = pins.window(item.id);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(300);
+    ShownPin pin(QStringLiteral("pinned.png"), QColor(30, 160, 90), QRectF(300, 300, 700, 500));
+    ASSERT_TRUE(pin.window);
+    QuickAccessPinWindowManager& pins = *pin.pins;
+    const QuickAccessItem& item = pin.item;
+    QuickAccessPinWindow* window = pin.window;
     const QRect frame = window->geometry();
     ASSERT_TRUE(below.geometry().contains(frame));
 
@@ -185,4 +201,38 @@ TEST(QuickAccessPinOnX11, LockedPinLetsClicksThroughOutsideItsCornerSquare) {
     xdotool({"click", "1"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pins.state(item.id)->isLocked(); }, 3000));
     EXPECT_EQ(below.presses, 1);
+}
+
+// The pin's handle drags a fresh copy of the image out of "PinDrags"; the pin hides for the drag
+// and comes back where it was; the copy a drop kept goes when the pin closes.
+TEST(QuickAccessPinOnX11, HandleDragsACopyThatGoesWithThePin) {
+    DropTarget target;
+    target.setGeometry(100, 600, 300, 200);
+    target.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+    ShownPin pin(QStringLiteral("pinned shot.png"), QColor(160, 60, 200), QRectF(500, 100, 900, 600));
+    ASSERT_TRUE(pin.window);
+    QuickAccessPinWindow* window = pin.window;
+    const QString& path = pin.path;
+    const QRect before = window->geometry();
+    QuickAccessPinDragHandleView* handle = window->contentView()->dragHandle();
+    // From the frame the window manager placed, which the window's own mapping may not know yet.
+    const QPoint from = before.topLeft() + handle->mapTo(window, handle->rect().center());
+    const QPoint to = target.mapToGlobal(target.rect().center());
+
+    QProcess gesture;
+    dragInBackground(gesture, from, {from + QPoint(-20, 20)}, to);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !target.dropped.isEmpty(); }, 15000));
+    gesture.waitForFinished(5000);
+    ASSERT_EQ(target.dropped.size(), 1);
+    const QString kept = target.dropped.first().toLocalFile();
+    EXPECT_EQ(kept, QDir(pin.dir.filePath("PinDrags")).filePath("pinned shot-pinned.png"));
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_TRUE(QFile::exists(path)); // the pinned capture itself is never handed out
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 3000));
+    EXPECT_EQ(window->geometry(), before);
+
+    pin.pins->close(pin.item.id);
+    EXPECT_FALSE(QFile::exists(kept));
+    EXPECT_TRUE(QFile::exists(path));
 }

@@ -1,5 +1,6 @@
 #include "SelectableTextView.h"
 
+#include "CaptureOutputTextFrame.h"
 #include "SelectableTextViewController.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
@@ -27,6 +28,7 @@ SelectableTextView::SelectableTextView(const QString& text, SelectableTextViewCo
     QPalette pal = palette();
     pal.setColor(QPalette::Text, QuorScreenshotTheme::icon(scheme));
     setPalette(pal);
+    CaptureOutputTextFrame::matchScrollBars(this, scheme);
     setPlainText(text);
     controller.setTextView(this);
 }

@@ -44,20 +44,7 @@ void TranslatePanelView::rebuild() {
         m_menu->addItem(ScreenshotTranslationLanguages::displayName(language), toRaw(language));
     m_menu->setCurrentIndex(m_menu->findData(toRaw(m_model->target())));
     m_menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    if (scheme == ColorScheme::dark) {
-        // The application's palette is the light one: the menu takes the card's dark colours.
-        QPalette menu = m_menu->palette();
-        const QColor background = QuorScreenshotTheme::panelBackground(scheme);
-        menu.setColor(QPalette::Button, background.lighter(140));
-        menu.setColor(QPalette::Base, background);
-        menu.setColor(QPalette::Window, background);
-        menu.setColor(QPalette::ButtonText, QuorScreenshotTheme::icon(scheme));
-        menu.setColor(QPalette::Text, QuorScreenshotTheme::icon(scheme));
-        menu.setColor(QPalette::WindowText, QuorScreenshotTheme::icon(scheme));
-        menu.setColor(QPalette::Highlight, QuorScreenshotTheme::brandBlue);
-        menu.setColor(QPalette::HighlightedText, Qt::white);
-        m_menu->setPalette(menu);
-    }
+    m_menu->setPalette(CaptureOutputTextFrame::controlPalette(m_menu->palette(), scheme));
     connect(m_menu, &QComboBox::activated, this, [this](int index) {
         const QString raw = m_menu->itemData(index).toString();
         for (ScreenshotTranslationLanguage language : EnumCases<ScreenshotTranslationLanguage>::all)

@@ -1,6 +1,10 @@
 // Times trigger → selection overlays painted on every monitor over the frozen backdrop, on the
 // X display of $DISPLAY (scripts/bench-selection makes two monitors, 1920×1080 + 2560×1440), 30
-// runs; then the same for `flameshot gui` to its overlay on screen. Prints median and p95.
+// runs, for the selection overlay and for the in-place annotation overlay (the default area
+// capture); then the same for `flameshot gui` to its overlay on screen. Prints median and p95.
+#include "Features/Annotate/InlineArea/InlineAreaAnnotateCoordinator.h"
+#include "Features/Annotate/InlineArea/InlineAreaAnnotatePanel.h"
+#include "Features/Annotate/InlineArea/InlineAreaAnnotateSession.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
 #include "Platform/WindowSystem/OverlayPresentation.h"
@@ -71,6 +75,14 @@ bool fullScreenWindowOfOthersShown(const QSize& size, const QSet<qint64>& before
     return false;
 }
 
+std::vector<FrozenDisplaySnapshot> freezeAll(ScreenCaptureManager& manager) {
+    std::vector<FrozenDisplaySnapshot> stills;
+    for (const CaptureScreen& s : manager.screens())
+        if (auto still = manager.captureFastDisplaySnapshot(s.displayID, false, CaptureExclusions{}, true))
+            stills.push_back(*still);
+    return stills;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -112,11 +124,7 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         // Freezing every display is part of the trigger.
-        std::vector<FrozenDisplaySnapshot> stills;
-        for (const CaptureScreen& s : manager.screens())
-            if (auto still =
-                    manager.captureFastDisplaySnapshot(s.displayID, false, CaptureExclusions{}, true))
-                stills.push_back(*still);
+        const auto stills = freezeAll(manager);
         if (stills.size() != manager.screens().size()) {
             std::printf("freeze failed\n");
             return 1;
@@ -135,6 +143,39 @@ int main(int argc, char** argv) {
     const Stats o = stats(ours);
     std::printf("zurivedizoduvu trigger -> overlays painted: median %.1f ms, p95 %.1f ms (%d runs)\n",
                 o.median, o.p95, runs);
+
+    // The in-place overlay: freeze, then one panel per monitor with the root view painted.
+    InlineAreaAnnotateCoordinator::Dependencies inlineDeps;
+    inlineDeps.defaults = &defaults;
+    inlineDeps.colorScheme = [] { return ColorScheme::light; };
+    InlineAreaAnnotateCoordinator inlineCoordinator(inlineDeps);
+    std::vector<double> inlineRuns;
+    for (int i = 0; i < runs; ++i) {
+        counter.painted.clear();
+        QElapsedTimer t;
+        t.start();
+        const auto stills = freezeAll(manager);
+        InlineAreaAnnotateRequest request;
+        request.screens = manager.screens();
+        request.primaryDisplayID = request.screens.empty() ? 0 : request.screens.front().displayID;
+        request.frozenSession = FrozenAreaCaptureSession::fromSnapshots(stills);
+        request.backdrops = request.frozenSession->backdrops();
+        inlineCoordinator.start(request, [](CaptureResult) {});
+        const auto panels = inlineCoordinator.activeWindows();
+        for (auto* panel : panels)
+            for (QWidget* w : panel->findChildren<QWidget*>(QStringLiteral("InlineAreaAnnotateRootView")))
+                w->installEventFilter(&counter);
+        while (counter.painted.size() < panels.size() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        OverlayPresentation::system().onScreenWindowNumbers();
+        inlineRuns.push_back(t.nsecsElapsed() / 1e6);
+        if (!panels.isEmpty())
+            panels.front()->session().cancel();
+        QTest::qWait(100);
+    }
+    const Stats in = stats(inlineRuns);
+    std::printf("zurivedizoduvu in-place trigger -> panels painted: median %.1f ms, p95 %.1f ms (%d runs)\n",
+                in.median, in.p95, runs);
 
     // flameshot: the daemon runs already; the trigger is the command a shortcut would run.
     std::vector<double> peer;

@@ -7,11 +7,13 @@
 #include "AppLaunchPolicy.h"
 #include "AppStatusBarController.h"
 #include "CaptureDeepLinkTargets.h"
+#include "Features/Annotate/InlineArea/InlineAreaAnnotateCoordinator.h"
 #include "Features/Annotate/InlineOutput/ScreenshotPinManager.h"
 #include "Features/Capture/CaptureServices.h"
 #include "Features/Capture/ScreenCaptureViewModel.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
+#include "InlineAreaCaptureModeTargets.h"
 #include "LaunchArguments.h"
 #include "LaunchServices.h"
 #include "LinuxPlatform.h"
@@ -227,6 +229,12 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
             // Created once launch has passed its gates: the view model reaches the database.
             CaptureServices::screenCaptureViewModel().setProcessingIndicator(
                 [](bool on) { AppStatusBarController::shared().setProcessing(on); });
+            // The area capture's default road: the in-place overlay, for the life of the process.
+            auto* inlineTargets = new InlineAreaCaptureModeTargets(CaptureServices::screenCaptureViewModel());
+            InlineAreaAnnotateCoordinator::Dependencies inlineDeps;
+            inlineDeps.outputTargets = inlineTargets;
+            auto* inlineCoordinator = new InlineAreaAnnotateCoordinator(inlineDeps, qApp);
+            CaptureServices::screenCaptureViewModel().setInlineAreaAnnotateCoordinator(inlineCoordinator);
             coordinator->setTargets(std::make_unique<CaptureDeepLinkTargets>(
                 CaptureServices::screenCaptureViewModel(), platform.cheatSheetKeyMonitor()));
             return coordinator;

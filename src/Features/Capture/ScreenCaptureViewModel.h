@@ -135,6 +135,10 @@ public:
     const std::optional<CaptureResult>& lastCaptureResult() const { return m_lastCaptureResult; }
     bool isAreaSelectionActive() const { return m_isAreaSelectionActive; }
 
+    // The in-place overlay lives above this library: the application hands it in at start.
+    void setInlineAreaAnnotateCoordinator(InlineAreaAnnotateCoordinating* coordinator) {
+        m_deps.inlineAreaAnnotateCoordinator = coordinator;
+    }
     // The status item's processing indicator, shown while an element capture runs.
     void setProcessingIndicator(std::function<void(bool)> indicator) {
         m_deps.setProcessing = std::move(indicator);

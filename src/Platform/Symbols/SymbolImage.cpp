@@ -504,6 +504,22 @@ constexpr std::array kTable{
     // The capture output panels and the link prompt.
     Row{u"link", u"insert-link", drawGeneric},
     Row{u"globe", u"internet-services", drawGeneric},
+    // The in-place capture's compact toolbar.
+    Row{u"circle", u"draw-ellipse", drawGeneric},
+    Row{u"arrow.right", u"draw-arrow-forward", drawGeneric},
+    Row{u"tag", u"tag", drawGeneric},
+    Row{u"checkerboard.rectangle", u"blurfx", drawGeneric},
+    Row{u"water.waves", u"insert-text", drawGeneric},
+    Row{u"translate", u"languages", drawGeneric},
+    Row{u"qrcode.viewfinder", u"view-barcode-qr", drawGeneric},
+    Row{u"rectangle.expand.vertical", u"transform-scale", drawGeneric},
+    Row{u"arrow.down.to.line", u"download", drawGeneric},
+    Row{u"arrow.up.and.down.text.horizontal", u"transform-move-vertical", drawGeneric},
+    Row{u"chevron.down", u"arrow-down", drawGeneric},
+    Row{u"paintbrush.pointed", u"draw-brush", drawGeneric},
+    Row{u"drop.halffull", u"color-fill", drawGeneric},
+    Row{u"app", u"draw-rectangle-rounded", drawGeneric},
+    Row{u"wand.and.stars", u"tools-wizard", drawGeneric},
 };
 
 const Row* row(QStringView symbol) {

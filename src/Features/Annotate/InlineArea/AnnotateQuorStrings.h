@@ -1,0 +1,8 @@
+#pragma once
+
+#include "Shared/Localization/L10n.h"
+
+namespace L10n::AnnotateQuor {
+// The watermark field's placeholder with every "{num}" replaced by `limit`.
+QString watermarkPlaceholder(int limit);
+} // namespace L10n::AnnotateQuor

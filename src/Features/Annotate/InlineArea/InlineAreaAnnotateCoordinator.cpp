@@ -1,0 +1,217 @@
+#include "InlineAreaAnnotateCoordinator.h"
+
+#include "InlineAreaAnnotatePanel.h"
+#include "InlineAreaAnnotateRootView.h"
+#include "InlineAreaAnnotateSession.h"
+
+#include "Features/Annotate/Services/AnnotateExporter.h"
+#include "Features/Annotate/Services/AnnotationSessionStore.h"
+#include "Features/Annotate/State/AnnotateState.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Geometry/ScreenSpace.h"
+#include "Platform/Keyboard/KeyEvent.h"
+#include "Platform/WindowSystem/DisplayDirectory.h"
+#include "Platform/WindowSystem/WindowSystem.h"
+#include "Services/Appearance/ThemeManager.h"
+#include "Services/Capture/CaptureDownloadService.h"
+#include "Services/Clipboard/ClipboardHelper.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Services/SoundManager.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QWindow>
+
+namespace {
+
+ScreenSpace systemScreenSpace() {
+    const auto displays = DisplayDirectory::system().displays();
+    return displays.empty() ? ScreenSpace() : ScreenSpace(displays.front().frame);
+}
+
+} // namespace
+
+InlineAreaAnnotateCoordinator::InlineAreaAnnotateCoordinator(Dependencies deps, QObject* parent)
+    : QObject(parent), m_deps(std::move(deps)) {
+    if (!m_deps.defaults)
+        m_deps.defaults = &UserDefaults::standard();
+    if (!m_deps.colorScheme)
+        m_deps.colorScheme = [] { return ThemeManager::shared().systemAppearance(); };
+    if (!m_deps.rootGeometry)
+        m_deps.rootGeometry = [](const QRectF& frame) {
+            return systemScreenSpace().toRoot(frame).toAlignedRect();
+        };
+}
+
+InlineAreaAnnotateCoordinator::~InlineAreaAnnotateCoordinator() {
+    closeActiveWindows();
+}
+
+InlineAreaAnnotateCoordinator::Dependencies InlineAreaAnnotateCoordinator::systemDependencies() {
+    return {};
+}
+
+QList<InlineAreaAnnotatePanel*> InlineAreaAnnotateCoordinator::activeWindows() const {
+    QList<InlineAreaAnnotatePanel*> out;
+    for (const auto& w : m_activeWindows)
+        if (w)
+            out << w.data();
+    return out;
+}
+
+void InlineAreaAnnotateCoordinator::start(InlineAreaAnnotateRequest request,
+                                          std::function<void(CaptureResult)> onComplete) {
+    closeActiveWindows();
+    std::vector<CaptureScreen> usable;
+    for (const auto& screen : request.screens)
+        if (screen.displayID && request.backdrops.contains(screen.displayID))
+            usable.push_back(screen);
+    if (usable.empty()) {
+        onComplete(CaptureResult::failure(CaptureError::noDisplayFound()));
+        return;
+    }
+    m_previouslyFocusedWindow = WindowSystem::focusedWindow();
+
+    std::vector<QRectF> frames;
+    for (const auto& s : usable)
+        frames.push_back(s.frame);
+    const QRectF desktop = InlineAreaAnnotateSession::desktopFrame(frames);
+    std::vector<InlineAreaAnnotateDisplay> displays;
+    for (const auto& s : usable) {
+        QImage backdrop = request.backdrops.value(s.displayID).image;
+        if (backdrop.width() > 0 && s.frame.width() > 0)
+            backdrop.setDevicePixelRatio(backdrop.width() / s.frame.width());
+        displays.push_back({s.displayID, s.frame, InlineAreaAnnotateSession::localFrame(s.frame, desktop),
+                            InlineAreaControlInsets::from(s.frame, s.visibleFrame), backdrop});
+    }
+
+    QPointer<InlineAreaAnnotateCoordinator> self(this);
+    auto wrapped = [self, onComplete](CaptureResult result) {
+        if (self)
+            self->restoreFocus();
+        onComplete(result);
+    };
+    auto session = std::make_shared<InlineAreaAnnotateSession>(
+        request.primaryDisplayID, desktop, displays, request.frozenSession, request.outputFormat,
+        *m_deps.defaults, request.context, request.windowSnapshot, request.excludeOwnApplication, wrapped);
+
+    InlineAreaAnnotateSession::Outputs outputs;
+    outputs.copyBitmap = [](QImage image, double scale) {
+        return ClipboardHelper::shared().copyBitmap(image, scale);
+    };
+    UserDefaults* defaults = m_deps.defaults;
+    outputs.download = [defaults](QImage image, double scale, ImageFormat format, CaptureContext context) {
+        return CaptureDownloadService::shared().download(image, scale, format, context, *defaults);
+    };
+    outputs.playCaptureSound = [] { SoundManager::shared().playScreenshotCapture(); };
+    outputs.persistSession = [](AnnotateState& state, QUrl url) {
+        // The saved file reopens in the editor with its drawing still editable.
+        if (!AnnotationSessionStore::shared().shouldPersist(url) || !state.sourceImage())
+            return;
+        const auto png = AnnotateExporter::imageData(*state.sourceImage(), QStringLiteral("png"));
+        if (png)
+            AnnotationSessionStore::shared().persist(state.sessionSnapshot(*png), url);
+    };
+    outputs.targets = m_deps.outputTargets;
+    session->setOutputs(std::move(outputs));
+
+    const ColorScheme scheme = m_deps.colorScheme();
+    QList<InlineAreaAnnotatePanel*> panels;
+    for (const auto& d : displays)
+        panels << new InlineAreaAnnotatePanel(d, session, m_deps.rootGeometry(d.screenFrame), scheme);
+    for (auto* p : panels)
+        m_activeWindows << p;
+    InlineAreaAnnotateSession* raw = session.get();
+    session->onCloseWindows = [self, raw] {
+        if (!self)
+            return;
+        for (auto* p : self->activeWindows())
+            if (&p->session() == raw)
+                p->close();
+    };
+
+    session->onCopyMagnifierColor = [self, raw](std::optional<quint32> displayID) {
+        if (!self || !displayID)
+            return false;
+        for (auto* p : self->activeWindows())
+            if (&p->session() == raw && p->displayID() == *displayID)
+                return p->rootView()->copyMagnifierColor();
+        return false;
+    };
+
+    InlineAreaAnnotatePanel* key = nullptr;
+    for (auto* p : panels) {
+        QPointer<InlineAreaAnnotatePanel> weak(p);
+        p->onClose = [self, weak] {
+            if (!self || !weak)
+                return;
+            self->m_activeWindows.removeAll(weak);
+            if (self->activeWindows().isEmpty())
+                qApp->removeEventFilter(self);
+            weak->deleteLater();
+        };
+        p->show();
+        p->raise();
+        if (p->displayID() == request.primaryDisplayID)
+            key = p;
+    }
+    if (!key)
+        key = panels.front();
+    qApp->installEventFilter(this);
+    key->activateWindow();
+    key->rootView()->setFocus(Qt::OtherFocusReason);
+    if (m_deps.takesInputGrab && key->windowHandle()) {
+        // Without the keyboard the keys would reach the application below; the overlay still
+        // ends with a right click or with Escape on a focused panel when the grab is refused.
+        if (!key->windowHandle()->setKeyboardGrabEnabled(true))
+            logWarning(DiagnosticLogCategory::capture,
+                       QStringLiteral(
+                           "Inline area annotate could not grab the keyboard; right-click still ends it"));
+    }
+}
+
+void InlineAreaAnnotateCoordinator::closeActiveWindows() {
+    const auto panels = activeWindows();
+    m_activeWindows.clear();
+    for (auto* p : panels) {
+        if (p->windowHandle())
+            p->windowHandle()->setKeyboardGrabEnabled(false);
+        p->close();
+        p->deleteLater();
+    }
+    qApp->removeEventFilter(this);
+    restoreFocus();
+}
+
+void InlineAreaAnnotateCoordinator::restoreFocus() {
+    if (const auto window = std::exchange(m_previouslyFocusedWindow, std::nullopt))
+        WindowSystem::focusWindow(*window);
+}
+
+InlineAreaAnnotatePanel* InlineAreaAnnotateCoordinator::panelOf(QObject* object) const {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    for (const auto& p : m_activeWindows)
+        if (p && widget->window() == p.data())
+            return p.data();
+    return nullptr;
+}
+
+bool InlineAreaAnnotateCoordinator::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    InlineAreaAnnotatePanel* panel = panelOf(watched);
+    if (!panel || !watched->isWidgetType())
+        return false; // other windows of ours (a dialog above the overlay) keep their keys
+    const auto key = KeyEvent::fromQt(*static_cast<QKeyEvent*>(event), ModifierDomain::application);
+    if (!key)
+        return false;
+    const bool hasTextResponder = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()) != nullptr;
+    bool hasKeyWindow = false;
+    for (auto* p : activeWindows())
+        hasKeyWindow = hasKeyWindow || p->isActiveWindow();
+    return panel->session().handleKeyEvent(*key, InlineAreaKeySource::local, hasTextResponder, hasKeyWindow);
+}

@@ -30,11 +30,13 @@ InlineAreaAnnotateRootView::InlineAreaAnnotateRootView(InlineAreaAnnotateSession
     : QWidget(parent), m_session(session), m_display(std::move(display)), m_scheme(scheme) {
     setObjectName(QStringLiteral("InlineAreaAnnotateRootView"));
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(m_display.localFrame.size().toSize());
 
     AnnotateState& state = m_session.state();
     m_canvas = new AnnotateCanvasDrawingView(state, true, this);
+    m_canvas->setFocusPolicy(Qt::StrongFocus);
     m_canvas->hide();
     m_canvas->installEventFilter(this);
     m_textOverlay = new AnnotateTextEditOverlay(state, nullptr, this);
@@ -179,7 +181,12 @@ void InlineAreaAnnotateRootView::relayout() {
         m_spaceMoveArea->setGeometry(local.toAlignedRect());
         m_spaceMoveArea->setVisible(m_session.isMoveModifierActive());
         m_spaceMoveArea->raise();
+        // Tool letters, arrows and Delete are the canvas's keys while drawing.
+        if (focusWidget() == this || !focusWidget())
+            m_canvas->setFocus(Qt::OtherFocusReason);
     } else {
+        if (m_canvas->hasFocus() || focusWidget() == m_canvas)
+            setFocus(Qt::OtherFocusReason);
         m_canvas->hide();
         m_textOverlay->hide();
         m_spaceMoveArea->hide();

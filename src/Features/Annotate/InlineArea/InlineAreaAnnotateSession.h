@@ -181,7 +181,7 @@ Q_SIGNALS:
 private:
     std::optional<AnnotateRenderSnapshot> makeOutputRenderSnapshot();
     static QCoro::Task<std::optional<RenderedImage>> render(AnnotateRenderSnapshot snapshot);
-    QCoro::Task<bool> copyToClipboard(AnnotateRenderSnapshot snapshot);
+    static QCoro::Task<bool> copyToClipboard(Outputs outputs, AnnotateRenderSnapshot snapshot);
     // The rendered drawing, or nothing (with the failure shown) when rendering failed or the
     // capture ended meanwhile.
     QCoro::Task<std::optional<RenderedImage>> renderForOutput(AnnotateRenderSnapshot snapshot);

@@ -35,16 +35,18 @@ InlineAreaAnnotateSession::render(AnnotateRenderSnapshot snapshot) {
     co_return RenderedImage{*image, scale, size};
 }
 
-QCoro::Task<bool> InlineAreaAnnotateSession::copyToClipboard(AnnotateRenderSnapshot snapshot) {
+// Static: the session may be gone by the time the drawing is rendered (copy and close).
+QCoro::Task<bool> InlineAreaAnnotateSession::copyToClipboard(Outputs outputs,
+                                                             AnnotateRenderSnapshot snapshot) {
     auto rendering = render(std::move(snapshot));
     const auto rendered = co_await rendering;
     bool copied = false;
-    if (rendered && m_outputs.copyBitmap) {
-        auto copying = m_outputs.copyBitmap(rendered->image, rendered->scaleFactor);
+    if (rendered && outputs.copyBitmap) {
+        auto copying = outputs.copyBitmap(rendered->image, rendered->scaleFactor);
         copied = co_await copying;
     }
-    if (!copied)
-        notify(InlineAreaOutputNotice::copyImageFailed);
+    if (!copied && outputs.targets)
+        outputs.targets->notify(InlineAreaOutputNotice::copyImageFailed);
     co_return copied;
 }
 
@@ -61,14 +63,12 @@ void InlineAreaAnnotateSession::saveToClipboardAndClose() {
         return;
     // The overlay goes at once; the copy finishes behind it.
     complete(CaptureResult::copiedToClipboard(), true);
-    detach([](QPointer<InlineAreaAnnotateSession> self, AnnotateRenderSnapshot s) -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        auto copying = self->copyToClipboard(std::move(s));
+    detach([](Outputs outputs, AnnotateRenderSnapshot s) -> QCoro::Task<void> {
+        auto copying = copyToClipboard(outputs, std::move(s));
         const bool copied = co_await copying;
-        if (copied && self && self->m_outputs.playCaptureSound)
-            self->m_outputs.playCaptureSound();
-    }(this, std::move(*snapshot)));
+        if (copied && outputs.playCaptureSound)
+            outputs.playCaptureSound();
+    }(m_outputs, std::move(*snapshot)));
 }
 
 void InlineAreaAnnotateSession::copyCurrentImage() {
@@ -77,14 +77,12 @@ void InlineAreaAnnotateSession::copyCurrentImage() {
     auto snapshot = makeOutputRenderSnapshot();
     if (!snapshot)
         return;
-    detach([](QPointer<InlineAreaAnnotateSession> self, AnnotateRenderSnapshot s) -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        auto copying = self->copyToClipboard(std::move(s));
+    detach([](Outputs outputs, AnnotateRenderSnapshot s) -> QCoro::Task<void> {
+        auto copying = copyToClipboard(outputs, std::move(s));
         const bool copied = co_await copying;
-        if (copied && self)
-            self->notify(InlineAreaOutputNotice::savedToClipboard);
-    }(this, std::move(*snapshot)));
+        if (copied && outputs.targets)
+            outputs.targets->notify(InlineAreaOutputNotice::savedToClipboard);
+    }(m_outputs, std::move(*snapshot)));
 }
 
 QCoro::Task<std::optional<InlineAreaAnnotateSession::RenderedImage>>

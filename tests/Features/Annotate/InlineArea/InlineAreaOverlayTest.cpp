@@ -39,6 +39,11 @@ TEST_F(InlineAreaSessionTest, TheRootViewTurnsAPressAndDragIntoASelectionAndShow
     EXPECT_EQ(view.deck()->geometry(), QRect(450 - 738 < 16 ? 16 : 450 - 738, 368, 738, 40));
     EXPECT_EQ(view.canvas()->geometry(), QRect(50, 60, 400, 300));
     ViewRendering::saveArtifact(ViewRendering::grab(view), "inline-area-overlay-light");
+    // The canvas has the keys while drawing: a tool letter picks its tool.
+    EXPECT_EQ(view.focusWidget(), view.canvas());
+    QTest::keyClick(view.canvas(), Qt::Key_O);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s->state().selectedTool(), AnnotationToolType::oval);
 
     // The grip moves the selection; the deck follows.
     view.moveChanged(QPointF(100, 50), QPointF(200, 400));

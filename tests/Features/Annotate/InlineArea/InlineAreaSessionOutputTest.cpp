@@ -84,6 +84,7 @@ TEST_F(InlineAreaSessionOutputTest, ReturnCopiesTheDrawingAndClosesAtOnce) {
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].kind(), CaptureResult::Kind::copiedToClipboard);
     EXPECT_EQ(closeCount, 1);
+    s.reset(); // the closed panels release the session before the copy is rendered
     ASSERT_TRUE(waitUntil([&] { return sounds == 1; }));
     ASSERT_EQ(copied.size(), 1u);
     EXPECT_EQ(copied[0].deviceIndependentSize(), QSizeF(200, 150));

@@ -1,25 +1,30 @@
 #include "InlineAreaCaptureModeTargets.h"
 
+#include "Features/Annotate/InlineOutput/OCRResultPopoverWindow.h"
+#include "Features/Annotate/InlineOutput/QRCodeResultPanel.h"
+#include "Features/Annotate/InlineOutput/ScreenshotPinManager.h"
+#include "Features/Annotate/InlineOutput/TranslatePanel.h"
 #include "Features/Capture/ScreenCaptureViewModel.h"
-#include "Services/Capture/PostCaptureCollaborators.h"
+#include "Services/Diagnostics/AppToastManager.h"
+#include "Shared/Localization/L10n.h"
 
 InlineAreaCaptureModeTargets::InlineAreaCaptureModeTargets(ScreenCaptureViewModel& viewModel)
     : m_viewModel(&viewModel) {}
 
-void InlineAreaCaptureModeTargets::pin(const QImage&, double, const QRectF&) {
-    UnbuiltPostCaptureCollaborators::logUnbuilt(QStringLiteral("screenshotPin"));
+void InlineAreaCaptureModeTargets::pin(const QImage& image, double scaleFactor, const QRectF& screenFrame) {
+    ScreenshotPinManager::shared().pin(image, scaleFactor, screenFrame);
 }
 
-void InlineAreaCaptureModeTargets::recognizeText(const QImage&, const QRectF&) {
-    UnbuiltPostCaptureCollaborators::logUnbuilt(QStringLiteral("ocrResultPanel"));
+void InlineAreaCaptureModeTargets::recognizeText(const QImage& image, const QRectF& besideScreenRect) {
+    OCRResultPopoverWindow::shared().recognize(image, besideScreenRect);
 }
 
-void InlineAreaCaptureModeTargets::detectQRCode(const QImage&, const QRectF&) {
-    UnbuiltPostCaptureCollaborators::logUnbuilt(QStringLiteral("qrCodeResultPanel"));
+void InlineAreaCaptureModeTargets::detectQRCode(const QImage& image, const QRectF& besideScreenRect) {
+    QRCodeResultPanel::detect(image, besideScreenRect);
 }
 
-void InlineAreaCaptureModeTargets::translate(const QImage&, const QRectF&) {
-    UnbuiltPostCaptureCollaborators::logUnbuilt(QStringLiteral("translatePanel"));
+void InlineAreaCaptureModeTargets::translate(const QImage& image, const QRectF& besideScreenRect) {
+    TranslatePanel::translate(image, besideScreenRect);
 }
 
 void InlineAreaCaptureModeTargets::captureText() {
@@ -46,8 +51,15 @@ void InlineAreaCaptureModeTargets::startRecording(std::optional<QRectF> screenRe
 }
 
 void InlineAreaCaptureModeTargets::notify(InlineAreaOutputNotice notice) {
-    UnbuiltPostCaptureCollaborators::logUnbuilt(
-        notice == InlineAreaOutputNotice::savedToClipboard  ? QStringLiteral("savedToClipboardToast")
-        : notice == InlineAreaOutputNotice::copyImageFailed ? QStringLiteral("copyImageFailedToast")
-                                                            : QStringLiteral("renderFailedToast"));
+    if (notice == InlineAreaOutputNotice::savedToClipboard) {
+        AppToastManager::shared().show(L10n::CaptureOutput::savedToClipboard(), AppToastStyle::success,
+                                       AppToastPosition::bottomCenter, 1.6, AppToastVariant::compact,
+                                       AppToastIconMode::symbol);
+        return;
+    }
+    const QString message = notice == InlineAreaOutputNotice::copyImageFailed
+                                ? L10n::CaptureOutput::copyImageFailed()
+                                : L10n::CaptureOutput::renderFailed();
+    AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 2.5,
+                                   AppToastVariant::regular, AppToastIconMode::symbol);
 }

@@ -6,9 +6,8 @@
 
 class ScreenCaptureViewModel;
 
-// The outputs the capture view model itself offers: scrolling capture, recording and text
-// capture take over through it. Pinned windows, the recognition panels and the toasts are not
-// part of this build yet and are logged as such.
+// Where the in-place capture's results go: pinned windows, the recognition panels and the toasts;
+// scrolling capture, recording and text capture take over through the capture view model.
 class InlineAreaCaptureModeTargets : public InlineAreaOutputTargets {
 public:
     explicit InlineAreaCaptureModeTargets(ScreenCaptureViewModel& viewModel);

@@ -181,7 +181,8 @@ void InlineAreaAnnotateCoordinator::closeActiveWindows() {
         p->close();
         p->deleteLater();
     }
-    qApp->removeEventFilter(this);
+    if (qApp) // gone already when the application's own teardown deletes us
+        qApp->removeEventFilter(this);
     restoreFocus();
 }
 

@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QUuid>
 
 CaptureDownloadService::CaptureDownloadService(Dependencies deps) : m_deps(std::move(deps)) {
@@ -107,6 +110,22 @@ CaptureDownloadService::destination(const QString& suggestedBaseName, const QStr
 }
 
 std::optional<QUrl> CaptureDownloadService::runFileDialog(const SavePanelRequest& request) {
+    // Our own screen-covering overlays bypass the window manager, so they would stay above the
+    // panel, and with the panel modal the user would have nothing left to click: they step aside
+    // while it is open and come back afterwards.
+    QList<QPointer<QWidget>> covering;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint) &&
+            window->screen() && window->geometry().contains(window->screen()->geometry())) {
+            covering.append(window);
+            window->hide();
+        }
+    }
+    const auto restore = qScopeGuard([&covering] {
+        for (const QPointer<QWidget>& window : covering)
+            if (window)
+                window->show();
+    });
     QFileDialog dialog;
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -192,6 +192,8 @@ TEST(LaunchRequest, ArgumentsAndWireFormat) {
     const char* rejected[] = {
         "not json", R"({"v":2,"urls":[],"files":[]})", R"({"v":1,"urls":["https://evil"],"files":[]})",
         R"({"v":1,"urls":[],"files":["relative/path"]})", R"({"v":1,"urls":[1],"files":[]})",
+        // Qt's resource paths count as absolute, and cleaning this one leaves the relative "a.g"
+        R"({"v":1,"urls":[],"files":["::/../a.g"]})",
         // our scheme, but no URL: it would travel on as an empty text
         R"({"v":1,"urls":["zurivedizoduvu://capture]/area"],"files":[]})", R"({"v":1})"};
     for (const char* bad : rejected)
@@ -208,6 +210,9 @@ TEST(LaunchRequest, WebAddressesAreNoFilesAndDockActionsTravel) {
                                       "odd:name.png", "--dock-action=image-to-text", "--dock-action=nope"},
                                      home.path());
     EXPECT_EQ(r.files, QStringList{home.filePath("odd:name.png")}) << "an existing file keeps its name";
+    EXPECT_EQ(LaunchArguments::requestFrom({":notes.png"}, home.path()).files,
+              QStringList{home.path() + "/:notes.png"})
+        << "a name that starts with a colon is a file in the working folder";
     EXPECT_EQ(r.dockActions, QList<DockMenuAction>{DockMenuAction::imageToText});
     const auto dropped = log.entries("Ignored launch argument of another URL scheme");
     ASSERT_EQ(dropped.size(), 2u);

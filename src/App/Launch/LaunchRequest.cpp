@@ -20,6 +20,18 @@ std::optional<QString> urlScheme(const QString& text) {
         return std::nullopt;
     return match.captured(1).toLower();
 }
+
+// Only "/…" names a local file: Qt also counts ":…" (its resource paths) as absolute, and cleaning
+// ":::/../a" leaves the relative "a".
+bool isLocalAbsolute(const QString& path) {
+    return path.startsWith(QLatin1Char('/'));
+}
+
+QString localPath(const QString& workingDirectory, const QString& arg) {
+    if (isLocalAbsolute(arg))
+        return QDir::cleanPath(arg);
+    return QDir::cleanPath(workingDirectory + QLatin1Char('/') + arg);
+}
 } // namespace
 
 LaunchRequest::ParsedArguments LaunchRequest::parseArguments(const QStringList& arguments,
@@ -50,7 +62,7 @@ LaunchRequest::ParsedArguments LaunchRequest::parseArguments(const QStringList& 
             request.files.append(QDir::cleanPath(asUrl.toLocalFile()));
             continue;
         }
-        const QString path = QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(arg));
+        const QString path = localPath(workingDirectory, arg);
         // A web address is no file; only an existing file whose name looks like one is opened.
         if (const auto scheme = urlScheme(arg); scheme && !QFileInfo::exists(path)) {
             parsed.ignored.append({IgnoredArgument::Reason::otherScheme, *scheme});
@@ -97,7 +109,7 @@ std::optional<LaunchRequest> LaunchRequest::decode(const QByteArray& data) {
         request.urls.append(url);
     }
     for (const QJsonValue& v : o.value(QStringLiteral("files")).toArray()) {
-        if (!v.isString() || !QDir::isAbsolutePath(v.toString()) || v.toString().contains(QChar(0)))
+        if (!v.isString() || !isLocalAbsolute(v.toString()) || v.toString().contains(QChar(0)))
             return std::nullopt;
         request.files.append(QDir::cleanPath(v.toString()));
     }

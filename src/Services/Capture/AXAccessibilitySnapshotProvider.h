@@ -20,7 +20,7 @@ public:
 
 private:
     std::optional<AXElementSnapshot> snapshot(const std::shared_ptr<AccessibleElement>& element,
-                                              QPointF primaryOrigin);
+                                              const std::vector<CaptureDisplay>& displays);
 
     Accessibility& m_accessibility;
     DisplaysProvider m_displays;

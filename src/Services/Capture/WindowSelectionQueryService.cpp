@@ -175,7 +175,12 @@ QCoro::Task<std::optional<WindowSelectionSnapshot>>
 WindowSelectionQueryService::prepareSnapshot(ScreenCaptureManager& manager,
                                              std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
                                              bool excludeOwnApplication) {
-    auto load = manager.loadShareableContent(prefetchedContentTask, false);
+    // One window list per snapshot, taken now: a prefetched list may be the cache of an earlier
+    // capture, from before the window appeared or moved. The fresh one refreshes that cache for the
+    // capture that follows.
+    (void)prefetchedContentTask;
+    auto source = manager.prefetchShareableContent(false, true);
+    auto load = manager.loadShareableContent(source, false);
     auto content = co_await load;
     if (!content) {
         logFailure(QStringLiteral("Failed to prepare application mode window candidates"), content.error());
@@ -185,12 +190,7 @@ WindowSelectionQueryService::prepareSnapshot(ScreenCaptureManager& manager,
     for (const CaptureWindow& w : content->windows)
         if (w.isOnScreen && !byID.contains(w.windowID))
             byID.insert(w.windowID, w);
-    // The candidates come from the window list as it is now; the loaded content only adds to it.
-    ScreenCaptureBackend* backend = &manager.backend();
-    QFuture<std::vector<RawWindowInfo>> listing =
-        QtConcurrent::run([backend] { return rawList(*backend, false); });
-    auto raw = co_await listing;
-    co_return snapshot(manager, raw, byID, excludeOwnApplication, false);
+    co_return snapshot(manager, rawList(*content, false), byID, excludeOwnApplication, false);
 }
 
 WindowSelectionSnapshot WindowSelectionQueryService::immediateSnapshot(ScreenCaptureManager& manager,

@@ -1,3 +1,4 @@
+#include "../../Features/QuickAccess/QuickAccessFixture.h"
 #include "App/AppStatusBarController.h"
 #include "App/MenuBarCustomizationStore.h"
 #include "App/MenuBarIconRenderer.h"
@@ -98,6 +99,9 @@ class FakeTargets : public UnbuiltDeepLinkTargets {
 public:
     bool hasScreenCapturePermission() const override { return false; } // shows the permission item too
     bool isCloudConfigured() const override { return true; }
+    std::optional<PendingFeatureIntro> pendingFeatureIntro() const override {
+        return PendingFeatureIntro{}; // a campaign without a title of its own
+    }
     std::optional<MenuShortcut> shortcut(const QString& kind) const override {
         if (kind == QLatin1String("area"))
             return MenuShortcut{QStringLiteral("4"), 0x100 | 0x200}; // command and shift
@@ -157,6 +161,29 @@ TEST_F(InterfaceLanguageRenderTest, TrayMenuShowsEveryItemInFull) {
     }
     EXPECT_LE(menu->width(), menu->screen()->availableGeometry().width());
     ViewRendering::saveArtifact(menu->grab().toImage(), artifactName(QStringLiteral("tray-menu")));
+
+    // The campaign item's fallback is the same English title in every language.
+    const QAction* campaign = menu->findChild<QAction*>(QStringLiteral("showPendingFeatureIntroAction"));
+    ASSERT_TRUE(campaign);
+    EXPECT_EQ(campaign->property("title").toString(), QStringLiteral("What's New"));
+}
+
+// A capture that cannot be saved is named in a toast of the run's language.
+TEST_F(InterfaceLanguageRenderTest, AFailedQuickAccessSaveIsToldInTheLanguage) {
+    const QHash<QString, QString> expected{
+        {QStringLiteral("de"), QStringLiteral("kept.png konnte nicht gespeichert werden")},
+        {QStringLiteral("ja"), QStringLiteral("kept.png を保存できませんでした")},
+        {QStringLiteral("ru"), QStringLiteral("Не удалось сохранить kept.png")},
+    };
+    ASSERT_TRUE(expected.contains(testLanguage()));
+    QuickAccessFixture f;
+    // A file already in the export folder is no temporary capture: its save fails.
+    const QUrl saved =
+        f.capture(QStringLiteral("kept.png"), Qt::green, f.dir.filePath(QStringLiteral("export")));
+    const auto card = QCoro::waitFor(f.manager->addScreenshot(saved));
+    ASSERT_TRUE(card);
+    f.manager->saveItem(card->id);
+    EXPECT_EQ(f.toasts, QStringList{expected.value(testLanguage())});
 }
 
 // The cheat sheet's card keeps its fixed width: every title, subtitle, badge and key cap of

@@ -5,10 +5,14 @@
 #include "support/PeerSkip.h"
 #include "support/WaitUntil.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -67,12 +71,13 @@ QString withoutMnemonic(QString text) {
     return out;
 }
 
-// The names of `node` and of everything beneath it.
+// The names of `node` and of everything beneath it. A menu item's name may carry its shortcut
+// after a tab; the text is what is compared.
 void collectNames(AtspiAccessible* node, int depth, QSet<QString>& names) {
     GError* error = nullptr;
     if (gchar* name = atspi_accessible_get_name(node, &error)) {
         if (*name)
-            names.insert(QString::fromUtf8(name));
+            names.insert(QString::fromUtf8(name).section(u'\t', 0, 0));
         g_free(name);
     }
     g_clear_error(&error);
@@ -111,12 +116,72 @@ QSet<QString> accessibleNames(qint64 pid) {
     return names;
 }
 
-// Waits until the application shows every one of `texts`; the missing ones otherwise.
-QStringList waitForTexts(qint64 pid, const QStringList& texts, int timeoutMs) {
+// Popup menus are no children of their application in the accessibility tree: they are found
+// through the events they send as they show.
+class ShownPopupMenus {
+public:
+    ShownPopupMenus() : m_listener(atspi_event_listener_new(&ShownPopupMenus::received, this, nullptr)) {
+        GError* error = nullptr;
+        m_registered = atspi_event_listener_register(m_listener, kEvent, &error);
+        g_clear_error(&error);
+    }
+    ~ShownPopupMenus() {
+        atspi_event_listener_deregister(m_listener, kEvent, nullptr);
+        g_object_unref(m_listener);
+        forget();
+    }
+    ShownPopupMenus(const ShownPopupMenus&) = delete;
+    ShownPopupMenus& operator=(const ShownPopupMenus&) = delete;
+
+    bool isRegistered() const { return m_registered; }
+
+    // Drops what has shown so far, before the next application starts.
+    void forget() {
+        for (AtspiAccessible* shown : std::as_const(m_shown))
+            g_object_unref(shown);
+        m_shown.clear();
+        m_isOurMenu.clear();
+    }
+
+    // The names in the popup menus of the application with `pid` that have shown so far.
+    void collect(qint64 pid, QSet<QString>& names) const {
+        for (AtspiAccessible* shown : m_shown) {
+            // Every widget that shows sends the event; each is asked once whether it is a menu.
+            auto verdict = m_isOurMenu.constFind(shown);
+            if (verdict == m_isOurMenu.cend()) {
+                GError* error = nullptr;
+                const bool ours = atspi_accessible_get_process_id(shown, &error) == guint(pid) &&
+                                  atspi_accessible_get_role(shown, &error) == ATSPI_ROLE_POPUP_MENU;
+                g_clear_error(&error);
+                verdict = m_isOurMenu.insert(shown, ours);
+            }
+            if (*verdict)
+                collectNames(shown, 0, names);
+        }
+    }
+
+private:
+    static constexpr const char* kEvent = "object:state-changed:showing";
+
+    static void received(AtspiEvent* event, void* self) {
+        if (event->detail1 == 1 && event->source)
+            static_cast<ShownPopupMenus*>(self)->m_shown << ATSPI_ACCESSIBLE(g_object_ref(event->source));
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+    }
+
+    AtspiEventListener* m_listener;
+    bool m_registered = false;
+    QList<AtspiAccessible*> m_shown;
+    mutable QHash<AtspiAccessible*, bool> m_isOurMenu;
+};
+
+// Waits until `shown` holds every one of `texts`; the missing ones otherwise.
+QStringList waitForTexts(const std::function<QSet<QString>()>& shown, const QStringList& texts,
+                         int timeoutMs) {
     QStringList missing = texts;
     waitUntil(
         [&] {
-            const QSet<QString> names = accessibleNames(pid);
+            const QSet<QString> names = shown();
             missing.clear();
             for (const QString& text : texts)
                 if (!names.contains(text))
@@ -127,6 +192,46 @@ QStringList waitForTexts(qint64 pid, const QStringList& texts, int timeoutMs) {
     return missing;
 }
 
+// The panel's side of the tray protocol: the application registers its status item here, so that
+// the test can click it as a panel would.
+class FakeStatusNotifierWatcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isStatusNotifierHostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredStatusNotifierItems)
+public:
+    static inline const QString service = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QStringList senders;
+
+    bool isStatusNotifierHostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList registeredStatusNotifierItems() const { return senders; }
+
+    bool publish() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        return bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
+                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
+                                      QDBusConnection::ExportAllSignals) &&
+               bus.registerService(service);
+    }
+    ~FakeStatusNotifierWatcher() override {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterService(service);
+        bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+    }
+
+public Q_SLOTS:
+    void RegisterStatusNotifierItem(const QString&, const QDBusMessage& message) {
+        senders << message.service();
+    }
+    void RegisterStatusNotifierHost(const QString&) {}
+
+Q_SIGNALS:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierHostRegistered();
+};
+
 class LanguageLaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -136,22 +241,38 @@ protected:
     }
 };
 
-// The stored choice decides the language of the next process: its cheat sheet speaks it, and
-// none of the English texts shows.
+// The texts of `keys` as `language` shows them, and as English would; fails on a missing text.
+void textsOf(const QString& language, const QStringList& keys, QStringList& texts, QStringList& english) {
+    for (const QString& key : keys) {
+        const QString text = withoutMnemonic(expectedText(language, key));
+        ASSERT_FALSE(text.isEmpty()) << "no " << language.toStdString() << " text for " << key.toStdString();
+        ASSERT_NE(text, englishText(key)) << key.toStdString();
+        texts << text;
+        english << withoutMnemonic(englishText(key));
+    }
+}
+
+// The stored choice decides the language of the next process: its tray menu and its cheat sheet
+// speak it, and none of their English texts shows.
 TEST_F(LanguageLaunchTest, AStoredLanguageChoiceStartsTheApplicationInThatLanguage) {
+    if (QDBusConnection::sessionBus().interface()->isServiceRegistered(FakeStatusNotifierWatcher::service))
+        GTEST_SKIP() << "a tray host already runs on this session bus";
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.publish());
+    // Listening before the application starts: it sends only the events somebody listens to.
+    ShownPopupMenus popups;
+    ASSERT_TRUE(popups.isRegistered());
     const QStringList cheatSheetKeys{"shortcut-overlay.title", "shortcut-overlay.subtitle",
                                      "shortcut-overlay.customize-in-settings", "common.close"};
+    const QStringList trayKeys{"action.open-history", "menu.record-screen", "menu.preferences",
+                               "menu.quit-zurivedizoduvu"};
     for (const QString& language : {QStringLiteral("ja"), QStringLiteral("de")}) {
         SCOPED_TRACE(language.toStdString());
-        QStringList cheatSheetTexts, englishTexts;
-        for (const QString& key : cheatSheetKeys) {
-            const QString text = withoutMnemonic(expectedText(language, key));
-            ASSERT_FALSE(text.isEmpty())
-                << "no " << language.toStdString() << " text for " << key.toStdString();
-            ASSERT_NE(text, englishText(key)) << key.toStdString();
-            cheatSheetTexts << text;
-            englishTexts << withoutMnemonic(englishText(key));
-        }
+        QStringList cheatSheetTexts, trayTexts, englishTexts;
+        textsOf(language, cheatSheetKeys, cheatSheetTexts, englishTexts);
+        textsOf(language, trayKeys, trayTexts, englishTexts);
+        watcher.senders.clear();
+        popups.forget();
 
         TempHome home;
         UserDefaults stored(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
@@ -167,18 +288,43 @@ TEST_F(LanguageLaunchTest, AStoredLanguageChoiceStartsTheApplicationInThatLangua
         app.setProcessEnvironment(env);
         app.start(executable(), {});
         ASSERT_TRUE(app.waitForStarted());
-        ASSERT_TRUE(waitWhileRunning(
-            app, [&] { return logText(home).contains(QStringLiteral("Status bar item initialized")); },
-            30000))
-            << logText(home).toStdString();
+        // The event loop runs while waiting: the application asks the watcher over D-Bus.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return app.state() != QProcess::Running ||
+                       logText(home).contains(QStringLiteral("Status bar item initialized"));
+            },
+            30000));
+        ASSERT_EQ(app.state(), QProcess::Running) << logText(home).toStdString();
 
         QProcess request;
         request.setProcessEnvironment(env);
         request.start(executable(), {QStringLiteral("zurivedizoduvu://show/shortcuts")});
         ASSERT_TRUE(request.waitForFinished(10000));
-        EXPECT_EQ(waitForTexts(app.processId(), cheatSheetTexts, 20000).join(u'|').toStdString(), "");
+        const qint64 pid = app.processId();
+        EXPECT_EQ(waitForTexts([&] { return accessibleNames(pid); }, cheatSheetTexts, 20000)
+                      .join(u'|')
+                      .toStdString(),
+                  "");
 
-        const QSet<QString> all = accessibleNames(app.processId());
+        // A click on the tray icon, as the panel forwards it, opens the menu.
+        ASSERT_TRUE(waitUntil([&] { return !watcher.senders.isEmpty(); }, 20000))
+            << "no status item registered";
+        QDBusMessage click = QDBusMessage::createMethodCall(
+            watcher.senders.last(), QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
+        click << 20 << 20;
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(click, QDBus::Block, 10000);
+        ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+        // Read from the menu alone: the cheat sheet names some of the same actions.
+        const auto menuNames = [&] {
+            QSet<QString> names;
+            popups.collect(pid, names);
+            return names;
+        };
+        EXPECT_EQ(waitForTexts(menuNames, trayTexts, 20000).join(u'|').toStdString(), "");
+
+        const QSet<QString> all = accessibleNames(pid) + menuNames();
         for (const QString& english : englishTexts)
             EXPECT_FALSE(all.contains(english)) << english.toStdString();
 
@@ -188,3 +334,5 @@ TEST_F(LanguageLaunchTest, AStoredLanguageChoiceStartsTheApplicationInThatLangua
 }
 
 } // namespace
+
+#include "LanguageLaunchTest.moc"

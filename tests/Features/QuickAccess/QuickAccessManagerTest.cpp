@@ -288,7 +288,7 @@ TEST(QuickAccessCardActions, SaveTakesTheNextFreeNameAndAFailureKeepsTheCard) {
     const auto card = QCoro::waitFor(f.manager->addScreenshot(saved));
     f.manager->saveItem(card->id);
     EXPECT_TRUE(f.manager->item(card->id));
-    EXPECT_EQ(f.toasts.size(), 1);
+    EXPECT_EQ(f.toasts, QStringList{"Could not save kept.png"});
     EXPECT_TRUE(f.logger.contains("Quick access manual save failed"));
 }
 

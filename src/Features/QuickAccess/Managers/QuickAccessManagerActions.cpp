@@ -8,6 +8,7 @@
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/SandboxFileAccessing.h"
+#include "Shared/Localization/L10n.h"
 #include "Shared/Services/SoundManager.h"
 
 #include <QDir>
@@ -108,7 +109,7 @@ void QuickAccessManager::saveItem(const QUuid& id) {
         logErrorMessage(DiagnosticLogCategory::fileAccess, QStringLiteral("Quick access manual save failed"),
                         fileContext(url));
         if (m_deps.showToast)
-            m_deps.showToast(QStringLiteral("Could not save %1").arg(url.fileName()));
+            m_deps.showToast(L10n::QuickAccess::saveFailed(url.fileName()));
         return;
     }
     cancelDismissTimer(id);

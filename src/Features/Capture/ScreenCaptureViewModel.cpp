@@ -598,8 +598,8 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
     const std::optional<WindowCaptureTarget> target = co_await resolve;
     if (!target) {
         setCapturing(false);
-        setLastCaptureResult(CaptureResult::failure(
-            CaptureError::captureFailed(L10n::ScreenCapture::failedToCropCapturedImage())));
+        setLastCaptureResult(
+            CaptureResult::failure(CaptureError::captureFailed(L10n::ScreenCapture::noActiveWindow())));
         logErrorMessage(DiagnosticLogCategory::capture,
                         QStringLiteral("Active window capture failed: no resolvable window"));
         co_return;
@@ -627,6 +627,18 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
 
 // MARK: - Repeat area
 
+// Names the area shortcut the user can actually press: the configured one, as the keys of this
+// system, or none when it is unbound or switched off.
+QString ScreenCaptureViewModel::repeatAreaHint() const {
+    KeyboardShortcutManager* shortcuts = m_deps.shortcutManager;
+    const std::optional<ShortcutConfig> area =
+        shortcuts ? shortcuts->shortcut(GlobalShortcutKind::area) : std::nullopt;
+    if (!area || !shortcuts->isShortcutEnabled(GlobalShortcutKind::area))
+        return L10n::ScreenCapture::repeatAreaNoPreviousSelectionWithoutShortcut();
+    return L10n::ScreenCapture::repeatAreaNoPreviousSelection(
+        area->displayParts(ModifierDomain::systemWide).join(QLatin1Char('+')));
+}
+
 void ScreenCaptureViewModel::captureRepeatArea() {
     runRepeatAreaCapture();
 }
@@ -641,7 +653,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runRepeatAreaCapture() {
     if (!area) {
         logInfo(DiagnosticLogCategory::capture,
                 QStringLiteral("Repeat area capture skipped: no stored area"));
-        const QString hint = L10n::ScreenCapture::repeatAreaNoPreviousSelection();
+        const QString hint = repeatAreaHint();
         auto posting = m_deps.postNotification(L10n::Actions::captureRepeatArea(), hint);
         const bool delivered = co_await posting;
         if (!delivered)

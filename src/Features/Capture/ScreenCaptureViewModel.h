@@ -312,6 +312,7 @@ private:
     };
 
     AreaSelectionController& areaSelection();
+    QString repeatAreaHint() const;
     QFuture<CaptureContext> startFrontmostContext() const;
     QCoro::Task<CaptureContext> contextOfWindow(const WindowCaptureTarget& target) const;
     QCoro::Task<void> runInlineAreaAnnotate(AreaLaunch launch);

@@ -205,12 +205,37 @@ TEST(ScreenCaptureViewModel, RepeatAreaWithoutStoredAreaNotifiesOrShowsTheToast)
     EXPECT_TRUE(f.logger.contains("Repeat area capture skipped: no stored area"));
 }
 
+// The hint names the area shortcut as it is set now, in this system's key names.
+TEST(ScreenCaptureViewModel, RepeatAreaHintNamesTheConfiguredAreaShortcut) {
+    struct Case {
+        std::optional<ShortcutConfig> area;
+        bool enabled;
+        QString hint;
+    };
+    const Case cases[] = {
+        {ShortcutConfig::defaultArea, true, "No previous area — select an area with Super+Shift+A first"},
+        {ShortcutConfig{15, ModifierBits::control | ModifierBits::option}, true,
+         "No previous area — select an area with Alt+Ctrl+R first"},
+        {ShortcutConfig::defaultArea, false, "No previous area — select an area first"},
+        {std::nullopt, true, "No previous area — select an area first"},
+    };
+    for (const Case& c : cases) {
+        ViewModelFixture f;
+        f.notificationDelivered = false;
+        f.shortcuts->setShortcut(GlobalShortcutKind::area, c.area);
+        f.shortcuts->setShortcutEnabled(c.enabled, GlobalShortcutKind::area);
+        QCoro::waitFor(f.viewModel->runRepeatAreaCapture());
+        EXPECT_EQ(f.notifications, QStringList{"Repeat Area Rovozizoro / " + c.hint});
+        EXPECT_EQ(f.toasts, QStringList{c.hint});
+    }
+}
+
 TEST(ScreenCaptureViewModel, ActiveWindowCapturesTheFocusedWindowOrFails) {
     ViewModelFixture f;
     QCoro::waitFor(f.viewModel->runActiveWindowCapture());
     ASSERT_TRUE(f.viewModel->lastCaptureResult());
     EXPECT_EQ(f.viewModel->lastCaptureResult()->error()->localizedDescription(),
-              "Capture failed: Failed to crop the captured image");
+              "Capture failed: No active window to capture");
     EXPECT_EQ(f.sounds, 0);
 
     CaptureWindow editor;

@@ -209,7 +209,8 @@ int main(int argc, char** argv) {
         const Stats f = stats(peer);
         std::printf("flameshot gui -> overlay on screen: median %.1f ms, p95 %.1f ms (%zu runs)\n", f.median,
                     f.p95, peer.size());
-        std::printf("ratio flameshot / ours (median): x%.2f\n", f.median / o.median);
+        std::printf("ratio flameshot / ours (median): x%.2f selection, x%.2f in-place\n", f.median / o.median,
+                    f.median / in.median);
     }
     return 0;
 }

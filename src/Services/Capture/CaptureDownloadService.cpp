@@ -19,6 +19,26 @@
 #include <QScreen>
 #include <QUuid>
 
+namespace {
+
+// The panel falls back to the working folder when told to open a folder that is not there, and
+// the export folder may not exist before the first capture: it is made now, as a save into it
+// would, and when that fails the panel opens in its nearest existing parent.
+QUrl existingFolder(const QUrl& folder) {
+    QString path = QDir::cleanPath(FileURL::localPath(folder));
+    if (QDir().mkpath(path))
+        return folder;
+    while (!QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return QUrl::fromLocalFile(path);
+}
+
+} // namespace
+
 CaptureDownloadService::CaptureDownloadService(Dependencies deps) : m_deps(std::move(deps)) {
     if (!m_deps.savePanel)
         m_deps.savePanel = &CaptureDownloadService::runFileDialog;
@@ -98,7 +118,8 @@ CaptureDownloadService::destination(const QString& suggestedBaseName, const QStr
     for (const QString& type : allowedContentTypes)
         if (type != own)
             request.allowedContentTypes.append(type);
-    request.startingDirectory = lastDirectory(defaults).value_or(exportFolder);
+    const std::optional<QUrl> remembered = lastDirectory(defaults);
+    request.startingDirectory = remembered ? *remembered : existingFolder(exportFolder);
     request.proposedName = QFileInfo(suggestedBaseName).fileName() + u'.' + fileExtension;
     request.fileExtension = fileExtension;
     const std::optional<QUrl> chosen = m_deps.savePanel(request);

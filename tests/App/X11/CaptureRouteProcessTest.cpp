@@ -25,13 +25,6 @@ public:
     }
 };
 
-bool send(const TempHome& home, const QString& url) {
-    QProcess p;
-    p.setProcessEnvironment(environmentFor(home, true));
-    p.start(executable(), {url});
-    return p.waitForFinished(5000) && p.exitCode() == 0;
-}
-
 QStringList pngs(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
 }

@@ -2,11 +2,18 @@
 
 #include "support/TempHome.h"
 
+#include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScreen>
+#include <QThread>
 #include <functional>
 
 // The application binary of this build, and the environment that runs it inside a temporary home.
@@ -61,4 +68,57 @@ inline bool startAndAwaitLaunch(QProcess& app, const TempHome& home) {
     return app.waitForStarted() &&
            waitWhileRunning(
                app, [&] { return logText(home).contains("App launch sequence started"); }, 30000);
+}
+
+// Hands `url` to the running instance through a second launch.
+inline bool send(const TempHome& home, const QString& url) {
+    QProcess p;
+    p.setProcessEnvironment(environmentFor(home, true));
+    p.start(executable(), {url});
+    return p.waitForFinished(5000) && p.exitCode() == 0;
+}
+
+// Waits while serving our own window's repaints: the overlay covers it and goes again.
+inline bool waitServing(QProcess& app, const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs || app.state() == QProcess::NotRunning)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+inline bool xdotool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    return p.waitForFinished(5000) && p.exitCode() == 0;
+}
+
+// Presses at `from`, moves in steps and releases at `to`, serving repaints in between.
+inline void drag(QPoint from, QPoint to) {
+    const auto pause = [] {
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(15);
+        }
+    };
+    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+    pause();
+    xdotool({"mousedown", "1"});
+    pause();
+    for (int i = 1; i <= 8; ++i) {
+        const QPoint p = from + (to - from) * i / 8;
+        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+        pause();
+    }
+    xdotool({"mouseup", "1"});
+    pause();
+}
+
+// One pixel of the screen, in root coordinates.
+inline QColor screenPixel(QPoint p) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixelColor(0, 0);
 }

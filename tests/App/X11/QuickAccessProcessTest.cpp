@@ -29,17 +29,6 @@ bool run(const QStringList& args) {
     return p.waitForFinished(5000) && p.exitCode() == 0;
 }
 
-bool send(const TempHome& home, const QString& url) {
-    QProcess p;
-    p.setProcessEnvironment(environmentFor(home, true));
-    p.start(executable(), {url});
-    return p.waitForFinished(5000) && p.exitCode() == 0;
-}
-
-QColor screenPixel(QPoint p) {
-    return QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixelColor(0, 0);
-}
-
 bool isGreen(QColor c) {
     return c.green() > 150 && c.red() < 80 && c.blue() < 80;
 }

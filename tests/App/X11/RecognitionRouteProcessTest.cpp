@@ -32,53 +32,6 @@ private:
     std::function<void(QPainter&)> m_draw;
 };
 
-bool send(const TempHome& home, const QString& url) {
-    QProcess p;
-    p.setProcessEnvironment(environmentFor(home, true));
-    p.start(executable(), {url});
-    return p.waitForFinished(5000) && p.exitCode() == 0;
-}
-
-// Waits while serving our own window's repaints: the overlay covers it and goes again.
-bool waitServing(QProcess& app, const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs || app.state() == QProcess::NotRunning)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-bool xdotool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(5000) && p.exitCode() == 0;
-}
-
-// Presses at `from`, moves in steps and releases at `to`, serving repaints in between.
-void drag(QPoint from, QPoint to) {
-    const auto pause = [] {
-        for (int i = 0; i < 10; ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(15);
-        }
-    };
-    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
-    pause();
-    xdotool({"mousedown", "1"});
-    pause();
-    for (int i = 1; i <= 8; ++i) {
-        const QPoint p = from + (to - from) * i / 8;
-        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-        pause();
-    }
-    xdotool({"mouseup", "1"});
-    pause();
-}
-
 QString clipboardText() {
     QProcess p;
     p.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});

@@ -150,3 +150,23 @@ TEST(CaptureDownloadService, PanelStartsInTheRememberedFolderAndRefusesASecondPa
     EXPECT_EQ(f.defaults->string(CaptureDownloadService::lastDirectoryPathKey), remembered);
     EXPECT_TRUE(f.toasts.isEmpty());
 }
+
+// The panel opens in the export folder even before anything was saved there: the folder is made;
+// where it cannot be (a file stands in its way) the panel opens in its nearest existing parent.
+TEST(CaptureDownloadService, PanelStartsInAnExportFolderThatDoesNotExistYet) {
+    DownloadFixture f;
+    QDir(f.exportFolder.url.toLocalFile()).removeRecursively();
+    const QString missing = f.dir.filePath("not yet/Captures");
+    f.exportFolder.url = QUrl::fromLocalFile(missing);
+    f.download();
+    ASSERT_EQ(f.panels.size(), 1u);
+    EXPECT_EQ(f.panels[0].startingDirectory, QUrl::fromLocalFile(missing));
+    EXPECT_TRUE(QFileInfo(missing).isDir());
+
+    writeTestFile(f.dir.filePath("blocked"), "a file, not a folder");
+    f.exportFolder.url = QUrl::fromLocalFile(f.dir.filePath("blocked/Captures"));
+    f.download();
+    ASSERT_EQ(f.panels.size(), 2u);
+    EXPECT_EQ(f.panels[1].startingDirectory, QUrl::fromLocalFile(QDir::cleanPath(f.dir.path())));
+    EXPECT_TRUE(f.toasts.isEmpty());
+}

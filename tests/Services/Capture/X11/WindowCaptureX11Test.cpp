@@ -13,6 +13,7 @@
 #include "support/PeerSkip.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
+#include "support/TestPattern.h"
 #include "support/TestWindowProcess.h"
 
 #include <QCoroTask>
@@ -24,21 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The pattern the test window process paints (see TestWindowApp.cpp).
-QRgb patternColour(int seed, int x, int y) {
-    const int bx = x / 16, by = y / 16;
-    return qRgb((bx * 37 + by * 11 + seed * 53) & 0xff, (bx * 13 + by * 29 + seed * 17) & 0xff,
-                ((bx * 7) ^ (by * 17) ^ (seed * 97)) & 0xff);
-}
-
-QImage pattern(int seed, QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, patternColour(seed, x, y));
-    return image;
-}
 
 // A manager over the test display that has read the screen-capture permission.
 struct Fixture : X11Fixture {
@@ -158,7 +144,7 @@ TEST(WindowCaptureX11, ACoveredWindowIsCapturedWithItsOwnContent) {
     const auto extents = frameExtents(covered.windowID());
     const QRect clientInFrame(extents.x(), extents.y(), 300, 200);
     const QImage content = saved.copy(clientInFrame);
-    EXPECT_EQ(content, pattern(5, QSize(300, 200)));
+    EXPECT_EQ(content, testPattern(5, QSize(300, 200)));
     EXPECT_TRUE(f.logger.contains("Window capture started"));
 }
 
@@ -210,7 +196,7 @@ TEST(WindowCaptureX11, AWindowKeptAboveOthersIsCapturedAsTheActiveWindow) {
     const QImage saved = QImage(result.url().toLocalFile()).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(QSizeF(saved.size()), target->frame.size());
     const QPoint extents = frameExtents(above.windowID());
-    EXPECT_EQ(saved.copy(QRect(extents, QSize(300, 200))), pattern(7, QSize(300, 200)));
+    EXPECT_EQ(saved.copy(QRect(extents, QSize(300, 200))), testPattern(7, QSize(300, 200)));
 }
 
 TEST(WindowCaptureX11, AWindowResizedJustBeforeItsCaptureIsCapturedAtItsNewSize) {
@@ -284,7 +270,7 @@ TEST(WindowCaptureX11, HidingDesktopIconsShowsTheWallpaperWhereTheDesktopWindowW
     const QImage hidden = capture(true);
     ASSERT_EQ(shown.size(), hidden.size());
     const QPoint insideDesktop = desktopFrame.topLeft() + QPoint(20, 20);
-    EXPECT_EQ(shown.pixel(insideDesktop), pattern(8, desktopFrame.size()).pixel(20, 20));
+    EXPECT_EQ(shown.pixel(insideDesktop), testPattern(8, desktopFrame.size()).pixel(20, 20));
     // Where the desktop window showed, the wallpaper; the window in front of it stays whole.
     QImage wallpaperWhereDesktopShowed(desktopFrame.size(), QImage::Format_RGB32);
     wallpaperWhereDesktopShowed.fill(QColor(0x3a, 0x6e, 0xa5));

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QImage>
+
+// The pattern the zr_test_window process paints: 16-pixel blocks whose colours depend on the
+// seed, so that two windows never look alike and any crop of one is known.
+inline QRgb testPatternColour(int seed, int x, int y) {
+    const int bx = x / 16, by = y / 16;
+    return qRgb((bx * 37 + by * 11 + seed * 53) & 0xff, (bx * 13 + by * 29 + seed * 17) & 0xff,
+                ((bx * 7) ^ (by * 17) ^ (seed * 97)) & 0xff);
+}
+
+// The pattern of `seed` over `size`, starting at `origin` of the window.
+inline QImage testPattern(int seed, QSize size, QPoint origin = {}) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, testPatternColour(seed, origin.x() + x, origin.y() + y));
+    return image;
+}

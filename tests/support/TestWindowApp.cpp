@@ -8,6 +8,8 @@
 // Prints "window <id>" once the window is exposed and, with --button, "button X Y W H" (root
 // coordinates); with --echo-keys, "key <code point>" for each character typed into the window.
 // Ends when its standard input closes or it is terminated.
+#include "TestPattern.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QKeyEvent>
@@ -28,21 +30,8 @@ public:
 
     bool echoKeys = false;
 
-    // 16-pixel blocks whose colours depend on the seed: two windows never look alike.
-    static QRgb colour(int seed, int x, int y) {
-        const int bx = x / 16, by = y / 16;
-        return qRgb((bx * 37 + by * 11 + seed * 53) & 0xff, (bx * 13 + by * 29 + seed * 17) & 0xff,
-                    ((bx * 7) ^ (by * 17) ^ (seed * 97)) & 0xff);
-    }
-
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QImage image(size(), QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                image.setPixel(x, y, colour(m_seed, x, y));
-        QPainter(this).drawImage(0, 0, image);
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, testPattern(m_seed, rect())); }
     void keyPressEvent(QKeyEvent* event) override {
         if (!echoKeys)
             return QWidget::keyPressEvent(event);

@@ -13,6 +13,7 @@
 #include "support/PeerSkip.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
+#include "support/TestPattern.h"
 #include "support/TestWindowProcess.h"
 
 #include <QCoroTask>
@@ -25,19 +26,8 @@
 
 namespace {
 
-// The pattern the test window process paints (see TestWindowApp.cpp).
-QRgb patternColour(int seed, int x, int y) {
-    const int bx = x / 16, by = y / 16;
-    return qRgb((bx * 37 + by * 11 + seed * 53) & 0xff, (bx * 13 + by * 29 + seed * 17) & 0xff,
-                ((bx * 7) ^ (by * 17) ^ (seed * 97)) & 0xff);
-}
-
 QImage pattern(int seed, QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, patternColour(seed, x, y));
-    return image;
+    return testPattern(seed, QRect(QPoint(0, 0), size));
 }
 
 // A manager over the test display that has read the screen-capture permission.

@@ -321,12 +321,10 @@ ContentFilter ScreenCaptureManager::buildFilter(const CaptureDisplay& display,
                                                 CaptureExclusions exclusions) const {
     std::vector<qint32> excludedApps;
     std::vector<quint32> keptWindows;
-    if (exclusions.ownApplication) {
-        const qint32 own = m_deps.backend->ownProcessID();
-        for (const CaptureApplication& app : content.applications)
-            if (app.processID == own)
-                excludedApps.push_back(app.processID);
-    }
+    // Our own process even when the listing predates its windows: a prefetched listing is taken
+    // before the overlay opens, and the overlay must not show in the stills taken under it.
+    if (exclusions.ownApplication)
+        excludedApps.push_back(m_deps.backend->ownProcessID());
     // The desktop's icons are the windows of type desktop; their owners' ordinary windows stay.
     if (exclusions.desktopIcons) {
         QSet<qint32> desktopOwners;

@@ -271,6 +271,11 @@ TEST(ShareableContentCache, Filters) {
     content.windows = {note};
     EXPECT_FALSE(f.manager->buildFilter(content.displays[0], content, CaptureExclusions{.desktopIcons = true})
                      .excludesAnything());
+    // A listing taken before our first window (the overlay's) still leaves us out.
+    content.applications.erase(content.applications.begin());
+    EXPECT_EQ(f.manager->buildFilter(content.displays[0], content, CaptureExclusions{.ownApplication = true})
+                  .excludedProcessIDs,
+              std::vector<qint32>{4242});
 }
 
 // MARK: - Display snapshots

@@ -1,0 +1,277 @@
+#include "ProcessTestSupport.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/TestMonitors.h"
+#include "support/TestPattern.h"
+#include "support/TestWindowProcess.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <xcb/xcb.h>
+
+namespace {
+
+// Equal images, or where they first differ.
+::testing::AssertionResult sameImage(const QImage& actual, const QImage& expected) {
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height()
+                                             << ", expected " << expected.width() << "x" << expected.height();
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x)
+            if (actual.pixel(x, y) != expected.pixel(x, y))
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is "
+                       << QColor(actual.pixel(x, y)).name().toStdString() << ", expected "
+                       << QColor(expected.pixel(x, y)).name().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// A window of this process over `rect` whose content is its background pixmap: the server paints
+// what an overlay uncovers at once, without waiting for this process to repaint.
+class Backdrop {
+public:
+    explicit Backdrop(QRect rect) : m_rect(rect), m_c(xcb_connect(nullptr, nullptr)) {
+        m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_window = xcb_generate_id(m_c);
+        const uint32_t overrideRedirect = 1;
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, m_screen->root, qint16(rect.x()),
+                          qint16(rect.y()), quint16(rect.width()), quint16(rect.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_OVERRIDE_REDIRECT,
+                          &overrideRedirect);
+        showPattern();
+        xcb_map_window(m_c, m_window);
+        sync();
+        QTest::qWait(200);
+    }
+    ~Backdrop() { xcb_disconnect(m_c); }
+    Backdrop(const Backdrop&) = delete;
+    Backdrop& operator=(const Backdrop&) = delete;
+
+    void showPattern() { show(testPattern(9, m_rect)); }
+    void showPlain(QColor colour) {
+        QImage image(m_rect.size(), QImage::Format_RGB32);
+        image.fill(colour);
+        show(image);
+    }
+
+private:
+    void show(const QImage& image) {
+        const int w = image.width(), h = image.height();
+        const xcb_pixmap_t pixmap = xcb_generate_id(m_c);
+        xcb_create_pixmap(m_c, m_screen->root_depth, pixmap, m_window, quint16(w), quint16(h));
+        const xcb_gcontext_t gc = xcb_generate_id(m_c);
+        xcb_create_gc(m_c, gc, pixmap, 0, nullptr);
+        const int rows = std::max(1, int((xcb_get_maximum_request_length(m_c) * 4 - 64) / (w * 4)));
+        for (int y = 0; y < h; y += rows) {
+            const int n = std::min(rows, h - y);
+            xcb_put_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, quint16(w), quint16(n), 0, qint16(y), 0,
+                          m_screen->root_depth, quint32(n * w * 4), image.constScanLine(y));
+        }
+        xcb_change_window_attributes(m_c, m_window, XCB_CW_BACK_PIXMAP, &pixmap);
+        xcb_clear_area(m_c, 0, m_window, 0, 0, 0, 0);
+        xcb_free_gc(m_c, gc);
+        xcb_free_pixmap(m_c, pixmap); // the window keeps it
+        sync();
+    }
+    void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+
+    QRect m_rect;
+    xcb_connection_t* m_c;
+    xcb_screen_t* m_screen = nullptr;
+    xcb_window_t m_window = 0;
+};
+
+// Left and top of _NET_FRAME_EXTENTS: where the client sits inside the frame.
+QPoint frameExtents(quint32 windowID) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(windowID), QStringLiteral("_NET_FRAME_EXTENTS")});
+    xprop.waitForFinished();
+    const QStringList values =
+        QString::fromUtf8(xprop.readAllStandardOutput()).section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    return values.size() == 4 ? QPoint(values[0].trimmed().toInt(), values[2].trimmed().toInt()) : QPoint();
+}
+
+void xdotool(const QStringList& args) {
+    QProcess::execute(QStringLiteral("xdotool"), args);
+}
+
+// Presses at `from`, moves through `to` in a few steps and, after `beforeRelease`, lets go.
+void drag(QPoint from, QPoint to, const std::function<void()>& beforeRelease = {}) {
+    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+    QTest::qWait(150);
+    xdotool({"mousedown", "1"});
+    QTest::qWait(100);
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = from + (to - from) * i / 4;
+        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+        QTest::qWait(80);
+    }
+    if (beforeRelease)
+        beforeRelease();
+    xdotool({"mouseup", "1"});
+}
+
+struct Instance {
+    TempHome home;
+    QString exportFolder = home.filePath(QStringLiteral("Out"));
+    QProcess app;
+
+    explicit Instance(const QVariantMap& settings = {}) {
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("exportLocation"), exportFolder);
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            defaults.set(it.key(), it.value());
+        defaults.synchronize();
+    }
+    ~Instance() {
+        if (app.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            app.waitForFinished(5000);
+        }
+    }
+    bool start() { return startAndAwaitLaunch(app, home); }
+    bool send(const QString& url) {
+        QProcess p;
+        p.setProcessEnvironment(environmentFor(home, true));
+        p.start(executable(), {url});
+        return p.waitForFinished(5000) && p.exitCode() == 0;
+    }
+    QStringList pngs() const {
+        return QDir(exportFolder)
+            .entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Time | QDir::Reversed);
+    }
+    bool waitForFiles(int count) {
+        return waitWhileRunning(
+            app, [&] { return pngs().size() == count; }, 15000);
+    }
+    QImage file(int index) const {
+        return QImage(QDir(exportFolder).filePath(pngs().at(index))).convertToFormat(QImage::Format_RGB32);
+    }
+    bool waitForLog(const QString& line, int count = 1) {
+        return waitWhileRunning(
+            app, [&] { return logText(home).count(line) >= count; }, 10000);
+    }
+    // The overlay is up and ready for input.
+    bool openSelection(const QString& route) {
+        return send(route) && waitForLog(QStringLiteral("Area selection window activated {")) &&
+               (QTest::qWait(400), true);
+    }
+    // From picking windows to dragging a region.
+    bool switchToRegion() {
+        xdotool({"key", "Tab"});
+        return waitForLog(QStringLiteral("Area selection interaction mode toggled {mode=manual}"));
+    }
+};
+
+} // namespace
+
+// The window-pick route: a click on another application's window writes that window's pixels.
+TEST(AreaCaptureProcess, ApplicationRoutePicksTheClickedWindow) {
+    TestWindowProcess::Options o;
+    o.instance = QStringLiteral("picked");
+    o.windowClass = QStringLiteral("Picked");
+    o.title = QStringLiteral("Picked window");
+    o.geometry = QRect(420, 260, 300, 200);
+    o.pattern = 4;
+    TestWindowProcess window(o);
+    ASSERT_TRUE(window.waitUntilShown());
+    xdotool({"windowactivate", QString::number(window.windowID())});
+
+    Instance instance;
+    ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
+    ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")))
+        << logText(instance.home).toStdString();
+    xdotool({"mousemove", "560", "350"});
+    QTest::qWait(300);
+    xdotool({"mousemove", "570", "360"});
+    QTest::qWait(300);
+    xdotool({"click", "1"});
+    ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
+    const QImage saved = instance.file(0);
+    const QString log = logText(instance.home);
+    EXPECT_TRUE(log.contains(QStringLiteral("Area selection completed {displayID=")) &&
+                log.contains(QStringLiteral("target=window}")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Window capture started {windowID=%1}").arg(window.windowID())))
+        << log.toStdString();
+    // The client area inside the frame the window manager drew.
+    EXPECT_TRUE(sameImage(saved.copy(QRect(frameExtents(window.windowID()), QSize(300, 200))),
+                          testPattern(4, QRect(0, 0, 300, 200))))
+        << log.toStdString();
+}
+
+// A dragged region is stored, and the repeat-area route captures it again.
+TEST(AreaCaptureProcess, RepeatAreaReusesTheDraggedRectangle) {
+    Backdrop backdrop(QGuiApplication::primaryScreen()->geometry());
+
+    Instance instance({{QStringLiteral("screenshot.livePassthrough"), false}});
+    ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
+    ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")));
+    ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
+    drag({100, 120}, {260, 220});
+    ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
+    const QImage first = instance.file(0);
+    EXPECT_TRUE(sameImage(first, testPattern(9, QRect(100, 120, 160, 100))))
+        << logText(instance.home).toStdString();
+
+    ASSERT_TRUE(instance.send(QStringLiteral("zurivedizoduvu://capture/repeat-area")));
+    ASSERT_TRUE(instance.waitForFiles(2)) << logText(instance.home).toStdString();
+    EXPECT_TRUE(sameImage(instance.file(1), first));
+    EXPECT_TRUE(logText(instance.home).contains("Repeat area capture started {rect=160x100}"));
+}
+
+// Frozen: only the monitor under the pointer is frozen at the start; the second, smaller monitor
+// is frozen when the pointer first moves onto it, and the file equals the pattern across the seam.
+TEST(AreaCaptureProcess, FrozenSelectionAcrossMonitorsFreezesTheSecondLazily) {
+    TestMonitors monitors;
+    ASSERT_TRUE(monitors.isSet());
+    Backdrop backdrop(QRect(0, 0, 1920, 1080));
+
+    Instance instance({{QStringLiteral("screenshot.freezeArea"), true}});
+    ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
+    xdotool({"mousemove", "600", "300"});
+    ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")));
+    ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
+    EXPECT_TRUE(logText(instance.home).contains("Frozen area snapshot prepared {"));
+    EXPECT_FALSE(logText(instance.home).contains("Lazy frozen display snapshot prepared {"));
+    xdotool({"mousemove", "1500", "200"});
+    QTest::qWait(100);
+    xdotool({"mousemove", "1510", "210"});
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Lazy frozen display snapshot prepared {")))
+        << logText(instance.home).toStdString();
+    // Hide the pattern: whatever is captured now must come from the stills.
+    backdrop.showPlain(Qt::magenta);
+    QTest::qWait(100);
+    drag({1200, 100}, {1400, 200});
+    ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
+    EXPECT_TRUE(sameImage(instance.file(0), testPattern(9, QRect(1200, 100, 200, 100))))
+        << logText(instance.home).toStdString();
+}
+
+// Live: the window below changes between the press and the release; the file shows it at the
+// release and not a pixel of the overlay.
+TEST(AreaCaptureProcess, LiveSelectionShowsTheContentAtMouseUp) {
+    Backdrop backdrop(QGuiApplication::primaryScreen()->geometry());
+    backdrop.showPlain(Qt::red);
+
+    // Without passthrough input the overlay takes the keys, so Tab switches to dragging.
+    Instance instance({{QStringLiteral("screenshot.freezeArea"), false},
+                       {QStringLiteral("screenshot.livePassthrough"), false}});
+    ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
+    ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")));
+    ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
+    drag({300, 300}, {500, 420}, [&] {
+        backdrop.showPlain(Qt::green);
+        QTest::qWait(200);
+    });
+    ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
+    const QImage saved = instance.file(0);
+    ASSERT_EQ(saved.size(), QSize(200, 120));
+    QImage green(saved.size(), QImage::Format_RGB32);
+    green.fill(Qt::green);
+    EXPECT_TRUE(sameImage(saved, green));
+    EXPECT_TRUE(logText(instance.home).contains("Area captured from mouse-up fast snapshot {"));
+}

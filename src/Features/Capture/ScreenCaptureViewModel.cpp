@@ -606,11 +606,12 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
     }
     const QUrl folder =
         m_deps.tempCaptureManager->resolveSaveDirectory(CaptureType::screenshot, *exportFolder);
-    // The application's name from one window list, read off the main thread.
-    ScreenCaptureBackend* backend = &m_deps.captureManager->backend();
+    // The application's name from the window list the target was resolved from (it refreshed the
+    // cache), read off the main thread.
+    auto listed = m_deps.captureManager->loadShareableContent(nullptr, false);
+    auto content = co_await listed;
     QFuture<CaptureContext> naming =
-        QtConcurrent::run([backend, pid = target->ownerPID, title = target->title] {
-            const auto content = backend->shareableContent(false);
+        QtConcurrent::run([content = std::move(content), pid = target->ownerPID, title = target->title] {
             return CaptureContext::fromPID(content ? &*content : nullptr, pid, title);
         });
     const CaptureContext context = co_await naming;

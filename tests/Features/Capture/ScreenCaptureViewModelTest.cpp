@@ -248,7 +248,9 @@ TEST(ScreenCaptureViewModel, ActiveWindowCapturesTheFocusedWindowOrFails) {
     f.backend.setActive(editor);
     f.backend.setApplications({{900, "org.example.Editor", "Editor"}});
     f.defaults.set(QStringLiteral("screenshot.fileNameTemplate"), QStringLiteral("{appName}-window"));
+    const int loadsBefore = f.backend.contentLoads;
     QCoro::waitFor(f.viewModel->runActiveWindowCapture());
+    EXPECT_EQ(f.backend.contentLoads - loadsBefore, 1) << "one window list per capture";
     ASSERT_TRUE(f.viewModel->lastCaptureResult()->isSuccess());
     const QUrl url = f.viewModel->lastCaptureResult()->url();
     EXPECT_EQ(url.fileName(), "Editor-window.png");

@@ -5,6 +5,7 @@
 #include "Shared/Components/ShortcutValidationHighlight.h"
 #include "Shared/Components/SingleKeyRecorderView.h"
 #include "support/FakeKeyboard.h"
+#include "support/WaitUntil.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -171,18 +172,24 @@ TEST_F(RecorderTest, RendersTheRows) {
     recording->startRecording();
     warned->setValidationIssue(
         ShortcutValidationIssue{ShortcutValidationSeverity::warning, "Matches Take a screenshot."});
-    QTest::qWait(260); // the tint fades in
-    const QImage image = sheet.grab().toImage();
-    ASSERT_TRUE(image.save(artifact("shortcut-recorder-rows.png")));
     // The recording pill is tinted in the accent colour, the warned button in orange.
-    auto centreLeft = [&](ShortcutRecorderView* v) {
+    auto centreLeft = [](const QImage& image, ShortcutRecorderView* v) {
         const QRect r = v->keycapButton()->geometry().translated(v->pos());
         return image.pixelColor(r.left() + 3, r.center().y());
     };
-    const QColor accent = centreLeft(recording);
+    QImage image;
+    // The tints fade in; a loaded machine may take longer than the fade.
+    const bool tinted = waitUntil([&] {
+        image = sheet.grab().toImage();
+        return centreLeft(image, recording).blue() > centreLeft(image, recording).red() &&
+               centreLeft(image, warned).red() > centreLeft(image, warned).blue();
+    });
+    ASSERT_TRUE(image.save(artifact("shortcut-recorder-rows.png")));
+    const QColor accent = centreLeft(image, recording);
     EXPECT_GT(accent.blue(), accent.red());
-    const QColor tint = centreLeft(warned);
+    const QColor tint = centreLeft(image, warned);
     EXPECT_GT(tint.red(), tint.blue());
+    EXPECT_TRUE(tinted);
     recording->stopRecording();
     EXPECT_EQ(suppression.count, 0);
 }

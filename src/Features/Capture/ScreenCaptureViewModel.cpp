@@ -593,8 +593,9 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
     setCapturing(true);
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Active window capture flow started"),
             LogContext{{QStringLiteral("format"), resolvedFormat().fileExtension()}});
-    auto prefetch = m_deps.captureManager->prefetchShareableContent(false, false);
-    auto resolve = ActiveWindowResolver::resolveActiveWindowTarget(*m_deps.captureManager, prefetch);
+    // The target is resolved from a fresh window list, which refreshes the cache; the naming and the
+    // capture below read that cache, so the capture lists the windows once.
+    auto resolve = ActiveWindowResolver::resolveActiveWindowTarget(*m_deps.captureManager, nullptr);
     const std::optional<WindowCaptureTarget> target = co_await resolve;
     if (!target) {
         setCapturing(false);
@@ -606,8 +607,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
     }
     const QUrl folder =
         m_deps.tempCaptureManager->resolveSaveDirectory(CaptureType::screenshot, *exportFolder);
-    // The application's name from the window list the target was resolved from (it refreshed the
-    // cache), read off the main thread.
+    // The application's name from that list, read off the main thread.
     auto listed = m_deps.captureManager->loadShareableContent(nullptr, false);
     auto content = co_await listed;
     QFuture<CaptureContext> naming =
@@ -618,7 +618,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
     auto capture = m_deps.captureManager->captureWindow(
         *target, folder, std::nullopt, resolvedFormat(), showsCursorInScreenshots(),
         CaptureExclusions{.desktopIcons = excludesDesktopIcons(), .desktopWidgets = excludesDesktopWidgets()},
-        prefetch, std::nullopt, context);
+        nullptr, std::nullopt, context);
     const CaptureResult result = co_await capture;
     setCapturing(false);
     setLastCaptureResult(result);

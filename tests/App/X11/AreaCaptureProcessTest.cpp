@@ -94,12 +94,8 @@ QPoint frameExtents(quint32 windowID) {
     return values.size() == 4 ? QPoint(values[0].trimmed().toInt(), values[2].trimmed().toInt()) : QPoint();
 }
 
-void xdotool(const QStringList& args) {
-    QProcess::execute(QStringLiteral("xdotool"), args);
-}
-
 // Presses at `from`, moves through `to` in a few steps and, after `beforeRelease`, lets go.
-void drag(QPoint from, QPoint to, const std::function<void()>& beforeRelease = {}) {
+void dragAndHold(QPoint from, QPoint to, const std::function<void()>& beforeRelease = {}) {
     xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
     QTest::qWait(150);
     xdotool({"mousedown", "1"});
@@ -211,7 +207,7 @@ TEST(AreaCaptureProcess, RepeatAreaReusesTheDraggedRectangle) {
     ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
     ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")));
     ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
-    drag({100, 120}, {260, 220});
+    dragAndHold({100, 120}, {260, 220});
     ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
     const QImage first = instance.file(0);
     EXPECT_TRUE(sameImage(first, testPattern(9, QRect(100, 120, 160, 100))))
@@ -245,7 +241,7 @@ TEST(AreaCaptureProcess, FrozenSelectionAcrossMonitorsFreezesTheSecondLazily) {
     // Hide the pattern: whatever is captured now must come from the stills.
     backdrop.showPlain(Qt::magenta);
     QTest::qWait(100);
-    drag({1200, 100}, {1400, 200});
+    dragAndHold({1200, 100}, {1400, 200});
     ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
     EXPECT_TRUE(sameImage(instance.file(0), testPattern(9, QRect(1200, 100, 200, 100))))
         << logText(instance.home).toStdString();
@@ -263,7 +259,7 @@ TEST(AreaCaptureProcess, LiveSelectionShowsTheContentAtMouseUp) {
     ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
     ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")));
     ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
-    drag({300, 300}, {500, 420}, [&] {
+    dragAndHold({300, 300}, {500, 420}, [&] {
         backdrop.showPlain(Qt::green);
         QTest::qWait(200);
     });

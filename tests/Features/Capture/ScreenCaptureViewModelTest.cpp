@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -248,6 +249,7 @@ TEST(ScreenCaptureViewModel, ActiveWindowCapturesTheFocusedWindowOrFails) {
     f.backend.setActive(editor);
     f.backend.setApplications({{900, "org.example.Editor", "Editor"}});
     f.defaults.set(QStringLiteral("screenshot.fileNameTemplate"), QStringLiteral("{appName}-window"));
+    QThreadPool::globalInstance()->waitForDone(); // the permission's warm-up load, counted late
     const int loadsBefore = f.backend.contentLoads;
     QCoro::waitFor(f.viewModel->runActiveWindowCapture());
     EXPECT_EQ(f.backend.contentLoads - loadsBefore, 1) << "one window list per capture";

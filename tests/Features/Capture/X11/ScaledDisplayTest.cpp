@@ -106,13 +106,14 @@ TEST(ScaledDisplaysX11, TheElementQueryAsksInPixelsAndPublishesInPoints) {
     ASSERT_TRUE(near(QRectF(QPointF(), inPoints.size() * 2), QRectF(QPointF(), QSizeF(button.size()))))
         << "Qt halves the pixels";
 
-    X11ScreenCaptureBackend backend;
-    AtspiAccessibility accessibility;
-    auto displays = [&backend] { return backend.displays(); };
+    // A query may still run on the service's threads after the test: it reads nothing of the test's.
+    static AtspiAccessibility& accessibility = *new AtspiAccessibility;
+    const std::vector<CaptureDisplay> list = X11ScreenCaptureBackend().displays();
+    auto displays = [list] { return list; };
     SmartElementQueryService service(
         std::make_shared<AXAccessibilitySnapshotProvider>(accessibility, displays),
-        [&] { return accessibility.isTrusted(); }, 25, displays);
-    const QRect primary = backend.displays().front().frame;
+        [] { return accessibility.isTrusted(); }, 25, displays);
+    const QRect primary = list.front().frame;
     const QRectF expected(inPoints.x() - primary.x(),
                           primary.bottom() + 1 - (inPoints.y() + inPoints.height()), inPoints.width(),
                           inPoints.height());

@@ -333,12 +333,14 @@ TEST(WindowCaptureX11, TheElementQueryFindsTheButtonOfAnotherApplicationAndPubli
     ASSERT_TRUE(app.waitUntilShown());
     const QRect button = *app.button();
 
-    AtspiAccessibility accessibility;
-    auto displays = [&f] { return f.backend.displays(); };
+    // A query may still run on the service's threads after the test: it reads nothing of the test's.
+    static AtspiAccessibility& accessibility = *new AtspiAccessibility;
+    const std::vector<CaptureDisplay> list = f.backend.displays();
+    auto displays = [list] { return list; };
     SmartElementQueryService service(
         std::make_shared<AXAccessibilitySnapshotProvider>(accessibility, displays),
-        [&] { return accessibility.isTrusted(); }, 25, displays);
-    const QRect primary = f.backend.displays().front().frame;
+        [] { return accessibility.isTrusted(); }, 25, displays);
+    const QRect primary = list.front().frame;
     const QRectF expected(button.x() - primary.x(), primary.bottom() + 1 - (button.y() + button.height()),
                           button.width(), button.height());
     std::optional<QRectF> published;

@@ -595,7 +595,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
             LogContext{{QStringLiteral("format"), resolvedFormat().fileExtension()}});
     // The target is resolved from a fresh window list, which refreshes the cache; the naming and the
     // capture below read that cache, so the capture lists the windows once.
-    auto resolve = ActiveWindowResolver::resolveActiveWindowTarget(*m_deps.captureManager, nullptr);
+    auto resolve = ActiveWindowResolver::resolveActiveWindowTarget(*m_deps.captureManager);
     const std::optional<WindowCaptureTarget> target = co_await resolve;
     if (!target) {
         setCapturing(false);

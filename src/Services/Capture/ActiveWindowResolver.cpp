@@ -43,10 +43,8 @@ std::optional<WindowCaptureTarget> focusedWindowTarget(ScreenCaptureManager& man
     return best ? std::optional<WindowCaptureTarget>(best->target) : std::nullopt;
 }
 
-QCoro::Task<std::optional<WindowCaptureTarget>>
-resolveActiveWindowTarget(ScreenCaptureManager& manager,
-                          std::shared_ptr<ShareableContentLoad> prefetchedContentTask) {
-    auto prepare = WindowSelectionQueryService::prepareSnapshot(manager, prefetchedContentTask, false);
+QCoro::Task<std::optional<WindowCaptureTarget>> resolveActiveWindowTarget(ScreenCaptureManager& manager) {
+    auto prepare = WindowSelectionQueryService::prepareSnapshot(manager, false);
     const auto snapshot = co_await prepare;
     if (!snapshot)
         co_return std::nullopt;

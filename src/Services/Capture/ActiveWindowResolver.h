@@ -6,9 +6,7 @@
 // the closest candidate of its application; without one, the frontmost window.
 namespace ActiveWindowResolver {
 
-QCoro::Task<std::optional<WindowCaptureTarget>>
-resolveActiveWindowTarget(ScreenCaptureManager& manager,
-                          std::shared_ptr<ShareableContentLoad> prefetchedContentTask);
+QCoro::Task<std::optional<WindowCaptureTarget>> resolveActiveWindowTarget(ScreenCaptureManager& manager);
 
 std::optional<WindowCaptureTarget> focusedWindowTarget(ScreenCaptureManager& manager,
                                                        const WindowSelectionSnapshot& snapshot);

@@ -74,8 +74,7 @@ AreaSelectionController::systemDependencies(ScreenCaptureManager& manager, UserD
     d.hasCompositor = [] { return WindowSystem::hasCompositingManager(); };
     d.workspaceChurn = &WorkspaceObserver::shared();
     d.prepareWindowSnapshot = [m](const AreaSelectionApplicationConfiguration& c) {
-        return WindowSelectionQueryService::prepareSnapshot((*m), c.prefetchedContentTask,
-                                                            c.excludeOwnApplication);
+        return WindowSelectionQueryService::prepareSnapshot((*m), c.excludeOwnApplication);
     };
     d.visibleWindowIDs = [m](const std::vector<WindowCaptureTarget>& targets) {
         return WindowSelectionQueryService::visibleWindowIDs((*m), targets);

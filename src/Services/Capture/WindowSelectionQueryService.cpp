@@ -172,13 +172,10 @@ WindowSelectionQueryService::snapshot(ScreenCaptureManager& manager, const std::
 }
 
 QCoro::Task<std::optional<WindowSelectionSnapshot>>
-WindowSelectionQueryService::prepareSnapshot(ScreenCaptureManager& manager,
-                                             std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
-                                             bool excludeOwnApplication) {
-    // One window list per snapshot, taken now: a prefetched list may be the cache of an earlier
-    // capture, from before the window appeared or moved. The fresh one refreshes that cache for the
-    // capture that follows.
-    (void)prefetchedContentTask;
+WindowSelectionQueryService::prepareSnapshot(ScreenCaptureManager& manager, bool excludeOwnApplication) {
+    // One window list per snapshot, taken now and never a prefetched one: that may be the cache of
+    // an earlier capture, from before the window appeared or moved. The fresh list refreshes the
+    // cache for the capture that follows.
     auto source = manager.prefetchShareableContent(false, true);
     auto load = manager.loadShareableContent(source, false);
     auto content = co_await load;

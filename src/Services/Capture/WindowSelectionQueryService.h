@@ -54,9 +54,8 @@ public:
 
     // The snapshot of a selection session: on-screen windows of layer 0. Absent when the window
     // list cannot be read (logged).
-    static QCoro::Task<std::optional<WindowSelectionSnapshot>>
-    prepareSnapshot(ScreenCaptureManager& manager,
-                    std::shared_ptr<ShareableContentLoad> prefetchedContentTask, bool excludeOwnApplication);
+    static QCoro::Task<std::optional<WindowSelectionSnapshot>> prepareSnapshot(ScreenCaptureManager& manager,
+                                                                               bool excludeOwnApplication);
     // At once from the window list; open menus included.
     static WindowSelectionSnapshot immediateSnapshot(ScreenCaptureManager& manager,
                                                      bool excludeOwnApplication);

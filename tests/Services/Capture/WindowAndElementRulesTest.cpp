@@ -217,15 +217,13 @@ TEST(WindowSelectionQuery, CandidatesFromTheWindowList) {
     ASSERT_TRUE(f.manager->hasPermission());
     run(f.manager->prefetchShareableContent(false, false)->result()); // the warm-up after the permission
     const int loadsBefore = f.backend.contentLoads;
-    const auto prepared = run(WindowSelectionQueryService::prepareSnapshot(*f.manager, nullptr, false));
+    const auto prepared = run(WindowSelectionQueryService::prepareSnapshot(*f.manager, false));
     ASSERT_TRUE(prepared);
     EXPECT_EQ(f.backend.contentLoads - loadsBefore, 1) << "one window list per snapshot";
-    // A prefetched list may be an earlier capture's: the snapshot takes its own, and only that.
-    auto prefetched = f.manager->prefetchShareableContent(false, false);
-    const auto fromPrefetch =
-        run(WindowSelectionQueryService::prepareSnapshot(*f.manager, prefetched, false));
+    // A cached list may be an earlier capture's: the next snapshot takes its own, and only that.
+    const auto again = run(WindowSelectionQueryService::prepareSnapshot(*f.manager, false));
     EXPECT_EQ(f.backend.contentLoads - loadsBefore, 2);
-    EXPECT_EQ(fromPrefetch, prepared);
+    EXPECT_EQ(again, prepared);
     ASSERT_EQ(prepared->orderedCandidates.size(), 2u); // no popovers; our own window stays
     EXPECT_EQ(prepared->orderedCandidates[1].target.windowID, 2u);
     // The topmost under a shared point wins; a maximum edge is outside.

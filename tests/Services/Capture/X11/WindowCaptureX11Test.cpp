@@ -88,8 +88,7 @@ TEST(WindowCaptureX11, ListsThreeWindowsWithTitlesClassesAndPidsInStackingOrder)
     WindowSelectionSnapshot snapshot;
     const std::vector<quint32> expected{second.windowID(), third.windowID(), first.windowID()};
     ASSERT_TRUE(waitUntil([&] {
-        auto prepared =
-            QCoro::waitFor(WindowSelectionQueryService::prepareSnapshot(*f.manager, nullptr, true));
+        auto prepared = QCoro::waitFor(WindowSelectionQueryService::prepareSnapshot(*f.manager, true));
         if (!prepared)
             return false;
         snapshot = *prepared;
@@ -126,8 +125,7 @@ TEST(WindowCaptureX11, ACoveredWindowIsCapturedWithItsOwnContent) {
     activate(cover.windowID());
     QTest::qWait(300);
 
-    const auto snapshot =
-        QCoro::waitFor(WindowSelectionQueryService::prepareSnapshot(*f.manager, nullptr, true));
+    const auto snapshot = QCoro::waitFor(WindowSelectionQueryService::prepareSnapshot(*f.manager, true));
     ASSERT_TRUE(snapshot);
     const auto* target = find(*snapshot, covered.windowID());
     ASSERT_TRUE(target);
@@ -158,7 +156,7 @@ TEST(WindowCaptureX11, TheActiveWindowIsTheFocusedTestWindow) {
 
     std::optional<WindowCaptureTarget> target;
     ASSERT_TRUE(waitUntil([&] {
-        target = QCoro::waitFor(ActiveWindowResolver::resolveActiveWindowTarget(*f.manager, nullptr));
+        target = QCoro::waitFor(ActiveWindowResolver::resolveActiveWindowTarget(*f.manager));
         return target && target->windowID == back.windowID();
     }));
     EXPECT_EQ(target->ownerPID, back.pid());
@@ -184,7 +182,7 @@ TEST(WindowCaptureX11, AWindowKeptAboveOthersIsCapturedAsTheActiveWindow) {
 
     std::optional<WindowCaptureTarget> target;
     ASSERT_TRUE(waitUntil([&] {
-        target = QCoro::waitFor(ActiveWindowResolver::resolveActiveWindowTarget(*f.manager, nullptr));
+        target = QCoro::waitFor(ActiveWindowResolver::resolveActiveWindowTarget(*f.manager));
         return target && target->windowID == above.windowID();
     })) << "resolved "
         << (target ? target->windowID : 0) << " instead of " << above.windowID();
@@ -205,8 +203,7 @@ TEST(WindowCaptureX11, AWindowResizedJustBeforeItsCaptureIsCapturedAtItsNewSize)
     ASSERT_TRUE(app.waitUntilShown());
     // The content the capture starts from is loaded while the window still has its old size.
     auto prefetched = f.manager->prefetchShareableContent(false, false);
-    const auto snapshot =
-        QCoro::waitFor(WindowSelectionQueryService::prepareSnapshot(*f.manager, prefetched, true));
+    const auto snapshot = QCoro::waitFor(WindowSelectionQueryService::prepareSnapshot(*f.manager, true));
     ASSERT_TRUE(snapshot);
     const auto* target = find(*snapshot, app.windowID());
     ASSERT_TRUE(target);

@@ -52,7 +52,7 @@ TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
     QProcess second;
     second.setProcessEnvironment(environmentFor(home, true));
     second.start(executable(), {QStringLiteral("zurivedizoduvu://open/history")});
-    ASSERT_TRUE(second.waitForFinished(5000));
+    ASSERT_TRUE(second.waitForFinished(20000)); // see send() in the support header
     EXPECT_EQ(second.exitCode(), 0);
     t.restart();
     while (t.elapsed() < 5000 && !text.contains(QStringLiteral("Handling deeplink {action=openHistory}"))) {

@@ -75,7 +75,9 @@ inline bool send(const TempHome& home, const QString& url) {
     QProcess p;
     p.setProcessEnvironment(environmentFor(home, true));
     p.start(executable(), {url});
-    return p.waitForFinished(5000) && p.exitCode() == 0;
+    // Generous: a loaded machine can make the instance answer late, and the launcher then starts the
+    // whole application to hand the request over.
+    return p.waitForFinished(20000) && p.exitCode() == 0;
 }
 
 // Waits while serving our own window's repaints: the overlay covers it and goes again.

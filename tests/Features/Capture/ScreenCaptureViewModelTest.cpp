@@ -249,7 +249,9 @@ TEST(ScreenCaptureViewModel, ActiveWindowCapturesTheFocusedWindowOrFails) {
     f.backend.setActive(editor);
     f.backend.setApplications({{900, "org.example.Editor", "Editor"}});
     f.defaults.set(QStringLiteral("screenshot.fileNameTemplate"), QStringLiteral("{appName}-window"));
-    QThreadPool::globalInstance()->waitForDone(); // the permission's warm-up load, counted late
+    // The permission's answer starts a warm-up load when it arrives: count from after it.
+    ASSERT_TRUE(waitUntil([&] { return f.manager->hasPermission(); }));
+    QThreadPool::globalInstance()->waitForDone();
     const int loadsBefore = f.backend.contentLoads;
     QCoro::waitFor(f.viewModel->runActiveWindowCapture());
     EXPECT_EQ(f.backend.contentLoads - loadsBefore, 1) << "one window list per capture";

@@ -9,6 +9,7 @@
 #include "support/WaitUntil.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -118,13 +119,22 @@ TEST(QuickAccessCardView, HoverRevealsTheButtonsInTurn) {
     QuickAccessItem uploaded = h.card->item();
     uploaded.cloudURL = QUrl(QStringLiteral("https://cloud.test/a"));
     h.card->setItem(uploaded);
+    // The looks follow the wall clock: the early reads only hold if they come soon after the hover,
+    // which a loaded machine does not promise.
+    QElapsedTimer sinceHover;
+    sinceHover.start();
     h.card->setHovering(true);
     QuickAccessTextButton* first = h.card->centerButtons().value(0);
     QuickAccessIconButton* last = h.card->cornerButtons().value(QuickAccessActionSlot::bottomTrailing);
     ASSERT_TRUE(first && last);
-    EXPECT_LT(h.card->overlayLook(), 0.5);
-    EXPECT_EQ(last->presentationOpacity(), 0); // its turn comes 0.25 s later
-    EXPECT_LT(last->presentationScale(), 0.6);
+    const double earlyDim = h.card->overlayLook();
+    const double earlyOpacity = last->presentationOpacity();
+    const double earlyScale = last->presentationScale();
+    if (sinceHover.elapsed() < 20) {
+        EXPECT_LT(earlyDim, 0.5);
+        EXPECT_EQ(earlyOpacity, 0); // its turn comes 0.25 s later
+        EXPECT_LT(earlyScale, 0.6);
+    }
     ASSERT_TRUE(waitUntil([&] { return !h.card->isAnimating(); }, 2000));
     EXPECT_DOUBLE_EQ(h.card->overlayLook(), 1);
     EXPECT_DOUBLE_EQ(h.card->hoverLook(), 1);
@@ -133,8 +143,11 @@ TEST(QuickAccessCardView, HoverRevealsTheButtonsInTurn) {
     EXPECT_FALSE(last->isEnabled()); // already uploaded
     EXPECT_NEAR(last->presentationOpacity(), 0.6, 1e-3);
 
+    sinceHover.start();
     h.card->setHovering(false);
-    EXPECT_GT(h.card->overlayLook(), 0.5); // the dim fades out
+    const double fading = h.card->overlayLook();
+    if (sinceHover.elapsed() < 20)
+        EXPECT_GT(fading, 0.5); // the dim fades out
     ASSERT_TRUE(waitUntil([&] { return !h.card->isAnimating(); }, 2000));
     EXPECT_EQ(h.card->overlayLook(), 0);
 

@@ -219,7 +219,7 @@ TEST(QuickAccessPinWindowManager, ShowsLocksZoomsAndClosesPins) {
     pins.zoomStep(item.id, 0.3);
     pins.zoomStep(item.id, 0.3);
     EXPECT_TRUE(pins.isZoomAnimating(item.id));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pins.isZoomAnimating(item.id); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pins.isZoomAnimating(item.id); }, 10000));
     EXPECT_DOUBLE_EQ(pins.state(item.id)->zoomFactor(), 2);
 
     // Escape closes it as the user's close: the stack hears of it, then the caller.

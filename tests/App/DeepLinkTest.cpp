@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QThread>
@@ -302,6 +303,33 @@ TEST(SingleInstance, AStaleSocketFileIsTakenOver) {
     EXPECT_EQ(instance.listen(), SingleInstance::Election::primary);
     EXPECT_FALSE(LaunchForwarding::forward(home.filePath("none.socket"), LaunchRequest{}));
     EXPECT_EQ(SingleInstance(QString()).listen(), SingleInstance::Election::unavailable);
+}
+
+// A request sent whole but never acknowledged may still be carried out: the launcher must not
+// start the application to send it again, while a refused connection leaves that to it.
+TEST(SingleInstance, AnUnansweredRequestIsToldApartFromOneNeverSent) {
+    TempHome home;
+    const QString path = home.filePath("silent.socket");
+    EXPECT_EQ(LaunchForwarding::send(path, LaunchRequest{}), LaunchForwarding::Delivery::notSent);
+    QLocalServer silent; // takes connections and reads, never answers
+    ASSERT_TRUE(silent.listen(path));
+    QByteArray received;
+    QObject::connect(&silent, &QLocalServer::newConnection, [&] {
+        QLocalSocket* s = silent.nextPendingConnection();
+        QObject::connect(s, &QLocalSocket::readyRead, [&received, s] { received += s->readAll(); });
+    });
+    LaunchRequest request;
+    request.urls = {QUrl("zurivedizoduvu://capture/fullscreen")};
+    std::atomic<LaunchForwarding::Delivery> outcome = LaunchForwarding::Delivery::delivered;
+    std::atomic<bool> done = false;
+    std::thread client([&] {
+        outcome = LaunchForwarding::send(path, request, 300);
+        done = true;
+    });
+    waitUntil([&] { return done.load(); });
+    client.join();
+    EXPECT_EQ(outcome, LaunchForwarding::Delivery::unanswered);
+    EXPECT_EQ(received.mid(4), request.encode());
 }
 
 // Election is the lock, not a look at the socket: a launch that holds the lock but does not

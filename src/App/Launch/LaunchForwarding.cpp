@@ -65,26 +65,32 @@ bool isListening(const QString& socketPath) {
     return true;
 }
 
-bool forward(const QString& socketPath, const LaunchRequest& request, int timeoutMs, int waitForListenerMs) {
+Delivery send(const QString& socketPath, const LaunchRequest& request, int timeoutMs, int waitForListenerMs) {
     int fd = -1;
     for (int waited = 0; !connectTo(socketPath, fd); waited += 20) {
         if (waited >= waitForListenerMs)
-            return false;
+            return Delivery::notSent;
         ::usleep(20 * 1000);
     }
-    bool delivered = false;
+    Delivery outcome = Delivery::notSent;
     {
         const QByteArray body = request.encode();
         char header[4];
         qToBigEndian<quint32>(static_cast<quint32>(body.size()), header);
+        // A message cut short is dropped by the instance, so only a whole one can have been taken.
         if (writeAll(fd, header, 4) && writeAll(fd, body.constData(), static_cast<size_t>(body.size()))) {
             pollfd p{fd, POLLIN, 0};
             char ack = 0;
-            delivered = ::poll(&p, 1, timeoutMs) == 1 && ::recv(fd, &ack, 1, 0) == 1 && ack == 1;
+            const bool answered = ::poll(&p, 1, timeoutMs) == 1 && ::recv(fd, &ack, 1, 0) == 1 && ack == 1;
+            outcome = answered ? Delivery::delivered : Delivery::unanswered;
         }
     }
     ::close(fd);
-    return delivered;
+    return outcome;
+}
+
+bool forward(const QString& socketPath, const LaunchRequest& request, int timeoutMs, int waitForListenerMs) {
+    return send(socketPath, request, timeoutMs, waitForListenerMs) == Delivery::delivered;
 }
 
 } // namespace LaunchForwarding

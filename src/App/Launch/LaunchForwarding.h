@@ -9,8 +9,20 @@ namespace LaunchForwarding {
 // $XDG_RUNTIME_DIR/zurivedizoduvu.socket; empty when there is no usable runtime folder.
 QString defaultSocketPath();
 
-// Sends `request` to the running instance. True when one received it. Needs no Qt application.
-// With `waitForListenerMs`, a running instance that is not listening yet is waited for.
+enum class Delivery {
+    delivered,
+    // Nothing reached an instance: starting the application itself cannot run the request twice.
+    notSent,
+    // Sent whole but not acknowledged in time: the instance may still run it, so it must not be sent
+    // again.
+    unanswered,
+};
+
+// Sends `request` to the running instance. Needs no Qt application. With `waitForListenerMs`, a
+// running instance that is not listening yet is waited for.
+Delivery send(const QString& socketPath, const LaunchRequest& request, int timeoutMs = 2000,
+              int waitForListenerMs = 0);
+// True when the running instance acknowledged `request`.
 bool forward(const QString& socketPath, const LaunchRequest& request, int timeoutMs = 2000,
              int waitForListenerMs = 0);
 

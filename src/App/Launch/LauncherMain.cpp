@@ -57,9 +57,22 @@ int main(int argc, char** argv) {
     }
     if (onlyRequests) {
         const auto parsed = LaunchRequest::parseArguments(arguments, QDir::currentPath());
-        if (parsed.ignored.isEmpty() &&
-            LaunchForwarding::forward(LaunchForwarding::defaultSocketPath(), parsed.request))
-            return 0;
+        if (parsed.ignored.isEmpty()) {
+            // A busy instance answers when its event loop comes round: give it time, since a
+            // request it took must not be sent again by the application started in its place.
+            constexpr int answerTimeoutMs = 10000;
+            switch (LaunchForwarding::send(LaunchForwarding::defaultSocketPath(), parsed.request,
+                                           answerTimeoutMs)) {
+            case LaunchForwarding::Delivery::delivered:
+                return 0;
+            case LaunchForwarding::Delivery::unanswered:
+                std::fprintf(stderr, "zurivedizoduvu: the running instance took the request but did not "
+                                     "answer; it may still carry it out\n");
+                return 1;
+            case LaunchForwarding::Delivery::notSent:
+                break;
+            }
+        }
     }
     return startApplication(argv);
 }

@@ -4,6 +4,7 @@
 // capture); then the same for `flameshot gui` to its overlay on screen. Prints median and p95.
 #include "Features/Annotate/InlineArea/InlineAreaAnnotateCoordinator.h"
 #include "Features/Annotate/InlineArea/InlineAreaAnnotatePanel.h"
+#include "Features/Annotate/InlineArea/InlineAreaAnnotateRootView.h"
 #include "Features/Annotate/InlineArea/InlineAreaAnnotateSession.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
@@ -107,7 +108,8 @@ int main(int argc, char** argv) {
     TestScreenContent::DesktopWindow desktop;
     desktop.setGeometry(root);
     desktop.show();
-    QTest::qWaitForWindowExposed(&desktop);
+    if (!QTest::qWaitForWindowExposed(&desktop))
+        std::printf("the desktop window was not exposed\n");
     QTest::qWait(300);
 
     auto cdeps = AreaSelectionController::systemDependencies(manager, defaults);
@@ -132,7 +134,7 @@ int main(int argc, char** argv) {
         AreaSelectionController::SessionOptions options;
         options.backdrops = FrozenAreaCaptureSession::fromSnapshots(stills)->backdrops();
         controller.startSelection(SelectionMode::screenshot, options, [](auto) {});
-        while (counter.painted.size() < controller.windowPool().size() && t.elapsed() < 5000)
+        while (size_t(counter.painted.size()) < controller.windowPool().size() && t.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         // A round trip on Qt's connection: the server has drawn the flushed overlays.
         OverlayPresentation::system().onScreenWindowNumbers();
@@ -148,7 +150,10 @@ int main(int argc, char** argv) {
     InlineAreaAnnotateCoordinator::Dependencies inlineDeps;
     inlineDeps.defaults = &defaults;
     inlineDeps.colorScheme = [] { return ColorScheme::light; };
+    inlineDeps.screens = [&manager] { return manager.screens(); };
+    inlineDeps.observeScreenChanges = false;
     InlineAreaAnnotateCoordinator inlineCoordinator(inlineDeps);
+    inlineCoordinator.prepareWindowPool();
     std::vector<double> inlineRuns;
     for (int i = 0; i < runs; ++i) {
         counter.painted.clear();
@@ -163,8 +168,7 @@ int main(int argc, char** argv) {
         inlineCoordinator.start(request, [](CaptureResult) {});
         const auto panels = inlineCoordinator.activeWindows();
         for (auto* panel : panels)
-            for (QWidget* w : panel->findChildren<QWidget*>(QStringLiteral("InlineAreaAnnotateRootView")))
-                w->installEventFilter(&counter);
+            panel->rootView()->installEventFilter(&counter);
         while (counter.painted.size() < panels.size() && t.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         OverlayPresentation::system().onScreenWindowNumbers();

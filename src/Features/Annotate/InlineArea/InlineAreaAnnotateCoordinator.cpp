@@ -14,6 +14,7 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Capture/CaptureDownloadService.h"
+#include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Services/SoundManager.h"
@@ -22,6 +23,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QWindow>
 
 namespace {
@@ -43,10 +45,79 @@ InlineAreaAnnotateCoordinator::InlineAreaAnnotateCoordinator(Dependencies deps, 
         m_deps.rootGeometry = [](const QRectF& frame) {
             return systemScreenSpace().toRoot(frame).toAlignedRect();
         };
+    if (!m_deps.screens)
+        m_deps.screens = [] { return ScreenCaptureManager::shared().screens(); };
+    if (m_deps.observeScreenChanges && qGuiApp) {
+        auto watch = [this](QScreen* screen) {
+            connect(screen, &QScreen::geometryChanged, this,
+                    &InlineAreaAnnotateCoordinator::refreshWindowPool, Qt::QueuedConnection);
+        };
+        for (QScreen* s : QGuiApplication::screens())
+            watch(s);
+        connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* s) {
+            watch(s);
+            QMetaObject::invokeMethod(this, &InlineAreaAnnotateCoordinator::refreshWindowPool,
+                                      Qt::QueuedConnection);
+        });
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this,
+                &InlineAreaAnnotateCoordinator::refreshWindowPool, Qt::QueuedConnection);
+    }
 }
 
 InlineAreaAnnotateCoordinator::~InlineAreaAnnotateCoordinator() {
     closeActiveWindows();
+    // After the application's own teardown the panels' windows are gone with it.
+    if (!qApp)
+        return;
+    for (auto& [id, panel] : m_windowPool)
+        delete panel.data();
+}
+
+QList<InlineAreaAnnotatePanel*> InlineAreaAnnotateCoordinator::windowPool() const {
+    QList<InlineAreaAnnotatePanel*> out;
+    for (const auto& [id, panel] : m_windowPool)
+        if (panel)
+            out << panel.data();
+    return out;
+}
+
+InlineAreaAnnotatePanel* InlineAreaAnnotateCoordinator::pooledPanel(quint32 displayID,
+                                                                    const QRect& rootGeometry) {
+    QPointer<InlineAreaAnnotatePanel>& slot = m_windowPool[displayID];
+    if (slot && slot->rootGeometry() == rootGeometry)
+        return slot.data();
+    if (slot)
+        slot->deleteLater();
+    slot = new InlineAreaAnnotatePanel(displayID, rootGeometry);
+    // The native window now, not in the middle of the first capture.
+    slot->winId();
+    return slot.data();
+}
+
+void InlineAreaAnnotateCoordinator::prepareWindowPool() {
+    for (const CaptureScreen& screen : m_deps.screens())
+        if (screen.displayID)
+            pooledPanel(screen.displayID, m_deps.rootGeometry(screen.frame));
+}
+
+void InlineAreaAnnotateCoordinator::refreshWindowPool() {
+    if (!activeWindows().isEmpty()) {
+        m_isPoolStale = true; // a running capture keeps its panels
+        return;
+    }
+    m_isPoolStale = false;
+    QSet<quint32> current;
+    for (const CaptureScreen& screen : m_deps.screens())
+        if (screen.displayID)
+            current.insert(screen.displayID);
+    std::erase_if(m_windowPool, [&current](const auto& entry) {
+        if (current.contains(entry.first))
+            return false;
+        if (entry.second)
+            entry.second->deleteLater();
+        return true;
+    });
+    prepareWindowPool();
 }
 
 InlineAreaAnnotateCoordinator::Dependencies InlineAreaAnnotateCoordinator::systemDependencies() {
@@ -119,16 +190,18 @@ void InlineAreaAnnotateCoordinator::start(InlineAreaAnnotateRequest request,
 
     const ColorScheme scheme = m_deps.colorScheme();
     QList<InlineAreaAnnotatePanel*> panels;
-    for (const auto& d : displays)
-        panels << new InlineAreaAnnotatePanel(d, session, m_deps.rootGeometry(d.screenFrame), scheme);
-    for (auto* p : panels)
-        m_activeWindows << p;
+    for (const auto& d : displays) {
+        auto* panel = pooledPanel(d.displayID, m_deps.rootGeometry(d.screenFrame));
+        panel->begin(d, session, scheme);
+        panels << panel;
+        m_activeWindows << panel;
+    }
     InlineAreaAnnotateSession* raw = session.get();
     session->onCloseWindows = [self, raw] {
         if (!self)
             return;
         for (auto* p : self->activeWindows())
-            if (&p->session() == raw)
+            if (p->hasSession() && &p->session() == raw)
                 p->close();
     };
 
@@ -136,7 +209,7 @@ void InlineAreaAnnotateCoordinator::start(InlineAreaAnnotateRequest request,
         if (!self || !displayID)
             return false;
         for (auto* p : self->activeWindows())
-            if (&p->session() == raw && p->displayID() == *displayID)
+            if (p->hasSession() && &p->session() == raw && p->displayID() == *displayID)
                 return p->rootView()->copyMagnifierColor();
         return false;
     };
@@ -148,9 +221,12 @@ void InlineAreaAnnotateCoordinator::start(InlineAreaAnnotateRequest request,
             if (!self || !weak)
                 return;
             self->m_activeWindows.removeAll(weak);
-            if (self->activeWindows().isEmpty())
+            if (self->activeWindows().isEmpty()) {
                 qApp->removeEventFilter(self);
-            weak->deleteLater();
+                if (self->m_isPoolStale)
+                    QMetaObject::invokeMethod(self, &InlineAreaAnnotateCoordinator::refreshWindowPool,
+                                              Qt::QueuedConnection);
+            }
         };
         p->show();
         p->raise();
@@ -175,14 +251,12 @@ void InlineAreaAnnotateCoordinator::start(InlineAreaAnnotateRequest request,
 void InlineAreaAnnotateCoordinator::closeActiveWindows() {
     const auto panels = activeWindows();
     m_activeWindows.clear();
-    for (auto* p : panels) {
-        if (p->windowHandle())
-            p->windowHandle()->setKeyboardGrabEnabled(false);
+    // Closed and kept: the panels hide and let their session go.
+    for (auto* p : panels)
         p->close();
-        p->deleteLater();
-    }
     if (qApp) // gone already when the application's own teardown deletes us
         qApp->removeEventFilter(this);
+
     restoreFocus();
 }
 

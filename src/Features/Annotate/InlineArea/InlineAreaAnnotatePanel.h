@@ -4,6 +4,7 @@
 
 #include "Platform/Appearance/ColorScheme.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -12,17 +13,21 @@ class InlineAreaAnnotateRootView;
 class InlineAreaAnnotateSession;
 
 // The borderless overlay over one display: override-redirect, above full-screen windows and on
-// every desktop, filled by the display's frozen image and the root view. It holds the session;
-// its first close tells the session once.
+// every desktop. It outlives its sessions: a first paint into a fresh window costs far more than
+// into one that has been on screen, so the coordinator keeps it hidden between captures. Each
+// session gets a root view of its own over its frozen image; its first close tells the session
+// once and retires that view, so nothing of one capture reaches the next.
 class InlineAreaAnnotatePanel : public QWidget {
     Q_OBJECT
 public:
-    InlineAreaAnnotatePanel(const InlineAreaAnnotateDisplay& display,
-                            std::shared_ptr<InlineAreaAnnotateSession> session, const QRect& rootGeometry,
-                            ColorScheme scheme);
+    InlineAreaAnnotatePanel(quint32 displayID, const QRect& rootGeometry);
     ~InlineAreaAnnotatePanel() override;
 
+    void begin(const InlineAreaAnnotateDisplay& display, std::shared_ptr<InlineAreaAnnotateSession> session,
+               ColorScheme scheme);
+    bool hasSession() const { return m_session != nullptr; }
     quint32 displayID() const { return m_displayID; }
+    QRect rootGeometry() const { return m_rootGeometry; }
     InlineAreaAnnotateSession& session() const { return *m_session; }
     InlineAreaAnnotateRootView* rootView() const { return m_rootView; }
     std::function<void()> onClose;
@@ -31,8 +36,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void retireRootView();
+
     quint32 m_displayID;
+    QRect m_rootGeometry;
     std::shared_ptr<InlineAreaAnnotateSession> m_session;
-    InlineAreaAnnotateRootView* m_rootView;
-    bool m_didNotifyClose = false;
+    QPointer<InlineAreaAnnotateRootView> m_rootView;
 };

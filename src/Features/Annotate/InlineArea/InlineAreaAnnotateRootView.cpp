@@ -297,10 +297,26 @@ void InlineAreaAnnotateRootView::relayout() {
     update();
 }
 
-void InlineAreaAnnotateRootView::paintEvent(QPaintEvent*) {
+void InlineAreaAnnotateRootView::paintBackdrop(QPainter& p, const QRegion& exposed) const {
+    const QImage& image = m_display.backdropImage;
+    // The backdrop is the bottom layer of an opaque view: copied, not blended.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const double dpr = devicePixelRatioF();
+    if (image.devicePixelRatio() == dpr && image.size() == (QSizeF(size()) * dpr).toSize()) {
+        // Pixel for pixel: each exposed rectangle is a plain copy of the frozen image's rows.
+        for (const QRect& r : exposed)
+            p.drawImage(r.topLeft(), image,
+                        QRectF(r.topLeft() * dpr, QSizeF(r.size()) * dpr).toAlignedRect());
+    } else {
+        p.drawImage(QRectF(rect()), image);
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void InlineAreaAnnotateRootView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QRectF bounds = rect();
-    p.drawImage(bounds, m_display.backdropImage);
+    paintBackdrop(p, event->region());
 
     const bool annotating = m_session.phase() == InlineAreaAnnotatePhase::annotating;
     const auto selection = activeSelection();
@@ -315,13 +331,23 @@ void InlineAreaAnnotateRootView::paintEvent(QPaintEvent*) {
     if (annotating && selection && !interacting && state.sourceImage())
         p.drawImage(*hole, *state.sourceImage());
 
+    // The dimming: four plain rectangles around the hole, or the whole view without one.
+    const QColor dim(0, 0, 0, 128);
+    const QRectF open = hole ? hole->normalized().intersected(bounds) : QRectF();
+    if (open.isEmpty()) {
+        p.fillRect(rect(), dim);
+    } else {
+        // Whole pixels, so the four neither overlap nor leave a seam.
+        const int w = width(), h = height();
+        const int top = qRound(open.top()), bottom = qRound(open.bottom());
+        const int left = qRound(open.left()), right = qRound(open.right());
+        p.fillRect(QRect(0, 0, w, top), dim);
+        p.fillRect(QRect(0, bottom, w, h - bottom), dim);
+        p.fillRect(QRect(0, top, left, bottom - top), dim);
+        p.fillRect(QRect(right, top, w - right, bottom - top), dim);
+    }
+
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath dim;
-    dim.setFillRule(Qt::OddEvenFill);
-    dim.addRect(bounds);
-    if (hole)
-        dim.addRect(hole->normalized());
-    p.fillPath(dim, QColor(0, 0, 0, 128));
 
     if (!hole)
         return;

@@ -17,6 +17,7 @@ class InlineAreaControlDeck;
 class InlineAreaMagnifierHostView;
 class InlineAreaModeBar;
 class InlineAreaPropertiesBar;
+class QPainter;
 
 // What one display's overlay panel shows: the frozen backdrop, the dimming with its hole, the
 // selection or hover frame with its handles, the drawing canvas over the selection, the size
@@ -67,6 +68,7 @@ protected:
 
 private:
     void relayout();
+    void paintBackdrop(QPainter& p, const QRegion& exposed) const;
     void configureMagnifier();
     void renderPointerChrome();
     std::optional<InlineAreaResizeHandle> handleAt(QPointF viewPoint) const;

@@ -5,6 +5,8 @@
 #include "Features/Annotate/InlineArea/InlineAreaAnnotatePanel.h"
 #include "Features/Annotate/InlineArea/InlineAreaAnnotateRootView.h"
 #include "Features/Annotate/InlineArea/InlineAreaControlDeck.h"
+#include "Features/Annotate/InlineArea/InlineAreaMagnifierHostView.h"
+#include "Features/Preferences/AnnotateToolPreference.h"
 #include "support/ViewRendering.h"
 
 #include <QTest>
@@ -17,6 +19,19 @@ QImage gradient(int w, int h) {
         for (int x = 0; x < w; ++x)
             image.setPixelColor(x, y, QColor(40 + x % 180, 90 + y % 120, 160));
     return image;
+}
+
+// A coordinator over the fixture's displays that takes no grab and watches no real screens.
+InlineAreaAnnotateCoordinator::Dependencies
+pooledDependencies(UserDefaults& defaults, std::function<std::vector<CaptureScreen>()> screens) {
+    InlineAreaAnnotateCoordinator::Dependencies deps;
+    deps.defaults = &defaults;
+    deps.rootGeometry = [](const QRectF& f) { return f.toAlignedRect(); };
+    deps.takesInputGrab = false;
+    deps.colorScheme = [] { return ColorScheme::light; };
+    deps.observeScreenChanges = false;
+    deps.screens = std::move(screens);
+    return deps;
 }
 
 } // namespace
@@ -121,4 +136,120 @@ TEST(InlineAreaControlInsets, ComeFromTheVisibleFrameAndAreNeverNegative) {
     EXPECT_EQ(InlineAreaControlInsets::from(frame, visible), (InlineAreaControlInsets{28, 0, 60, 0}));
     EXPECT_EQ(InlineAreaControlInsets::from(frame, QRectF(1900, -10, 1500, 950)), InlineAreaControlInsets{});
     EXPECT_EQ(InlineAreaControlInsets::from(frame, QRectF()), InlineAreaControlInsets{});
+}
+
+// The panels outlive their captures: the next capture gets the same windows with nothing of the
+// last one (selection, drawing, tool, text editor, hover, loupe, cursor) and its own frozen image.
+TEST_F(InlineAreaSessionTest, KeptPanelsStartTheNextCaptureClean) {
+    defaults.set(AnnotateToolPreference::rememberLastToolKey, false);
+    InlineAreaAnnotateCoordinator coordinator(pooledDependencies(defaults, [&] {
+        return std::vector{CaptureScreen{A, frameA, 1, {}, {}}, CaptureScreen{B, frameB, 1, {}, {}}};
+    }));
+    coordinator.prepareWindowPool();
+    const auto pool = coordinator.windowPool();
+    ASSERT_EQ(pool.size(), 2);
+    EXPECT_FALSE(pool[0]->isVisible());
+
+    auto request = [&](QColor color) {
+        InlineAreaAnnotateRequest r;
+        r.screens = {CaptureScreen{A, frameA, 1, {}, {}}, CaptureScreen{B, frameB, 1, {}, {}}};
+        r.primaryDisplayID = A;
+        r.backdrops = {{A, {A, filled(1000, 800, color), 1, true}},
+                       {B, {B, filled(800, 600, color), 1, true}}};
+        r.frozenSession = FrozenAreaCaptureSession::fromSnapshots({
+            FrozenDisplaySnapshot{A, frameA, 1, std::nullopt, filled(1000, 800, color)},
+            FrozenDisplaySnapshot{B, frameB, 1, std::nullopt, filled(800, 600, color)},
+        });
+        return r;
+    };
+    std::vector<CaptureResult> ended;
+    coordinator.start(request(Qt::red), [&](CaptureResult r) { ended.push_back(r); });
+    ASSERT_EQ(coordinator.activeWindows(), pool);
+    InlineAreaAnnotatePanel* panel = pool[0];
+    QPointer<InlineAreaAnnotateRootView> firstView = panel->rootView();
+    InlineAreaAnnotateSession& first = panel->session();
+    first.updatePointer({600, 500});
+    firstView->magnifierHost()->magnifier().handleScroll(3, false);
+    drag(first, {100, 100}, {300, 300});
+    first.state().activateTool(AnnotationToolType::arrow);
+    AnnotationProperties props;
+    const QUuid text = QUuid::createUuid();
+    first.state().addAnnotation({text, AnnotationType::Rectangle{}, QRectF(20, 30, 40, 40), props});
+    first.state().setEditingTextAnnotationId(text);
+    firstView->moveChanged({10, 10}, {150, 150}); // the move crosshair blanks the cursor
+    ASSERT_TRUE(firstView->deck());
+    // The dimming leaves the selection clear and the rest half dark.
+    const QImage drawn = ViewRendering::grab(*firstView);
+    EXPECT_EQ(drawn.pixelColor(200, 200), QColor(Qt::red));
+    EXPECT_EQ(drawn.pixelColor(50, 50), QColor(127, 0, 0));
+    EXPECT_EQ(drawn.pixelColor(200, 500), QColor(127, 0, 0));
+    first.cancel();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->hasSession());
+    EXPECT_EQ(coordinator.windowPool(), pool); // hidden, not destroyed
+    EXPECT_TRUE(coordinator.activeWindows().isEmpty());
+
+    coordinator.start(request(Qt::green), [&](CaptureResult r) { ended.push_back(r); });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(firstView); // the last capture's view has gone
+    ASSERT_EQ(coordinator.activeWindows(), pool);
+    EXPECT_TRUE(panel->isVisible());
+    InlineAreaAnnotateSession& second = panel->session();
+    InlineAreaAnnotateRootView* view = panel->rootView();
+    EXPECT_NE(&second, &first);
+    EXPECT_EQ(second.phase(), InlineAreaAnnotatePhase::selecting);
+    EXPECT_FALSE(second.selectionRect());
+    EXPECT_FALSE(second.hoverHighlightRect());
+    EXPECT_TRUE(second.state().annotations().isEmpty());
+    EXPECT_FALSE(second.state().editingTextAnnotationId());
+    EXPECT_FALSE(view->deck());
+    EXPECT_FALSE(view->canvas()->isVisible());
+    EXPECT_FALSE(view->magnifierHost()->lastPoint());
+    EXPECT_EQ(view->magnifierHost()->magnifier().zoom, 7);
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(ViewRendering::grab(*view).pixelColor(50, 50), QColor(0, 127, 0)); // its own frozen image
+    drag(second, {100, 100}, {300, 300});
+    EXPECT_EQ(second.state().selectedTool(), AnnotationToolType::selection);
+    EXPECT_EQ(second.state().sourceImage()->pixelColor(5, 5), QColor(Qt::green));
+    second.cancel();
+    EXPECT_EQ(ended.size(), 2u);
+}
+
+// A display that moved or went away gets its panel made again, or none; with an overlay up the
+// change waits until it has closed.
+TEST_F(InlineAreaSessionTest, AScreenChangeMakesThePanelPoolAgain) {
+    std::vector<CaptureScreen> screens{CaptureScreen{A, frameA, 1, {}, {}},
+                                       CaptureScreen{B, frameB, 1, {}, {}}};
+    InlineAreaAnnotateCoordinator coordinator(pooledDependencies(defaults, [&] { return screens; }));
+    coordinator.prepareWindowPool();
+    const auto before = coordinator.windowPool();
+    ASSERT_EQ(before.size(), 2);
+    QPointer<InlineAreaAnnotatePanel> oldA = before[0], oldB = before[1];
+
+    screens[1].frame = QRectF(1000, 0, 1200, 800); // B grows
+    coordinator.refreshWindowPool();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto after = coordinator.windowPool();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0], oldA.data());
+    EXPECT_FALSE(oldB);
+    EXPECT_EQ(after[1]->geometry(), QRect(1000, 0, 1200, 800));
+
+    // During a capture the pool waits; B unplugged leaves it once the overlay is gone.
+    InlineAreaAnnotateRequest r;
+    r.screens = {screens[0]};
+    r.primaryDisplayID = A;
+    r.backdrops = {{A, {A, filled(1000, 800, Qt::red), 1, true}}};
+    r.frozenSession = FrozenAreaCaptureSession::fromSnapshots(
+        {FrozenDisplaySnapshot{A, frameA, 1, std::nullopt, filled(1000, 800, Qt::red)}});
+    coordinator.start(r, [](CaptureResult) {});
+    ASSERT_EQ(coordinator.activeWindows(), QList<InlineAreaAnnotatePanel*>{oldA.data()});
+    screens.pop_back();
+    coordinator.refreshWindowPool();
+    EXPECT_EQ(coordinator.windowPool().size(), 2);
+    oldA->session().cancel();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(coordinator.windowPool(), QList<InlineAreaAnnotatePanel*>{oldA.data()});
 }

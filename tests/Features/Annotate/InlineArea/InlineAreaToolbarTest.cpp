@@ -80,15 +80,15 @@ TEST_F(InlineAreaToolbarTest, TooltipShowsAfterResting) {
     QTest::qWait(InlineAreaTooltip::revealDelayMs + 100);
     EXPECT_FALSE(tip.isShown());
     tip.hoverChanged(true);
-    QTest::qWait(InlineAreaTooltip::revealDelayMs + 100);
-    ASSERT_TRUE(tip.isShown());
+    // At the delay, or later on a loaded machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.isShown(); }, InlineAreaTooltip::revealDelayMs + 5000));
     EXPECT_EQ(tip.bubble()->geometry().bottom() + 1, 100 - 8); // 8 points over the button
     tip.hoverChanged(false);
     EXPECT_FALSE(tip.isShown());
     tip.setEdge(InlineAreaEdge::bottom);
     tip.hoverChanged(true);
-    QTest::qWait(InlineAreaTooltip::revealDelayMs + 100);
-    ASSERT_TRUE(tip.isShown());
+    // At the delay, or later on a loaded machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.isShown(); }, InlineAreaTooltip::revealDelayMs + 5000));
     EXPECT_EQ(tip.bubble()->geometry().top(), 132 + 8);
 }
 

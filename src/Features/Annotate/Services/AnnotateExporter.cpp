@@ -508,7 +508,10 @@ std::optional<QImage> compositeMockupImage(const QImage& flatImage, const Annota
     for (const QPointF& corner : quad)
         target << corner + frame.center();
     QTransform projection;
-    if (!QTransform::quadToQuad(QPolygonF(QRectF(QPointF(0, 0), imageSize)), target, projection))
+    // Four corners: the closed polygon of a QRectF has five points, which quadToQuad refuses.
+    const QPolygonF source{QPointF(0, 0), QPointF(imageSize.width(), 0),
+                           QPointF(imageSize.width(), imageSize.height()), QPointF(0, imageSize.height())};
+    if (!QTransform::quadToQuad(source, target, projection))
         return canvas->image;
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(QPointF(0, 0), imageSize), snapshot.cornerRadius, snapshot.cornerRadius);

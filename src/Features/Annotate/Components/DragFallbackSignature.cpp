@@ -1,6 +1,7 @@
 #include "Features/Annotate/Components/DragFallbackSignature.h"
 
 #include "Features/Annotate/Models/RGBAColor.h"
+#include "Features/Annotate/Services/AnnotateExporter.h"
 #include "Features/Annotate/State/AnnotateState.h"
 
 #include <QStringList>
@@ -19,18 +20,6 @@ QString points(const QList<QPointF>& list) {
     for (const auto& p : list)
         parts << DragFallbackSignature::pointSignature(p);
     return parts.join(u';');
-}
-
-QString editorModeName(AnnotateEditorMode mode) {
-    switch (mode) {
-    case AnnotateEditorMode::annotate:
-        return QStringLiteral("annotate");
-    case AnnotateEditorMode::mockup:
-        return QStringLiteral("mockup");
-    case AnnotateEditorMode::preview:
-        return QStringLiteral("preview");
-    }
-    return {};
 }
 
 } // namespace
@@ -165,7 +154,7 @@ std::optional<DragFallbackSignature> DragFallbackSignature::of(const AnnotateSta
     const auto effects = state.canvasEffectsSnapshot();
     DragFallbackSignature s;
     s.sourceIdentity = sourceIdentityOf(state);
-    s.editorMode = editorModeName(state.editorMode());
+    s.editorMode = AnnotateExporter::editorModeRaw(state.editorMode());
     if (const auto crop = state.cropRect())
         s.cropRect = rectSignature(*crop);
     s.backgroundStyle = backgroundStyleSignature(effects.backgroundStyle);

@@ -57,18 +57,6 @@ QString describe(const BackgroundStyle& style) {
     return QStringLiteral("none");
 }
 
-QString editorModeRaw(AnnotateEditorMode mode) {
-    switch (mode) {
-    case AnnotateEditorMode::annotate:
-        return QStringLiteral("annotate");
-    case AnnotateEditorMode::mockup:
-        return QStringLiteral("mockup");
-    case AnnotateEditorMode::preview:
-        return QStringLiteral("preview");
-    }
-    return {};
-}
-
 QString sizeText(QSizeF size) {
     return QStringLiteral("%1x%2").arg(qint64(size.width())).arg(qint64(size.height()));
 }
@@ -252,6 +240,18 @@ bool intersects(const QRectF& a, const QRectF& b) {
 } // namespace
 
 namespace AnnotateExporter {
+
+QString editorModeRaw(AnnotateEditorMode mode) {
+    switch (mode) {
+    case AnnotateEditorMode::annotate:
+        return QStringLiteral("annotate");
+    case AnnotateEditorMode::mockup:
+        return QStringLiteral("mockup");
+    case AnnotateEditorMode::preview:
+        return QStringLiteral("preview");
+    }
+    return {};
+}
 
 QImage makeBlurredBackgroundImage(const QImage& source, BlurredBackgroundEffect effect) {
     if (source.isNull())

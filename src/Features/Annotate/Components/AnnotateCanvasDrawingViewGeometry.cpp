@@ -1,4 +1,5 @@
 #include "Features/Annotate/Components/AnnotateCanvasDrawingView.h"
+#include "Features/Annotate/Components/CanvasToolKeys.h"
 
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Annotate/State/AnnotateState.h"
@@ -220,31 +221,11 @@ void AnnotateCanvasDrawingView::keyPressEvent(QKeyEvent* event) {
     }
     // Letters follow the character the current layout types.
     const QString characters = key->charactersIgnoringModifiers;
-    const QChar first = characters.isEmpty() ? QChar() : characters.at(0).toLower();
-    if (!command && first == QLatin1Char('a') && s.isCropInteractionActive()) {
-        act([](AnnotateState& st) { st.autoCropToContent(); });
-        return;
-    }
-    if (!command && !characters.isEmpty()) {
-        if (const auto tool = m_shortcutManager->tool(first)) {
-            const bool accepted =
-                s.toolSurface() == AnnotateToolSurface::editor || acceptsToolShortcut(s.toolSurface(), *tool);
-            if (accepted) {
-                act([tool = *tool](AnnotateState& st) {
-                    if (tool == AnnotationToolType::crop) {
-                        st.beginCropInteraction();
-                        return;
-                    }
-                    if (st.editingTextAnnotationId())
-                        st.commitTextEditing();
-                    st.deselectAnnotation();
-                    st.finishTextEditing();
-                    st.activateTool(tool);
-                });
-                return;
-            }
+    if (!command && !characters.isEmpty())
+        if (auto action = canvasToolKeyAction(s, *m_shortcutManager, characters.at(0))) {
+            act(std::move(action));
+            return;
         }
-    }
     QWidget::keyPressEvent(event);
 }
 

@@ -6,23 +6,37 @@
 #include "Features/Annotate/Components/AnnotateImageDropLoader.h"
 #include "Features/Annotate/Components/AnnotateTextEditOverlay.h"
 #include "Features/Annotate/Components/CanvasInteractionBridge.h"
+#include "Features/Annotate/Components/CanvasToolKeys.h"
+#include "Features/Annotate/Components/DragFallbackSignature.h"
+#include "Features/Annotate/Components/MockupTransform.h"
 #include "Features/Annotate/Models/AspectRatioOption.h"
 #include "Features/Annotate/Models/BlurredBackgroundEffect.h"
 #include "Features/Annotate/Models/GradientPreset.h"
 #include "Features/Annotate/Models/WallpaperPreset.h"
+#include "Features/Annotate/Services/AnnotateExporter.h"
+#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Annotate/Services/CanvasPainting.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Platform/Keyboard/KeyEvent.h"
+#include "Platform/Keyboard/ModifierDomain.h"
+#include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Localization/L10n.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QNativeGestureEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace {
 constexpr double margin = 80;
@@ -41,6 +55,18 @@ AnnotateCanvasView::AnnotateCanvasView(AnnotateState& state, QWidget* parent)
       m_banner(new QLabel(this)), m_bannerTimer(new QTimer(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
+    // Tool keys reach the host whenever the drawing surface or a text editor does not take them.
+    setFocusPolicy(Qt::StrongFocus);
+    m_shortcutManager = &AnnotateShortcutManager::shared();
+    m_drawingView->installEventFilter(this);
+    connect(&state, &AnnotateState::zoomLevelChanged, this, [this] {
+        if (m_state)
+            m_state->resetPanIfNeeded();
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now)
+            QTimer::singleShot(0, this, &AnnotateCanvasView::reclaimFocusIfNeeded);
+    });
     m_banner->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(255, 59, 48, 230);"
                                            " border-radius: 8px; padding: 10px 16px; }"));
     m_banner->hide();
@@ -188,7 +214,38 @@ void AnnotateCanvasView::relayout() {
     m_drawingView->setGeometry(rect());
     m_drawingView->applyConfiguration({&s, m_geometry.fitScale, m_geometry.contentRect, false, m_bridge});
     m_drawingView->setViewOrigin(content.topLeft());
-    m_drawingView->show();
+    // Combined layers are clipped to the canvas's rounded corners, scaled with the fit and zoom.
+    if (s.isCombineMode()) {
+        const double radius = s.effectiveCornerRadius() * m_geometry.fitScale * zoom;
+        QPainterPath clip;
+        clip.addRoundedRect(zoomedCanvasRect(), radius, radius);
+        m_drawingView->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+    } else {
+        m_drawingView->clearMask();
+    }
+    const MockupTransform::Values tilt{s.mockupRotationX(),       s.mockupRotationY(),
+                                       s.mockupRotationZ(),       s.mockupPerspective(),
+                                       s.mockupShadowIntensity(), s.mockupCornerRadius()};
+    m_showsMockup = MockupTransform::shouldShow(s.editorMode(), tilt);
+    if (m_showsMockup) {
+        // The tilted picture is not editable: the flat content is rendered once per document state.
+        if (const auto signature = DragFallbackSignature::of(s)) {
+            const QString key = signature->sourceIdentity + u'\n' + signature->cropRect.value_or(QString()) +
+                                u'\n' + signature->annotations.join(u'\n') + u'\n' +
+                                signature->embeddedAssets.join(u'\n');
+            if (key != m_mockupContentKey) {
+                const auto snapshot = s.makeRenderSnapshot();
+                const auto flat =
+                    snapshot ? AnnotateExporter::renderMockupFlatImage(*snapshot) : std::nullopt;
+                m_mockupContent = flat.value_or(QImage());
+                m_mockupContentKey = key;
+            }
+        }
+    } else {
+        m_mockupContent = QImage();
+        m_mockupContentKey.reset();
+    }
+    m_drawingView->setVisible(!m_showsMockup);
     m_textOverlay->setGeometryInputs(m_geometry.fitScale, m_geometry.contentRect);
     m_textOverlay->setPlacement(content.topLeft(), zoom);
     const bool cropping = s.selectedTool() == AnnotationToolType::crop && s.isCropActive();
@@ -213,8 +270,18 @@ void AnnotateCanvasView::paintEvent(QPaintEvent* event) {
         if (m_state && m_state->sourceImage()) {
             c.setRenderHint(QPainter::Antialiasing);
             c.setRenderHint(QPainter::SmoothPixmapTransform);
+            if (m_state->isCombineMode()) {
+                const double radius =
+                    m_state->effectiveCornerRadius() * m_geometry.fitScale * m_state->zoomLevel();
+                QPainterPath clip;
+                clip.addRoundedRect(zoomedCanvasRect(), radius, radius);
+                c.setClipPath(clip);
+            }
             paintBackground(c, zoomedCanvasRect());
-            paintSourceImage(c, zoomedContentRect());
+            if (m_showsMockup)
+                paintMockup(c);
+            else
+                paintSourceImage(c, zoomedContentRect());
         }
         m_isLayerCacheValid = true;
     }
@@ -322,6 +389,214 @@ void AnnotateCanvasView::paintSourceImage(QPainter& p, const QRectF& visible) {
                                         imageShadowRadius * zoom,
                                         QColor::fromRgbF(0, 0, 0, float(intensity))};
     CanvasPainting::drawWithShadow(p, shadow, visible.adjusted(-50, -50, 50, 50), draw);
+}
+
+void AnnotateCanvasView::paintMockup(QPainter& p) {
+    const AnnotateState& s = *m_state;
+    const QRectF content = zoomedContentRect();
+    const MockupTransform::Values tilt{s.mockupRotationX(),       s.mockupRotationY(),
+                                       s.mockupRotationZ(),       s.mockupPerspective(),
+                                       s.mockupShadowIntensity(), s.mockupCornerRadius()};
+    const auto projection = MockupTransform::projection(content.size(), tilt);
+    if (!projection || m_mockupContent.isNull())
+        return;
+    const double zoom = s.zoomLevel();
+    const QTransform placed = *projection * QTransform::fromTranslate(content.left(), content.top());
+    const auto shadow = MockupTransform::shadow(tilt);
+    const double radius = tilt.cornerRadius * zoom;
+    const QRectF local(QPointF(0, 0), content.size());
+    CanvasPainting::drawWithShadow(p,
+                                   {QPointF(shadow.offset.x(), -shadow.offset.y()) * zoom,
+                                    shadow.radius * zoom, QColor::fromRgbF(0, 0, 0, float(shadow.opacity))},
+                                   placed.mapRect(local).adjusted(-50, -50, 50, 50), [&](QPainter& q) {
+                                       q.save();
+                                       q.setTransform(placed, true);
+                                       QPainterPath clip;
+                                       clip.addRoundedRect(local, radius, radius);
+                                       q.setClipPath(clip, Qt::IntersectClip);
+                                       q.drawImage(local, m_mockupContent);
+                                       q.restore();
+                                   });
+}
+
+// ---- Zoom, pan, keys and the context menu ----
+
+bool AnnotateCanvasView::hasImage() const {
+    return m_state && m_state->sourceImage();
+}
+
+// The zoomed canvas follows a zoom change at once: no zoom is animated.
+void AnnotateCanvasView::setZoom(double zoom) {
+    if (hasImage())
+        m_state->setZoomLevel(zoom);
+}
+
+void AnnotateCanvasView::scrollZoom(double delta) {
+    if (hasImage())
+        setZoom(m_state->zoomLevel() + delta * 0.1);
+}
+
+void AnnotateCanvasView::magnifyZoom(double magnification) {
+    if (hasImage())
+        setZoom(m_state->zoomLevel() + magnification);
+}
+
+void AnnotateCanvasView::zoomIn() {
+    if (hasImage())
+        setZoom(m_state->zoomLevel() + zoomStep);
+}
+
+void AnnotateCanvasView::zoomOut() {
+    if (hasImage())
+        setZoom(m_state->zoomLevel() - zoomStep);
+}
+
+void AnnotateCanvasView::zoomReset() {
+    setZoom(1.0);
+}
+
+void AnnotateCanvasView::spaceDown() {
+    if (hasImage() && m_state->canPanInteractively() && !m_state->editingTextAnnotationId())
+        m_isSpacePanning = true;
+}
+
+void AnnotateCanvasView::spaceUp() {
+    m_isSpacePanning = false;
+    m_panDragPoint.reset();
+}
+
+void AnnotateCanvasView::panDrag(double dx, double dy) {
+    if (m_state && (m_isSpacePanning || m_state->isCanvasPanningMode()))
+        m_state->pan(QSizeF(dx, dy));
+}
+
+void AnnotateCanvasView::panScroll(double dx, double dy) {
+    if (hasImage() && m_state->canPanInteractively() && !m_state->editingTextAnnotationId())
+        m_state->pan(QSizeF(dx, dy));
+}
+
+void AnnotateCanvasView::handleToolShortcutChar(QChar character) {
+    if (!hasImage())
+        return;
+    if (auto action = canvasToolKeyAction(*m_state, *m_shortcutManager, character))
+        action(*m_state);
+}
+
+void AnnotateCanvasView::setShortcutManager(AnnotateShortcutManager& manager) {
+    m_shortcutManager = &manager;
+    m_drawingView->setShortcutManager(manager);
+}
+
+QMenu* AnnotateCanvasView::makeContextMenu() {
+    auto* menu = new QMenu(this);
+    QAction* extract =
+        menu->addAction(SymbolImage::themedIcon(u"text.viewfinder"), L10n::AnnotateUI::extractText());
+    extract->setEnabled(m_state && m_state->canExtractText());
+    connect(extract, &QAction::triggered, this, [this] {
+        if (m_state)
+            m_state->extractText();
+    });
+    return menu;
+}
+
+void AnnotateCanvasView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = makeContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+void AnnotateCanvasView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (!event->isAutoRepeat())
+            spaceDown();
+        event->accept();
+        return;
+    }
+    const auto key = KeyEvent::fromQt(*event, ModifierDomain::application);
+    // Ctrl (Command here) keeps a key from being a tool key.
+    if (!key || (key->modifierFlags & EventFlags::command) || key->charactersIgnoringModifiers.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    handleToolShortcutChar(key->charactersIgnoringModifiers.at(0));
+    event->accept();
+}
+
+void AnnotateCanvasView::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        spaceUp();
+        event->accept();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void AnnotateCanvasView::wheelEvent(QWheelEvent* event) {
+    // A wheel notch is one line of 40 points, as a scroll step of the window.
+    const QPointF delta = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta())
+                                                        : QPointF(event->angleDelta()) / 120.0 * 40;
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (event->angleDelta().y() != 0 || event->pixelDelta().y() != 0)
+            scrollZoom(!event->pixelDelta().isNull() ? event->pixelDelta().y() / 10.0
+                                                     : event->angleDelta().y() / 120.0);
+    } else {
+        panScroll(delta.x(), delta.y());
+    }
+    event->accept();
+}
+
+bool AnnotateCanvasView::event(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture) {
+        const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            magnifyZoom(gesture->value());
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+bool AnnotateCanvasView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_drawingView || !m_state)
+        return QWidget::eventFilter(watched, event);
+    const bool panning = m_isSpacePanning || m_state->isCanvasPanningMode();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (!panning)
+            break;
+        m_panDragPoint = static_cast<QMouseEvent*>(event)->globalPosition();
+        return true;
+    case QEvent::MouseMove:
+        if (!m_panDragPoint)
+            break;
+        {
+            const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
+            const QPointF delta = at - *m_panDragPoint;
+            m_panDragPoint = at;
+            panDrag(delta.x(), delta.y());
+        }
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (!m_panDragPoint)
+            break;
+        m_panDragPoint.reset();
+        return true;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AnnotateCanvasView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, &AnnotateCanvasView::reclaimFocusIfNeeded);
+}
+
+void AnnotateCanvasView::reclaimFocusIfNeeded() {
+    if (isVisible() && window() && !window()->focusWidget())
+        setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Drops ----

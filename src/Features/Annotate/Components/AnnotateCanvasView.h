@@ -8,6 +8,8 @@
 #include <optional>
 
 class AnnotateCanvasDrawingView;
+class AnnotateShortcutManager;
+class QMenu;
 class AnnotateDropZoneView;
 class QLabel;
 class QMimeData;
@@ -59,6 +61,30 @@ public:
     QRectF zoomedCanvasRect() const;
     QRectF zoomedContentRect() const;
 
+    // ---- Zoom and pan requests of the editor window (ignored without an image) ----
+    static constexpr double zoomStep = 0.25;
+    // The Ctrl-scroll zoom: 0.1 × delta.
+    void scrollZoom(double delta);
+    // A pinch: the magnification is added as it is.
+    void magnifyZoom(double magnification);
+    void zoomIn();
+    void zoomOut();
+    void zoomReset();
+    // Space panning starts only when the canvas overflows and no text is being edited.
+    void spaceDown();
+    void spaceUp();
+    bool isSpacePanning() const { return m_isSpacePanning; }
+    // A mouse drag while space panning or in the hand-tool mode.
+    void panDrag(double dx, double dy);
+    void panScroll(double dx, double dy);
+    // A character typed while the host has the focus (never with Ctrl).
+    void handleToolShortcutChar(QChar character);
+    void setShortcutManager(AnnotateShortcutManager& manager);
+    // The canvas's context menu (Extract Text), owned by the caller.
+    QMenu* makeContextMenu();
+    // The tilted mockup picture is shown in place of the editable canvas.
+    bool showsMockupTransforms() const { return m_showsMockup; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -66,6 +92,13 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private Q_SLOTS:
     void scheduleRelayout();
@@ -76,6 +109,10 @@ private:
     void placeBanner();
     void paintBackground(QPainter& p, const QRectF& canvasRect);
     void paintSourceImage(QPainter& p, const QRectF& contentRect);
+    void paintMockup(QPainter& p);
+    void setZoom(double zoom);
+    bool hasImage() const;
+    void reclaimFocusIfNeeded();
 
     QPointer<AnnotateState> m_state;
     CanvasInteractionBridge* m_bridge;
@@ -98,4 +135,11 @@ private:
     QImage m_layerCache;
     bool m_isLayerCacheValid = false;
     bool m_isRelayoutScheduled = false;
+    bool m_isSpacePanning = false;
+    std::optional<QPointF> m_panDragPoint;
+    AnnotateShortcutManager* m_shortcutManager;
+    bool m_showsMockup = false;
+    // The flat content the mockup tilts, with the document state it was rendered from.
+    QImage m_mockupContent;
+    std::optional<QString> m_mockupContentKey;
 };

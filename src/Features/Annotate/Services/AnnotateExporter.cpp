@@ -57,18 +57,6 @@ QString describe(const BackgroundStyle& style) {
     return QStringLiteral("none");
 }
 
-QString editorModeRaw(AnnotateEditorMode mode) {
-    switch (mode) {
-    case AnnotateEditorMode::annotate:
-        return QStringLiteral("annotate");
-    case AnnotateEditorMode::mockup:
-        return QStringLiteral("mockup");
-    case AnnotateEditorMode::preview:
-        return QStringLiteral("preview");
-    }
-    return {};
-}
-
 QString sizeText(QSizeF size) {
     return QStringLiteral("%1x%2").arg(qint64(size.width())).arg(qint64(size.height()));
 }
@@ -252,6 +240,18 @@ bool intersects(const QRectF& a, const QRectF& b) {
 } // namespace
 
 namespace AnnotateExporter {
+
+QString editorModeRaw(AnnotateEditorMode mode) {
+    switch (mode) {
+    case AnnotateEditorMode::annotate:
+        return QStringLiteral("annotate");
+    case AnnotateEditorMode::mockup:
+        return QStringLiteral("mockup");
+    case AnnotateEditorMode::preview:
+        return QStringLiteral("preview");
+    }
+    return {};
+}
 
 QImage makeBlurredBackgroundImage(const QImage& source, BlurredBackgroundEffect effect) {
     if (source.isNull())
@@ -508,7 +508,10 @@ std::optional<QImage> compositeMockupImage(const QImage& flatImage, const Annota
     for (const QPointF& corner : quad)
         target << corner + frame.center();
     QTransform projection;
-    if (!QTransform::quadToQuad(QPolygonF(QRectF(QPointF(0, 0), imageSize)), target, projection))
+    // Four corners: the closed polygon of a QRectF has five points, which quadToQuad refuses.
+    const QPolygonF source{QPointF(0, 0), QPointF(imageSize.width(), 0),
+                           QPointF(imageSize.width(), imageSize.height()), QPointF(0, imageSize.height())};
+    if (!QTransform::quadToQuad(source, target, projection))
         return canvas->image;
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(QPointF(0, 0), imageSize), snapshot.cornerRadius, snapshot.cornerRadius);

@@ -49,6 +49,9 @@ double sourceImageScale(const QImage& image);
 std::array<QPointF, 4> mockupQuad(QSizeF imageSize, double rotationX, double rotationY, double rotationZ,
                                   double perspective);
 
+// "annotate", "mockup" or "preview".
+QString editorModeRaw(AnnotateEditorMode mode);
+
 // PNG, JPEG ("jpg", "jpeg") or WebP by the lowercased extension; anything else is PNG. PNG and
 // JPEG carry 72 × density dots per inch; JPEG at quality 0.9 over white, WebP at 0.85.
 std::optional<QByteArray> imageData(const QImage& image, const QString& extension);

@@ -5,6 +5,7 @@
 #include "Features/QuickAccess/Components/QuickAccessPinWindowView.h"
 #include "Features/QuickAccess/Managers/QuickAccessPinWindowManager.h"
 #include "Features/QuickAccess/Models/QuickAccessPinWindowState.h"
+#include "support/XdotoolGestures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,40 +19,6 @@
 #include <memory>
 
 namespace {
-
-// Runs one xdotool command line in the background: a drag runs its own event loop, which a
-// blocking call from here would never let finish.
-void xdotoolInBackground(QProcess& process, const QStringList& args) {
-    process.start(QStringLiteral("xdotool"), args);
-    ASSERT_TRUE(process.waitForStarted(5000));
-}
-
-void xdotool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(10000);
-}
-
-QStringList point(QPoint p) {
-    return {QString::number(p.x()), QString::number(p.y())};
-}
-
-// A press at `from`, moves through `via` and the way to `to`, and a release there.
-void dragInBackground(QProcess& process, QPoint from, const QList<QPoint>& via, QPoint to) {
-    QStringList args{"mousemove"};
-    args << point(from) << "sleep"
-         << "0.2"
-         << "mousedown"
-         << "1"
-         << "sleep"
-         << "0.3";
-    for (QPoint p : via + QList<QPoint>{(from + to) / 2, to, to + QPoint(5, 5)})
-        args << "mousemove" << point(p) << "sleep"
-             << "0.3";
-    args << "mouseup"
-         << "1";
-    xdotoolInBackground(process, args);
-}
 
 // A window of our own that takes dropped files and counts presses.
 class DropTarget : public QWidget {
@@ -143,7 +110,7 @@ TEST(QuickAccessCardOnX11, DraggingTheCardDeliversItsFileURL) {
 
 TEST(QuickAccessCardOnX11, ContextMenuListsTheActionsWithThePointerNearTheEnd) {
     ShownCard shown;
-    xdotool(QStringList{"mousemove"} << point(shown.cardCentre()));
+    xdotool(QStringList{"mousemove"} << xdotoolPoint(shown.cardCentre()));
     QTest::qWait(200);
     xdotool({"click", "3"});
     QMenu* menu = nullptr;
@@ -181,14 +148,14 @@ TEST(QuickAccessPinOnX11, LockedPinLetsClicksThroughOutsideItsCornerSquare) {
     ASSERT_TRUE(below.geometry().contains(frame));
 
     // Unlocked, the pin takes the click.
-    xdotool(QStringList{"mousemove"} << point(frame.center() + QPoint(0, 40)));
+    xdotool(QStringList{"mousemove"} << xdotoolPoint(frame.center() + QPoint(0, 40)));
     xdotool({"click", "1"});
     QTest::qWait(300);
     EXPECT_EQ(below.presses, 0);
 
     window->contentView()->lockButton()->click();
     QTest::qWait(300);
-    xdotool(QStringList{"mousemove"} << point(frame.center() + QPoint(0, 40)));
+    xdotool(QStringList{"mousemove"} << xdotoolPoint(frame.center() + QPoint(0, 40)));
     xdotool({"click", "1"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses == 1; }, 3000))
         << "pin " << window->geometry().x() << "," << window->geometry().y() << " visible "
@@ -197,7 +164,7 @@ TEST(QuickAccessPinOnX11, LockedPinLetsClicksThroughOutsideItsCornerSquare) {
 
     // A click in the middle of the corner square reaches the lock button, which unlocks.
     const QPoint lock = window->lockButtonScreenRect().center();
-    xdotool(QStringList{"mousemove"} << point(lock));
+    xdotool(QStringList{"mousemove"} << xdotoolPoint(lock));
     xdotool({"click", "1"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pins.state(item.id)->isLocked(); }, 3000));
     EXPECT_EQ(below.presses, 1);

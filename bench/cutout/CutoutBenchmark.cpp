@@ -1,8 +1,8 @@
 // Mean IoU and time per image of the cut-out segmenters over the corpus that
 // scripts/generate-cutout-corpus renders (ZR_CUTOUT_CORPUS). The model runs when
 // ZR_SALIENT_OBJECT_MODEL names an ONNX salient-object network.
-#include "Platform/Segmentation/SaliencyGrabCutSegmenter.h"
-#include "Platform/Segmentation/SalientObjectModelSegmenter.h"
+#include "Platform/Segmentation/OpenCV/SaliencyGrabCutSegmenter.h"
+#include "Platform/Segmentation/OpenCV/SalientObjectModelSegmenter.h"
 
 #include <QDir>
 #include <QElapsedTimer>

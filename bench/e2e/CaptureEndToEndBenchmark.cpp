@@ -1,6 +1,6 @@
 // End-to-end capture timings on the X display of $DISPLAY, the way a user meets them:
 //  - key press (XTest) of the full-screen shortcut of a running instance → the file complete in the
-//    export folder (its atomic rename seen through inotify);
+//    export folder (its name appearing through inotify, the atomic save's last step);
 //  - the forwarding launch `zurivedizoduvu zurivedizoduvu://capture/fullscreen` as a whole process
 //    (time and peak memory, beside `true`), and its request → file time;
 //  - scrot, maim and `flameshot full` as whole processes to their files on the same screen content;
@@ -74,8 +74,9 @@ void drain(int inotifyFd) {
     }
 }
 
-// Waits for a file ending in `suffix` to be renamed into the watched folder (the atomic save's
-// last step, so the file is complete).
+// Waits for a file ending in `suffix` to get its name in the watched folder: linked there from
+// an unnamed file or renamed from a hidden one, the atomic save's last step either way, so the
+// file is complete.
 std::optional<QString> awaitFile(int inotifyFd, const char* suffix, int timeoutMs) {
     const auto t0 = Clock::now();
     alignas(inotify_event) char buffer[8192];
@@ -87,7 +88,7 @@ std::optional<QString> awaitFile(int inotifyFd, const char* suffix, int timeoutM
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + e->len);
-            if (e->len == 0 || !(e->mask & IN_MOVED_TO))
+            if (e->len == 0 || !(e->mask & (IN_MOVED_TO | IN_CREATE)))
                 continue;
             const QString name = QString::fromLocal8Bit(e->name);
             if (name.endsWith(QLatin1String(suffix)))
@@ -228,7 +229,7 @@ int main(int argc, char** argv) {
     const long idleRss = rssKb(app.processId());
 
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ::inotify_add_watch(watch, QFile::encodeName(out).constData(), IN_MOVED_TO);
+    ::inotify_add_watch(watch, QFile::encodeName(out).constData(), IN_MOVED_TO | IN_CREATE);
     const auto newest = [&]() {
         const QFileInfoList files =
             QDir(out).entryInfoList({QStringLiteral("*.png")}, QDir::Files, QDir::Time);

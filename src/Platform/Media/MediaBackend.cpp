@@ -1,7 +1,8 @@
 #include "MediaBackend.h"
 
+#include "Platform/Foundation/ModulePath.h"
+
 #include <QFile>
-#include <QFileInfo>
 
 #include <atomic>
 #include <dlfcn.h>
@@ -10,18 +11,10 @@ namespace {
 
 std::atomic_bool g_loaded{false};
 
-// The module beside the build tree's binaries while running from it, else the installed one.
-// Both paths are absolute: nothing from the environment or the working folder is loaded.
-QString modulePath() {
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString buildDir = QStringLiteral(ZR_BUILD_DIR "/");
-    if (self.startsWith(buildDir) && QFile::exists(QStringLiteral(ZR_MEDIA_MODULE_BUILT)))
-        return QStringLiteral(ZR_MEDIA_MODULE_BUILT);
-    return QStringLiteral(ZR_MEDIA_MODULE_INSTALLED);
-}
-
 std::expected<const MediaBackend*, MediaError> load() {
-    const QByteArray path = QFile::encodeName(modulePath());
+    const QByteArray path =
+        QFile::encodeName(modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MEDIA_MODULE_BUILT),
+                                     QStringLiteral(ZR_MEDIA_MODULE_INSTALLED)));
     void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         return std::unexpected(MediaError{

@@ -49,6 +49,7 @@ std::optional<ShmGrabber::Segment> ShmGrabber::acquire(size_t needed, size_t kee
                 best = it;
         if (best != m_free.end()) {
             Segment s = *best;
+            s.pooled = true;
             m_free.erase(best);
             return s;
         }
@@ -73,6 +74,10 @@ std::optional<ShmGrabber::Segment> ShmGrabber::acquire(size_t needed, size_t kee
 
 void ShmGrabber::giveBack(Segment segment, bool keep) {
     segment.lastUse = nowMs();
+    // A one-off grab (the readability probe before every capture) may borrow the display's kept
+    // segment; dropping it would make the next capture attach a fresh one.
+    keep = keep || segment.pooled;
+    segment.pooled = false;
     QMutexLocker lock(&m_mutex);
     const bool sameSizeFree =
         std::any_of(m_free.begin(), m_free.end(), [&](const Segment& s) { return s.size == segment.size; });

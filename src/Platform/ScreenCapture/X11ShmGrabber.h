@@ -37,6 +37,7 @@ private:
         void* addr = nullptr;
         size_t size = 0;
         qint64 lastUse = 0;
+        bool pooled = false; // lent by the pool: goes back to it whatever the grab's size
     };
     std::optional<Segment> acquire(size_t needed, size_t keepBytes);
     void giveBack(Segment segment, bool keep);

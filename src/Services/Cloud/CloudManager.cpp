@@ -92,8 +92,6 @@ CloudManager::CloudManager(Dependencies dependencies, QObject* parent)
         m_deps.session = &URLSession::shared();
     if (!m_deps.identity)
         m_deps.identity = &ZelkCloudDeviceIdentity::shared();
-    if (!m_deps.frameReader)
-        m_deps.frameReader = &MediaFrameReader::shared();
     if (m_deps.zelkCloudBaseURL.isEmpty())
         m_deps.zelkCloudBaseURL = ZelkCloudAPI::baseURL();
     if (m_deps.thumbnailsDirectory.isEmpty())
@@ -911,7 +909,8 @@ void CloudManager::saveThumbnail(const QUrl& fileURL, const QUuid& recordId) {
 }
 
 void CloudManager::saveVideoThumbnail(const QUrl& fileURL, const QUuid& recordId) {
-    MediaFrameReader* reader = m_deps.frameReader;
+    // The movie module loads with the first movie upload, not with the manager.
+    MediaFrameReader* reader = m_deps.frameReader ? m_deps.frameReader : &MediaFrameReader::shared();
     const QString path = fileURL.toLocalFile();
     const QString fileName = fileURL.fileName();
     // The reader applies the track's rotation, so a portrait recording comes out upright.

@@ -50,7 +50,7 @@ HistoryThumbnailGenerator::HistoryThumbnailGenerator(Dependencies dependencies, 
     : QObject(parent),
       m_thumbnailsDirectory(dependencies.thumbnailsDirectory.isEmpty() ? defaultThumbnailsDirectory()
                                                                        : dependencies.thumbnailsDirectory),
-      m_frameReader(dependencies.frameReader ? dependencies.frameReader : &MediaFrameReader::shared()),
+      m_frameReader(dependencies.frameReader),
       m_updateThumbnailPath(std::move(dependencies.updateThumbnailPath)),
       m_memoryCache(memoryCountLimit, memoryCostLimit) {
     m_workers.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
@@ -229,8 +229,10 @@ HistoryThumbnailGenerator::generateImageThumbnail(const CaptureHistoryRecord& re
 std::optional<HistoryThumbnailGenerator::Generated>
 HistoryThumbnailGenerator::generateVideoThumbnail(const CaptureHistoryRecord& record,
                                                   const Identity& identity) {
-    auto frame = m_frameReader->frameAt(record.filePath, frameTime(record.duration),
-                                        QSize(maxPixelSize, maxPixelSize));
+    // The movie module loads with the first movie thumbnail, not with the generator.
+    MediaFrameReader& reader = m_frameReader ? *m_frameReader : MediaFrameReader::shared();
+    auto frame =
+        reader.frameAt(record.filePath, frameTime(record.duration), QSize(maxPixelSize, maxPixelSize));
     if (!frame) {
         DiagnosticLogger::shared().logError(
             category,

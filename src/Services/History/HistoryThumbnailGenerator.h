@@ -85,7 +85,7 @@ private:
     void deleteThumbnailFiles(const QUuid& recordId, const std::optional<QString>& keeping);
 
     QString m_thumbnailsDirectory;
-    MediaFrameReader* m_frameReader;
+    MediaFrameReader* m_frameReader; // none: the shared reader, taken when a movie needs it
     std::function<void(const QUuid&, const std::optional<QString>&)> m_updateThumbnailPath;
     QThreadPool m_workers;
     ThumbnailMemoryCache m_memoryCache;

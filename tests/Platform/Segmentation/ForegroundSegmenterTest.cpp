@@ -1,5 +1,6 @@
-#include "Platform/Segmentation/SaliencyGrabCutSegmenter.h"
-#include "Platform/Segmentation/SalientObjectModelSegmenter.h"
+#include "Platform/Segmentation/OpenCV/SaliencyGrabCutSegmenter.h"
+#include "Platform/Segmentation/OpenCV/SalientObjectModelSegmenter.h"
+#include "Platform/Segmentation/SegmentationModule.h"
 
 #include "support/PeerSkip.h"
 
@@ -122,4 +123,13 @@ TEST(SalientObjectModelSegmenterTest, RunsAnOnnxNetworkInRgbOrder) {
     const auto none = segmenter->foregroundMask(plain);
     ASSERT_TRUE(none.has_value());
     EXPECT_EQ(none->instanceCount, 0);
+}
+
+TEST(ForegroundSegmenterModuleTest, SharedSegmenterLoadsWithItsFirstUseAndFallsBackWithoutAModel) {
+    qputenv("ZR_SALIENT_OBJECT_MODEL", "/nonexistent/salient-object.onnx");
+    EXPECT_FALSE(SegmentationModule::isLoaded()); // nothing in this binary asked for it yet
+    const auto mask = ForegroundSegmenter::shared().foregroundMask(gradient({64, 48}));
+    ASSERT_TRUE(mask.has_value()) << mask.error().detail.toStdString();
+    EXPECT_EQ(mask->engine, SaliencyGrabCutSegmenter::engineName);
+    EXPECT_TRUE(SegmentationModule::isLoaded());
 }

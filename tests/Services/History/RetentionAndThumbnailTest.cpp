@@ -1,4 +1,5 @@
 #include "HistoryTestSupport.h"
+#include "Platform/Media/MediaBackend.h"
 #include "Services/History/AnnotationSessionCleaning.h"
 #include "Services/History/CaptureHistoryRetentionService.h"
 #include "Services/History/HistorySettings.h"
@@ -237,6 +238,8 @@ TEST_F(ThumbnailTest, APngBecomesAJpegOfAtMost416PixelsSharedByOverlappingLoads)
     QFile::remove(png);
     EXPECT_EQ(load(*g, r), std::nullopt);
     EXPECT_TRUE(f.logger.contains(QStringLiteral("History thumbnail skipped; source file missing")));
+    // A generator without a reader of its own, and its pictures, leave the movie module unloaded.
+    EXPECT_FALSE(MediaBackendModule::isLoaded());
 }
 
 TEST_F(ThumbnailTest, AThumbnailOnDiskServesARecordWhoseFileIsGone) {

@@ -44,11 +44,13 @@ struct GraphCloser {
 };
 
 // The frame scaled to `size` as opaque Format_RGB32; `scaler` is reused while it still fits.
+// Chroma is interpolated to every output pixel: without it, subsampled movies come out with
+// chroma blocks twice as wide as the pixels, softening every coloured edge.
 inline std::expected<QImage, MediaError> scaledImage(std::unique_ptr<SwsContext, ScaleCloser>& scaler,
                                                      const AVFrame* frame, QSize size) {
-    scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
-                                      AVPixelFormat(frame->format), size.width(), size.height(),
-                                      AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    scaler.reset(sws_getCachedContext(
+        scaler.release(), frame->width, frame->height, AVPixelFormat(frame->format), size.width(),
+        size.height(), AV_PIX_FMT_RGB32, SWS_BICUBIC | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
     if (!scaler)
         return std::unexpected(avError("Cannot convert frame", AVERROR(EINVAL)));
     QImage image(size, QImage::Format_ARGB32);

@@ -193,6 +193,9 @@ TEST(ScreenCaptureX11, GrabsOfADisplayReuseOneSharedMemorySegment) {
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(f.backend.captureImage(filter, StreamConfiguration{}));
         ASSERT_TRUE(f.backend.captureImage(filter, area)); // a smaller grab fits the display's segment
+        // The readability probe before each capture borrows the kept segment and gives it back.
+        ASSERT_TRUE(f.backend.canReadDisplay());
+        EXPECT_EQ(f.backend.freeSegmentCount(), 1);
     }
     EXPECT_EQ(f.backend.freeSegmentCount(), 1);
     // Grabs on other threads at once each take a segment; afterwards one is kept, not one per thread.

@@ -2,10 +2,8 @@
 
 #include "ForegroundMaskInstances.h"
 #include "ImageMatConversion.h"
-#include "SaliencyGrabCutSegmenter.h"
 
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -99,36 +97,4 @@ SalientObjectModelSegmenter::foregroundMask(const QImage& image, const std::atom
         return std::unexpected(ForegroundSegmenterError{ForegroundSegmenterError::Code::failed,
                                                         QString::fromStdString(e.what())});
     }
-}
-
-namespace {
-
-ForegroundSegmenter* sharedOverride = nullptr;
-
-QString installedModelPath() {
-    const QByteArray configured = qgetenv("ZR_SALIENT_OBJECT_MODEL");
-    if (!configured.isEmpty())
-        return QString::fromLocal8Bit(configured);
-    return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                  QStringLiteral("zurivedizoduvu/models/salient-object.onnx"));
-}
-
-} // namespace
-
-ForegroundSegmenter& ForegroundSegmenter::shared() {
-    if (sharedOverride)
-        return *sharedOverride;
-    static const std::unique_ptr<ForegroundSegmenter> segmenter =
-        []() -> std::unique_ptr<ForegroundSegmenter> {
-        const QString path = installedModelPath();
-        if (!path.isEmpty())
-            if (auto model = SalientObjectModelSegmenter::load(path))
-                return model;
-        return std::make_unique<SaliencyGrabCutSegmenter>();
-    }();
-    return *segmenter;
-}
-
-void ForegroundSegmenter::setSharedOverride(ForegroundSegmenter* segmenter) {
-    sharedOverride = segmenter;
 }

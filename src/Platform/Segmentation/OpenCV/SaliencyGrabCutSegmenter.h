@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ForegroundSegmenter.h"
+#include "Platform/Segmentation/ForegroundSegmenter.h"
 
 // The segmenter that needs no model file: a saliency estimate (how far each pixel's colour lies
 // from the colours of the image's border) seeds GrabCut, which settles the subject's outline.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ForegroundSegmenter.h"
+#include "Platform/Segmentation/ForegroundSegmenter.h"
 
 #include <memory>
 #include <mutex>

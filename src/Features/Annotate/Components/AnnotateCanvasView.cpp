@@ -52,7 +52,7 @@ AnnotateCanvasView::AnnotateCanvasView(AnnotateState& state, QWidget* parent)
       m_drawingView(new AnnotateCanvasDrawingView(state, false, this)),
       m_textOverlay(new AnnotateTextEditOverlay(state, m_bridge, this)),
       m_cropOverlay(new AnnotateCropOverlayView(state, this)), m_dropZone(new AnnotateDropZoneView(this)),
-      m_banner(new QLabel(this)), m_bannerTimer(new QTimer(this)) {
+      m_banner(new QLabel(this)), m_bannerTimer(new QTimer(this)), m_tiltTimer(new QTimer(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
     // Tool keys reach the host whenever the drawing surface or a text editor does not take them.
@@ -70,6 +70,13 @@ AnnotateCanvasView::AnnotateCanvasView(AnnotateState& state, QWidget* parent)
     m_banner->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(255, 59, 48, 230);"
                                            " border-radius: 8px; padding: 10px 16px; }"));
     m_banner->hide();
+    m_tiltClock.start();
+    m_tiltTimer->setInterval(1000 / 120);
+    connect(m_tiltTimer, &QTimer::timeout, this, [this] {
+        if (!isTiltMoving())
+            m_tiltTimer->stop();
+        update();
+    });
     m_bannerTimer->setSingleShot(true);
     m_bannerTimer->setInterval(2500);
     connect(m_bannerTimer, &QTimer::timeout, m_banner, &QWidget::hide);
@@ -228,6 +235,9 @@ void AnnotateCanvasView::relayout() {
                                        s.mockupShadowIntensity(), s.mockupCornerRadius()};
     m_showsMockup = MockupTransform::shouldShow(s.editorMode(), tilt);
     if (m_showsMockup) {
+        m_tilt.setTarget(tilt, m_tiltClock.nsecsElapsed() / 1e9);
+        if (isTiltMoving() && !m_tiltTimer->isActive())
+            m_tiltTimer->start();
         // The tilted picture is not editable: the flat content is rendered once per document state.
         if (const auto signature = DragFallbackSignature::of(s)) {
             const QString key = signature->sourceIdentity + u'\n' + signature->cropRect.value_or(QString()) +
@@ -244,6 +254,7 @@ void AnnotateCanvasView::relayout() {
     } else {
         m_mockupContent = QImage();
         m_mockupContentKey.reset();
+        m_tilt.reset();
     }
     m_drawingView->setVisible(!m_showsMockup);
     m_textOverlay->setGeometryInputs(m_geometry.fitScale, m_geometry.contentRect);
@@ -391,12 +402,18 @@ void AnnotateCanvasView::paintSourceImage(QPainter& p, const QRectF& visible) {
     CanvasPainting::drawWithShadow(p, shadow, visible.adjusted(-50, -50, 50, 50), draw);
 }
 
+MockupTransform::Values AnnotateCanvasView::displayedTilt() const {
+    return m_tilt.current(m_tiltClock.nsecsElapsed() / 1e9);
+}
+
+bool AnnotateCanvasView::isTiltMoving() const {
+    return m_tilt.isMoving(m_tiltClock.nsecsElapsed() / 1e9);
+}
+
 void AnnotateCanvasView::paintMockup(QPainter& p) {
     const AnnotateState& s = *m_state;
     const QRectF content = zoomedContentRect();
-    const MockupTransform::Values tilt{s.mockupRotationX(),       s.mockupRotationY(),
-                                       s.mockupRotationZ(),       s.mockupPerspective(),
-                                       s.mockupShadowIntensity(), s.mockupCornerRadius()};
+    const MockupTransform::Values tilt = displayedTilt();
     const auto projection = MockupTransform::projection(content.size(), tilt);
     if (!projection || m_mockupContent.isNull())
         return;

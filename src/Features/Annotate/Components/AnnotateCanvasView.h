@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Features/Annotate/Components/MockupTransform.h"
+
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QSizeF>
@@ -84,6 +87,9 @@ public:
     QMenu* makeContextMenu();
     // The tilted mockup picture is shown in place of the editable canvas.
     bool showsMockupTransforms() const { return m_showsMockup; }
+    // The tilt drawn now, which springs toward the state's after a change.
+    MockupTransform::Values displayedTilt() const;
+    bool isTiltMoving() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -142,4 +148,7 @@ private:
     // The flat content the mockup tilts, with the document state it was rendered from.
     QImage m_mockupContent;
     std::optional<QString> m_mockupContentKey;
+    MockupTransform::TiltSpring m_tilt;
+    QElapsedTimer m_tiltClock;
+    QTimer* m_tiltTimer;
 };

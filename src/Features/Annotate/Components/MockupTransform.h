@@ -41,4 +41,22 @@ struct Shadow {
 };
 Shadow shadow(const Values& v);
 
+// The tilt on screen: a change of a rotation or of the perspective springs the whole picture to its
+// new look (response 0.3 s, damping 0.8); the corner radius and shadow intensity show at once, and
+// so does the first look. Times are seconds on any steady clock.
+class TiltSpring {
+public:
+    void setTarget(const Values& target, double now);
+    // Shows the target at once from now on, as the first look does.
+    void reset();
+    Values current(double now) const;
+    bool isMoving(double now) const;
+
+private:
+    std::optional<Values> m_target;
+    Values m_from;
+    double m_start = 0;
+    bool m_springing = false;
+};
+
 } // namespace MockupTransform

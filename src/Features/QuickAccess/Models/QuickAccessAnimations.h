@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Models/SpringMotion.h"
+
 // The curves of the card's movements, as functions of the seconds since a change began. They
 // hold no platform state, so the views and their tests share them.
 namespace QuickAccessAnimations {
@@ -15,12 +17,13 @@ constexpr double swipeReturnResponse = 0.3;
 constexpr double swipeReturnDamping = 0.7;
 constexpr double swipeFlyOffDuration = 0.2;
 
-// The position of a spring released from 0 toward 1 after `t` seconds: `response` is the period
-// of the undamped spring, `dampingFraction` below 1 lets it overshoot. 0 before it starts.
-double spring(double t, double response, double dampingFraction);
+inline double spring(double t, double response, double dampingFraction) {
+    return SpringMotion::position(t, response, dampingFraction);
+}
 // Ease-out over `duration` seconds, from 0 to 1 and then 1.
 double easeOut(double t, double duration);
-// True once a spring has come to rest within `tolerance` of 1 for good.
-bool springSettled(double t, double response, double dampingFraction, double tolerance = 0.001);
+inline bool springSettled(double t, double response, double dampingFraction, double tolerance = 0.001) {
+    return SpringMotion::settled(t, response, dampingFraction, tolerance);
+}
 
 } // namespace QuickAccessAnimations

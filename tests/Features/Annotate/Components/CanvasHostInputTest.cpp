@@ -3,6 +3,7 @@
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
 #include "Features/Annotate/Components/MockupTransform.h"
 #include "Features/Annotate/Services/AnnotateExporter.h"
+#include "support/WaitUntil.h"
 
 #include <QMenu>
 
@@ -161,6 +162,57 @@ TEST_F(CanvasHostInputTest, ARotationInTheMockupPageTiltsTheCanvasAndLeavesEditi
     state->setEditorMode(AnnotateEditorMode::annotate);
     settle();
     EXPECT_FALSE(host->showsMockupTransforms());
+}
+
+TEST(MockupTransformTiltSpring, RotationsSpringWhileRadiusAndTheFirstLookShowAtOnce) {
+    using MockupTransform::Values;
+    MockupTransform::TiltSpring tilt;
+    const Values first{0, 20, 0, 0.5, 0.4, 12};
+    tilt.setTarget(first, 1.0);
+    EXPECT_EQ(tilt.current(1.0).rotationY, 20) << "the first look";
+    EXPECT_FALSE(tilt.isMoving(1.0));
+
+    Values turned = first;
+    turned.rotationY = 40;
+    turned.perspective = 0.8;
+    tilt.setTarget(turned, 2.0);
+    EXPECT_EQ(tilt.current(2.0).rotationY, 20);
+    const Values midway = tilt.current(2.05);
+    EXPECT_GT(midway.rotationY, 20);
+    EXPECT_LT(midway.rotationY, 40);
+    EXPECT_GT(midway.perspective, 0.5);
+    EXPECT_TRUE(tilt.isMoving(2.05));
+    // Retargeted mid-way, it goes on from where the picture is.
+    Values back = turned;
+    back.rotationY = 0;
+    tilt.setTarget(back, 2.05);
+    EXPECT_DOUBLE_EQ(tilt.current(2.05).rotationY, midway.rotationY);
+    EXPECT_FALSE(tilt.isMoving(5.0));
+    EXPECT_EQ(tilt.current(5.0).rotationY, 0);
+
+    Values rounder = back;
+    rounder.cornerRadius = 30;
+    rounder.shadowIntensity = 1;
+    tilt.setTarget(rounder, 6.0);
+    EXPECT_FALSE(tilt.isMoving(6.0)) << "neither radius nor shadow springs";
+    EXPECT_EQ(tilt.current(6.0).cornerRadius, 30);
+
+    tilt.reset();
+    tilt.setTarget(first, 7.0);
+    EXPECT_EQ(tilt.current(7.0).rotationY, 20) << "shown again after a reset: a first look";
+}
+
+TEST_F(CanvasHostInputTest, ATiltChangeSpringsOnScreen) {
+    state->setEditorMode(AnnotateEditorMode::mockup);
+    state->setMockupRotationY(20);
+    settle();
+    ASSERT_TRUE(host->showsMockupTransforms());
+    EXPECT_EQ(host->displayedTilt().rotationY, 20);
+    state->setMockupRotationY(40);
+    settle();
+    EXPECT_TRUE(host->isTiltMoving() || host->displayedTilt().rotationY == 40);
+    ASSERT_TRUE(waitUntil([&] { return !host->isTiltMoving(); }, 5000));
+    EXPECT_EQ(host->displayedTilt().rotationY, 40);
 }
 
 TEST(MockupTransformGeometry, ProjectionAndShadow) {

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/FileOperations.h"
 #include "Platform/Foundation/PngEncoding.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
+#include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "support/TestScreenContent.h"
 

@@ -7,7 +7,7 @@
 #include "Features/Annotate/InlineArea/InlineAreaAnnotateRootView.h"
 #include "Features/Annotate/InlineArea/InlineAreaAnnotateSession.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
+#include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "Platform/WindowSystem/OverlayPresentation.h"
 #include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/FrozenAreaCaptureSession.h"

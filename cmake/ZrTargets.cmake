@@ -64,5 +64,7 @@ function(zr_test name)
   if(ARG_X11)
     # One screen for all of them: windows of one test would show in another's grabs.
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x11_screen)
+    # The windows of other processes they show; built with the test even when it is built alone.
+    add_dependencies(${name} zr_test_window zr_root_background)
   endif()
 endfunction()

@@ -3,11 +3,11 @@
 #include "DeepLinkTargets.h"
 #include "MenuBarIconStyle.h"
 #include "MenuBarItemKind.h"
+#include "TrayImageComposer.h"
 
 #include "Features/Preferences/PreferencesTab.h"
 #include "Services/Diagnostics/DiagnosticLogEntry.h"
 
-#include <QDateTime>
 #include <QIcon>
 #include <QImage>
 #include <QObject>
@@ -20,7 +20,6 @@
 class ApplicationActivation;
 class MenuBarCustomizationStore;
 class MenuBarIconRenderer;
-class QAction;
 class QMenu;
 class QTimer;
 class QWidget;
@@ -35,14 +34,6 @@ class PreferencesNavigationState;
 class AppStatusBarController : public QObject {
     Q_OBJECT
 public:
-    // Event-flag values of the menu key-equivalent modifiers.
-    enum MenuModifier : quint64 {
-        shiftModifier = 1ull << 17,
-        controlModifier = 1ull << 18,
-        optionModifier = 1ull << 19,
-        commandModifier = 1ull << 20,
-    };
-
     struct Dependencies {
         UserDefaults* defaults = nullptr;
         MenuBarCustomizationStore* store = nullptr;
@@ -75,10 +66,6 @@ public:
     bool showsRecordingTimeOnMenuBar() const;
     bool isHoverBarVisible() const;
 
-    // "Super+Shift+A" for a system-wide shortcut, "Ctrl+Q" for one of our own windows.
-    static QString keyEquivalentText(const QString& key, quint64 modifierMask, bool systemWide);
-    static quint64 menuModifierFlags(quint32 carbonModifiers);
-
     // What the status item shows now.
     QSystemTrayIcon* statusItem() const { return m_statusItem.get(); }
     QMenu* menu() const { return m_menu.get(); }
@@ -109,8 +96,7 @@ private:
     void observeRecordingState();
     void showMenu();
     void updateTrayIcon();
-    std::optional<QImage> idleStatusImage();
-    std::optional<QImage> recordingStopImage();
+    TrayImage trayImage() const;
     QString statusItemTooltip(const RecordingStatus& status) const;
     bool isMenuBarActingAsStopControl() const;
     void presentPreferencesWindow(std::optional<PreferencesTab> tab);
@@ -119,14 +105,6 @@ private:
     void removeTrackedPreferencesWindowExclusion();
 
     void buildMenu();
-    QAction* addItem(const QString& title, const char* handler, const QString& symbol, bool enabled,
-                     void (AppStatusBarController::*action)());
-    QAction* makeMenuItem(MenuBarItemKind kind);
-    void applyConfiguredShortcut(QAction* item, const QString& kind);
-    void configureOverlayMenuItem(QAction* item, const QString& base,
-                                  const std::optional<OverlayMenuShortcut>& shortcut,
-                                  const QString& parentKind);
-    static void setKeyEquivalent(QAction* item, const QString& key, quint64 mask, bool systemWide);
     void logMenuAction(const QString& action, LogContext context = {});
 
     void stopRecordingAction();
@@ -157,10 +135,7 @@ private:
 
     Dependencies m_deps;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
-    std::optional<QImage> m_cachedIdleStatusImage;
-    std::optional<MenuBarIconStyle> m_cachedIdleStatusStyle;
-    std::optional<QDateTime> m_cachedCustomIconDate;
-    std::optional<std::optional<QImage>> m_recordingStopImage; // made at most once
+    TrayImageComposer m_composer;
     std::unique_ptr<QMenu> m_menu;
     DeepLinkTargets* m_viewModel = nullptr;
     UpdaterManager* m_updater = nullptr;

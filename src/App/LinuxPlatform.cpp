@@ -4,19 +4,21 @@
 #include "Platform/Accessibility/AtspiAccessibility.h"
 #include "Platform/Appearance/PortalSystemAppearance.h"
 #include "Platform/FileManager/FreedesktopFileManager.h"
-#include "Platform/Input/X11CaptureInputGrab.h"
+#include "Platform/Input/X11/X11CaptureInputGrab.h"
 #include "Platform/Keyboard/LinuxDesktopShortcutSettings.h"
-#include "Platform/Keyboard/XInputKeyEventMonitor.h"
-#include "Platform/Keyboard/XcbGlobalHotkeys.h"
-#include "Platform/Keyboard/XkbKeyboardLayout.h"
+#include "Platform/Keyboard/X11/XInputKeyEventMonitor.h"
+#include "Platform/Keyboard/X11/XcbGlobalHotkeys.h"
+#include "Platform/Keyboard/X11/XkbKeyboardLayout.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Platform/Notifications/FreedesktopNotificationServer.h"
-#include "Platform/ScreenCapture/X11PointerControl.h"
-#include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
+#include "Platform/ScreenCapture/X11/X11PointerControl.h"
+#include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "Platform/Sound/CanberraSoundPlayer.h"
 #include "Platform/Translation/ApertiumTranslationEngine.h"
-#include "Platform/WindowSystem/X11DisplayDirectory.h"
-#include "Platform/WindowSystem/X11WorkspaceObserver.h"
+#include "Platform/WindowSystem/X11/X11DisplayDirectory.h"
+#include "Platform/WindowSystem/X11/X11OverlayPresentation.h"
+#include "Platform/WindowSystem/X11/X11WorkspaceObserver.h"
+#include "Services/Capture/SmartElement/SmartElementCaptureController.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 #include "Services/Shortcuts/SystemScreenshotShortcutManager.h"
 
@@ -25,6 +27,7 @@ struct LinuxPlatform::Parts {
     X11PointerControl pointer;
     X11CaptureInputGrab inputGrab;
     X11DisplayDirectory displays;
+    X11OverlayPresentation overlays;
     X11WorkspaceObserver workspace;
     AtspiAccessibility accessibility;
     std::unique_ptr<XkbKeyboardLayout> keyboardLayout = XkbKeyboardLayout::fromX11Display();
@@ -37,6 +40,7 @@ struct LinuxPlatform::Parts {
         XcbGlobalHotkeys::connect(nullptr, ModifierDomain::application);
     XInputKeyEventMonitor keyMonitor;
     XInputKeyEventMonitor cheatSheetKeyMonitor;
+    XInputKeyEventMonitor smartElementKeyMonitor;
     LinuxDesktopShortcutSettings desktopShortcuts;
     SecretServiceKeychain keychain;
     CanberraSoundPlayer sound;
@@ -50,12 +54,14 @@ LinuxPlatform::LinuxPlatform() : d(std::make_unique<Parts>()) {
     PointerControl::setSharedOverride(&d->pointer);
     CaptureInputGrab::setShared(&d->inputGrab);
     DisplayDirectory::setSystemOverride(&d->displays);
+    OverlayPresentation::setSystem(&d->overlays);
     WorkspaceObserver::setShared(&d->workspace);
     Accessibility::setSharedOverride(&d->accessibility);
     // Key names follow the X server's layout from here on.
     if (d->keyboardLayout)
         KeyboardLayout::setCurrent(d->keyboardLayout.get());
     KeyboardShortcutManager::setPlatformKeys({d->hotkeys.get(), &d->keyMonitor});
+    SmartElementCaptureController::setPlatformKeyMonitor(&d->smartElementKeyMonitor);
     SystemScreenshotShortcutManager::setPlatform(&d->desktopShortcuts, d->hotkeyProbe.get());
     Keychain::setShared(&d->keychain);
     SoundPlayer::setShared(&d->sound);

@@ -3,6 +3,7 @@
 #include "App/MenuBarIconRenderer.h"
 #include "Features/Preferences/PreferencesNavigationState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Keyboard/ShortcutConfig.h"
 #include "Services/Activation/ApplicationActivation.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
@@ -142,8 +143,7 @@ TEST_F(AppStatusBarControllerTest, DefaultMenuLayoutAndFixedItems) {
     EXPECT_EQ(title("openPreferencesAction"), QString::fromUtf8("Settings\u2026"));
     EXPECT_EQ(item("openPreferencesAction")->text(), QString::fromUtf8("Settings\u2026\tCtrl+,"));
     EXPECT_EQ(item("quitAction")->text(), "Quit Zelk Rovozizoro\tCtrl+Q");
-    EXPECT_EQ(item("quitAction")->property("keyEquivalentModifierMask").toULongLong(),
-              AppStatusBarController::commandModifier);
+    EXPECT_EQ(item("quitAction")->property("keyEquivalentModifierMask").toULongLong(), EventFlags::command);
     EXPECT_EQ(item("captureOCRAction")->property("symbolName").toString(), "text.viewfinder");
     EXPECT_FALSE(item("captureAreaAction")->icon().isNull());
     saveRender(renderMenu(controller->menu()), "status-menu-default");
@@ -221,7 +221,7 @@ TEST_F(AppStatusBarControllerTest, ConfiguredShortcutsBecomeKeyEquivalents) {
     controller->setup(&targets, nullptr);
     EXPECT_EQ(item("captureAreaAction")->text(), "Rovozizoro\tSuper+Shift+A");
     EXPECT_EQ(item("captureAreaAction")->property("keyEquivalentModifierMask").toULongLong(),
-              AppStatusBarController::commandModifier | AppStatusBarController::shiftModifier);
+              EventFlags::command | EventFlags::shift);
     EXPECT_EQ(item("captureOCRAction")->text(), "Image to Text");
     EXPECT_EQ(title("captureApplicationAction"), "Application Capture A");
     EXPECT_EQ(item("captureApplicationAction")->property("keyEquivalent").toString(), "a");
@@ -237,8 +237,7 @@ TEST_F(AppStatusBarControllerTest, ConfiguredShortcutsBecomeKeyEquivalents) {
         OverlayMenuShortcut{true, MenuShortcut{QStringLiteral("w"), 0x1000 | 0x800}, QStringLiteral("W")};
     rebuild();
     EXPECT_EQ(item("captureApplicationAction")->text(), "Application Capture\tAlt+Ctrl+W");
-    EXPECT_EQ(AppStatusBarController::menuModifierFlags(0x100 | 0x80 | 0x20000),
-              AppStatusBarController::commandModifier);
+    EXPECT_EQ((ShortcutConfig{0, 0x100 | 0x80 | 0x20000}.menuModifierFlags()), EventFlags::command);
 }
 
 TEST_F(AppStatusBarControllerTest, ActionsAreLoggedAndReachTheirOwners) {

@@ -4,9 +4,10 @@
 #include <cstdlib>
 
 #ifdef ZR_TEST_X11
-#include "Platform/ScreenCapture/X11PointerControl.h"
-#include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
-#include "Platform/WindowSystem/X11DisplayDirectory.h"
+#include "Platform/ScreenCapture/X11/X11PointerControl.h"
+#include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
+#include "Platform/WindowSystem/X11/X11DisplayDirectory.h"
+#include "Platform/WindowSystem/X11/X11OverlayPresentation.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -27,9 +28,11 @@ int main(int argc, char** argv) {
     X11ScreenCaptureBackend screenCapture;
     X11PointerControl pointer;
     X11DisplayDirectory displays;
+    X11OverlayPresentation overlays;
     ScreenCaptureBackend::setSharedOverride(&screenCapture);
     PointerControl::setSharedOverride(&pointer);
     DisplayDirectory::setSystemOverride(&displays);
+    OverlayPresentation::setSystem(&overlays);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
     ScreenCaptureBackend::setSharedOverride(nullptr);
     PointerControl::setSharedOverride(nullptr);
     DisplayDirectory::setSystemOverride(nullptr);
+    OverlayPresentation::setSystem(nullptr);
 #endif
     return result;
 }

@@ -16,10 +16,4 @@ public:
 
 } // namespace
 
-Accessibility& Accessibility::shared() {
-    return InstalledFacility<Accessibility>::getOr<NoAccessibility>();
-}
-
-void Accessibility::setSharedOverride(Accessibility* accessibility) {
-    InstalledFacility<Accessibility>::install(accessibility);
-}
+ZR_INSTALLED_FACILITY(Accessibility, NoAccessibility, shared, setSharedOverride)

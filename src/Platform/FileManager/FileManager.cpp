@@ -14,10 +14,4 @@ public:
 
 } // namespace
 
-FileManager& FileManager::shared() {
-    return InstalledFacility<FileManager>::getOr<NoFileManager>();
-}
-
-void FileManager::setShared(FileManager* fileManager) {
-    InstalledFacility<FileManager>::install(fileManager);
-}
+ZR_INSTALLED_FACILITY(FileManager, NoFileManager, shared, setShared)

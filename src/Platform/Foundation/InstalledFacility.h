@@ -22,3 +22,13 @@ private:
         return installed;
     }
 };
+
+// Defines a facility's accessor and installer over its slot, answering one `StandIn` until
+// something is installed: ZR_INSTALLED_FACILITY(SoundPlayer, NoSoundPlayer, shared, setShared).
+#define ZR_INSTALLED_FACILITY(Facility, StandIn, accessor, installer)                                        \
+    Facility& Facility::accessor() {                                                                         \
+        return InstalledFacility<Facility>::getOr<StandIn>();                                                \
+    }                                                                                                        \
+    void Facility::installer(Facility* facility) {                                                           \
+        InstalledFacility<Facility>::install(facility);                                                      \
+    }

@@ -16,10 +16,4 @@ public:
 
 } // namespace
 
-CaptureInputGrab& CaptureInputGrab::shared() {
-    return InstalledFacility<CaptureInputGrab>::getOr<NoCaptureInputGrab>();
-}
-
-void CaptureInputGrab::setShared(CaptureInputGrab* grab) {
-    InstalledFacility<CaptureInputGrab>::install(grab);
-}
+ZR_INSTALLED_FACILITY(CaptureInputGrab, NoCaptureInputGrab, shared, setShared)

@@ -71,6 +71,12 @@ std::optional<ShortcutConfig> ShortcutConfig::fromJson(const QByteArray& data) {
 }
 
 QStringList ShortcutConfig::displayParts(ModifierDomain domain) const {
+    QStringList parts = modifierNames(modifiers, domain);
+    parts << keyCodeToDisplayString(keyCode);
+    return parts;
+}
+
+QStringList ShortcutConfig::modifierNames(std::uint32_t modifiers, ModifierDomain domain) {
     const bool systemWide = domain == ModifierDomain::systemWide;
     QStringList parts;
     if (modifiers & command)
@@ -81,7 +87,6 @@ QStringList ShortcutConfig::displayParts(ModifierDomain domain) const {
         parts << QStringLiteral("Alt");
     if (modifiers & control)
         parts << (systemWide ? QStringLiteral("Ctrl") : QStringLiteral("Super"));
-    parts << keyCodeToDisplayString(keyCode);
     return parts;
 }
 

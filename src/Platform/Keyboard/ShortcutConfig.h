@@ -39,6 +39,8 @@ struct ShortcutConfig {
     // `domain` ("Super", "Shift", "Alt", "Ctrl"), then the key name. The function bit has no key of
     // its own on this system and is not shown.
     QStringList displayParts(ModifierDomain domain) const;
+    // The modifier names alone, in the same order.
+    static QStringList modifierNames(std::uint32_t modifiers, ModifierDomain domain);
     QString displayString(ModifierDomain domain) const; // parts joined by one space
 
     // Fixed name of a key code ("A", "Space", "F5", "\u21A9"); "?" when it has none. Also the

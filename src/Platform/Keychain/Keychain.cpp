@@ -25,10 +25,4 @@ private:
 
 } // namespace
 
-Keychain& Keychain::shared() {
-    return InstalledFacility<Keychain>::getOr<NoKeychain>();
-}
-
-void Keychain::setShared(Keychain* keychain) {
-    InstalledFacility<Keychain>::install(keychain);
-}
+ZR_INSTALLED_FACILITY(Keychain, NoKeychain, shared, setShared)

@@ -14,10 +14,4 @@ public:
 
 } // namespace
 
-PointerControl& PointerControl::shared() {
-    return InstalledFacility<PointerControl>::getOr<NoPointerControl>();
-}
-
-void PointerControl::setSharedOverride(PointerControl* control) {
-    InstalledFacility<PointerControl>::install(control);
-}
+ZR_INSTALLED_FACILITY(PointerControl, NoPointerControl, shared, setSharedOverride)

@@ -34,13 +34,7 @@ private:
 
 } // namespace
 
-ScreenCaptureBackend& ScreenCaptureBackend::shared() {
-    return InstalledFacility<ScreenCaptureBackend>::getOr<NoScreenCaptureBackend>();
-}
-
-void ScreenCaptureBackend::setSharedOverride(ScreenCaptureBackend* backend) {
-    InstalledFacility<ScreenCaptureBackend>::install(backend);
-}
+ZR_INSTALLED_FACILITY(ScreenCaptureBackend, NoScreenCaptureBackend, shared, setSharedOverride)
 
 qint32 ScreenCaptureBackend::ownProcessID() const {
     return static_cast<qint32>(::getpid());

@@ -11,10 +11,4 @@ public:
 
 } // namespace
 
-SoundPlayer& SoundPlayer::shared() {
-    return InstalledFacility<SoundPlayer>::getOr<NoSoundPlayer>();
-}
-
-void SoundPlayer::setShared(SoundPlayer* player) {
-    InstalledFacility<SoundPlayer>::install(player);
-}
+ZR_INSTALLED_FACILITY(SoundPlayer, NoSoundPlayer, shared, setShared)

@@ -11,10 +11,4 @@ public:
 
 } // namespace
 
-DisplayDirectory& DisplayDirectory::system() {
-    return InstalledFacility<DisplayDirectory>::getOr<NoDisplayDirectory>();
-}
-
-void DisplayDirectory::setSystemOverride(DisplayDirectory* directory) {
-    InstalledFacility<DisplayDirectory>::install(directory);
-}
+ZR_INSTALLED_FACILITY(DisplayDirectory, NoDisplayDirectory, system, setSystemOverride)

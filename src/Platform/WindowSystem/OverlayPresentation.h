@@ -26,7 +26,10 @@ public:
     // Maps the window again when it was unmapped behind our back and raises it above every other.
     virtual void reassert(QWidget* window) = 0;
 
+    // The test's double, else the installed window system, else one that sees no windows.
     static OverlayPresentation& system();
+    // The window system's implementation, installed by the platform wiring.
+    static void setSystem(OverlayPresentation* presentation);
     // Tests put a double in place of the window system; nullptr restores it.
     static void setSystemOverride(OverlayPresentation* presentation);
 };

@@ -2,10 +2,4 @@
 
 #include "Platform/Foundation/InstalledFacility.h"
 
-WorkspaceObserver& WorkspaceObserver::shared() {
-    return InstalledFacility<WorkspaceObserver>::getOr<WorkspaceObserver>();
-}
-
-void WorkspaceObserver::setShared(WorkspaceObserver* observer) {
-    InstalledFacility<WorkspaceObserver>::install(observer);
-}
+ZR_INSTALLED_FACILITY(WorkspaceObserver, WorkspaceObserver, shared, setShared)

@@ -1,6 +1,6 @@
 #include "Platform/Keyboard/ShortcutConfig.h"
 #include "Platform/Keyboard/KeyCodeTable.h"
-#include "Platform/Keyboard/XkbKeyboardLayout.h"
+#include "Platform/Keyboard/X11/XkbKeyboardLayout.h"
 #include "support/FakeKeyboard.h"
 
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "Platform/WindowSystem/X11WorkspaceObserver.h"
+#include "Platform/WindowSystem/X11/X11WorkspaceObserver.h"
 #include "Platform/X11/XcbAtoms.h"
 #include "Platform/X11/XcbConnection.h"
 #include "Platform/X11/XcbReply.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/Geometry/CGRectMath.h"
 #include "Platform/Geometry/ScreenSpace.h"
-#include "Platform/Keyboard/XInputKeyEventMonitor.h"
+#include "Platform/Keyboard/KeyEventMonitor.h"
 #include "Platform/WindowSystem/DisplayDirectory.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Capture/ScreenCaptureManager.h"
@@ -231,6 +231,14 @@ void SmartElementCaptureController::restorePreviousApplication() {
     m_previouslyActiveWindow.reset();
 }
 
+namespace {
+KeyEventMonitor* g_globalKeyMonitor = nullptr;
+} // namespace
+
+void SmartElementCaptureController::setPlatformKeyMonitor(KeyEventMonitor* monitor) {
+    g_globalKeyMonitor = monitor;
+}
+
 SmartElementCaptureController& SmartElementCaptureController::shared() {
     static SmartElementCaptureController* instance = [] {
         ScreenCaptureManager& manager = ScreenCaptureManager::shared();
@@ -247,7 +255,6 @@ SmartElementCaptureController& SmartElementCaptureController::shared() {
                        ? SmartElementCapturePerformer::defaultViewModelProvider()()
                        : nullptr;
         });
-        static XInputKeyEventMonitor keyMonitor;
         Dependencies d;
         d.snapshotProvider = &SmartElementQueryService::shared();
         d.ownerResolver = &resolver;
@@ -264,7 +271,7 @@ SmartElementCaptureController& SmartElementCaptureController::shared() {
                     manager.captureFastDisplaySnapshot(screen.displayID, false, CaptureExclusions{}, true);
                 return snapshot ? std::optional<QImage>(snapshot->image) : std::nullopt;
             });
-        d.globalKeyMonitor = &keyMonitor;
+        d.globalKeyMonitor = g_globalKeyMonitor;
         d.frontmostWindow = [] { return WindowSystem::focusedWindow(); };
         d.activateWindow = [](quint32 window) { WindowSystem::focusWindow(window); };
         return new SmartElementCaptureController(std::move(d));

@@ -73,6 +73,9 @@ public:
     explicit SmartElementCaptureController(Dependencies deps, QObject* parent = nullptr);
     ~SmartElementCaptureController() override;
     static SmartElementCaptureController& shared();
+    // The key monitor of the shared instance (Escape and the arrows while it runs); set by the
+    // platform wiring before the first use.
+    static void setPlatformKeyMonitor(KeyEventMonitor* monitor);
 
     void startCapture();
     void cancel();

@@ -1,6 +1,6 @@
 #include "Features/Capture/ViewModelFixture.h"
 #include "Platform/Accessibility/AtspiAccessibility.h"
-#include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
+#include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "Services/Capture/AXAccessibilitySnapshotProvider.h"
 #include "Services/Capture/SmartElementQueryService.h"
 #include "support/PeerSkip.h"

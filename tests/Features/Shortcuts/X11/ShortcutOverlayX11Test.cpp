@@ -1,6 +1,6 @@
 #include "Features/Shortcuts/ShortcutOverlayManager.h"
 #include "Features/Shortcuts/ShortcutOverlayView.h"
-#include "Platform/Keyboard/XInputKeyEventMonitor.h"
+#include "Platform/Keyboard/X11/XInputKeyEventMonitor.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Platform/Input/X11CaptureInputGrab.h"
+#include "Platform/Input/X11/X11CaptureInputGrab.h"
 #include "Platform/WindowSystem/OverlayPresentation.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Platform/X11/XcbConnection.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/ScreenCapture/X11ScreenCaptureBackend.h"
+#include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureInputGrab.h"
+#include "Platform/Input/CaptureInputGrab.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "XInputKeyEventMonitor.h"
 
-#include "KeyCodeTable.h"
+#include "Platform/Keyboard/KeyCodeTable.h"
 
 #include "Platform/X11/XcbConnection.h"
 #include "Platform/X11/XcbReply.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GlobalHotkeys.h"
+#include "Platform/Keyboard/GlobalHotkeys.h"
 
 #include <memory>
 

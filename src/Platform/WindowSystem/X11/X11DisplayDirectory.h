@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DisplayDirectory.h"
+#include "Platform/WindowSystem/DisplayDirectory.h"
 
 // The RandR monitors of the X server the application is connected to (Qt's connection).
 class X11DisplayDirectory final : public DisplayDirectory {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyboardLayout.h"
+#include "Platform/Keyboard/KeyboardLayout.h"
 
 #include <QObject>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WorkspaceObserver.h"
+#include "Platform/WindowSystem/WorkspaceObserver.h"
 
 #include <QByteArray>
 #include <memory>

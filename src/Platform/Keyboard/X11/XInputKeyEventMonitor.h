@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyEventMonitor.h"
+#include "Platform/Keyboard/KeyEventMonitor.h"
 
 #include <QObject>
 #include <memory>

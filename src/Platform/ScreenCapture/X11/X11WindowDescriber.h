@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScreenCaptureTypes.h"
+#include "Platform/ScreenCapture/ScreenCaptureTypes.h"
 #include "X11CaptureConnection.h"
 
 #include "Platform/X11/EwmhWindowDescriber.h"

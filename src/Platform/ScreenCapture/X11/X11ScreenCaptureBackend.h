@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScreenCaptureBackend.h"
+#include "Platform/ScreenCapture/ScreenCaptureBackend.h"
 
 #include <memory>
 

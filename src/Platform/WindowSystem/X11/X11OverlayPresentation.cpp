@@ -13,8 +13,6 @@
 
 namespace {
 
-OverlayPresentation* g_override = nullptr;
-
 xcb_connection_t* connection() {
     auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return native ? native->connection() : nullptr;
@@ -59,15 +57,6 @@ xcb_window_t topLevel(xcb_connection_t* c, xcb_window_t w) {
 }
 
 } // namespace
-
-OverlayPresentation& OverlayPresentation::system() {
-    static X11OverlayPresentation real;
-    return g_override ? *g_override : real;
-}
-
-void OverlayPresentation::setSystemOverride(OverlayPresentation* presentation) {
-    g_override = presentation;
-}
 
 std::optional<OverlayPresentation::Observation>
 X11OverlayPresentation::observe(QWidget* window, const QList<QWidget*>& ownWindows) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PointerControl.h"
+#include "Platform/ScreenCapture/PointerControl.h"
 
 #include <memory>
 

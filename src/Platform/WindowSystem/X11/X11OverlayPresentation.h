@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OverlayPresentation.h"
+#include "Platform/WindowSystem/OverlayPresentation.h"
 
 // Reads map states and the root's stacking order on the application's X connection.
 class X11OverlayPresentation : public OverlayPresentation {

@@ -170,10 +170,12 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         LaunchRequest::parseArguments(arguments, QDir::currentPath());
     const LaunchRequest& request = parsed.request;
     const QString socketPath = LaunchForwarding::defaultSocketPath();
-    if (LaunchForwarding::forward(socketPath, request)) {
+    const LaunchForwarding::Delivery delivery =
+        LaunchForwarding::send(socketPath, request, LaunchSocket::answerTimeoutMs);
+    if (delivery == LaunchForwarding::Delivery::delivered)
         LaunchArguments::logIgnored(parsed.ignored);
-        return 0;
-    }
+    if (const std::optional<int> status = LaunchSocket::exitStatusAfter(delivery))
+        return *status;
 
     UserDefaults& defaults = UserDefaults::standard();
     prepareDefaults(defaults);

@@ -1,15 +1,11 @@
 #pragma once
 
+#include "App/Launch/DockMenuActionNames.h"
 #include "Platform/Foundation/RawEnum.h"
 
 #include <QString>
 
-// The entries of the Dock menu, which the desktop file's actions stand in for. They are not
-// URL requests: they keep working when the URL scheme is switched off.
-enum class DockMenuAction { captureArea, scrollingCapture, recordScreen, imageToText, preferences };
-
-// "capture-area", "scrolling-capture", "record-screen", "image-to-text", "settings": the names
-// of the desktop file's actions, given as --dock-action=NAME.
+// "capture-area", "scrolling-capture", "record-screen", "image-to-text", "settings".
 QString toRaw(DockMenuAction action);
 
 template <> struct EnumCases<DockMenuAction> {

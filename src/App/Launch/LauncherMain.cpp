@@ -1,16 +1,16 @@
 // The command users run. A capture request sent to a running instance is the common case, so it is
-// handed over first, before any settings, log, window system or GUI library is touched; only when
-// no instance takes it does this process become the application.
-#include "LaunchForwarding.h"
+// handed over first, with nothing but the C++ runtime loaded; every other launch, and one that no
+// instance takes, becomes the application, which parses the arguments in full.
+#include "LaunchSocket.h"
+#include "QuickRequest.h"
 
-#include <QDir>
-#include <QStringList>
-
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -45,34 +45,11 @@ int startApplication(char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QStringList arguments;
-    // Options are the application's own business (the access probe among them); so is anything the
-    // request would leave out, which the application logs.
-    bool onlyRequests = true;
-    for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-        if (arguments.last().startsWith(QLatin1Char('-')) &&
-            !arguments.last().startsWith(LaunchRequest::dockActionOption))
-            onlyRequests = false;
-    }
-    if (onlyRequests) {
-        const auto parsed = LaunchRequest::parseArguments(arguments, QDir::currentPath());
-        if (parsed.ignored.isEmpty()) {
-            // A busy instance answers when its event loop comes round: give it time, since a
-            // request it took must not be sent again by the application started in its place.
-            constexpr int answerTimeoutMs = 10000;
-            switch (LaunchForwarding::send(LaunchForwarding::defaultSocketPath(), parsed.request,
-                                           answerTimeoutMs)) {
-            case LaunchForwarding::Delivery::delivered:
-                return 0;
-            case LaunchForwarding::Delivery::unanswered:
-                std::fprintf(stderr, "zurivedizoduvu: the running instance took the request but did not "
-                                     "answer; it may still carry it out\n");
-                return 1;
-            case LaunchForwarding::Delivery::notSent:
-                break;
-            }
-        }
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (const std::optional<std::string> body = QuickRequest::encode(arguments)) {
+        if (const std::optional<int> status = LaunchSocket::exitStatusAfter(
+                LaunchSocket::send(LaunchSocket::defaultPath(), *body, LaunchSocket::answerTimeoutMs)))
+            return *status;
     }
     return startApplication(argv);
 }

@@ -1,11 +1,10 @@
 #include "AppPaths.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include "RuntimeDirectory.h"
 
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 
 namespace AppPaths {
 
@@ -36,20 +35,10 @@ QString cacheHome() {
 }
 
 std::optional<QString> runtimeDir() {
-    const QString value = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!value.isEmpty() && QDir::isAbsolutePath(value))
-        return QDir::cleanPath(value);
-    // The name is predictable, so another local user may have made it first: use it only when it is
-    // our own private directory (lstat, so a symbolic link to one does not count either).
-    const QString dir = QDir::temp().filePath(QStringLiteral("zurivedizoduvu-runtime-%1").arg(::getuid()));
-    const QByteArray path = QFile::encodeName(dir);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+    const std::optional<std::string> dir = RuntimeDirectory::path();
+    if (!dir)
         return std::nullopt;
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 077) != 0)
-        return std::nullopt;
-    return dir;
+    return QFile::decodeName(QByteArray::fromStdString(*dir));
 }
 
 QString applicationSupport() {

@@ -78,6 +78,17 @@ function(zr_module target name)
   install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/zurivedizoduvu)
 endfunction()
 
+# zr_module_library(<target> <sources...>)
+# A module's code as a static library, linked by the module and by the tests and benchmarks; it
+# brings Qt Gui only, not the shared precompiled header's modules.
+function(zr_module_library target)
+  add_library(${target} STATIC ${ARGN})
+  target_link_libraries(${target} PUBLIC Qt6::Gui)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
 # zr_module_loader(<library> <source> <module target>)
 # <source> of <library> loads the module: it is told ZR_BUILD_DIR, ZR_MODULE_BUILT (the build tree's
 # module) and ZR_MODULE_INSTALLED, and the module is built with the library.

@@ -68,3 +68,32 @@ function(zr_test name)
     add_dependencies(${name} zr_test_window zr_root_background)
   endif()
 endfunction()
+
+# zr_module(<target> <file name> <sources...>)
+# A module the application loads with its first use (see OnDemandModule.h), installed beside the
+# others; only its entry is exported.
+function(zr_module target name)
+  add_library(${target} MODULE ${ARGN})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${name} CXX_VISIBILITY_PRESET hidden)
+  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/zurivedizoduvu)
+endfunction()
+
+# zr_module_library(<target> <sources...>)
+# A module's code as a static library, linked by the module and by the tests and benchmarks; it
+# brings Qt Gui only, not the shared precompiled header's modules.
+function(zr_module_library target)
+  add_library(${target} STATIC ${ARGN})
+  target_link_libraries(${target} PUBLIC Qt6::Gui)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+# zr_module_loader(<library> <source> <module target>)
+# <source> of <library> loads the module: it is told ZR_BUILD_DIR, ZR_MODULE_BUILT (the build tree's
+# module) and ZR_MODULE_INSTALLED, and the module is built with the library.
+function(zr_module_loader library source module)
+  add_dependencies(${library} ${module})
+  set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON COMPILE_DEFINITIONS
+    "ZR_BUILD_DIR=\"${PROJECT_BINARY_DIR}\";ZR_MODULE_BUILT=\"$<TARGET_FILE:${module}>\";ZR_MODULE_INSTALLED=\"${CMAKE_INSTALL_FULL_LIBDIR}/zurivedizoduvu/$<TARGET_FILE_NAME:${module}>\"")
+endfunction()

@@ -2,7 +2,7 @@
 // command line with its plain settings (the image's language, automatic page segmentation), over
 // the fixtures that scripts/generate-ocr-fixtures wrote into $ZR_OCR_FIXTURES.
 #include "OCRFixtures.h"
-#include "Platform/TextRecognition/TesseractTextRecognizer.h"
+#include "Platform/TextRecognition/Tesseract/TesseractTextRecognizer.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Media/OCR/OCRService.h"
 

@@ -1,34 +1,15 @@
 #include "MediaBackend.h"
 
-#include "Platform/Foundation/ModulePath.h"
-
-#include <QFile>
-
-#include <atomic>
-#include <dlfcn.h>
+#include "Platform/Foundation/OnDemandModule.h"
 
 namespace {
 
-std::atomic_bool g_loaded{false};
-
-std::expected<const MediaBackend*, MediaError> load() {
-    const QByteArray path =
-        QFile::encodeName(modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MEDIA_MODULE_BUILT),
-                                     QStringLiteral(ZR_MEDIA_MODULE_INSTALLED)));
-    void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return std::unexpected(MediaError{
-            QStringLiteral("Movie support could not be loaded: %1").arg(QString::fromLocal8Bit(dlerror()))});
-    const auto entry = reinterpret_cast<MediaBackendEntry>(dlsym(handle, ZR_MEDIA_BACKEND_SYMBOL));
-    const MediaBackend* backend = entry ? entry() : nullptr;
-    if (!backend) {
-        dlclose(handle);
-        return std::unexpected(MediaError{
-            QStringLiteral("Movie support is damaged: %1 has no entry").arg(QString::fromLocal8Bit(path))});
-    }
-    // Kept loaded for the life of the process: readers and encoders hold its code.
-    g_loaded = true;
-    return backend;
+OnDemandModule& module() {
+    static OnDemandModule module(QStringLiteral("Movie support"),
+                                 modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MODULE_BUILT),
+                                            QStringLiteral(ZR_MODULE_INSTALLED)),
+                                 ZR_MEDIA_BACKEND_SYMBOL);
+    return module;
 }
 
 // Answers every call when the module is missing.
@@ -48,12 +29,14 @@ private:
 namespace MediaBackendModule {
 
 std::expected<const MediaBackend*, MediaError> backend() {
-    static const std::expected<const MediaBackend*, MediaError> loaded = load();
-    return loaded;
+    const auto backend = module().offer<const MediaBackend>();
+    if (!backend)
+        return std::unexpected(MediaError{backend.error()});
+    return *backend;
 }
 
 bool isLoaded() {
-    return g_loaded;
+    return module().isLoaded();
 }
 
 } // namespace MediaBackendModule

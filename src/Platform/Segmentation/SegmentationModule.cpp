@@ -1,15 +1,9 @@
 #include "SegmentationModule.h"
 
-#include "Platform/Foundation/ModulePath.h"
-
-#include <QFile>
-
-#include <atomic>
-#include <dlfcn.h>
+#include "Platform/Foundation/OnDemandModule.h"
 
 namespace {
 
-std::atomic_bool g_loaded{false};
 ForegroundSegmenter* g_override = nullptr;
 
 // Answers every request with why the module could not be loaded.
@@ -25,24 +19,12 @@ private:
     QString m_detail;
 };
 
-ForegroundSegmenter* load() {
-    const QByteArray path = QFile::encodeName(modulePath(QStringLiteral(ZR_BUILD_DIR),
-                                                         QStringLiteral(ZR_SEGMENTATION_MODULE_BUILT),
-                                                         QStringLiteral(ZR_SEGMENTATION_MODULE_INSTALLED)));
-    void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return new MissingSegmenter(
-            QStringLiteral("Cut-out support could not be loaded: %1").arg(QString::fromLocal8Bit(dlerror())));
-    const auto entry = reinterpret_cast<SegmentationModuleEntry>(dlsym(handle, ZR_SEGMENTATION_SYMBOL));
-    ForegroundSegmenter* segmenter = entry ? entry() : nullptr;
-    if (!segmenter) {
-        dlclose(handle);
-        return new MissingSegmenter(
-            QStringLiteral("Cut-out support is damaged: %1 has no entry").arg(QString::fromLocal8Bit(path)));
-    }
-    // Kept loaded for the life of the process, like the segmenter it made.
-    g_loaded = true;
-    return segmenter;
+OnDemandModule& module() {
+    static OnDemandModule module(QStringLiteral("Cut-out support"),
+                                 modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MODULE_BUILT),
+                                            QStringLiteral(ZR_MODULE_INSTALLED)),
+                                 ZR_SEGMENTATION_SYMBOL);
+    return module;
 }
 
 } // namespace
@@ -50,7 +32,10 @@ ForegroundSegmenter* load() {
 ForegroundSegmenter& ForegroundSegmenter::shared() {
     if (g_override)
         return *g_override;
-    static ForegroundSegmenter* const segmenter = load();
+    static ForegroundSegmenter* const segmenter = [] {
+        const auto loaded = module().offer<ForegroundSegmenter>();
+        return loaded ? *loaded : new MissingSegmenter(loaded.error());
+    }();
     return *segmenter;
 }
 
@@ -59,5 +44,5 @@ void ForegroundSegmenter::setSharedOverride(ForegroundSegmenter* segmenter) {
 }
 
 bool SegmentationModule::isLoaded() {
-    return g_loaded;
+    return module().isLoaded();
 }

@@ -6,14 +6,27 @@
 LocalizationBundle::LocalizationBundle(QString processLanguage)
     : m_processLanguage(std::move(processLanguage)) {}
 
-void LocalizationBundle::addLanguage(const QString& language,
-                                     const QList<std::pair<QString, QString>>& texts) {
-    if (!m_languages.contains(language))
-        m_order.append(language);
-    auto& tables = m_languages[language];
+LocalizationBundle::Language& LocalizationBundle::language(const QString& name) {
+    auto& language = m_languages[name];
+    if (!language) {
+        m_order.append(name);
+        language = std::make_shared<Language>();
+    }
+    return *language;
+}
+
+void LocalizationBundle::insert(Language& language, const QList<std::pair<QString, QString>>& texts) {
     for (const auto& [key, value] : texts)
         if (auto table = L10n::tableName(key))
-            tables[*table].insert(key, value);
+            language.tables[*table].insert(key, value);
+}
+
+void LocalizationBundle::addLanguage(const QString& name, const QList<std::pair<QString, QString>>& texts) {
+    insert(language(name), texts);
+}
+
+void LocalizationBundle::addLanguage(const QString& name, Source source) {
+    language(name).source = std::move(source);
 }
 
 std::optional<QString> LocalizationBundle::text(const QString& language, const QString& table,
@@ -21,8 +34,13 @@ std::optional<QString> LocalizationBundle::text(const QString& language, const Q
     auto languageIt = m_languages.constFind(language);
     if (languageIt == m_languages.constEnd())
         return std::nullopt;
-    auto tableIt = languageIt->constFind(table);
-    if (tableIt == languageIt->constEnd())
+    Language& found = **languageIt;
+    std::call_once(found.read, [&found] {
+        if (found.source)
+            insert(found, found.source());
+    });
+    auto tableIt = found.tables.constFind(table);
+    if (tableIt == found.tables.constEnd())
         return std::nullopt;
     auto textIt = tableIt->constFind(key);
     if (textIt == tableIt->constEnd())
@@ -59,10 +77,11 @@ QList<std::pair<QString, QString>> entries(const L10n::detail::CatalogueEntry* b
 const LocalizationBundle& LocalizationBundle::main() {
     static const LocalizationBundle bundle = [] {
         LocalizationBundle b(L10n::processLanguage());
-        b.addLanguage(QStringLiteral("en"), entries(L10n::detail::catalogue, L10n::detail::catalogueCount));
+        b.addLanguage(QStringLiteral("en"),
+                      Source([] { return entries(L10n::detail::catalogue, L10n::detail::catalogueCount); }));
         for (int i = 0; i < L10n::detail::translationCount; ++i) {
             const auto& t = L10n::detail::translations[i];
-            b.addLanguage(t.language.toString(), entries(t.entries, t.count));
+            b.addLanguage(t.language.toString(), Source([&t] { return entries(t.entries, t.count); }));
         }
         return b;
     }();

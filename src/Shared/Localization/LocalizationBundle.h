@@ -4,12 +4,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
 // The string tables of the application: per language, one table per table name, each mapping
 // keys to texts. The main bundle holds the tables compiled from resources/localization; tests
-// build their own. Immutable once built, so it is read from any thread without locks.
+// build their own. Immutable once built, so it is read from any thread; a language added with a
+// source reads it when it is first asked for, once, so that the process keeps only the languages
+// it shows.
 class LocalizationBundle {
 public:
     explicit LocalizationBundle(QString processLanguage);
@@ -17,6 +22,8 @@ public:
     // Adds a language's texts; each key joins the table its prefix routes it to. A key that no
     // prefix routes is dropped: the default table holds no entries.
     void addLanguage(const QString& language, const QList<std::pair<QString, QString>>& texts);
+    using Source = std::function<QList<std::pair<QString, QString>>()>;
+    void addLanguage(const QString& language, Source source);
 
     // The languages in the order they were added.
     QStringList languages() const { return m_order; }
@@ -36,7 +43,15 @@ public:
 
 private:
     using Table = QHash<QString, QString>;
+    struct Language {
+        QHash<QString, Table> tables;
+        Source source;
+        std::once_flag read;
+    };
+    Language& language(const QString& name);
+    static void insert(Language& language, const QList<std::pair<QString, QString>>& texts);
+
     QString m_processLanguage;
     QStringList m_order;
-    QHash<QString, QHash<QString, Table>> m_languages;
+    QHash<QString, std::shared_ptr<Language>> m_languages;
 };

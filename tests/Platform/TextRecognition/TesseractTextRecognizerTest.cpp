@@ -1,4 +1,5 @@
-#include "Platform/TextRecognition/TesseractTextRecognizer.h"
+#include "Platform/TextRecognition/Tesseract/TesseractTextRecognizer.h"
+#include "Platform/TextRecognition/TextRecognitionModule.h"
 #include "Services/Media/OCR/OCRService.h"
 #include "support/RecordingLogger.h"
 
@@ -120,4 +121,15 @@ TEST(TesseractTextRecognizerTest, LocatesTheCharactersOfEachReading) {
     EXPECT_LT(digits->width(), line.width() * 0.6);
     EXPECT_FALSE(reading.boundingBox(at, 0));
     EXPECT_FALSE(reading.boundingBox(reading.string.size(), 1));
+}
+
+TEST(TextRecognitionModuleTest, LoadsWithTheFirstReadingNotWithTheServicesThatHoldIt) {
+    RecordingLogger logger;
+    OCRService& service = OCRService::shared();
+    EXPECT_FALSE(TextRecognitionModule::isLoaded()); // nothing in this binary read through it yet
+    const auto result = service.recognizeWithVisionNow(OCRRequest(
+        render({QStringLiteral("Copy to Clipboard")}), QStringLiteral("en"), OCRContentType::interfaceText));
+    ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
+    EXPECT_EQ(result->text, QStringLiteral("Copy to Clipboard"));
+    EXPECT_TRUE(TextRecognitionModule::isLoaded());
 }

@@ -1,6 +1,6 @@
 #include "Features/Annotate/Services/AnnotateExporter.h"
 #include "Features/Annotate/Services/AnnotateSensitiveRedactionService.h"
-#include "Platform/TextRecognition/TesseractTextRecognizer.h"
+#include "Platform/TextRecognition/Tesseract/TesseractTextRecognizer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextRecognizer.h"
+#include "Platform/TextRecognition/TextRecognizer.h"
 
 // Text recognition through Tesseract 5 with the traineddata of Debian's packages.
 //

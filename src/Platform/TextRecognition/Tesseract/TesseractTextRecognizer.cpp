@@ -18,8 +18,6 @@
 
 namespace {
 
-std::atomic<TextRecognizer*> g_override{nullptr};
-
 QString systemDataPath() {
     const QByteArray prefix = qgetenv("TESSDATA_PREFIX");
     if (!prefix.isEmpty())
@@ -193,32 +191,6 @@ QList<RecognizedTextSymbol> lineSymbols(const tesseract::ResultIterator& line, c
 }
 
 } // namespace
-
-QString TextRecognizerError::localizedDescription() const {
-    switch (code) {
-    case Code::engineUnavailable:
-        return QStringLiteral("The text recognition engine is not available") +
-               (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + u')');
-    case Code::invalidImage:
-        return QStringLiteral("The image cannot be read");
-    case Code::cancelled:
-        return QStringLiteral("The recognition was cancelled");
-    case Code::failed:
-        return detail.isEmpty() ? QStringLiteral("The text recognition failed") : detail;
-    }
-    return {};
-}
-
-TextRecognizer& TextRecognizer::shared() {
-    if (TextRecognizer* recognizer = g_override.load())
-        return *recognizer;
-    static TesseractTextRecognizer recognizer;
-    return recognizer;
-}
-
-void TextRecognizer::setSharedOverride(TextRecognizer* recognizer) {
-    g_override.store(recognizer);
-}
 
 TesseractTextRecognizer::TesseractTextRecognizer(QString dataPath)
     : m_dataPath(dataPath.isEmpty() ? systemDataPath() : std::move(dataPath)) {}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <expected>
+#include <mutex>
+
+// A module of ours that is loaded with its first use, so that an idle application maps neither it
+// nor the libraries behind it. Its one exported entry is a function without arguments that answers
+// what the module offers (null when it cannot). Once answered, the module stays loaded for the life
+// of the process: what it made holds its code.
+class OnDemandModule {
+public:
+    // `feature` names what the module brings, in the errors ("Movie support"); `path` is where it
+    // is (see modulePath); `symbol` is its entry.
+    OnDemandModule(QString feature, QString path, const char* symbol);
+
+    // What the entry answered, or why the module could not be loaded; loaded with the first call,
+    // the same answer every time after, from any thread.
+    template <typename T> std::expected<T*, QString> offer() {
+        std::call_once(m_once, [this] {
+            m_offer = load([](void* entry) -> void* {
+                return const_cast<void*>(static_cast<const void*>(reinterpret_cast<T* (*)()>(entry)()));
+            });
+        });
+        if (!m_offer)
+            return std::unexpected(m_offer.error());
+        return static_cast<T*>(*m_offer);
+    }
+
+    // Whether the module is mapped, for the idle-memory checks.
+    bool isLoaded() const { return m_loaded; }
+
+private:
+    std::expected<void*, QString> load(void* (*call)(void* entry));
+
+    QString m_feature;
+    QString m_path;
+    const char* m_symbol;
+    std::once_flag m_once;
+    std::expected<void*, QString> m_offer = nullptr;
+    std::atomic_bool m_loaded{false};
+};
+
+// Where a module is: the build tree's while running from the build tree, else the installed one.
+// Both paths are absolute: nothing from the environment or the working folder is loaded.
+QString modulePath(const QString& buildDir, const QString& built, const QString& installed);

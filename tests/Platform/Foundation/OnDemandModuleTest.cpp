@@ -1,0 +1,44 @@
+#include "Platform/Foundation/OnDemandModule.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <zlib.h>
+
+namespace {
+
+QString zlibPath() {
+    Dl_info info{};
+    dladdr(reinterpret_cast<void*>(&zlibVersion), &info);
+    return QString::fromLocal8Bit(info.dli_fname);
+}
+
+} // namespace
+
+// zlib stands in for a module: zlibVersion is an entry without arguments that answers something.
+TEST(OnDemandModuleTest, LoadsOnFirstOfferAndAnswersTheSameEveryTime) {
+    OnDemandModule module(QStringLiteral("Compression"), zlibPath(), "zlibVersion");
+    EXPECT_FALSE(module.isLoaded());
+    const auto version = module.offer<const char>();
+    ASSERT_TRUE(version.has_value()) << version.error().toStdString();
+    EXPECT_STREQ(*version, ZLIB_VERSION);
+    EXPECT_TRUE(module.isLoaded());
+    EXPECT_EQ(module.offer<const char>(), version);
+}
+
+TEST(OnDemandModuleTest, MissingOrEntrylessModulesSayWhatCouldNotBeLoaded) {
+    OnDemandModule missing(QStringLiteral("Movie support"), QStringLiteral("/nonexistent/module.so"),
+                           "entry");
+    const auto notThere = missing.offer<void>();
+    ASSERT_FALSE(notThere.has_value());
+    EXPECT_TRUE(
+        notThere.error().startsWith(QStringLiteral("Movie support could not be loaded: /nonexistent")))
+        << notThere.error().toStdString();
+    EXPECT_FALSE(missing.isLoaded());
+
+    OnDemandModule damaged(QStringLiteral("Cut-out support"), zlibPath(), "zrNoSuchEntry");
+    const auto noEntry = damaged.offer<void>();
+    ASSERT_FALSE(noEntry.has_value());
+    EXPECT_EQ(noEntry.error(), QStringLiteral("Cut-out support is damaged: %1 has no entry").arg(zlibPath()));
+    EXPECT_FALSE(damaged.isLoaded());
+}

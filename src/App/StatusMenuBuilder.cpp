@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPalette>
+#include <algorithm>
 
 namespace {
 
@@ -97,74 +98,59 @@ QAction* StatusMenuBuilder::addItem(const QString& title, const char* handler, c
 
 QAction* StatusMenuBuilder::addItem(MenuBarItemKind kind) {
     using K = MenuBarItemKind;
-    const bool permission = m_viewModel.hasScreenCapturePermission();
-    const bool idle = m_viewModel.recordingStatus().state == RecorderState::idle;
+    // When a row can be chosen.
+    enum class Gate { always, permission, permissionWhileIdle, permissionWithoutScrolling, cloud };
     struct Row {
+        MenuBarItemKind kind;
         const char* handler;
         const char* shortcut; // global shortcut kind; nullptr for none or the overlay rule
-        bool enabled;
+        Gate gate;
     };
-    Row row{};
-    switch (kind) {
-    case K::captureArea:
-        row = {"captureAreaAction", "area", permission};
+    static constexpr Row rows[] = {
+        {K::captureArea, "captureAreaAction", "area", Gate::permission},
+        {K::scrollingCapture, "captureScrollingAction", "scrollingCapture", Gate::permissionWithoutScrolling},
+        {K::captureOCR, "captureOCRAction", "ocr", Gate::permission},
+        {K::captureAreaAnnotate, "captureAreaAnnotateAction", "areaAnnotate", Gate::permission},
+        {K::captureApplication, "captureApplicationAction", nullptr, Gate::permission},
+        {K::captureFullscreen, "captureFullscreenAction", "fullscreen", Gate::permission},
+        {K::captureActiveWindow, "captureActiveWindowAction", "activeWindow", Gate::permission},
+        {K::captureSmartElement, "captureSmartElementAction", "smartElement", Gate::permission},
+        {K::captureObjectCutout, "captureObjectCutoutAction", "objectCutout", Gate::permission},
+        {K::recordScreen, "recordScreenAction", "recording", Gate::permissionWhileIdle},
+        {K::recordApplication, "recordApplicationAction", nullptr, Gate::permissionWhileIdle},
+        {K::openAnnotate, "openAnnotateAction", "annotate", Gate::always},
+        {K::combineImages, "openCombineImagesAction", nullptr, Gate::always},
+        {K::editVideo, "editVideoAction", "videoEditor", Gate::always},
+        {K::cloudUploads, "openCloudUploadsAction", "cloudUploads", Gate::cloud},
+        {K::openHistory, "openHistoryAction", "history", Gate::always},
+        {K::shortcutList, "showShortcutListAction", "shortcutList", Gate::always},
+    };
+    const Row* row = std::ranges::find(rows, kind, &Row::kind);
+    if (row == std::ranges::end(rows))
+        return nullptr; // checkForUpdates belongs to no group
+
+    const bool permission = m_viewModel.hasScreenCapturePermission();
+    bool enabled = true;
+    switch (row->gate) {
+    case Gate::always:
         break;
-    case K::scrollingCapture:
-        row = {"captureScrollingAction", "scrollingCapture",
-               permission && !m_viewModel.isScrollingCaptureActive()};
+    case Gate::permission:
+        enabled = permission;
         break;
-    case K::captureOCR:
-        row = {"captureOCRAction", "ocr", permission};
+    case Gate::permissionWhileIdle:
+        enabled = permission && m_viewModel.recordingStatus().state == RecorderState::idle;
         break;
-    case K::captureAreaAnnotate:
-        row = {"captureAreaAnnotateAction", "areaAnnotate", permission};
+    case Gate::permissionWithoutScrolling:
+        enabled = permission && !m_viewModel.isScrollingCaptureActive();
         break;
-    case K::captureApplication:
-        row = {"captureApplicationAction", nullptr, permission};
+    case Gate::cloud:
+        enabled = m_viewModel.isCloudConfigured();
         break;
-    case K::captureFullscreen:
-        row = {"captureFullscreenAction", "fullscreen", permission};
-        break;
-    case K::captureActiveWindow:
-        row = {"captureActiveWindowAction", "activeWindow", permission};
-        break;
-    case K::captureSmartElement:
-        row = {"captureSmartElementAction", "smartElement", permission};
-        break;
-    case K::captureObjectCutout:
-        row = {"captureObjectCutoutAction", "objectCutout", permission};
-        break;
-    case K::recordScreen:
-        row = {"recordScreenAction", "recording", permission && idle};
-        break;
-    case K::recordApplication:
-        row = {"recordApplicationAction", nullptr, permission && idle};
-        break;
-    case K::openAnnotate:
-        row = {"openAnnotateAction", "annotate", true};
-        break;
-    case K::combineImages:
-        row = {"openCombineImagesAction", nullptr, true};
-        break;
-    case K::editVideo:
-        row = {"editVideoAction", "videoEditor", true};
-        break;
-    case K::cloudUploads:
-        row = {"openCloudUploadsAction", "cloudUploads", m_viewModel.isCloudConfigured()};
-        break;
-    case K::openHistory:
-        row = {"openHistoryAction", "history", true};
-        break;
-    case K::shortcutList:
-        row = {"showShortcutListAction", "shortcutList", true};
-        break;
-    case K::checkForUpdates:
-        return nullptr; // belongs to no group
     }
     const QString title = MenuBarItemKinds::settingsTitle(kind);
-    QAction* item = addItem(title, row.handler, MenuBarItemKinds::systemImage(kind), row.enabled);
-    if (row.shortcut)
-        applyConfiguredShortcut(item, QString::fromLatin1(row.shortcut));
+    QAction* item = addItem(title, row->handler, MenuBarItemKinds::systemImage(kind), enabled);
+    if (row->shortcut)
+        applyConfiguredShortcut(item, QString::fromLatin1(row->shortcut));
     else if (kind == K::captureApplication)
         configureOverlayMenuItem(item, title, m_viewModel.applicationCaptureOverlayShortcut(false),
                                  QStringLiteral("area"));

@@ -9,6 +9,7 @@
 #include "Platform/Keyboard/KeyEvent.h"
 #include "Platform/WindowSystem/DisplayDirectory.h"
 #include "Platform/WindowSystem/OverlayPresentation.h"
+#include "Platform/WindowSystem/ScreenChanges.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Platform/WindowSystem/WorkspaceObserver.h"
 #include "ScreenCaptureManager.h"
@@ -145,21 +146,8 @@ AreaSelectionController::AreaSelectionController(Dependencies deps, QObject* par
     m_popoverRefreshTimer.setInterval(100);
     m_inputGrabTimer.setInterval(500);
     connect(&m_inputGrabTimer, &QTimer::timeout, this, &AreaSelectionController::checkInputGrab);
-    if (m_deps.observeScreenChanges && qGuiApp) {
-        auto watch = [this](QScreen* screen) {
-            connect(screen, &QScreen::geometryChanged, this, &AreaSelectionController::refreshWindowPool,
-                    Qt::QueuedConnection);
-        };
-        for (QScreen* s : QGuiApplication::screens())
-            watch(s);
-        connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* s) {
-            watch(s);
-            QMetaObject::invokeMethod(this, &AreaSelectionController::refreshWindowPool,
-                                      Qt::QueuedConnection);
-        });
-        connect(qGuiApp, &QGuiApplication::screenRemoved, this, &AreaSelectionController::refreshWindowPool,
-                Qt::QueuedConnection);
-    }
+    if (m_deps.observeScreenChanges)
+        watchScreenChanges(this, [this] { refreshWindowPool(); });
     if (m_deps.workspaceChurn) {
         // Idle, a workspace switch rebuilds the pool; during a session it brings the overlays back
         // up and asks for fresh backdrops (each step does nothing outside the state it applies to).

@@ -4,8 +4,12 @@
 #include "Shared/Localization/L10n.h"
 #include "ShortcutControlStyle.h"
 
+#include <QCheckBox>
 #include <QEasingCurve>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -179,4 +183,33 @@ ShortcutResetButton::ShortcutResetButton(QWidget* parent) : QToolButton(parent) 
     setToolTip(L10n::Common::resetToDefault());
     setAccessibleName(L10n::Common::resetToDefault());
     setFocusPolicy(Qt::NoFocus);
+}
+
+RecorderSwitch addRecorderSwitch(QHBoxLayout* row, QWidget* owner, bool on, const QString& accessibleName,
+                                 std::function<void(bool)> onToggled) {
+    auto* group = new QHBoxLayout;
+    group->setSpacing(6);
+    auto* caption = new QLabel(owner);
+    caption->setFont(S::font(11));
+    QPalette captionPalette = caption->palette();
+    captionPalette.setColor(QPalette::WindowText, S::secondary(owner->palette()));
+    caption->setPalette(captionPalette);
+    group->addWidget(caption);
+    auto* toggle = new QCheckBox(owner);
+    toggle->setChecked(on);
+    toggle->setAccessibleName(accessibleName);
+    QObject::connect(toggle, &QCheckBox::toggled, owner, std::move(onToggled));
+    group->addWidget(toggle);
+    row->addLayout(group);
+    return {caption, toggle};
+}
+
+void setRecorderRowOpacity(QWidget* row, double opacity) {
+    if (opacity < 1) {
+        auto* effect = new QGraphicsOpacityEffect(row);
+        effect->setOpacity(opacity);
+        row->setGraphicsEffect(effect);
+    } else {
+        row->setGraphicsEffect(nullptr);
+    }
 }

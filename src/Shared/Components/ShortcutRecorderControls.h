@@ -3,8 +3,12 @@
 #include <QAbstractButton>
 #include <QStringList>
 #include <QToolButton>
+#include <functional>
 #include <optional>
 
+class QCheckBox;
+class QHBoxLayout;
+class QLabel;
 class QVariantAnimation;
 
 // The clickable key-cap area of the recorder controls: quiet while idle, an accent-tinted pill
@@ -76,3 +80,15 @@ class ShortcutResetButton : public QToolButton {
 public:
     explicit ShortcutResetButton(QWidget* parent = nullptr);
 };
+
+// The On/Off switch that ends a recorder row: a secondary caption and the check box, named for
+// the row. Flipping it calls `onToggled`.
+struct RecorderSwitch {
+    QLabel* caption;
+    QCheckBox* toggle;
+};
+RecorderSwitch addRecorderSwitch(QHBoxLayout* row, QWidget* owner, bool on, const QString& accessibleName,
+                                 std::function<void(bool)> onToggled);
+
+// A row that cannot be edited is shown faded.
+void setRecorderRowOpacity(QWidget* row, double opacity);

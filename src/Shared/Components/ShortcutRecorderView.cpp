@@ -8,7 +8,6 @@
 #include "ShortcutValidationHighlight.h"
 
 #include <QCheckBox>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -62,20 +61,14 @@ ShortcutRecorderView::ShortcutRecorderView(Inputs inputs, QWidget* parent)
     row->addWidget(m_reset);
 
     if (m_in.isEnabled) {
-        auto* group = new QHBoxLayout;
-        group->setSpacing(6);
-        m_switchCaption = secondaryLabel({}, 11);
-        group->addWidget(m_switchCaption);
-        m_toggle = new QCheckBox(this);
-        m_toggle->setChecked(*m_in.isEnabled);
-        m_toggle->setAccessibleName(m_in.label);
-        connect(m_toggle, &QCheckBox::toggled, this, [this](bool on) {
-            setSwitchState(on);
-            if (m_in.onEnabledChanged)
-                m_in.onEnabledChanged(on);
-        });
-        group->addWidget(m_toggle);
-        row->addLayout(group);
+        const RecorderSwitch control =
+            addRecorderSwitch(row, this, *m_in.isEnabled, m_in.label, [this](bool on) {
+                setSwitchState(on);
+                if (m_in.onEnabledChanged)
+                    m_in.onEnabledChanged(on);
+            });
+        m_switchCaption = control.caption;
+        m_toggle = control.toggle;
     }
     refresh();
 }
@@ -104,13 +97,7 @@ void ShortcutRecorderView::refresh() {
     m_reset->setEnabled(editable && !m_isRecording && m_in.shortcut != m_in.defaultShortcut);
     if (m_switchCaption)
         m_switchCaption->setText(editable ? L10n::Common::on() : L10n::Common::off());
-    if (rowOpacity() < 1) {
-        auto* effect = new QGraphicsOpacityEffect(this);
-        effect->setOpacity(rowOpacity());
-        setGraphicsEffect(effect);
-    } else {
-        setGraphicsEffect(nullptr);
-    }
+    setRecorderRowOpacity(this, rowOpacity());
 }
 
 void ShortcutRecorderView::setShortcut(std::optional<ShortcutConfig> shortcut) {

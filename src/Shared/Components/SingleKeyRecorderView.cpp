@@ -8,7 +8,6 @@
 #include "ShortcutValidationHighlight.h"
 
 #include <QCheckBox>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -107,24 +106,14 @@ SingleKeyRecorderView::SingleKeyRecorderView(Inputs inputs, QWidget* parent)
     connect(m_reset, &QAbstractButton::clicked, this, [this] { resetToDefault(); });
     row->addWidget(m_reset);
 
-    auto* group = new QHBoxLayout;
-    group->setSpacing(6);
-    m_switchCaption = new QLabel(this);
-    m_switchCaption->setFont(S::font(11));
-    QPalette captionPalette = m_switchCaption->palette();
-    captionPalette.setColor(QPalette::WindowText, S::secondary(palette()));
-    m_switchCaption->setPalette(captionPalette);
-    group->addWidget(m_switchCaption);
-    m_toggle = new QCheckBox(this);
-    m_toggle->setChecked(m_in.isEnabled);
-    m_toggle->setAccessibleName(m_in.toolName);
-    connect(m_toggle, &QCheckBox::toggled, this, [this](bool on) {
-        setSwitchState(on);
-        if (m_in.onEnabledChanged)
-            m_in.onEnabledChanged(on);
-    });
-    group->addWidget(m_toggle);
-    row->addLayout(group);
+    const RecorderSwitch control =
+        addRecorderSwitch(row, this, m_in.isEnabled, m_in.toolName, [this](bool on) {
+            setSwitchState(on);
+            if (m_in.onEnabledChanged)
+                m_in.onEnabledChanged(on);
+        });
+    m_switchCaption = control.caption;
+    m_toggle = control.toggle;
     refresh();
 }
 
@@ -153,13 +142,7 @@ void SingleKeyRecorderView::refresh() {
         m_usedBy->setText(QStringLiteral("\u26A0 ") +
                           L10n::ShortcutRecorder::usedBy(*m_in.conflictingToolName));
     m_switchCaption->setText(m_in.isEnabled ? L10n::Common::on() : L10n::Common::off());
-    if (!m_in.isEnabled) {
-        auto* effect = new QGraphicsOpacityEffect(this);
-        effect->setOpacity(0.62);
-        setGraphicsEffect(effect);
-    } else {
-        setGraphicsEffect(nullptr);
-    }
+    setRecorderRowOpacity(this, m_in.isEnabled ? 1.0 : 0.62);
 }
 
 void SingleKeyRecorderView::setShortcut(std::optional<QString> key) {

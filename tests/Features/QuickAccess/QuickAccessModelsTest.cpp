@@ -8,6 +8,7 @@
 #include "Features/QuickAccess/Services/ThumbnailGenerator.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Shared/Models/QuickAccessItem.h"
+#include "Shared/Models/SpringMotion.h"
 #include "support/FakeQuickAccess.h"
 
 #include <QTemporaryDir>
@@ -226,23 +227,23 @@ TEST(QuickAccessSound, WhoPlaysUnderWhichSwitches) {
 
 TEST(QuickAccessAnimations, SpringOvershootsAndSettles) {
     namespace A = QuickAccessAnimations;
-    EXPECT_EQ(A::spring(0, 0.25, 0.6), 0);
-    EXPECT_EQ(A::spring(-0.1, 0.25, 0.6), 0);
+    EXPECT_EQ(SpringMotion::position(0, 0.25, 0.6), 0);
+    EXPECT_EQ(SpringMotion::position(-0.1, 0.25, 0.6), 0);
     double peak = 0;
     for (double t = 0; t < 1; t += 0.005)
-        peak = std::max(peak, A::spring(t, 0.25, 0.6));
+        peak = std::max(peak, SpringMotion::position(t, 0.25, 0.6));
     EXPECT_GT(peak, 1.05); // a bouncy reveal
     EXPECT_LT(peak, 1.15);
     const double w = 2 * std::numbers::pi / 0.3; // critically damped: no overshoot
-    EXPECT_NEAR(A::spring(0.2, 0.3, 1.0), 1 - std::exp(-w * 0.2) * (1 + w * 0.2), 1e-12);
+    EXPECT_NEAR(SpringMotion::position(0.2, 0.3, 1.0), 1 - std::exp(-w * 0.2) * (1 + w * 0.2), 1e-12);
     // Once settled, a spring stays within the tolerance.
     double settled = 0;
-    while (!A::springSettled(settled, 0.3, 0.7))
+    while (!SpringMotion::settled(settled, 0.3, 0.7))
         settled += 0.001;
     EXPECT_GT(settled, 0.3);
     EXPECT_LT(settled, 1);
     for (double t = settled; t < settled + 1; t += 0.001)
-        EXPECT_NEAR(A::spring(t, 0.3, 0.7), 1, 0.001) << t;
+        EXPECT_NEAR(SpringMotion::position(t, 0.3, 0.7), 1, 0.001) << t;
     EXPECT_DOUBLE_EQ(A::easeOut(0.075, 0.15), 0.875);
     EXPECT_EQ(A::easeOut(0.2, 0.15), 1);
 }

@@ -1,4 +1,4 @@
-#include "Platform/DesktopWindows/X11DesktopWindowList.h"
+#include "Platform/DesktopWindows/X11/X11DesktopWindowList.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -11,6 +11,7 @@
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/Keyboard/KeyEvent.h"
 #include "Platform/WindowSystem/DisplayDirectory.h"
+#include "Platform/WindowSystem/ScreenChanges.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Capture/CaptureDownloadService.h"
@@ -20,10 +21,8 @@
 #include "Shared/Services/SoundManager.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QWindow>
 
 namespace {
@@ -47,21 +46,8 @@ InlineAreaAnnotateCoordinator::InlineAreaAnnotateCoordinator(Dependencies deps, 
         };
     if (!m_deps.screens)
         m_deps.screens = [] { return ScreenCaptureManager::shared().screens(); };
-    if (m_deps.observeScreenChanges && qGuiApp) {
-        auto watch = [this](QScreen* screen) {
-            connect(screen, &QScreen::geometryChanged, this,
-                    &InlineAreaAnnotateCoordinator::refreshWindowPool, Qt::QueuedConnection);
-        };
-        for (QScreen* s : QGuiApplication::screens())
-            watch(s);
-        connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* s) {
-            watch(s);
-            QMetaObject::invokeMethod(this, &InlineAreaAnnotateCoordinator::refreshWindowPool,
-                                      Qt::QueuedConnection);
-        });
-        connect(qGuiApp, &QGuiApplication::screenRemoved, this,
-                &InlineAreaAnnotateCoordinator::refreshWindowPool, Qt::QueuedConnection);
-    }
+    if (m_deps.observeScreenChanges)
+        watchScreenChanges(this, [this] { refreshWindowPool(); });
 }
 
 InlineAreaAnnotateCoordinator::~InlineAreaAnnotateCoordinator() {

@@ -17,6 +17,7 @@
 #include "QuickAccessTextButton.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/L10n.h"
+#include "Shared/Models/SpringMotion.h"
 
 #include <QContextMenuEvent>
 #include <QCoroTimer>
@@ -620,10 +621,11 @@ void QuickAccessCardView::advanceFrame() {
     if (m_offsetAnimation) {
         const double t = seconds(m_offsetAnimation->clock);
         const bool done = m_offsetAnimation->spring
-                              ? springSettled(t, swipeReturnResponse, swipeReturnDamping)
+                              ? SpringMotion::settled(t, swipeReturnResponse, swipeReturnDamping)
                               : t >= swipeFlyOffDuration;
-        const double progress = m_offsetAnimation->spring ? spring(t, swipeReturnResponse, swipeReturnDamping)
-                                                          : easeOut(t, swipeFlyOffDuration);
+        const double progress = m_offsetAnimation->spring
+                                    ? SpringMotion::position(t, swipeReturnResponse, swipeReturnDamping)
+                                    : easeOut(t, swipeFlyOffDuration);
         m_swipeOffset =
             done ? m_offsetAnimation->to
                  : m_offsetAnimation->from + (m_offsetAnimation->to - m_offsetAnimation->from) * progress;
@@ -634,7 +636,7 @@ void QuickAccessCardView::advanceFrame() {
     }
     if (m_overlayShown) {
         const double last = seconds(m_revealClock) - 5 * buttonRevealStagger;
-        running = running || !springSettled(last, buttonRevealResponse, buttonRevealDamping);
+        running = running || !SpringMotion::settled(last, buttonRevealResponse, buttonRevealDamping);
         applyButtonPresentation();
     }
     update();
@@ -648,9 +650,9 @@ void QuickAccessCardView::applyButtonPresentation() {
     auto present = [&](auto* button, int index, double fromScale) {
         const double since = t - index * buttonRevealStagger;
         // At rest the button is exactly in place, not a hair short of it.
-        const double p = springSettled(since, buttonRevealResponse, buttonRevealDamping)
+        const double p = SpringMotion::settled(since, buttonRevealResponse, buttonRevealDamping)
                              ? 1.0
-                             : spring(since, buttonRevealResponse, buttonRevealDamping);
+                             : SpringMotion::position(since, buttonRevealResponse, buttonRevealDamping);
         const double opacity = std::clamp(p, 0.0, 1.0) * (button->isEnabled() ? 1.0 : 0.6);
         // The overshoot of the spring would be cut at the button's edges; it rests at full size.
         const double scale = m_reduceMotion ? 1.0 : std::min(1.0, fromScale + (1 - fromScale) * p);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Shared/Models/SpringMotion.h"
-
 // The curves of the card's movements, as functions of the seconds since a change began. They
 // hold no platform state, so the views and their tests share them.
 namespace QuickAccessAnimations {
@@ -17,13 +15,7 @@ constexpr double swipeReturnResponse = 0.3;
 constexpr double swipeReturnDamping = 0.7;
 constexpr double swipeFlyOffDuration = 0.2;
 
-inline double spring(double t, double response, double dampingFraction) {
-    return SpringMotion::position(t, response, dampingFraction);
-}
 // Ease-out over `duration` seconds, from 0 to 1 and then 1.
 double easeOut(double t, double duration);
-inline bool springSettled(double t, double response, double dampingFraction, double tolerance = 0.001) {
-    return SpringMotion::settled(t, response, dampingFraction, tolerance);
-}
 
 } // namespace QuickAccessAnimations

@@ -11,6 +11,26 @@
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
+namespace {
+
+// The X modifier a modifier key holds down; each comes as a left and a right key.
+std::uint16_t xModifierOfKey(std::uint32_t keyCode) {
+    struct Pair {
+        std::uint32_t left, right;
+        std::uint16_t modifier;
+    };
+    static constexpr Pair pairs[] = {{55, 54, XModifier::super},
+                                     {56, 60, XModifier::shift},
+                                     {58, 61, XModifier::alt},
+                                     {59, 62, XModifier::control}};
+    for (const Pair& pair : pairs)
+        if (keyCode == pair.left || keyCode == pair.right)
+            return pair.modifier;
+    return 0;
+}
+
+} // namespace
+
 struct XInputKeyEventMonitor::Private {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
@@ -73,26 +93,7 @@ struct XInputKeyEventMonitor::Private {
             const KeyCodeEntry* entry = KeyCodeTable::entryForXKeycode(key);
             if (!entry || !entry->isModifierKey)
                 continue;
-            switch (entry->keyCode) {
-            case 54:
-            case 55:
-                mask |= XModifier::super;
-                break;
-            case 56:
-            case 60:
-                mask |= XModifier::shift;
-                break;
-            case 58:
-            case 61:
-                mask |= XModifier::alt;
-                break;
-            case 59:
-            case 62:
-                mask |= XModifier::control;
-                break;
-            default:
-                break;
-            }
+            mask |= xModifierOfKey(entry->keyCode);
         }
         return mask;
     }

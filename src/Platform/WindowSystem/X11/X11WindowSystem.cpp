@@ -1,4 +1,5 @@
-#include "WindowSystem.h"
+// The X11 definitions of the window-system functions, on Qt's own connection.
+#include "Platform/WindowSystem/WindowSystem.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -54,10 +54,10 @@ private:
     }
 };
 
-class RecordingTargets : public UnbuiltDeepLinkTargets {
+class DelegateRecordingTargets : public UnbuiltDeepLinkTargets {
 public:
     QStringList* calls;
-    explicit RecordingTargets(QStringList* c) : calls(c) {}
+    explicit DelegateRecordingTargets(QStringList* c) : calls(c) {}
     void toggleHistory() override { *calls << "history"; }
     void captureArea() override { *calls << "area"; }
     void captureScrolling() override { *calls << "scrolling"; }
@@ -89,7 +89,7 @@ protected:
                                       },
                                       [this] {
                                           auto c = std::make_unique<AppCoordinator>(defaults);
-                                          c->setTargets(std::make_unique<RecordingTargets>(&routed));
+                                          c->setTargets(std::make_unique<DelegateRecordingTargets>(&routed));
                                           return c;
                                       },
                                       [this] { terminated = true; }, [this](bool v) { dockShown = v; },

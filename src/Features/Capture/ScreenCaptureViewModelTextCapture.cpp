@@ -27,7 +27,7 @@ double elapsedMs(const QElapsedTimer& clock) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-QString sizeText(const QRectF& r) {
+QString textSizeText(const QRectF& r) {
     return QStringLiteral("%1x%2").arg(qint64(r.width())).arg(qint64(r.height()));
 }
 
@@ -81,7 +81,7 @@ void ScreenCaptureViewModel::completeOCRSelection(std::shared_ptr<RecognitionRun
         return;
     }
     logInfo(DiagnosticLogCategory::ocr, QStringLiteral("OCR area selected"),
-            LogContext{{QStringLiteral("size"), sizeText(result->rect())}});
+            LogContext{{QStringLiteral("size"), textSizeText(result->rect())}});
     runOCRRecognition(run, *result);
 }
 

@@ -22,11 +22,11 @@ bool boolSetting(const UserDefaults& d, const QString& key, bool fallback) {
     return d.optionalBool(key).value_or(fallback);
 }
 
-QString flag(bool b) {
+QString overlayFlag(bool b) {
     return b ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString rectText(const QRectF& r) {
+QString overlayRectText(const QRectF& r) {
     return QStringLiteral("(%1, %2, %3, %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
@@ -248,7 +248,7 @@ void AreaSelectionOverlayView::handlePrimaryMouseDown(QPointF point) {
     if (delegate)
         delegate->overlayViewDidRequestDisplayActivation(this);
     logDebug(DiagnosticLogCategory::capture, QStringLiteral("Area selection mouseDown received"),
-             LogContext{{"selectionEnabled", flag(m_selectionEnabled)},
+             LogContext{{"selectionEnabled", overlayFlag(m_selectionEnabled)},
                         {"point", QStringLiteral("(%1, %2)").arg(point.x()).arg(point.y())},
                         {"interactionMode", m_interactionMode == AreaSelectionInteractionMode::manualRegion
                                                 ? QStringLiteral("manualRegion")
@@ -759,7 +759,7 @@ void AreaSelectionOverlayView::updateInsideOverlayAppearance(const QRectF& rect)
                        QStringLiteral(
                            "updateInsideOverlayAppearance failed to calculate average luma (no pixel data "
                            "cached)"),
-                       LogContext{{"hasPixelData", flag(m_pixels.data.has_value())},
+                       LogContext{{"hasPixelData", overlayFlag(m_pixels.data.has_value())},
                                   {"width", QString::number(m_pixels.width)},
                                   {"height", QString::number(m_pixels.height)}});
         }
@@ -770,23 +770,23 @@ void AreaSelectionOverlayView::updateInsideOverlayAppearance(const QRectF& rect)
     if (next != insideOverlayIsDark) {
         insideOverlayIsDark = next;
         logDebug(DiagnosticLogCategory::capture, QStringLiteral("updateInsideOverlayAppearance flipped"),
-                 LogContext{{"avgLuma", QString::number(*luma, 'f', 3)}, {"isDark", flag(next)}});
+                 LogContext{{"avgLuma", QString::number(*luma, 'f', 3)}, {"isDark", overlayFlag(next)}});
     }
 }
 
 QMap<QString, QString> AreaSelectionOverlayView::presentationDiagnostics() const {
-    return {{"overlayBounds", rectText(QRectF(0, 0, width(), height()))},
+    return {{"overlayBounds", overlayRectText(QRectF(0, 0, width(), height()))},
             {"overlayLayerAttached", QStringLiteral("true")},
             {"overlaySublayerCount", QString::number(9 + m_popoverLayers.size())},
-            {"snapshotLayerHidden", flag(m_layers.snapshotHidden)},
-            {"snapshotLayerHasContents", flag(m_currentBackdropImage.has_value())},
-            {"dimLayerHidden", flag(m_layers.dimHidden)},
-            {"dimLayerFrame", rectText(QRectF(0, 0, width(), height()))},
-            {"cursorProxyHidden", flag(!m_layers.cursorProxy)},
-            {"selectionBorderHidden", flag(!m_layers.selectionBorder)},
-            {"backdropImagePresent", flag(m_currentBackdropImage.has_value())},
-            {"isLivePassthroughInput", flag(m_isLivePassthroughInput)},
-            {"showSelectionAreaOverlay", flag(m_showSelectionAreaOverlay)}};
+            {"snapshotLayerHidden", overlayFlag(m_layers.snapshotHidden)},
+            {"snapshotLayerHasContents", overlayFlag(m_currentBackdropImage.has_value())},
+            {"dimLayerHidden", overlayFlag(m_layers.dimHidden)},
+            {"dimLayerFrame", overlayRectText(QRectF(0, 0, width(), height()))},
+            {"cursorProxyHidden", overlayFlag(!m_layers.cursorProxy)},
+            {"selectionBorderHidden", overlayFlag(!m_layers.selectionBorder)},
+            {"backdropImagePresent", overlayFlag(m_currentBackdropImage.has_value())},
+            {"isLivePassthroughInput", overlayFlag(m_isLivePassthroughInput)},
+            {"showSelectionAreaOverlay", overlayFlag(m_showSelectionAreaOverlay)}};
 }
 
 // MARK: painting

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kLogger = QStringLiteral("PostCaptureActionHandler");
+const QString kHandlerLogger = QStringLiteral("PostCaptureActionHandler");
 
 QString boolText(bool v) {
     return v ? QStringLiteral("true") : QStringLiteral("false");
@@ -79,14 +79,14 @@ PostCaptureActionHandler::executeActions(CaptureType type, QUrl url, bool skipQu
 
     if (!fileExists(url)) {
         captureSystemLog(
-            DiagnosticLogLevel::error, kLogger,
+            DiagnosticLogLevel::error, kHandlerLogger,
             QStringLiteral("Capture file missing at %1, skipping post-capture actions").arg(fileName));
         logErrorMessage(
             DiagnosticLogCategory::action, QStringLiteral("Post-capture actions skipped; file missing"),
             LogContext{{QStringLiteral("captureType"), typeRaw}, {QStringLiteral("fileName"), fileName}});
         co_return std::nullopt;
     }
-    captureSystemLog(DiagnosticLogLevel::info, kLogger,
+    captureSystemLog(DiagnosticLogLevel::info, kHandlerLogger,
                      QStringLiteral("Executing post-capture actions for %1: %2").arg(typeRaw, fileName));
 
     AnnotationSession session;
@@ -107,7 +107,7 @@ PostCaptureActionHandler::executeActions(CaptureType type, QUrl url, bool skipQu
 
     if (enabled(AfterCaptureAction::copyFile, type)) {
         copyToClipboard(url, type == CaptureType::recording);
-        captureSystemLog(DiagnosticLogLevel::debug, kLogger,
+        captureSystemLog(DiagnosticLogLevel::debug, kHandlerLogger,
                          QStringLiteral("Clipboard copy executed for %1").arg(fileName));
         logInfo(DiagnosticLogCategory::clipboard, QStringLiteral("Post-capture clipboard action executed"),
                 LogContext{{QStringLiteral("captureType"), typeRaw}, {QStringLiteral("fileName"), fileName}});
@@ -124,7 +124,7 @@ PostCaptureActionHandler::executeActions(CaptureType type, QUrl url, bool skipQu
             if (item && session)
                 m_deps.annotate->saveSessionData(session, item->id);
         }
-        captureSystemLog(DiagnosticLogLevel::debug, kLogger,
+        captureSystemLog(DiagnosticLogLevel::debug, kHandlerLogger,
                          QStringLiteral("Quick access overlay shown for %1").arg(fileName));
         logInfo(DiagnosticLogCategory::action, QStringLiteral("Post-capture quick access action executed"),
                 LogContext{{QStringLiteral("captureType"), typeRaw}, {QStringLiteral("fileName"), fileName}});
@@ -153,7 +153,7 @@ PostCaptureActionHandler::executeActions(CaptureType type, QUrl url, bool skipQu
             m_deps.annotate->openAnnotation(*item);
         else
             m_deps.annotate->openAnnotation(url, session);
-        captureSystemLog(DiagnosticLogLevel::debug, kLogger,
+        captureSystemLog(DiagnosticLogLevel::debug, kHandlerLogger,
                          QStringLiteral("Annotate editor opened for %1").arg(fileName));
         logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Post-capture annotate action executed"),
                 LogContext{{QStringLiteral("fileName"), fileName}});
@@ -249,7 +249,7 @@ void PostCaptureActionHandler::copyEditedCaptureToClipboardIfEnabled(CaptureType
     } else {
         copyToClipboard(url, true);
     }
-    captureSystemLog(DiagnosticLogLevel::debug, kLogger,
+    captureSystemLog(DiagnosticLogLevel::debug, kHandlerLogger,
                      QStringLiteral("Clipboard re-copy executed for edited %1").arg(url.fileName()));
     logInfo(DiagnosticLogCategory::clipboard, QStringLiteral("Edited capture copied to clipboard"), context);
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kLogger = QStringLiteral("ScreenCaptureManager");
+const QString kSavingLogger = QStringLiteral("ScreenCaptureManager");
 constexpr double kWebPQuality = 0.85;
 
 struct EncodedWrite {
@@ -35,7 +35,7 @@ bool verifyFileWritten(const QString& path, int maxAttempts, quint64 delayMs, co
     for (int attempt = 1; attempt <= std::max(1, maxAttempts); ++attempt) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && file.size() == expected.size() && file.readAll() == expected) {
-            captureSystemLog(DiagnosticLogLevel::debug, kLogger,
+            captureSystemLog(DiagnosticLogLevel::debug, kSavingLogger,
                              QStringLiteral("File verified on attempt %1: %2 (%3 bytes)")
                                  .arg(attempt)
                                  .arg(name)
@@ -44,7 +44,7 @@ bool verifyFileWritten(const QString& path, int maxAttempts, quint64 delayMs, co
         }
         if (attempt == maxAttempts) {
             captureSystemLog(
-                DiagnosticLogLevel::error, kLogger,
+                DiagnosticLogLevel::error, kSavingLogger,
                 QStringLiteral("File verification failed after %1 attempts: %2").arg(maxAttempts).arg(name));
             return false;
         }
@@ -118,7 +118,7 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
         fileName && !fileName->isEmpty() ? fileName : std::nullopt, CaptureOutputKind::screenshot,
         QDateTime::currentDateTime(), context, *m_deps.defaults);
     const QString extension = format.fileExtension();
-    captureSystemLog(DiagnosticLogLevel::info, kLogger,
+    captureSystemLog(DiagnosticLogLevel::info, kSavingLogger,
                      QStringLiteral("Saving capture to %1/%2.%3")
                          .arg(QFileInfo(directory.toLocalFile()).fileName(), baseName, extension));
     const bool isWebP = extension == QLatin1String("webp");
@@ -157,7 +157,7 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
         const CaptureError error = CaptureError::saveFailed(outcome.failureReason);
         logErrorMessage(DiagnosticLogCategory::capture,
                         QStringLiteral("Save failed: ") + error.localizedDescription());
-        captureSystemLog(DiagnosticLogLevel::error, kLogger,
+        captureSystemLog(DiagnosticLogLevel::error, kSavingLogger,
                          QStringLiteral("Save failed: ") + error.localizedDescription());
         co_return CaptureResult::failure(error);
     }

@@ -13,7 +13,7 @@
 
 namespace {
 
-QString sizeText(double w, double h) {
+QString windowSizeText(double w, double h) {
     return QStringLiteral("%1x%2").arg(qint64(w)).arg(qint64(h));
 }
 QString scaleText(double value) {
@@ -81,8 +81,8 @@ ScreenCaptureManager::captureWindowImage(CaptureWindow window, WindowCaptureTarg
             QStringLiteral("Window capture returned an undersized image; falling back to display crop"),
             LogContext{
                 {QStringLiteral("windowID"), QString::number(windowID)},
-                {QStringLiteral("expected"), sizeText(expected.width(), expected.height())},
-                {QStringLiteral("actual"), sizeText(image.width(), image.height())},
+                {QStringLiteral("expected"), windowSizeText(expected.width(), expected.height())},
+                {QStringLiteral("actual"), windowSizeText(image.width(), image.height())},
                 {QStringLiteral("requestedScale"), scaleText(scale)},
                 {QStringLiteral("actualScale"), actual ? scaleText(*actual) : QStringLiteral("unknown")}});
         co_return std::unexpected(CaptureFailure(
@@ -92,10 +92,10 @@ ScreenCaptureManager::captureWindowImage(CaptureWindow window, WindowCaptureTarg
     QFuture<TrimResult> trim = QtConcurrent::run([image] { return trimTransparentWindowFringe(image, 1); });
     const TrimResult trimmed = co_await trim;
     if (trimmed.didTrim)
-        logDebug(
-            DiagnosticLogCategory::capture, QStringLiteral("Trimmed transparent window capture fringe"),
-            LogContext{{QStringLiteral("input"), sizeText(image.width(), image.height())},
-                       {QStringLiteral("output"), sizeText(trimmed.image.width(), trimmed.image.height())}});
+        logDebug(DiagnosticLogCategory::capture, QStringLiteral("Trimmed transparent window capture fringe"),
+                 LogContext{{QStringLiteral("input"), windowSizeText(image.width(), image.height())},
+                            {QStringLiteral("output"),
+                             windowSizeText(trimmed.image.width(), trimmed.image.height())}});
     co_return ScaledImage{trimmed.image, scale, window.title};
 }
 

@@ -16,11 +16,11 @@ namespace {
 QString pointText(QPointF p) {
     return QStringLiteral("(%1, %2)").arg(QLocale::c().toString(p.x()), QLocale::c().toString(p.y()));
 }
-QString sizeText(QSizeF s) {
+QString elementSizeText(QSizeF s) {
     return QStringLiteral("(%1, %2)")
         .arg(QLocale::c().toString(s.width()), QLocale::c().toString(s.height()));
 }
-QString rectText(QRectF r) {
+QString elementRectText(QRectF r) {
     return QStringLiteral("(%1, %2, %3, %4)")
         .arg(QLocale::c().toString(r.x()), QLocale::c().toString(r.y()), QLocale::c().toString(r.width()),
              QLocale::c().toString(r.height()));
@@ -72,13 +72,14 @@ struct SmartElementQueryService::QueryState {
         }
         logDebug(DiagnosticLogCategory::capture, QStringLiteral("snapshot returned element: role=") +
                                                      snapshot->role.value_or(QStringLiteral("nil")) +
-                                                     QStringLiteral(" size=") + sizeText(snapshot->size));
+                                                     QStringLiteral(" size=") +
+                                                     elementSizeText(snapshot->size));
         const auto meaningful = AXElementInspector::findMeaningful(*snapshot);
         if (!meaningful) {
             logDebug(DiagnosticLogCategory::capture,
                      QStringLiteral("Smart element capture: no meaningful element after walk"),
                      LogContext{{QStringLiteral("rawRole"), snapshot->role.value_or(QStringLiteral("nil"))},
-                                {QStringLiteral("rawSize"), sizeText(snapshot->size)}});
+                                {QStringLiteral("rawSize"), elementSizeText(snapshot->size)}});
             return std::nullopt;
         }
         const auto flipped = AXElementInspector::screenRect(
@@ -86,13 +87,13 @@ struct SmartElementQueryService::QueryState {
         if (!flipped) {
             logWarning(DiagnosticLogCategory::capture,
                        QStringLiteral("Smart element capture: no screen contains AX rect"),
-                       LogContext{{QStringLiteral("axRect"), rectText(meaningful->rect())}});
+                       LogContext{{QStringLiteral("axRect"), elementRectText(meaningful->rect())}});
             return std::nullopt;
         }
         logDebug(DiagnosticLogCategory::capture, QStringLiteral("Smart element capture: emit"),
                  LogContext{{QStringLiteral("role"), meaningful->role.value_or(QStringLiteral("nil"))},
-                            {QStringLiteral("axRect"), rectText(meaningful->rect())},
-                            {QStringLiteral("flippedRect"), rectText(*flipped)}});
+                            {QStringLiteral("axRect"), elementRectText(meaningful->rect())},
+                            {QStringLiteral("flippedRect"), elementRectText(*flipped)}});
         return flipped;
     }
 };

@@ -13,7 +13,7 @@
 #include <QUuid>
 
 namespace {
-const QString kLogger = QStringLiteral("TempCaptureManager");
+const QString kTempLogger = QStringLiteral("TempCaptureManager");
 
 QString standardized(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -47,13 +47,13 @@ QUrl TempCaptureManager::resolveSaveDirectory(CaptureType type, const QUrl& expo
         {QStringLiteral("captureType"), toRaw(type)},
         {QStringLiteral("autoSave"), autoSave ? QStringLiteral("true") : QStringLiteral("false")}};
     if (autoSave) {
-        captureSystemLog(DiagnosticLogLevel::info, kLogger,
+        captureSystemLog(DiagnosticLogLevel::info, kTempLogger,
                          QStringLiteral("Auto-save ON for %1, using export directory").arg(toRaw(type)));
         logInfo(DiagnosticLogCategory::capture, QStringLiteral("Temp capture resolved to export directory"),
                 context);
         return exportDirectory;
     }
-    captureSystemLog(DiagnosticLogLevel::info, kLogger,
+    captureSystemLog(DiagnosticLogLevel::info, kTempLogger,
                      QStringLiteral("Auto-save OFF for %1, using temp directory").arg(toRaw(type)));
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Temp capture resolved to temp directory"),
             context);
@@ -164,7 +164,7 @@ void TempCaptureManager::moveRecordingMetadataIfNeeded(const QUrl& from, const Q
 std::optional<QUrl> TempCaptureManager::saveToExportLocation(const QUrl& tempURL) {
     const QString name = tempURL.fileName();
     if (!isTempFile(tempURL)) {
-        captureSystemLog(DiagnosticLogLevel::error, kLogger,
+        captureSystemLog(DiagnosticLogLevel::error, kTempLogger,
                          QStringLiteral("saveToExportLocation called on non-temp file: %1").arg(name));
         logWarning(DiagnosticLogCategory::fileAccess,
                    QStringLiteral("Temp capture save skipped; source is not a temp file"),
@@ -184,7 +184,7 @@ std::optional<QUrl> TempCaptureManager::saveToExportLocation(const QUrl& tempURL
     // Never replaces a file already at the destination.
     auto moved = FileOperations::moveWithoutReplacing(tempURL.toLocalFile(), destination);
     if (!moved) {
-        captureSystemLog(DiagnosticLogLevel::error, kLogger,
+        captureSystemLog(DiagnosticLogLevel::error, kTempLogger,
                          QStringLiteral("Failed to save temp file: %1").arg(moved.error().message));
         logErrorMessage(DiagnosticLogCategory::fileAccess,
                         QStringLiteral("Temp capture save to export failed"), fileNameContext(name));
@@ -193,7 +193,7 @@ std::optional<QUrl> TempCaptureManager::saveToExportLocation(const QUrl& tempURL
     const QUrl destinationURL = QUrl::fromLocalFile(destination);
     moveRecordingMetadataIfNeeded(tempURL, destinationURL);
     pruneEmptyTempDirectories(QFileInfo(tempURL.toLocalFile()).path());
-    captureSystemLog(DiagnosticLogLevel::info, kLogger,
+    captureSystemLog(DiagnosticLogLevel::info, kTempLogger,
                      QStringLiteral("Saved temp file to export: %1").arg(destinationURL.fileName()));
     logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Temp capture saved to export"),
             fileNameContext(destinationURL.fileName()));
@@ -208,12 +208,12 @@ void TempCaptureManager::deleteTempFile(const QUrl& url) {
         if (m_deps.recordingMetadata)
             (void)m_deps.recordingMetadata->remove(url);
         pruneEmptyTempDirectories(QFileInfo(url.toLocalFile()).path());
-        captureSystemLog(DiagnosticLogLevel::debug, kLogger,
+        captureSystemLog(DiagnosticLogLevel::debug, kTempLogger,
                          QStringLiteral("Deleted temp file: %1").arg(url.fileName()));
         logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Temp capture deleted"),
                 fileNameContext(url.fileName()));
     } else {
-        captureSystemLog(DiagnosticLogLevel::error, kLogger,
+        captureSystemLog(DiagnosticLogLevel::error, kTempLogger,
                          QStringLiteral("Failed to delete temp file: %1").arg(file.errorString()));
         logErrorMessage(DiagnosticLogCategory::fileAccess, QStringLiteral("Temp capture delete failed"),
                         fileNameContext(url.fileName()));
@@ -294,7 +294,7 @@ void TempCaptureManager::cleanupOrphanedFiles() {
             parents.push_back(info.path());
             ++removed;
         } else {
-            captureSystemLog(DiagnosticLogLevel::error, kLogger,
+            captureSystemLog(DiagnosticLogLevel::error, kTempLogger,
                              QStringLiteral("Failed to cleanup orphan: %1").arg(info.fileName()));
             logErrorMessage(DiagnosticLogCategory::fileAccess,
                             QStringLiteral("Temp capture startup cleanup failed to delete orphan"),
@@ -309,14 +309,14 @@ void TempCaptureManager::cleanupOrphanedFiles() {
                     LogContext{{QStringLiteral("fileCount"), QString::number(count)}});
     };
     if (removed > 0)
-        captureSystemLog(DiagnosticLogLevel::info, kLogger,
+        captureSystemLog(DiagnosticLogLevel::info, kTempLogger,
                          QStringLiteral("Cleaned up %1 orphaned temp capture file(s)").arg(removed));
     if (keptWithRecord > 0)
         captureSystemLog(
-            DiagnosticLogLevel::info, kLogger,
+            DiagnosticLogLevel::info, kTempLogger,
             QStringLiteral("Preserved %1 temp file(s) with active history records").arg(keptWithRecord));
     if (keptRecent > 0)
-        captureSystemLog(DiagnosticLogLevel::info, kLogger,
+        captureSystemLog(DiagnosticLogLevel::info, kTempLogger,
                          QStringLiteral("Preserved %1 recent temp file(s) within history retention window")
                              .arg(keptRecent));
     summary(removed, QStringLiteral("Temp capture startup cleanup removed orphaned files"));

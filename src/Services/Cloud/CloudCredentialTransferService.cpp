@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr auto category = DiagnosticLogCategory::cloud;
+constexpr auto transferCategory = DiagnosticLogCategory::cloud;
 const QString algorithmName = QStringLiteral("AES.GCM.256");
 const QString kdfName = QStringLiteral("PBKDF2-SHA256");
 
@@ -34,7 +34,8 @@ int graphemeCount(const QString& text) {
 bool passphraseTooShort(const QString& passphrase) {
     if (graphemeCount(passphrase) >= CloudCredentialTransferService::minimumPassphraseLength)
         return false;
-    logWarning(category, QStringLiteral("Cloud credential archive export rejected; passphrase too short"),
+    logWarning(transferCategory,
+               QStringLiteral("Cloud credential archive export rejected; passphrase too short"),
                LogContext{{QStringLiteral("minimumLength"),
                            QString::number(CloudCredentialTransferService::minimumPassphraseLength)}});
     return true;
@@ -52,7 +53,8 @@ std::optional<QByteArray> deriveKey(const QString& passphrase, const QByteArray&
 CloudTransferResult<QByteArray> randomData(int count) {
     QByteArray bytes = Crypto::randomBytes(count);
     if (bytes.size() != count) {
-        logErrorMessage(category, QStringLiteral("Cloud credential archive random data generation failed"),
+        logErrorMessage(transferCategory,
+                        QStringLiteral("Cloud credential archive random data generation failed"),
                         LogContext{{QStringLiteral("status"), QStringLiteral("-1")},
                                    {QStringLiteral("bytes"), QString::number(count)}});
         return std::unexpected(error(Error::Kind::randomizationFailed, -1));
@@ -148,7 +150,7 @@ CloudTransferResult<QByteArray> exportArchive(const CloudCredentialTransferPaylo
     if (passphraseTooShort(passphrase))
         return std::unexpected(error(Error::Kind::passphraseTooShort, minimumPassphraseLength));
     const QString provider = toRaw(payload.configuration.providerType);
-    logDebug(category, QStringLiteral("Cloud credential archive envelope encoding started"),
+    logDebug(transferCategory, QStringLiteral("Cloud credential archive envelope encoding started"),
              LogContext{{QStringLiteral("provider"), provider},
                         {QStringLiteral("schemaVersion"), QStringLiteral("1")},
                         {QStringLiteral("algorithm"), algorithmName}});
@@ -176,7 +178,7 @@ CloudTransferResult<QByteArray> exportArchive(const CloudCredentialTransferPaylo
         {QStringLiteral("ciphertext"), QString::fromLatin1(box->ciphertext.toBase64())},
         {QStringLiteral("tag"), QString::fromLatin1(box->tag.toBase64())}};
     QByteArray archive = QJsonDocument(envelope).toJson(QJsonDocument::Indented);
-    logDebug(category, QStringLiteral("Cloud credential archive envelope encoded"),
+    logDebug(transferCategory, QStringLiteral("Cloud credential archive envelope encoded"),
              LogContext{{QStringLiteral("payloadBytes"), QString::number(plaintext.size())},
                         {QStringLiteral("archiveBytes"), QString::number(archive.size())}});
     return archive;
@@ -188,9 +190,9 @@ CloudTransferResult<void> exportArchive(const CloudCredentialTransferPayload& pa
         return std::unexpected(error(Error::Kind::passphraseTooShort, minimumPassphraseLength));
     const LogContext ctx{{QStringLiteral("provider"), toRaw(payload.configuration.providerType)},
                          {QStringLiteral("destination"), destination.fileName()}};
-    logInfo(category, QStringLiteral("Cloud credential archive export started"), ctx);
+    logInfo(transferCategory, QStringLiteral("Cloud credential archive export started"), ctx);
     auto fail = [&](const CloudCredentialTransferError& e) -> CloudTransferResult<void> {
-        DiagnosticLogger::shared().logError(category, diagnostic(e),
+        DiagnosticLogger::shared().logError(transferCategory, diagnostic(e),
                                             QStringLiteral("Cloud credential archive export failed"), ctx);
         return std::unexpected(e);
     };
@@ -201,7 +203,7 @@ CloudTransferResult<void> exportArchive(const CloudCredentialTransferPayload& pa
         return fail({Error::Kind::file, 0, written.error().message});
     LogContext done = ctx;
     done.insert(QStringLiteral("bytes"), QString::number(archive->size()));
-    logInfo(category, QStringLiteral("Cloud credential archive exported"), done);
+    logInfo(transferCategory, QStringLiteral("Cloud credential archive exported"), done);
     return {};
 }
 
@@ -227,20 +229,21 @@ CloudTransferResult<CloudCredentialTransferPayload> importArchive(const QByteArr
     if (!complete) {
         const Error e = error(Error::Kind::invalidArchive);
         DiagnosticLogger::shared().logError(
-            category, diagnostic(e), QStringLiteral("Cloud credential archive envelope decode failed"),
+            transferCategory, diagnostic(e),
+            QStringLiteral("Cloud credential archive envelope decode failed"),
             LogContext{{QStringLiteral("archiveBytes"), QString::number(archive.size())}});
         return std::unexpected(e);
     }
     const qint64 schemaVersion = envelope.value(QStringLiteral("schemaVersion")).toInteger();
     if (schemaVersion != 1) {
-        logWarning(category, QStringLiteral("Cloud credential archive schema unsupported"),
+        logWarning(transferCategory, QStringLiteral("Cloud credential archive schema unsupported"),
                    LogContext{{QStringLiteral("schemaVersion"), QString::number(schemaVersion)}});
         return std::unexpected(error(Error::Kind::unsupportedSchemaVersion, schemaVersion));
     }
     const QString algorithm = envelope.value(QStringLiteral("algorithm")).toString();
     const QString kdf = envelope.value(QStringLiteral("kdf")).toString();
     if (algorithm != algorithmName || kdf != kdfName) {
-        logWarning(category, QStringLiteral("Cloud credential archive format unsupported"),
+        logWarning(transferCategory, QStringLiteral("Cloud credential archive format unsupported"),
                    LogContext{{QStringLiteral("algorithm"), algorithm}, {QStringLiteral("kdf"), kdf}});
         return std::unexpected(error(Error::Kind::unsupportedArchiveFormat));
     }
@@ -251,7 +254,8 @@ CloudTransferResult<CloudCredentialTransferPayload> importArchive(const QByteArr
             QByteArray::fromBase64Encoding(envelope.value(QLatin1String(names[i])).toString().toLatin1(),
                                            QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded) {
-            logWarning(category, QStringLiteral("Cloud credential archive contains invalid base64 fields"));
+            logWarning(transferCategory,
+                       QStringLiteral("Cloud credential archive contains invalid base64 fields"));
             return std::unexpected(error(Error::Kind::invalidArchive));
         }
         fields[i] = *decoded;
@@ -267,7 +271,7 @@ CloudTransferResult<CloudCredentialTransferPayload> importArchive(const QByteArr
                             std::unexpected(Crypto::CryptoError::invalidNonce));
     if (!opened) {
         const Error e = error(Error::Kind::unlockFailed);
-        DiagnosticLogger::shared().logError(category, diagnostic(e),
+        DiagnosticLogger::shared().logError(transferCategory, diagnostic(e),
                                             QStringLiteral("Cloud credential archive unlock failed"));
         return std::unexpected(e);
     }
@@ -277,16 +281,16 @@ CloudTransferResult<CloudCredentialTransferPayload> importArchive(const QByteArr
                        : std::unexpected(QStringLiteral("not a JSON object"));
     if (!payload) {
         const Error e = error(Error::Kind::invalidArchive);
-        DiagnosticLogger::shared().logError(category, diagnostic(e),
+        DiagnosticLogger::shared().logError(transferCategory, diagnostic(e),
                                             QStringLiteral("Cloud credential archive payload decode failed"));
         return std::unexpected(e);
     }
     if (!payload->configuration.isValid() || payload->accessKey.trimmed().isEmpty() ||
         payload->secretKey.trimmed().isEmpty()) {
-        logWarning(category, QStringLiteral("Cloud credential archive payload validation failed"));
+        logWarning(transferCategory, QStringLiteral("Cloud credential archive payload validation failed"));
         return std::unexpected(error(Error::Kind::invalidArchive));
     }
-    logDebug(category, QStringLiteral("Cloud credential archive payload validated"),
+    logDebug(transferCategory, QStringLiteral("Cloud credential archive payload validated"),
              LogContext{{QStringLiteral("provider"), toRaw(payload->configuration.providerType)}});
     return std::move(*payload);
 }
@@ -294,10 +298,10 @@ CloudTransferResult<CloudCredentialTransferPayload> importArchive(const QByteArr
 CloudTransferResult<CloudCredentialTransferPayload> importArchive(const QUrl& source,
                                                                   const QString& passphrase) {
     const LogContext ctx{{QStringLiteral("source"), source.fileName()}};
-    logInfo(category, QStringLiteral("Cloud credential archive import started"), ctx);
+    logInfo(transferCategory, QStringLiteral("Cloud credential archive import started"), ctx);
     auto fail =
         [&](const CloudCredentialTransferError& e) -> CloudTransferResult<CloudCredentialTransferPayload> {
-        DiagnosticLogger::shared().logError(category, diagnostic(e),
+        DiagnosticLogger::shared().logError(transferCategory, diagnostic(e),
                                             QStringLiteral("Cloud credential archive import failed"), ctx);
         return std::unexpected(e);
     };
@@ -313,7 +317,7 @@ CloudTransferResult<CloudCredentialTransferPayload> importArchive(const QUrl& so
     LogContext done = ctx;
     done.insert(QStringLiteral("provider"), toRaw(payload->configuration.providerType));
     done.insert(QStringLiteral("bytes"), QString::number(bytes.size()));
-    logInfo(category, QStringLiteral("Cloud credential archive imported"), done);
+    logInfo(transferCategory, QStringLiteral("Cloud credential archive imported"), done);
     return payload;
 }
 

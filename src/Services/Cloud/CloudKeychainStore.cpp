@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr auto category = DiagnosticLogCategory::cloud;
+constexpr auto keychainCategory = DiagnosticLogCategory::cloud;
 
 qint32 statusOf(const KeychainError& error) {
     switch (error.code) {
@@ -89,11 +89,11 @@ CloudKeychainReadOutcome CloudKeychainStore::read(CloudKeychainItem item, const 
                                  {QStringLiteral("item"), CloudKeychainItems::diagnosticName(item)}};
             // The write cleans every legacy place, this one included.
             if (auto written = upsert(item, legacy.value); !written) {
-                DiagnosticLogger::shared().logError(category, cloudDiagnostic(written.error()),
+                DiagnosticLogger::shared().logError(keychainCategory, cloudDiagnostic(written.error()),
                                                     QStringLiteral("Legacy keychain item migration failed"),
                                                     ctx);
             } else {
-                logInfo(category, QStringLiteral("Legacy keychain item migrated"), ctx);
+                logInfo(keychainCategory, QStringLiteral("Legacy keychain item migrated"), ctx);
             }
         }
         return legacy;
@@ -121,7 +121,7 @@ void CloudKeychainStore::cleanupLegacyLocations(CloudKeychainItem item) {
         auto removed = m_keychain.deletePassword(location.service, location.account);
         if (!removed && removed.error().code != KeychainError::Code::notFound)
             logErrorMessage(
-                category, QStringLiteral("Legacy keychain cleanup failed"),
+                keychainCategory, QStringLiteral("Legacy keychain cleanup failed"),
                 LogContext{{QStringLiteral("item"), CloudKeychainItems::diagnosticName(item)},
                            {QStringLiteral("location"), location.description()},
                            {QStringLiteral("status"), QString::number(statusOf(removed.error()))}});
@@ -137,7 +137,7 @@ QList<CloudKeychainDeleteIssue> CloudKeychainStore::deleteItem(CloudKeychainItem
         if (removed || removed.error().code == KeychainError::Code::notFound)
             continue;
         const qint32 status = statusOf(removed.error());
-        logErrorMessage(category, QStringLiteral("Cloud keychain delete issue collected"),
+        logErrorMessage(keychainCategory, QStringLiteral("Cloud keychain delete issue collected"),
                         LogContext{{QStringLiteral("location"), location.description()},
                                    {QStringLiteral("status"), QString::number(status)}});
         issues.append({location.description(), status});

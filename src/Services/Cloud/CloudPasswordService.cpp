@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr auto category = DiagnosticLogCategory::cloud;
+constexpr auto passwordCategory = DiagnosticLogCategory::cloud;
 const QString recordPrefix = QStringLiteral("pbkdf2-sha256");
 
 QString statusText(qint32 status) {
@@ -81,20 +81,21 @@ bool CloudPasswordService::shouldRequirePasswordForEdit() {
     switch (outcome.kind) {
     case Kind::value:
         setPasswordConfigured(true);
-        logDebug(category, QStringLiteral("Cloud credential password required for edit"));
+        logDebug(passwordCategory, QStringLiteral("Cloud credential password required for edit"));
         return true;
     case Kind::notFound:
         return false;
     case Kind::authRequired:
-        logWarning(category,
+        logWarning(passwordCategory,
                    QStringLiteral("Cloud credential password check requires keychain authentication"),
                    LogContext{{QStringLiteral("status"), statusText(outcome.status)}});
         return true;
     case Kind::interactionNotAllowed:
-        logWarning(category, QStringLiteral("Cloud credential password check interaction not allowed"));
+        logWarning(passwordCategory,
+                   QStringLiteral("Cloud credential password check interaction not allowed"));
         return true;
     case Kind::failed:
-        logErrorMessage(category, QStringLiteral("Cloud credential password check failed"),
+        logErrorMessage(passwordCategory, QStringLiteral("Cloud credential password check failed"),
                         LogContext{{QStringLiteral("status"), statusText(outcome.status)}});
         return true;
     }
@@ -103,7 +104,7 @@ bool CloudPasswordService::shouldRequirePasswordForEdit() {
 
 CloudResult<void> CloudPasswordService::savePassword(const QString& password) {
     auto fail = [](const CloudError& error) -> CloudResult<void> {
-        DiagnosticLogger::shared().logError(category, cloudDiagnostic(error),
+        DiagnosticLogger::shared().logError(passwordCategory, cloudDiagnostic(error),
                                             QStringLiteral("Cloud credential password save failed"));
         return std::unexpected(error);
     };
@@ -113,7 +114,7 @@ CloudResult<void> CloudPasswordService::savePassword(const QString& password) {
     if (auto stored = m_keychain.upsert(CloudKeychainItem::passwordHash, *record); !stored)
         return fail(stored.error());
     setPasswordConfigured(true);
-    logInfo(category, QStringLiteral("Cloud credential password saved"));
+    logInfo(passwordCategory, QStringLiteral("Cloud credential password saved"));
     return {};
 }
 
@@ -127,7 +128,7 @@ CloudPasswordVerificationResult CloudPasswordService::verifyPassword(const QStri
         setPasswordConfigured(true);
         const bool verified = matches(outcome.value, password);
         DiagnosticLogger::shared().log(
-            verified ? DiagnosticLogLevel::info : DiagnosticLogLevel::warning, category,
+            verified ? DiagnosticLogLevel::info : DiagnosticLogLevel::warning, passwordCategory,
             QStringLiteral("Cloud credential password verification completed"),
             LogContext{
                 {QStringLiteral("verified"), verified ? QStringLiteral("true") : QStringLiteral("false")}});
@@ -137,23 +138,24 @@ CloudPasswordVerificationResult CloudPasswordService::verifyPassword(const QStri
         if (isLegacyRecord(outcome.value))
             if (const auto record = makeRecord(password))
                 if (m_keychain.upsert(CloudKeychainItem::passwordHash, *record))
-                    logInfo(category, QStringLiteral("Cloud credential password record upgraded"));
+                    logInfo(passwordCategory, QStringLiteral("Cloud credential password record upgraded"));
         return {Result::Kind::verified, {}};
     }
     case Kind::notFound:
         setPasswordConfigured(false);
-        logWarning(category, QStringLiteral("Cloud credential password verification skipped; hash missing"));
+        logWarning(passwordCategory,
+                   QStringLiteral("Cloud credential password verification skipped; hash missing"));
         return {Result::Kind::failure, L10n::CloudPassword::notConfigured()};
     case Kind::authRequired:
-        logWarning(category,
+        logWarning(passwordCategory,
                    QStringLiteral("Cloud credential password verification requires keychain authentication"));
         return {Result::Kind::failure, L10n::CloudPassword::keychainAccessDenied()};
     case Kind::interactionNotAllowed:
-        logWarning(category,
+        logWarning(passwordCategory,
                    QStringLiteral("Cloud credential password verification keychain interaction unavailable"));
         return {Result::Kind::failure, L10n::CloudPassword::keychainInteractionUnavailable()};
     case Kind::failed:
-        logErrorMessage(category,
+        logErrorMessage(passwordCategory,
                         QStringLiteral("Cloud credential password verification failed to read saved hash"));
         return {Result::Kind::failure, L10n::CloudPassword::couldntReadSavedPassword()};
     }
@@ -164,7 +166,7 @@ void CloudPasswordService::removePassword() {
     const auto issues = m_keychain.deleteItem(CloudKeychainItem::passwordHash);
     setPasswordConfigured(false);
     DiagnosticLogger::shared().log(
-        issues.isEmpty() ? DiagnosticLogLevel::info : DiagnosticLogLevel::warning, category,
+        issues.isEmpty() ? DiagnosticLogLevel::info : DiagnosticLogLevel::warning, passwordCategory,
         QStringLiteral("Cloud credential password removed"),
         LogContext{{QStringLiteral("deleteIssueCount"), QString::number(issues.size())}});
 }

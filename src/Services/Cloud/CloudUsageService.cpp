@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr auto category = DiagnosticLogCategory::cloud;
+constexpr auto usageCategory = DiagnosticLogCategory::cloud;
 
 const CloudLog& usageLog() {
     static const CloudLog instance(QStringLiteral("CloudUsageService"));
@@ -101,7 +101,7 @@ QCoro::Task<void> CloudUsageService::fetchUsage(bool forceRefresh) {
     if (!config) {
         m_usageInfo.reset();
         m_error = L10n::CloudUsage::notConfigured();
-        logWarning(category, QStringLiteral("Cloud usage fetch skipped; configuration missing"));
+        logWarning(usageCategory, QStringLiteral("Cloud usage fetch skipped; configuration missing"));
         Q_EMIT changed();
         co_return;
     }
@@ -116,7 +116,7 @@ QCoro::Task<void> CloudUsageService::fetchUsage(bool forceRefresh) {
     if (!credentials) {
         m_usageInfo.reset();
         m_error = L10n::CloudUsage::notConfigured();
-        logWarning(category, QStringLiteral("Cloud usage fetch skipped; credentials unavailable"),
+        logWarning(usageCategory, QStringLiteral("Cloud usage fetch skipped; credentials unavailable"),
                    usageContext(*config));
         Q_EMIT changed();
         co_return;
@@ -125,12 +125,12 @@ QCoro::Task<void> CloudUsageService::fetchUsage(bool forceRefresh) {
     const bool fresh = applyCachedUsageIfAvailable(fingerprint);
     if (fresh && !forceRefresh) {
         m_error.reset();
-        logDebug(category, QStringLiteral("Cloud usage served from fresh cache"), usageContext(*config));
+        logDebug(usageCategory, QStringLiteral("Cloud usage served from fresh cache"), usageContext(*config));
         Q_EMIT changed();
         co_return;
     }
     if (m_inFlight) {
-        logDebug(category, QStringLiteral("Cloud usage fetch joined in-flight request"),
+        logDebug(usageCategory, QStringLiteral("Cloud usage fetch joined in-flight request"),
                  usageContext(*config));
         auto joined = m_inFlight;
         if (!joined->done) {
@@ -142,7 +142,7 @@ QCoro::Task<void> CloudUsageService::fetchUsage(bool forceRefresh) {
     m_isLoading = true;
     m_error.reset();
     logInfo(
-        category, QStringLiteral("Cloud usage fetch started"),
+        usageCategory, QStringLiteral("Cloud usage fetch started"),
         usageContext(*config, LogContext{{QStringLiteral("forceRefresh"),
                                           forceRefresh ? QStringLiteral("true") : QStringLiteral("false")}}));
     Q_EMIT changed();
@@ -166,7 +166,7 @@ QCoro::Task<void> CloudUsageService::runFetch(QPointer<CloudUsageService> self, 
                                          result.error().urlError()->code == URLError::Code::cancelled);
     if (self) {
         if (cancelled) {
-            logDebug(category, QStringLiteral("Cloud usage fetch cancelled"), usageContext(config));
+            logDebug(usageCategory, QStringLiteral("Cloud usage fetch cancelled"), usageContext(config));
         } else if (result) {
             self->m_usageInfo = *result;
             self->m_error.reset();
@@ -174,7 +174,7 @@ QCoro::Task<void> CloudUsageService::runFetch(QPointer<CloudUsageService> self, 
             self->persistCacheEntry(*self->m_memoryCache);
             usageLog().info(QStringLiteral("Usage fetched: %1, %2 objects")
                                 .arg(result->formattedStorage(), QString::number(result->objectCount)));
-            logInfo(category, QStringLiteral("Cloud usage fetch completed"),
+            logInfo(usageCategory, QStringLiteral("Cloud usage fetch completed"),
                     LogContext{{QStringLiteral("provider"), toRaw(result->providerType)},
                                {QStringLiteral("storageBytes"), QString::number(result->totalStorageBytes)},
                                {QStringLiteral("objectCount"), QString::number(result->objectCount)},
@@ -184,7 +184,7 @@ QCoro::Task<void> CloudUsageService::runFetch(QPointer<CloudUsageService> self, 
         } else {
             self->m_error = self->m_usageInfo ? L10n::CloudUsage::couldntRefreshShowingCached()
                                               : userFacingErrorMessage(result.error());
-            DiagnosticLogger::shared().logError(category, cloudDiagnostic(result.error()),
+            DiagnosticLogger::shared().logError(usageCategory, cloudDiagnostic(result.error()),
                                                 QStringLiteral("Cloud usage fetch failed"),
                                                 usageContext(config));
         }
@@ -217,7 +217,7 @@ std::optional<CloudUsageService::CacheEntry> CloudUsageService::readStoredEntry(
     const auto info = CloudUsageInfo::fromJson(json.value(QStringLiteral("info")).toObject());
     if (!version.isDouble() || !json.value(QStringLiteral("configFingerprint")).isString() || !info) {
         m_deps.defaults->remove(cacheKey);
-        logErrorMessage(category,
+        logErrorMessage(usageCategory,
                         atStartup ? QStringLiteral("Cloud usage cache decode failed at startup")
                                   : QStringLiteral("Cloud usage cache decode failed"),
                         LogContext{{QStringLiteral("dataBytes"), QString::number(data.size())}});
@@ -225,7 +225,7 @@ std::optional<CloudUsageService::CacheEntry> CloudUsageService::readStoredEntry(
     }
     if (version.toInt() != 1) {
         m_deps.defaults->remove(cacheKey);
-        logWarning(category, QStringLiteral("Cloud usage cache discarded due schema mismatch"),
+        logWarning(usageCategory, QStringLiteral("Cloud usage cache discarded due schema mismatch"),
                    LogContext{{QStringLiteral("schemaVersion"), QString::number(version.toInt())}});
         return std::nullopt;
     }
@@ -264,7 +264,7 @@ void CloudUsageService::invalidateCache() {
     m_error.reset();
     m_memoryCache.reset();
     m_deps.defaults->remove(cacheKey);
-    logDebug(category, QStringLiteral("Cloud usage cache invalidated"));
+    logDebug(usageCategory, QStringLiteral("Cloud usage cache invalidated"));
     Q_EMIT changed();
 }
 
@@ -273,12 +273,12 @@ void CloudUsageService::hydrateCachedUsageIfAvailable() {
     if (!config) {
         m_usageInfo.reset();
         m_error.reset();
-        logDebug(category, QStringLiteral("Cloud usage cache hydrate skipped; configuration missing"));
+        logDebug(usageCategory, QStringLiteral("Cloud usage cache hydrate skipped; configuration missing"));
         Q_EMIT changed();
         return;
     }
     const bool fresh = applyCachedUsageIfAvailable(makeConfigFingerprint(*config));
-    logDebug(category, QStringLiteral("Cloud usage cache hydration checked"),
+    logDebug(usageCategory, QStringLiteral("Cloud usage cache hydration checked"),
              usageContext(*config, LogContext{{QStringLiteral("hydrated"),
                                                fresh ? QStringLiteral("true") : QStringLiteral("false")}}));
     m_error.reset();
@@ -299,7 +299,7 @@ QCoro::Task<void> CloudUsageService::fetchZelkCloudUsage() {
         m_zelkCloudUsageError.reset();
     } else {
         m_zelkCloudUsageError = result.error().localizedDescription();
-        DiagnosticLogger::shared().logError(category, cloudDiagnostic(result.error()),
+        DiagnosticLogger::shared().logError(usageCategory, cloudDiagnostic(result.error()),
                                             QStringLiteral("Zelk Cloud usage fetch failed"));
     }
     m_isLoadingZelkCloudUsage = false;

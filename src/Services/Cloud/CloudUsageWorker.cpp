@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr auto category = DiagnosticLogCategory::cloud;
+constexpr auto workerCategory = DiagnosticLogCategory::cloud;
 constexpr double referenceDateOffset = 978'307'200.0; // 2001-01-01 in seconds since 1970
 
-const CloudLog& usageLog() {
+const CloudLog& workerLog() {
     static const CloudLog instance(QStringLiteral("CloudUsageService"));
     return instance;
 }
@@ -253,11 +253,11 @@ CloudUsageWorker::listAllObjects(CloudConfiguration config, RequestContext conte
         QString text = decoder.decode(body);
         if (decoder.hasError())
             text.clear();
-        usageLog().error(
+        workerLog().error(
             QStringLiteral("ListObjectsV2 failed: status=%1, provider=%2, region=%3, endpoint=%4, body=%5")
                 .arg(QString::number(status), toRaw(config.providerType), context.region, context.endpoint,
                      text));
-        logErrorMessage(category, QStringLiteral("Cloud usage ListObjects request failed"),
+        logErrorMessage(workerCategory, QStringLiteral("Cloud usage ListObjects request failed"),
                         LogContext{{QStringLiteral("provider"), toRaw(config.providerType)},
                                    {QStringLiteral("status"), QString::number(status)},
                                    {QStringLiteral("responseBytes"), QString::number(body.size())}});

@@ -24,7 +24,7 @@ S3MultipartUploader::ConfigurationReader& configurationReader() {
     return reader;
 }
 
-CloudError fileError(const QFile& file) {
+CloudError uploadFileError(const QFile& file) {
     return CloudError::platform(
         PlatformError{QStringLiteral("QFileDevice"), qint64(file.error()), file.errorString()});
 }
@@ -209,7 +209,7 @@ S3MultipartUploader::upload(QUrl fileURL, QString key, QString contentType, Clou
     QList<Part> parts;
     QUrl link;
     if (!file.open(QIODevice::ReadOnly))
-        failure = fileError(file);
+        failure = uploadFileError(file);
 
     for (int n = 1; n <= partCount && !failure; ++n) {
         if (stop.stop_requested()) {
@@ -218,13 +218,13 @@ S3MultipartUploader::upload(QUrl fileURL, QString key, QString contentType, Clou
         }
         const qint64 offset = qint64(n - 1) * m_partSize;
         if (!file.seek(offset)) {
-            failure = fileError(file);
+            failure = uploadFileError(file);
             break;
         }
         const QByteArray data = file.read(m_partSize);
         if (data.isEmpty()) {
             failure = file.error() != QFileDevice::NoError
-                          ? fileError(file)
+                          ? uploadFileError(file)
                           : CloudError::uploadFailed(
                                 500, QStringLiteral("Failed to read part data at offset %1").arg(offset));
             break;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr auto category = DiagnosticLogCategory::cloud;
+constexpr auto identityCategory = DiagnosticLogCategory::cloud;
 
 } // namespace
 
@@ -54,7 +54,7 @@ CloudResult<void> ZelkCloudKeychainTokenStore::saveToken(const QString& token) {
 
 void ZelkCloudKeychainTokenStore::deleteToken() {
     for (const auto& issue : m_keychain.deleteItem(CloudKeychainItem::zelkCloudDeviceToken))
-        logErrorMessage(category, QStringLiteral("Zelk Cloud device token delete failed"),
+        logErrorMessage(identityCategory, QStringLiteral("Zelk Cloud device token delete failed"),
                         LogContext{{QStringLiteral("status"), QString::number(issue.status)},
                                    {QStringLiteral("location"), issue.locationDescription}});
 }
@@ -111,7 +111,7 @@ QCoro::Task<CloudResult<QString>> ZelkCloudDeviceIdentity::renewToken(QString re
         QString cached = *m_cachedToken;
         co_return cached;
     }
-    logWarning(category, QStringLiteral("Zelk Cloud device token rejected; registering again"));
+    logWarning(identityCategory, QStringLiteral("Zelk Cloud device token rejected; registering again"));
     m_cachedToken.reset();
     m_tokenStore.deleteToken();
     auto registering = registerDevice();
@@ -147,9 +147,9 @@ QCoro::Task<void> ZelkCloudDeviceIdentity::run(QPointer<ZelkCloudDeviceIdentity>
             self->m_cachedToken = *result;
             if (auto saved = self->m_tokenStore.saveToken(*result); !saved)
                 DiagnosticLogger::shared().logError(
-                    category, cloudDiagnostic(saved.error()),
+                    identityCategory, cloudDiagnostic(saved.error()),
                     QStringLiteral("Zelk Cloud device token could not be saved to Keychain"));
-            logInfo(category, QStringLiteral("Zelk Cloud device registered"));
+            logInfo(identityCategory, QStringLiteral("Zelk Cloud device registered"));
         }
         if (self->m_registration == registration)
             self->m_registration.reset();

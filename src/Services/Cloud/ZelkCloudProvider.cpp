@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr auto category = DiagnosticLogCategory::cloud;
+constexpr auto zelkCategory = DiagnosticLogCategory::cloud;
 
-const CloudLog& providerLog() {
+const CloudLog& zelkProviderLog() {
     static const CloudLog instance(QStringLiteral("ZelkCloudProvider"));
     return instance;
 }
 
-bool isSuccess(int status) {
+bool isZelkSuccess(int status) {
     return status >= 200 && status <= 299;
 }
 
@@ -134,14 +134,14 @@ QCoro::Task<CloudResult<CloudUploadResult>> ZelkCloudProvider::upload(QUrl fileU
             if (!answer)
                 co_return std::unexpected(answer.error());
             const int status = *answer->second.statusCode;
-            if (isSuccess(status)) {
+            if (isZelkSuccess(status)) {
                 if (progress)
                     progress(1.0);
                 co_return uploadResult(answer->first, days);
             }
             if (status != 401 && status != 404)
                 co_return std::unexpected(ZelkCloudAPI::error(status, answer->first));
-            logInfo(category,
+            logInfo(zelkCategory,
                     QStringLiteral("Zelk Cloud overwrite target unavailable; uploading as new object"),
                     LogContext{{QStringLiteral("status"), QString::number(status)}});
         }
@@ -153,13 +153,13 @@ QCoro::Task<CloudResult<CloudUploadResult>> ZelkCloudProvider::upload(QUrl fileU
     if (!answer)
         co_return std::unexpected(answer.error());
     const int status = *answer->second.statusCode;
-    if (!isSuccess(status))
+    if (!isZelkSuccess(status))
         co_return std::unexpected(ZelkCloudAPI::error(status, answer->first));
     if (progress)
         progress(1.0);
     auto result = uploadResult(answer->first, days);
     if (result)
-        providerLog().info(QStringLiteral("Zelk Cloud upload succeeded: %1").arg(result->key));
+        zelkProviderLog().info(QStringLiteral("Zelk Cloud upload succeeded: %1").arg(result->key));
     co_return result;
 }
 
@@ -168,7 +168,8 @@ QCoro::Task<CloudResult<void>> ZelkCloudProvider::deleteObject(QString key) {
     if (!known)
         co_return std::unexpected(known.error());
     if (!*known) {
-        logWarning(category, QStringLiteral("Zelk Cloud delete skipped; no device token on this computer"));
+        logWarning(zelkCategory,
+                   QStringLiteral("Zelk Cloud delete skipped; no device token on this computer"));
         co_return CloudResult<void>{};
     }
     QUrl url = m_baseURL.resolved(QUrl(QStringLiteral("v1/uploads")));
@@ -179,9 +180,9 @@ QCoro::Task<CloudResult<void>> ZelkCloudProvider::deleteObject(QString key) {
     if (!answer)
         co_return std::unexpected(answer.error());
     const int status = *answer->second.statusCode;
-    if (!isSuccess(status) && status != 404)
+    if (!isZelkSuccess(status) && status != 404)
         co_return std::unexpected(ZelkCloudAPI::error(status, answer->first));
-    providerLog().info(QStringLiteral("Zelk Cloud delete succeeded: %1").arg(key));
+    zelkProviderLog().info(QStringLiteral("Zelk Cloud delete succeeded: %1").arg(key));
     co_return CloudResult<void>{};
 }
 
@@ -199,7 +200,7 @@ QCoro::Task<CloudResult<ZelkCloudUsage>> ZelkCloudProvider::fetchUsage() {
     if (!answer)
         co_return std::unexpected(answer.error());
     const int status = *answer->second.statusCode;
-    if (!isSuccess(status))
+    if (!isZelkSuccess(status))
         co_return std::unexpected(ZelkCloudAPI::error(status, answer->first));
     auto usage = ZelkCloudUsage::fromJson(answer->first);
     if (!usage)

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr auto category = DiagnosticLogCategory::history;
+constexpr auto storeCategory = DiagnosticLogCategory::history;
 const QString table = QStringLiteral("captureHistoryRecord");
 const QString updateStatement =
     QStringLiteral("UPDATE captureHistoryRecord SET filePath = ?, fileName = ?, captureType = ?, fileSize = "
@@ -87,7 +87,7 @@ CaptureHistoryStore::CaptureHistoryStore(Dependencies dependencies, QObject* par
     if (pool) {
         m_dbPool = *pool;
     } else {
-        DiagnosticLogger::shared().logError(category, diagnostic(pool.error()),
+        DiagnosticLogger::shared().logError(storeCategory, diagnostic(pool.error()),
                                             QStringLiteral("Capture history database unavailable"));
     }
     startObservation();
@@ -137,7 +137,7 @@ std::shared_ptr<DatabasePool> CaptureHistoryStore::resolveDatabasePool(const QSt
                           std::unexpected(DatabaseInitializationError{}));
     if (!pool) {
         DiagnosticLogger::shared().log(
-            DiagnosticLogLevel::warning, category,
+            DiagnosticLogLevel::warning, storeCategory,
             QStringLiteral("Capture history operation skipped; database unavailable"),
             LogContext{{QStringLiteral("operation"), operation}});
         return nullptr;
@@ -178,7 +178,8 @@ void CaptureHistoryStore::startObservation() {
         },
         [](const DatabaseError& error) {
             DiagnosticLogger::shared().logError(
-                category, diagnostic(error), QStringLiteral("Capture history database observation failed"));
+                storeCategory, diagnostic(error),
+                QStringLiteral("Capture history database observation failed"));
         },
         scheduling, this);
     {
@@ -187,7 +188,7 @@ void CaptureHistoryStore::startObservation() {
             return; // another thread started one meanwhile; ours ends here
         m_cancellable.emplace(std::move(observation));
     }
-    DiagnosticLogger::shared().log(DiagnosticLogLevel::debug, category,
+    DiagnosticLogger::shared().log(DiagnosticLogLevel::debug, storeCategory,
                                    QStringLiteral("Capture history observation started"));
 }
 
@@ -204,7 +205,7 @@ std::optional<qint64> CaptureHistoryStore::fileSizeFromAttributes(const QString&
         const int err = errno;
         if (logsFailure)
             DiagnosticLogger::shared().logError(
-                category, posixError(err), QStringLiteral("Capture history current file size failed"),
+                storeCategory, posixError(err), QStringLiteral("Capture history current file size failed"),
                 LogContext{{QStringLiteral("fileName"), lastComponent(path)}});
         return std::nullopt;
     }
@@ -229,7 +230,7 @@ void CaptureHistoryStore::addCapture(const QUrl& url, CaptureHistoryType capture
     if (::lstat(QFile::encodeName(path).constData(), &info) == 0) {
         size = qint64(info.st_size);
     } else {
-        DiagnosticLogger::shared().logError(category, posixError(errno),
+        DiagnosticLogger::shared().logError(storeCategory, posixError(errno),
                                             QStringLiteral("Capture history file attributes unavailable"),
                                             LogContext{{QStringLiteral("fileName"), lastComponent(path)},
                                                        {QStringLiteral("type"), toRaw(captureType)}});
@@ -254,7 +255,7 @@ void CaptureHistoryStore::add(const CaptureHistoryRecord& record) {
     const LogContext context{{QStringLiteral("fileName"), record.fileName},
                              {QStringLiteral("type"), toRaw(record.captureType)}};
     if (!zurivedizoduvuHistoryEnabled(*m_deps.userDefaults)) {
-        DiagnosticLogger::shared().log(DiagnosticLogLevel::debug, category,
+        DiagnosticLogger::shared().log(DiagnosticLogLevel::debug, storeCategory,
                                        QStringLiteral("Capture history add skipped; history disabled"),
                                        context);
         return;
@@ -267,13 +268,13 @@ void CaptureHistoryStore::add(const CaptureHistoryRecord& record) {
             record.databaseValues());
     });
     if (!inserted) {
-        DiagnosticLogger::shared().logError(category, diagnostic(inserted.error()),
+        DiagnosticLogger::shared().logError(storeCategory, diagnostic(inserted.error()),
                                             QStringLiteral("Capture history record add failed"), context);
         return;
     }
     LogContext added = context;
     added.insert(QStringLiteral("fileSize"), QString::number(record.fileSize));
-    DiagnosticLogger::shared().log(DiagnosticLogLevel::info, category,
+    DiagnosticLogger::shared().log(DiagnosticLogLevel::info, storeCategory,
                                    QStringLiteral("Capture history record added"), added);
 }
 
@@ -290,7 +291,7 @@ std::optional<bool> CaptureHistoryStore::countRecords(const QString& filePath, b
     if (!count) {
         if (logsFailure)
             DiagnosticLogger::shared().logError(
-                category, diagnostic(count.error()),
+                storeCategory, diagnostic(count.error()),
                 QStringLiteral("Capture history record existence check failed"),
                 LogContext{{QStringLiteral("fileName"), lastComponent(filePath)}});
         return std::nullopt;
@@ -313,7 +314,7 @@ std::optional<QList<CaptureHistoryRecord>> CaptureHistoryStore::fetchAllRecords(
     auto records = pool->read<QList<CaptureHistoryRecord>>(
         [](DatabaseConnection& db) { return fetchRecords(db, observedRequest); });
     if (!records) {
-        DiagnosticLogger::shared().logError(category, diagnostic(records.error()),
+        DiagnosticLogger::shared().logError(storeCategory, diagnostic(records.error()),
                                             QStringLiteral("Capture history refresh failed"));
         return std::nullopt;
     }
@@ -337,7 +338,7 @@ void CaptureHistoryStore::deleteThumbnailFiles(const QStringList& paths) {
         if (!inFolder) {
             if (info.exists() || info.isSymLink())
                 DiagnosticLogger::shared().log(
-                    DiagnosticLogLevel::warning, category,
+                    DiagnosticLogLevel::warning, storeCategory,
                     QStringLiteral("Capture history thumbnail cleanup skipped; outside "
                                    "thumbnail folder"),
                     LogContext{{QStringLiteral("fileName"), info.fileName()}});
@@ -345,7 +346,7 @@ void CaptureHistoryStore::deleteThumbnailFiles(const QStringList& paths) {
         }
         // A file that is already gone is what this step wants.
         if (::unlink(QFile::encodeName(info.absoluteFilePath()).constData()) != 0 && errno != ENOENT)
-            DiagnosticLogger::shared().logError(category, posixError(errno),
+            DiagnosticLogger::shared().logError(storeCategory, posixError(errno),
                                                 QStringLiteral("Capture history thumbnail cleanup failed"),
                                                 LogContext{{QStringLiteral("fileName"), info.fileName()}});
     }
@@ -385,7 +386,7 @@ void CaptureHistoryStore::removeByFilePath(const QString& filePath) {
         deleted = std::unexpected(thumbnails.error());
     }
     if (!deleted) {
-        DiagnosticLogger::shared().logError(category, diagnostic(deleted.error()),
+        DiagnosticLogger::shared().logError(storeCategory, diagnostic(deleted.error()),
                                             QStringLiteral("Capture history remove by file path failed"),
                                             context);
         return;
@@ -394,7 +395,7 @@ void CaptureHistoryStore::removeByFilePath(const QString& filePath) {
     if (*deleted > 0) {
         LogContext removed = context;
         removed.insert(QStringLiteral("recordCount"), QString::number(*deleted));
-        DiagnosticLogger::shared().log(DiagnosticLogLevel::info, category,
+        DiagnosticLogger::shared().log(DiagnosticLogLevel::info, storeCategory,
                                        QStringLiteral("Capture history record removed by file path"),
                                        removed);
     }
@@ -433,7 +434,8 @@ void CaptureHistoryStore::remove(const QList<QUuid>& ids) {
     });
     if (!removed) {
         DiagnosticLogger::shared().logError(
-            category, diagnostic(removed.error()), QStringLiteral("Capture history records remove failed"),
+            storeCategory, diagnostic(removed.error()),
+            QStringLiteral("Capture history records remove failed"),
             LogContext{{QStringLiteral("requestedCount"), QString::number(distinct.size())}});
         return;
     }
@@ -441,7 +443,7 @@ void CaptureHistoryStore::remove(const QList<QUuid>& ids) {
     if (*removed > 0) {
         refreshRecords();
         DiagnosticLogger::shared().log(
-            DiagnosticLogLevel::info, category, QStringLiteral("Capture history records removed"),
+            DiagnosticLogLevel::info, storeCategory, QStringLiteral("Capture history records removed"),
             LogContext{{QStringLiteral("recordCount"), QString::number(*removed)}});
     }
 }
@@ -469,13 +471,13 @@ int CaptureHistoryStore::updateFilePath(const QString& oldPath, const QString& n
     });
     if (!updated) {
         DiagnosticLogger::shared().logError(
-            category, diagnostic(updated.error()),
+            storeCategory, diagnostic(updated.error()),
             QStringLiteral("Capture history file path update after move failed"),
             LogContext{{QStringLiteral("oldFileName"), oldName}, {QStringLiteral("newFileName"), newName}});
         return 0;
     }
     if (*updated > 0)
-        DiagnosticLogger::shared().log(DiagnosticLogLevel::info, category,
+        DiagnosticLogger::shared().log(DiagnosticLogLevel::info, storeCategory,
                                        QStringLiteral("Capture history file paths updated after move"),
                                        LogContext{{QStringLiteral("recordCount"), QString::number(*updated)},
                                                   {QStringLiteral("oldFileName"), oldName},
@@ -508,7 +510,7 @@ QList<QUuid> CaptureHistoryStore::markFileChanged(const QUrl& url) {
             return ids;
         });
     if (!marked) {
-        DiagnosticLogger::shared().logError(category, diagnostic(marked.error()),
+        DiagnosticLogger::shared().logError(storeCategory, diagnostic(marked.error()),
                                             QStringLiteral("Capture history mark file changed failed"),
                                             LogContext{{QStringLiteral("fileName"), name}});
         return {};
@@ -525,7 +527,7 @@ QList<QUuid> CaptureHistoryStore::markFileChanged(const QUrl& url) {
         captureHistoryFileDidChange, this,
         {{QStringLiteral("filePath"), path}, {QStringLiteral("recordIDs"), recordIDs}});
     DiagnosticLogger::shared().log(
-        DiagnosticLogLevel::info, category,
+        DiagnosticLogLevel::info, storeCategory,
         QStringLiteral("Capture history records marked stale after file change"),
         LogContext{{QStringLiteral("fileName"), name},
                    {QStringLiteral("recordCount"), QString::number(marked->size())}});
@@ -550,7 +552,7 @@ void CaptureHistoryStore::updateThumbnailPath(const QUuid& id, const std::option
     });
     if (!updated)
         DiagnosticLogger::shared().logError(
-            category, diagnostic(updated.error()),
+            storeCategory, diagnostic(updated.error()),
             QStringLiteral("Capture history thumbnail path update failed"),
             LogContext{{QStringLiteral("recordId"), id.toString(QUuid::WithoutBraces).toUpper()}});
 }
@@ -576,14 +578,14 @@ void CaptureHistoryStore::removeOlderThan(qint64 days) {
         return db.changes();
     });
     if (!deleted) {
-        DiagnosticLogger::shared().logError(category, diagnostic(deleted.error()),
+        DiagnosticLogger::shared().logError(storeCategory, diagnostic(deleted.error()),
                                             QStringLiteral("Capture history age retention failed"),
                                             LogContext{{QStringLiteral("days"), QString::number(days)}});
         return;
     }
     if (*deleted > 0)
         DiagnosticLogger::shared().log(
-            DiagnosticLogLevel::info, category,
+            DiagnosticLogLevel::info, storeCategory,
             QStringLiteral("Capture history age retention removed records"),
             LogContext{{QStringLiteral("days"), QString::number(days)},
                        {QStringLiteral("recordCount"), QString::number(*deleted)}});
@@ -597,7 +599,7 @@ void CaptureHistoryStore::trimToMaxCount(qint64 maxCount) {
         return;
     const auto fail = [&](const DatabaseError& error) {
         DiagnosticLogger::shared().logError(
-            category, diagnostic(error), QStringLiteral("Capture history count retention failed"),
+            storeCategory, diagnostic(error), QStringLiteral("Capture history count retention failed"),
             LogContext{{QStringLiteral("maxCount"), QString::number(maxCount)}});
     };
     auto count = pool->read<qint64>([](DatabaseConnection& db) {
@@ -632,7 +634,7 @@ void CaptureHistoryStore::trimToMaxCount(qint64 maxCount) {
     });
     if (!deleted)
         return fail(deleted.error());
-    DiagnosticLogger::shared().log(DiagnosticLogLevel::info, category,
+    DiagnosticLogger::shared().log(DiagnosticLogLevel::info, storeCategory,
                                    QStringLiteral("Capture history count retention trimmed records"),
                                    LogContext{{QStringLiteral("maxCount"), QString::number(maxCount)},
                                               {QStringLiteral("recordCount"), QString::number(ids->size())}});

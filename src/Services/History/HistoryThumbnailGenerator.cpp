@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr auto category = DiagnosticLogCategory::history;
+constexpr auto thumbnailCategory = DiagnosticLogCategory::history;
 
-QString standardized(const QString& path) {
+QString standardizedPath(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
@@ -32,7 +32,7 @@ int removeFile(const QString& path) {
     return ::unlink(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
 }
 
-DiagnosticError posixError(int err) {
+DiagnosticError thumbnailPosixError(int err) {
     return {QStringLiteral("NSPOSIXErrorDomain"), err, QString::fromLocal8Bit(std::strerror(err)),
             std::nullopt};
 }
@@ -58,7 +58,7 @@ HistoryThumbnailGenerator::HistoryThumbnailGenerator(Dependencies dependencies, 
     std::filesystem::create_directories(std::filesystem::path(m_thumbnailsDirectory.toStdString()), ec);
     if (ec)
         DiagnosticLogger::shared().logError(
-            category,
+            thumbnailCategory,
             {QStringLiteral("NSPOSIXErrorDomain"), ec.value(), QString::fromStdString(ec.message()), {}},
             QStringLiteral("History thumbnail directory creation failed"));
 }
@@ -151,7 +151,7 @@ std::optional<QImage> HistoryThumbnailGenerator::resolveThumbnailImage(const Cap
         if (auto image = decodeThumbnail(*existing))
             return image;
     if (!QFileInfo::exists(record.filePath)) {
-        DiagnosticLogger::shared().log(DiagnosticLogLevel::debug, category,
+        DiagnosticLogger::shared().log(DiagnosticLogLevel::debug, thumbnailCategory,
                                        QStringLiteral("History thumbnail skipped; source file missing"),
                                        LogContext{{QStringLiteral("fileName"), record.fileName},
                                                   {QStringLiteral("type"), toRaw(record.captureType)}});
@@ -218,7 +218,7 @@ HistoryThumbnailGenerator::generateImageThumbnail(const CaptureHistoryRecord& re
                                                   const Identity& identity) {
     auto image = downsampledImage(record.filePath);
     if (!image) {
-        DiagnosticLogger::shared().log(DiagnosticLogLevel::warning, category,
+        DiagnosticLogger::shared().log(DiagnosticLogLevel::warning, thumbnailCategory,
                                        QStringLiteral("History image thumbnail generation failed"),
                                        LogContext{{QStringLiteral("fileName"), record.fileName}});
         return std::nullopt;
@@ -235,7 +235,7 @@ HistoryThumbnailGenerator::generateVideoThumbnail(const CaptureHistoryRecord& re
         reader.frameAt(record.filePath, frameTime(record.duration), QSize(maxPixelSize, maxPixelSize));
     if (!frame) {
         DiagnosticLogger::shared().logError(
-            category,
+            thumbnailCategory,
             {QStringLiteral("MediaError"), frame.error().code, frame.error().localizedDescription(), {}},
             QStringLiteral("History video thumbnail generation failed"),
             LogContext{{QStringLiteral("fileName"), record.fileName}});
@@ -250,13 +250,13 @@ HistoryThumbnailGenerator::saveThumbnail(const QImage& image, const Identity& id
         {QStringLiteral("recordId"), identity.recordId.toString(QUuid::WithoutBraces).toUpper()}};
     const auto encoded = ImageEncoding::jpegData(image, compressionFactor);
     if (!encoded) {
-        DiagnosticLogger::shared().log(DiagnosticLogLevel::warning, category,
+        DiagnosticLogger::shared().log(DiagnosticLogLevel::warning, thumbnailCategory,
                                        QStringLiteral("History thumbnail JPEG encode failed"), context);
         return std::nullopt;
     }
     const QByteArray jpeg = *encoded;
     if (auto written = FileOperations::writeAtomically(identity.thumbnailURL, jpeg); !written) {
-        DiagnosticLogger::shared().log(DiagnosticLogLevel::warning, category,
+        DiagnosticLogger::shared().log(DiagnosticLogLevel::warning, thumbnailCategory,
                                        QStringLiteral("History thumbnail destination creation failed"),
                                        context);
         return std::nullopt;
@@ -264,8 +264,9 @@ HistoryThumbnailGenerator::saveThumbnail(const QImage& image, const Identity& id
     deleteThumbnailFiles(identity.recordId, identity.thumbnailURL);
     const QFileInfo info(identity.thumbnailURL);
     if (!info.exists()) {
-        DiagnosticLogger::shared().logError(
-            category, posixError(ENOENT), QStringLiteral("History thumbnail metadata read failed"), context);
+        DiagnosticLogger::shared().logError(thumbnailCategory, thumbnailPosixError(ENOENT),
+                                            QStringLiteral("History thumbnail metadata read failed"),
+                                            context);
         return std::nullopt;
     }
     storeInMemory(image, identity, std::max<qint64>(1, info.size()));
@@ -284,7 +285,7 @@ void HistoryThumbnailGenerator::deleteThumbnailFiles(const QUuid& recordId,
                                                      const std::optional<QString>& keeping) {
     const QString id = recordId.toString(QUuid::WithoutBraces).toUpper();
     const QString prefix = id + QLatin1Char('-');
-    const QString kept = keeping ? standardized(*keeping) : QString();
+    const QString kept = keeping ? standardizedPath(*keeping) : QString();
     const QDir dir(m_thumbnailsDirectory);
     const QStringList entries =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
@@ -292,21 +293,22 @@ void HistoryThumbnailGenerator::deleteThumbnailFiles(const QUuid& recordId,
         if (!name.startsWith(prefix))
             continue;
         const QString path = dir.filePath(name);
-        if (standardized(path) == kept)
+        if (standardizedPath(path) == kept)
             continue;
         if (const int err = removeFile(path))
-            DiagnosticLogger::shared().logError(category, posixError(err),
+            DiagnosticLogger::shared().logError(thumbnailCategory, thumbnailPosixError(err),
                                                 QStringLiteral("History thumbnail old cache delete failed"),
                                                 LogContext{{QStringLiteral("fileName"), name}});
     }
     const QString legacy = dir.filePath(id + QStringLiteral(".jpg"));
-    if (standardized(legacy) == kept)
+    if (standardizedPath(legacy) == kept)
         return;
     if (!QFileInfo::exists(legacy))
         return;
     if (const int err = removeFile(legacy))
         DiagnosticLogger::shared().logError(
-            category, posixError(err), QStringLiteral("History thumbnail legacy cache delete failed"),
+            thumbnailCategory, thumbnailPosixError(err),
+            QStringLiteral("History thumbnail legacy cache delete failed"),
             LogContext{{QStringLiteral("fileName"), QFileInfo(legacy).fileName()}});
 }
 

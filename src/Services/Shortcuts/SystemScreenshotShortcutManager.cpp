@@ -10,7 +10,7 @@
 namespace {
 
 using K = GlobalShortcutKind;
-SystemScreenshotShortcutManager* g_shared = nullptr;
+SystemScreenshotShortcutManager* g_sharedScreenshotManager = nullptr;
 DesktopShortcutSettings* g_desktop = nullptr;
 GlobalHotkeys* g_probe = nullptr;
 
@@ -19,12 +19,12 @@ GlobalHotkeys* g_probe = nullptr;
 SystemScreenshotShortcutManager::SystemScreenshotShortcutManager(Dependencies deps) : m_deps(deps) {}
 
 SystemScreenshotShortcutManager& SystemScreenshotShortcutManager::shared() {
-    if (!g_shared) {
+    if (!g_sharedScreenshotManager) {
         static SystemScreenshotShortcutManager instance(
             {g_desktop, g_probe, &UserDefaults::standard(), &KeyboardShortcutManager::shared()});
-        g_shared = &instance;
+        g_sharedScreenshotManager = &instance;
     }
-    return *g_shared;
+    return *g_sharedScreenshotManager;
 }
 
 void SystemScreenshotShortcutManager::setPlatform(DesktopShortcutSettings* desktop, GlobalHotkeys* probe) {
@@ -33,7 +33,7 @@ void SystemScreenshotShortcutManager::setPlatform(DesktopShortcutSettings* deskt
 }
 
 void SystemScreenshotShortcutManager::setShared(SystemScreenshotShortcutManager* manager) {
-    g_shared = manager;
+    g_sharedScreenshotManager = manager;
 }
 
 QStringList SystemScreenshotShortcutManager::relevantDesktopActions(GlobalShortcutKind kind) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-QStringList pngs(const QString& folder) {
+QStringList pngFiles(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
 }
 
@@ -130,14 +130,14 @@ TEST(InlineAreaProcess, ShortcutSelectionAnnotationsThenCopyAndDownloadGiveTheRe
         },
         10000))
         << logText(home).toStdString();
-    EXPECT_TRUE(pngs(exportFolder).isEmpty());
+    EXPECT_TRUE(pngFiles(exportFolder).isEmpty());
 
     // Download (Ctrl+S): the file in the export folder, and the overlay goes.
     ASSERT_TRUE(key(app, "ctrl+s"));
     ASSERT_TRUE(waitServing(
-        app, [&] { return pngs(exportFolder).size() == 1; }, 15000))
+        app, [&] { return pngFiles(exportFolder).size() == 1; }, 15000))
         << logText(home).toStdString();
-    const QUrl saved = QUrl::fromLocalFile(QDir(exportFolder).filePath(pngs(exportFolder).first()));
+    const QUrl saved = QUrl::fromLocalFile(QDir(exportFolder).filePath(pngFiles(exportFolder).first()));
     // The editable document of the saved file is kept beside it once the overlay has closed.
     AnnotationSessionStore store(
         home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/AnnotationSessions")),

@@ -28,10 +28,6 @@ SimpleTOMLError keyError(const char* text) {
 SimpleTOMLError valueError(int line, const char* text) {
     return SimpleTOMLError::invalidValue(line, QString::fromUtf8(text));
 }
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 const double inf = std::numeric_limits<double>::infinity();
 
 const ParseCase parseCases[] = {

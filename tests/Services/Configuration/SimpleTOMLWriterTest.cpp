@@ -15,10 +15,6 @@ using namespace toml_test;
 
 namespace {
 
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 TEST(SimpleTOMLWriter, LaysOutRootKeysSectionsAndValues) {
     SimpleTOMLWriter writer;
     writer.root(u("schema_version"), 1);

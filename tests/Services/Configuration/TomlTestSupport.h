@@ -11,6 +11,10 @@ namespace toml_test {
 
 using V = SimpleTOMLValue;
 
+inline QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
+
 inline V S(const char* text) {
     return V::string(QString::fromUtf8(text));
 }

@@ -2,14 +2,13 @@
 #include "Services/Configuration/SimpleTOMLParser.h"
 #include "Services/Configuration/ZelkConfigurationImportResult.h"
 #include "Services/Configuration/ZelkConfigurationSyncError.h"
+#include "TomlTestSupport.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+using toml_test::u;
 
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
+namespace {
 
 ZelkConfigurationReader readerFor(const char* text) {
     auto document = SimpleTOMLParser::parse(u(text));

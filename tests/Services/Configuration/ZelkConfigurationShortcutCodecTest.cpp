@@ -1,18 +1,17 @@
 #include "Services/Configuration/ZelkConfigurationShortcutCodec.h"
 #include "Platform/Keyboard/KeyCodeTable.h"
+#include "TomlTestSupport.h"
 
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
+using toml_test::u;
+
 namespace {
 
 using Codec = ZelkConfigurationShortcutCodec;
 using Keys = Codec::KeyCombination;
-
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 TEST(ZelkConfigurationShortcutCodec, KeyNamesRoundTrip) {
     ASSERT_EQ(Codec::keyNames().size(), 76);

@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 
 namespace {
-bool isBlurEffect(const AnnotationItem& item) {
+bool isBlurItem(const AnnotationItem& item) {
     const auto kind = item.type.kind();
     return kind == AnnotationType::Kind::blur || kind == AnnotationType::Kind::blurStroke;
 }
@@ -415,7 +415,7 @@ void AnnotateCanvasDrawingView::handleRelease(QMouseEvent* event) {
     const QPointF p = interactionPoint(vp);
     if (m_isResizingAnnotation) {
         if (m_resizingAnnotationId)
-            if (const auto item = s.annotation(*m_resizingAnnotationId); item && isBlurEffect(*item))
+            if (const auto item = s.annotation(*m_resizingAnnotationId); item && isBlurItem(*item))
                 m_blurCacheManager->invalidate(item->id);
         if (m_gestureDidMutate && m_resizingAnnotationId && m_activeResizeHandle) {
             const QUuid id = *m_resizingAnnotationId;
@@ -475,7 +475,7 @@ void AnnotateCanvasDrawingView::handleRelease(QMouseEvent* event) {
         if (moving.isEmpty() && m_draggingAnnotationId)
             moving.insert(*m_draggingAnnotationId);
         for (const QUuid& id : moving)
-            if (const auto item = s.annotation(id); item && isBlurEffect(*item))
+            if (const auto item = s.annotation(id); item && isBlurItem(*item))
                 m_blurCacheManager->invalidate(id);
         if (m_gestureDidMutate) {
             // Document order, so every state write sees the same list.

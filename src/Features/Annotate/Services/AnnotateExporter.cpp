@@ -40,7 +40,7 @@ const auto category = DiagnosticLogCategory::annotate;
 constexpr double shadowRadius = 15;
 constexpr double shadowOffsetY = 8;
 
-double minY(const QRectF& r) {
+double exportMinY(const QRectF& r) {
     return r.top();
 }
 
@@ -129,8 +129,9 @@ void drawSourceImage(QPainter& p, const QImage& image, const QRectF& bounds, QPo
     const QRectF visible = bounds.intersected(QRectF(QPointF(0, 0), points));
     if (visible.isEmpty())
         return;
-    const QRectF dest(visible.left() + origin.x() - bounds.left(), minY(visible) + origin.y() - minY(bounds),
-                      visible.width(), visible.height());
+    const QRectF dest(visible.left() + origin.x() - bounds.left(),
+                      exportMinY(visible) + origin.y() - exportMinY(bounds), visible.width(),
+                      visible.height());
     const auto crop = sourcePixelCropRect(visible, points, image.size());
     if (!crop)
         return;
@@ -370,7 +371,7 @@ std::optional<QImage> renderFlatFinalImage(const AnnotateRenderSnapshot& snapsho
             p.restore();
             p.save();
         }
-        const double tx = origin.x() - content.left(), ty = origin.y() - minY(content);
+        const double tx = origin.x() - content.left(), ty = origin.y() - exportMinY(content);
         QList<SpotlightRegion> spotlights;
         for (const auto& item : snapshot.annotations) {
             if (item.type.kind() != AnnotationType::Kind::spotlight)
@@ -409,7 +410,7 @@ std::optional<QImage> renderMockupFlatImage(const AnnotateRenderSnapshot& snapsh
     for (const auto& item : renderOrdered(snapshot.annotations)) {
         if (snapshot.cropRect && !intersects(item.bounds, *snapshot.cropRect))
             continue;
-        renderer.draw(item.translatedBy(-r.left(), -minY(r)));
+        renderer.draw(item.translatedBy(-r.left(), -exportMinY(r)));
     }
     p.end();
     return canvas->image;

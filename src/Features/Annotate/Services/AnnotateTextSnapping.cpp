@@ -17,10 +17,10 @@ double AnnotateTextSnapSegment::strokeWidth() const {
 namespace {
 
 // QRectF's top() is the smaller y, which is the bottom edge in these y-up coordinates.
-double minY(const QRectF& r) {
+double snapMinY(const QRectF& r) {
     return r.top();
 }
-double maxY(const QRectF& r) {
+double snapMaxY(const QRectF& r) {
     return r.bottom();
 }
 
@@ -35,7 +35,7 @@ std::optional<qsizetype> lineIndex(QPointF p, const QList<AnnotateTextLine>& lin
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QRectF& b = lines[i].bounds;
         const double slack = verticalSlack(lines[i], tol);
-        if (p.y() < minY(b) - slack || p.y() > maxY(b) + slack)
+        if (p.y() < snapMinY(b) - slack || p.y() > snapMaxY(b) + slack)
             continue;
         const bool inside = p.x() >= b.left() - tol && p.x() <= b.right() + tol;
         const double distance = std::abs(p.y() - b.center().y());
@@ -59,8 +59,8 @@ bool pathStaysWithinBand(const QList<QPointF>& points, const QList<AnnotateTextL
     bool first = true;
     for (const auto& line : lines) {
         const double slack = verticalSlack(line, tol);
-        const double l = minY(line.bounds) - slack;
-        const double h = maxY(line.bounds) + slack;
+        const double l = snapMinY(line.bounds) - slack;
+        const double h = snapMaxY(line.bounds) + slack;
         low = first ? l : std::min(low, l);
         high = first ? h : std::max(high, h);
         first = false;
@@ -72,7 +72,7 @@ bool pathStaysWithinBand(const QList<QPointF>& points, const QList<AnnotateTextL
 
 bool areConsecutiveLines(const QRectF& a, const QRectF& b) {
     const bool overlap = std::min(a.right(), b.right()) > std::max(a.left(), b.left());
-    const double gap = std::max(0.0, std::max(minY(a), minY(b)) - std::min(maxY(a), maxY(b)));
+    const double gap = std::max(0.0, std::max(snapMinY(a), snapMinY(b)) - std::min(snapMaxY(a), snapMaxY(b)));
     return overlap && gap <= 1.5 * std::max(a.height(), b.height());
 }
 

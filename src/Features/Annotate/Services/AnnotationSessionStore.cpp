@@ -21,7 +21,7 @@
 
 namespace {
 
-const auto category = DiagnosticLogCategory::annotate;
+const auto sessionCategory = DiagnosticLogCategory::annotate;
 const QString manifestName = QStringLiteral("manifest.json");
 const QString originalName = QStringLiteral("original.bin");
 const QString cutoutName = QStringLiteral("cutout.png");
@@ -211,11 +211,11 @@ bool AnnotationSessionStore::persistWrite(const PersistedAnnotationSession& mani
     const auto error = writePackage(manifest, session, sessionDirectory(manifest.sourceFilePathHash));
     if (error) {
         DiagnosticLogger::shared().log(
-            DiagnosticLogLevel::error, category,
+            DiagnosticLogLevel::error, sessionCategory,
             QStringLiteral("Annotation sidecar persist failed: %1").arg(error->message));
         return false;
     }
-    logDebug(category, QStringLiteral("Annotation sidecar persisted"),
+    logDebug(sessionCategory, QStringLiteral("Annotation sidecar persisted"),
              LogContext{{QStringLiteral("fileName"), QFileInfo(url.toLocalFile()).fileName()},
                         {QStringLiteral("annotations"), QString::number(session.annotations.size())}});
     return true;
@@ -296,7 +296,8 @@ std::optional<AnnotationSessionData> AnnotationSessionStore::load(const QUrl& im
     if (!signature || !(*signature == manifest->sourceSignature))
         return std::nullopt;
     if (!hasOnlyAllowedNames(*manifest)) {
-        logWarning(category, QStringLiteral("Annotation sidecar manifest names a file outside its folder"),
+        logWarning(sessionCategory,
+                   QStringLiteral("Annotation sidecar manifest names a file outside its folder"),
                    LogContext{{QStringLiteral("fileName"), QFileInfo(path).fileName()}});
         return std::nullopt;
     }
@@ -320,7 +321,7 @@ std::optional<AnnotationSessionData> AnnotationSessionStore::load(const QUrl& im
             assets.insert(*id, *bytes);
     }
     if (!ok) {
-        DiagnosticLogger::shared().log(DiagnosticLogLevel::error, category,
+        DiagnosticLogger::shared().log(DiagnosticLogLevel::error, sessionCategory,
                                        QStringLiteral("Annotation sidecar load failed: %1").arg(error));
         return std::nullopt;
     }
@@ -346,7 +347,7 @@ bool AnnotationSessionStore::moveSession(const QUrl& from, const QUrl& to) {
     manifest->sourceSignature = *signature;
     manifest->updatedAt = QDateTime::currentDateTimeUtc();
     auto failed = [](const QString& message) {
-        DiagnosticLogger::shared().log(DiagnosticLogLevel::error, category,
+        DiagnosticLogger::shared().log(DiagnosticLogLevel::error, sessionCategory,
                                        QStringLiteral("Annotation sidecar move failed: %1").arg(message));
         return false;
     };
@@ -383,7 +384,7 @@ void AnnotationSessionStore::deleteSession(const QUrl& imageURL) {
     if (!QFileInfo::exists(dir) && !QFileInfo(dir).isSymLink())
         return;
     if (!removeEntry(dir))
-        DiagnosticLogger::shared().log(DiagnosticLogLevel::error, category,
+        DiagnosticLogger::shared().log(DiagnosticLogLevel::error, sessionCategory,
                                        QStringLiteral("Annotation sidecar delete failed: %1").arg(dir));
 }
 

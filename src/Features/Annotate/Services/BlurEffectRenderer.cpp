@@ -31,16 +31,16 @@ namespace {
 
 const QColor gray = QColor::fromRgbF(0.5, 0.5, 0.5);
 
-QColor withAlpha(QColor c, double alpha) {
+QColor blurWithAlpha(QColor c, double alpha) {
     c.setAlphaF(float(alpha));
     return c;
 }
 
 // y-up helpers: QRectF's top() is the smaller y.
-double minY(const QRectF& r) {
+double blurMinY(const QRectF& r) {
     return r.top();
 }
-double maxY(const QRectF& r) {
+double blurMaxY(const QRectF& r) {
     return r.bottom();
 }
 
@@ -73,15 +73,15 @@ std::optional<RegionMapping> makeRegionMapping(QSizeF sourceSize, QSize bitmap, 
         const double kx = dest.width() / source.width();
         const double ky = dest.height() / source.height();
         m.visibleDest = QRectF(dest.left() + kx * (visible.left() - source.left()),
-                               dest.top() + ky * (minY(visible) - minY(source)), kx * visible.width(),
+                               dest.top() + ky * (blurMinY(visible) - blurMinY(source)), kx * visible.width(),
                                ky * visible.height());
     }
     m.kh = bitmap.width() / sw;
     m.kv = bitmap.height() / sh;
     const int left = std::max(0, int(std::floor(m.kh * visible.left())));
     const int right = std::min(bitmap.width(), int(std::ceil(m.kh * visible.right())));
-    const int top = std::max(0, int(std::floor(m.kv * (sh - maxY(visible)))));
-    const int bottom = std::min(bitmap.height(), int(std::ceil(m.kv * (sh - minY(visible)))));
+    const int top = std::max(0, int(std::floor(m.kv * (sh - blurMaxY(visible)))));
+    const int bottom = std::min(bitmap.height(), int(std::ceil(m.kv * (sh - blurMinY(visible)))));
     if (right - left < 1 || bottom - top < 1)
         return std::nullopt;
     m.pixels = QRect(left, top, right - left, bottom - top);
@@ -258,7 +258,7 @@ void drawTape(QPainter& p, const QRectF& regionIn, const QColor& base, Pattern&&
     const QRectF region = regionIn.normalized();
     if (region.width() <= 0 || region.height() <= 0)
         return;
-    const double seedValue = std::trunc(region.left() + minY(region));
+    const double seedValue = std::trunc(region.left() + blurMinY(region));
     if (!std::isfinite(seedValue) || std::abs(seedValue) > 9e18)
         return;
     const QPainterPath path = tornTapePath(region, qint64(seedValue));
@@ -342,7 +342,7 @@ void drawPixelatedRegion(QPainter& p, const QImage& sourceImage, QSizeF sourceSi
 QPainterPath tornTapePath(const QRectF& rect, qint64 seed) {
     const double height = rect.height();
     const int steps = std::max(int(height * 0.125), 3);
-    const double minX = rect.left(), maxX = rect.right(), lowY = minY(rect), highY = maxY(rect);
+    const double minX = rect.left(), maxX = rect.right(), lowY = blurMinY(rect), highY = blurMaxY(rect);
     QPainterPath path;
     path.moveTo(minX, lowY);
     path.lineTo(maxX, lowY);
@@ -363,7 +363,7 @@ void drawCrystallizedRegion(QPainter& p, const QRectF& region, double e) {
     drawTape(p, region, QColor::fromRgbF(0.92, 0.91, 0.98), [&](const QRectF& r) {
         const QColor a = QColor::fromRgbF(1, 1, 1, 0.8), b = QColor::fromRgbF(1, 0.95, 0.77, 0.7);
         grid(r.left() + e / 2, r.right(), e, [&](double x) {
-            grid(minY(r) + e / 2, maxY(r), e, [&](double y) {
+            grid(blurMinY(r) + e / 2, blurMaxY(r), e, [&](double y) {
                 const double theta = 0.05 * x + 0.1 * y;
                 const double t = std::abs(std::cos(0.2 * x - 0.2 * y));
                 const QPointF c(x + 0.25 * e * std::sin(theta), y + 0.25 * e * std::cos(theta));
@@ -377,13 +377,13 @@ void drawPointillismRegion(QPainter& p, const QRectF& region, double e) {
     drawTape(p, region, QColor::fromRgbF(0.99, 0.94, 0.93), [&](const QRectF& r) {
         p.setPen(CanvasPainting::pen(QColor::fromRgbF(0.94, 0.82, 0.8, 0.6), 1, {}, Qt::FlatCap));
         grid(r.left() + e, r.right(), e,
-             [&](double x) { p.drawLine(QPointF(x, minY(r)), QPointF(x, maxY(r))); });
-        grid(minY(r) + e, maxY(r), e,
+             [&](double x) { p.drawLine(QPointF(x, blurMinY(r)), QPointF(x, blurMaxY(r))); });
+        grid(blurMinY(r) + e, blurMaxY(r), e,
              [&](double y) { p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y)); });
         p.setPen(CanvasPainting::pen(QColor::fromRgbF(1, 1, 1, 0.8), 1.2, {}, Qt::FlatCap));
         const double t = std::max(0.12 * e, 1.5);
         grid(r.left() + e / 2, r.right(), e, [&](double cx) {
-            grid(minY(r) + e / 2, maxY(r), e, [&](double cy) {
+            grid(blurMinY(r) + e / 2, blurMaxY(r), e, [&](double cy) {
                 if (std::sin(0.05 * cx + 0.1 * cy) <= 0)
                     return;
                 QPainterPath plus;
@@ -402,8 +402,8 @@ void drawHalftoneRegion(QPainter& p, const QRectF& region, double e) {
         const QColor bar = QColor::fromRgbF(0.98, 0.88, 0.65, 0.4);
         const double m = e / 2;
         grid(r.left() + m, r.right(), e,
-             [&](double c) { p.fillRect(QRectF(c - m / 2, minY(r), m, r.height()), bar); });
-        grid(minY(r) + m, maxY(r), e,
+             [&](double c) { p.fillRect(QRectF(c - m / 2, blurMinY(r), m, r.height()), bar); });
+        grid(blurMinY(r) + m, blurMaxY(r), e,
              [&](double c) { p.fillRect(QRectF(r.left(), c - m / 2, r.width(), m), bar); });
     });
 }
@@ -413,7 +413,7 @@ void drawTapeRegion(QPainter& p, const QRectF& region, double e) {
         p.setPen(CanvasPainting::pen(QColor::fromRgbF(0.9, 0.9, 0.86), 0.4 * e, {}, Qt::FlatCap));
         const double h = r.height();
         grid(r.left() - h, r.right() + h, e,
-             [&](double x) { p.drawLine(QPointF(x, minY(r)), QPointF(x + h, maxY(r))); });
+             [&](double x) { p.drawLine(QPointF(x, blurMinY(r)), QPointF(x + h, blurMaxY(r))); });
     });
 }
 
@@ -423,7 +423,7 @@ void drawWashiRegion(QPainter& p, const QRectF& region, double e) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgbF(1, 1, 1, 0.65));
         grid(r.left() + e / 2, r.right(), e, [&](double cx) {
-            grid(minY(r) + e / 2, maxY(r), e,
+            grid(blurMinY(r) + e / 2, blurMaxY(r), e,
                  [&](double cy) { p.drawEllipse(QRectF(cx - m, cy - m, 2 * m, 2 * m)); });
         });
     });
@@ -454,15 +454,15 @@ void drawEffect(QPainter& p, BlurType type, const QImage& source, QSizeF sourceS
 }
 
 void drawBlurPlaceholder(QPainter& p, const QRectF& region) {
-    p.fillRect(region, withAlpha(gray, 0.32));
+    p.fillRect(region, blurWithAlpha(gray, 0.32));
 }
 
 void drawFallbackBlur(QPainter& p, const QRectF& region) {
-    p.fillRect(region, withAlpha(gray, 0.7));
+    p.fillRect(region, blurWithAlpha(gray, 0.7));
 }
 
 void drawBlurPreview(QPainter& p, const QRectF& region, const QColor& strokeColor) {
-    p.fillRect(region, withAlpha(gray, 0.5));
+    p.fillRect(region, blurWithAlpha(gray, 0.5));
     p.save();
     p.setBrush(Qt::NoBrush);
     p.setPen(CanvasPainting::pen(strokeColor, 2, {6, 4}, Qt::FlatCap, Qt::MiterJoin));

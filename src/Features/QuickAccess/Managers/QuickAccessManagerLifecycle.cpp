@@ -18,11 +18,11 @@ QString idText(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-LogContext idContext(const QUuid& id) {
+LogContext lifecycleIdContext(const QUuid& id) {
     return LogContext{{QStringLiteral("itemId"), idText(id)}};
 }
 
-LogContext fileContext(const QUrl& url) {
+LogContext lifecycleFileContext(const QUrl& url) {
     return LogContext{{QStringLiteral("fileName"), url.fileName()}};
 }
 
@@ -94,7 +94,7 @@ QCoro::Task<std::optional<QuickAccessItem>> QuickAccessManager::addCapture(QUrl 
         logDebug(DiagnosticLogCategory::action,
                  video ? QStringLiteral("Quick access video skipped; feature disabled")
                        : QStringLiteral("Quick access screenshot skipped; feature disabled"),
-                 fileContext(url));
+                 lifecycleFileContext(url));
         co_return std::nullopt;
     }
     QPointer<QuickAccessManager> self(this);
@@ -108,7 +108,7 @@ QCoro::Task<std::optional<QuickAccessItem>> QuickAccessManager::addCapture(QUrl 
         logWarning(DiagnosticLogCategory::ui,
                    video ? QStringLiteral("Quick access video thumbnail failed; using placeholder")
                          : QStringLiteral("Quick access screenshot thumbnail failed; using placeholder"),
-                   fileContext(url));
+                   lifecycleFileContext(url));
     const QuickAccessItem item = video ? QuickAccessItem::video(url, thumbnail, result.duration.value_or(0))
                                        : QuickAccessItem::screenshot(url, thumbnail);
     trimAndInsert(item, QStringLiteral("Quick access trimmed oldest item"));
@@ -213,7 +213,8 @@ void QuickAccessManager::setPinState(const QUuid& id, bool isPinned, bool closeP
         }
         cancelDismissTimer(id);
         setWindowOpen(id, true);
-        logInfo(DiagnosticLogCategory::action, QStringLiteral("Quick access item pinned"), idContext(id));
+        logInfo(DiagnosticLogCategory::action, QStringLiteral("Quick access item pinned"),
+                lifecycleIdContext(id));
         return;
     }
     if (closePinWindow)
@@ -223,14 +224,15 @@ void QuickAccessManager::setPinState(const QUuid& id, bool isPinned, bool closeP
         setWindowOpen(id, false);
     if (m_autoDismissEnabled)
         startDismissTimer(id);
-    logInfo(DiagnosticLogCategory::action, QStringLiteral("Quick access item unpinned"), idContext(id));
+    logInfo(DiagnosticLogCategory::action, QStringLiteral("Quick access item unpinned"),
+            lifecycleIdContext(id));
 }
 
 void QuickAccessManager::togglePin(const QUuid& id) {
     const qsizetype i = indexOf(id);
     if (i < 0) {
         logWarning(DiagnosticLogCategory::action, QStringLiteral("Quick access toggle pin missed item"),
-                   idContext(id));
+                   lifecycleIdContext(id));
         return;
     }
     setPinState(id, !m_items.at(i).isPinned, true);
@@ -248,7 +250,8 @@ void QuickAccessManager::handlePinWindowClosed(const QUuid& id) {
     itemsDidChange();
     if (m_autoDismissEnabled)
         startDismissTimer(id);
-    logInfo(DiagnosticLogCategory::action, QStringLiteral("Pin window closed, item unpinned"), idContext(id));
+    logInfo(DiagnosticLogCategory::action, QStringLiteral("Pin window closed, item unpinned"),
+            lifecycleIdContext(id));
 }
 
 QCoro::Task<std::optional<QuickAccessItem>> QuickAccessManager::pinScreenshot(QUrl url) {
@@ -258,7 +261,8 @@ QCoro::Task<std::optional<QuickAccessItem>> QuickAccessManager::pinScreenshot(QU
     }
     if (!QFileInfo::exists(url.toLocalFile())) {
         logWarning(DiagnosticLogCategory::action,
-                   QStringLiteral("Quick access direct pin skipped; file missing"), fileContext(url));
+                   QStringLiteral("Quick access direct pin skipped; file missing"),
+                   lifecycleFileContext(url));
         co_return std::nullopt;
     }
     QPointer<QuickAccessManager> self(this);
@@ -271,7 +275,7 @@ QCoro::Task<std::optional<QuickAccessItem>> QuickAccessManager::pinScreenshot(QU
     const QUuid id = transient.id;
     if (!m_deps.collaborators->showPinWindow(transient, [id] {
             logDebug(DiagnosticLogCategory::action, QStringLiteral("Transient pinned screenshot closed"),
-                     idContext(id));
+                     lifecycleIdContext(id));
         }))
         co_return std::nullopt;
     logInfo(DiagnosticLogCategory::action, QStringLiteral("Rovozizoro URL pinned directly"),
@@ -384,7 +388,7 @@ void QuickAccessManager::pauseCountdownForEditingItem(const QUuid& id) {
 void QuickAccessManager::resumeCountdownForEditingItem(const QUuid& id) {
     m_editingItemIds.remove(id);
     logDebug(DiagnosticLogCategory::action, QStringLiteral("Quick access countdown resumed after editing"),
-             idContext(id));
+             lifecycleIdContext(id));
     const qsizetype i = indexOf(id);
     if (i >= 0) {
         for (qsizetype k = 0; k <= i; ++k) {
@@ -450,7 +454,7 @@ void QuickAccessManager::removeItem(const QUuid& id) {
         m_editingItemIds.remove(id);
         m_activityHoldItemIds.remove(id);
         logDebug(DiagnosticLogCategory::action,
-                 QStringLiteral("Quick access remove requested for missing item"), idContext(id));
+                 QStringLiteral("Quick access remove requested for missing item"), lifecycleIdContext(id));
         return;
     }
     const QUrl url = m_items.at(i).url;
@@ -466,7 +470,7 @@ void QuickAccessManager::removeItem(const QUuid& id) {
 
 void QuickAccessManager::dismissCard(const QUuid& id) {
     logDebug(DiagnosticLogCategory::action,
-             QStringLiteral("Quick access card dismissed without deleting file"), idContext(id));
+             QStringLiteral("Quick access card dismissed without deleting file"), lifecycleIdContext(id));
     cancelDismissTimer(id);
     m_deps.collaborators->closePinWindow(id);
     m_editingItemIds.remove(id);
@@ -494,7 +498,8 @@ void QuickAccessManager::dismissAll() {
 void QuickAccessManager::scheduleDismissCleanup(const QUrl& url, bool isTempFile) {
     if (!isTempFile) {
         logInfo(DiagnosticLogCategory::action,
-                QStringLiteral("Quick access item dismissed; saved file retained"), fileContext(url));
+                QStringLiteral("Quick access item dismissed; saved file retained"),
+                lifecycleFileContext(url));
         return;
     }
     QPointer<QuickAccessManager> self(this);
@@ -512,13 +517,13 @@ void QuickAccessManager::scheduleDismissCleanup(const QUrl& url, bool isTempFile
                     logWarning(
                         DiagnosticLogCategory::action,
                         QStringLiteral("Quick access item dismissed; temp file kept, history unavailable"),
-                        fileContext(url));
+                        lifecycleFileContext(url));
                     return;
                 }
                 if (*exists) {
                     logInfo(DiagnosticLogCategory::action,
                             QStringLiteral("Quick access item dismissed; temp file preserved for history"),
-                            fileContext(url));
+                            lifecycleFileContext(url));
                     return;
                 }
             }
@@ -527,12 +532,12 @@ void QuickAccessManager::scheduleDismissCleanup(const QUrl& url, bool isTempFile
                     DiagnosticLogCategory::action,
                     QStringLiteral(
                         "Quick access item dismissed; temp file preserved while referenced by pasteboard"),
-                    fileContext(url));
+                    lifecycleFileContext(url));
                 return;
             }
             logInfo(DiagnosticLogCategory::action,
                     QStringLiteral("Quick access item dismissed; temp file auto-delete requested"),
-                    fileContext(url));
+                    lifecycleFileContext(url));
             self->m_deps.collaborators->deleteSession(url);
             if (self->m_deps.tempCaptureManager)
                 self->m_deps.tempCaptureManager->deleteTempFile(url);

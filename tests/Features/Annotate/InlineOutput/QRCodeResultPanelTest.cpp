@@ -17,7 +17,7 @@
 
 namespace {
 
-using Kind = QRCodeResultPanelModel::Phase::Kind;
+using QRKind = QRCodeResultPanelModel::Phase::Kind;
 
 QRCodeDetection code(const QString& payload) {
     return {payload, QRectF(0, 0, 0.1, 0.1), QRPayloadClassifier::classify(payload)};
@@ -64,19 +64,19 @@ TEST(QRCodeResultPanelModel, DetectionOutcomes) {
     struct Case {
         const char* name;
         std::expected<QRCodeDetectionResult, BarcodeReaderError> result;
-        Kind expected;
+        QRKind expected;
         bool logs;
     };
     const Case cases[] = {
-        {"codes", QRCodeDetectionResult{{code(QStringLiteral("hello"))}, 0}, Kind::decoded, false},
-        {"nothing", QRCodeDetectionResult{{}, 2}, Kind::notFound, false},
-        {"failure", std::unexpected(BarcodeReaderError{QStringLiteral("reader broke")}), Kind::notFound,
+        {"codes", QRCodeDetectionResult{{code(QStringLiteral("hello"))}, 0}, QRKind::decoded, false},
+        {"nothing", QRCodeDetectionResult{{}, 2}, QRKind::notFound, false},
+        {"failure", std::unexpected(BarcodeReaderError{QStringLiteral("reader broke")}), QRKind::notFound,
          true},
     };
     for (const auto& c : cases) {
         RecordingLogger log;
         QRCodeResultPanelModel model(detecting(c.result));
-        EXPECT_EQ(model.phase().kind, Kind::reading);
+        EXPECT_EQ(model.phase().kind, QRKind::reading);
         QCoro::waitFor(model.detect(QImage(4, 4, QImage::Format_ARGB32)));
         EXPECT_EQ(model.phase().kind, c.expected) << c.name;
         EXPECT_EQ(log.entriesWithPrefix(QStringLiteral("Read QR code failed")).size(), c.logs ? 1u : 0u)
@@ -117,7 +117,7 @@ TEST(QRCodeResultPanel, OpenTakesTheTrimmedLinkWhileCopyAndReturnKeepThePayload)
     auto model = QRCodeResultPanel::detect(
         QImage(4, 4, QImage::Format_ARGB32), {100, 400, 300, 200}, presenter,
         detecting(QRCodeDetectionResult{{code(spaced), code(QStringLiteral("b"))}, 0}));
-    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == Kind::decoded; }));
+    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == QRKind::decoded; }));
     CaptureOutputPanel* panel = presenter.panel();
     QRPanelOpenRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
@@ -139,7 +139,7 @@ TEST(QRCodeResultPanel, OpensOnReadingThenShowsNothingDetected) {
     ASSERT_TRUE(status);
     EXPECT_EQ(status->message(), QStringLiteral("Reading QR code\u2026"));
     pending.release(QRCodeDetectionResult{});
-    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == Kind::notFound; }));
+    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == QRKind::notFound; }));
     ASSERT_TRUE(waitUntil([&] {
         auto* s = presenter.panel()->findChild<CaptureOutputStatusView*>();
         return s && s->message() == QStringLiteral("No QR code detected");

@@ -21,7 +21,7 @@
 
 namespace {
 
-using Kind = TranslatePanelModel::Phase::Kind;
+using TranslateKind = TranslatePanelModel::Phase::Kind;
 using Language = ScreenshotTranslationLanguage;
 
 struct TranslateRig {
@@ -60,49 +60,49 @@ TEST(TranslatePanelModel, PhasesFromRecognitionAndTheInstalledPairs) {
          "en",
          {"en>es"},
          Language::spanish,
-         {Kind::noTranslatableContent, {}},
+         {TranslateKind::noTranslatableContent, {}},
          false},
         {"white space",
          textResult(" \n "),
          "en",
          {"en>es"},
          Language::spanish,
-         {Kind::noTranslatableContent, {}},
+         {TranslateKind::noTranslatableContent, {}},
          false},
         {"recognition fails",
          std::unexpected(OCRProviderError(OCRError::recognitionFailed("x"))),
          "en",
          {"en>es"},
          Language::spanish,
-         {Kind::failed, {}},
+         {TranslateKind::failed, {}},
          true},
         {"already in the target",
          textResult("Good morning"),
          "en",
          {},
          Language::english,
-         {Kind::translated, "Good morning"},
+         {TranslateKind::translated, "Good morning"},
          false},
         {"pair installed",
          textResult("Good morning"),
          "en",
          {"en>es"},
          Language::spanish,
-         {Kind::translated, "[es] Good morning"},
+         {TranslateKind::translated, "[es] Good morning"},
          false},
         {"pair missing",
          textResult("Good morning"),
          "en",
          {"en>es"},
          Language::japanese,
-         {Kind::unavailable, {}},
+         {TranslateKind::unavailable, {}},
          false},
         {"no engine at all",
          textResult("Good morning"),
          "en",
          {},
          Language::spanish,
-         {Kind::unavailable, {}},
+         {TranslateKind::unavailable, {}},
          false},
     };
     for (const auto& c : cases) {
@@ -151,11 +151,12 @@ TEST(TranslatePanelModel, UnmappableAnswersLeaveTheirLineAndErrorsMapToPhases) {
 
     struct Case {
         TranslationError::Kind error;
-        Kind expected;
+        TranslateKind expected;
     };
-    for (const Case& c : {Case{TranslationError::Kind::nothingToTranslate, Kind::noTranslatableContent},
-                          Case{TranslationError::Kind::unableToIdentifyLanguage, Kind::noTranslatableContent},
-                          Case{TranslationError::Kind::failed, Kind::failed}}) {
+    for (const Case& c :
+         {Case{TranslationError::Kind::nothingToTranslate, TranslateKind::noTranslatableContent},
+          Case{TranslationError::Kind::unableToIdentifyLanguage, TranslateKind::noTranslatableContent},
+          Case{TranslationError::Kind::failed, TranslateKind::failed}}) {
         RecordingLogger log;
         TranslateRig failing;
         failing.engine.pairs = {"en>es"};
@@ -179,15 +180,15 @@ TEST(TranslatePanelModel, ANewTargetWinsOverAnEarlierAnswerAndIsStored) {
     auto model = rig.model(Language::spanish);
     model->recognize(QImage());
     ASSERT_TRUE(waitUntil([&] { return rig.engine.calls.size() == 1; }));
-    EXPECT_EQ(model->phase().kind, Kind::translating);
+    EXPECT_EQ(model->phase().kind, TranslateKind::translating);
     model->setTarget(Language::french);
     EXPECT_EQ(rig.defaults.optionalString(ScreenshotTranslationLanguages::storageKey), QStringLiteral("fr"));
     ASSERT_EQ(rig.engine.calls.size(), 2u);
     rig.engine.release(0); // the Spanish answer comes late
     QCoreApplication::processEvents();
-    EXPECT_EQ(model->phase().kind, Kind::translating);
+    EXPECT_EQ(model->phase().kind, TranslateKind::translating);
     rig.engine.release(1);
-    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == Kind::translated; }));
+    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == TranslateKind::translated; }));
     EXPECT_EQ(model->phase().text, QStringLiteral("[fr] Good morning"));
     // Picking the language already chosen does nothing.
     rig.defaults.remove(ScreenshotTranslationLanguages::storageKey);
@@ -236,7 +237,7 @@ TEST(TranslatePanel, AnInstalledApertiumPairTranslatesInThePanel) {
     r.preferredLanguage = [] { return QStringLiteral("en"); };
     auto model = TranslatePanel::translate(QImage(4, 4, QImage::Format_ARGB32), {100, 400, 300, 200},
                                            presenter, defaults, engine, r);
-    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == Kind::translated; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == TranslateKind::translated; }, 20000));
     EXPECT_TRUE(model->phase().text.contains(QStringLiteral("gato")));
     EXPECT_TRUE(model->phase().text.contains(QStringLiteral("\n\nBuenos días, mi amigo.")));
     QCoreApplication::processEvents();

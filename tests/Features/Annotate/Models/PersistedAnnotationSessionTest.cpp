@@ -19,7 +19,7 @@ QJsonObject fixture() {
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-AnnotationItem item(AnnotationType type, QRectF bounds = {0, 0, 10, 10}) {
+AnnotationItem sessionItem(AnnotationType type, QRectF bounds = {0, 0, 10, 10}) {
     AnnotationProperties p;
     p.strokeColor = QColor::fromRgbF(0.25f, 0.5f, 0.75f);
     return {QUuid::createUuid(), std::move(type), bounds, p};
@@ -28,12 +28,13 @@ AnnotationItem item(AnnotationType type, QRectF bounds = {0, 0, 10, 10}) {
 AnnotationSessionData sampleSession() {
     AnnotationSessionData s;
     s.originalImageData = "png";
-    s.annotations = {item(AnnotationType::Rectangle{}),
-                     item(AnnotationType::Arrow{ArrowGeometry({0, 0}, {100, 0}, ArrowStyle::curvedLeft)}),
-                     item(AnnotationType::Path{{{1, 2}, {3, 4}}}),
-                     item(AnnotationType::BlurStroke{BlurType::washi, {}}),
-                     item(AnnotationType::Counter{7}),
-                     item(AnnotationType::Text{QStringLiteral("Hello")})};
+    s.annotations = {
+        sessionItem(AnnotationType::Rectangle{}),
+        sessionItem(AnnotationType::Arrow{ArrowGeometry({0, 0}, {100, 0}, ArrowStyle::curvedLeft)}),
+        sessionItem(AnnotationType::Path{{{1, 2}, {3, 4}}}),
+        sessionItem(AnnotationType::BlurStroke{BlurType::washi, {}}),
+        sessionItem(AnnotationType::Counter{7}),
+        sessionItem(AnnotationType::Text{QStringLiteral("Hello")})};
     s.annotations[5].properties.textPresentation = TextPresentation::callout;
     s.annotations[5].properties.calloutTailTarget = QPointF(5, -20);
     s.annotations[5].properties.lineStyle = LineDashStyle::dotted;

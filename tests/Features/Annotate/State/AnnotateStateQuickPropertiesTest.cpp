@@ -9,7 +9,7 @@
 
 namespace {
 
-AnnotationItem itemOf(AnnotationType type, const QRectF& bounds = {10, 10, 100, 60}) {
+AnnotationItem quickItemOf(AnnotationType type, const QRectF& bounds = {10, 10, 100, 60}) {
     AnnotationProperties p;
     p.strokeColor = Qt::red;
     p.fillColor = Qt::transparent;
@@ -18,7 +18,7 @@ AnnotationItem itemOf(AnnotationType type, const QRectF& bounds = {10, 10, 100, 
 
 AnnotationItem arrowItem(ArrowStyle style, ArrowType type) {
     const ArrowGeometry g({10, 10}, {200, 60}, style, ArrowBendDirection::primary, std::nullopt, type);
-    auto item = itemOf(AnnotationType::Arrow{g});
+    auto item = quickItemOf(AnnotationType::Arrow{g});
     item.bounds = g.bounds();
     return item;
 }
@@ -115,8 +115,8 @@ TEST_F(QuickPropertiesTest, BendFlipReversesCurvedArrowsOnly) {
 
 TEST_F(QuickPropertiesTest, BlurTypeOfTwoBlursIsOneUndoStepAndMarksChanged) {
     auto state = makeState();
-    const auto a = itemOf(AnnotationType::Blur{BlurType::pixelated});
-    const auto b = itemOf(AnnotationType::BlurStroke{BlurType::pixelated, {{1, 1}, {5, 5}}});
+    const auto a = quickItemOf(AnnotationType::Blur{BlurType::pixelated});
+    const auto b = quickItemOf(AnnotationType::BlurStroke{BlurType::pixelated, {{1, 1}, {5, 5}}});
     select(*state, {a, b});
     state->markAsSaved();
     const auto depth = state->undoDepth();
@@ -131,7 +131,7 @@ TEST_F(QuickPropertiesTest, BlurTypeOfTwoBlursIsOneUndoStepAndMarksChanged) {
 
 TEST_F(QuickPropertiesTest, WatermarkStyle) {
     auto state = makeState();
-    const auto mark = itemOf(AnnotationType::Watermark{"x"});
+    const auto mark = quickItemOf(AnnotationType::Watermark{"x"});
     select(*state, {mark});
     const auto depth = state->undoDepth();
     state->setActiveWatermarkStyle(WatermarkStyle::tiled);
@@ -150,8 +150,8 @@ TEST_F(QuickPropertiesTest, WatermarkStyle) {
 
 TEST_F(QuickPropertiesTest, ColourNormalisationAndChangeTest) {
     auto state = makeState();
-    const auto filled = itemOf(AnnotationType::FilledRectangle{});
-    const auto oval = itemOf(AnnotationType::Oval{});
+    const auto filled = quickItemOf(AnnotationType::FilledRectangle{});
+    const auto oval = quickItemOf(AnnotationType::Oval{});
     const QColor blue(Qt::blue);
     auto e = state->normalizedColorUpdate(filled, {.fillColor = blue});
     EXPECT_EQ(e.strokeColor, blue);
@@ -160,7 +160,7 @@ TEST_F(QuickPropertiesTest, ColourNormalisationAndChangeTest) {
     EXPECT_FALSE(e.strokeColor);
     EXPECT_EQ(e.fillColor, blue);
 
-    auto wide = itemOf(AnnotationType::Rectangle{});
+    auto wide = quickItemOf(AnnotationType::Rectangle{});
     wide.properties.strokeWidth = 20;
     wide.properties.fontSize = 72;
     EXPECT_FALSE(state->annotationPropertiesWillChange(wide, {.strokeWidth = 30}));
@@ -252,8 +252,8 @@ TEST_F(QuickPropertiesTest, AddressedToolCapabilitiesAndTitle) {
     EXPECT_EQ(state->defaultAnnotationProperties(T::text).fontSize, 72);
 
     state->activateTool(T::selection);
-    const auto rect = itemOf(AnnotationType::Rectangle{});
-    const auto text = itemOf(AnnotationType::Text{"t"});
+    const auto rect = quickItemOf(AnnotationType::Rectangle{});
+    const auto text = quickItemOf(AnnotationType::Text{"t"});
     select(*state, {rect, text});
     EXPECT_EQ(state->quickPropertiesTool(), T::selection);
     EXPECT_EQ(state->quickPropertiesContextTitle(), L10n::AnnotateContext::selected("2"));
@@ -282,7 +282,7 @@ TEST_F(QuickPropertiesTest, AddressedToolCapabilitiesAndTitle) {
 
 TEST_F(QuickPropertiesTest, SelectionTitles) {
     auto state = makeState();
-    select(*state, {itemOf(AnnotationType::Rectangle{}), itemOf(AnnotationType::Rectangle{})});
+    select(*state, {quickItemOf(AnnotationType::Rectangle{}), quickItemOf(AnnotationType::Rectangle{})});
     EXPECT_EQ(state->quickPropertiesTool(), AnnotationToolType::rectangle);
     EXPECT_EQ(state->quickPropertiesContextTitle(), L10n::AnnotateContext::selected("2"));
 
@@ -311,8 +311,8 @@ TEST_F(QuickPropertiesTest, ArrowGroupsFollowTheArrowType) {
 
 TEST_F(QuickPropertiesTest, SpotlightColourClearDoesNotBecomeTheSharedColour) {
     auto state = makeState();
-    const auto rect = itemOf(AnnotationType::Rectangle{});
-    const auto spot = itemOf(AnnotationType::Spotlight{});
+    const auto rect = quickItemOf(AnnotationType::Rectangle{});
+    const auto spot = quickItemOf(AnnotationType::Spotlight{});
     select(*state, {rect, spot});
     state->quickStrokeColorBinding().setValue(QColor(Qt::transparent));
     EXPECT_EQ(state->annotation(rect.id)->properties.strokeColor, QColor(Qt::transparent));
@@ -324,7 +324,7 @@ TEST_F(QuickPropertiesTest, SpotlightColourClearDoesNotBecomeTheSharedColour) {
 
 TEST_F(QuickPropertiesTest, FillBindingNeverChangesAnItem) {
     auto state = makeState();
-    const auto rect = itemOf(AnnotationType::Rectangle{});
+    const auto rect = quickItemOf(AnnotationType::Rectangle{});
     select(*state, {rect});
     state->quickFillColorBinding().setValue(QColor(Qt::yellow));
     EXPECT_EQ(state->annotation(rect.id)->properties.fillColor, rect.properties.fillColor);
@@ -347,7 +347,7 @@ TEST_F(QuickPropertiesTest, StrokeWidthReadout) {
     };
     for (const auto& c : cases) {
         auto state = makeState();
-        auto item = itemOf(c.type);
+        auto item = quickItemOf(c.type);
         item.properties.strokeWidth = c.width;
         select(*state, {item});
         EXPECT_EQ(state->quickStrokeWidthDisplayText(), c.shown) << toRaw(c.type.kind()).toStdString();
@@ -356,8 +356,8 @@ TEST_F(QuickPropertiesTest, StrokeWidthReadout) {
 
 TEST_F(QuickPropertiesTest, SliderDragIsOneUndoStep) {
     auto state = makeState();
-    const auto a = itemOf(AnnotationType::Rectangle{});
-    const auto b = itemOf(AnnotationType::Rectangle{});
+    const auto a = quickItemOf(AnnotationType::Rectangle{});
+    const auto b = quickItemOf(AnnotationType::Rectangle{});
     select(*state, {a, b});
     const auto depth = state->undoDepth();
     auto width = state->quickStrokeWidthBinding();
@@ -379,7 +379,7 @@ TEST_F(QuickPropertiesTest, SliderDragIsOneUndoStep) {
 
 TEST_F(QuickPropertiesTest, TextPresentation) {
     auto state = makeState();
-    auto text = itemOf(AnnotationType::Text{"hello"});
+    auto text = quickItemOf(AnnotationType::Text{"hello"});
     select(*state, {text});
     state->setTextPresentation(TextPresentation::callout);
     const auto tail = state->annotation(text.id)->properties.calloutTailTarget;

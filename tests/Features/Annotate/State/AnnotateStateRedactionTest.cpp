@@ -5,7 +5,7 @@
 namespace {
 
 using Region = AnnotateSensitiveRedactionRegion;
-using Kind = AnnotateSensitiveDataKind;
+using DataKind = AnnotateSensitiveDataKind;
 
 class RedactionTest : public AnnotateStateTest {
 protected:
@@ -22,7 +22,7 @@ protected:
         return state;
     }
     static QList<Region> foundRegions() {
-        return {{Kind::email, {10, 20, 100, 16}, 0.9f}, {Kind::creditCard, {50, 100, 200, 20}, 0.8f}};
+        return {{DataKind::email, {10, 20, 100, 16}, 0.9f}, {DataKind::creditCard, {50, 100, 200, 20}, 0.8f}};
     }
 };
 
@@ -34,11 +34,11 @@ TEST_F(RedactionTest, CoversAreSolidClippedAndOneUndoStep) {
     const qsizetype depth = state->undoDepth();
 
     const QList<Region> regions{
-        {Kind::email, {10, 20, 100, 16}, 0.9f},          // y down: 20 from the top
-        {Kind::phoneNumber, {350, 280, 100, 40}, 0.7f},  // partly outside: clipped to 50 × 20
-        {Kind::accessToken, {500, 10, 40, 40}, 0.9f},    // outside the image
-        {Kind::url, {30, 60, 80, 1.5}, 0.9f},            // thinner than 2 points
-        {Kind::accessToken, {200, 200, -40, -30}, 0.9f}, // negative size, standardized
+        {DataKind::email, {10, 20, 100, 16}, 0.9f},          // y down: 20 from the top
+        {DataKind::phoneNumber, {350, 280, 100, 40}, 0.7f},  // partly outside: clipped to 50 × 20
+        {DataKind::accessToken, {500, 10, 40, 40}, 0.9f},    // outside the image
+        {DataKind::url, {30, 60, 80, 1.5}, 0.9f},            // thinner than 2 points
+        {DataKind::accessToken, {200, 200, -40, -30}, 0.9f}, // negative size, standardized
     };
     EXPECT_EQ(state->applySensitiveRedactionRegions(regions), 3);
 
@@ -68,7 +68,7 @@ TEST_F(RedactionTest, CoversAreSolidClippedAndOneUndoStep) {
 TEST_F(RedactionTest, NothingUsableChangesNothing) {
     auto state = makeState(400, 300);
     EXPECT_EQ(state->applySensitiveRedactionRegions(
-                  {{Kind::url, {-50, -50, 30, 30}, 1}, {Kind::url, {10, 10, 300, 1}, 1}}),
+                  {{DataKind::url, {-50, -50, 30, 30}, 1}, {DataKind::url, {10, 10, 300, 1}, 1}}),
               0);
     EXPECT_TRUE(state->annotations().isEmpty());
     EXPECT_EQ(state->undoDepth(), 0);

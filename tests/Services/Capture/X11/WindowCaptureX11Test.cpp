@@ -69,7 +69,7 @@ QPoint frameExtents(quint32 windowID) {
 }
 
 void activate(quint32 windowID) {
-    QProcess::execute(QStringLiteral("xdotool"),
+    QProcess::execute(QStringLiteral("runXdotool"),
                       {QStringLiteral("windowactivate"), QString::number(windowID)});
 }
 
@@ -208,10 +208,10 @@ TEST(WindowCaptureX11, AWindowResizedJustBeforeItsCaptureIsCapturedAtItsNewSize)
     const auto* target = find(*snapshot, app.windowID());
     ASSERT_TRUE(target);
 
-    QProcess::execute(QStringLiteral("xdotool"),
+    QProcess::execute(QStringLiteral("runXdotool"),
                       {QStringLiteral("windowsize"), QString::number(app.windowID()), QStringLiteral("180"),
                        QStringLiteral("120")});
-    QProcess::execute(QStringLiteral("xdotool"),
+    QProcess::execute(QStringLiteral("runXdotool"),
                       {QStringLiteral("set_window"), QStringLiteral("--name"), QStringLiteral("Renamed"),
                        QString::number(app.windowID())});
     ASSERT_TRUE(waitUntil([&] {
@@ -361,8 +361,8 @@ struct TapRecorder : CaptureEventTapDelegate {
     void eventTapDidReceiveScroll(double, bool, bool) override {}
 };
 
-void xdotool(const QStringList& args) {
-    QProcess::execute(QStringLiteral("xdotool"), args);
+void runXdotool(const QStringList& args) {
+    QProcess::execute(QStringLiteral("runXdotool"), args);
 }
 
 TEST(WindowCaptureX11, TheCaptureEventTapTakesPointerAndSessionKeysFromEveryApplication) {
@@ -373,9 +373,9 @@ TEST(WindowCaptureX11, TheCaptureEventTapTakesPointerAndSessionKeysFromEveryAppl
     tap.setDelegate(&recorder);
     ASSERT_TRUE(tap.start());
 
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("321"), QStringLiteral("234")});
-    xdotool({QStringLiteral("click"), QStringLiteral("3")});
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    runXdotool({QStringLiteral("mousemove"), QStringLiteral("321"), QStringLiteral("234")});
+    runXdotool({QStringLiteral("click"), QStringLiteral("3")});
+    runXdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(waitUntil([&] { return !recorder.keys.empty() && recorder.buttons.size() >= 2; }));
     EXPECT_EQ(recorder.keys.front(), CaptureKeyEvent::escape);
     EXPECT_EQ(recorder.buttons[0], CaptureButtonEvent::rightMouseDown);

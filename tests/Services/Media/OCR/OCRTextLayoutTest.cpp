@@ -11,12 +11,12 @@ OCRTextLine line(const char* text, double x, double y, double width, double heig
     return OCRTextLine{QString::fromUtf8(text), 0.9f, QRectF(x, y, width, height)};
 }
 
-OCRRequest request(std::optional<QString> language = std::nullopt) {
+OCRRequest layoutRequest(std::optional<QString> language = std::nullopt) {
     return OCRRequest(QImage(), std::move(language), OCRContentType::interfaceText);
 }
 
 QString layout(const QList<OCRTextLine>& lines, std::optional<QString> language = std::nullopt) {
-    return formatText(sortLinesForReadingOrder(lines), request(std::move(language)));
+    return formatText(sortLinesForReadingOrder(lines), layoutRequest(std::move(language)));
 }
 
 } // namespace

@@ -32,7 +32,7 @@ QImage image() {
     return i;
 }
 
-OCRRequest request(OCRContentType type = OCRContentType::interfaceText) {
+OCRRequest remoteRequest(OCRContentType type = OCRContentType::interfaceText) {
     return OCRRequest(image(), QStringLiteral("de"), type);
 }
 
@@ -50,7 +50,7 @@ protected:
 
     OCRProviderResult run(const CustomOCRModel& m, OCRContentType type = OCRContentType::interfaceText) {
         RemoteOCRProvider provider(m, keys, session);
-        return QCoro::waitFor(provider.recognize(request(type)));
+        return QCoro::waitFor(provider.recognize(remoteRequest(type)));
     }
     static RemoteOCRError remoteError(const OCRProviderResult& result) {
         return std::get<RemoteOCRError>(result.error());
@@ -263,7 +263,7 @@ TEST_F(RemoteOCRProviderTest, LocalServer) {
     const auto base = server.url(QStringLiteral("/v1")).toString();
     auto recognize = [&](double timeout = 60) {
         RemoteOCRProvider provider(model(base), keys, urlSession, timeout);
-        return QCoro::waitFor(provider.recognize(request()));
+        return QCoro::waitFor(provider.recognize(remoteRequest()));
     };
 
     server.answer = [&](const auto&) { return respond("200 OK", answer(QStringLiteral("Einstellungen"))); };

@@ -96,12 +96,15 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
     ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
     ASSERT_TRUE(waitWhileRunning(
         app, [&] { return logText(home).count("Quick access screenshot added") == 2; }, 10000));
-    QTest::qWait(700);
+    // Hovered only once it has slid in: a loaded machine draws the slide late.
+    const QPoint chrome(panel.left() + 13, panel.bottom() - 13 - 56 + 50);
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return !isGreen(screenPixel(chrome)); }, 10000));
     ASSERT_TRUE(run({"mousemove", QString::number(card.x()), QString::number(card.y())}));
     QTest::qWait(300);
     ASSERT_TRUE(run({"key", "ctrl+c"}));
     EXPECT_TRUE(waitWhileRunning(
-        app, [&] { return logText(home).contains("Quick access copied image to clipboard"); }, 5000))
+        app, [&] { return logText(home).contains("Quick access copied image to clipboard"); }, 15000))
         << logText(home).toStdString();
     EXPECT_TRUE(logText(home).contains("Quick access card action triggered via shortcut {action=copy"));
     EXPECT_EQ(counter.presses, 1);

@@ -69,7 +69,7 @@ QPoint frameExtents(quint32 windowID) {
 }
 
 void activate(quint32 windowID) {
-    QProcess::execute(QStringLiteral("runXdotool"),
+    QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("windowactivate"), QString::number(windowID)});
 }
 
@@ -208,10 +208,10 @@ TEST(WindowCaptureX11, AWindowResizedJustBeforeItsCaptureIsCapturedAtItsNewSize)
     const auto* target = find(*snapshot, app.windowID());
     ASSERT_TRUE(target);
 
-    QProcess::execute(QStringLiteral("runXdotool"),
+    QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("windowsize"), QString::number(app.windowID()), QStringLiteral("180"),
                        QStringLiteral("120")});
-    QProcess::execute(QStringLiteral("runXdotool"),
+    QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("set_window"), QStringLiteral("--name"), QStringLiteral("Renamed"),
                        QString::number(app.windowID())});
     ASSERT_TRUE(waitUntil([&] {
@@ -362,7 +362,7 @@ struct TapRecorder : CaptureEventTapDelegate {
 };
 
 void runXdotool(const QStringList& args) {
-    QProcess::execute(QStringLiteral("runXdotool"), args);
+    QProcess::execute(QStringLiteral("xdotool"), args);
 }
 
 TEST(WindowCaptureX11, TheCaptureEventTapTakesPointerAndSessionKeysFromEveryApplication) {

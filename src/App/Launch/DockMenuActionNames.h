@@ -8,6 +8,9 @@
 // URL requests: they keep working when the URL scheme is switched off.
 enum class DockMenuAction { captureArea, scrollingCapture, recordScreen, imageToText, preferences };
 
+// How a launch names one: --dock-action=NAME.
+inline constexpr std::string_view dockActionArgumentPrefix = "--dock-action=";
+
 // The names of the desktop file's actions, given as --dock-action=NAME. Plain C++, so the
 // forwarding launcher can read them without Qt.
 inline constexpr std::array<std::pair<DockMenuAction, std::string_view>, 5> dockMenuActionNames{{

@@ -14,10 +14,6 @@ QString defaultSocketPath() {
     return QFile::decodeName(QByteArray::fromStdString(LaunchSocket::defaultPath()));
 }
 
-bool isListening(const QString& socketPath) {
-    return LaunchSocket::isListening(nativePath(socketPath));
-}
-
 Delivery send(const QString& socketPath, const LaunchRequest& request, int timeoutMs, int waitForListenerMs) {
     const QByteArray body = request.encode();
     return LaunchSocket::send(nativePath(socketPath),

@@ -20,7 +20,4 @@ Delivery send(const QString& socketPath, const LaunchRequest& request, int timeo
 bool forward(const QString& socketPath, const LaunchRequest& request, int timeoutMs = 2000,
              int waitForListenerMs = 0);
 
-// True when a running instance accepts connections on `socketPath`; sends nothing.
-bool isListening(const QString& socketPath);
-
 } // namespace LaunchForwarding

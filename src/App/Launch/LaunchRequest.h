@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Launch/DockMenuAction.h"
+#include "App/Launch/LaunchSocket.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,11 +16,12 @@ struct LaunchRequest {
     QStringList files; // absolute paths
     QList<DockMenuAction> dockActions;
 
-    static constexpr qsizetype maxEncodedSize = 64 * 1024;
+    static constexpr qsizetype maxEncodedSize = LaunchSocket::maxMessageSize;
 
     bool isReopen() const { return urls.isEmpty() && files.isEmpty() && dockActions.isEmpty(); }
 
-    static inline const QString dockActionOption = QStringLiteral("--dock-action=");
+    static inline const QString dockActionOption =
+        QString::fromLatin1(dockActionArgumentPrefix.data(), qsizetype(dockActionArgumentPrefix.size()));
 
     // An argument that `parseArguments` left out, and why.
     struct IgnoredArgument {

@@ -51,14 +51,6 @@ int connectTo(const std::string& socketPath) {
 
 } // namespace
 
-bool isListening(const std::string& socketPath) {
-    const int fd = connectTo(socketPath);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
 Delivery send(const std::string& socketPath, std::string_view body, int timeoutMs, int waitForListenerMs) {
     int fd = -1;
     for (int waited = 0; (fd = connectTo(socketPath)) < 0; waited += 20) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,9 @@
 // request over with nothing but the C++ runtime loaded. Wire format: a 4-byte big-endian length,
 // then the encoded request; the receiver answers one byte.
 namespace LaunchSocket {
+
+// The largest encoded request an instance takes.
+inline constexpr size_t maxMessageSize = 64 * 1024;
 
 // $XDG_RUNTIME_DIR/zurivedizoduvu.socket; empty when there is no usable runtime folder.
 std::string defaultPath();
@@ -28,9 +32,6 @@ inline constexpr int answerTimeoutMs = 10000;
 // Sends one encoded request. With `waitForListenerMs`, a running instance that is not listening yet
 // is waited for.
 Delivery send(const std::string& socketPath, std::string_view body, int timeoutMs, int waitForListenerMs = 0);
-
-// True when a running instance accepts connections on `socketPath`; sends nothing.
-bool isListening(const std::string& socketPath);
 
 // The exit status of a launch whose request is over: 0 when delivered; 1, with a message, when it
 // went unanswered (the instance may still carry it out, so it must not be sent again). None when

@@ -1,6 +1,7 @@
 #include "QuickRequest.h"
 
 #include "App/Launch/DockMenuActionNames.h"
+#include "App/Launch/LaunchSocket.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,9 +11,6 @@ namespace QuickRequest {
 namespace {
 
 constexpr std::string_view scheme = "zurivedizoduvu:";
-constexpr std::string_view dockActionOption = "--dock-action=";
-// LaunchRequest::maxEncodedSize, which the instance refuses beyond.
-constexpr size_t maxEncodedSize = 64 * 1024;
 
 bool isAlnum(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0;
@@ -87,8 +85,8 @@ std::optional<std::string> encode(std::span<const std::string_view> arguments) {
     };
     std::string urls, dockActions;
     for (const std::string_view argument : arguments) {
-        if (argument.starts_with(dockActionOption)) {
-            const std::string_view name = argument.substr(dockActionOption.size());
+        if (argument.starts_with(dockActionArgumentPrefix)) {
+            const std::string_view name = argument.substr(dockActionArgumentPrefix.size());
             if (!isDockAction(name))
                 return std::nullopt;
             append(dockActions, name);
@@ -99,7 +97,7 @@ std::optional<std::string> encode(std::span<const std::string_view> arguments) {
         }
     }
     std::string body = "{\"dockActions\":[" + dockActions + "],\"files\":[],\"urls\":[" + urls + "],\"v\":1}";
-    if (body.size() > maxEncodedSize)
+    if (body.size() > LaunchSocket::maxMessageSize)
         return std::nullopt;
     return body;
 }

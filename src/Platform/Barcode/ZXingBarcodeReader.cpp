@@ -7,11 +7,9 @@
 
 #include <QPainter>
 
-#include <atomic>
+#include <algorithm>
 
 namespace {
-
-std::atomic<BarcodeReader*> g_override{nullptr};
 
 QRectF normalisedBounds(const ZXing::Position& position, int width, int height) {
     double minX = position[0].x, maxX = minX, minY = position[0].y, maxY = minY;
@@ -34,17 +32,6 @@ bool overlaps(const QRectF& a, const QRectF& b) {
 }
 
 } // namespace
-
-BarcodeReader& BarcodeReader::shared() {
-    if (BarcodeReader* reader = g_override.load())
-        return *reader;
-    static ZXingBarcodeReader reader;
-    return reader;
-}
-
-void BarcodeReader::setSharedOverride(BarcodeReader* reader) {
-    g_override.store(reader);
-}
 
 std::expected<QList<BarcodeObservation>, BarcodeReaderError>
 ZXingBarcodeReader::detectQRCodes(const QImage& image) {

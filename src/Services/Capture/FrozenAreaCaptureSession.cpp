@@ -2,12 +2,11 @@
 #include "ScreenCaptureManager.h"
 
 #include "Platform/Geometry/CGRectMath.h"
+#include "Platform/ImageFilters/ImageFilters.h"
 
 #include <QColorSpace>
 #include <QPainter>
 #include <cmath>
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 
 namespace {
 
@@ -131,22 +130,20 @@ std::optional<QImage> FrozenAreaCaptureSession::scaledImage(const QImage& image,
                                                             const std::optional<QString>& colorSpaceName) {
     if (image.isNull() || width < 1 || height < 1)
         return std::nullopt;
-    QImage source = premultiplied(image);
-    QImage out(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull())
-        return std::nullopt;
-    const cv::Mat in(source.height(), source.width(), CV_8UC4, const_cast<uchar*>(source.constBits()),
-                     size_t(source.bytesPerLine()));
-    cv::Mat dst(out.height(), out.width(), CV_8UC4, out.bits(), size_t(out.bytesPerLine()));
-    try {
-        cv::resize(in, dst, dst.size(), 0, 0, cv::INTER_LANCZOS4);
-    } catch (const cv::Exception&) {
+    const QImage source = premultiplied(image);
+    std::optional<QImage> filtered =
+        ImageFilters::shared().resized(source, QSize(width, height), ImageFilters::Interpolation::lanczos);
+    if (!filtered) {
         // Fall back to Qt's own smooth scaling.
-        QPainter painter(&out);
-        out.fill(Qt::transparent);
+        filtered = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (filtered->isNull())
+            return std::nullopt;
+        filtered->fill(Qt::transparent);
+        QPainter painter(&*filtered);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRect(0, 0, width, height), source);
     }
+    QImage out = std::move(*filtered);
     clampColourToAlpha(out);
     applyColorSpace(out, colorSpaceName, image);
     return sharpenPromotedImageIfUseful(out, colorSpaceName);
@@ -156,19 +153,12 @@ std::optional<QImage> FrozenAreaCaptureSession::sharpenedImage(const QImage& ima
                                                                const std::optional<QString>& colorSpaceName) {
     if (image.isNull())
         return std::nullopt;
-    QImage source = premultiplied(image);
-    QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull())
+    constexpr float edge = -1.0f / 6, centre = 10.0f / 6;
+    auto filtered = ImageFilters::shared().convolved3x3(premultiplied(image),
+                                                        {0, edge, 0, edge, centre, edge, 0, edge, 0});
+    if (!filtered)
         return std::nullopt;
-    const cv::Mat in(source.height(), source.width(), CV_8UC4, const_cast<uchar*>(source.constBits()),
-                     size_t(source.bytesPerLine()));
-    cv::Mat dst(out.height(), out.width(), CV_8UC4, out.bits(), size_t(out.bytesPerLine()));
-    const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 0, -1, 0, -1, 10, -1, 0, -1, 0) / 6.0f;
-    try {
-        cv::filter2D(in, dst, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-    } catch (const cv::Exception&) {
-        return std::nullopt;
-    }
+    QImage out = std::move(*filtered);
     clampColourToAlpha(out);
     applyColorSpace(out, colorSpaceName, image);
     return out;

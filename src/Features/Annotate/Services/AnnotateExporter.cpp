@@ -9,13 +9,12 @@
 #include "Features/Annotate/Services/SpotlightCompositor.h"
 #include "Platform/Foundation/FileOperations.h"
 #include "Platform/Foundation/ImageEncoding.h"
+#include "Platform/ImageFilters/ImageFilters.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/FileAccess/WebPEncoderService.h"
 #include "Services/History/CaptureHistoryStore.h"
 #include "Shared/Localization/L10n.h"
-
-#include <opencv2/imgproc.hpp>
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -258,8 +257,7 @@ QImage makeBlurredBackgroundImage(const QImage& source, BlurredBackgroundEffect 
     if (source.isNull())
         return {};
     QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    cv::Mat mat(image.height(), image.width(), CV_8UC4, image.bits(), size_t(image.bytesPerLine()));
-    cv::GaussianBlur(mat, mat, cv::Size(0, 0), blurRadius(effect), 0, cv::BORDER_REPLICATE);
+    ImageFilters::shared().gaussianBlur(image, blurRadius(effect), 0, ImageFilters::Border::replicate);
     const double sat = saturation(effect), bright = brightness(effect);
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));

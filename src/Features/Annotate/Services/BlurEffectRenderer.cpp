@@ -1,8 +1,7 @@
 #include "Features/Annotate/Services/BlurEffectRenderer.h"
 
 #include "Features/Annotate/Services/CanvasPainting.h"
-
-#include <opencv2/imgproc.hpp>
+#include "Platform/ImageFilters/ImageFilters.h"
 
 #include <QPainterPath>
 
@@ -93,23 +92,11 @@ bool hasArea(const QRectF& r) {
     return n.width() > 0 && n.height() > 0;
 }
 
-// A premultiplied view of the bitmap for OpenCV; shares pixels when it already is one.
+// The bitmap premultiplied; shares pixels when it already is.
 QImage premultiplied(const QImage& source) {
     return source.format() == QImage::Format_ARGB32_Premultiplied
                ? source
                : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-cv::Mat matOf(const QImage& image) {
-    return cv::Mat(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
-                   size_t(image.bytesPerLine()));
-}
-
-QImage imageOf(const cv::Mat& mat) {
-    QImage out(mat.cols, mat.rows, QImage::Format_ARGB32_Premultiplied);
-    cv::Mat view(out.height(), out.width(), CV_8UC4, out.bits(), size_t(out.bytesPerLine()));
-    mat.copyTo(view);
-    return out;
 }
 
 void drawResult(QPainter& p, const QRectF& visibleDest, const QImage& image, bool smooth) {
@@ -124,9 +111,9 @@ void drawResult(QPainter& p, const QRectF& visibleDest, const QImage& image, boo
 // rows cell × √3/2 apart with every other row shifted by half a cell, anchored at the crop's
 // bottom-left corner (as a y-up filter space would be). Each pixel takes the average colour of
 // all pixels whose nearest centre is the same, so each hexagon is the area mean of what it covers.
-void hexagonalPixellate(cv::Mat& image, double cell) {
+void hexagonalPixellate(QImage& image, double cell) {
     const double rowHeight = cell * std::sqrt(3.0) / 2;
-    const int h = image.rows, w = image.cols;
+    const int h = image.height(), w = image.width();
     auto nearest = [&](double x, double yUp) {
         const int r0 = int(std::floor(yUp / rowHeight));
         long long bestKey = 0;
@@ -146,22 +133,22 @@ void hexagonalPixellate(cv::Mat& image, double cell) {
     std::vector<long long> keys(size_t(w) * h);
     std::unordered_map<long long, std::array<double, 5>> sums;
     for (int y = 0; y < h; ++y) {
-        const auto* row = image.ptr<cv::Vec4b>(y);
+        const uchar* row = image.constScanLine(y);
         for (int x = 0; x < w; ++x) {
             const long long key = nearest(x + 0.5, h - y - 0.5);
             keys[size_t(y) * w + x] = key;
             auto& s = sums[key];
             for (int k = 0; k < 4; ++k)
-                s[k] += row[x][k];
+                s[k] += row[4 * x + k];
             s[4] += 1;
         }
     }
     for (int y = 0; y < h; ++y) {
-        auto* row = image.ptr<cv::Vec4b>(y);
+        uchar* row = image.scanLine(y);
         for (int x = 0; x < w; ++x) {
             const auto& s = sums[keys[size_t(y) * w + x]];
             for (int k = 0; k < 4; ++k)
-                row[x][k] = uchar(std::lround(s[k] / s[4]));
+                row[4 * x + k] = uchar(std::lround(s[k] / s[4]));
         }
     }
 }
@@ -185,30 +172,36 @@ enum class Filter { gaussian, hexagonal };
 // a level or two at a few hundredths of the cost.
 constexpr double reducedSigma = 8;
 
-void gaussianBlur(cv::Mat& image, double sigma) {
+// False when the filters could not run.
+bool gaussianBlur(QImage& image, double sigma) {
+    ImageFilters& filters = ImageFilters::shared();
     const double k = sigma / reducedSigma;
-    if (k < 2 || image.cols < 4 || image.rows < 4) {
-        cv::GaussianBlur(image, image, cv::Size(0, 0), sigma, 0, cv::BORDER_REPLICATE);
-        return;
-    }
+    if (k < 2 || image.width() < 4 || image.height() < 4)
+        return filters.gaussianBlur(image, sigma, 0, ImageFilters::Border::replicate);
     // The direct kernel repeats the edge pixels as far as it reaches; pad first so that the
     // coarse grid repeats those same pixels rather than averages of the edge.
     const int pad = int(std::ceil(4 * sigma));
-    cv::Mat padded;
-    cv::copyMakeBorder(image, padded, pad, pad, pad, pad, cv::BORDER_REPLICATE);
-    const cv::Size full(padded.cols, padded.rows);
-    const cv::Size small(std::max(2, int(std::lround(full.width / k))),
-                         std::max(2, int(std::lround(full.height / k))));
+    const std::optional<QImage> padded = filters.padded(image, pad);
+    if (!padded)
+        return false;
+    const QSize full = padded->size();
+    const QSize small(std::max(2, int(std::lround(full.width() / k))),
+                      std::max(2, int(std::lround(full.height() / k))));
     // The area average is a box of width kx, a variance of kx²/12 that the blur gives back.
-    const double kx = double(full.width) / small.width, ky = double(full.height) / small.height;
+    const double kx = double(full.width()) / small.width(), ky = double(full.height()) / small.height();
     const auto remaining = [&](double box) {
         return std::max(std::sqrt(std::max(sigma * sigma - box * box / 12, 0.0)) / box, 0.5);
     };
-    cv::Mat reduced;
-    cv::resize(padded, reduced, small, 0, 0, cv::INTER_AREA);
-    cv::GaussianBlur(reduced, reduced, cv::Size(0, 0), remaining(kx), remaining(ky), cv::BORDER_REPLICATE);
-    cv::resize(reduced, padded, full, 0, 0, cv::INTER_LINEAR);
-    padded(cv::Rect(pad, pad, image.cols, image.rows)).copyTo(image);
+    std::optional<QImage> reduced = filters.resized(*padded, small, ImageFilters::Interpolation::area);
+    if (!reduced ||
+        !filters.gaussianBlur(*reduced, remaining(kx), remaining(ky), ImageFilters::Border::replicate))
+        return false;
+    const std::optional<QImage> restored =
+        filters.resized(*reduced, full, ImageFilters::Interpolation::linear);
+    if (!restored)
+        return false;
+    image = restored->copy(pad, pad, image.width(), image.height());
+    return true;
 }
 
 void drawFilterRegion(QPainter& p, const QImage& sourceImage, QSizeF sourceSize, const QRectF& sourceRegion,
@@ -228,27 +221,36 @@ void drawFilterRegion(QPainter& p, const QImage& sourceImage, QSizeF sourceSize,
     }
     const double f = samplingFactor(crop.size(), quality);
     // Only the crop is converted: a whole 4K screenshot per region and frame would dominate.
-    cv::Mat work = matOf(premultiplied(sourceImage.copy(crop))).clone();
-    if (f < 0.999)
-        cv::resize(work, work,
-                   cv::Size(std::max(1, int(std::lround(crop.width() * f))),
-                            std::max(1, int(std::lround(crop.height() * f)))),
-                   0, 0, cv::INTER_AREA);
-    if (filter == Filter::gaussian)
-        gaussianBlur(work, std::max(r * f, 1.0));
-    else
+    QImage work = premultiplied(sourceImage.copy(crop));
+    if (f < 0.999) {
+        auto reduced = ImageFilters::shared().resized(work,
+                                                      QSize(std::max(1, int(std::lround(crop.width() * f))),
+                                                            std::max(1, int(std::lround(crop.height() * f)))),
+                                                      ImageFilters::Interpolation::area);
+        if (!reduced) {
+            drawFallbackBlur(p, m->visibleDest);
+            return;
+        }
+        work = std::move(*reduced);
+    }
+    if (filter == Filter::gaussian) {
+        if (!gaussianBlur(work, std::max(r * f, 1.0))) {
+            drawFallbackBlur(p, m->visibleDest);
+            return;
+        }
+    } else {
         hexagonalPixellate(work, std::max(s * f * value, 2.0));
+    }
     // The part over the region's own pixels.
     const QRectF cut = QRectF((m->pixels.x() - crop.x()) * f, (m->pixels.y() - crop.y()) * f,
                               m->pixels.width() * f, m->pixels.height() * f)
-                           .intersected(QRectF(0, 0, work.cols, work.rows));
+                           .intersected(QRectF(0, 0, work.width(), work.height()));
     if (cut.isEmpty()) {
         drawFallbackBlur(p, m->visibleDest);
         return;
     }
-    const QRect cutPixels = cut.toAlignedRect().intersected(QRect(0, 0, work.cols, work.rows));
-    const QImage result =
-        imageOf(work(cv::Rect(cutPixels.x(), cutPixels.y(), cutPixels.width(), cutPixels.height())));
+    const QRect cutPixels = cut.toAlignedRect().intersected(work.rect());
+    const QImage result = work.copy(cutPixels);
     drawResult(p, m->visibleDest, result, f < 0.999);
 }
 
@@ -325,12 +327,14 @@ void drawPixelatedRegion(QPainter& p, const QImage& sourceImage, QSizeF sourceSi
     const double block = std::max(m->imageScale() * pixelSize, 1.0);
     const int columns = std::max(int(std::ceil(m->pixels.width() / block)), 1);
     const int rows = std::max(int(std::ceil(m->pixels.height() / block)), 1);
-    const QImage pixels = premultiplied(sourceImage.copy(m->pixels));
-    const cv::Mat crop = matOf(pixels);
-    cv::Mat small;
     // Area interpolation averages each block.
-    cv::resize(crop, small, cv::Size(columns, rows), 0, 0, cv::INTER_AREA);
-    const QImage blocks = imageOf(small);
+    const std::optional<QImage> reduced = ImageFilters::shared().resized(
+        premultiplied(sourceImage.copy(m->pixels)), QSize(columns, rows), ImageFilters::Interpolation::area);
+    if (!reduced) {
+        drawFallbackBlur(p, m->visibleDest);
+        return;
+    }
+    const QImage& blocks = *reduced;
     p.save();
     p.setClipRect(m->visibleDest, Qt::IntersectClip);
     p.setRenderHint(QPainter::Antialiasing, false);

@@ -1,6 +1,5 @@
 #include "Features/Annotate/Services/CanvasPainting.h"
-
-#include <opencv2/imgproc.hpp>
+#include "Platform/ImageFilters/ImageFilters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,20 +93,21 @@ void drawWithShadow(QPainter& p, const Shadow& shadow, const QRectF& userBounds,
     drawIntoLayer(layer, p, rect, draw);
 
     // The shadow is the layer's coverage, blurred (the blur read as two standard deviations).
-    cv::Mat alpha(layer.height(), layer.width(), CV_8UC1);
+    // Without the filters the shadow stays sharp.
+    QImage alpha(layer.size(), QImage::Format_Alpha8);
     for (int y = 0; y < layer.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-        auto* out = alpha.ptr<uchar>(y);
+        uchar* out = alpha.scanLine(y);
         for (int x = 0; x < layer.width(); ++x)
             out[x] = uchar(qAlpha(row[x]));
     }
     if (shadow.blur > 0)
-        cv::GaussianBlur(alpha, alpha, cv::Size(0, 0), shadow.blur / 2, 0, cv::BORDER_CONSTANT);
+        ImageFilters::shared().gaussianBlur(alpha, shadow.blur / 2, 0, ImageFilters::Border::zero);
     QImage tinted(layer.size(), QImage::Format_ARGB32_Premultiplied);
     const QColor c = shadow.color.toRgb();
     for (int y = 0; y < tinted.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(tinted.scanLine(y));
-        const auto* a = alpha.ptr<uchar>(y);
+        const uchar* a = alpha.constScanLine(y);
         for (int x = 0; x < tinted.width(); ++x) {
             const double k = a[x] / 255.0 * c.alphaF();
             row[x] = qRgba(int(std::lround(c.red() * k)), int(std::lround(c.green() * k)),

@@ -1,0 +1,7 @@
+#include "BarcodeReaderModule.h"
+#include "ZXingBarcodeReader.h"
+
+extern "C" __attribute__((visibility("default"))) BarcodeReader* zrBarcodeReader() {
+    static ZXingBarcodeReader reader;
+    return &reader;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include <array>
+#include <optional>
+
+// Resampling and convolution over 8-bit images with four channels (the 32-bit ARGB formats, each
+// channel filtered on its own) or one (Grayscale8, Alpha8). The result keeps the input's format.
+// A filter answers nothing when the format is another or the filter cannot run; callers keep a
+// fallback of their own. Safe to call from several threads at once.
+class ImageFilters {
+public:
+    enum class Interpolation { linear, area, lanczos };
+    // What lies beyond the edge: the edge pixels repeated, or zero (transparent) pixels.
+    enum class Border { replicate, zero };
+
+    virtual ~ImageFilters() = default;
+
+    virtual std::optional<QImage> resized(const QImage& image, QSize size, Interpolation interpolation) = 0;
+    // In place; a sigmaY of 0 takes sigmaX.
+    virtual bool gaussianBlur(QImage& image, double sigmaX, double sigmaY, Border border) = 0;
+    // A 3×3 kernel in rows, centred, the edge replicated.
+    virtual std::optional<QImage> convolved3x3(const QImage& image, const std::array<float, 9>& kernel) = 0;
+    // The image with `margin` pixels on every side, the edge pixels repeated.
+    virtual std::optional<QImage> padded(const QImage& image, int margin) = 0;
+
+    // The filters of this system (OpenCV, loaded with their first use).
+    static ImageFilters& shared();
+};
+
+namespace ImageFiltersModule {
+// Whether the module is mapped, for the idle-memory check.
+bool isLoaded();
+} // namespace ImageFiltersModule
+
+// The module's one exported symbol: its filters, alive for the life of the process.
+#define ZR_IMAGE_FILTERS_SYMBOL "zrImageFilters"

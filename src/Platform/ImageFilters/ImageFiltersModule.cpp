@@ -1,0 +1,52 @@
+#include "ImageFilters.h"
+
+#include "Platform/Foundation/OnDemandModule.h"
+
+namespace {
+
+// OpenCV's core and imgproc, and the numeric libraries behind them, live in a module: an idle
+// application maps none of them.
+OnDemandModule& module() {
+    static OnDemandModule module(QStringLiteral("Image filters"),
+                                 modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MODULE_BUILT),
+                                            QStringLiteral(ZR_MODULE_INSTALLED)),
+                                 ZR_IMAGE_FILTERS_SYMBOL);
+    return module;
+}
+
+ImageFilters* loaded() {
+    const auto filters = module().offer<ImageFilters>();
+    return filters ? *filters : nullptr;
+}
+
+// Loads the module with the first filter; without it every filter answers nothing.
+class ModuleImageFilters final : public ImageFilters {
+public:
+    std::optional<QImage> resized(const QImage& image, QSize size, Interpolation interpolation) override {
+        ImageFilters* filters = loaded();
+        return filters ? filters->resized(image, size, interpolation) : std::nullopt;
+    }
+    bool gaussianBlur(QImage& image, double sigmaX, double sigmaY, Border border) override {
+        ImageFilters* filters = loaded();
+        return filters && filters->gaussianBlur(image, sigmaX, sigmaY, border);
+    }
+    std::optional<QImage> convolved3x3(const QImage& image, const std::array<float, 9>& kernel) override {
+        ImageFilters* filters = loaded();
+        return filters ? filters->convolved3x3(image, kernel) : std::nullopt;
+    }
+    std::optional<QImage> padded(const QImage& image, int margin) override {
+        ImageFilters* filters = loaded();
+        return filters ? filters->padded(image, margin) : std::nullopt;
+    }
+};
+
+} // namespace
+
+ImageFilters& ImageFilters::shared() {
+    static ModuleImageFilters filters;
+    return filters;
+}
+
+bool ImageFiltersModule::isLoaded() {
+    return module().isLoaded();
+}

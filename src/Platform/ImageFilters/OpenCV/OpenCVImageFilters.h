@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Platform/ImageFilters/ImageFilters.h"
+
+class OpenCVImageFilters final : public ImageFilters {
+public:
+    std::optional<QImage> resized(const QImage& image, QSize size, Interpolation interpolation) override;
+    bool gaussianBlur(QImage& image, double sigmaX, double sigmaY, Border border) override;
+    std::optional<QImage> convolved3x3(const QImage& image, const std::array<float, 9>& kernel) override;
+    std::optional<QImage> padded(const QImage& image, int margin) override;
+};

@@ -69,7 +69,7 @@ void AppStatusBarController::setup(DeepLinkTargets* viewModel, UpdaterManager* u
     m_viewModel = viewModel;
     m_updater = updater;
     syncStatusItemVisibility();
-    buildMenu();
+    // The menu (and the theme icons it loads) is built when it first opens: showMenu builds it anew.
     observeRecordingState();
     if (m_viewModel)
         m_viewModel->prepareAreaSelectionWindows();
@@ -377,6 +377,12 @@ void AppStatusBarController::removeTrackedPreferencesWindowExclusion() {
 }
 
 // MARK: - Menu
+
+QMenu* AppStatusBarController::menu() {
+    if (!m_menu)
+        buildMenu();
+    return m_menu.get();
+}
 
 void AppStatusBarController::buildMenu() {
     m_menu = StatusMenuBuilder::build(m_viewModel, *m_deps.store);

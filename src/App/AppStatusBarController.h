@@ -68,7 +68,8 @@ public:
 
     // What the status item shows now.
     QSystemTrayIcon* statusItem() const { return m_statusItem.get(); }
-    QMenu* menu() const { return m_menu.get(); }
+    // The menu as it was last shown; built now when it never was.
+    QMenu* menu();
     QString statusItemTitle() const { return m_title; }
     QString statusItemTooltip() const { return m_statusItem ? m_statusItem->toolTip() : QString(); }
     bool isShowingStopImage() const { return m_showingStopImage; }

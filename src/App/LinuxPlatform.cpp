@@ -9,7 +9,7 @@
 #include "Platform/Keyboard/X11/XInputKeyEventMonitor.h"
 #include "Platform/Keyboard/X11/XcbGlobalHotkeys.h"
 #include "Platform/Keyboard/X11/XkbKeyboardLayout.h"
-#include "Platform/Keychain/SecretServiceKeychain.h"
+#include "Platform/Keychain/KeychainModule.h"
 #include "Platform/Notifications/FreedesktopNotificationServer.h"
 #include "Platform/ScreenCapture/X11/X11PointerControl.h"
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
@@ -42,7 +42,7 @@ struct LinuxPlatform::Parts {
     XInputKeyEventMonitor cheatSheetKeyMonitor;
     XInputKeyEventMonitor smartElementKeyMonitor;
     LinuxDesktopShortcutSettings desktopShortcuts;
-    SecretServiceKeychain keychain;
+    SecretServiceModuleKeychain keychain;
     CanberraSoundPlayer sound;
     FreedesktopNotificationServer notifications;
     FreedesktopFileManager fileManager;

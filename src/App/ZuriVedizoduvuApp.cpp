@@ -40,13 +40,23 @@
 #include <QScreen>
 #include <QSocketNotifier>
 
+#include <QTimer>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
+
+// Start-up frees much of what it allocated (settings parsing, the first window list, one-off
+// threads), and the allocator keeps those pages. Once the launch has settled they go back to the
+// system, so that the idle tray holds only what it uses.
+void releaseFreedMemoryOnceSettled(QObject& context) {
+    QTimer::singleShot(3000, &context, [] { malloc_trim(0); });
+}
 
 QCoro::Task<void> downloadPinnedImage(QImage image, double scale, ImageFormat format) {
     auto download = CaptureDownloadService::shared().download(std::move(image), scale, format,
@@ -264,6 +274,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     if (!isPrimary)
         logWarning(DiagnosticLogCategory::system, QStringLiteral("Single-instance socket unavailable"),
                    LogContext{{QStringLiteral("path"), socketPath}});
+    releaseFreedMemoryOnceSettled(app);
     const int status = app.exec();
     delegate.applicationWillTerminate();
     return status;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,25 @@ TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
     const QByteArray defaults =
         readTestFile(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
     EXPECT_TRUE(defaults.contains("\"diagnostics.sessionActive\": false"));
+}
+
+// What loads on first use stays out of an idle instance: start-up itself must not touch it.
+TEST(ProcessEntry, AnIdleInstanceMapsNoOnDemandModule) {
+    TempHome home;
+    QProcess app;
+    ASSERT_TRUE(startAndAwaitLaunch(app, home));
+    waitWhileRunning(
+        app, [] { return false; }, 2000); // what start-up defers by a moment has run
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromUtf8(maps.readAll());
+    for (const char* name :
+         {"zurivedizoduvu-imagefilters", "zurivedizoduvu-barcode", "zurivedizoduvu-crypto",
+          "zurivedizoduvu-textrecognition", "zurivedizoduvu-segmentation", "zurivedizoduvu-ffmpeg",
+          "zurivedizoduvu-keychain", "libopencv", "libZXing", "libcrypto.", "libsecret"})
+        EXPECT_FALSE(mapped.contains(QLatin1String(name))) << name;
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    EXPECT_TRUE(app.waitForFinished(5000));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Platform/Accessibility/Accessibility.h"
 
 #include <QMutex>
+#include <QRectF>
 #include <atomic>
 #include <functional>
 #include <vector>

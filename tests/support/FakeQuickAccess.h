@@ -5,6 +5,7 @@
 #include "Features/QuickAccess/Services/QuickAccessCountdownTimerClock.h"
 #include "Platform/FileManager/FileManager.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QWidget>
 #include <map>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1String>
 #include <QtGlobal>
 #include <gtest/gtest.h>
 

@@ -28,7 +28,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <chrono>
 #include <cmath>
 

@@ -21,7 +21,7 @@
 #include <QCoroTimer>
 #include <QDateTime>
 #include <QTimer>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <algorithm>
 #include <chrono>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QTimer>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <cmath>
 
 // One cut-out from its start until the file is saved or the run ends.

@@ -5,6 +5,7 @@
 #include <QDBusVariant>
 #include <atspi/atspi.h>
 
+#include <QRect>
 #include <atomic>
 #include <functional>
 #include <future>

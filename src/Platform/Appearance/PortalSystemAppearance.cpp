@@ -7,6 +7,7 @@
 #include <QDBusServiceWatcher>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPalette>
 
 namespace {
 

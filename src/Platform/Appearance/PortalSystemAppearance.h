@@ -3,6 +3,7 @@
 #include "Platform/Appearance/SystemAppearance.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 
 class QDBusPendingCallWatcher;

@@ -1,5 +1,6 @@
 #include "RuntimeDirectory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>

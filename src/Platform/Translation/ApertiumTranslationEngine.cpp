@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 

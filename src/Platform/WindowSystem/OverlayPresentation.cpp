@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/InstalledFacility.h"
 
+#include <QWidget>
 #include <atomic>
 
 namespace {

@@ -13,7 +13,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <chrono>
 
 namespace {

@@ -15,7 +15,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QThread>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <cmath>
 #include <filesystem>
 

@@ -9,7 +9,7 @@
 #include "WindowSelectionQueryService.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 

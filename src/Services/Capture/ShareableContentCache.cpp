@@ -1,7 +1,7 @@
 #include "ShareableContentCache.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>> ShareableContentLoad::result() const {
     QFuture<Outcome> future = m_future;

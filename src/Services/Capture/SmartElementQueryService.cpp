@@ -6,10 +6,11 @@
 #include "Platform/ScreenCapture/ScreenCaptureBackend.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QPointer>
 #include <QThreadPool>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 

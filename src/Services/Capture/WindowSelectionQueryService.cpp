@@ -6,7 +6,7 @@
 #include "WindowCaptureSelectionPolicy.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QUuid>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <cmath>
 

@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTextBoundaryFinder>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 

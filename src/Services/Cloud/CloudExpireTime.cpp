@@ -1,5 +1,7 @@
 #include "CloudExpireTime.h"
 
+#include <QStringList>
+
 QString toRaw(CloudExpireTime time) {
     switch (time) {
     case CloudExpireTime::day1:

@@ -24,7 +24,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPointer>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "CloudUploadRecord.h"
 #include "Services/Diagnostics/DiagnosticLogEntry.h"
 
+#include <QFuture>
+#include <QImage>
 #include <QObject>
 #include <memory>
 

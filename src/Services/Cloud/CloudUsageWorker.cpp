@@ -5,6 +5,7 @@
 #include "Shared/Localization/L10n.h"
 
 #include <QJsonObject>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <charconv>
 

@@ -5,7 +5,8 @@
 
 #include <QDir>
 #include <QPointer>
-#include <QtConcurrent>
+#include <QRegularExpression>
+#include <QtConcurrentRun>
 
 LogCleanupScheduler::LogCleanupScheduler(UserDefaults& defaults, QString logDirectory, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_logDirectory(std::move(logDirectory)) {}

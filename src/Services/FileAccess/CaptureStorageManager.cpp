@@ -10,7 +10,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLocale>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <cerrno>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "QRCodeService.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 QRCodeService::QRCodeService(BarcodeReader& reader) : m_reader(reader) {}
 

@@ -7,7 +7,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace LegacyBrandingMigration {
 namespace {

@@ -12,7 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 

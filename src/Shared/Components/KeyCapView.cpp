@@ -3,6 +3,7 @@
 #include "ShortcutControlStyle.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>

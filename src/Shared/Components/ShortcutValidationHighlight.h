@@ -2,6 +2,7 @@
 
 #include "ShortcutValidationIssue.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>

@@ -8,6 +8,9 @@
 #include <QPainterPath>
 #include <QTimer>
 
+#include <QHideEvent>
+#include <QPaintEvent>
+#include <QShowEvent>
 #include <cmath>
 
 namespace {

@@ -3,7 +3,10 @@
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Styles/DesignTokens.h"
 
+#include <QEnterEvent>
 #include <QGraphicsEffect>
+#include <QHideEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace {

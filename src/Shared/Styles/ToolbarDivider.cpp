@@ -2,6 +2,7 @@
 
 #include "Shared/Styles/DesignTokens.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 ToolbarDivider::ToolbarDivider(QWidget* parent) : QWidget(parent) {

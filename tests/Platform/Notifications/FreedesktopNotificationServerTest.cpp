@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>

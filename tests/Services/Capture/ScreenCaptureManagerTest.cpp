@@ -8,7 +8,7 @@
 #include <QImageReader>
 #include <QPromise>
 #include <QSignalSpy>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>

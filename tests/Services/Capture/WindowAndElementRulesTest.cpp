@@ -12,7 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWaitCondition>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <gtest/gtest.h>
 #include <limits>
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {

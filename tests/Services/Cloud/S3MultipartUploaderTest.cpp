@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {

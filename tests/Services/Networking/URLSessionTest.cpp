@@ -3,6 +3,7 @@
 #include "support/LocalHttpServer.h"
 #include <QCoroTask>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

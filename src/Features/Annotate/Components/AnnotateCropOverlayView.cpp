@@ -5,6 +5,7 @@
 #include "Features/Annotate/State/AnnotateState.h"
 
 #include <QFontDatabase>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 

@@ -16,7 +16,7 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QUuid>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 

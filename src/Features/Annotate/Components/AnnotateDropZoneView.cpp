@@ -3,6 +3,7 @@
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/L10n.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 

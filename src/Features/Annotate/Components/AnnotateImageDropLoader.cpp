@@ -8,7 +8,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QUrl>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace AnnotateImageDropLoader {
 

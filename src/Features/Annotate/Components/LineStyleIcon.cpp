@@ -2,6 +2,7 @@
 
 #include "Features/Annotate/Services/CanvasPainting.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 LineStyleIcon::LineStyleIcon(LineDashStyle style, QWidget* parent) : QWidget(parent), m_style(style) {

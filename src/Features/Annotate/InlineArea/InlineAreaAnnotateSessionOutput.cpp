@@ -7,7 +7,7 @@
 #include <QCoroFuture>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 // The task runs on by itself; its result is nobody's.

@@ -2,6 +2,7 @@
 
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
+#include <QEnterEvent>
 #include <QEvent>
 
 InlineAreaHoverButton::InlineAreaHoverButton(ColorScheme scheme, QWidget* parent)

@@ -4,6 +4,7 @@
 #include "Services/Capture/SelectionCursors.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace {

@@ -9,7 +9,9 @@
 #include "Shared/Styles/QuorPanelChrome.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
+#include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 

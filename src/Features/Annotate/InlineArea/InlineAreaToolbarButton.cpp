@@ -6,6 +6,8 @@
 #include "Shared/Styles/DesignTokens.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
+#include <QHideEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 

@@ -2,6 +2,7 @@
 
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 InlineAreaToolbarDivider::InlineAreaToolbarDivider(ColorScheme scheme, QWidget* parent)

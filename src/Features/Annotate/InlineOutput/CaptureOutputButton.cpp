@@ -3,7 +3,9 @@
 #include "Shared/Styles/DesignTokens.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
+#include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>

@@ -3,8 +3,11 @@
 #include "Shared/Styles/DesignTokens.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
+#include <QHideEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {

@@ -3,6 +3,7 @@
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
 #include <QAbstractScrollArea>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>

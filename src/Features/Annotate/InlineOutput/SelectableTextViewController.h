@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 #include <optional>
-
-class QPlainTextEdit;
 
 // Lets a panel model read the selection of, and select all in, the text view it shows.
 class SelectableTextViewController {

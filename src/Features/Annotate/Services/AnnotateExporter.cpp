@@ -25,7 +25,7 @@
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainterPath>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>

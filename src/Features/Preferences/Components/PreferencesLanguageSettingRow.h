@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -7,7 +8,6 @@
 
 class AppLanguageManager;
 class QComboBox;
-class QMessageBox;
 class SettingRow;
 
 // The app-language row of the general pane: a picker of "System Default" and the shipped

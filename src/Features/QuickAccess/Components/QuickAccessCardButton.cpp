@@ -1,5 +1,7 @@
 #include "QuickAccessCardButton.h"
 
+#include <QEnterEvent>
+#include <QEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 

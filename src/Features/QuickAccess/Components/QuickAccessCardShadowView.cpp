@@ -2,6 +2,7 @@
 
 #include "QuickAccessImageBlur.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
 #include <cmath>

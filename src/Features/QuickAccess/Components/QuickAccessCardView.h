@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 #include <array>

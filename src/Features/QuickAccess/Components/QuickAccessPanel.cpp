@@ -3,6 +3,7 @@
 #include "Features/QuickAccess/Models/QuickAccessLayout.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 QuickAccessPanel::QuickAccessPanel(const QRect& frame, std::unique_ptr<QWidget> content) {

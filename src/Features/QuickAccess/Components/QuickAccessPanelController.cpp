@@ -8,6 +8,7 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 QuickAccessPanelController::QuickAccessPanelController() = default;
 

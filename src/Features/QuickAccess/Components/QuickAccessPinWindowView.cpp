@@ -9,8 +9,10 @@
 #include <QAbstractButton>
 #include <QFontDatabase>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QVariantAnimation>
 
 namespace {

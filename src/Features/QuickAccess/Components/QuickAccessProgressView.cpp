@@ -3,6 +3,7 @@
 #include "Platform/Symbols/SymbolImage.h"
 
 #include <QFontDatabase>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "QuickAccessTextButton.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace {

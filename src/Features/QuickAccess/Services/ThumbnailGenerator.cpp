@@ -9,7 +9,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QThread>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 
 #include <QCoroFuture>
 #include <QPainter>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 ForegroundCutoutService::ForegroundCutoutService(ForegroundSegmenter& segmenter) : m_segmenter(segmenter) {}
 

@@ -5,7 +5,7 @@
 
 #include <QCoroFuture>
 #include <QFileInfo>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <cmath>
 
 namespace GIFConverter {

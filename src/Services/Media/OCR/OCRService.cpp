@@ -10,7 +10,7 @@
 #include "VerticalCJKTextNormalizer.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 

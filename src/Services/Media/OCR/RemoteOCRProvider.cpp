@@ -15,7 +15,8 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QtConcurrent>
+#include <QStringDecoder>
+#include <QtConcurrentRun>
 
 namespace {
 

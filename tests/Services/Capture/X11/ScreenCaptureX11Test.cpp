@@ -19,7 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <gtest/gtest.h>
 #include <unistd.h>
 

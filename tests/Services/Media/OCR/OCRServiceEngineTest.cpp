@@ -5,6 +5,7 @@
 #include "support/WaitUntil.h"
 
 #include <QCoroTask>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {

@@ -17,7 +17,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace S = QuickAccessPinWindowSizing;
+namespace Sizing = QuickAccessPinWindowSizing;
 
 TEST(QuickAccessPinWindowSizing, FitsImagesToTheScreen) {
     struct Case {
@@ -29,13 +29,13 @@ TEST(QuickAccessPinWindowSizing, FitsImagesToTheScreen) {
         {{50, 2000}, {1440, 900}, {240, 702}, {1123.2, 702}},
     };
     for (const auto& c : cases) {
-        const auto sizes = S::sizes(c.image, c.visible);
+        const auto sizes = Sizing::sizes(c.image, c.visible);
         EXPECT_NEAR(sizes.base.width(), c.base.width(), 1e-6) << c.image.width();
         EXPECT_NEAR(sizes.base.height(), c.base.height(), 1e-6) << c.image.width();
         EXPECT_NEAR(sizes.max.width(), c.max.width(), 1e-6);
         EXPECT_NEAR(sizes.max.height(), c.max.height(), 1e-6);
     }
-    EXPECT_EQ(S::constrainedFrame({-100, 50, 2000, 1500}, {0, 0, 1440, 900}), QRectF(24, 24, 1392, 852));
+    EXPECT_EQ(Sizing::constrainedFrame({-100, 50, 2000, 1500}, {0, 0, 1440, 900}), QRectF(24, 24, 1392, 852));
 }
 
 TEST(QuickAccessPinWindowState, ZoomLimitsPercentAndMenu) {

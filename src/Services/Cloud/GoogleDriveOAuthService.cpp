@@ -36,7 +36,11 @@ QString randomFromAlphabet(int length) {
     const int size = int(pkceAlphabet.size());
     const int limit = 256 - 256 % size;
     while (out.size() < length) {
-        for (const char byte : Crypto::randomBytes(length * 2)) {
+        const QByteArray bytes = Crypto::randomBytes(length * 2);
+        // No random source (the cryptography module did not load): an empty answer, not an endless loop.
+        if (bytes.isEmpty())
+            return QString();
+        for (const char byte : bytes) {
             const int value = quint8(byte);
             if (value < limit && out.size() < length)
                 out.append(pkceAlphabet[value % size]);
@@ -315,6 +319,9 @@ QCoro::Task<CloudResult<GoogleDriveTokens>>
 GoogleDriveOAuthService::startAuthorization(QString clientId, QString clientSecret) {
     const PKCE pkce = generatePKCE();
     const QString state = base64url(Crypto::randomBytes(24));
+    if (pkce.verifier.isEmpty() || state.isEmpty())
+        co_return std::unexpected(
+            CloudError::signingFailed(QStringLiteral("No random source for the sign-in")));
     stopListener();
     if (!m_thread) {
         m_thread = new QThread(this);

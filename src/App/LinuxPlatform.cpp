@@ -13,7 +13,7 @@
 #include "Platform/Notifications/FreedesktopNotificationServer.h"
 #include "Platform/ScreenCapture/X11/X11PointerControl.h"
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
-#include "Platform/Sound/CanberraSoundPlayer.h"
+#include "Platform/Sound/SoundModule.h"
 #include "Platform/Translation/ApertiumTranslationEngine.h"
 #include "Platform/WindowSystem/X11/X11DisplayDirectory.h"
 #include "Platform/WindowSystem/X11/X11OverlayPresentation.h"
@@ -43,7 +43,7 @@ struct LinuxPlatform::Parts {
     XInputKeyEventMonitor smartElementKeyMonitor;
     LinuxDesktopShortcutSettings desktopShortcuts;
     SecretServiceModuleKeychain keychain;
-    CanberraSoundPlayer sound;
+    CanberraModuleSoundPlayer sound;
     FreedesktopNotificationServer notifications;
     FreedesktopFileManager fileManager;
     ApertiumTranslationEngine translation;

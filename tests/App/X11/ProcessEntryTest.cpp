@@ -90,7 +90,8 @@ TEST(ProcessEntry, AnIdleInstanceMapsNoOnDemandModule) {
     for (const char* name :
          {"zurivedizoduvu-imagefilters", "zurivedizoduvu-barcode", "zurivedizoduvu-crypto",
           "zurivedizoduvu-textrecognition", "zurivedizoduvu-segmentation", "zurivedizoduvu-ffmpeg",
-          "zurivedizoduvu-keychain", "libopencv", "libZXing", "libcrypto.", "libsecret"})
+          "zurivedizoduvu-keychain", "zurivedizoduvu-desktop", "libopencv", "libZXing", "libcrypto.",
+          "libsecret", "libgio-2.0", "libgobject-2.0", "libatspi"})
         EXPECT_FALSE(mapped.contains(QLatin1String(name))) << name;
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     EXPECT_TRUE(app.waitForFinished(5000));

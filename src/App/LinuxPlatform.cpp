@@ -1,7 +1,7 @@
 #include "LinuxPlatform.h"
 
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
-#include "Platform/Accessibility/AtspiAccessibility.h"
+#include "Platform/Accessibility/AtspiModuleAccessibility.h"
 #include "Platform/Appearance/PortalSystemAppearance.h"
 #include "Platform/FileManager/FreedesktopFileManager.h"
 #include "Platform/Input/X11/X11CaptureInputGrab.h"
@@ -29,7 +29,7 @@ struct LinuxPlatform::Parts {
     X11DisplayDirectory displays;
     X11OverlayPresentation overlays;
     X11WorkspaceObserver workspace;
-    AtspiAccessibility accessibility;
+    AtspiModuleAccessibility accessibility;
     std::unique_ptr<XkbKeyboardLayout> keyboardLayout = XkbKeyboardLayout::fromX11Display();
     std::unique_ptr<GlobalHotkeys> hotkeys = XcbGlobalHotkeys::connect();
     // A connection of its own, so that probing for a combination never touches our grabs.

@@ -1,5 +1,7 @@
 #include "FreedesktopFileManager.h"
 
+#include "Platform/Desktop/DesktopModule.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -7,8 +9,6 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QUuid>
-
-#include <gio/gio.h>
 
 bool FreedesktopFileManager::revealItem(const QString& path) {
     const QString service = QStringLiteral("org.freedesktop.FileManager1");
@@ -28,15 +28,8 @@ bool FreedesktopFileManager::revealItem(const QString& path) {
 }
 
 std::expected<void, QString> FreedesktopFileManager::moveToTrash(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    GFile* file = g_file_new_for_path(native.constData());
-    GError* error = nullptr;
-    const gboolean trashed = g_file_trash(file, nullptr, &error);
-    g_object_unref(file);
-    if (trashed)
-        return {};
-    const QString message = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
-    if (error)
-        g_error_free(error);
-    return std::unexpected(message);
+    const auto desktop = DesktopModule::functions();
+    if (!desktop)
+        return std::unexpected(QStringLiteral("The trash is not available: %1").arg(desktop.error()));
+    return (*desktop)->moveToTrash(path);
 }

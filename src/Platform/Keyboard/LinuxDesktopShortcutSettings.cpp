@@ -2,13 +2,13 @@
 
 #include "KeyCodeTable.h"
 #include "ModifierDomain.h"
+#include "Platform/Desktop/DesktopModule.h"
 
 #include <QFile>
 #include <QKeySequence>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <gio/gio.h>
 #include <xkbcommon/xkbcommon.h>
 
 namespace {
@@ -63,37 +63,15 @@ std::vector<ShortcutConfig> gtkBindings(const QStringList& accelerators) {
     return out;
 }
 
-std::optional<DesktopShortcut> readGnomeKey(GSettingsSchemaSource* source, const GnomeKey& key) {
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, key.schema, TRUE);
-    if (!schema)
+std::optional<DesktopShortcut> readGnomeKey(const DesktopFunctions& desktop, const GnomeKey& key) {
+    const auto text = desktop.readGSettings(key.schema, key.key);
+    if (!text)
         return std::nullopt;
-    std::optional<DesktopShortcut> result;
-    if (g_settings_schema_has_key(schema, key.key)) {
-        GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
-        GVariant* value = g_settings_get_value(settings, key.key);
-        QStringList accelerators;
-        if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING_ARRAY)) {
-            gsize n = 0;
-            const gchar** strv = g_variant_get_strv(value, &n);
-            for (gsize i = 0; i < n; ++i)
-                accelerators << QString::fromUtf8(strv[i]);
-            g_free(strv);
-        } else if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
-            accelerators << QString::fromUtf8(g_variant_get_string(value, nullptr));
-        }
-        g_variant_unref(value);
-        GSettingsSchemaKey* schemaKey = g_settings_schema_get_key(schema, key.key);
-        const gchar* summary = g_settings_schema_key_get_summary(schemaKey);
-        DesktopShortcut shortcut;
-        shortcut.actionId = QStringLiteral("%1:%2").arg(QLatin1String(key.idPrefix), QLatin1String(key.key));
-        shortcut.displayName = summary ? QString::fromUtf8(summary) : QString::fromLatin1(key.key);
-        shortcut.bindings = gtkBindings(accelerators);
-        g_settings_schema_key_unref(schemaKey);
-        g_object_unref(settings);
-        result = shortcut;
-    }
-    g_settings_schema_unref(schema);
-    return result;
+    DesktopShortcut shortcut;
+    shortcut.actionId = QStringLiteral("%1:%2").arg(QLatin1String(key.idPrefix), QLatin1String(key.key));
+    shortcut.displayName = text->summary.isEmpty() ? QString::fromLatin1(key.key) : text->summary;
+    shortcut.bindings = gtkBindings(text->values);
+    return shortcut;
 }
 
 // kglobalshortcutsrc values: "active[\tactive…],default,Friendly Name".
@@ -174,12 +152,13 @@ LinuxDesktopShortcutSettings::LinuxDesktopShortcutSettings(QString kdeConfigPath
 }
 
 std::optional<DesktopShortcutReading> LinuxDesktopShortcutSettings::readGnome() const {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    if (!source)
+    // GSettings is in the desktop module; without it there is nothing to read.
+    const auto desktop = DesktopModule::functions();
+    if (!desktop)
         return std::nullopt;
     DesktopShortcutReading reading{QStringLiteral("GSettings"), {}};
     for (const GnomeKey& key : kGnomeKeys)
-        if (auto shortcut = readGnomeKey(source, key))
+        if (auto shortcut = readGnomeKey(**desktop, key))
             reading.shortcuts.push_back(*shortcut);
     if (reading.shortcuts.empty())
         return std::nullopt;

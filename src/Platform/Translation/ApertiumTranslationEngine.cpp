@@ -54,9 +54,17 @@ Run runApertium(const QString& program, const QString& dataDirectory, const QStr
 } // namespace
 
 ApertiumTranslationEngine::ApertiumTranslationEngine(QString modesDirectory, QString program, int timeoutMs)
-    : m_modesDirectory(std::move(modesDirectory)), m_program(std::move(program)), m_timeoutMs(timeoutMs) {
-    for (const QString& file : QDir(m_modesDirectory).entryList({QStringLiteral("*.mode")}, QDir::Files))
-        m_modes.append(file.chopped(5));
+    : m_modesDirectory(std::move(modesDirectory)), m_program(std::move(program)), m_timeoutMs(timeoutMs) {}
+
+const QStringList& ApertiumTranslationEngine::modes() const {
+    // Not at start-up, and without name filters: QDir matches those with a regular expression.
+    std::call_once(m_modesRead, [this] {
+        const QString extension = QStringLiteral(".mode");
+        for (const QString& file : QDir(m_modesDirectory).entryList(QDir::Files))
+            if (file.size() > extension.size() && file.endsWith(extension, Qt::CaseInsensitive))
+                m_modes.append(file.chopped(extension.size()));
+    });
+    return m_modes;
 }
 
 std::optional<std::pair<QString, QString>>
@@ -75,7 +83,7 @@ QString ApertiumTranslationEngine::mode(const QString& sourceLanguage, const QSt
     const QString source = split(sourceLanguage).first;
     const auto [target, region] = split(targetLanguage);
     QString plain;
-    for (const QString& m : m_modes) {
+    for (const QString& m : modes()) {
         const auto languages = languagesOfMode(m);
         if (!languages || languages->first != source)
             continue;
@@ -91,7 +99,7 @@ QString ApertiumTranslationEngine::mode(const QString& sourceLanguage, const QSt
 }
 
 bool ApertiumTranslationEngine::isAvailable() const {
-    return !m_modes.isEmpty();
+    return !modes().isEmpty();
 }
 
 bool ApertiumTranslationEngine::supports(const QString& sourceLanguage, const QString& targetLanguage) const {

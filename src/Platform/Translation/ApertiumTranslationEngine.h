@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <mutex>
+
 // Translation with the Apertium engine and the language pairs installed from the Debian archive
 // (apertium-eng-spa, apertium-fr-es…). Each pair is a mode file; the engine runs as a process of
 // its own with the text on its standard input, never through a shell.
@@ -28,7 +30,11 @@ public:
     static std::optional<std::pair<QString, QString>> languagesOfMode(const QString& modeName);
 
 private:
-    QStringList m_modes;
+    // The installed modes, read from the folder with the first question.
+    const QStringList& modes() const;
+
+    mutable std::once_flag m_modesRead;
+    mutable QStringList m_modes;
     QString m_modesDirectory;
     QString m_program;
     int m_timeoutMs;

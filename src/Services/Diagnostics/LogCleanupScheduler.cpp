@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QtConcurrentRun>
 
 LogCleanupScheduler::LogCleanupScheduler(UserDefaults& defaults, QString logDirectory, QObject* parent)
@@ -30,13 +29,17 @@ std::optional<QDate> LogCleanupScheduler::dateFromLogFileName(const QString& nam
     const QString suffix = QLatin1Char('.') + DiagnosticLogger::fileExtension;
     if (!name.startsWith(prefix) || !name.endsWith(suffix))
         return std::nullopt;
-    const QString middle = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
-    if (middle.isEmpty() || name.size() < prefix.size() + suffix.size())
+    // Strict: exactly yyyy-MM-dd with ASCII digits, and a real calendar day. Checked by hand: a
+    // regular expression here would be the first of the process, compiled at every start.
+    constexpr qsizetype dateLength = 10;
+    if (name.size() != prefix.size() + dateLength + suffix.size())
         return std::nullopt;
-    // Strict: exactly yyyy-MM-dd with ASCII digits, and a real calendar day.
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
-    if (!pattern.match(middle).hasMatch())
-        return std::nullopt;
+    const QString middle = name.mid(prefix.size(), dateLength);
+    for (qsizetype i = 0; i < dateLength; ++i) {
+        const char16_t c = middle[i].unicode();
+        if ((i == 4 || i == 7) ? c != u'-' : (c < u'0' || c > u'9'))
+            return std::nullopt;
+    }
     const QDate date = QDate::fromString(middle, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())
         return std::nullopt;

@@ -87,10 +87,11 @@ TEST(ProcessEntry, AnIdleInstanceMapsNoOnDemandModule) {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QString mapped = QString::fromUtf8(maps.readAll());
-    for (const char* name : {"zurivedizoduvu-imagefilters", "zurivedizoduvu-barcode", "zurivedizoduvu-crypto",
-                             "zurivedizoduvu-textrecognition", "zurivedizoduvu-segmentation",
-                             "zurivedizoduvu-ffmpeg", "zurivedizoduvu-keychain", "zurivedizoduvu-sound",
-                             "libopencv", "libZXing", "libcrypto.", "libsecret", "libcanberra"})
+    for (const char* name :
+         {"zurivedizoduvu-imagefilters", "zurivedizoduvu-barcode", "zurivedizoduvu-crypto",
+          "zurivedizoduvu-textrecognition", "zurivedizoduvu-segmentation", "zurivedizoduvu-ffmpeg",
+          "zurivedizoduvu-keychain", "zurivedizoduvu-sound", "zurivedizoduvu-desktop", "libopencv",
+          "libZXing", "libcrypto.", "libsecret", "libcanberra", "libgio-2.0", "libgobject-2.0", "libatspi"})
         EXPECT_FALSE(mapped.contains(QLatin1String(name))) << name;
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     EXPECT_TRUE(app.waitForFinished(5000));

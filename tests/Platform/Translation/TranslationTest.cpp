@@ -47,6 +47,14 @@ TEST(ApertiumTranslationEngine, ModesNameTheirPairsInTwoLetterCodes) {
     EXPECT_EQ(engine.mode("es", "en"), QString()); // only a variant is installed: en_US
     EXPECT_FALSE(engine.supports("en", "ja"));
     EXPECT_FALSE(ApertiumTranslationEngine(dir.filePath("nothing")).isAvailable());
+
+    // Only mode files name pairs.
+    QTemporaryDir other;
+    for (const char* name : {"README", "eng-spa.mode.bak", "eng-spa.modes"}) {
+        QFile f(QDir(other.path()).filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(ApertiumTranslationEngine(other.path()).isAvailable());
 }
 
 TEST(ApertiumTranslationEngine, AnInstalledPairTranslatesEachLineAndAMissingPairIsUnsupported) {

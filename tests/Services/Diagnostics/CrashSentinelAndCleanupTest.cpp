@@ -83,10 +83,38 @@ TEST_F(LogCleanupTest, AMissingFolderIsNoError) {
 }
 
 TEST(LogCleanupScheduler, DateFromLogFileName) {
-    EXPECT_EQ(LogCleanupScheduler::dateFromLogFileName(QStringLiteral("zelk_2026-03-10.txt")),
-              QDate(2026, 3, 10));
-    EXPECT_EQ(LogCleanupScheduler::dateFromLogFileName(QStringLiteral("zelk_2026-02-30.txt")), std::nullopt);
-    EXPECT_EQ(LogCleanupScheduler::dateFromLogFileName(QStringLiteral("zelk_.txt")), std::nullopt);
+    const struct {
+        const char16_t* name;
+        std::optional<QDate> date;
+    } cases[] = {
+        {u"zelk_2026-03-10.txt", QDate(2026, 3, 10)},
+        {u"zelk_2024-02-29.txt", QDate(2024, 2, 29)},
+        // Not a calendar day.
+        {u"zelk_2026-02-30.txt", std::nullopt},
+        {u"zelk_2023-02-29.txt", std::nullopt},
+        {u"zelk_2026-13-01.txt", std::nullopt},
+        {u"zelk_2026-00-10.txt", std::nullopt},
+        // Not exactly four, two and two ASCII digits.
+        {u"zelk_2026-3-10.txt", std::nullopt},
+        {u"zelk_2026-03-1.txt", std::nullopt},
+        {u"zelk_02026-03-10.txt", std::nullopt},
+        {u"zelk_2026-03-1a.txt", std::nullopt},
+        {u"zelk_+026-03-10.txt", std::nullopt},
+        {u"zelk_\u0662\u0660\u0662\u0666-03-10.txt", std::nullopt},
+        {u"zelk_2026/03/10.txt", std::nullopt},
+        {u"zelk_2026-03-10\n.txt", std::nullopt},
+        {u"zelk_ 2026-03-10.txt", std::nullopt},
+        // Other names.
+        {u"zelk_.txt", std::nullopt},
+        {u"zelk_2026-03-10.log", std::nullopt},
+        {u"zelk_2026-03-10.txt.bak", std::nullopt},
+        {u"Zelk_2026-03-10.txt", std::nullopt},
+        {u"zelk-2026-03-10.txt", std::nullopt},
+        {u"2026-03-10.txt", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LogCleanupScheduler::dateFromLogFileName(QString::fromUtf16(c.name)), c.date)
+            << QString::fromUtf16(c.name).toStdString();
 }
 
 } // namespace

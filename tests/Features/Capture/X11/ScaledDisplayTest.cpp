@@ -1,5 +1,5 @@
 #include "Features/Capture/ViewModelFixture.h"
-#include "Platform/Accessibility/AtspiAccessibility.h"
+#include "Platform/Accessibility/AtspiModuleAccessibility.h"
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "Services/Capture/AXAccessibilitySnapshotProvider.h"
 #include "Services/Capture/SmartElementQueryService.h"
@@ -107,7 +107,7 @@ TEST(ScaledDisplaysX11, TheElementQueryAsksInPixelsAndPublishesInPoints) {
         << "Qt halves the pixels";
 
     // A query may still run on the service's threads after the test: it reads nothing of the test's.
-    static AtspiAccessibility& accessibility = *new AtspiAccessibility;
+    static AtspiModuleAccessibility& accessibility = *new AtspiModuleAccessibility;
     const std::vector<CaptureDisplay> list = X11ScreenCaptureBackend().displays();
     auto displays = [list] { return list; };
     SmartElementQueryService service(

@@ -1,4 +1,4 @@
-#include "Platform/Accessibility/AtspiAccessibility.h"
+#include "Platform/Accessibility/AtspiModuleAccessibility.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Input/X11/X11CaptureInputGrab.h"
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
@@ -331,7 +331,7 @@ TEST(WindowCaptureX11, TheElementQueryFindsTheButtonOfAnotherApplicationAndPubli
     const QRect button = *app.button();
 
     // A query may still run on the service's threads after the test: it reads nothing of the test's.
-    static AtspiAccessibility& accessibility = *new AtspiAccessibility;
+    static AtspiModuleAccessibility& accessibility = *new AtspiModuleAccessibility;
     const std::vector<CaptureDisplay> list = f.backend.displays();
     auto displays = [list] { return list; };
     SmartElementQueryService service(

@@ -1,0 +1,10 @@
+#include "DesktopModule.h"
+#include "GioDesktop.h"
+#include "Platform/Accessibility/AtspiAccessibility.h"
+
+extern "C" __attribute__((visibility("default"))) const DesktopFunctions* zrDesktopFunctions() {
+    static AtspiAccessibility accessibility;
+    static const DesktopFunctions functions{GioDesktop::readGSettings, GioDesktop::moveToTrash,
+                                            &accessibility};
+    return &functions;
+}

@@ -14,6 +14,12 @@ namespace L10n::detail {
 // Every string of the tables, each written once; none ends in a terminator of its own.
 extern const char16_t strings[];
 
+// A string of the tables as a QString that refers to it rather than copying it: the array lasts as
+// long as the process.
+inline QString compiledString(QStringView text) {
+    return QString::fromRawData(text.data(), text.size());
+}
+
 // Where a string begins in `strings`, and its length in UTF-16 code units.
 struct StringRef {
     std::uint32_t offset;

@@ -68,7 +68,8 @@ QList<std::pair<QString, QString>> entries(const L10n::detail::CatalogueEntry* b
     QList<std::pair<QString, QString>> result;
     result.reserve(count);
     for (int i = 0; i < count; ++i)
-        result.append({begin[i].key().toString(), begin[i].text().toString()});
+        result.append(
+            {L10n::detail::compiledString(begin[i].key()), L10n::detail::compiledString(begin[i].text())});
     return result;
 }
 

@@ -259,6 +259,35 @@ def literal(text):
     return ''.join(out)
 
 
+def utf16_length(text):
+    return len(text.encode('utf-16-le')) // 2
+
+
+class StringPool:
+    """The strings of the tables, each written once, and where each begins in UTF-16 code units."""
+
+    def __init__(self):
+        self.texts, self.offsets, self.size = [], {}, 0
+
+    def offset(self, text):
+        if text not in self.offsets:
+            self.offsets[text] = self.size
+            self.texts.append(text)
+            self.size += utf16_length(text)
+            if self.size >= 1 << 32:
+                error("tables", "the strings outgrow 32-bit offsets")
+        return self.offsets[text]
+
+    def ref(self, text):
+        return f"{{{self.offset(text)}, {utf16_length(text)}}}"
+
+    def entry(self, key, text):
+        for s in (key, text):
+            if utf16_length(s) >= 1 << 16:
+                error("tables", f"the text of '{key}' is longer than 65535 UTF-16 code units")
+        return f"{self.offset(key)}, {self.offset(text)}, {utf16_length(key)}, {utf16_length(text)}"
+
+
 def comment(text):
     return ' '.join(text.split()).replace('*/', '* /')
 
@@ -300,29 +329,28 @@ def generate(routes, entries, languages):
 
     c = ["// Generated from resources/localization/catalogue.tsv by scripts/generate-l10n.py. Do not edit.",
          '#include "Shared/Localization/L10n.h"', '#include "Shared/Localization/L10nCatalogueData.h"', "",
-         "namespace L10n::detail {", "",
-         f"const Route routes[] = {{"]
-    for prefix, table in routes:
-        c.append(f"    {{{literal(prefix)}, {literal(table)}}},")
-    c += ["};", f"const int routeCount = {len(routes)};", "",
-          "const CatalogueEntry catalogue[] = {"]
-    for e in keyed:
-        c.append(f"    {{{literal(e['key'])}, {literal(e['text'])}}},")
-    c += ["};", f"const int catalogueCount = {len(keyed)};", ""]
-    for n, (language, rows) in enumerate(languages):
-        c.append(f"static const CatalogueEntry translation{n}[] = {{")
-        for key, text in rows:
-            c.append(f"    {{{literal(key)}, {literal(text)}}},")
-        if not rows:
-            c.append("    {u\"\", u\"\"},")
-        c.append("};")
-    c.append("const Translation translations[] = {")
-    for n, (language, rows) in enumerate(languages):
-        c.append(f"    {{{literal(language)}, translation{n}, {len(rows)}}},")
-    if not languages:
-        c.append("    {u\"\", nullptr, 0},")
-    c += ["};", f"const int translationCount = {len(languages)};", "", "} // namespace L10n::detail", "",
-          "namespace L10n {", ""]
+         "namespace L10n::detail {", ""]
+    pool = StringPool()
+    route_rows = [f"    {{{pool.ref(prefix)}, {pool.ref(table)}}}," for prefix, table in routes]
+    english_rows = [f"    {{{pool.entry(e['key'], e['text'])}}}," for e in keyed]
+    translation_rows, language_rows = [], []
+    for language, rows in languages:
+        language_rows.append(f"    {{{pool.ref(language)}, {len(translation_rows)}, {len(rows)}}},")
+        translation_rows += [f"    {{{pool.entry(key, text)}}}," for key, text in rows]
+    # One array holds every string once, so that the tables below are plain numbers: constant data
+    # the loader maps as it stands, where pointers would have to be relocated into private pages.
+    c += ["// clang-format off", "#pragma GCC diagnostic push", "#pragma GCC diagnostic ignored \"-Woverlength-strings\"",
+          "const char16_t strings[] ="]
+    c += [f"    {literal(text)}" for text in pool.texts] or ['    u""']
+    c += ["    ;", "#pragma GCC diagnostic pop", "",
+          "const Route routes[] = {"] + (route_rows or ["    {{0, 0}, {0, 0}},"]) + ["};",
+          f"const int routeCount = {len(routes)};", "",
+          "const CatalogueEntry catalogue[] = {"] + (english_rows or ["    {0, 0, 0, 0},"]) + ["};",
+          f"const int catalogueCount = {len(keyed)};", "",
+          "const CatalogueEntry translationEntries[] = {"] + (translation_rows or ["    {0, 0, 0, 0},"]) + ["};",
+          "const Translation translations[] = {"] + (language_rows or ["    {{0, 0}, 0, 0},"]) + ["};",
+          f"const int translationCount = {len(languages)};", "// clang-format on", "",
+          "} // namespace L10n::detail", "", "namespace L10n {", ""]
     for g in groups:
         c.append(f"namespace {g} {{")
         for e in by_group[g]:
@@ -433,6 +461,10 @@ def main(argv):
             print(message, file=sys.stderr)
         return 1
     header, source = generate(routes, entries, languages)
+    if errors:
+        for message in errors:
+            print(message, file=sys.stderr)
+        return 1
     write_if_changed(os.path.join(out, 'Shared', 'Localization', 'L10nAccessors.h'), header)
     write_if_changed(os.path.join(out, 'L10nCatalogue.cpp'), source)
     write_if_changed(os.path.join(out, 'Shared', 'Localization', 'L10nAccessorTable.inc'), accessor_table(entries))

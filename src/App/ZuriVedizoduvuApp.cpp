@@ -39,6 +39,7 @@
 #include <QProcessEnvironment>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QThreadPool>
 
 #include <QTimer>
 
@@ -56,6 +57,13 @@ namespace {
 // system, so that the idle tray holds only what it uses.
 void releaseFreedMemoryOnceSettled(QObject& context) {
     QTimer::singleShot(3000, &context, [] { malloc_trim(0); });
+}
+
+// The pooled threads that start-up woke (signature check, migration, log cleanup, image scaling)
+// would each keep its stack for Qt's default 30 s; the tray idles between captures, and a task
+// that finds no thread starts one in microseconds.
+void letIdlePooledThreadsEndSoon() {
+    QThreadPool::globalInstance()->setExpiryTimeout(2000);
 }
 
 QCoro::Task<void> downloadPinnedImage(QImage image, double scale, ImageFormat format) {
@@ -206,6 +214,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(ZR_VERSION));
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    letIdlePooledThreadsEndSoon(); // before the first task: a waiting thread keeps the timeout it began with
     installTerminationHandlers(app);
     AppIdentityManager::shared().refresh();
     // Rendered images put on the clipboard get their file among the temporary captures.

@@ -3,11 +3,12 @@
 #include <future>
 #include <pthread.h>
 
-SerialQueue::SerialQueue(std::string label) : m_label(std::move(label)), m_worker([this] { run(); }) {
-    // Thread names are limited to 15 characters; keep the end, which is the distinctive part.
-    std::string name = m_label.size() > 15 ? m_label.substr(m_label.size() - 15) : m_label;
-    pthread_setname_np(m_worker.native_handle(), name.c_str());
+namespace {
+thread_local const SerialQueue* t_currentQueue = nullptr;
 }
+
+SerialQueue::SerialQueue(std::string label, std::chrono::milliseconds idleTimeout)
+    : m_label(std::move(label)), m_idleTimeout(idleTimeout) {}
 
 SerialQueue::~SerialQueue() {
     {
@@ -20,11 +21,24 @@ SerialQueue::~SerialQueue() {
 }
 
 void SerialQueue::async(std::function<void()> task) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_tasks.push_back(std::move(task));
+    std::lock_guard lock(m_mutex);
+    m_tasks.push_back(std::move(task));
+    if (m_running) {
+        m_wake.notify_one();
+        return;
     }
-    m_wake.notify_one();
+    // The previous worker has given up the lock for the last time: joining it is immediate.
+    if (m_worker.joinable())
+        m_worker.join();
+    m_running = true;
+    m_worker = std::thread([this] { run(); });
+    // Thread names are limited to 15 characters; keep the end, which is the distinctive part.
+    std::string name = m_label.size() > 15 ? m_label.substr(m_label.size() - 15) : m_label;
+    pthread_setname_np(m_worker.native_handle(), name.c_str());
+}
+
+bool SerialQueue::isCurrent() const {
+    return t_currentQueue == this;
 }
 
 void SerialQueue::sync(const std::function<void()>& task) {
@@ -41,16 +55,21 @@ void SerialQueue::waitUntilIdle() {
 }
 
 void SerialQueue::run() {
+    t_currentQueue = this;
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        std::function<void()> task;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
-            if (m_tasks.empty())
-                return; // stopping and drained
-            task = std::move(m_tasks.front());
-            m_tasks.pop_front();
+        const bool woken =
+            m_wake.wait_for(lock, m_idleTimeout, [this] { return m_stopping || !m_tasks.empty(); });
+        if (!woken || m_tasks.empty()) {
+            m_running = false; // idle for long enough, or stopping and drained
+            t_currentQueue = nullptr;
+            return;
         }
+        std::function<void()> task = std::move(m_tasks.front());
+        m_tasks.pop_front();
+        lock.unlock();
         task();
+        task = nullptr; // what the task holds goes on the queue, before the next wait
+        lock.lock();
     }
 }

@@ -160,7 +160,9 @@ QFile* DiagnosticLogger::handleFor(const QDateTime& time) {
     if (!dir.exists())
         QDir().mkpath(m_deps.logDirectory);
     auto file = std::make_unique<QFile>(dir.filePath(filePrefix + day + QLatin1Char('.') + fileExtension));
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+    // Every entry is written and flushed at once: a write buffer (16 KB, kept for the life of the
+    // file) would only add a copy.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return nullptr;
     m_currentFile = std::move(file);
     m_currentDay = day;

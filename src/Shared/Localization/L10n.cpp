@@ -69,15 +69,15 @@ QString mnemonicSafe(const QString& text) {
 
 std::optional<QString> tableName(QStringView key) {
     for (int i = 0; i < detail::routeCount; ++i)
-        if (key.startsWith(detail::routes[i].prefix))
-            return detail::routes[i].table.toString();
+        if (key.startsWith(detail::routes[i].prefix()))
+            return detail::compiledString(detail::routes[i].table());
     return std::nullopt;
 }
 
 QStringList shippedLanguages() {
     QStringList languages{QStringLiteral("en")};
     for (int i = 0; i < detail::translationCount; ++i)
-        languages.append(detail::translations[i].language.toString());
+        languages.append(detail::translations[i].language().toString());
     return languages;
 }
 
@@ -107,12 +107,14 @@ namespace detail {
 
 QString fixedText(int index) {
     const CatalogueEntry& entry = catalogue[index];
-    return L10n::string(entry.key.toString(), entry.text.toString());
+    const QString text = L10n::string(compiledString(entry.key()), compiledString(entry.text()));
+    // The accessor keeps it for the life of the process: one owned string that its callers share.
+    return QString(text.constData(), text.size());
 }
 
 QString formattedText(int index, std::initializer_list<FormatArgument> arguments) {
     const CatalogueEntry& entry = catalogue[index];
-    return L10n::format(entry.key.toString(), entry.text.toString(), QString(), arguments);
+    return L10n::format(compiledString(entry.key()), compiledString(entry.text()), QString(), arguments);
 }
 
 } // namespace detail

@@ -68,7 +68,8 @@ QList<std::pair<QString, QString>> entries(const L10n::detail::CatalogueEntry* b
     QList<std::pair<QString, QString>> result;
     result.reserve(count);
     for (int i = 0; i < count; ++i)
-        result.append({begin[i].key.toString(), begin[i].text.toString()});
+        result.append(
+            {L10n::detail::compiledString(begin[i].key()), L10n::detail::compiledString(begin[i].text())});
     return result;
 }
 
@@ -81,7 +82,7 @@ const LocalizationBundle& LocalizationBundle::main() {
                       Source([] { return entries(L10n::detail::catalogue, L10n::detail::catalogueCount); }));
         for (int i = 0; i < L10n::detail::translationCount; ++i) {
             const auto& t = L10n::detail::translations[i];
-            b.addLanguage(t.language.toString(), Source([&t] { return entries(t.entries, t.count); }));
+            b.addLanguage(t.language().toString(), Source([&t] { return entries(t.entries(), t.count); }));
         }
         return b;
     }();

@@ -3,7 +3,9 @@
 #include "Platform/Foundation/SerialQueue.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -32,6 +34,52 @@ TEST(SerialQueue, RunsTasksOneAtATimeInSubmissionOrder) {
     ASSERT_EQ(order.size(), 201u);
     for (int i = 0; i < 200; ++i)
         EXPECT_EQ(order[i], i);
+    EXPECT_EQ(order.back(), -1);
+}
+
+bool threadNamed(const QString& name) {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.toUtf8())
+            return true;
+    }
+    return false;
+}
+
+bool becomes(bool expected, const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (condition() != expected && timer.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return condition() == expected;
+}
+
+// An idle queue holds no thread; the next task starts one, in order, and the queue knows it.
+TEST(SerialQueue, WorkerEndsWhenIdleAndTheNextTaskStartsAnother) {
+    const QString name = QStringLiteral("idle.test-queue");
+    std::vector<int> order;
+    {
+        SerialQueue queue(name.toStdString(), std::chrono::milliseconds(30));
+        EXPECT_FALSE(threadNamed(name)); // nothing queued yet
+        bool current = false;
+        queue.sync([&] { current = queue.isCurrent(); });
+        EXPECT_TRUE(current);
+        EXPECT_FALSE(queue.isCurrent());
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(becomes(false, [&] { return threadNamed(name); })) << "round " << round;
+            for (int i = 0; i < 50; ++i)
+                queue.async([&, i, round] { order.push_back(round * 100 + i); });
+            queue.sync([&] { current = queue.isCurrent() && threadNamed(name); });
+            EXPECT_TRUE(current);
+        }
+        ASSERT_TRUE(becomes(false, [&] { return threadNamed(name); }));
+        queue.async([&] { order.push_back(-1); });
+    } // the destructor still runs what the last task queued
+    ASSERT_EQ(order.size(), 151u);
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 50; ++i)
+            EXPECT_EQ(order[round * 50 + i], round * 100 + i);
     EXPECT_EQ(order.back(), -1);
 }
 

@@ -1,10 +1,13 @@
 #include "Shared/Localization/L10n.h"
+#include "Shared/Localization/L10nCatalogueData.h"
 #include "Shared/Localization/LocalizationBundle.h"
 
 #include "support/EnglishTexts.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
 
 #include <functional>
@@ -28,7 +31,66 @@ const std::vector<AccessorCase>& accessorCases() {
     return cases;
 }
 
+using Rows = QList<std::pair<QString, QString>>;
+
+QString unescaped(const QString& cell) {
+    QString out;
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        if (cell[i] != u'\\' || i + 1 == cell.size()) {
+            out.append(cell[i]);
+            continue;
+        }
+        const QChar next = cell[++i];
+        out.append(next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t') : next);
+    }
+    return out;
+}
+
+// The key and text rows of a source file, read here on their own rather than through the generator.
+Rows sourceRows(const QString& path, bool catalogue) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    Rows rows;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList cells = line.split(u'\t');
+        if (!catalogue)
+            rows.append({cells[0], unescaped(cells[1])});
+        else if (cells.size() == 7 && cells[0] != u"alias")
+            rows.append({cells[3], unescaped(cells[5])});
+    }
+    return rows;
+}
+
+Rows compiledRows(const L10n::detail::CatalogueEntry* entries, int count) {
+    Rows rows;
+    for (int i = 0; i < count; ++i)
+        rows.append({entries[i].key().toString(), entries[i].text().toString()});
+    return rows;
+}
+
 } // namespace
+
+// Every compiled entry, English and translated, is its source row character for character (the
+// sources hold non-ASCII letters, quotes, backslashes, tabs and line breaks).
+TEST(L10nCatalogue, CompiledTablesHoldTheSourceTextsExactly) {
+    const QDir sources(qEnvironmentVariable("ZR_SOURCE_DIR"));
+    ASSERT_TRUE(sources.exists(QStringLiteral("resources/localization/catalogue.tsv")));
+    EXPECT_EQ(compiledRows(L10n::detail::catalogue, L10n::detail::catalogueCount),
+              sourceRows(sources.filePath(QStringLiteral("resources/localization/catalogue.tsv")), true));
+    ASSERT_GE(L10n::detail::translationCount, 9);
+    for (int i = 0; i < L10n::detail::translationCount; ++i) {
+        const auto& t = L10n::detail::translations[i];
+        const QString file = t.language().toString() + QStringLiteral(".tsv");
+        QString path = sources.filePath(QStringLiteral("resources/localization/translations/") + file);
+        if (!QFile::exists(path))
+            path = sources.filePath(QStringLiteral("tests/fixtures/l10n/") + file); // a test-only language
+        EXPECT_EQ(compiledRows(t.entries(), t.count), sourceRows(path, false)) << file.toStdString();
+    }
+    // The routes too are read back whole.
+    EXPECT_EQ(L10n::tableName(u"preferences-general.section.title"), QStringLiteral("Settings"));
+}
 
 TEST(L10nCatalogue, EveryAccessorGivesItsEnglishText) {
     ASSERT_EQ(accessorCases().size(), 1420u);

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Checks that the catalogue generator rejects faulty catalogues and translations and accepts good ones."""
+import ast
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -79,6 +81,39 @@ expect_error("translation lacks a key", GOOD, "de lacks 1 of 3 keys of the catal
 code, stderr, source = run(GOOD, {"de": german(action_quit=None)}, flags=["--allow-incomplete"])
 if code != 0 or "warning: de lacks 1 of 3 keys" not in stderr or "Bildschirmfoto" not in source:
     failures.append(f"an incomplete language is not accepted with a warning: {code}: {stderr.strip()}")
+
+def compiled_tables(source):
+    """The (key, text) rows of each table, read back from the string array and the offsets."""
+    lines = source.split("\n")
+    start = lines.index("const char16_t strings[] =") + 1
+    literals = lines[start:lines.index("    ;", start)]
+    pool = "".join(ast.literal_eval(line.strip()[1:]) for line in literals)
+    units = pool.encode("utf-16-le", "surrogatepass")
+
+    def text(offset, length):
+        return units[2 * offset:2 * (offset + length)].decode("utf-16-le")
+
+    def rows(name):
+        body = source.split(f"const CatalogueEntry {name}[] = {{\n", 1)[1].split("};", 1)[0]
+        return [(text(k, kl), text(t, tl)) for k, t, kl, tl in
+                (map(int, re.findall(r"\d+", row)) for row in body.strip().split("\n"))]
+    return rows("catalogue"), rows("translationEntries")
+
+
+# Offsets count UTF-16 code units, so a character outside the BMP takes two; quotes, backslashes
+# and escapes come back as they were.
+TRICKY = ROUTES + (
+    "text\tActions\tcaptureArea\taction.capture-area\t-\tRo \U0001F600 \"v\\\\z\\n\tnote\n"
+    "text\tActions\tquit\taction.quit\t-\t&Quit\tnote\n")
+code, stderr, source = run(TRICKY, {"de": "action.capture-area\t\U0001F600\u00fc\\t\naction.quit\t&Ende\n"})
+if code != 0:
+    failures.append(f"a catalogue with characters outside the BMP is rejected: {stderr}")
+else:
+    english, translated = compiled_tables(source)
+    expected = ([("action.capture-area", 'Ro \U0001F600 "v\\z\n'), ("action.quit", "&Quit")],
+                [("action.capture-area", "\U0001F600\u00fc\t"), ("action.quit", "&Ende")])
+    if (english, translated) != expected:
+        failures.append(f"the compiled tables do not read back as written: {english} {translated}")
 
 expect_error("too few parameters", ROUTES + good_line("format", "Combine", "image", "combine.image", "number:int",
                                                       "%d of %d"), "placeholders (%d, %d) but the parameters give (%d)")

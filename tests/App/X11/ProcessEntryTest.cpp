@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -77,20 +78,23 @@ TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
     EXPECT_TRUE(defaults.contains("\"diagnostics.sessionActive\": false"));
 }
 
-// What loads on first use stays out of an idle instance: start-up itself must not touch it.
+// What loads on first use stays out of an idle instance: start-up itself must not touch it, and
+// SQLite, which start-up does use, is gone once the database has been idle for a while.
 TEST(ProcessEntry, AnIdleInstanceMapsNoOnDemandModule) {
     TempHome home;
     QProcess app;
+    qputenv("ZR_DATABASE_IDLE_CLOSE_MS", "300");
+    const auto unset = qScopeGuard([] { qunsetenv("ZR_DATABASE_IDLE_CLOSE_MS"); });
     ASSERT_TRUE(startAndAwaitLaunch(app, home));
     waitWhileRunning(
         app, [] { return false; }, 2000); // what start-up defers by a moment has run
     QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QString mapped = QString::fromUtf8(maps.readAll());
-    for (const char* name :
-         {"zurivedizoduvu-imagefilters", "zurivedizoduvu-barcode", "zurivedizoduvu-crypto",
-          "zurivedizoduvu-textrecognition", "zurivedizoduvu-segmentation", "zurivedizoduvu-ffmpeg",
-          "zurivedizoduvu-keychain", "libopencv", "libZXing", "libcrypto.", "libsecret"})
+    for (const char* name : {"zurivedizoduvu-imagefilters", "zurivedizoduvu-barcode", "zurivedizoduvu-crypto",
+                             "zurivedizoduvu-textrecognition", "zurivedizoduvu-segmentation",
+                             "zurivedizoduvu-ffmpeg", "zurivedizoduvu-keychain", "zurivedizoduvu-sqlite",
+                             "libopencv", "libZXing", "libcrypto.", "libsecret", "libsqlite3"})
         EXPECT_FALSE(mapped.contains(QLatin1String(name))) << name;
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     EXPECT_TRUE(app.waitForFinished(5000));

@@ -1,36 +1,42 @@
 #include "DatabaseConnection.h"
 
-#include <sqlite3.h>
+#include "SqliteModule.h"
 
-DatabaseConnection::DatabaseConnection(sqlite3* db, Mode mode) : m_db(db), m_mode(mode) {
+DatabaseConnection::DatabaseConnection(const SqliteFunctions* api, sqlite3* db, Mode mode)
+    : m_api(api), m_db(db), m_mode(mode) {
     if (mode == Mode::writer) {
-        sqlite3_update_hook(m_db, &DatabaseConnection::updateHook, this);
-        sqlite3_set_authorizer(m_db, &DatabaseConnection::authorizer, this);
+        m_api->update_hook(m_db, &DatabaseConnection::updateHook, this);
+        m_api->set_authorizer(m_db, &DatabaseConnection::authorizer, this);
     }
 }
 
 DatabaseConnection::~DatabaseConnection() {
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    m_api->close_v2(m_db);
+    SqliteModule::release();
 }
 
 std::expected<std::unique_ptr<DatabaseConnection>, DatabaseError>
-DatabaseConnection::open(const QString& path, Mode mode) {
+DatabaseConnection::open(const QString& path, Mode mode, Creation creation) {
+    const auto loaded = SqliteModule::retain();
+    if (!loaded)
+        return std::unexpected(
+            DatabaseError{DatabaseError::Kind::sqlite, SQLITE_CANTOPEN, loaded.error(), {}});
+    const SqliteFunctions* api = *loaded;
     sqlite3* db = nullptr;
-    const int flags =
-        (mode == Mode::writer ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE) |
-        SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+                      (mode == Mode::writer && creation == Creation::allowed ? SQLITE_OPEN_CREATE : 0);
+    const int rc = api->open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         DatabaseError error{DatabaseError::Kind::sqlite,
-                            db ? sqlite3_extended_errcode(db) : rc,
-                            QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+                            db ? api->extended_errcode(db) : rc,
+                            QString::fromUtf8(db ? api->errmsg(db) : api->errstr(rc)),
                             {}};
-        sqlite3_close_v2(db);
+        api->close_v2(db);
+        SqliteModule::release();
         return std::unexpected(error);
     }
-    sqlite3_extended_result_codes(db, 1);
-    std::unique_ptr<DatabaseConnection> connection(new DatabaseConnection(db, mode));
+    api->extended_result_codes(db, 1);
+    std::unique_ptr<DatabaseConnection> connection(new DatabaseConnection(api, db, mode));
     // Reading the header here makes a damaged or foreign file fail at opening, not later.
     if (mode == Mode::writer) {
         auto journal = connection->fetchOne(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -52,15 +58,15 @@ DatabaseConnection::open(const QString& path, Mode mode) {
 }
 
 DatabaseError DatabaseConnection::lastError(const QString& sql) const {
-    return {DatabaseError::Kind::sqlite, sqlite3_extended_errcode(m_db),
-            QString::fromUtf8(sqlite3_errmsg(m_db)), sql};
+    return {DatabaseError::Kind::sqlite, m_api->extended_errcode(m_db),
+            QString::fromUtf8(m_api->errmsg(m_db)), sql};
 }
 
 std::expected<DatabaseStatement, DatabaseError> DatabaseConnection::prepare(const QString& sql) {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &statement, &tail) != SQLITE_OK)
+    if (m_api->prepare_v2(m_db, utf8.constData(), int(utf8.size()), &statement, &tail) != SQLITE_OK)
         return std::unexpected(lastError(sql));
     if (!statement)
         return std::unexpected(DatabaseError{DatabaseError::Kind::sqlite, SQLITE_MISUSE,
@@ -68,12 +74,12 @@ std::expected<DatabaseStatement, DatabaseError> DatabaseConnection::prepare(cons
     // One statement per call: a second one would run unbound and unseen.
     for (; tail && *tail; ++tail) {
         if (!QChar::isSpace(uchar(*tail)) && *tail != ';') {
-            sqlite3_finalize(statement);
+            m_api->finalize(statement);
             return std::unexpected(DatabaseError{DatabaseError::Kind::sqlite, SQLITE_MISUSE,
                                                  QStringLiteral("more than one statement"), sql});
         }
     }
-    return DatabaseStatement(m_db, statement, sql);
+    return DatabaseStatement(m_api, m_db, statement, sql);
 }
 
 std::expected<void, DatabaseError> DatabaseConnection::execute(const QString& sql,
@@ -147,11 +153,11 @@ std::expected<qint64, DatabaseError> DatabaseConnection::fetchInteger(const QStr
 }
 
 qint64 DatabaseConnection::changes() const {
-    return sqlite3_changes64(m_db);
+    return m_api->changes64(m_db);
 }
 
 bool DatabaseConnection::isInTransaction() const {
-    return sqlite3_get_autocommit(m_db) == 0;
+    return m_api->get_autocommit(m_db) == 0;
 }
 
 QSet<QString> DatabaseConnection::takeChangedTables() {

@@ -9,15 +9,19 @@
 #include <memory>
 
 struct sqlite3;
+struct SqliteFunctions;
 
-// One SQLite connection, closed when the object goes. Used by one thread at a time (the pool
-// sees to that). It records the tables that its statements change, for the pool's observers.
+// One SQLite connection, closed when the object goes; it holds the SQLite module while it is open.
+// Used by one thread at a time (the pool sees to that). It records the tables that its statements change, for
+// the pool's observers.
 class DatabaseConnection {
 public:
     enum class Mode { writer, reader };
+    // Whether a writer may create a missing database; readers never do.
+    enum class Creation { allowed, refused };
 
-    static std::expected<std::unique_ptr<DatabaseConnection>, DatabaseError> open(const QString& path,
-                                                                                  Mode mode);
+    static std::expected<std::unique_ptr<DatabaseConnection>, DatabaseError>
+    open(const QString& path, Mode mode, Creation creation = Creation::allowed);
     ~DatabaseConnection();
     DatabaseConnection(const DatabaseConnection&) = delete;
     DatabaseConnection& operator=(const DatabaseConnection&) = delete;
@@ -43,12 +47,13 @@ public:
     QSet<QString> takeChangedTables();
 
 private:
-    DatabaseConnection(sqlite3* db, Mode mode);
+    DatabaseConnection(const SqliteFunctions* api, sqlite3* db, Mode mode);
     DatabaseError lastError(const QString& sql = {}) const;
     static void updateHook(void* self, int operation, const char* database, const char* table, qint64 rowid);
     static int authorizer(void*, int action, const char* a, const char* b, const char* c, const char* d);
 
-    sqlite3* m_db = nullptr;
+    const SqliteFunctions* m_api;
+    sqlite3* m_db;
     Mode m_mode;
     QSet<QString> m_changedTables;
 };

@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/MainThread.h"
 
+#include <QScopeGuard>
+
 DatabaseObservation::DatabaseObservation(std::shared_ptr<Core> core, std::weak_ptr<DatabasePool> pool)
     : m_core(std::move(core)), m_pool(std::move(pool)) {}
 
@@ -45,13 +47,100 @@ std::expected<std::shared_ptr<DatabasePool>, DatabaseError> DatabasePool::open(c
         return std::unexpected(writer.error());
     std::shared_ptr<DatabasePool> pool(new DatabasePool(path, configuration));
     pool->m_writer = std::move(*writer);
+    pool->markUsed();
+    if (configuration.idleCloseDelay.count() > 0) {
+        pool->m_idleArmed = true;
+        pool->m_idleCloser = std::thread([p = pool.get()] { p->idleCloserLoop(); });
+    }
     return pool;
+}
+
+void DatabasePool::markUsed() {
+    m_lastUse = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+void DatabasePool::armIdleClose() {
+    {
+        std::lock_guard lock(m_idleMutex);
+        if (m_idleArmed)
+            return;
+        m_idleArmed = true;
+    }
+    m_idleWake.notify_all();
+}
+
+std::expected<void, DatabaseError> DatabasePool::openWriter() {
+    if (m_writer)
+        return {};
+    // The database was made at the first open: one gone since then is an error, not a new empty one.
+    auto writer = openConnection(DatabaseConnection::Mode::writer, DatabaseConnection::Creation::refused);
+    if (!writer)
+        return std::unexpected(writer.error());
+    m_writer = std::move(*writer);
+    armIdleClose();
+    return {};
+}
+
+std::expected<std::unique_ptr<DatabaseConnection>, DatabaseError>
+DatabasePool::openConnection(DatabaseConnection::Mode mode, DatabaseConnection::Creation creation) {
+    // The first connection to a closed database rebuilds the log's index, and one opening beside it
+    // would be told that the database is busy: one opens at a time.
+    std::lock_guard lock(m_openMutex);
+    return DatabaseConnection::open(m_path, mode, creation);
+}
+
+void DatabasePool::idleCloserLoop() {
+    using Clock = std::chrono::steady_clock;
+    const auto delay = m_configuration.idleCloseDelay;
+    std::unique_lock lock(m_idleMutex);
+    while (!m_idleStop) {
+        if (!m_idleArmed) {
+            m_idleWake.wait(lock);
+            continue;
+        }
+        const Clock::time_point due = Clock::time_point(Clock::duration(m_lastUse.load())) + delay;
+        if (Clock::now() < due) {
+            m_idleWake.wait_until(lock, due);
+            continue;
+        }
+        lock.unlock();
+        const bool closed = closeIfIdle();
+        lock.lock();
+        // A request kept a connection past its due time; its end moves the last use on.
+        if (!closed && !m_idleStop)
+            m_idleWake.wait_for(lock, delay);
+    }
+}
+
+bool DatabasePool::closeIfIdle() {
+    std::lock_guard writer(m_writerMutex);
+    std::lock_guard readers(m_readerMutex);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point lastUse(Clock::duration(m_lastUse.load()));
+    if (m_closed || m_readersInUse > 0 || Clock::now() - lastUse < m_configuration.idleCloseDelay)
+        return false;
+    m_idleReaders.clear();
+    m_readerCount = 0;
+    // The writer goes last: closing the last connection checkpoints the log into the database.
+    m_writer.reset();
+    std::lock_guard idle(m_idleMutex);
+    m_idleArmed = false;
+    return true;
+}
+
+bool DatabasePool::hasOpenConnections() {
+    std::lock_guard writer(m_writerMutex);
+    std::lock_guard readers(m_readerMutex);
+    return m_writer || m_readerCount > 0;
 }
 
 std::expected<void, DatabaseError> DatabasePool::writeTransaction(const Body& body) {
     std::lock_guard lock(m_writerMutex);
-    if (m_closed || !m_writer)
+    if (m_closed)
         return std::unexpected(DatabaseError::closed());
+    const auto used = qScopeGuard([this] { markUsed(); });
+    if (auto opened = openWriter(); !opened)
+        return std::unexpected(opened.error());
     DatabaseConnection& db = *m_writer;
     db.takeChangedTables();
     if (auto begin = db.execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION")); !begin)
@@ -92,15 +181,17 @@ std::expected<void, DatabaseError> DatabasePool::readSnapshot(const Body& body) 
         ++m_readersInUse;
     }
     if (!reader) {
-        auto opened = DatabaseConnection::open(m_path, DatabaseConnection::Mode::reader);
+        auto opened = openConnection(DatabaseConnection::Mode::reader, DatabaseConnection::Creation::refused);
         if (!opened) {
             std::lock_guard lock(m_readerMutex);
             --m_readerCount;
             --m_readersInUse;
+            markUsed();
             m_readerAvailable.notify_all();
             return std::unexpected(opened.error());
         }
         reader = std::move(*opened);
+        armIdleClose();
     }
     std::expected<void, DatabaseError> result = reader->execute(QStringLiteral("BEGIN DEFERRED TRANSACTION"));
     if (result) {
@@ -110,6 +201,7 @@ std::expected<void, DatabaseError> DatabasePool::readSnapshot(const Body& body) 
     {
         std::lock_guard lock(m_readerMutex);
         --m_readersInUse;
+        markUsed();
         if (m_closed) {
             --m_readerCount;
             reader.reset();
@@ -137,8 +229,11 @@ std::expected<void, DatabaseError>
 DatabasePool::registerObserver(const std::shared_ptr<DatabaseObservation::Core>& core,
                                const Body& initialFetch) {
     std::lock_guard lock(m_writerMutex);
-    if (m_closed || !m_writer)
+    if (m_closed)
         return std::unexpected(DatabaseError::closed());
+    const auto used = qScopeGuard([this] { markUsed(); });
+    if (auto opened = openWriter(); !opened)
+        return std::unexpected(opened.error());
     m_observers.push_back(core);
     return initialFetch(*m_writer);
 }
@@ -154,6 +249,15 @@ void DatabasePool::deliver(QObject* context, std::function<void()> fn) {
 }
 
 void DatabasePool::close() {
+    std::thread closer;
+    {
+        std::lock_guard lock(m_idleMutex);
+        m_idleStop = true;
+        closer = std::move(m_idleCloser);
+    }
+    m_idleWake.notify_all();
+    if (closer.joinable())
+        closer.join();
     {
         std::unique_lock lock(m_readerMutex);
         m_closed = true;

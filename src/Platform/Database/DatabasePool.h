@@ -7,11 +7,13 @@
 #include <QPointer>
 #include <QSet>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class DatabasePool;
 
@@ -50,10 +52,14 @@ private:
 // The database in write-ahead-log mode: one writer connection behind a mutex and a few reader
 // connections that run beside it. Writes are transactions; after each commit that changed an
 // observed table the observation's request runs again and its value is delivered on the main thread.
+// Connections that no request has used for a while are closed (and SQLite with the last of them);
+// the next request opens them again, and observations stay registered meanwhile.
 class DatabasePool : public std::enable_shared_from_this<DatabasePool> {
 public:
     struct Configuration {
         int maximumReaderCount = 5;
+        // How long the connections stay open after their last use; zero keeps them open.
+        std::chrono::milliseconds idleCloseDelay{10000};
     };
 
     static std::expected<std::shared_ptr<DatabasePool>, DatabaseError> open(const QString& path);
@@ -95,6 +101,8 @@ public:
     // Closes every connection (waiting for those in use) and refuses all later work.
     void close();
     bool isClosed() const { return m_closed; }
+    // Whether the writer or a reader is open (false while closed for idleness), for the checks.
+    bool hasOpenConnections();
 
 private:
     // Runs a body that yields a value through a runner that takes value-less bodies.
@@ -115,6 +123,16 @@ private:
     }
 
     explicit DatabasePool(QString path, Configuration configuration);
+    std::expected<std::unique_ptr<DatabaseConnection>, DatabaseError>
+    openConnection(DatabaseConnection::Mode mode, DatabaseConnection::Creation creation);
+    // Under the writer lock: reopens the writer after an idle close.
+    std::expected<void, DatabaseError> openWriter();
+    // Called before the lock of the connection used is let go.
+    void markUsed();
+    // A connection was opened: the idle closer starts counting.
+    void armIdleClose();
+    void idleCloserLoop();
+    bool closeIfIdle();
     void notifyObservers(const QSet<QString>& changed);
     std::expected<void, DatabaseError>
     registerObserver(const std::shared_ptr<DatabaseObservation::Core>& core, const Body& initialFetch);
@@ -135,6 +153,15 @@ private:
     std::vector<std::unique_ptr<DatabaseConnection>> m_idleReaders;
     int m_readerCount = 0;
     int m_readersInUse = 0;
+
+    // Lock order: writer, readers, idle; writer, open.
+    std::mutex m_openMutex;
+    std::atomic<std::chrono::steady_clock::rep> m_lastUse{0};
+    std::mutex m_idleMutex;
+    std::condition_variable m_idleWake;
+    bool m_idleArmed = false;
+    bool m_idleStop = false;
+    std::thread m_idleCloser;
 };
 
 template <typename T>

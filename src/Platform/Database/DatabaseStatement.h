@@ -9,11 +9,13 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct SqliteFunctions;
 
-// One prepared statement, finalized when the object goes. Values are only ever bound.
+// One prepared statement, finalized when the object goes; it must go before its connection. Values
+// are only ever bound.
 class DatabaseStatement {
 public:
-    DatabaseStatement(sqlite3* db, sqlite3_stmt* statement, QString sql);
+    DatabaseStatement(const SqliteFunctions* api, sqlite3* db, sqlite3_stmt* statement, QString sql);
     DatabaseStatement(DatabaseStatement&& other) noexcept;
     DatabaseStatement& operator=(DatabaseStatement&& other) noexcept;
     DatabaseStatement(const DatabaseStatement&) = delete;
@@ -30,6 +32,7 @@ public:
 
 private:
     DatabaseError lastError() const;
+    const SqliteFunctions* m_api = nullptr;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;
     QString m_sql;

@@ -8,8 +8,9 @@
 
 // A module of ours that is loaded with its first use, so that an idle application maps neither it
 // nor the libraries behind it. Its one exported entry is a function without arguments that answers
-// what the module offers (null when it cannot). Once answered, the module stays loaded for the life
-// of the process: what it made holds its code.
+// what the module offers (null when it cannot). A module used through offer() stays loaded for the
+// life of the process: what it made holds its code. One used through retain() and release() instead
+// is unloaded when its last holder lets go; the holders see that nothing of it outlives them.
 class OnDemandModule {
 public:
     // `feature` names what the module brings, in the errors ("Movie support"); `path` is where it
@@ -29,11 +30,35 @@ public:
         return static_cast<T*>(*m_offer);
     }
 
+    // What the entry answered, loading the module when no one holds it; each answer is one hold,
+    // given back with release(). A failure holds nothing.
+    template <typename T> std::expected<T*, QString> retain() {
+        std::lock_guard lock(m_holdMutex);
+        if (m_holders == 0) {
+            auto loaded = load([](void* entry) -> void* {
+                return const_cast<void*>(static_cast<const void*>(reinterpret_cast<T* (*)()>(entry)()));
+            });
+            if (!loaded)
+                return std::unexpected(loaded.error());
+            m_held = *loaded;
+        }
+        ++m_holders;
+        return static_cast<T*>(m_held);
+    }
+    // Gives one hold back; the last one runs `beforeUnload` with the answer (to let the module free
+    // what it set up) and unloads the module.
+    void release(void (*beforeUnload)(void* offer) = nullptr);
+
     // Whether the module is mapped, for the idle-memory checks.
     bool isLoaded() const { return m_loaded; }
 
 private:
     std::expected<void*, QString> load(void* (*call)(void* entry));
+
+    std::mutex m_holdMutex;
+    int m_holders = 0;
+    void* m_held = nullptr;
+    void* m_handle = nullptr;
 
     QString m_feature;
     QString m_path;

@@ -92,7 +92,11 @@ DatabaseManager::Result DatabaseManager::open(const QString& databaseURL) {
         return std::unexpected(
             DatabaseInitializationError::directoryCreationFailed(folder, description, ec.value()));
     }
-    auto pool = DatabasePool::open(databaseURL);
+    DatabasePool::Configuration configuration;
+    // The process tests shorten the wait before the idle close.
+    if (const int ms = qEnvironmentVariableIntValue("ZR_DATABASE_IDLE_CLOSE_MS"); ms > 0)
+        configuration.idleCloseDelay = std::chrono::milliseconds(ms);
+    auto pool = DatabasePool::open(databaseURL, configuration);
     if (!pool)
         return std::unexpected(DatabaseInitializationError::openOrMigrationFailed(databaseURL, pool.error()));
     if (auto migrated = migrator().migrate(**pool); !migrated) {

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -77,10 +78,13 @@ TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
     EXPECT_TRUE(defaults.contains("\"diagnostics.sessionActive\": false"));
 }
 
-// What loads on first use stays out of an idle instance: start-up itself must not touch it.
+// What loads on first use stays out of an idle instance: start-up itself must not touch it, and
+// SQLite, which start-up does use, is gone once the database has been idle for a while.
 TEST(ProcessEntry, AnIdleInstanceMapsNoOnDemandModule) {
     TempHome home;
     QProcess app;
+    qputenv("ZR_DATABASE_IDLE_CLOSE_MS", "300");
+    const auto unset = qScopeGuard([] { qunsetenv("ZR_DATABASE_IDLE_CLOSE_MS"); });
     ASSERT_TRUE(startAndAwaitLaunch(app, home));
     waitWhileRunning(
         app, [] { return false; }, 2000); // what start-up defers by a moment has run
@@ -90,8 +94,9 @@ TEST(ProcessEntry, AnIdleInstanceMapsNoOnDemandModule) {
     for (const char* name :
          {"zurivedizoduvu-imagefilters", "zurivedizoduvu-barcode", "zurivedizoduvu-crypto",
           "zurivedizoduvu-textrecognition", "zurivedizoduvu-segmentation", "zurivedizoduvu-ffmpeg",
-          "zurivedizoduvu-keychain", "zurivedizoduvu-sound", "zurivedizoduvu-desktop", "libopencv",
-          "libZXing", "libcrypto.", "libsecret", "libcanberra", "libgio-2.0", "libgobject-2.0", "libatspi"})
+          "zurivedizoduvu-keychain", "zurivedizoduvu-sound", "zurivedizoduvu-desktop",
+          "zurivedizoduvu-sqlite", "libopencv", "libZXing", "libcrypto.", "libsecret", "libcanberra",
+          "libgio-2.0", "libgobject-2.0", "libatspi", "libsqlite3"})
         EXPECT_FALSE(mapped.contains(QLatin1String(name))) << name;
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     EXPECT_TRUE(app.waitForFinished(5000));

@@ -42,3 +42,35 @@ TEST(OnDemandModuleTest, MissingOrEntrylessModulesSayWhatCouldNotBeLoaded) {
     EXPECT_EQ(noEntry.error(), QStringLiteral("Cut-out support is damaged: %1 has no entry").arg(zlibPath()));
     EXPECT_FALSE(damaged.isLoaded());
 }
+
+TEST(OnDemandModuleTest, AHeldModuleIsUnloadedWithItsLastHolderAndLoadsAgainAfter) {
+    OnDemandModule module(QStringLiteral("Compression"), zlibPath(), "zlibVersion");
+    static int unloads = 0;
+    static const void* unloadedOffer = nullptr;
+    const auto count = [](void* offer) {
+        ++unloads;
+        unloadedOffer = offer;
+    };
+    const auto first = module.retain<const char>();
+    ASSERT_TRUE(first.has_value()) << first.error().toStdString();
+    EXPECT_EQ(module.retain<const char>(), first);
+    module.release(count);
+    EXPECT_TRUE(module.isLoaded());
+    EXPECT_EQ(unloads, 0);
+    module.release(count);
+    EXPECT_FALSE(module.isLoaded());
+    EXPECT_EQ(unloads, 1);
+    EXPECT_EQ(unloadedOffer, *first);
+    module.release(count); // one release too many is ignored
+    EXPECT_EQ(unloads, 1);
+
+    ASSERT_TRUE(module.retain<const char>().has_value());
+    EXPECT_TRUE(module.isLoaded());
+    module.release();
+    EXPECT_FALSE(module.isLoaded());
+
+    OnDemandModule missing(QStringLiteral("Movie support"), QStringLiteral("/nonexistent/module.so"),
+                           "entry");
+    EXPECT_FALSE(missing.retain<void>().has_value());
+    EXPECT_FALSE(missing.isLoaded());
+}

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the application's linker script: the linker's own default script (its --verbose output,
-on standard input) with the listed functions placed first in .text. The ordered functions stay in
+on standard input) with the listed functions placed first in .text, and their read-only data first
+in .rodata. The ordered functions stay in
 the one .text section, where debuggers and profilers look for code.
 
 Usage: startup-order-script.py <order list> <output script>  < "ld --verbose" output
@@ -33,6 +34,14 @@ if script.count(marker) != 1:
     sys.exit('the default script has no single .text statement to extend')
 placed = ''.join('    *(' + ' '.join(g) + ')\n' for g in groups)
 script = script.replace(marker, marker + placed)
+
+# Their constants and jump tables (.rodata.<function>) come first in .rodata, in the same order.
+rodata = '  .rodata         : { *(.rodata .rodata.* .gnu.linkonce.r.*) }\n'
+if script.count(rodata) != 1:
+    sys.exit('the default script has no single .rodata statement to extend')
+tables = ''.join(' *(' + ' '.join('.rodata.' + n[len('.text.'):] for n in g) + ')'
+                 for g in groups[1:])
+script = script.replace(rodata, '  .rodata         : {' + tables + ' *(.rodata .rodata.* .gnu.linkonce.r.*) }\n')
 
 try:
     current = open(output).read()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/UserDefaults.h"
 #include "Services/Configuration/ZelkConfigurationStores.h"
 
 #include <QStringList>
@@ -7,6 +8,7 @@
 // The stores of the configuration file as plain fields, with a log of the calls made.
 class FakeConfigurationStores : public ZelkConfigurationStores {
 public:
+    UserDefaults* defaults = nullptr; // when set, "exportLocation" there wins, as in the real store
     QString version = QStringLiteral("2.3.0");
     QString selectedLanguage = QStringLiteral("<unset>");
     std::optional<AppearanceMode> appearance;
@@ -48,7 +50,11 @@ public:
         loginItem = on;
         calls << QStringLiteral("setLoginItemEnabled");
     }
-    QString exportLocationPath() override { return exportLocation; }
+    QString exportLocationPath() override {
+        if (defaults && defaults->hasStoredValue(QStringLiteral("exportLocation")))
+            return defaults->string(QStringLiteral("exportLocation"));
+        return exportLocation;
+    }
     QString defaultExportDirectoryPath() const override { return defaultExport; }
     bool automaticallyChecksForUpdates() const override { return checks; }
     void setAutomaticallyChecksForUpdates(bool on) override { checks = on; }

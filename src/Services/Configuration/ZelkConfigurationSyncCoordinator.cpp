@@ -142,6 +142,8 @@ void ZelkConfigurationSyncCoordinator::stop() {
 void ZelkConfigurationSyncCoordinator::scheduleSync(Reason reason) {
     if (!m_isStarted)
         return;
+    if (m_importingFromFile)
+        reason = Reason::defaultsChanged;
     if (m_activeSyncCount > 0) {
         m_needsFollowUpSync = true;
         return;

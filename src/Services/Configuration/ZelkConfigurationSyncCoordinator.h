@@ -97,6 +97,8 @@ public:
     // A hand edit was applied while running: the settings it produced are what the file stands
     // for, so the import's own defaults changes do not rewrite the user's file.
     void noteSettingsAppliedFromFile(const QString& exportedSettingsSignature);
+    // While set, every request counts as a defaults change, which the signature check filters.
+    void setImportingFromFile(bool importing) { m_importingFromFile = importing; }
     // A hand edit was refused: shown as failed with the first issue.
     void noteFileImportFailed(const QString& message);
 
@@ -130,6 +132,7 @@ private:
     bool m_isStarted = false;
     qint64 m_activeSyncCount = 0;
     bool m_needsFollowUpSync = false;
+    bool m_importingFromFile = false;
     std::optional<QString> m_lastAttemptedSettingsSignature;
     qint64 m_nextSyncSequence = 0;
     qint64 m_latestStatusSequence = 0;

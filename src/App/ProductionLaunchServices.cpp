@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFutureWatcher>
 
+#include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/Capture/CaptureServices.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/TempCaptureManager.h"
@@ -71,7 +72,11 @@ void ProductionLaunchServices::cleanupOrphanedTemporaryCaptures() {
 
 LaunchHooks productionLaunchHooks() {
     LaunchHooks hooks;
-    hooks.startHistoryRetention = [] { CaptureHistoryRetentionService::shared().start(); };
+    hooks.startHistoryRetention = [] {
+        // The sweep also removes the sidecars (which hold unredacted originals) of files gone or changed.
+        CaptureHistoryRetentionService::shared().setAnnotationSessionStore(&AnnotationSessionStore::shared());
+        CaptureHistoryRetentionService::shared().start();
+    };
     hooks.runBrandingMigration = [](std::function<void(const BrandingMigrationResult&)> done) {
         auto* watcher = new QFutureWatcher<LegacyBrandingMigrationResult>(qApp);
         QObject::connect(watcher, &QFutureWatcher<LegacyBrandingMigrationResult>::finished, watcher,

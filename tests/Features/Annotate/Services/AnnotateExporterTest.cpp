@@ -1,4 +1,5 @@
 #include "Features/Annotate/Services/AnnotateExporter.h"
+#include "Platform/ImageFilters/ImageFilters.h"
 
 #include "support/FakeAnnotateSaveDialogs.h"
 #include "support/RecordingLogger.h"
@@ -341,4 +342,46 @@ TEST(AnnotateExporter, CroppedExportsKeepStrokesThatCrossTheCrop) {
                 blue = QColor(image.pixel(x, y)).blue() > 200 && QColor(image.pixel(x, y)).red() < 80;
         EXPECT_TRUE(blue);
     }
+}
+
+namespace {
+
+// Filters whose module could not be loaded: every filter answers nothing.
+struct UnloadableImageFilters : ImageFilters {
+    std::optional<QImage> resized(const QImage&, QSize, Interpolation) override { return std::nullopt; }
+    bool gaussianBlur(QImage&, double, double, Border) override { return false; }
+    std::optional<QImage> convolved3x3(const QImage&, const std::array<float, 9>&) override {
+        return std::nullopt;
+    }
+    std::optional<QImage> padded(const QImage&, int) override { return std::nullopt; }
+    std::optional<QString> unavailableReason() override {
+        return QStringLiteral("libopencv_imgproc.so.406: cannot open shared object file");
+    }
+};
+
+} // namespace
+
+TEST(AnnotateExporter, BlursWithoutFiltersCoverTheirTextAndSayWhyOnce) {
+    RecordingLogger logger;
+    UnloadableImageFilters filters;
+    ImageFilters::setSharedOverride(&filters);
+    const SharedImage source = textImage({144, 90}, 2);
+    AnnotateRenderSnapshot s = snapshotOf(source);
+    s.backgroundStyle = BackgroundStyle::SolidColor{QColor(Qt::white)};
+    s.padding = 20;
+    // Both blurs together cover every line of text.
+    s.annotations = {blurItem(BlurType::gaussian, {0, 45, 144, 45}),
+                     blurItem(BlurType::pixelated, {0, 0, 144, 45})};
+    const QImage image = AnnotateExporter::renderFlatFinalImage(s)->convertToFormat(QImage::Format_RGB32);
+    (void)AnnotateExporter::renderFlatFinalImage(s);
+    ImageFilters::setSharedOverride(nullptr);
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    // The text is black; the cover and the background are far lighter.
+    EXPECT_GT(darkest, 100);
+    const auto lines = logger.entries("Blur effects unavailable; regions drawn as opaque covers");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines.front().context->value("reason").contains("libopencv_imgproc"));
 }

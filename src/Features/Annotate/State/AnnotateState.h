@@ -191,8 +191,12 @@ public:
     AnnotationSnapshot currentSnapshot() const;
     RotationSnapshot currentRotationSnapshot() const;
     void pushRotationUndo(RotationSnapshot snapshot);
+    // Both do nothing while a canvas press lasts: the gesture's checkpoint and its write at the
+    // release belong together.
     void undo();
     void redo();
+    bool isCanvasPressActive() const { return m_isCanvasPressActive; }
+    void setCanvasPressActive(bool active) { m_isCanvasPressActive = active; }
     void setQuickPropertiesControlEditing(bool editing);
 
     // ---- Tools and their defaults ----
@@ -753,6 +757,7 @@ private:
     void recordQuickPropertiesUndo();
     void setCanUndo(bool v);
     void setCanRedo(bool v);
+    bool refusesHistoryStepDuringPress(const char* step) const;
     void dropSelectionAndEditingNotIn(const QList<AnnotationItem>& annotations);
 
     // Tools
@@ -923,6 +928,7 @@ private:
     QList<UndoEntry> m_redoStack;
     bool m_canUndo = false;
     bool m_canRedo = false;
+    bool m_isCanvasPressActive = false;
 
     // Clipboard
     std::optional<AnnotationClipboardPayload> m_annotationClipboardPayload;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFutureWatcher>
 
+#include "Features/Annotate/Components/AnnotateDragHandleView.h"
 #include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/Capture/CaptureServices.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -68,6 +69,7 @@ QString ProductionLaunchServices::databasePath() const {
 
 void ProductionLaunchServices::cleanupOrphanedTemporaryCaptures() {
     CaptureServices::tempCaptureManager().cleanupOrphanedFiles();
+    AnnotateDragHandleView::removeLeftoverPreparedFiles();
 }
 
 LaunchHooks productionLaunchHooks() {

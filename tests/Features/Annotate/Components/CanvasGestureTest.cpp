@@ -304,3 +304,19 @@ TEST_F(CanvasGestureTest, DrawingToolsDrawOverAnnotationsAndDoubleClicksEditText
     settle();
     EXPECT_EQ(doubleClicks, 1);
 }
+
+// The canvas holds its state weakly: once the document is gone, input and painting do nothing.
+TEST_F(CanvasGestureTest, ACanvasOutlivingItsStateStaysInert) {
+    add(rectangle(QRectF(50, 50, 40, 40)));
+    state.reset();
+    for (const QEvent::Type type :
+         {QEvent::MouseButtonPress, QEvent::MouseMove, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(60, 60), canvas->mapToGlobal(QPointF(60, 60)), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+        QCoreApplication::sendEvent(canvas.get(), &event);
+    }
+    QKeyEvent z(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendEvent(canvas.get(), &z);
+    settle();
+    EXPECT_FALSE(canvas->grab().isNull());
+}

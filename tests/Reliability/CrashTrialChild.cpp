@@ -276,127 +276,125 @@ QUrl sessionImage(const Trial& trial) {
                                     AnnotationType(AnnotationType::Text{QString::number(n)}),
                                     QRectF(10, 10, 80, 20), style});
         if (store.persist(session, image))
+            trial.commit(n);
+    }
+}
 
-            // config.toml: each sync writes settings that name their number; the file is a dotfiles link, so
-            // the link's target is what each write replaces.
-            void configSettings(UserDefaults & defaults, FakeConfigurationStores & stores, qint64 n) {
-                stores.exportLocation = QStringLiteral("/trial/config-%1").arg(n);
-                stores.order = FakeConfigurationStores::allKinds().mid(0, static_cast<int>(n % 17) + 1);
-                defaults.set(QStringLiteral("diagnostics.retentionDays"), n % 30 + 1);
-            }
+int checkSessions(const Trial& trial) {
+    const qint64 committed = trial.lastCommitted();
+    const auto session = sessionStore(trial).load(sessionImage(trial));
+    if (!session)
+        return committed == 0 ? 0 : fail(QStringLiteral("session gone after save %1").arg(committed));
+    const auto* text = session->annotations.size() == 1
+                           ? session->annotations.first().type.as<AnnotationType::Text>()
+                           : nullptr;
+    if (!text)
+        return fail(QStringLiteral("session holds no single text annotation"));
+    const qint64 n = text->text.toLongLong();
+    if (n < committed)
+        return fail(QStringLiteral("session lost save %1 (sidecar holds %2)").arg(committed).arg(n));
+    if (session->originalImageData != sessionOriginal(n))
+        return fail(QStringLiteral("session original does not belong to save %1").arg(n));
+    return 0;
+}
 
-        QString configText(const Trial& trial, qint64 n) {
-            UserDefaults defaults(trial.path(QStringLiteral("config-check-defaults.json")));
-            FakeConfigurationStores stores;
-            configSettings(defaults, stores, n);
-            return ZelkConfigurationService(defaults, {trial.folder, trial.folder}, &stores).exportTOML();
-        }
+// config.toml: each sync writes settings that name their number; the file is a dotfiles link, so
+// the link's target is what each write replaces.
+void configSettings(UserDefaults& defaults, FakeConfigurationStores& stores, qint64 n) {
+    stores.exportLocation = QStringLiteral("/trial/config-%1").arg(n);
+    stores.order = FakeConfigurationStores::allKinds().mid(0, static_cast<int>(n % 17) + 1);
+    defaults.set(QStringLiteral("diagnostics.retentionDays"), n % 30 + 1);
+}
 
-        [[noreturn]] void writeConfig(const Trial& trial) {
-            const QString link = trial.path(QStringLiteral("zelk-screenshot/config.toml"));
-            if (!QFileInfo(link).isSymLink()) {
-                QDir().mkpath(trial.path(QStringLiteral("zelk-screenshot")));
-                QDir().mkpath(trial.path(QStringLiteral("dotfiles")));
-                QFile::link(trial.path(QStringLiteral("dotfiles/config.toml")), link);
-            }
-            UserDefaults defaults(trial.path(QStringLiteral("config-defaults.json")));
-            FakeConfigurationStores stores;
-            ZelkConfigurationService service(defaults, {trial.folder, trial.folder}, &stores);
-            for (qint64 n = trial.lastCommitted() + 1;; ++n) {
-                configSettings(defaults, stores, n);
-                auto synced = service.syncManagedConfigIfSafe();
-                bool written = synced && synced->status == ZelkConfigurationSyncStatus::synced;
-                // A kill between the file and the settings leaves a file we did not mark: take it over.
-                if (synced && synced->status == ZelkConfigurationSyncStatus::needsConfirmation)
-                    written = service
-                                  .syncManagedConfigToCurrentSettingsIfUnchanged(
-                                      std::nullopt, synced->observedFileSignature)
-                                  .has_value();
-                defaults.synchronize();
-                if (written)
-                    trial.commit(n);
-            }
-        }
+QString configText(const Trial& trial, qint64 n) {
+    UserDefaults defaults(trial.path(QStringLiteral("config-check-defaults.json")));
+    FakeConfigurationStores stores;
+    configSettings(defaults, stores, n);
+    return ZelkConfigurationService(defaults, {trial.folder, trial.folder}, &stores).exportTOML();
+}
 
-        int checkSessions(const Trial& trial) {
-            const qint64 committed = trial.lastCommitted();
-            const auto session = sessionStore(trial).load(sessionImage(trial));
-            if (!session)
-                return committed == 0 ? 0 : fail(QStringLiteral("session gone after save %1").arg(committed));
-            const auto* text = session->annotations.size() == 1
-                                   ? session->annotations.first().type.as<AnnotationType::Text>()
-                                   : nullptr;
-            if (!text)
-                return fail(QStringLiteral("session holds no single text annotation"));
-            const qint64 n = text->text.toLongLong();
-            if (n < committed)
-                return fail(QStringLiteral("session lost save %1 (sidecar holds %2)").arg(committed).arg(n));
-            if (session->originalImageData != sessionOriginal(n))
-                return fail(QStringLiteral("session original does not belong to save %1").arg(n));
+[[noreturn]] void writeConfig(const Trial& trial) {
+    const QString link = trial.path(QStringLiteral("zelk-screenshot/config.toml"));
+    if (!QFileInfo(link).isSymLink()) {
+        QDir().mkpath(trial.path(QStringLiteral("zelk-screenshot")));
+        QDir().mkpath(trial.path(QStringLiteral("dotfiles")));
+        QFile::link(trial.path(QStringLiteral("dotfiles/config.toml")), link);
+    }
+    UserDefaults defaults(trial.path(QStringLiteral("config-defaults.json")));
+    FakeConfigurationStores stores;
+    ZelkConfigurationService service(defaults, {trial.folder, trial.folder}, &stores);
+    for (qint64 n = trial.lastCommitted() + 1;; ++n) {
+        configSettings(defaults, stores, n);
+        auto synced = service.syncManagedConfigIfSafe();
+        bool written = synced && synced->status == ZelkConfigurationSyncStatus::synced;
+        // A kill between the file and the settings leaves a file we did not mark: take it over.
+        if (synced && synced->status == ZelkConfigurationSyncStatus::needsConfirmation)
+            written = service
+                          .syncManagedConfigToCurrentSettingsIfUnchanged(std::nullopt,
+                                                                         synced->observedFileSignature)
+                          .has_value();
+        defaults.synchronize();
+        if (written)
+            trial.commit(n);
+    }
+}
 
-            int checkConfig(const Trial& trial) {
-                const QString link = trial.path(QStringLiteral("zelk-screenshot/config.toml"));
-                const qint64 committed = trial.lastCommitted();
-                if (!QFileInfo(link).exists())
-                    return committed == 0
-                               ? 0
-                               : fail(QStringLiteral("config.toml gone after write %1").arg(committed));
-                if (!QFileInfo(link).isSymLink())
-                    return fail(QStringLiteral("config.toml is no longer a link"));
-                QFile in(link);
-                if (!in.open(QIODevice::ReadOnly))
-                    return fail(QStringLiteral("config.toml unreadable: ") + in.errorString());
-                const QString text = QString::fromUtf8(in.readAll());
-                const auto document = SimpleTOMLParser::parse(text);
-                if (!document)
-                    return fail(QStringLiteral("config.toml does not parse: ") +
-                                document.error().description());
-                const QString location =
-                    document->value(QStringLiteral("general"), QStringLiteral("export_location"))
-                        .value_or(SimpleTOMLValue::string({}))
-                        .stringValue()
-                        .value_or(QString());
-                static const QRegularExpression named(QStringLiteral("^/trial/config-(\\d+)$"));
-                const auto match = named.match(location);
-                if (!match.hasMatch())
-                    return fail(QStringLiteral("config.toml names no write: ") + location);
-                const qint64 n = match.captured(1).toLongLong();
-                // The last committed write, or the one the kill interrupted.
-                if (n != committed && n != committed + 1)
-                    return fail(QStringLiteral("config.toml holds write %1 after committed write %2")
-                                    .arg(n)
-                                    .arg(committed));
-                if (text != configText(trial, n))
-                    return fail(QStringLiteral("config.toml is not whole write %1").arg(n));
-                return 0;
-            }
+int checkConfig(const Trial& trial) {
+    const QString link = trial.path(QStringLiteral("zelk-screenshot/config.toml"));
+    const qint64 committed = trial.lastCommitted();
+    if (!QFileInfo(link).exists())
+        return committed == 0 ? 0 : fail(QStringLiteral("config.toml gone after write %1").arg(committed));
+    if (!QFileInfo(link).isSymLink())
+        return fail(QStringLiteral("config.toml is no longer a link"));
+    QFile in(link);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("config.toml unreadable: ") + in.errorString());
+    const QString text = QString::fromUtf8(in.readAll());
+    const auto document = SimpleTOMLParser::parse(text);
+    if (!document)
+        return fail(QStringLiteral("config.toml does not parse: ") + document.error().description());
+    const QString location = document->value(QStringLiteral("general"), QStringLiteral("export_location"))
+                                 .value_or(SimpleTOMLValue::string({}))
+                                 .stringValue()
+                                 .value_or(QString());
+    static const QRegularExpression named(QStringLiteral("^/trial/config-(\\d+)$"));
+    const auto match = named.match(location);
+    if (!match.hasMatch())
+        return fail(QStringLiteral("config.toml names no write: ") + location);
+    const qint64 n = match.captured(1).toLongLong();
+    // The last committed write, or the one the kill interrupted.
+    if (n != committed && n != committed + 1)
+        return fail(
+            QStringLiteral("config.toml holds write %1 after committed write %2").arg(n).arg(committed));
+    if (text != configText(trial, n))
+        return fail(QStringLiteral("config.toml is not whole write %1").arg(n));
+    return 0;
+}
 
-        } // namespace
+} // namespace
 
-        int main(int argc, char** argv) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            QGuiApplication app(argc, argv);
-            const QStringList args = app.arguments();
-            if (args.size() != 4 ||
-                (args[1] != QLatin1String("write") && args[1] != QLatin1String("check"))) {
-                std::fprintf(stderr,
-                             "usage: %s write|check settings|capture|history|session|config <folder>\n",
-                             argv[0]);
-                return 2;
-            }
-            const Trial trial{args[3]};
-            QDir().mkpath(trial.folder);
-            const QString& kind = args[2];
-            const bool write = args[1] == QLatin1String("write");
-            if (kind == QLatin1String("settings"))
-                return write ? (writeSettings(trial), 0) : checkSettings(trial);
-            if (kind == QLatin1String("capture"))
-                return write ? (writeCaptures(trial), 0) : checkCaptures(trial);
-            if (kind == QLatin1String("history"))
-                return write ? (writeHistory(trial), 0) : checkHistory(trial);
-            if (kind == QLatin1String("session"))
-                return write ? (writeSessions(trial), 0) : checkSessions(trial);
-            if (kind == QLatin1String("config"))
-                return write ? (writeConfig(trial), 0) : checkConfig(trial);
-            return fail(QStringLiteral("unknown kind ") + kind) + 1;
-        }
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4 || (args[1] != QLatin1String("write") && args[1] != QLatin1String("check"))) {
+        std::fprintf(stderr, "usage: %s write|check settings|capture|history|session|config <folder>\n",
+                     argv[0]);
+        return 2;
+    }
+    const Trial trial{args[3]};
+    QDir().mkpath(trial.folder);
+    const QString& kind = args[2];
+    const bool write = args[1] == QLatin1String("write");
+    if (kind == QLatin1String("settings"))
+        return write ? (writeSettings(trial), 0) : checkSettings(trial);
+    if (kind == QLatin1String("capture"))
+        return write ? (writeCaptures(trial), 0) : checkCaptures(trial);
+    if (kind == QLatin1String("history"))
+        return write ? (writeHistory(trial), 0) : checkHistory(trial);
+    if (kind == QLatin1String("session"))
+        return write ? (writeSessions(trial), 0) : checkSessions(trial);
+    if (kind == QLatin1String("config"))
+        return write ? (writeConfig(trial), 0) : checkConfig(trial);
+    return fail(QStringLiteral("unknown kind ") + kind) + 1;
+}

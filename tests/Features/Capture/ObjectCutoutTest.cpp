@@ -130,7 +130,9 @@ TEST(ObjectCutout, FormatAndAutoCropDecideWhatIsSaved) {
         }
         QImage saved(path);
         EXPECT_EQ(saved.size(), c.size);
-        EXPECT_TRUE(saved.hasAlphaChannel());
+        // WebP leaves the alpha plane out when every pixel is opaque, as a cropped subject is.
+        if (c.suffix == "png" || c.size.width() == 40)
+            EXPECT_TRUE(saved.hasAlphaChannel());
         // The subject stays opaque; beside it the background is gone.
         EXPECT_EQ(saved.pixelColor(saved.width() - 1, 0).alpha(), 255);
         if (c.size.width() == 40)

@@ -15,6 +15,8 @@ public:
     };
 
     std::expected<void, MediaError> startWriting() override {
+        if (m_status == Status::failed)
+            return std::unexpected(*m_error);
         m_status = Status::writing;
         return {};
     }

@@ -1,6 +1,7 @@
 #include "PulseAudioCapture.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -174,6 +175,20 @@ public:
                 return std::unexpected(QString::fromUtf8(pa_strerror(pa_context_errno(c.context))));
             pa_threaded_mainloop_wait(c.loop);
         }
+        // Timing known before the first chunk, so that it is anchored with its real latency; what
+        // the server held from before the start is not ours.
+        c.wait(pa_stream_update_timing_info(
+            m_stream,
+            [](pa_stream*, int, void* loop) {
+                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+            },
+            c.loop));
+        c.wait(pa_stream_flush(
+            m_stream,
+            [](pa_stream*, int, void* loop) {
+                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+            },
+            c.loop));
         m_sourceIndex = pa_stream_get_device_index(m_stream);
         if (const char* name = pa_stream_get_device_name(m_stream))
             m_device = name;
@@ -222,11 +237,12 @@ private:
             if (stream->m_firstTime < 0) {
                 pa_usec_t latency = 0;
                 int negative = 0;
-                if (pa_stream_get_latency(s, &latency, &negative) < 0)
+                if (pa_stream_get_latency(s, &latency, &negative) < 0 || negative)
                     latency = 0;
-                // The first sample of this chunk was captured its length plus the latency ago.
-                stream->m_firstTime = monotonicMicros() - (negative ? 0 : int64_t(latency)) -
-                                      int64_t(frames) * 1'000'000 / kRate;
+                // The chunk's last sample was captured the stream's own buffering ago; the source's
+                // latency beyond that (a null sink reports seconds of it) is not when it was heard.
+                const int64_t buffered = std::min<int64_t>(int64_t(latency), 50'000);
+                stream->m_firstTime = monotonicMicros() - buffered - int64_t(frames) * 1'000'000 / kRate;
             }
             const int64_t time = stream->m_firstTime + stream->m_samples * 1'000'000 / kRate;
             stream->m_samples += int64_t(frames);

@@ -635,6 +635,17 @@ std::expected<void, RecordingError> ScreenRecordingManager::setupStream(const Ca
                 Qt::QueuedConnection);
         };
     }
+    // The sound streams run from now on: a server can take a second or two before its first
+    // chunk (a null sink wakes up at its old latency), and the session's closed gate drops what
+    // comes before the start.
+    for (AudioCaptureStream* audio : {m_systemAudio.get(), m_microphone.get()})
+        if (audio)
+            if (auto started = audio->start(); !started) {
+                DiagnosticLogger::shared().logError(
+                    kRecorderLog, DiagnosticError(QStringLiteral("audio"), 0, started.error()),
+                    QStringLiteral("Failed to start stream capture"));
+                return std::unexpected(RecordingError{RecordingError::Kind::setupFailed, started.error()});
+            }
     logInfo(kRecorderLog, QStringLiteral("Stream configuration"),
             LogContext{{QStringLiteral("outputSize"),
                         QStringLiteral("%1x%2").arg(geometry.outputWidth).arg(geometry.outputHeight)},
@@ -694,15 +705,6 @@ std::expected<void, RecordingError> ScreenRecordingManager::startRecording() {
     m_session.setOnFirstVideoFrame(nullptr);
     if (m_stream)
         m_stream->start();
-    for (AudioCaptureStream* audio : {m_systemAudio.get(), m_microphone.get()})
-        if (audio)
-            if (auto started = audio->start(); !started) {
-                DiagnosticLogger::shared().logError(
-                    kRecorderLog, DiagnosticError(QStringLiteral("audio"), 0, started.error()),
-                    QStringLiteral("Failed to start stream capture"));
-                m_session.setIsCapturing(false);
-                return undo(started.error());
-            }
     setState(RecordingState::recording);
     logInfo(kRecorderLog, QStringLiteral("Recording started"),
             LogContext{{QStringLiteral("rect"), QStringLiteral("%1x%2")

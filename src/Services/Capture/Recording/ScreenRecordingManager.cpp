@@ -5,11 +5,13 @@
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/ScreenCapture/RecordingFrameStream.h"
 #include "RecordingInterruptions.h"
+#include "RecordingMetadataStore.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/L10n.h"
 
 #include <QCoroFuture>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -482,6 +484,13 @@ ScreenRecordingManager::prepareRecording(const RecordingPrepareRequest& r) {
         cleanup();
         return setUp;
     }
+    const ScreenSpace pointerSpace = space;
+    auto position = m_deps.pointerPosition ? m_deps.pointerPosition : [] { return QCursor::pos(); };
+    auto clock = m_deps.clock;
+    m_mouseTracker = std::make_unique<RecordingMouseTracker>(
+        geometry->screenRect, m_fps, [clock] { return double(clock()) / 1e6; },
+        [pointerSpace, position] { return pointerSpace.fromRoot(QPointF(position())); },
+        m_deps.installPointerMonitor, m_deps.removePointerMonitor);
     logInfo(kRecorderLog, QStringLiteral("Recording prepare completed"),
             LogContext{{QStringLiteral("file"), fileNameOf(m_outputURL)},
                        {QStringLiteral("outputSize"),
@@ -568,6 +577,7 @@ std::expected<void, RecordingError> ScreenRecordingManager::setupStream(const Ca
     m_stream = std::make_unique<RecordingFrameStream>(*m_deps.backend, makeContentFilter(display, content),
                                                       configuration, m_fps);
     RecordingSession* session = &m_session;
+    RecordingAudioLevelMeter* meter = &m_audioLevelMeter;
     QPointer<ScreenRecordingManager> self(this);
     m_stream->onFrame = [session](const RecordingStreamFrame& frame) {
         session->appendVideoSample({RecordingVideoSample::Status::complete, frame.image, frame.timeMicros});
@@ -597,13 +607,14 @@ std::expected<void, RecordingError> ScreenRecordingManager::setupStream(const Ca
                                                   L10n::Recording::cannotAddSystemAudioWriterInput()});
         }
         m_systemAudio = std::move(*audio);
-        m_systemAudio->onChunk = [session](const AudioCaptureChunk& chunk) {
+        m_systemAudio->onChunk = [session, meter](const AudioCaptureChunk& chunk) {
             RecordingAudioSample sample;
             sample.timeMicros = chunk.timeMicros;
             sample.samples.assign(chunk.samples.begin(), chunk.samples.end());
             sample.sampleRate = chunk.sampleRate;
             sample.channels = chunk.channels;
             session->appendAudioSample(sample);
+            meter->ingest(chunk.samples, AudioLevelSource::system);
         };
         outputTypes.prepend(QStringLiteral("audio"));
     }
@@ -616,13 +627,14 @@ std::expected<void, RecordingError> ScreenRecordingManager::setupStream(const Ca
                                                   L10n::Recording::cannotAddMicrophoneWriterInput()});
         }
         m_microphone = std::move(*microphone);
-        m_microphone->onChunk = [session](const AudioCaptureChunk& chunk) {
+        m_microphone->onChunk = [session, meter](const AudioCaptureChunk& chunk) {
             RecordingAudioSample sample;
             sample.timeMicros = chunk.timeMicros;
             sample.samples.assign(chunk.samples.begin(), chunk.samples.end());
             sample.sampleRate = chunk.sampleRate;
             sample.channels = chunk.channels;
             session->appendMicrophoneSample(sample);
+            meter->ingest(chunk.samples, AudioLevelSource::microphone);
         };
         m_microphone->onFailure = [self](const QString&) {
             QMetaObject::invokeMethod(
@@ -702,7 +714,18 @@ std::expected<void, RecordingError> ScreenRecordingManager::startRecording() {
         return undo(writerError ? writerError->message : L10n::Recording::failedToStartWriting());
     }
     m_session.setIsCapturing(true);
-    m_session.setOnFirstVideoFrame(nullptr);
+    // The cursor timeline begins with the movie's first frame.
+    QPointer<ScreenRecordingManager> self(this);
+    m_session.setOnFirstVideoFrame([self] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
+                if (self && self->m_mouseTracker &&
+                    (self->m_state == RecordingState::recording || self->m_state == RecordingState::paused))
+                    self->m_mouseTracker->start();
+            },
+            Qt::QueuedConnection);
+    });
     if (m_stream)
         m_stream->start();
     setState(RecordingState::recording);
@@ -740,6 +763,9 @@ void ScreenRecordingManager::pauseRecording() {
         return;
     }
     m_session.setIsCapturing(false);
+    if (m_mouseTracker)
+        m_mouseTracker->pause();
+    m_audioLevelMeter.freeze();
     m_pauseStartTime = now();
     setState(RecordingState::paused);
     logInfo(kRecorderLog, QStringLiteral("Recording paused"));
@@ -755,6 +781,9 @@ void ScreenRecordingManager::resumeRecording() {
     m_pauseStartTime.reset();
     m_session.setAccumulatedPauseOffset(m_pausedDuration);
     m_session.setIsCapturing(true);
+    if (m_mouseTracker)
+        m_mouseTracker->resume();
+    m_audioLevelMeter.unfreeze();
     setState(RecordingState::recording);
     logInfo(kRecorderLog, QStringLiteral("Recording resumed"),
             LogContext{{QStringLiteral("pauseOffsetSeconds"),
@@ -781,6 +810,8 @@ void ScreenRecordingManager::cancelRecording() {
     stopAudio();
     m_session.setOnFirstVideoFrame(nullptr);
     m_session.cancelWriting();
+    if (m_mouseTracker)
+        m_mouseTracker->reset();
     logInfo(kRecorderLog, QStringLiteral("Recording cancelled"));
     if (m_outputURL) {
         const QString path = m_outputURL->toLocalFile();
@@ -819,7 +850,10 @@ void ScreenRecordingManager::cleanup() {
     stopAudio();
     m_systemAudio.reset();
     m_microphone.reset();
+    m_mouseTracker.reset();
     disarmInterruptionMonitoring();
+    m_audioLevelMeter.setMonitoring(false);
+    m_audioLevelMeter.reset();
     m_session.reset();
     cleanupRecordingProcessingDirectoryIfNeeded();
     m_finalOutputURL.reset();
@@ -876,6 +910,8 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
     if (!self)
         co_return std::nullopt;
     const RecordingSession::VideoWriteStats stats = m_session.videoWriteStats();
+    const std::vector<RecordedMouseSample> samples =
+        m_mouseTracker ? m_mouseTracker->stop() : std::vector<RecordedMouseSample>{};
     const std::optional<QUrl> writerURL = m_outputURL;
     logRecordingFrameDiagnostics(writerURL, stats);
     const std::optional<QUrl> finalURL = writerURL ? finalizeRecordingOutput(*writerURL) : std::nullopt;
@@ -885,8 +921,38 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
         cleanup();
         co_return std::nullopt;
     }
-    logDebug(kRecorderLog, QStringLiteral("Recording metadata skipped"),
-             LogContext{{QStringLiteral("samples"), QStringLiteral("0")}});
+    // No audio-source copy is kept yet: a recording with both sources keeps its two tracks.
+    if (samples.size() < 2) {
+        logDebug(kRecorderLog, QStringLiteral("Recording metadata skipped"),
+                 LogContext{{QStringLiteral("samples"), QString::number(samples.size())}});
+    } else if (m_deps.storesMetadata) {
+        RecordingMetadata record;
+        record.captureSize = m_recordingRect.size();
+        record.samplesPerSecond = m_mouseTracker ? m_mouseTracker->samplesPerSecond() : m_fps;
+        record.mouseSamples = samples;
+        if (auto saved = RecordingMetadataStore::save(record, *finalURL); !saved)
+            DiagnosticLogger::shared().logError(
+                kRecorderLog, DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 0, saved.error()),
+                QStringLiteral("Failed to save recording metadata"));
+        else
+            logInfo(kRecorderLog, QStringLiteral("Recording metadata saved"),
+                    LogContext{{QStringLiteral("file"), fileNameOf(finalURL)},
+                               {QStringLiteral("samples"), QString::number(samples.size())},
+                               {QStringLiteral("hasEditorAudioSource"), QStringLiteral("false")},
+                               {QStringLiteral("editorAudioSourceRoles"), QString()},
+                               {QStringLiteral("editorAudioSourceTrackIDs"), QString()}});
+    }
+    if (m_mouseTracker && m_mouseTracker->diagnostics()) {
+        const auto& d = *m_mouseTracker->diagnostics();
+        logInfo(
+            kRecorderLog, QStringLiteral("Mouse tracking diagnostics"),
+            LogContext{{QStringLiteral("samples"), QString::number(d.sampleCount)},
+                       {QStringLiteral("durationSeconds"), QString::asprintf("%.3f", d.duration)},
+                       {QStringLiteral("effectiveSamplesPerSecond"),
+                        QString::asprintf("%.2f", d.effectiveSamplesPerSecond)},
+                       {QStringLiteral("averageIntervalMs"), QString::asprintf("%.2f", d.averageIntervalMs)},
+                       {QStringLiteral("p95IntervalMs"), QString::asprintf("%.2f", d.p95IntervalMs)}});
+    }
     logInfo(kRecorderLog,
             QStringLiteral("Recording stopped: %1 (%2s)").arg(fileNameOf(finalURL)).arg(m_elapsedSeconds));
     cleanup();

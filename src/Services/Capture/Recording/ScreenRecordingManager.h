@@ -2,7 +2,9 @@
 
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/ScreenCapture/ScreenCaptureBackend.h"
+#include "RecordingAudioLevelMeter.h"
 #include "RecordingEncodingSettings.h"
+#include "RecordingMouseTracker.h"
 #include "RecordingSession.h"
 #include "Services/Capture/CaptureOutputNaming.h"
 
@@ -95,6 +97,12 @@ public:
         std::function<int64_t()> clock;             // monotonic microseconds; default steady clock
         std::function<std::expected<std::shared_ptr<MovieWriter>, MediaError>(const MovieWriterSettings&)>
             makeWriter; // default MovieWriter::create
+        // Installs the pointer-motion monitor of the cursor sampler; absent: the timer alone samples.
+        std::function<RecordingMouseTracker::MonitorToken(std::function<void()>)> installPointerMonitor;
+        std::function<void(RecordingMouseTracker::MonitorToken)> removePointerMonitor;
+        // The pointer in root coordinates; default QCursor::pos().
+        std::function<QPoint()> pointerPosition;
+        bool storesMetadata = true;
         QString x264Preset = QStringLiteral("veryfast");
         int encoderThreads = 0;
     };
@@ -115,6 +123,8 @@ public:
     std::optional<QUrl> outputURL() const { return m_outputURL; }
     std::optional<QUrl> finalOutputURL() const { return m_finalOutputURL; }
     RecordingSession& session() { return m_session; }
+    RecordingAudioLevelMeter& audioLevelMeter() { return m_audioLevelMeter; }
+    RecordingMouseTracker* mouseTracker() { return m_mouseTracker.get(); }
 
     std::function<void(RecordingInterruption)> onInterruption;
 
@@ -194,6 +204,8 @@ private:
     std::optional<RecordingError> m_error;
     std::unique_ptr<RecordingFrameStream> m_stream;
     RecordingSession m_session;
+    RecordingAudioLevelMeter m_audioLevelMeter;
+    std::unique_ptr<RecordingMouseTracker> m_mouseTracker;
     std::unique_ptr<AudioCaptureStream> m_systemAudio;
     std::unique_ptr<AudioCaptureStream> m_microphone;
     bool m_didReportInterruption = false;

@@ -1,9 +1,11 @@
 #include "Services/Capture/Recording/ScreenRecordingManager.h"
 #include "FakeMovieWriter.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/Recording/RecordingInterruptions.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "support/FakeScreenCaptureBackend.h"
 #include "support/RecordingLogger.h"
+#include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
 #include <QCoroTask>
@@ -162,6 +164,7 @@ TEST(ScreenRecordingManager, FormattedDuration) {
 
 // A recorder over synthetic screens, a fake writer and a clock the test moves.
 struct Recorder {
+    TempHome home; // the cursor records go to the application-support folder
     RecordingLogger logger;
     QTemporaryDir dir;
     FakeScreenCaptureBackend backend;
@@ -291,6 +294,34 @@ TEST(ScreenRecordingManager, StopMovesTheMovieIntoTheSaveFolderWithTheNextFreeNa
     EXPECT_TRUE(f.writers.back()->inputsFinished);
     EXPECT_EQ(f.writers.back()->finishCalls, 1);
     EXPECT_TRUE(f.logger.contains(QStringLiteral("Recording stopped: Clip_2.mp4 (0s)")));
+}
+
+TEST(ScreenRecordingManager, AHostileApplicationNameKeepsTheMovieInTheSaveFolder) {
+    Recorder f;
+    UserDefaults defaults(f.dir.filePath(QStringLiteral("defaults.json")));
+    defaults.set(QStringLiteral("recording.fileNameTemplate"), QStringLiteral("{appName}/clip"));
+    ScreenRecordingManager::Dependencies deps;
+    deps.backend = &f.backend;
+    deps.defaults = &defaults;
+    deps.makeWriter =
+        [&](const MovieWriterSettings&) -> std::expected<std::shared_ptr<MovieWriter>, MediaError> {
+        return std::make_shared<FakeMovieWriter>();
+    };
+    ScreenRecordingManager recorder(deps);
+    auto r = f.request();
+    r.fileName.reset();
+    for (const char* name : {"../../../evil", "/etc/passwd", "..", "a/../../b"}) {
+        r.context.appName = QString::fromLatin1(name);
+        ASSERT_TRUE(recorder.prepareRecording(r)) << name;
+        const QString save = QDir(r.saveDirectory.toLocalFile()).canonicalPath() + QLatin1Char('/');
+        const QString final = QFileInfo(recorder.finalOutputURL()->toLocalFile()).absoluteFilePath();
+        EXPECT_TRUE(QDir::cleanPath(final).startsWith(save)) << name << " -> " << final.toStdString();
+        EXPECT_TRUE(
+            QDir::cleanPath(recorder.outputURL()->toLocalFile())
+                .startsWith(QDir(r.processingDirectory->toLocalFile()).canonicalPath() + QLatin1Char('/')))
+            << name;
+        recorder.cancelRecording();
+    }
 }
 
 TEST(ScreenRecordingManager, AnUnwritableSaveFolderSendsTheMovieToTheTemporaryCaptures) {

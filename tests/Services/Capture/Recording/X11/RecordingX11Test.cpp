@@ -4,11 +4,15 @@
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/Media/MediaFrameReader.h"
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
+#include "Services/Capture/Recording/RecordingMetadataStore.h"
 #include "Services/Capture/Recording/ScreenRecordingManager.h"
 #include "support/PeerSkip.h"
 #include "support/RecordingLogger.h"
+#include "support/TempHome.h"
+#include "support/TestPattern.h"
 #include "support/TestScreenContent.h"
 #include "support/TestTone.h"
+#include "support/TestWindowProcess.h"
 #include "support/WaitUntil.h"
 
 #include <QCoroTask>
@@ -86,6 +90,7 @@ bool haveSound() {
 }
 
 struct Fixture {
+    TempHome home;
     RecordingLogger logger;
     QTemporaryDir dir;
     X11ScreenCaptureBackend backend;
@@ -309,6 +314,111 @@ TEST(RecordingX11, AFullDiskInterruptsAndTheMovieStillPlays) {
     ASSERT_TRUE(facts) << facts.error().message.toStdString();
     EXPECT_GT(facts->durationSeconds, 0.0);
     EXPECT_TRUE(MediaFrameReader::shared().frameAt(movie->toLocalFile(), 0.1, QSize(320, 240)));
+}
+
+TEST(RecordingX11, TheCursorPathIsStoredForTheMovie) {
+    Fixture f;
+    const QRect area(100, 100, 400, 200);
+    ASSERT_TRUE(f.recorder->prepareRecording(f.request(area, QStringLiteral("Cursor"))));
+    ASSERT_TRUE(f.recorder->startRecording());
+    spin(300);
+    for (int x = 120; x <= 480; x += 40) { // left to right through the middle of the area
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(x), QStringLiteral("200")});
+        spin(60);
+    }
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("500")});
+    spin(200);
+    const auto movie = f.stop();
+    ASSERT_TRUE(movie);
+    const auto record = RecordingMetadataStore::load(*movie);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->captureSize, QSizeF(400, 200));
+    EXPECT_EQ(record->samplesPerSecond, 60);
+    ASSERT_GT(record->mouseSamples.size(), 20u);
+    double lastX = -1;
+    int inside = 0;
+    for (const RecordedMouseSample& s : record->mouseSamples) {
+        if (!s.isInsideCapture)
+            continue;
+        ++inside;
+        EXPECT_GE(s.normalizedX, lastX); // the path only goes right
+        lastX = s.normalizedX;
+        EXPECT_NEAR(s.normalizedY, 0.5, 0.01);
+    }
+    EXPECT_GT(inside, 10);
+    EXPECT_GT(lastX, 0.9);
+    EXPECT_FALSE(record->mouseSamples.back().isInsideCapture);
+    EXPECT_TRUE(std::adjacent_find(record->mouseSamples.begin(), record->mouseSamples.end(),
+                                   [](const auto& a, const auto& b) { return b.time < a.time; }) ==
+                record->mouseSamples.end());
+}
+
+TEST(RecordingX11, OurOwnWindowIsLeftOutUnderACompositingManager) {
+    struct Compositor {
+        QProcess process;
+        ~Compositor() {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    } compositor;
+    compositor.process.start(QStringLiteral("xcompmgr"), QStringList{});
+    if (!compositor.process.waitForStarted(5000))
+        ZR_SKIP_WITHOUT_PEER("no xcompmgr");
+    spin(500);
+    Fixture f;
+    const QRect area(150, 150, 300, 200);
+    TestWindowProcess::Options options;
+    options.title = QStringLiteral("Other");
+    options.windowClass = QStringLiteral("Other");
+    options.geometry = area;
+    options.pattern = 3;
+    TestWindowProcess other(options);
+    ASSERT_TRUE(other.waitUntilShown());
+    // A settings-like window of ours over the middle of the area.
+    TestScreenContent::PatternWindow ours(QImage(), QColor(255, 0, 0));
+    ours.setGeometry(QRect(area.center() - QPoint(50, 40), QSize(100, 80)));
+    ours.show();
+    spin(600);
+    auto r = f.request(area, QStringLiteral("Composited"));
+    r.excludeOwnApplication = true;
+    ASSERT_TRUE(f.recorder->prepareRecording(r));
+    ASSERT_TRUE(f.recorder->startRecording());
+    spin(1000);
+    const auto movie = f.stop();
+    ASSERT_TRUE(movie);
+    auto frame = MediaFrameReader::shared().frameAt(movie->toLocalFile(), 0.5, area.size());
+    ASSERT_TRUE(frame);
+    const QRgb middle = frame->pixel(area.width() / 2, area.height() / 2);
+    EXPECT_FALSE(qRed(middle) > 200 && qGreen(middle) < 60 && qBlue(middle) < 60)
+        << "our window shows in the movie: " << std::hex << middle;
+    const QImage expected =
+        testPattern(3, QRect(QPoint(area.width() / 2 - 20, area.height() / 2 - 20), QSize(40, 40)));
+    EXPECT_GT(psnr(frame->copy(area.width() / 2 - 20, area.height() / 2 - 20, 40, 40), expected), 25.0);
+}
+
+TEST(RecordingX11, ASaveFolderOnAnotherFileSystemReceivesTheMovie) {
+    if (!mountUnavailable.isEmpty())
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << mountUnavailable.toStdString();
+    Fixture f;
+    const QString save = f.dir.filePath(QStringLiteral("other-fs"));
+    QDir().mkpath(save);
+    const QByteArray target = QFile::encodeName(save);
+    ASSERT_EQ(::mount("tmpfs", target.constData(), "tmpfs", 0, "size=64m,mode=0700"), 0)
+        << std::strerror(errno);
+    auto r = f.request(QRect(0, 0, 160, 120), QStringLiteral("Moved"));
+    r.saveDirectory = QUrl::fromLocalFile(save);
+    ASSERT_TRUE(f.recorder->prepareRecording(r));
+    ASSERT_TRUE(f.recorder->startRecording());
+    spin(600);
+    const auto movie = f.stop();
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->toLocalFile(), QDir(save).filePath(QStringLiteral("Moved.mp4")));
+    EXPECT_TRUE(MovieStreamFacts::read(movie->toLocalFile()));
+    EXPECT_FALSE(QFileInfo::exists(f.dir.filePath(QStringLiteral("processing/Moved.mp4"))));
+    EXPECT_FALSE(f.logger.contains(QStringLiteral("Recording output recovered to temp captures")));
+    ::umount2(target.constData(), MNT_DETACH);
 }
 
 } // namespace

@@ -156,6 +156,7 @@ struct FfmpegMovieWriter::State {
     AVStream* videoStream = nullptr;
     std::unique_ptr<AVCodecContext, CodecCloser> video;
     std::unique_ptr<SwsContext, ScaleCloser> scaler;
+    QSize scalerSource;
     std::unique_ptr<AVBufferPool, PoolCloser> framePool;
     int poolFrameBytes = 0;
     std::unique_ptr<AVFrame, FrameCloser> lastFrame{av_frame_alloc()};
@@ -267,17 +268,30 @@ struct FfmpegMovieWriter::State {
                          .convertToFormat(QImage::Format_RGB32);
         if (encodedSize != settings.frameSize)
             source = padded(source, encodedSize);
-        SwsContext* previous = scaler.get();
-        scaler.reset(sws_getCachedContext(scaler.release(), source.width(), source.height(), AV_PIX_FMT_BGRA,
-                                          encodedSize.width(), encodedSize.height(), AV_PIX_FMT_YUV420P,
-                                          SWS_BILINEAR, nullptr, nullptr, nullptr));
-        if (!scaler) {
-            fail(withContext("Cannot convert the recorded frame", AVERROR(EINVAL)));
-            return;
-        }
-        if (scaler.get() != previous)
+        if (!scaler || scalerSource != source.size()) {
+            // Slice threads: at 1080p60 one thread spends a third of each frame converting.
+            scaler.reset(sws_alloc_context());
+            SwsContext* c = scaler.get();
+            if (c) {
+                av_opt_set_int(c, "srcw", source.width(), 0);
+                av_opt_set_int(c, "srch", source.height(), 0);
+                av_opt_set_int(c, "src_format", AV_PIX_FMT_BGRA, 0);
+                av_opt_set_int(c, "dstw", encodedSize.width(), 0);
+                av_opt_set_int(c, "dsth", encodedSize.height(), 0);
+                av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0);
+                av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
+                av_opt_set_int(c, "threads", source.height() >= 720 ? 4 : 1, 0);
+                if (sws_init_context(c, nullptr, nullptr) < 0)
+                    scaler.reset();
+            }
+            if (!scaler) {
+                fail(withContext("Cannot convert the recorded frame", AVERROR(EINVAL)));
+                return;
+            }
+            scalerSource = source.size();
             sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
                                      sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        }
         auto frame = newVideoFrame();
         if (!frame) {
             fail(withContext("Out of memory", AVERROR(ENOMEM)));

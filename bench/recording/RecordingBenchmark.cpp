@@ -414,8 +414,15 @@ int main(int argc, char** argv) {
 
     const int64_t bitrate = RecordingVideoEncodingSettings::calculatedBitrate(
         kWidth, kHeight, kFps, VideoQuality::high, VideoCodec::h264);
-    Figures ours = recordOurs(folder, seconds, preset);
-    Figures peer = recordPeer(folder, seconds, preset, bitrate);
+    // ZR_BENCH_PEER_FIRST=1 swaps the order, to see what the machine's load does to the figures.
+    Figures ours, peer;
+    if (qEnvironmentVariableIntValue("ZR_BENCH_PEER_FIRST")) {
+        peer = recordPeer(folder, seconds, preset, bitrate);
+        ours = recordOurs(folder, seconds, preset);
+    } else {
+        ours = recordOurs(folder, seconds, preset);
+        peer = recordPeer(folder, seconds, preset, bitrate);
+    }
     animation.kill();
     animation.waitForFinished();
     player.kill();

@@ -505,6 +505,10 @@ struct FfmpegMovieWriter::State {
                                   : settings.profile == MovieWriterSettings::Profile::main ? "main"
                                                                                            : "baseline";
             av_opt_set(video->priv_data, "profile", profile, 0);
+            // Rate control by the nominal rate, not the frame times: after dropped or idle frames a
+            // timestamp-driven budget gives the next frames more bits, which cost more to encode
+            // and drop more frames in turn.
+            av_opt_set(video->priv_data, "x264-params", "force-cfr=1", 0);
         }
         if (int rc = avcodec_open2(video.get(), codec, nullptr); rc < 0)
             return std::unexpected(withContext("Cannot open the video encoder", rc));

@@ -2,6 +2,7 @@
 // the real movie writer.
 #include "Platform/Audio/AudioCapture.h"
 #include "Platform/Geometry/ScreenSpace.h"
+#include "Platform/Input/X11/XInputPointerMotionMonitor.h"
 #include "Platform/Media/MediaFrameReader.h"
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "Services/Capture/Recording/RecordingMetadataStore.h"
@@ -94,6 +95,8 @@ struct Fixture {
     RecordingLogger logger;
     QTemporaryDir dir;
     X11ScreenCaptureBackend backend;
+    XInputPointerMotionMonitor pointerMonitor;
+    int motionMonitors = 0;
     std::unique_ptr<ScreenRecordingManager> recorder;
     std::vector<RecordingInterruption> interruptions;
 
@@ -101,6 +104,15 @@ struct Fixture {
         ScreenRecordingManager::Dependencies deps;
         deps.backend = &backend;
         deps.audio = &AudioCapture::shared();
+        // The wiring's pointer monitor: open only while a cursor sampler runs.
+        deps.installPointerMonitor =
+            [this](std::function<void()> onMotion) -> RecordingMouseTracker::MonitorToken {
+            if (!pointerMonitor.start(std::move(onMotion)))
+                return nullptr;
+            ++motionMonitors;
+            return std::make_shared<int>(0);
+        };
+        deps.removePointerMonitor = [this](RecordingMouseTracker::MonitorToken) { pointerMonitor.stop(); };
         recorder = std::make_unique<ScreenRecordingManager>(deps);
         recorder->onInterruption = [this](RecordingInterruption i) { interruptions.push_back(i); };
     }
@@ -330,8 +342,11 @@ TEST(RecordingX11, TheCursorPathIsStoredForTheMovie) {
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("500")});
     spin(200);
+    EXPECT_TRUE(f.pointerMonitor.isRunning());
     const auto movie = f.stop();
     ASSERT_TRUE(movie);
+    EXPECT_EQ(f.motionMonitors, 1);
+    EXPECT_FALSE(f.pointerMonitor.isRunning()); // nothing is observed after the recording
     const auto record = RecordingMetadataStore::load(*movie);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->captureSize, QSizeF(400, 200));

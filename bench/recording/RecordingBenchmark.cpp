@@ -228,7 +228,8 @@ Figures recordOurs(const QString& folder, int seconds, const QString& preset) {
     std::optional<QUrl> movie;
     bool done = false;
     auto stop = [&]() -> QCoro::Task<void> {
-        movie = co_await recorder.stopRecording();
+        auto stopping = recorder.stopRecording();
+        movie = co_await stopping;
         done = true;
     };
     auto task = stop();

@@ -904,9 +904,10 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
     QPointer<ScreenRecordingManager> self(this);
     RecordingSession* session = &m_session;
     const bool started = m_session.sessionStarted();
-    co_await QtConcurrent::run([session, endTime, started] {
+    auto finishing = QtConcurrent::run([session, endTime, started] {
         session->finishWriting(started ? std::optional(endTime) : std::nullopt);
     });
+    co_await finishing;
     if (!self)
         co_return std::nullopt;
     const RecordingSession::VideoWriteStats stats = m_session.videoWriteStats();

@@ -282,7 +282,8 @@ TEST(ScreenRecordingManager, StopMovesTheMovieIntoTheSaveFolderWithTheNextFreeNa
     std::optional<QUrl> result;
     bool done = false;
     auto task = [&]() -> QCoro::Task<void> {
-        result = co_await f.recorder->stopRecording();
+        auto stopping = f.recorder->stopRecording();
+        result = co_await stopping;
         done = true;
     };
     auto running = task();
@@ -353,7 +354,8 @@ TEST(ScreenRecordingManager, AnUnwritableSaveFolderSendsTheMovieToTheTemporaryCa
     std::optional<QUrl> result;
     bool done = false;
     auto task = [&]() -> QCoro::Task<void> {
-        result = co_await recorder.stopRecording();
+        auto stopping = recorder.stopRecording();
+        result = co_await stopping;
         done = true;
     };
     auto running = task();

@@ -141,7 +141,8 @@ struct Fixture {
         std::optional<QUrl> result;
         bool done = false;
         auto task = [&]() -> QCoro::Task<void> {
-            result = co_await recorder->stopRecording();
+            auto stopping = recorder->stopRecording();
+            result = co_await stopping;
             done = true;
         };
         auto running = task();
@@ -331,6 +332,10 @@ TEST(RecordingX11, AFullDiskInterruptsAndTheMovieStillPlays) {
 TEST(RecordingX11, TheCursorPathIsStoredForTheMovie) {
     Fixture f;
     const QRect area(100, 100, 400, 200);
+    // The pointer starts outside, wherever an earlier test left it.
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("500")});
+    spin(100);
     ASSERT_TRUE(f.recorder->prepareRecording(f.request(area, QStringLiteral("Cursor"))));
     ASSERT_TRUE(f.recorder->startRecording());
     spin(300);

@@ -205,10 +205,13 @@ void AreaSelectionController::refreshWindowPool() {
     for (const auto& s : screens)
         if (s.displayID)
             current.insert(s.displayID);
+    bool lostGrabWindow = false;
     for (auto it = m_windowPool.begin(); it != m_windowPool.end();) {
         if (!current.contains(it->first)) {
-            if (it->second)
+            if (it->second) {
+                lostGrabWindow = lostGrabWindow || (m_inputGrabHeld && it->second == m_inputGrabWindow);
                 it->second->deleteLater();
+            }
             it = m_windowPool.erase(it);
         } else {
             ++it;
@@ -227,6 +230,8 @@ void AreaSelectionController::refreshWindowPool() {
         w->setFrame(screen, rootGeometry(screen));
         w->overlayView()->updateBounds(QRectF(QPointF(), screen.frame.size()));
     }
+    if (lostGrabWindow && m_isPresenting)
+        moveInputGrabToSurvivingWindow();
 }
 
 void AreaSelectionController::scheduleIdlePoolRebuild() {
@@ -317,16 +322,23 @@ void AreaSelectionController::configureSessionWindow(AreaSelectionWindow* w, con
     Q_EMIT windowPresented(displayID);
 }
 
-void AreaSelectionController::resetPooledWindows() {
+void AreaSelectionController::resetPooledWindows(bool keepsBackdrops) {
     for (auto& [id, w] : m_windowPool) {
         if (!w)
             continue;
         w->setReceivesKeyboardInput(false);
         w->overlayView()->resetSelection();
-        w->overlayView()->clearBackdrop();
+        if (!keepsBackdrops)
+            w->overlayView()->clearBackdrop();
         w->setLivePassthroughInputEnabled(false);
     }
     m_activeWindow.clear();
+}
+
+void AreaSelectionController::holdPooledWindowsForStills() {
+    for (auto& [id, w] : m_windowPool)
+        if (w && w->isVisible())
+            w->overlayView()->showBackdropOnly();
 }
 
 void AreaSelectionController::hidePooledWindows() {
@@ -371,7 +383,7 @@ void AreaSelectionController::startSelectionSession(SelectionMode mode, SessionO
     }
     if (m_deps.suspendQuickAccess)
         m_deps.suspendQuickAccess();
-    m_escapeMonitorsInstalled = false;
+    m_sessionKeysFromAnyDisplay = false;
     stopPointerTracking();
     clearManualSelectionTracking(false);
     m_popoverRefreshTimer.stop();
@@ -412,8 +424,7 @@ void AreaSelectionController::startSelectionSession(SelectionMode mode, SessionO
     m_dismissesAfterSelection = options.dismissesAfterSelection;
     if (!m_isPoolReady)
         prepareWindowPool();
-    if (m_selectionBackdrops.isEmpty())
-        takeLiveBackdrops();
+    takeLiveBackdrops();
     startLivePassthroughInputIfNeeded(shouldUseLivePassthroughInput(mode, m_selectionBackdrops));
     activatePooledWindows();
     updateLivePassthroughDimVisibility();
@@ -423,7 +434,7 @@ void AreaSelectionController::startSelectionSession(SelectionMode mode, SessionO
         startPointerTrackingIfNeeded();
     startWindowSelectionPreparationIfNeeded();
     if (!m_keyboardOwnerDisplayID || m_isLivePassthroughInputActive)
-        m_escapeMonitorsInstalled = true;
+        m_sessionKeysFromAnyDisplay = true;
     // The tap holds the pointer and the session keys already.
     if (!m_isLivePassthroughInputActive)
         takeInputGrab();
@@ -433,17 +444,20 @@ void AreaSelectionController::startSelectionSession(SelectionMode mode, SessionO
 
 // The live backdrop feeds the magnifier and the tint. It is taken before any overlay is up (X11
 // grabs show every window). Without a compositor a translucent overlay cannot show the screen
-// below, so every display is frozen and shown: a live session runs as a frozen one there.
+// below, so every display the session does not freeze gets a still that is shown: a live session
+// runs as a frozen one there, and a frozen one shows its other displays as they were.
 void AreaSelectionController::takeLiveBackdrops() {
     if (!m_deps.captureBackdrop)
         return;
-    const bool compositing = m_deps.hasCompositor && m_deps.hasCompositor();
+    const bool compositing = isCompositing();
+    if (compositing && !m_selectionBackdrops.isEmpty())
+        return; // the other displays show through
     const auto screens = m_deps.screens();
     const auto pointerScreen =
         AreaSelectionDisplayGeometry::screenContaining(m_deps.mouseLocation(), screens);
     QHash<quint32, AreaSelectionBackdrop> taken;
     for (const CaptureScreen& screen : screens) {
-        if (!screen.displayID ||
+        if (!screen.displayID || m_selectionBackdrops.contains(screen.displayID) ||
             (compositing && (!pointerScreen || pointerScreen->displayID != screen.displayID)))
             continue;
         auto backdrop = m_deps.captureBackdrop(screen);
@@ -477,7 +491,7 @@ void AreaSelectionController::cancelSelection() {
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Area selection cancelled"),
             LogContext{{"mode", toRaw(m_selectionMode)}});
     clearManualSelectionTracking(false);
-    m_escapeMonitorsInstalled = false;
+    m_sessionKeysFromAnyDisplay = false;
     deactivatePooledWindows();
     auto withMode = std::exchange(m_completionWithMode, nullptr);
     auto withResult = std::exchange(m_completionWithResult, nullptr);
@@ -492,8 +506,12 @@ void AreaSelectionController::cancelSelection() {
         Q_EMIT sessionEnded();
 }
 
-void AreaSelectionController::applyBackdrop(const AreaSelectionBackdrop& backdrop, quint32 displayID,
+void AreaSelectionController::applyBackdrop(const AreaSelectionBackdrop& given, quint32 displayID,
                                             bool animated) {
+    // Nothing shows through an overlay without a compositor: whatever it holds is what it shows.
+    AreaSelectionBackdrop backdrop = given;
+    if (!isCompositing())
+        backdrop.isVisible = true;
     const bool defer = m_manualSelectionStartPoint && !m_selectionBackdrops.contains(displayID);
     m_liveFallbackDisplayIDs.remove(displayID);
     m_selectionBackdrops.insert(displayID, backdrop);
@@ -607,10 +625,18 @@ void AreaSelectionController::completeSelection(const AreaSelectionTarget& targe
                        {"displayID", primary ? QString::number(*primary) : QStringLiteral("unknown")},
                        {"target", target.isWindow() ? QStringLiteral("window") : QStringLiteral("region")}});
     m_manualSelectionMoveAnchors.reset();
-    m_escapeMonitorsInstalled = false;
-    resetPooledWindows();
-    if (m_dismissesAfterSelection)
+    m_sessionKeysFromAnyDisplay = false;
+    // An overlay kept up while the caller takes its stills shows the screen and nothing of the
+    // selection. Without a compositor the stills cannot leave it out cheaply: it goes now, and
+    // whatever the windows below have not repainted yet shows that screen rather than a dim.
+    const bool dismisses = m_dismissesAfterSelection || !isCompositing();
+    if (!m_dismissesAfterSelection)
+        holdPooledWindowsForStills();
+    if (dismisses)
         hidePooledWindows();
+    resetPooledWindows(!dismisses);
+    if (!dismisses)
+        holdPooledWindowsForStills();
     auto withMode = std::exchange(m_completionWithMode, nullptr);
     auto withResult = std::exchange(m_completionWithResult, nullptr);
     const SelectionMode mode = m_selectionMode;
@@ -1016,7 +1042,7 @@ bool AreaSelectionController::enableLiveSelectionDuringManualDrag(quint32 displa
         return true;
     m_liveFallbackDisplayIDs.insert(displayID);
     if (auto* w = window(displayID)) {
-        w->overlayView()->clearBackdrop();
+        showLiveStillOrNothing(displayID);
         w->overlayView()->setSelectionEnabled(selectionEnabled(displayID));
         w->overlayView()->refreshCursor();
     }
@@ -1026,12 +1052,24 @@ bool AreaSelectionController::enableLiveSelectionDuringManualDrag(quint32 displa
 void AreaSelectionController::enableLiveFallbackSelection(quint32 displayID) {
     m_liveFallbackDisplayIDs.insert(displayID);
     if (auto* w = window(displayID)) {
-        w->overlayView()->clearBackdrop();
+        showLiveStillOrNothing(displayID);
         w->overlayView()->setSelectionEnabled(selectionEnabled(displayID));
         w->overlayView()->activatePendingSelectionIfNeeded();
         w->overlayView()->refreshCursor();
         renderManualSelectionIfNeeded();
     }
+}
+
+// A display the session leaves live shows through the overlay; without a compositor it shows the
+// still taken before the overlay came up, never an overlay without pixels.
+void AreaSelectionController::showLiveStillOrNothing(quint32 displayID) {
+    AreaSelectionWindow* w = window(displayID);
+    if (!w)
+        return;
+    if (const auto it = m_liveBackdrops.find(displayID); it != m_liveBackdrops.end())
+        w->overlayView()->applyBackdrop(*it, false);
+    else
+        w->overlayView()->clearBackdrop();
 }
 
 void AreaSelectionController::recaptureBackdropsForLuma(RecaptureReason reason) {
@@ -1112,8 +1150,12 @@ void AreaSelectionController::releaseInputGrab() {
 // meanwhile. The window comes back first; when the grab cannot be had again the session ends,
 // so the user is never left behind an overlay that no longer hears the pointer.
 void AreaSelectionController::checkInputGrab() {
-    if (!m_isPresenting || !m_inputGrabHeld || !m_inputGrabWindow || !m_inputGrabWindow->windowHandle())
+    if (!m_isPresenting || !m_inputGrabHeld)
         return;
+    if (!m_inputGrabWindow || !m_inputGrabWindow->windowHandle() || !isPooled(m_inputGrabWindow.data())) {
+        moveInputGrabToSurvivingWindow();
+        return;
+    }
     AreaSelectionWindow* w = m_inputGrabWindow.data();
     const auto seen = m_deps.presentation->observe(w, pooledWidgets());
     if (seen && !seen->isViewable)
@@ -1125,6 +1167,30 @@ void AreaSelectionController::checkInputGrab() {
     logWarning(DiagnosticLogCategory::capture,
                QStringLiteral("Area selection lost its input grab; cancelling"),
                LogContext{{"keyboard", flag(keyboard)}, {"pointer", flag(pointer)}});
+    cancelSelection();
+}
+
+bool AreaSelectionController::isPooled(const AreaSelectionWindow* w) const {
+    return std::ranges::any_of(m_windowPool, [w](const auto& entry) { return entry.second.data() == w; });
+}
+
+// The display that held the grab went away: a window of a display still attached takes it over,
+// or the session ends, so it never runs on without the input.
+void AreaSelectionController::moveInputGrabToSurvivingWindow() {
+    if (m_keyboardOwnerDisplayID && !window(*m_keyboardOwnerDisplayID))
+        m_keyboardOwnerDisplayID.reset();
+    releaseInputGrab();
+    takeInputGrab();
+    if (m_inputGrabHeld) {
+        logInfo(DiagnosticLogCategory::capture,
+                QStringLiteral("Area selection moved its input grab to an attached display"),
+                LogContext{{"displayID", m_inputGrabWindow && m_inputGrabWindow->displayID()
+                                             ? QString::number(*m_inputGrabWindow->displayID())
+                                             : QStringLiteral("nil")}});
+        return;
+    }
+    logWarning(DiagnosticLogCategory::capture,
+               QStringLiteral("Area selection lost the display holding its input grab; cancelling"));
     cancelSelection();
 }
 
@@ -1203,7 +1269,9 @@ void AreaSelectionController::runSessionPresentationCheck(const QUuid& sessionID
             AreaSelectionPresentationLogic::healAction(issues, consecutive, recreations, maxRecreations,
                                                        m_sessionPresentationLastResortUsed.contains(id))
                 .value_or(AreaSelectionPresentationHealAction::reassert);
-        if (m_manualSelectionStartPoint)
+        // A drag the overlay's own input follows must not lose its window; the tap's drag does not
+        // depend on it.
+        if (m_manualSelectionStartPoint && !m_isLivePassthroughInputActive)
             action = AreaSelectionPresentationHealAction::reassert;
         QStringList names;
         for (auto i : issues)
@@ -1285,7 +1353,7 @@ void AreaSelectionController::recreatePooledWindow(const CaptureScreen& screen, 
             LogContext{{"displayID", QString::number(displayID)},
                        {"oldWindowNumber", QString::number(oldNumber)},
                        {"newWindowNumber", QString::number(qint64(fresh->internalWinId()))},
-                       {"isLivePassthroughInput", flag(false)}});
+                       {"isLivePassthroughInput", flag(m_isLivePassthroughInputActive)}});
 }
 
 // MARK: window delegate
@@ -1336,7 +1404,7 @@ bool AreaSelectionController::areaSelectionWindowDidReceiveKeyEvent(AreaSelectio
     // Space moves a rectangle being dragged; the keyboard grab keeps it from the application below.
     if (handleManualSelectionSpaceEvent(e))
         return true;
-    if (!m_escapeMonitorsInstalled && w->displayID() != m_keyboardOwnerDisplayID)
+    if (!m_sessionKeysFromAnyDisplay && w->displayID() != m_keyboardOwnerDisplayID)
         return false;
     if (w->overlayView()->copyMagnifierColorIfActive(e))
         return true;
@@ -1488,10 +1556,27 @@ void AreaSelectionController::eventTapDidReceiveButton(CaptureButtonEvent button
 }
 
 void AreaSelectionController::eventTapDidReceiveKey(CaptureKeyEvent key) {
+    handleLivePassthroughKey(key, KeyEvent::Type::keyDown);
+}
+
+void AreaSelectionController::eventTapDidReleaseKey(CaptureKeyEvent key) {
+    handleLivePassthroughKey(key, KeyEvent::Type::keyUp);
+}
+
+// The tap holds the keys the overlay would otherwise get: they do what they do there.
+void AreaSelectionController::handleLivePassthroughKey(CaptureKeyEvent key, KeyEvent::Type type) {
     if (!m_isPresenting || !m_isLivePassthroughInputActive)
         return;
-    if (key == CaptureKeyEvent::escape)
-        cancelSelection();
+    KeyEvent e;
+    e.type = type;
+    e.keyCode = captureKeyCode(key);
+    if (handleManualSelectionSpaceEvent(e) || type != KeyEvent::Type::keyDown)
+        return;
+    if (key == CaptureKeyEvent::c && m_lastLivePassthroughPointerLocation)
+        if (auto* w = window(appKitScreenPoint(*m_lastLivePassthroughPointerLocation));
+            w && w->overlayView()->copyMagnifierColorIfActive(e))
+            return;
+    handleSessionKeyEvent(e);
 }
 
 void AreaSelectionController::eventTapDidReceiveScroll(double deltaY, bool hasPreciseScrollingDeltas,

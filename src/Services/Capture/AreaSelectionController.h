@@ -9,6 +9,7 @@
 #include "FrozenDisplaySnapshot.h"
 #include "LivePassthroughCursor.h"
 #include "Platform/Geometry/ScreenSpace.h"
+#include "Platform/Keyboard/KeyEvent.h"
 #include "WindowSelectionQueryService.h"
 
 #include <QCoroFuture>
@@ -179,6 +180,7 @@ public:
     void eventTapDidObserveMouseMoved(QPointF location) override;
     void eventTapDidReceiveButton(CaptureButtonEvent button, QPointF location) override;
     void eventTapDidReceiveKey(CaptureKeyEvent key) override;
+    void eventTapDidReleaseKey(CaptureKeyEvent key) override;
     void eventTapDidReceiveScroll(double deltaY, bool hasPreciseScrollingDeltas, bool isCommandDown) override;
     bool isLivePassthroughInputActive() const { return m_isLivePassthroughInputActive; }
     double livePassthroughHoverMinInterval() const;
@@ -196,7 +198,7 @@ private:
     QRect rootGeometry(const CaptureScreen& screen) const;
     void activatePooledWindows();
     void configureSessionWindow(AreaSelectionWindow* window, const CaptureScreen& screen, quint32 displayID);
-    void resetPooledWindows();
+    void resetPooledWindows(bool keepsBackdrops = false);
     void hidePooledWindows();
     void deactivatePooledWindows() {
         resetPooledWindows();
@@ -234,6 +236,7 @@ private:
     void flushLivePassthroughHover();
     void processLivePassthroughHover(QPointF point);
     void handleLivePassthroughButton(CaptureButtonEvent button, QPointF point);
+    void handleLivePassthroughKey(CaptureKeyEvent key, KeyEvent::Type type);
     void revealLivePassthroughDimIfNeeded();
     void updateLivePassthroughDimVisibility();
     void restoreLivePassthroughHoverAfterAbortedSelection(QPointF point);
@@ -248,6 +251,9 @@ private:
     void requestDisplayActivationIfNeeded(quint32 displayID);
     bool enableLiveSelectionDuringManualDrag(quint32 displayID);
     void takeLiveBackdrops();
+    bool isCompositing() const { return m_deps.hasCompositor && m_deps.hasCompositor(); }
+    void showLiveStillOrNothing(quint32 displayID);
+    void holdPooledWindowsForStills();
     bool hideOverlayForCapture(quint32 displayID);
     void restoreOverlayAfterCapture(quint32 displayID);
     // Input grab of the session's input window.
@@ -255,6 +261,8 @@ private:
     void takeInputGrab();
     void releaseInputGrab();
     void checkInputGrab();
+    bool isPooled(const AreaSelectionWindow* window) const;
+    void moveInputGrabToSurvivingWindow();
     // Watchdog.
     void scheduleSessionPresentationWatchdog();
     void cancelSessionPresentationWatchdog();
@@ -283,7 +291,8 @@ private:
     QPointer<AreaSelectionWindow> m_activeWindow;
     std::optional<quint32> m_keyboardOwnerDisplayID;
     bool m_isPresenting = false;
-    bool m_escapeMonitorsInstalled = false;
+    // Session keys count from every overlay, not only the keyboard owner's (no owner, or the tap).
+    bool m_sessionKeysFromAnyDisplay = false;
     QTimer m_pointerTrackingTimer;
     QSet<quint32> m_requestedDisplayActivationIDs;
     QSet<quint32> m_deferredBackdropDisplayIDs;

@@ -637,6 +637,20 @@ void AreaSelectionOverlayView::hideCursorProxy() {
     update();
 }
 
+void AreaSelectionOverlayView::showBackdropOnly() {
+    m_layers.dimHidden = true;
+    m_layers.dimMask.reset();
+    m_layers.insideOverlay.reset();
+    m_layers.selectionBorder.reset();
+    m_layers.sizeIndicator.reset();
+    m_lastSizeIndicatorText.clear();
+    m_layers.modeHint.reset();
+    m_layers.cursorProxy.reset();
+    m_magnifier.removeLayers();
+    if (isVisible())
+        repaint();
+}
+
 void AreaSelectionOverlayView::layoutBubble(const QString& text, QPointF pointer) {
     if (text != m_lastSizeIndicatorText) {
         const QFontMetricsF fm(CoordinateBubbleStyle::font());
@@ -794,12 +808,15 @@ QMap<QString, QString> AreaSelectionOverlayView::presentationDiagnostics() const
 void AreaSelectionOverlayView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF bounds(0, 0, width(), height());
-    // Without a compositor nothing shows through, so the frozen pixels are painted even when the
-    // backdrop only feeds the magnifier (a live session runs as a frozen one there).
-    if (m_currentBackdropImage && !m_currentBackdropImage->isNull())
+    // A backdrop that only feeds the magnifier is not drawn: the live screen shows through. The
+    // base replaces what the last frame left, so the dim never piles up on an opaque window.
+    if (!m_layers.snapshotHidden && m_currentBackdropImage && !m_currentBackdropImage->isNull()) {
         p.drawImage(bounds, *m_currentBackdropImage);
-    else
+    } else {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(bounds, QColor(0, 0, 0, 1));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     for (const auto& [frame, image] : m_popoverLayers)
         p.drawImage(toPainter(frame), image);
     if (!m_layers.dimHidden && m_layers.dimHasColor) {

@@ -48,6 +48,30 @@ std::optional<CaptureKeyEvent> captureKeyEvent(std::uint32_t keyCode) {
     }
 }
 
+std::uint32_t captureKeyCode(CaptureKeyEvent key) {
+    switch (key) {
+    case CaptureKeyEvent::escape:
+        return 53;
+    case CaptureKeyEvent::upArrow:
+        return 126;
+    case CaptureKeyEvent::downArrow:
+        return 125;
+    case CaptureKeyEvent::leftArrow:
+        return 123;
+    case CaptureKeyEvent::rightArrow:
+        return 124;
+    case CaptureKeyEvent::enter:
+        return 36;
+    case CaptureKeyEvent::space:
+        return 49;
+    case CaptureKeyEvent::tab:
+        return 48;
+    case CaptureKeyEvent::c:
+        return 8;
+    }
+    return 0;
+}
+
 const std::vector<std::uint32_t>& CaptureEventTapController::sessionKeyCodes() {
     static const std::vector<std::uint32_t> codes{53, 126, 125, 123, 124, 36, 76, 49, 48, 8};
     return codes;
@@ -108,10 +132,14 @@ void CaptureEventTapController::handle(const CaptureInputEvent& event) {
     } else if (event.type == T::mouseMoved) {
         if (m_delegate)
             m_delegate->eventTapDidObserveMouseMoved(location);
-    } else if (event.type == T::keyDown) {
+    } else if (event.type == T::keyDown || event.type == T::keyUp) {
         if (const auto key = captureKeyEvent(std::min<std::uint32_t>(event.keyCode, 65535));
-            key && m_delegate)
-            m_delegate->eventTapDidReceiveKey(*key);
+            key && m_delegate) {
+            if (event.type == T::keyDown)
+                m_delegate->eventTapDidReceiveKey(*key);
+            else
+                m_delegate->eventTapDidReleaseKey(*key);
+        }
     } else if (event.type == T::scrollWheel) {
         if (m_delegate)
             m_delegate->eventTapDidReceiveScroll(event.scrollDeltaY, event.hasPreciseScrollingDeltas,

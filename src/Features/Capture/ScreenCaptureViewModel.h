@@ -143,6 +143,10 @@ public:
     void setProcessingIndicator(std::function<void(bool)> indicator) {
         m_deps.setProcessing = std::move(indicator);
     }
+    // The cheat sheet lives above this layer: the application hands its toggle down.
+    void setShortcutListToggle(std::function<void()> toggle) {
+        m_deps.toggleShortcutList = std::move(toggle);
+    }
 
     // Permission.
     void requestPermission();

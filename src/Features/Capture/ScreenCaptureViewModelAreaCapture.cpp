@@ -707,7 +707,8 @@ ScreenCaptureViewModel::runTransitionRefreeze(quint32 displayID, QUuid sessionID
                                                     launch.exclusions(), nullptr);
         });
     const auto captured = co_await capturing;
-    if (!self)
+    // A session that ended meanwhile has nothing left to re-freeze, nor to fail.
+    if (!self || m_activeAreaSelectionSessionID != sessionID)
         co_return;
     if (!captured) {
         DiagnosticLogger::shared().logError(
@@ -716,7 +717,7 @@ ScreenCaptureViewModel::runTransitionRefreeze(quint32 displayID, QUuid sessionID
             LogContext{{QStringLiteral("displayID"), QString::number(displayID)}});
         co_return;
     }
-    if (m_activeAreaSelectionSessionID != sessionID || !captured->contains(displayID))
+    if (!captured->contains(displayID))
         co_return;
     applyLazyFrozenSnapshot(captured->value(displayID), QStringLiteral("transition-refreeze-sck"), displayID,
                             started, sessionID, frozenSession);
@@ -882,11 +883,14 @@ ScreenCaptureViewModel::captureLiveSelectionImage(SelectionImageRequest request)
             QStringLiteral("Mouse-up snapshot crop failed; falling back to captureAreaAsImage: ") +
                 crop.error().localizedDescription());
     }
-    // A fresh grab shows every mapped window: the overlay must be off the screen first.
+    // A fresh grab shows every mapped window: the overlay must be off the screen first. Nobody
+    // else takes it off, so waiting for it alone would only run into the time limit.
     QList<QWidget*> overlays;
     for (const auto& [id, window] : areaSelection().windowPool())
-        if (window && window->isVisible())
+        if (window && window->isVisible()) {
+            window->orderOut();
             overlays.append(window.data());
+        }
     if (!overlays.isEmpty())
         WindowSystem::waitUntilUnmapped(overlays);
     const QRectF rect = selection.rect();

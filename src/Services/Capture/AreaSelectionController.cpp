@@ -1177,8 +1177,14 @@ bool AreaSelectionController::isPooled(const AreaSelectionWindow* w) const {
 // The display that held the grab went away: a window of a display still attached takes it over,
 // or the session ends, so it never runs on without the input.
 void AreaSelectionController::moveInputGrabToSurvivingWindow() {
-    if (m_keyboardOwnerDisplayID && !window(*m_keyboardOwnerDisplayID))
+    // The keys go with the grab: the overlay that takes it becomes the keyboard's owner.
+    if (m_keyboardOwnerDisplayID && !window(*m_keyboardOwnerDisplayID)) {
         m_keyboardOwnerDisplayID.reset();
+        if (AreaSelectionWindow* w = inputWindow(); w && w->displayID()) {
+            m_keyboardOwnerDisplayID = w->displayID();
+            w->setReceivesKeyboardInput(true);
+        }
+    }
     releaseInputGrab();
     takeInputGrab();
     if (m_inputGrabHeld) {

@@ -759,7 +759,7 @@ void ScreenCaptureViewModel::completeLiveAreaSelection(std::optional<AreaSelecti
     else
         areaSelection().cancelSelection(); // the controller has consumed its callbacks already
     captureLiveAreaSelection(std::move(*result), std::move(launch));
-    // A rectangle's overlay stays up for its stills: the next selection may start once it is down.
+    // A rectangle's stills come first: the next selection may start once they are taken.
     if (isWindow)
         m_isAreaSelectionActive = false;
 }
@@ -769,7 +769,7 @@ QCoro::Task<void> ScreenCaptureViewModel::captureLiveAreaSelection(AreaSelection
     setCapturing(true);
     std::vector<FrozenDisplaySnapshot> snapshots;
     if (!result.target.isWindow()) {
-        // The overlay stays up for the mouse-up stills, which leave it out; then it goes.
+        // The overlay left the screen at mouse-up: the stills show the screen as it is now.
         QPointer<ScreenCaptureViewModel> self(this);
         AreaSelectionController* controller = &areaSelection();
         auto grabbing =
@@ -835,8 +835,8 @@ ScreenCaptureViewModel::gatherLiveMouseUpSnapshots(const QList<quint32>& display
     return snapshots;
 }
 
-// X11 shows every window in a grab and repaints what an unmapped overlay uncovers only later: the
-// stills are composed without our own windows (the overlay among them) while it is still up.
+// X11 shows every window in a grab: the overlay is unmapped and a frame has passed before these
+// run; any other window of ours still shown is left out by composing.
 QCoro::Task<std::vector<FrozenDisplaySnapshot>> ScreenCaptureViewModel::captureLiveMouseUpSnapshots(
     AreaSelectionResult selection, bool showCursor, bool excludeDesktopIcons, bool excludeDesktopWidgets,
     std::shared_ptr<ShareableContentLoad> prefetchedContentTask) {

@@ -322,14 +322,13 @@ void AreaSelectionController::configureSessionWindow(AreaSelectionWindow* w, con
     Q_EMIT windowPresented(displayID);
 }
 
-void AreaSelectionController::resetPooledWindows(bool keepsBackdrops) {
+void AreaSelectionController::resetPooledWindows() {
     for (auto& [id, w] : m_windowPool) {
         if (!w)
             continue;
         w->setReceivesKeyboardInput(false);
         w->overlayView()->resetSelection();
-        if (!keepsBackdrops)
-            w->overlayView()->clearBackdrop();
+        w->overlayView()->clearBackdrop();
         w->setLivePassthroughInputEnabled(false);
     }
     m_activeWindow.clear();
@@ -626,17 +625,14 @@ void AreaSelectionController::completeSelection(const AreaSelectionTarget& targe
                        {"target", target.isWindow() ? QStringLiteral("window") : QStringLiteral("region")}});
     m_manualSelectionMoveAnchors.reset();
     m_sessionKeysFromAnyDisplay = false;
-    // An overlay kept up while the caller takes its stills shows the screen and nothing of the
-    // selection. Without a compositor the stills cannot leave it out cheaply: it goes now, and
-    // whatever the windows below have not repainted yet shows that screen rather than a dim.
-    const bool dismisses = m_dismissesAfterSelection || !isCompositing();
+    // A caller that takes its stills next would have the overlay left out of them, window by
+    // window: X11 shows every mapped window in a grab. It goes first instead, showing its
+    // backdrop alone in its last frame, so whatever the windows below have not repainted yet
+    // shows the screen rather than a dim; a compositor repaints from its own pixmaps at once.
     if (!m_dismissesAfterSelection)
         holdPooledWindowsForStills();
-    if (dismisses)
-        hidePooledWindows();
-    resetPooledWindows(!dismisses);
-    if (!dismisses)
-        holdPooledWindowsForStills();
+    hidePooledWindows();
+    resetPooledWindows();
     auto withMode = std::exchange(m_completionWithMode, nullptr);
     auto withResult = std::exchange(m_completionWithResult, nullptr);
     const SelectionMode mode = m_selectionMode;

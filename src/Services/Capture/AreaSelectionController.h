@@ -95,6 +95,8 @@ public:
         QHash<quint32, AreaSelectionBackdrop> backdrops;
         std::optional<AreaSelectionApplicationConfiguration> applicationConfiguration;
         AreaSelectionInteractionMode initialInteractionMode = AreaSelectionInteractionMode::manualRegion;
+        // False: the caller takes stills of the screen next. X11 cannot leave the overlay out of
+        // them cheaply, so it goes all the same, its last frame showing the backdrop alone.
         bool dismissesAfterSelection = true;
         std::function<void(quint32)> onDisplayActivationRequested;
         std::function<void()> onTransitionRecapture;
@@ -198,7 +200,7 @@ private:
     QRect rootGeometry(const CaptureScreen& screen) const;
     void activatePooledWindows();
     void configureSessionWindow(AreaSelectionWindow* window, const CaptureScreen& screen, quint32 displayID);
-    void resetPooledWindows(bool keepsBackdrops = false);
+    void resetPooledWindows();
     void hidePooledWindows();
     void deactivatePooledWindows() {
         resetPooledWindows();

@@ -89,7 +89,9 @@ TEST(AreaSelectionController, LiveDisplaysShowThroughWithACompositorAndAStillWit
     }
 }
 
-TEST(AreaSelectionController, AnOverlayKeptUpForTheStillsShowsNothingOfTheSelection) {
+// A caller that takes stills of the screen after the selection: the overlay is gone before
+// them (X11 cannot leave it out of a grab cheaply), compositor or not.
+TEST(AreaSelectionController, TheOverlayGoesBeforeTheCallerTakesItsStills) {
     for (const bool compositing : {false, true}) {
         SCOPED_TRACE(compositing ? "compositor" : "plain server");
         ControllerFixture f({}, compositing);
@@ -99,26 +101,15 @@ TEST(AreaSelectionController, AnOverlayKeptUpForTheStillsShowsNothingOfTheSelect
         bool visibleAtCompletion = true;
         f.controller->startSelection(SelectionMode::screenshot, std::move(options), [&](auto r) {
             result = r;
-            visibleAtCompletion = f.w(1)->isVisible();
+            visibleAtCompletion = f.w(1)->isVisible() || f.w(2)->isVisible();
         });
         f.pointer(P::down, {100, 100});
         f.pointer(P::dragged, {300, 200});
         ASSERT_TRUE(f.w(1)->overlayView()->layers().selectionBorder);
         f.pointer(P::up, {300, 200});
         ASSERT_TRUE(result);
-        // Without a compositor the stills would have to leave a shown overlay out window by
-        // window: it is gone before the caller takes them.
-        EXPECT_EQ(visibleAtCompletion, compositing);
-        EXPECT_EQ(f.w(1)->isVisible(), compositing);
-        if (compositing) {
-            const auto& layers = f.w(1)->overlayView()->layers();
-            EXPECT_TRUE(layers.dimHidden);
-            EXPECT_FALSE(layers.selectionBorder);
-            EXPECT_FALSE(layers.sizeIndicator);
-            EXPECT_TRUE(f.w(1)->overlayView()->currentBackdropImage()) << "the magnifier's still is kept";
-        }
+        EXPECT_FALSE(visibleAtCompletion);
         f.controller->cancelSelection();
-        EXPECT_FALSE(f.w(1)->isVisible());
     }
 }
 

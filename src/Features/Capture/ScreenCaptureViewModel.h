@@ -319,6 +319,7 @@ private:
     QString repeatAreaHint() const;
     QFuture<CaptureContext> startFrontmostContext() const;
     QCoro::Task<CaptureContext> contextOfWindow(const WindowCaptureTarget& target) const;
+    static QCoro::Task<void> yieldToEventLoop();
     QCoro::Task<void> runInlineAreaAnnotate(AreaLaunch launch);
     void finishInlineAreaAnnotate(const CaptureResult& result,
                                   const std::shared_ptr<HiddenWindowSession>& hidden);

@@ -15,6 +15,7 @@
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Capture/WindowSelectionQueryService.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Shared/Localization/L10n.h"
 
 #include <QCoroFuture>
@@ -28,16 +29,8 @@
 
 namespace {
 
-QString sizeText(const QRectF& r) {
-    return QStringLiteral("%1x%2").arg(qint64(r.width())).arg(qint64(r.height()));
-}
-
 qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
-}
-
-QString flagText(bool b) {
-    return b ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 CaptureError asCaptureError(const CaptureFailure& failure) {
@@ -71,11 +64,6 @@ cropMouseUpSnapshots(const std::vector<FrozenDisplaySnapshot>& snapshots,
                    ? FrozenAreaCaptureSession::cropCompositeImage(map, selection, 1.0)
                    : FrozenAreaCaptureSession::cropImage(map, selection, 1.0);
     });
-}
-
-QCoro::Task<void> yieldOnce() {
-    auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await pause;
 }
 
 std::shared_ptr<FrozenAreaCaptureSession> sessionOf(const QHash<quint32, FrozenDisplaySnapshot>& snapshots) {
@@ -414,7 +402,7 @@ void ScreenCaptureViewModel::finishAreaCapture(const CaptureResult& result,
 QCoro::Task<void> ScreenCaptureViewModel::captureFrozenAreaSelection(
     AreaSelectionResult result, std::shared_ptr<FrozenAreaCaptureSession> frozenSession, AreaLaunch launch) {
     setCapturing(true);
-    auto yielding = yieldOnce();
+    auto yielding = yieldToEventLoop();
     co_await yielding;
     const QUrl folder =
         m_deps.tempCaptureManager->resolveSaveDirectory(CaptureType::screenshot, launch.saveDirectory);
@@ -425,7 +413,7 @@ QCoro::Task<void> ScreenCaptureViewModel::captureFrozenAreaSelection(
         const CaptureContext context = co_await naming;
         logInfo(DiagnosticLogCategory::capture, QStringLiteral("Application mode target selected"),
                 LogContext{{QStringLiteral("windowID"), QString::number(window->windowID)},
-                           {QStringLiteral("rect"), sizeText(window->frame)}});
+                           {QStringLiteral("rect"), LogText::size(window->frame)}});
         auto capture = m_deps.captureManager->captureWindow(
             *window, folder, std::nullopt, resolvedFormat(), launch.showCursor, launch.exclusions(),
             launch.prefetchedContentTask, std::nullopt, context);
@@ -436,7 +424,7 @@ QCoro::Task<void> ScreenCaptureViewModel::captureFrozenAreaSelection(
 
     const QRectF rect = result.rect();
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Area selected from frozen snapshot"),
-            LogContext{{QStringLiteral("rect"), sizeText(rect)}});
+            LogContext{{QStringLiteral("rect"), LogText::size(rect)}});
     if (!result.spansMultipleDisplays() && !frozenSession->containsSnapshot(result.displayID)) {
         if (m_lazyAreaSnapshotFailedDisplayIDs.contains(result.displayID)) {
             logInfo(DiagnosticLogCategory::capture,
@@ -783,7 +771,7 @@ QCoro::Task<void> ScreenCaptureViewModel::captureLiveAreaSelection(AreaSelection
         }
         m_isAreaSelectionActive = false;
     }
-    auto yielding = yieldOnce();
+    auto yielding = yieldToEventLoop();
     co_await yielding;
     const QUrl folder =
         m_deps.tempCaptureManager->resolveSaveDirectory(CaptureType::screenshot, launch.saveDirectory);
@@ -928,8 +916,8 @@ ScreenCaptureViewModel::captureLiveRectFromSnapshots(AreaSelectionResult selecti
             const CaptureResult saved = co_await saving;
             logInfo(DiagnosticLogCategory::capture,
                     QStringLiteral("Area captured from mouse-up fast snapshot"),
-                    LogContext{{QStringLiteral("rect"), sizeText(rect)},
-                               {QStringLiteral("spanMultiple"), flagText(composite)},
+                    LogContext{{QStringLiteral("rect"), LogText::size(rect)},
+                               {QStringLiteral("spanMultiple"), LogText::flag(composite)},
                                {QStringLiteral("cropSaveMs"), QString::number(nowMs() - started)}});
             co_return saved;
         }
@@ -938,7 +926,7 @@ ScreenCaptureViewModel::captureLiveRectFromSnapshots(AreaSelectionResult selecti
                             crop.error().localizedDescription());
     }
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Area captured live"),
-            LogContext{{QStringLiteral("rect"), sizeText(rect)}});
+            LogContext{{QStringLiteral("rect"), LogText::size(rect)}});
     auto capture = m_deps.captureManager->captureArea(rect, saveDirectory, std::nullopt, resolvedFormat(),
                                                       launch.showCursor, launch.exclusions(),
                                                       launch.prefetchedContentTask, launch.context);

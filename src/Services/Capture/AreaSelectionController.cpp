@@ -15,6 +15,7 @@
 #include "ScreenCaptureManager.h"
 #include "ScreenshotLastAreaStore.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -29,10 +30,6 @@ namespace {
 constexpr std::uint32_t keyEscape = 53, keyReturn = 36, keyTab = 48, keySpace = 49;
 constexpr int watchdogTicksPerRun = 6;
 constexpr int maxRecreations = 2;
-
-QString flag(bool b) {
-    return b ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString rectText(const QRectF& r) {
     return QStringLiteral("(%1, %2, %3, %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -130,8 +127,9 @@ AreaSelectionController::AreaSelectionController(Dependencies deps, QObject* par
         logInfo(
             DiagnosticLogCategory::capture,
             QStringLiteral("Recapturing backdrops for live-mode luma calculations after transition settle"),
-            LogContext{{"isPresenting", flag(m_isPresenting)},
-                       {"isActive", flag(QGuiApplication::applicationState() == Qt::ApplicationActive)}});
+            LogContext{
+                {"isPresenting", LogText::flag(m_isPresenting)},
+                {"isActive", LogText::flag(QGuiApplication::applicationState() == Qt::ApplicationActive)}});
         const QUuid session = m_selectionSessionID;
         for (const CaptureScreen& screen : m_deps.screens()) {
             if (!screen.displayID || !m_deps.captureBackdrop)
@@ -282,8 +280,8 @@ void AreaSelectionController::activatePooledWindows() {
         logDebug(DiagnosticLogCategory::capture, QStringLiteral("Area selection window activated"),
                  LogContext{{"displayID", QString::number(screen.displayID)},
                             {"frame", rectText(screen.frame)},
-                            {"selectionEnabled", flag(selectionEnabled(screen.displayID))},
-                            {"isPooled", flag(pooled)}});
+                            {"selectionEnabled", LogText::flag(selectionEnabled(screen.displayID))},
+                            {"isPooled", LogText::flag(pooled)}});
     }
 }
 
@@ -386,10 +384,11 @@ void AreaSelectionController::startSelectionSession(SelectionMode mode, SessionO
     stopPointerTracking();
     clearManualSelectionTracking(false);
     m_popoverRefreshTimer.stop();
-    logInfo(DiagnosticLogCategory::capture, QStringLiteral("Area selection session started"),
-            LogContext{{"mode", toRaw(mode)},
-                       {"backdropCount", QString::number(options.backdrops.size())},
-                       {"applicationSelection", flag(options.applicationConfiguration.has_value())}});
+    logInfo(
+        DiagnosticLogCategory::capture, QStringLiteral("Area selection session started"),
+        LogContext{{"mode", toRaw(mode)},
+                   {"backdropCount", QString::number(options.backdrops.size())},
+                   {"applicationSelection", LogText::flag(options.applicationConfiguration.has_value())}});
     m_selectionMode = mode;
     m_selectionBackdrops = std::move(options.backdrops);
     m_liveBackdrops.clear();
@@ -579,13 +578,14 @@ void AreaSelectionController::clearManualSelectionTracking(bool render) {
 void AreaSelectionController::handleSessionSpaceOrActivationChange() {
     if (!m_isPresenting)
         return;
-    logInfo(DiagnosticLogCategory::capture,
-            QStringLiteral("Area selection session handling space or activation change"),
-            LogContext{{"isPresenting", flag(true)},
-                       {"isActive", flag(QGuiApplication::applicationState() == Qt::ApplicationActive)},
-                       {"keyboardOwnerDisplayID", m_keyboardOwnerDisplayID
-                                                      ? QString::number(*m_keyboardOwnerDisplayID)
-                                                      : QStringLiteral("nil")}});
+    logInfo(
+        DiagnosticLogCategory::capture,
+        QStringLiteral("Area selection session handling space or activation change"),
+        LogContext{{"isPresenting", LogText::flag(true)},
+                   {"isActive", LogText::flag(QGuiApplication::applicationState() == Qt::ApplicationActive)},
+                   {"keyboardOwnerDisplayID", m_keyboardOwnerDisplayID
+                                                  ? QString::number(*m_keyboardOwnerDisplayID)
+                                                  : QStringLiteral("nil")}});
     if (m_keyboardOwnerDisplayID)
         if (auto* w = window(*m_keyboardOwnerDisplayID); w && !w->isActiveWindow())
             w->activateKeyboardInputIfNeeded();
@@ -1128,7 +1128,7 @@ void AreaSelectionController::takeInputGrab() {
         logWarning(
             DiagnosticLogCategory::capture,
             QStringLiteral("Area selection could not grab the input; right-click and Escape still end it"),
-            LogContext{{"keyboard", flag(keyboard)}, {"pointer", flag(pointer)}});
+            LogContext{{"keyboard", LogText::flag(keyboard)}, {"pointer", LogText::flag(pointer)}});
     m_inputGrabTimer.start();
 }
 
@@ -1162,7 +1162,7 @@ void AreaSelectionController::checkInputGrab() {
         return;
     logWarning(DiagnosticLogCategory::capture,
                QStringLiteral("Area selection lost its input grab; cancelling"),
-               LogContext{{"keyboard", flag(keyboard)}, {"pointer", flag(pointer)}});
+               LogContext{{"keyboard", LogText::flag(keyboard)}, {"pointer", LogText::flag(pointer)}});
     cancelSelection();
 }
 
@@ -1284,16 +1284,17 @@ void AreaSelectionController::runSessionPresentationCheck(const QUuid& sessionID
             {"consecutiveAnomalyTicks", QString::number(consecutive)},
             {"recreationCount", QString::number(recreations)},
             {"displayID", QString::number(id)},
-            {"isVisible", flag(state.isVisible)},
-            {"isOnActiveSpace", flag(state.isOnActiveSpace)},
+            {"isVisible", LogText::flag(state.isVisible)},
+            {"isOnActiveSpace", LogText::flag(state.isOnActiveSpace)},
             {"occlusionState", state.isOcclusionVisible ? QStringLiteral("2") : QStringLiteral("0")},
             {"alphaValue", QString::number(state.alphaValue)},
-            {"appIsActive", flag(QGuiApplication::applicationState() == Qt::ApplicationActive)},
+            {"appIsActive", LogText::flag(QGuiApplication::applicationState() == Qt::ApplicationActive)},
             {"screenFrame", rectText(screen.frame)},
             {"windowFrame", rectText(state.windowFrame)},
             {"windowNumber", QString::number(number)},
-            {"onScreenPerWindowServer", state.onScreenPerWindowServer ? flag(*state.onScreenPerWindowServer)
-                                                                      : QStringLiteral("unknown")},
+            {"onScreenPerWindowServer", state.onScreenPerWindowServer
+                                            ? LogText::flag(*state.onScreenPerWindowServer)
+                                            : QStringLiteral("unknown")},
             {"watchdogTick", QString::number(m_sessionPresentationWatchdogTicks)}};
         const auto diagnostics = w->overlayView()->presentationDiagnostics();
         for (auto it = diagnostics.begin(); it != diagnostics.end(); ++it)
@@ -1355,7 +1356,7 @@ void AreaSelectionController::recreatePooledWindow(const CaptureScreen& screen, 
             LogContext{{"displayID", QString::number(displayID)},
                        {"oldWindowNumber", QString::number(oldNumber)},
                        {"newWindowNumber", QString::number(qint64(fresh->internalWinId()))},
-                       {"isLivePassthroughInput", flag(m_isLivePassthroughInputActive)}});
+                       {"isLivePassthroughInput", LogText::flag(m_isLivePassthroughInputActive)}});
 }
 
 // MARK: window delegate

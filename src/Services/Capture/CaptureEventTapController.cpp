@@ -22,58 +22,39 @@ std::optional<CaptureButtonEvent> captureButtonEvent(CaptureInputEvent::Type typ
     }
 }
 
+namespace {
+
+// The session keys and their stored codes; the keypad's Enter (76) is a second Return.
+constexpr std::pair<CaptureKeyEvent, std::uint32_t> sessionKeys[] = {
+    {CaptureKeyEvent::escape, 53},      {CaptureKeyEvent::upArrow, 126},
+    {CaptureKeyEvent::downArrow, 125},  {CaptureKeyEvent::leftArrow, 123},
+    {CaptureKeyEvent::rightArrow, 124}, {CaptureKeyEvent::enter, 36},
+    {CaptureKeyEvent::enter, 76},       {CaptureKeyEvent::space, 49},
+    {CaptureKeyEvent::tab, 48},         {CaptureKeyEvent::c, 8}};
+
+} // namespace
+
 std::optional<CaptureKeyEvent> captureKeyEvent(std::uint32_t keyCode) {
-    switch (keyCode) {
-    case 53:
-        return CaptureKeyEvent::escape;
-    case 126:
-        return CaptureKeyEvent::upArrow;
-    case 125:
-        return CaptureKeyEvent::downArrow;
-    case 123:
-        return CaptureKeyEvent::leftArrow;
-    case 124:
-        return CaptureKeyEvent::rightArrow;
-    case 36:
-    case 76:
-        return CaptureKeyEvent::enter;
-    case 49:
-        return CaptureKeyEvent::space;
-    case 48:
-        return CaptureKeyEvent::tab;
-    case 8:
-        return CaptureKeyEvent::c;
-    default:
-        return std::nullopt;
-    }
+    for (const auto& [key, code] : sessionKeys)
+        if (code == keyCode)
+            return key;
+    return std::nullopt;
 }
 
 std::uint32_t captureKeyCode(CaptureKeyEvent key) {
-    switch (key) {
-    case CaptureKeyEvent::escape:
-        return 53;
-    case CaptureKeyEvent::upArrow:
-        return 126;
-    case CaptureKeyEvent::downArrow:
-        return 125;
-    case CaptureKeyEvent::leftArrow:
-        return 123;
-    case CaptureKeyEvent::rightArrow:
-        return 124;
-    case CaptureKeyEvent::enter:
-        return 36;
-    case CaptureKeyEvent::space:
-        return 49;
-    case CaptureKeyEvent::tab:
-        return 48;
-    case CaptureKeyEvent::c:
-        return 8;
-    }
+    for (const auto& [k, code] : sessionKeys)
+        if (k == key)
+            return code; // the first: Return for enter
     return 0;
 }
 
 const std::vector<std::uint32_t>& CaptureEventTapController::sessionKeyCodes() {
-    static const std::vector<std::uint32_t> codes{53, 126, 125, 123, 124, 36, 76, 49, 48, 8};
+    static const std::vector<std::uint32_t> codes = [] {
+        std::vector<std::uint32_t> out;
+        for (const auto& [key, code] : sessionKeys)
+            out.push_back(code);
+        return out;
+    }();
     return codes;
 }
 

@@ -2,6 +2,7 @@
 #include "Services/Capture/SmartElement/SmartElementCaptureController.h"
 #include "Services/Capture/SmartElement/SmartElementOverlayWindow.h"
 #include "X11CaptureFixture.h"
+#include "support/TestCompositor.h"
 #include "support/TestScreenContent.h"
 #include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
@@ -29,6 +30,20 @@ struct RecordingPerformer : SmartElementCapturePerforming {
     std::vector<QRectF> rects;
     QCoro::Task<void> captureRect(QRectF rect) override {
         rects.push_back(rect);
+        co_return;
+    }
+};
+
+// Grabs the whole screen when asked to capture, as the real capture would at that moment.
+struct GrabbingPerformer : SmartElementCapturePerforming {
+    X11Fixture* f = nullptr;
+    std::optional<QImage> screen;
+    QCoro::Task<void> captureRect(QRectF) override {
+        QRect root;
+        for (const auto& d : f->backend.displays())
+            root |= d.frame;
+        if (auto shot = f->backend.grabRoot(root))
+            screen = shot->convertToFormat(QImage::Format_RGB32);
         co_return;
     }
 };
@@ -94,4 +109,51 @@ TEST(SmartElementOverlayX11, HighlightsTheElementOverTheStillAndAClickInsideComm
     EXPECT_EQ(performer.rects, std::vector<QRectF>{element});
     EXPECT_FALSE(controller.isActive());
     EXPECT_TRUE(controller.windows().empty());
+}
+
+// With a compositor: the commit's capture runs once the compositor has drawn the screen without
+// the overlay, so it holds no dim pixel.
+TEST(SmartElementOverlayX11, WithACompositorTheCommitsCaptureHoldsNoDimPixel) {
+    TestCompositor compositor;
+    ASSERT_TRUE(compositor.isRunning());
+    X11Fixture f;
+    const QSize size = f.backend.displays().at(0).frame.size();
+    const QImage pattern = TestScreenContent::testPattern(size);
+    TestScreenContent::PatternWindow desktop(pattern);
+    desktop.setGeometry(QRect(QPoint(), size));
+    desktop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop));
+    QTest::qWait(300);
+    QCoro::waitFor(f.manager->checkPermission());
+
+    const ScreenSpace space(QRect(QPoint(), size));
+    StillQueries queries;
+    GrabbingPerformer performer;
+    performer.f = &f;
+    SmartElementCaptureController::Dependencies d;
+    d.snapshotProvider = &queries;
+    d.capturePerformer = &performer;
+    d.screens = [&] { return f.manager->screens(); };
+    d.mouseLocation = [] { return QPointF(10, 10); };
+    d.windowFactory = SmartElementOverlayWindow::factory(
+        [space](const QRectF& frame) { return space.toRoot(frame).toAlignedRect(); },
+        [](const CaptureScreen&) -> std::optional<QImage> { return std::nullopt; }); // live, see-through
+    d.observeScreenChanges = false;
+    SmartElementCaptureController controller(d);
+    controller.startCapture();
+    ASSERT_EQ(controller.windows().size(), 1u);
+    auto* window = dynamic_cast<SmartElementOverlayWindow*>(controller.windows().begin()->second.get());
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    queries.receiver(space.fromRoot(QRectF(300, 200, 400, 250)));
+    QTest::qWait(300);
+    ASSERT_TRUE(xdotool({"mousemove", "450", "300"}));
+    QTest::qWait(100);
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(waitUntil([&] { return performer.screen.has_value(); }, 3000));
+    int off = 0;
+    for (int y = 0; y < size.height(); y += 7)
+        for (int x = 0; x < size.width(); x += 7)
+            off +=
+                !ViewRendering::near(QColor(performer.screen->pixel(x, y)), QColor(pattern.pixel(x, y)), 3);
+    EXPECT_EQ(off, 0) << "pixels of the capture that are not the screen's";
 }

@@ -52,37 +52,60 @@ bool xdotool(const QStringList& args) {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
 
+// The test pattern over the whole display and the controller's dependencies over it; `still`
+// gives the overlay its backdrop (none: it is see-through).
+struct PatternScene {
+    X11Fixture f;
+    QSize size = f.backend.displays().at(0).frame.size();
+    QImage pattern = TestScreenContent::testPattern(size);
+    TestScreenContent::PatternWindow desktop{pattern};
+    ScreenSpace space{QRect(QPoint(), size)};
+    StillQueries queries;
+
+    bool show() {
+        desktop.setGeometry(QRect(QPoint(), size));
+        desktop.show();
+        if (!QTest::qWaitForWindowExposed(&desktop))
+            return false;
+        QTest::qWait(300);
+        QCoro::waitFor(f.manager->checkPermission());
+        return true;
+    }
+    SmartElementCaptureController::Dependencies dependencies(SmartElementCapturePerforming* performer,
+                                                             bool withStill) {
+        SmartElementCaptureController::Dependencies d;
+        d.snapshotProvider = &queries;
+        d.capturePerformer = performer;
+        d.screens = [this] { return f.manager->screens(); };
+        d.mouseLocation = [] { return QPointF(10, 10); };
+        d.windowFactory = SmartElementOverlayWindow::factory(
+            [this](const QRectF& frame) { return space.toRoot(frame).toAlignedRect(); },
+            [this, withStill](const CaptureScreen& screen) -> std::optional<QImage> {
+                if (!withStill)
+                    return std::nullopt;
+                const auto still =
+                    f.manager->captureFastDisplaySnapshot(screen.displayID, false, CaptureExclusions{}, true);
+                return still ? std::optional<QImage>(still->image) : std::nullopt;
+            });
+        d.observeScreenChanges = false;
+        return d;
+    }
+};
+
 } // namespace
 
 // The real overlay over the test pattern on a server without a compositor: the element shows
 // undimmed inside a white border, the rest of the display dimmed, and a click inside commits.
 TEST(SmartElementOverlayX11, HighlightsTheElementOverTheStillAndAClickInsideCommits) {
-    X11Fixture f;
-    const QSize size = f.backend.displays().at(0).frame.size();
-    const QImage pattern = TestScreenContent::testPattern(size);
-    TestScreenContent::PatternWindow desktop(pattern);
-    desktop.setGeometry(QRect(QPoint(), size));
-    desktop.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop));
-    QTest::qWait(300);
-    QCoro::waitFor(f.manager->checkPermission());
-
-    const ScreenSpace space(QRect(QPoint(), size));
-    StillQueries queries;
+    PatternScene scene;
+    ASSERT_TRUE(scene.show());
+    X11Fixture& f = scene.f;
+    const QSize size = scene.size;
+    const QImage& pattern = scene.pattern;
+    const ScreenSpace& space = scene.space;
+    StillQueries& queries = scene.queries;
     RecordingPerformer performer;
-    SmartElementCaptureController::Dependencies d;
-    d.snapshotProvider = &queries;
-    d.capturePerformer = &performer;
-    d.screens = [&] { return f.manager->screens(); };
-    d.mouseLocation = [] { return QPointF(10, 10); };
-    d.windowFactory = SmartElementOverlayWindow::factory(
-        [space](const QRectF& frame) { return space.toRoot(frame).toAlignedRect(); },
-        [&](const CaptureScreen& screen) -> std::optional<QImage> {
-            const auto still =
-                f.manager->captureFastDisplaySnapshot(screen.displayID, false, CaptureExclusions{}, true);
-            return still ? std::optional<QImage>(still->image) : std::nullopt;
-        });
-    d.observeScreenChanges = false;
+    const auto d = scene.dependencies(&performer, true);
     SmartElementCaptureController controller(d);
     controller.startCapture();
     ASSERT_EQ(controller.windows().size(), 1u);
@@ -116,29 +139,15 @@ TEST(SmartElementOverlayX11, HighlightsTheElementOverTheStillAndAClickInsideComm
 TEST(SmartElementOverlayX11, WithACompositorTheCommitsCaptureHoldsNoDimPixel) {
     TestCompositor compositor;
     ASSERT_TRUE(compositor.isRunning());
-    X11Fixture f;
-    const QSize size = f.backend.displays().at(0).frame.size();
-    const QImage pattern = TestScreenContent::testPattern(size);
-    TestScreenContent::PatternWindow desktop(pattern);
-    desktop.setGeometry(QRect(QPoint(), size));
-    desktop.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop));
-    QTest::qWait(300);
-    QCoro::waitFor(f.manager->checkPermission());
-
-    const ScreenSpace space(QRect(QPoint(), size));
-    StillQueries queries;
+    PatternScene scene;
+    ASSERT_TRUE(scene.show());
     GrabbingPerformer performer;
-    performer.f = &f;
-    SmartElementCaptureController::Dependencies d;
-    d.snapshotProvider = &queries;
-    d.capturePerformer = &performer;
-    d.screens = [&] { return f.manager->screens(); };
-    d.mouseLocation = [] { return QPointF(10, 10); };
-    d.windowFactory = SmartElementOverlayWindow::factory(
-        [space](const QRectF& frame) { return space.toRoot(frame).toAlignedRect(); },
-        [](const CaptureScreen&) -> std::optional<QImage> { return std::nullopt; }); // live, see-through
-    d.observeScreenChanges = false;
+    performer.f = &scene.f;
+    const auto d = scene.dependencies(&performer, false); // see-through under the compositor
+    const QSize size = scene.size;
+    const QImage& pattern = scene.pattern;
+    const ScreenSpace& space = scene.space;
+    StillQueries& queries = scene.queries;
     SmartElementCaptureController controller(d);
     controller.startCapture();
     ASSERT_EQ(controller.windows().size(), 1u);

@@ -23,6 +23,15 @@ start_test_display() {
   echo "test display $DISPLAY ready (Xvfb + openbox)"
 }
 
+# The test display's compositing variant: xcompmgr on it until the services stop. Tests that
+# need both variants start their own through tests/support/TestCompositor.h.
+start_test_compositor() {
+  xcompmgr >"$TEST_HOME/xcompmgr.log" 2>&1 &
+  _zr_pids+=($!)
+  sleep 0.3 # it owns _NET_WM_CM_S0 once it has set up
+  echo "test compositor ready on $DISPLAY (xcompmgr)"
+}
+
 # The S3-compatible server (signature-checking) on 127.0.0.1, with the buckets the cloud tests use.
 # Exports ZR_TEST_S3_ENDPOINT; access key and secret key are the server's fixed test pair.
 # ZR_TEST_WITHOUT_S3=1 leaves it out (the cloud tests against it then fail under scripts/test).

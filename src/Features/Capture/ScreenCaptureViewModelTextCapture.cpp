@@ -102,7 +102,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runOCRRecognition(std::shared_ptr<Reco
         m_isAreaSelectionActive = false;
         run->live.hidden->restore();
     };
-    // The stills are taken while the overlay is up (they leave it out); then it goes.
+    // The overlay left at mouse-up: the stills show the screen as it is now; then the session ends.
     SelectionImageRequest request = selectionImageRequest(run->live, selection);
     auto stills = services.takeMouseUpSnapshots(request);
     request.mouseUpSnapshots = co_await stills;

@@ -217,7 +217,8 @@ struct FfmpegMovieWriter::State {
     std::unique_ptr<AVFrame, FrameCloser> newVideoFrame() {
         const int w = encodedSize.width(), h = encodedSize.height();
         const int lumaStride = FFALIGN(w, 64), chromaStride = FFALIGN(w / 2, 64);
-        const int bytes = lumaStride * h + 2 * chromaStride * (h / 2);
+        // A spare luma row at the end: the converters write whole vector blocks past a row's end.
+        const int bytes = lumaStride * (h + 1) + 2 * chromaStride * (h / 2) + AV_INPUT_BUFFER_PADDING_SIZE;
         if (!framePool || poolFrameBytes != bytes) {
             framePool.reset(av_buffer_pool_init(bytes, nullptr));
             poolFrameBytes = bytes;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -217,7 +218,8 @@ struct FfmpegMovieWriter::State {
     std::unique_ptr<AVFrame, FrameCloser> newVideoFrame() {
         const int w = encodedSize.width(), h = encodedSize.height();
         const int lumaStride = FFALIGN(w, 64), chromaStride = FFALIGN(w / 2, 64);
-        const int bytes = lumaStride * h + 2 * chromaStride * (h / 2);
+        // A spare luma row at the end: the converters write whole vector blocks past a row's end.
+        const int bytes = lumaStride * (h + 1) + 2 * chromaStride * (h / 2) + AV_INPUT_BUFFER_PADDING_SIZE;
         if (!framePool || poolFrameBytes != bytes) {
             framePool.reset(av_buffer_pool_init(bytes, nullptr));
             poolFrameBytes = bytes;
@@ -460,6 +462,54 @@ struct FfmpegMovieWriter::State {
         thread.join();
     }
 
+    // Encodes a quarter of a second of moving frames at the output size and rate; true when that
+    // takes less than a fifth of a second (the encoder's start included).
+    bool encodesInRealTime(const AVCodec* codec) {
+        std::unique_ptr<AVCodecContext, CodecCloser> probe(avcodec_alloc_context3(codec));
+        std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
+        std::unique_ptr<AVPacket, PacketCloser> out(av_packet_alloc());
+        if (!probe || !frame || !out)
+            return false;
+        probe->width = encodedSize.width();
+        probe->height = encodedSize.height();
+        probe->pix_fmt = AV_PIX_FMT_YUV420P;
+        probe->time_base = AVRational{1, settings.fps};
+        probe->framerate = AVRational{settings.fps, 1};
+        probe->bit_rate = settings.bitrate;
+        probe->thread_count = settings.threads;
+        av_opt_set(probe->priv_data, "preset", settings.x264Preset.toUtf8().constData(), 0);
+        av_opt_set(probe->priv_data, "x265-params", "log-level=error", 0);
+        const auto started = std::chrono::steady_clock::now();
+        if (avcodec_open2(probe.get(), codec, nullptr) < 0)
+            return false;
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = probe->width;
+        frame->height = probe->height;
+        if (av_frame_get_buffer(frame.get(), 0) < 0)
+            return false;
+        const int frames = std::max(2, settings.fps / 4);
+        for (int i = 0; i <= frames; ++i) {
+            if (i < frames) {
+                if (av_frame_make_writable(frame.get()) < 0)
+                    return false;
+                for (int y = 0; y < frame->height; ++y)
+                    std::memset(frame->data[0] + ptrdiff_t(y) * frame->linesize[0], (y + i * 8) & 0xff,
+                                size_t(frame->width));
+                for (int plane = 1; plane < 3; ++plane)
+                    std::memset(frame->data[plane], 128,
+                                size_t(frame->linesize[plane]) * size_t(frame->height / 2));
+                frame->pts = i;
+            }
+            if (avcodec_send_frame(probe.get(), i < frames ? frame.get() : nullptr) < 0)
+                return false;
+            while (avcodec_receive_packet(probe.get(), out.get()) >= 0)
+                av_packet_unref(out.get());
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return seconds < 0.2;
+    }
+
     std::expected<void, MediaError> open() {
         if (settings.frameSize.isEmpty() || settings.fps <= 0 || settings.audioTracks < 0)
             return std::unexpected(withContext("Invalid recording settings", AVERROR(EINVAL)));
@@ -480,6 +530,10 @@ struct FfmpegMovieWriter::State {
         const AVCodec* codec = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
         if (!codec)
             return std::unexpected(withContext("No video encoder", AVERROR_ENCODER_NOT_FOUND));
+        // HEVC only where it keeps up: a codec that cannot encode in real time costs frames, and
+        // the caller falls back to H.264 on this error.
+        if (hevc && !encodesInRealTime(codec))
+            return std::unexpected(withContext("HEVC cannot encode this size in real time", AVERROR(ENOSYS)));
         video.reset(avcodec_alloc_context3(codec));
         if (!video)
             return std::unexpected(withContext("Out of memory", AVERROR(ENOMEM)));

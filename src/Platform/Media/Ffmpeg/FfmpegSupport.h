@@ -8,6 +8,7 @@
 #include <QImage>
 #include <expected>
 #include <memory>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -58,14 +59,16 @@ inline std::expected<QImage, MediaError> scaledImage(std::unique_ptr<SwsContext,
     sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(matrix),
                              frame->color_range == AVCOL_RANGE_JPEG, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                              0, 1 << 16, 1 << 16);
-    QImage image(size, QImage::Format_ARGB32);
-    if (image.isNull())
-        return std::unexpected(avError("Out of memory", AVERROR(ENOMEM)));
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    // Rows padded to 64 bytes and two spare rows: the vector converters write whole blocks past
+    // the last pixel of a row.
+    const int stride = FFALIGN(size.width() * 4, 64);
+    std::vector<uint8_t> pixels(size_t(stride) * size_t(size.height() + 2));
+    uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {stride, 0, 0, 0};
     sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-    // The padding byte is not always 255: the opaque format makes it so.
-    return std::move(image).convertToFormat(QImage::Format_RGB32);
+    // The padding byte is not always 255: the opaque format makes it so (and copies the pixels out).
+    return QImage(pixels.data(), size.width(), size.height(), stride, QImage::Format_ARGB32)
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace FfmpegSupport

@@ -297,6 +297,38 @@ TEST(ScreenRecordingManager, StopMovesTheMovieIntoTheSaveFolderWithTheNextFreeNa
     EXPECT_TRUE(f.logger.contains(QStringLiteral("Recording stopped: Clip_2.mp4 (0s)")));
 }
 
+TEST(ScreenRecordingManager, HevcThatCannotKeepUpFallsBackToH264) {
+    Recorder f;
+    std::vector<MovieWriterSettings> asked;
+    ScreenRecordingManager::Dependencies deps;
+    deps.backend = &f.backend;
+    deps.makeWriter =
+        [&](const MovieWriterSettings& s) -> std::expected<std::shared_ptr<MovieWriter>, MediaError> {
+        asked.push_back(s);
+        auto writer = std::make_shared<FakeMovieWriter>();
+        if (s.codec == MovieWriterSettings::Codec::hevc)
+            writer->fail(); // the real-time probe refused it
+        return writer;
+    };
+    ScreenRecordingManager recorder(deps);
+    auto r = f.request();
+    r.format = VideoFormat::mov;
+    r.quality = VideoQuality::high;
+    ASSERT_TRUE(recorder.prepareRecording(r));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].codec, MovieWriterSettings::Codec::hevc);
+    EXPECT_EQ(asked[1].codec, MovieWriterSettings::Codec::h264);
+    EXPECT_EQ(asked[1].bitrate, RecordingVideoEncodingSettings::calculatedBitrate(
+                                    320, 240, 30, VideoQuality::high, MovieWriterSettings::Codec::h264));
+    EXPECT_EQ(asked[1].profile, MovieWriterSettings::Profile::high);
+    EXPECT_TRUE(f.logger.contains(QStringLiteral("HEVC writer input unavailable; falling back to H.264")));
+    EXPECT_EQ(f.logger.entries(QStringLiteral("Video encoding settings"))
+                  .back()
+                  .context->value(QStringLiteral("codec")),
+              QStringLiteral("h264"));
+    recorder.cancelRecording();
+}
+
 TEST(ScreenRecordingManager, AHostileApplicationNameKeepsTheMovieInTheSaveFolder) {
     Recorder f;
     UserDefaults defaults(f.dir.filePath(QStringLiteral("defaults.json")));

@@ -13,6 +13,7 @@
 #include "Features/Capture/ScreenCaptureViewModel.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
+#include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "InlineAreaCaptureModeTargets.h"
 #include "LaunchArguments.h"
 #include "LaunchServices.h"
@@ -24,6 +25,7 @@
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/AppIdentity/AppIdentityManager.h"
 #include "Services/Appearance/ThemeManager.h"
+#include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/CaptureDownloadService.h"
 #include "Services/Capture/PostCaptureCollaborators.h"
 #include "Services/Capture/ScreenCaptureManager.h"
@@ -254,6 +256,12 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
             auto* inlineTargets = new InlineAreaCaptureModeTargets(CaptureServices::screenCaptureViewModel());
             InlineAreaAnnotateCoordinator::Dependencies inlineDeps;
             inlineDeps.outputTargets = inlineTargets;
+            // Both overlays keep the quick-access stack and its pins still while they are up.
+            const auto suspendQuickAccess = [] { QuickAccessManager::shared().suspendForCapture(); };
+            const auto resumeQuickAccess = [] { QuickAccessManager::shared().resumeAfterCapture(); };
+            inlineDeps.suspendQuickAccess = suspendQuickAccess;
+            inlineDeps.resumeQuickAccess = resumeQuickAccess;
+            AreaSelectionController::setSharedQuickAccessHooks(suspendQuickAccess, resumeQuickAccess);
             auto* inlineCoordinator = new InlineAreaAnnotateCoordinator(inlineDeps, qApp);
             CaptureServices::screenCaptureViewModel().setInlineAreaAnnotateCoordinator(inlineCoordinator);
             coordinator->setTargets(std::make_unique<CaptureDeepLinkTargets>(

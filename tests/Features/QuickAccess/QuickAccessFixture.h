@@ -44,6 +44,7 @@ struct QuickAccessFixture {
     FakeQuickAccessClipboard clipboard;
     FakeFileManager fileManager;
     RecordingQuickAccessCollaborators collaborators;
+    QuickAccessCollaborators* collaboratorsOverride = nullptr; // for makeManager()
     FakeGlobalHotkeys editorKeys, hoverKeys;
     std::unique_ptr<QuickAccessActionConfigurationStore> actions;
     std::unique_ptr<QuickAccessActionShortcutStore> shortcuts;
@@ -80,7 +81,7 @@ struct QuickAccessFixture {
         deps.history = &history;
         deps.clipboard = &clipboard;
         deps.fileManager = &fileManager;
-        deps.collaborators = &collaborators;
+        deps.collaborators = collaboratorsOverride ? collaboratorsOverride : &collaborators;
         deps.actionConfiguration = actions.get();
         deps.shortcutStore = shortcuts.get();
         deps.swipeActions = swipeActions.get();

@@ -1,5 +1,7 @@
+#include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/QuickAccess/Components/QuickAccessCardView.h"
 #include "Features/QuickAccess/Components/QuickAccessStackView.h"
+#include "Features/QuickAccess/Managers/QuickAccessSessionSidecars.h"
 #include "Features/QuickAccess/Services/QuickAccessCountdownTimer.h"
 #include "Features/QuickAccess/Services/QuickAccessHoverShortcutRegistry.h"
 #include "QuickAccessFixture.h"
@@ -304,6 +306,33 @@ TEST(QuickAccessCardActions, DeleteTrashesSavedFilesAndDropsTemporaryOnes) {
     EXPECT_EQ(f.fileManager.trashed, QStringList({saved.toLocalFile()}));
     EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(temp.url.toLocalFile()); }));
     EXPECT_TRUE(f.history.removed.contains(QDir::cleanPath(temp.url.toLocalFile())));
+}
+
+// The sidecar of the editable drawing follows its capture: a temporary capture saved into the
+// export folder takes it along, and deleting the card removes it.
+TEST(QuickAccessCardActions, SaveMovesTheSidecarAndDeleteRemovesIt) {
+    QuickAccessFixture f;
+    AnnotationSessionStore store(f.dir.filePath("sidecars"),
+                                 {[] { return true; }, [](const QString&) { return true; }});
+    QuickAccessSessionSidecars sidecars(store, f.collaborators);
+    f.collaboratorsOverride = &sidecars;
+    f.makeManager();
+    const QuickAccessItem a = f.add("shot.png");
+    AnnotationSessionData session;
+    session.originalImageData = readTestFile(a.url.toLocalFile());
+    ASSERT_TRUE(store.persist(session, a.url));
+
+    f.manager->saveItem(a.id);
+    const QUrl saved = QUrl::fromLocalFile(QDir(f.dir.filePath("export")).filePath("shot.png"));
+    ASSERT_TRUE(QFileInfo::exists(saved.toLocalFile()));
+    EXPECT_FALSE(store.load(a.url));
+    ASSERT_TRUE(store.load(saved));
+    EXPECT_EQ(store.load(saved)->originalImageData, session.originalImageData);
+
+    const auto card = QCoro::waitFor(f.manager->addScreenshot(saved));
+    ASSERT_TRUE(card);
+    f.manager->deleteItem(card->id);
+    EXPECT_FALSE(QDir(store.sessionDirectory(AnnotationSessionStore::pathHash(saved))).exists());
 }
 
 TEST(QuickAccessStackView, ThreeCardsRestOnTheBottomEdge) {

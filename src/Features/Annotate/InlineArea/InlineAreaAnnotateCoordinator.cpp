@@ -130,6 +130,10 @@ void InlineAreaAnnotateCoordinator::start(InlineAreaAnnotateRequest request,
         return;
     }
     m_previouslyFocusedWindow = WindowSystem::focusedWindow();
+    if (m_deps.suspendQuickAccess && !m_isQuickAccessSuspended) {
+        m_isQuickAccessSuspended = true;
+        m_deps.suspendQuickAccess();
+    }
 
     std::vector<QRectF> frames;
     for (const auto& s : usable)
@@ -209,6 +213,7 @@ void InlineAreaAnnotateCoordinator::start(InlineAreaAnnotateRequest request,
             self->m_activeWindows.removeAll(weak);
             if (self->activeWindows().isEmpty()) {
                 qApp->removeEventFilter(self);
+                self->resumeQuickAccess();
                 if (self->m_isPoolStale)
                     QMetaObject::invokeMethod(self, &InlineAreaAnnotateCoordinator::refreshWindowPool,
                                               Qt::QueuedConnection);
@@ -244,6 +249,12 @@ void InlineAreaAnnotateCoordinator::closeActiveWindows() {
         qApp->removeEventFilter(this);
 
     restoreFocus();
+    resumeQuickAccess();
+}
+
+void InlineAreaAnnotateCoordinator::resumeQuickAccess() {
+    if (std::exchange(m_isQuickAccessSuspended, false) && m_deps.resumeQuickAccess)
+        m_deps.resumeQuickAccess();
 }
 
 void InlineAreaAnnotateCoordinator::restoreFocus() {

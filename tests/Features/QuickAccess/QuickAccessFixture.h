@@ -53,6 +53,7 @@ struct QuickAccessFixture {
     FakeCardCloud cloud;
     FakeQuickAccessPanel* panel = nullptr;
     QStringList toasts;
+    bool reduceMotion = false;
     std::unique_ptr<QuickAccessManager> manager;
 
     explicit QuickAccessFixture(const QVariantMap& settings = {{"floatingScreenshot.enabled", true}}) {
@@ -91,6 +92,7 @@ struct QuickAccessFixture {
         deps.hoverKeys = &hoverKeys;
         deps.showToast = [this](const QString& m) { toasts << m; };
         deps.thumbnailRetryDelayMs = 20;
+        deps.reduceMotion = [this] { return reduceMotion; };
         manager = std::make_unique<QuickAccessManager>(std::move(deps));
     }
 

@@ -34,9 +34,10 @@ enum class WindowLevel {
 enum class WindowFocus { accepts, refuses };
 
 // Gives a top-level window its level and focus rule. A window that accepts the focus takes it when
-// clicked, override-redirect ones included (no window manager hands it to them). Called on a shown
-// window whose override-redirect state has to change, the window is mapped again at once, and
-// keeps the keyboard if it had it. Without X only the flags are set.
+// clicked, override-redirect ones included (no window manager hands it to them). A shown window
+// that must go over an overlay is mapped again at once and keeps the keyboard if it had it; one
+// that no longer needs to stays override-redirect until it is next shown. Without X only the
+// flags are set.
 void setWindowLevel(QWidget* window, WindowLevel level, WindowFocus focus);
 
 // Our override-redirect windows that cover their whole screen and are shown now (the capture

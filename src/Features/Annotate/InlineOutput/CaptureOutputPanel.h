@@ -5,9 +5,9 @@
 #include <QWidget>
 #include <optional>
 
-// The floating window of one result panel: frameless, movable by its background, above the
-// in-place overlay until that closes (override-redirect over it), on every desktop, and it takes the
-// keyboard. The chrome inside draws the card.
+// The floating window of one result panel: frameless, movable by its background, on every desktop,
+// and it takes the keyboard. Shown while the in-place overlay is up it is override-redirect over it,
+// and stays so until it closes. The chrome inside draws the card.
 class CaptureOutputPanel : public QWidget {
     Q_OBJECT
 public:

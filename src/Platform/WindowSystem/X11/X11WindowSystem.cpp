@@ -115,7 +115,12 @@ void takeFocusWhenClicked(QWidget* window) {
 void setWindowLevel(QWidget* window, WindowLevel level, WindowFocus focus) {
     if (!window)
         return;
-    const bool bypass = level == WindowLevel::aboveOverlays && !shownOverlays(window).isEmpty();
+    const bool wasShown = window->isVisible();
+    // A shown window keeps its override-redirect state when it no longer needs it: mapped again as
+    // a managed window it would flash, and Qt would lose track of its keyboard focus. It stays
+    // above everything until it closes (it moves itself; a click focuses it).
+    const bool bypass = (level == WindowLevel::aboveOverlays && !shownOverlays(window).isEmpty()) ||
+                        (wasShown && window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
     const bool refuses = focus == WindowFocus::refuses;
     window->setProperty(aboveOverlaysProperty, level == WindowLevel::aboveOverlays);
 
@@ -123,7 +128,6 @@ void setWindowLevel(QWidget* window, WindowLevel level, WindowFocus focus) {
         window->windowFlags() | Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
     flags.setFlag(Qt::X11BypassWindowManagerHint, bypass);
     flags.setFlag(Qt::WindowDoesNotAcceptFocus, refuses);
-    const bool wasShown = window->isVisible();
     const bool hadFocus = wasShown && window->isActiveWindow();
     if (flags != window->windowFlags())
         window->setWindowFlags(flags); // hides a shown window

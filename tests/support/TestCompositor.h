@@ -7,16 +7,16 @@
 #include <QStandardPaths>
 #include <QTest>
 
-// xcompmgr on the test display for the lifetime of the object, for the compositing variants of
-// the x11 tests. `isRunning()` once it owns the compositing-manager selection; false where
-// xcompmgr is not installed (scripts/install-deps installs it).
+// xcompmgr on the test display for the lifetime of the object, when `wanted`, for the compositing
+// variants of the x11 tests. `isRunning()` once it owns the compositing-manager selection; false
+// where xcompmgr is not installed (scripts/install-deps installs it).
 class TestCompositor {
 public:
-    TestCompositor() {
-        if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
+    explicit TestCompositor(bool wanted = true) {
+        if (!wanted || QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
             return;
         m_process.start(QStringLiteral("xcompmgr"), {});
-        if (!m_process.waitForStarted(3000))
+        if (!m_process.waitForStarted(5000))
             return;
         m_running = waitUntil([] { return WindowSystem::hasCompositingManager(); }, 5000);
         QTest::qWait(200); // its first full repaint
@@ -25,6 +25,8 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
         m_process.waitForFinished(3000);
         waitUntil([] { return !WindowSystem::hasCompositingManager(); }, 3000);
     }
@@ -32,6 +34,8 @@ public:
     TestCompositor& operator=(const TestCompositor&) = delete;
 
     bool isRunning() const { return m_running; }
+    // False when it was wanted and did not come up.
+    bool isReady() const { return m_running || m_process.program().isEmpty(); }
 
 private:
     QProcess m_process;

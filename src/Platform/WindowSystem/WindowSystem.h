@@ -18,10 +18,34 @@ bool hasCompositingManager();
 // Changing these flags hides a shown window: call it before show().
 void keepAboveEverything(QWidget* window);
 
-// A floating panel that stays above ordinary windows on every desktop and never shows in the task
-// bar or pager (_NET_WM_STATE_ABOVE, _STICKY, _SKIP_TASKBAR, _SKIP_PAGER; _NET_WM_DESKTOP all).
-// Sets the properties before the window is mapped: call it before show().
-void keepFloatingOnAllDesktops(QWidget* window);
+// The stacking levels of our floating windows, lowest first. `setWindowLevel` is the one place that
+// maps them onto the window system, so their relative order holds under any window manager.
+enum class WindowLevel {
+    // Managed: above ordinary windows on every desktop, never in the task bar or pager
+    // (_NET_WM_STATE_ABOVE, _STICKY, _SKIP_TASKBAR, _SKIP_PAGER; _NET_WM_DESKTOP all).
+    floating,
+    // A panel, popover or dialog over our override-redirect overlays: while one of them is shown the
+    // window is override-redirect too, so it maps above them; with none shown it is `floating`.
+    aboveOverlays,
+};
+
+// Whether the window may take the keyboard. Only windows that must never take it from the
+// application the user works in (the quick-access stack) refuse it.
+enum class WindowFocus { accepts, refuses };
+
+// Gives a top-level window its level and focus rule. A window that accepts the focus takes it when
+// clicked, override-redirect ones included (no window manager hands it to them). A shown window
+// that must go over an overlay is mapped again at once and keeps the keyboard if it had it; one
+// that no longer needs to stays override-redirect until it is next shown. Without X only the
+// flags are set.
+void setWindowLevel(QWidget* window, WindowLevel level, WindowFocus focus);
+
+// Our override-redirect windows that cover their whole screen and are shown now (the capture
+// overlays), not `except`. Windows placed `aboveOverlays` are not among them.
+QList<QWidget*> shownOverlays(const QWidget* except = nullptr);
+
+// Makes a window that the window manager does not manage take the keyboard when clicked.
+void takeFocusWhenClicked(QWidget* window);
 
 // Limits where the window takes pointer input to `rects` (window coordinates, logical pixels):
 // clicks anywhere else reach the windows below, through the X input shape. An empty list lets

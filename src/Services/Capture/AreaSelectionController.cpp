@@ -20,6 +20,16 @@
 
 using namespace AreaSelectionControllerDetail;
 
+namespace {
+
+// The quick-access stack's suspend and resume, set by the application.
+std::pair<std::function<void()>, std::function<void()>>& sharedQuickAccessHooks() {
+    static std::pair<std::function<void()>, std::function<void()>> hooks;
+    return hooks;
+}
+
+} // namespace
+
 QString AreaSelectionController::toRaw(SelectionMode mode) {
     switch (mode) {
     case SelectionMode::screenshot:
@@ -35,6 +45,14 @@ QString AreaSelectionController::toRaw(SelectionMode mode) {
 AreaSelectionController::Dependencies
 AreaSelectionController::systemDependencies(ScreenCaptureManager& manager, UserDefaults& defaults) {
     AreaSelectionController::Dependencies d;
+    d.suspendQuickAccess = [] {
+        if (sharedQuickAccessHooks().first)
+            sharedQuickAccessHooks().first();
+    };
+    d.resumeQuickAccess = [] {
+        if (sharedQuickAccessHooks().second)
+            sharedQuickAccessHooks().second();
+    };
     d.defaults = &defaults;
     ScreenCaptureManager* m = &manager;
     UserDefaults* u = &defaults;
@@ -73,6 +91,11 @@ AreaSelectionController::systemDependencies(ScreenCaptureManager& manager, UserD
         return fps;
     };
     return d;
+}
+
+void AreaSelectionController::setSharedQuickAccessHooks(std::function<void()> suspend,
+                                                        std::function<void()> resume) {
+    sharedQuickAccessHooks() = {std::move(suspend), std::move(resume)};
 }
 
 AreaSelectionController& AreaSelectionController::shared() {

@@ -73,6 +73,10 @@ public:
         std::function<double()> maximumFramesPerSecond; // of the fastest display; 0 when none
     };
 
+    // What the shared controller tells the quick-access stack as a selection starts and ends;
+    // the application sets them, since the stack is a feature above this service.
+    static void setSharedQuickAccessHooks(std::function<void()> suspend, std::function<void()> resume);
+
     // The capture engine's screens and stills, the X server's pointer and stacking.
     static Dependencies systemDependencies(ScreenCaptureManager& manager, UserDefaults& defaults);
     explicit AreaSelectionController(Dependencies deps, QObject* parent = nullptr);

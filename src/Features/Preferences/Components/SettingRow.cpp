@@ -51,6 +51,9 @@ SettingRow::SettingRow(const QString& icon, const QString& title, std::optional<
     setDescription(description);
 
     if (control) {
+        // Screen readers (and the tests) find the control by the setting it edits.
+        if (control->accessibleName().isEmpty())
+            control->setAccessibleName(title);
         control->setParent(this);
         row->addWidget(control, 0, Qt::AlignVCenter);
     }

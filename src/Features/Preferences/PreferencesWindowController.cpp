@@ -8,11 +8,29 @@
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
+#include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+
+namespace {
+
+// Closing only hides it: an accepted close would also destroy the native window, and every
+// later request must bring back the same one.
+class PreferencesWindow final : public QWidget {
+public:
+    PreferencesWindow() : QWidget(nullptr, Qt::Window) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        hide();
+    }
+};
+
+} // namespace
 
 PreferencesWindowController::PreferencesWindowController(PreferencesNavigationState& navigation,
                                                          PreferencesPaneRegistry& registry,
@@ -59,7 +77,7 @@ QWidget* PreferencesWindowController::show(std::optional<PreferencesTab> tab) {
 }
 
 QWidget* PreferencesWindowController::makeWindow() {
-    m_window = new QWidget(nullptr, Qt::Window);
+    m_window = new PreferencesWindow;
     m_window->setObjectName(QStringLiteral("PreferencesWindow"));
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->setMinimumSize(minimumContentSize);

@@ -5,6 +5,7 @@
 //  - reopen: the window closed and asked for again in one instance;
 //  - the peer: `flameshot config` beside its running daemon, until its window is mapped and painted.
 // Usage: bench_settings_window <launcher> [runs]. scripts/bench-settings-window sets up the display.
+#include "EndToEndTimings.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -31,31 +32,7 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-struct Stats {
-    double median = 0, p95 = 0;
-    int samples = 0;
-};
-
-Stats statsOf(std::vector<double> v) {
-    if (v.empty())
-        return {};
-    std::sort(v.begin(), v.end());
-    const auto at = [&](double q) {
-        return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
-    };
-    return {at(0.5), at(0.95), int(v.size())};
-}
-
-void report(const char* what, const Stats& s) {
-    std::printf("%-52s median %8.1f ms   p95 %8.1f ms   (%d runs)\n", what, s.median, s.p95, s.samples);
-    std::fflush(stdout);
-}
+using namespace EndToEndTimings;
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 

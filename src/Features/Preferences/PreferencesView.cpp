@@ -10,6 +10,7 @@
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -51,7 +52,7 @@ QIcon symbolIcon(const QString& symbol, double side, const QWidget* widget) {
 
 QToolButton* navigationButton(const QString& symbol, const QString& help, QWidget* parent) {
     auto* button = new QToolButton(parent);
-    button->setIcon(symbolIcon(symbol, 14, parent));
+    button->setProperty("symbol", symbol);
     button->setToolTip(help);
     button->setAccessibleName(help);
     button->setAutoRaise(true);
@@ -140,6 +141,7 @@ PreferencesView::PreferencesView(PreferencesNavigationState& navigation, Prefere
     if (m_theme)
         connect(m_theme, &ThemeManager::systemAppearanceChanged, this, &PreferencesView::applyColorScheme);
     applyColorScheme();
+    renderSymbols();
     showSelectedTab();
     syncNavigationButtons();
 }
@@ -157,8 +159,7 @@ void PreferencesView::buildSidebar() {
                 gap->setSizeHint(QSize(0, groupSpacing));
             }
             groupHasRows = true;
-            auto* row = new QListWidgetItem(symbolIcon(PreferencesTabs::symbol(tab), 13, this),
-                                            PreferencesTabs::title(tab), m_sidebar);
+            auto* row = new QListWidgetItem(PreferencesTabs::title(tab), m_sidebar);
             row->setData(tabRole, int(tab));
             row->setSizeHint(QSize(0, 28));
         }
@@ -212,4 +213,21 @@ void PreferencesView::applyColorScheme() {
     const bool dark = m_theme && m_theme->systemAppearance() == ColorScheme::dark;
     setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
     setAutoFillBackground(true);
+}
+
+void PreferencesView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        renderSymbols();
+}
+
+void PreferencesView::renderSymbols() {
+    for (QToolButton* button : {m_back, m_forward})
+        button->setIcon(symbolIcon(button->property("symbol").toString(), 14, this));
+    for (int i = 0; i < m_sidebar->count(); ++i) {
+        QListWidgetItem* item = m_sidebar->item(i);
+        if (item->data(tabRole).isValid())
+            item->setIcon(
+                symbolIcon(PreferencesTabs::symbol(PreferencesTab(item->data(tabRole).toInt())), 13, this));
+    }
 }

@@ -34,6 +34,9 @@ public:
     QWidget* currentPane() const { return m_pane; }
     PreferencesTab shownTab() const { return m_shownTab; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 Q_SIGNALS:
     // A new pane is on screen; its title is the pane's.
     void paneChanged(PreferencesTab tab);
@@ -44,6 +47,8 @@ private:
     void syncSidebarSelection();
     void syncNavigationButtons();
     void applyColorScheme();
+    // Symbols are drawn in the text colour of the palette in effect.
+    void renderSymbols();
 
     PreferencesNavigationState& m_navigation;
     PreferencesPaneRegistry& m_registry;

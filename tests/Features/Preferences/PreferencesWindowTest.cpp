@@ -1,9 +1,12 @@
+#include "Features/Preferences/Components/SettingRow.h"
 #include "Features/Preferences/PreferencesNavigationState.h"
 #include "Features/Preferences/PreferencesPaneRegistry.h"
 #include "Features/Preferences/PreferencesView.h"
 #include "Features/Preferences/PreferencesWindowController.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Appearance/ThemeManager.h"
 #include "support/EnglishTexts.h"
+#include "support/FakeSystemAppearance.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
@@ -150,6 +153,32 @@ TEST_F(SettingsWindowTest, PanesThisBuildLacksSelectGeneral) {
     PreferencesView view(remembered, registry);
     EXPECT_EQ(remembered.selectedTab(), P::general);
     EXPECT_EQ(shown(view), "general");
+}
+
+// The appearance setting recolours the open window at once, rows and their symbols included.
+TEST_F(SettingsWindowTest, AppearanceChangeRecoloursTheOpenWindow) {
+    FakeSystemAppearance system(ColorScheme::light);
+    ThemeManager theme(defaults, system);
+    SettingRow* row = nullptr;
+    registry.registerPane(P::general, [&] {
+        row = new SettingRow("gearshape", "Title", QString("Description"), std::nullopt, nullptr);
+        return row;
+    });
+    PreferencesView view(navigation, registry, &theme);
+    view.resize(800, 620);
+    ASSERT_TRUE(row);
+    const QColor lightText = row->descriptionLabel()->palette().color(QPalette::WindowText);
+    const QImage lightIcon = row->iconLabel()->pixmap().toImage();
+
+    theme.setPreferredAppearance(AppearanceMode::dark);
+    EXPECT_LT(view.palette().color(QPalette::Window).lightness(), 80);
+    EXPECT_GT(row->descriptionLabel()->palette().color(QPalette::WindowText).lightness(),
+              lightText.lightness());
+    EXPECT_NE(row->iconLabel()->pixmap().toImage(), lightIcon);
+
+    system.setColorScheme(ColorScheme::dark);
+    theme.setPreferredAppearance(AppearanceMode::light);
+    EXPECT_GT(view.palette().color(QPalette::Window).lightness(), 150);
 }
 
 } // namespace

@@ -137,9 +137,8 @@ GeneralSettingsView::GeneralSettingsView(Dependencies deps, QWidget* parent)
     });
     m_lastChecked = new QLabel;
     m_lastChecked->setFont(Typography::systemFont(10));
-    QPalette secondary = m_lastChecked->palette();
-    secondary.setColor(QPalette::WindowText, PlatformColors::secondary(secondary));
-    m_lastChecked->setPalette(secondary);
+    // The secondary text colour of whichever appearance the window has.
+    m_lastChecked->setForegroundRole(QPalette::PlaceholderText);
     SettingsForm::addRow(updates,
                          new SettingRow(QStringLiteral("clock"), L10n::PreferencesGeneral::lastCheckedTitle(),
                                         std::nullopt, std::nullopt, m_lastChecked));

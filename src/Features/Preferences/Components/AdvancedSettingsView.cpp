@@ -5,6 +5,7 @@
 #include "SettingsForm.h"
 #include "StepperSettingBinding.h"
 #include "ToggleSettingBinding.h"
+#include "ZelkConfigurationBackupBackend.h"
 
 #include "Platform/FileManager/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -112,6 +113,7 @@ AdvancedSettingsView::Dependencies AdvancedSettingsView::standard() {
     d.logDirectory = DiagnosticLogger::shared().logDirectory();
     d.performLogCleanup = [] { LogCleanupScheduler::shared().performCleanupNow(); };
     d.fileManager = &FileManager::shared();
+    d.configuration = &ZelkConfigurationBackupBackend::shared();
     d.presentNotice = [](const QString& message, AppToastStyle style, double seconds) {
         AppToastManager::shared().show(message, style, AppToastPosition::bottomCenter, seconds,
                                        AppToastVariant::regular, AppToastIconMode::symbol);

@@ -6,10 +6,12 @@
 #include "SettingsForm.h"
 #include "ToggleSettingBinding.h"
 
+#include "Features/Preferences/Managers/LoginItemManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Updates/SoftwareUpdater.h"
 #include "Services/Appearance/ThemeManager.h"
+#include "Services/Configuration/ZelkConfigurationSyncCoordinator.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/Updates/UpdaterManager.h"
 #include "Shared/Localization/AppLanguageManager.h"
@@ -46,6 +48,12 @@ GeneralSettingsView::Dependencies GeneralSettingsView::standard() {
     d.updater = &UpdaterManager::shared().updater();
     d.language = &AppLanguageManager::shared();
     d.notifications = &NotificationCenter::defaultCenter();
+    d.isLoginItemEnabled = [] { return LoginItemManager::isEnabled(); };
+    d.setLoginItemEnabled = [](bool enabled) { LoginItemManager::setEnabled(enabled); };
+    d.scheduleExplicitSync = [] {
+        ZelkConfigurationSyncCoordinator::shared().scheduleSync(
+            ZelkConfigurationSyncCoordinator::Reason::explicitChange);
+    };
     return d;
 }
 

@@ -30,7 +30,7 @@ protected:
                                             pickerOpenedAt << at;
                                             return pickerAnswer;
                                         }};
-    InertSoftwareUpdater updater;
+    InertSoftwareUpdater updater{defaults};
     NotificationCenter notifications;
 
     bool loginItemEnabled = false;
@@ -106,10 +106,13 @@ TEST_F(GeneralPaneTest, SwitchesWriteTheirStoresAndTellWhoMustKnow) {
     EXPECT_EQ(menuBarIconRequests, (QList<bool>{false, true}));
 
     // The updater's switches live outside the store: each change asks for one export.
+    const bool checks = updater.automaticallyChecksForUpdates();
+    const bool downloads = updater.automaticallyDownloadsUpdates();
+    EXPECT_EQ(pane.checkAutomaticallyToggle()->isChecked(), checks);
     pane.checkAutomaticallyToggle()->click();
     pane.downloadAutomaticallyToggle()->click();
-    EXPECT_TRUE(updater.automaticallyChecksForUpdates());
-    EXPECT_TRUE(updater.automaticallyDownloadsUpdates());
+    EXPECT_EQ(updater.automaticallyChecksForUpdates(), !checks);
+    EXPECT_EQ(updater.automaticallyDownloadsUpdates(), !downloads);
     EXPECT_EQ(explicitSyncs, 2);
     EXPECT_EQ(pane.lastCheckedLabel()->text(), "Never");
 

@@ -4,6 +4,7 @@
 #include "support/PeerSkip.h"
 #include "support/WaitUntil.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -86,7 +87,7 @@ struct Accessible {
 
 AtspiAccessible* findIn(AtspiAccessible* node, AtspiRole role, const QString& name, int depth) {
     GError* error = nullptr;
-    if (atspi_accessible_get_role(node, &error) == role) {
+    if (role == ATSPI_ROLE_INVALID || atspi_accessible_get_role(node, &error) == role) {
         gchar* n = atspi_accessible_get_name(node, &error);
         const bool match = n && QString::fromUtf8(n) == name;
         g_free(n);
@@ -137,6 +138,8 @@ std::unique_ptr<Accessible> findAccessible(qint64 pid, AtspiRole role, const QSt
 }
 
 void clickAt(const QPoint& p) {
+    // Away first: a synchronous move onto where the pointer already is waits for a motion that never comes.
+    xdotool({"mousemove", QString::number(p.x() + 40), QString::number(p.y() + 40)});
     xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
     xdotool({"click", "1"});
 }
@@ -198,9 +201,9 @@ protected:
         auto box = awaitAccessible(ATSPI_ROLE_CHECK_BOX, name);
         ASSERT_TRUE(box && *box) << name.toStdString();
         clickAt(box->extents().center());
-        EXPECT_TRUE(waitServing(
-            app, [&] { return box->isChecked() == checked; }, 5000))
-            << name.toStdString();
+        const bool ok = waitServing(
+            app, [&] { return box->isChecked() == checked; }, 5000);
+        EXPECT_TRUE(ok) << name.toStdString();
     }
     QStringList pngs(const QString& folder) const { return QDir(folder).entryList({"*.png"}, QDir::Files); }
 };
@@ -331,6 +334,94 @@ TEST_P(SettingsWindowProcess, MenuBarIconSwitchRemovesAndRestoresTheTrayIcon) {
     EXPECT_TRUE(waitServing(app, trayIconShown, 5000));
     tray.terminate();
     tray.waitForFinished(3000);
+}
+
+// "Start at login" writes the autostart entry and takes it away again.
+TEST_P(SettingsWindowProcess, StartAtLoginSwitchWritesAndRemovesTheAutostartEntry) {
+    const QDir autostart(home.filePath(".config/autostart"));
+    const auto entries = [&] { return autostart.entryList({"*.desktop"}, QDir::Files); };
+    launch();
+    ASSERT_TRUE(send(home, "zurivedizoduvu://settings/general"));
+    ASSERT_FALSE(awaitSettingsWindow(app, "General — Zelk Rovozizoro").isEmpty());
+    toggle("Start at login", true);
+    EXPECT_TRUE(waitServing(
+        app, [&] { return entries().size() == 1; }, 5000));
+    toggle("Start at login", false);
+    EXPECT_TRUE(waitServing(
+        app, [&] { return entries().isEmpty(); }, 5000));
+}
+
+// Export to a typed path, a refused import, and restoring the defaults after a question.
+TEST_P(SettingsWindowProcess, BackupSectionExportsImportsAndRestores) {
+    {
+        UserDefaults defaults(home.filePath(".config/com.zelk.screenshot/defaults.json"));
+        defaults.set("diagnostics.retentionDays", qint64(9));
+        defaults.synchronize();
+    }
+    launch();
+    ASSERT_TRUE(send(home, "zurivedizoduvu://settings/advanced"));
+    ASSERT_FALSE(awaitSettingsWindow(app, "Advanced — Zelk Rovozizoro").isEmpty());
+    const auto press = [&](const QString& name) {
+        auto button = awaitAccessible(ATSPI_ROLE_PUSH_BUTTON, name);
+        ASSERT_TRUE(button && *button) << name.toStdString();
+        clickAt(button->extents().center());
+    };
+    const auto answerDialog = [&](const QString& title, const QString& typed) {
+        QString dialog;
+        ASSERT_TRUE(waitServing(
+            app,
+            [&] {
+                dialog = run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+                return !dialog.isEmpty();
+            },
+            10000))
+            << title.toStdString();
+        xdotool({"windowactivate", "--sync", dialog.section(u'\n', 0, 0)});
+        waitServing(
+            app, [] { return false; }, 300);
+        xdotool({"key", "ctrl+a"});
+        xdotool({"type", "--delay", "5", typed});
+        xdotool({"key", "Return"});
+    };
+
+    const QString exported = home.filePath("exported.toml");
+    press("Export backup");
+    answerDialog("Export Zelk Rovozizoro Config", exported);
+    ASSERT_TRUE(waitServing(
+        app, [&] { return QFileInfo(exported).size() > 0; }, 10000));
+    QProcess python;
+    python.start("python3", {"-c", "import sys, tomllib; tomllib.load(open(sys.argv[1], 'rb'))", exported});
+    ASSERT_TRUE(python.waitForFinished(10000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+
+    // Sync Now writes config.toml as the settings stand.
+    const QString configFile = home.filePath(".config/zelk-screenshot/config.toml");
+    press("Sync Now");
+    ASSERT_TRUE(waitServing(
+        app, [&] { return QFileInfo(configFile).size() > 0; }, 10000));
+    const QByteArray before = readTestFile(configFile);
+    const QString bad = home.filePath("bad.toml");
+    writeTestFile(bad,
+                  "[general]\nexport_location = \"relative/path\"\n\n[menu_bar]\nicon_style = \"sparkly\"\n");
+    press("Import backup");
+    answerDialog("Import Zelk Rovozizoro Config", bad);
+    EXPECT_TRUE(waitServing(
+        app, [&] { return logText(home).contains("message=Config import failed with 2 error(s)."); }, 10000));
+    EXPECT_EQ(readTestFile(configFile), before);
+
+    press("Restore defaults");
+    // The question comes first and names the cloud credentials.
+    auto question =
+        awaitAccessible(ATSPI_ROLE_INVALID,
+                        "If you confirm, Zelk Rovozizoro will replace config.toml with default values, "
+                        "reset app settings, and clear cloud credentials. Saved captures are not deleted.");
+    ASSERT_TRUE(question && *question);
+    EXPECT_TRUE(readTestFile(configFile).contains("retention_days = 9"));
+    press("Restore Defaults");
+    EXPECT_TRUE(waitServing(
+        app, [&] { return readTestFile(configFile).contains("retention_days = 3"); }, 10000));
+    EXPECT_TRUE(waitServing(
+        app, [&] { return logText(home).contains("message=Defaults restored."); }, 5000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, SettingsWindowProcess, ::testing::Values(false, true),

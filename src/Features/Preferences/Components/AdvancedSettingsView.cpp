@@ -221,6 +221,9 @@ void AdvancedSettingsView::showNotice(const QString& text, const std::optional<Q
                                       AppToastStyle style) {
     const QString shown =
         !text.trimmed().isEmpty() ? text : fallback.value_or(L10n::PreferencesAdvanced::operationFinished());
+    // Toasts leave no trace of their own; the log keeps what the user was told.
+    logDebug(DiagnosticLogCategory::preferences, QStringLiteral("Settings notice shown"),
+             LogContext{{QStringLiteral("message"), shown}});
     if (m_deps.presentNotice)
         m_deps.presentNotice(shown, style, style == AppToastStyle::success ? 2.4 : 4.0);
 }

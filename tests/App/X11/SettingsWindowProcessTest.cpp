@@ -424,6 +424,60 @@ TEST_P(SettingsWindowProcess, BackupSectionExportsImportsAndRestores) {
         app, [&] { return logText(home).contains("message=Defaults restored."); }, 5000));
 }
 
+// A hand edit followed by a settings change needs review; Open asks first, and Sync & Open
+// overwrites the file and hands it to its default application.
+TEST_P(SettingsWindowProcess, HandEditedConfigIsReviewedBeforeItOpens) {
+    // The default application of TOML and plain text files: a test entry that records its file.
+    const QString opened = home.filePath("opened.txt");
+    const QString applications = home.filePath(".local/share/applications");
+    QDir().mkpath(applications);
+    // A script of its own: xdg-open splits an Exec line's quotes its own way.
+    const QString opener = home.filePath("opener.sh");
+    writeTestFile(opener, QString("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toUtf8());
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeTestFile(applications + "/zr-test-opener.desktop",
+                  QString("[Desktop Entry]\nType=Application\nName=Test opener\nExec=%1 %f\n"
+                          "MimeType=application/toml;text/plain;\nNoDisplay=true\n")
+                      .arg(opener)
+                      .toUtf8());
+    for (const char* type : {"application/toml", "text/plain"}) {
+        QProcess mime;
+        mime.setProcessEnvironment(environmentFor(home, true));
+        mime.start("xdg-mime", {"default", "zr-test-opener.desktop", type});
+        ASSERT_TRUE(mime.waitForFinished(10000));
+    }
+    launch();
+    ASSERT_TRUE(send(home, "zurivedizoduvu://settings/advanced"));
+    ASSERT_FALSE(awaitSettingsWindow(app, "Advanced — Zelk Rovozizoro").isEmpty());
+    const auto press = [&](const QString& name) {
+        auto button = awaitAccessible(ATSPI_ROLE_PUSH_BUTTON, name);
+        ASSERT_TRUE(button && *button) << name.toStdString();
+        clickAt(button->extents().center());
+    };
+    const QString configFile = home.filePath(".config/zelk-screenshot/config.toml");
+    press("Sync Now");
+    ASSERT_TRUE(waitServing(
+        app, [&] { return QFileInfo(configFile).size() > 0; }, 10000));
+
+    QFile edit(configFile);
+    ASSERT_TRUE(edit.open(QIODevice::Append));
+    edit.write("\nthis line = is not [valid\n");
+    edit.close();
+    toggle("URL Scheme integration", false);
+    EXPECT_TRUE(awaitAccessible(ATSPI_ROLE_INVALID, "config.toml has external changes.")->object)
+        << logText(home).right(1500).toStdString();
+
+    press("Open config.toml");
+    EXPECT_TRUE(awaitAccessible(ATSPI_ROLE_INVALID, "Sync config.toml?")->object);
+    EXPECT_FALSE(QFile::exists(opened)) << "opened before the question was answered";
+    press("Sync & Open");
+    EXPECT_TRUE(waitServing(
+        app, [&] { return QFile::exists(opened); }, 10000))
+        << logText(home).right(1500).toStdString();
+    EXPECT_FALSE(readTestFile(configFile).contains("is not [valid"));
+    EXPECT_TRUE(readTestFile(opened).contains("config.toml"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, SettingsWindowProcess, ::testing::Values(false, true),
                          [](const auto& info) {
                              return info.param ? "WithCompositor" : "WithoutCompositor";

@@ -196,6 +196,12 @@ protected:
             10000);
         return found;
     }
+    // Clicks the push button named `name`.
+    void press(const QString& name) {
+        auto button = awaitAccessible(ATSPI_ROLE_PUSH_BUTTON, name);
+        ASSERT_TRUE(button && *button) << name.toStdString();
+        clickAt(button->extents().center());
+    }
     // Clicks the check box named `name` and waits until it shows `checked`.
     void toggle(const QString& name, bool checked) {
         auto box = awaitAccessible(ATSPI_ROLE_CHECK_BOX, name);
@@ -361,11 +367,6 @@ TEST_P(SettingsWindowProcess, BackupSectionExportsImportsAndRestores) {
     launch();
     ASSERT_TRUE(send(home, "zurivedizoduvu://settings/advanced"));
     ASSERT_FALSE(awaitSettingsWindow(app, "Advanced — Zelk Rovozizoro").isEmpty());
-    const auto press = [&](const QString& name) {
-        auto button = awaitAccessible(ATSPI_ROLE_PUSH_BUTTON, name);
-        ASSERT_TRUE(button && *button) << name.toStdString();
-        clickAt(button->extents().center());
-    };
     const auto answerDialog = [&](const QString& title, const QString& typed) {
         QString dialog;
         ASSERT_TRUE(waitServing(
@@ -449,11 +450,6 @@ TEST_P(SettingsWindowProcess, HandEditedConfigIsReviewedBeforeItOpens) {
     launch();
     ASSERT_TRUE(send(home, "zurivedizoduvu://settings/advanced"));
     ASSERT_FALSE(awaitSettingsWindow(app, "Advanced — Zelk Rovozizoro").isEmpty());
-    const auto press = [&](const QString& name) {
-        auto button = awaitAccessible(ATSPI_ROLE_PUSH_BUTTON, name);
-        ASSERT_TRUE(button && *button) << name.toStdString();
-        clickAt(button->extents().center());
-    };
     const QString configFile = home.filePath(".config/zelk-screenshot/config.toml");
     press("Sync Now");
     ASSERT_TRUE(waitServing(

@@ -58,6 +58,10 @@ std::optional<QList<QRect>> inputRegion(QWidget* window);
 // before the window is mapped (the property) and while it is (a request to the window manager).
 void setShownInTaskbar(QWidget* window, bool shown);
 
+// Asks the window manager to bring a shown top-level window forward and give it the focus
+// (_NET_ACTIVE_WINDOW, as a pager asks, so focus-stealing prevention does not hold it back).
+void requestActivation(QWidget* window);
+
 // Whether the window's _NET_WM_STATE holds _NET_WM_STATE_SKIP_TASKBAR; false without a native window.
 bool isSkippingTaskbar(QWidget* window);
 

@@ -236,6 +236,26 @@ void setShownInTaskbar(QWidget* window, bool shown) {
     xcb_flush(c);
 }
 
+void requestActivation(QWidget* window) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->isWindow() || !window->internalWinId())
+        return;
+    const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+    if (active == XCB_ATOM_NONE)
+        return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window->winId());
+    event.type = active;
+    event.data.data32[0] = 2; // source: a pager, which window managers always obey
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
 bool isSkippingTaskbar(QWidget* window) {
     xcb_connection_t* c = connection(nullptr);
     if (!c || !window || !window->internalWinId())

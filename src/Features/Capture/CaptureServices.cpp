@@ -25,9 +25,17 @@ public:
     }
 };
 
+AnnotateManaging* g_annotate = nullptr;
+AnnotationSessionStoring* g_annotationSessions = nullptr;
+
 } // namespace
 
 namespace CaptureServices {
+
+void setAnnotateCollaborators(AnnotateManaging* annotate, AnnotationSessionStoring* sessions) {
+    g_annotate = annotate;
+    g_annotationSessions = sessions;
+}
 
 TempCaptureManager& tempCaptureManager() {
     static HistoryLookup history;
@@ -51,8 +59,8 @@ PostCaptureActionHandler& postCaptureActionHandler() {
         deps.quickAccess = &quickAccess;
         deps.fileAccess = &SandboxFileAccessManager::shared();
         deps.screenshotPresetAutoApplier = &unbuilt;
-        deps.annotate = &unbuilt;
-        deps.annotationSessions = &unbuilt;
+        deps.annotate = g_annotate ? g_annotate : &unbuilt;
+        deps.annotationSessions = g_annotationSessions ? g_annotationSessions : &unbuilt;
         deps.tempCaptureManager = &tempCaptureManager();
         deps.clipboard = &ClipboardHelper::shared();
         deps.addToHistory = [](const QUrl& url, CaptureHistoryType type, std::optional<double> duration,

@@ -1,5 +1,6 @@
 #include "Features/Annotate/Services/AnnotateExporter.h"
 
+#include "Features/Annotate/Models/AnnotateCanvasDefaults.h"
 #include "Features/Annotate/Models/AspectRatioOption.h"
 #include "Features/Annotate/Models/BlurredBackgroundEffect.h"
 #include "Features/Annotate/Models/GradientPreset.h"
@@ -35,9 +36,8 @@ namespace {
 
 const auto category = DiagnosticLogCategory::annotate;
 
-// Canvas shadow of the editor: 15 blur, 8 down.
-constexpr double shadowRadius = 15;
-constexpr double shadowOffsetY = 8;
+constexpr double shadowRadius = AnnotateCanvasDefaults::shadowRadius;
+constexpr double shadowOffsetY = AnnotateCanvasDefaults::shadowOffsetY;
 
 double exportMinY(const QRectF& r) {
     return r.top();

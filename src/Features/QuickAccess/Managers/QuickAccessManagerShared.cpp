@@ -47,6 +47,7 @@ public:
 QuickAccessManager* g_shared = nullptr;
 GlobalHotkeys* g_editorKeys = nullptr;
 GlobalHotkeys* g_hoverKeys = nullptr;
+QuickAccessCollaborators* g_editorCollaborators = nullptr;
 
 } // namespace
 
@@ -74,7 +75,8 @@ QuickAccessManager& QuickAccessManager::shared() {
             [](const QUuid& id) { QuickAccessManager::shared().setWindowOpen(id, false); },
             [] { return QuickAccessManager::shared().tempCaptureDirectory(); },
             {}});
-        static PinningQuickAccessCollaborators collaborators(pins, UnbuiltQuickAccessCollaborators::shared());
+        static PinningQuickAccessCollaborators collaborators(
+            pins, g_editorCollaborators ? *g_editorCollaborators : UnbuiltQuickAccessCollaborators::shared());
         deps.collaborators = &collaborators;
         deps.showToast = [](const QString& message) {
             AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 3.0,
@@ -83,6 +85,10 @@ QuickAccessManager& QuickAccessManager::shared() {
         g_shared = new QuickAccessManager(std::move(deps));
     }
     return *g_shared;
+}
+
+void QuickAccessManager::setEditorCollaborators(QuickAccessCollaborators* editors) {
+    g_editorCollaborators = editors;
 }
 
 void QuickAccessManager::setPlatformKeys(GlobalHotkeys* editorKeys, GlobalHotkeys* hoverKeys) {

@@ -65,19 +65,25 @@ bool AnnotateWindow::isTextInputActive() const {
 }
 
 bool AnnotateWindow::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        // A key reaches the focus widget (and its parents); only the first delivery counts.
-        if (belongsToThisWindow(watched) && watched == QApplication::focusWidget())
-            return handleKeyEvent(static_cast<QKeyEvent*>(event));
-        if (watched == this && !QApplication::focusWidget())
-            return handleKeyEvent(static_cast<QKeyEvent*>(event));
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress &&
+        event->type() != QEvent::KeyRelease)
         return false;
-    default:
+    if (!belongsToThisWindow(watched))
+        return false;
+    // A key travels from the focus widget up its parents; only its first delivery counts.
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == this) {
+        if (watched != focus)
+            return false;
+    } else if (key == m_lastKeyEvent && key->timestamp() == m_lastKeyTimestamp &&
+               key->type() == m_lastKeyType) {
         return false;
     }
+    m_lastKeyEvent = key;
+    m_lastKeyTimestamp = key->timestamp();
+    m_lastKeyType = key->type();
+    return handleKeyEvent(key);
 }
 
 bool AnnotateWindow::handleKeyEvent(QKeyEvent* event) {

@@ -60,4 +60,8 @@ private:
     AnnotateShortcutManager* m_shortcuts;
     bool m_isSpaceHeld = false;
     bool m_isClosing = false;
+    // The key event seen last, to tell its first delivery from the ones to the parents.
+    const QKeyEvent* m_lastKeyEvent = nullptr;
+    quint64 m_lastKeyTimestamp = 0;
+    QEvent::Type m_lastKeyType = QEvent::None;
 };

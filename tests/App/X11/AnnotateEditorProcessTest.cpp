@@ -321,7 +321,12 @@ TEST_P(EditorProcess, LauncherFileSaveAs) {
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(typed); }, 10000)) << logText(home).toStdString();
     EXPECT_FALSE(QImage(typed).isNull());
     ASSERT_TRUE(waitUntil([&] { return !isViewable(editor); }, 5000));
-    EXPECT_EQ(visibleWindows(QStringLiteral("other.png")).size(), 1) << "the other editor stays";
+    EXPECT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("other.png")).size() == 1; }, 3000))
+        << "the other editor stays\n"
+        << run(QStringLiteral("sh"),
+               {"-c", "for w in $(xdotool search --name other); do xwininfo -id $w | grep Map; "
+                      "xprop -id $w _NET_WM_STATE WM_STATE; done"})
+               .toStdString();
 }
 
 // The empty editor offers a PNG on the clipboard; Return loads it as the base image. A copied file

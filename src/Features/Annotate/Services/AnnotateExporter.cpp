@@ -10,6 +10,7 @@
 #include "Features/Annotate/Services/SpotlightCompositor.h"
 #include "Platform/Foundation/FileOperations.h"
 #include "Platform/Foundation/ImageEncoding.h"
+#include "Platform/Foundation/PngEncoding.h"
 #include "Platform/ImageFilters/ImageFilters.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
@@ -606,6 +607,12 @@ std::optional<QByteArray> imageData(const QImage& image, const QString& extensio
     const int dotsPerMeter = int(std::lround(72 * std::max(density, 1.0) / 0.0254));
     if (extension == u"jpg" || extension == u"jpeg")
         return ImageEncoding::jpegData(image, 0.9, dotsPerMeter);
+    // The threaded writer of the captures: a 4K edit is written in a fraction of Qt's time.
+    if (PngEncoding::supportsFormat(image.format())) {
+        PngEncoding::Options options;
+        options.dotsPerMeter = dotsPerMeter;
+        return PngEncoding::encode(image, options);
+    }
     QImage png = image;
     png.setDotsPerMeterX(dotsPerMeter);
     png.setDotsPerMeterY(dotsPerMeter);

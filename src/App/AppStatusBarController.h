@@ -55,6 +55,8 @@ public:
 
     void setup(DeepLinkTargets* viewModel, UpdaterManager* updater);
     void setMenuBarIconVisible(bool visible);
+    // Adds or removes the status item as "showMenuBarIcon" says (the configuration import calls it).
+    void syncStatusItemVisibility();
     bool isMenuBarIconVisible() const { return m_statusItem != nullptr; }
     void setProcessing(bool processing);
     bool isProcessing() const { return m_isProcessing; }
@@ -90,7 +92,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void syncStatusItemVisibility();
     void removeStatusItem();
     void renderStatusItem();
     void scheduleRenderStatusItem();

@@ -5,7 +5,13 @@
 
 #include "Features/Capture/CaptureServices.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "ProductionConfigurationStores.h"
+#include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/TempCaptureManager.h"
+#include "Services/Configuration/ZelkConfigurationAutoImporter.h"
+#include "Services/Configuration/ZelkConfigurationLiveImporter.h"
+#include "Services/Configuration/ZelkConfigurationService.h"
+#include "Services/Configuration/ZelkConfigurationSyncCoordinator.h"
 #include "Services/History/CaptureHistoryRetentionService.h"
 #include "Services/History/DatabaseManager.h"
 #include "Services/Migration/LegacyBrandingMigration.h"
@@ -69,8 +75,85 @@ void ProductionLaunchServices::cleanupOrphanedTemporaryCaptures() {
     CaptureServices::tempCaptureManager().cleanupOrphanedFiles();
 }
 
+namespace {
+
+ConfigurationAutoImportResult launchResult(const ZelkConfigurationAutoImportResult& r) {
+    using S = ConfigurationAutoImportResult::Status;
+    ConfigurationAutoImportResult out;
+    switch (r.status) {
+    case ZelkConfigurationAutoImportStatus::applied:
+        out.status = S::applied;
+        break;
+    case ZelkConfigurationAutoImportStatus::failed:
+        out.status = S::failed;
+        break;
+    case ZelkConfigurationAutoImportStatus::skippedMissingFile:
+        out.status = S::skippedMissingFile;
+        break;
+    case ZelkConfigurationAutoImportStatus::skippedPermissionRequired:
+        out.status = S::skippedPermissionRequired;
+        break;
+    case ZelkConfigurationAutoImportStatus::skippedUnchanged:
+        out.status = S::skippedUnchanged;
+        break;
+    }
+    out.filePath = r.fileURL.toLocalFile();
+    out.changes = static_cast<int>(r.appliedChangeCount());
+    out.warnings = static_cast<int>(r.warningCount());
+    out.errors = static_cast<int>(r.errorCount());
+    out.error = r.errorMessage;
+    // The log names what was refused, so a user can find it in the file.
+    if (!out.error && r.importResult && !r.importResult->issues.isEmpty() && r.importResult->hasErrors())
+        out.error = r.importResult->issues.first().message;
+    return out;
+}
+
+ZelkConfigurationLiveImporter& liveImporter() {
+    static auto* importer = new ZelkConfigurationLiveImporter(
+        ZelkConfigurationService::shared(), ZelkConfigurationSyncCoordinator::shared(),
+        ZelkConfigurationLiveImporter::defaultQuietInterval, qApp);
+    return *importer;
+}
+
+void installConfigurationHooks(LaunchHooks& hooks) {
+    static ProductionConfigurationStores stores;
+    ZelkConfigurationStores::setShared(&stores);
+    using Reason = ZelkConfigurationSyncCoordinator::Reason;
+    hooks.applyConfigurationOnLaunch = [] {
+        return launchResult(ZelkConfigurationAutoImporter::applyIfNeededOnLaunch());
+    };
+    hooks.startConfigurationSync = [] {
+        ZelkConfigurationSyncCoordinator& coordinator = ZelkConfigurationSyncCoordinator::shared();
+        coordinator.setPresentingCheck([] { return AreaSelectionController::shared().isPresenting(); });
+        coordinator.start();
+        liveImporter().start();
+    };
+    hooks.scheduleConfigurationSyncAtLaunch = [] {
+        ZelkConfigurationSyncCoordinator::shared().scheduleSync(Reason::appLaunch);
+    };
+    hooks.hasPendingConfigurationSync = [] {
+        return ZelkConfigurationSyncCoordinator::shared().hasPendingSync();
+    };
+    hooks.syncConfigurationNowForTermination = []() -> std::expected<void, DiagnosticError> {
+        const auto flushed =
+            ZelkConfigurationSyncCoordinator::shared().flushPendingSync(Reason::appTerminate);
+        if (flushed && !*flushed)
+            return std::unexpected(DiagnosticError(QStringLiteral("ZelkConfigurationFileError"),
+                                                   static_cast<qint64>(flushed->error().kind),
+                                                   flushed->error().localizedDescription()));
+        return {};
+    };
+    hooks.stopConfigurationSync = [] {
+        liveImporter().stop();
+        ZelkConfigurationSyncCoordinator::shared().stop();
+    };
+}
+
+} // namespace
+
 LaunchHooks productionLaunchHooks() {
     LaunchHooks hooks;
+    installConfigurationHooks(hooks);
     hooks.startHistoryRetention = [] { CaptureHistoryRetentionService::shared().start(); };
     hooks.runBrandingMigration = [](std::function<void(const BrandingMigrationResult&)> done) {
         auto* watcher = new QFutureWatcher<LegacyBrandingMigrationResult>(qApp);

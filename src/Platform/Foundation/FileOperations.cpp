@@ -40,6 +40,14 @@ FileOperationError errorFromErrno(int err) {
 }
 
 std::expected<void, FileOperationError> writeAtomically(const QString& path, const QByteArray& data) {
+    const auto written = writeAtomically(path, data, {});
+    if (!written)
+        return std::unexpected(written.error());
+    return {};
+}
+
+std::expected<bool, FileOperationError> writeAtomically(const QString& path, const QByteArray& data,
+                                                        const std::function<bool()>& stillWanted) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         const QFileInfo info(path);
@@ -57,9 +65,14 @@ std::expected<void, FileOperationError> writeAtomically(const QString& path, con
         file.cancelWriting();
         return std::unexpected(e);
     }
+    if (stillWanted && !stillWanted()) {
+        file.cancelWriting();
+        file.commit(); // removes the temporary file
+        return false;
+    }
     if (!file.commit())
         return std::unexpected(FileOperationError{FileOperationError::Code::Other, file.errorString()});
-    return {};
+    return true;
 }
 
 namespace {

@@ -19,6 +19,11 @@ namespace FileOperations {
 
 // Writes through a temporary file in the same folder and renames it into place.
 std::expected<void, FileOperationError> writeAtomically(const QString& path, const QByteArray& data);
+// The same, asking `stillWanted` once the new bytes are complete and just before the rename: when
+// it answers false nothing is replaced and the answer is false. Closes the gap between a caller's
+// check of the old file and the write.
+std::expected<bool, FileOperationError> writeAtomically(const QString& path, const QByteArray& data,
+                                                        const std::function<bool()>& stillWanted);
 
 // Writes `data` as a new file under the first free name of `candidate(1)`, `candidate(2)`…, all in
 // one folder, and returns the path taken. The file shows under its name whole or not at all, even

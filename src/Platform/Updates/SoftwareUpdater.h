@@ -17,17 +17,24 @@ public:
     virtual void checkForUpdates() = 0;
 };
 
-// Keeps the two switches in memory for the settings and the configuration file; checks nothing.
+class UserDefaults;
+
+// Keeps the two switches in the defaults domain for the settings and the configuration file,
+// with the values of a fresh installation; checks nothing.
 class InertSoftwareUpdater : public SoftwareUpdater {
 public:
-    bool automaticallyChecksForUpdates() const override { return m_check; }
-    void setAutomaticallyChecksForUpdates(bool on) override { m_check = on; }
-    bool automaticallyDownloadsUpdates() const override { return m_download; }
-    void setAutomaticallyDownloadsUpdates(bool on) override { m_download = on; }
+    static inline const QString automaticChecksKey = QStringLiteral("SUEnableAutomaticChecks");
+    static inline const QString automaticDownloadsKey = QStringLiteral("SUAutomaticallyUpdate");
+
+    explicit InertSoftwareUpdater(UserDefaults& defaults) : m_defaults(defaults) {}
+
+    bool automaticallyChecksForUpdates() const override;
+    void setAutomaticallyChecksForUpdates(bool on) override;
+    bool automaticallyDownloadsUpdates() const override;
+    void setAutomaticallyDownloadsUpdates(bool on) override;
     std::optional<QDateTime> lastUpdateCheckDate() const override { return std::nullopt; }
     void checkForUpdates() override {}
 
 private:
-    bool m_check = false;
-    bool m_download = false;
+    UserDefaults& m_defaults;
 };

@@ -1,5 +1,7 @@
 #include "SessionFacts.h"
 
+#include "Platform/Foundation/ProcessSandbox.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -108,8 +110,7 @@ SessionFacts SessionFacts::gather() {
     f.pid = ::getpid();
     f.locale = QLocale::system().name();
     f.thermal = QStringLiteral("unknown"); // Linux reports no overall thermal state
-    f.sandboxed =
-        qEnvironmentVariableIsSet("APP_SANDBOX_CONTAINER_ID") || qEnvironmentVariableIsSet("FLATPAK_ID");
+    f.sandboxed = ProcessSandbox::isActive();
     return f;
 }
 

@@ -1,6 +1,7 @@
 #include "SandboxFileAccessManager.h"
 
 #include "Platform/Foundation/AppPaths.h"
+#include "Platform/Foundation/ProcessSandbox.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Extensions/FileURL.h"
@@ -26,7 +27,7 @@ SandboxFileAccessManager& SandboxFileAccessManager::shared() {
 }
 
 bool SandboxFileAccessManager::isRunningSandboxed() {
-    return qEnvironmentVariableIsSet("APP_SANDBOX_CONTAINER_ID");
+    return ProcessSandbox::isActive();
 }
 
 QUrl SandboxFileAccessManager::defaultExportDirectory() const {

@@ -14,8 +14,8 @@ UpdaterManager::UpdaterManager(UserDefaults& defaults, std::unique_ptr<SoftwareU
 }
 
 UpdaterManager& UpdaterManager::shared() {
-    static UpdaterManager* instance =
-        new UpdaterManager(UserDefaults::standard(), std::make_unique<InertSoftwareUpdater>());
+    static UpdaterManager* instance = new UpdaterManager(
+        UserDefaults::standard(), std::make_unique<InertSoftwareUpdater>(UserDefaults::standard()));
     return *instance;
 }
 

@@ -130,7 +130,9 @@ TEST(ObjectCutout, FormatAndAutoCropDecideWhatIsSaved) {
         }
         QImage saved(path);
         EXPECT_EQ(saved.size(), c.size);
-        EXPECT_TRUE(saved.hasAlphaChannel());
+        // libwebp leaves out the alpha plane of an all-opaque picture, so a WebP reader may answer RGB.
+        if (c.suffix != "webp")
+            EXPECT_TRUE(saved.hasAlphaChannel());
         // The subject stays opaque; beside it the background is gone.
         EXPECT_EQ(saved.pixelColor(saved.width() - 1, 0).alpha(), 255);
         if (c.size.width() == 40)

@@ -91,3 +91,18 @@ TEST(FileOperations, CopyTreeKeepsLinksAsLinks) {
 }
 
 } // namespace
+
+TEST(FileOperationsTest, AtomicWriteAsksBeforeItReplaces) {
+    TempHome home;
+    const QString path = home.filePath(QStringLiteral("f.txt"));
+    writeTestFile(path, "old");
+    auto kept = FileOperations::writeAtomically(path, "new", [] { return false; });
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(*kept);
+    EXPECT_EQ(readTestFile(path), "old");
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
+    auto replaced = FileOperations::writeAtomically(path, "new", [] { return true; });
+    ASSERT_TRUE(replaced);
+    EXPECT_TRUE(*replaced);
+    EXPECT_EQ(readTestFile(path), "new");
+}

@@ -11,7 +11,7 @@ TEST(UpdaterManager, ChannelAndAllowedChannels) {
     TempHome home;
     RecordingLogger log;
     UserDefaults d(home.filePath("d.json"));
-    UpdaterManager manager(d, std::make_unique<InertSoftwareUpdater>());
+    UpdaterManager manager(d, std::make_unique<InertSoftwareUpdater>(d));
     EXPECT_TRUE(log.contains("Updater initialized (disabled for standalone build)"));
     for (const QVariant& v : {QVariant(), QVariant("Stable"), QVariant("BETA"), QVariant(qlonglong(1))}) {
         d.set("updates.channel", v);
@@ -28,7 +28,7 @@ TEST(UpdaterManager, EventsOnlyLog) {
     TempHome home;
     RecordingLogger log;
     UserDefaults d(home.filePath("d.json"));
-    UpdaterManager manager(d, std::make_unique<InertSoftwareUpdater>());
+    UpdaterManager manager(d, std::make_unique<InertSoftwareUpdater>(d));
     log.clear();
     manager.checkForUpdates();
     manager.didLoadAppcast(3);
@@ -41,6 +41,23 @@ TEST(UpdaterManager, EventsOnlyLog) {
                                      "Appcast loaded: 3 item(s)", "Update available: v2.1 (210)",
                                      "No update found: No update [code=1001, domain=SUSparkleErrorDomain]"}));
     EXPECT_EQ(log.entries().back().level, DiagnosticLogLevel::warning);
+}
+
+TEST(InertSoftwareUpdater, SwitchesOutliveTheProcessWithFreshInstallationDefaults) {
+    TempHome home;
+    {
+        UserDefaults d(home.filePath("d.json"));
+        InertSoftwareUpdater updater(d);
+        EXPECT_TRUE(updater.automaticallyChecksForUpdates());
+        EXPECT_FALSE(updater.automaticallyDownloadsUpdates());
+        updater.setAutomaticallyChecksForUpdates(false);
+        updater.setAutomaticallyDownloadsUpdates(true);
+        ASSERT_TRUE(d.synchronize());
+    }
+    UserDefaults again(home.filePath("d.json"));
+    InertSoftwareUpdater restarted(again);
+    EXPECT_FALSE(restarted.automaticallyChecksForUpdates());
+    EXPECT_TRUE(restarted.automaticallyDownloadsUpdates());
 }
 
 } // namespace

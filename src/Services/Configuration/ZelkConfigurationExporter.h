@@ -1,0 +1,38 @@
+#pragma once
+
+#include "SimpleTOMLWriter.h"
+
+#include <QString>
+
+class UserDefaults;
+class ZelkConfigurationStores;
+
+// Writes the current settings as a configuration text, table by table. Never fails: a missing
+// setting is written as its fallback. Runs on the main thread.
+namespace ZelkConfigurationExporter {
+
+inline constexpr qint64 schemaVersion = 1;
+
+QString exportTOML(UserDefaults& defaults, ZelkConfigurationStores& stores);
+void writeRootKeys(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores);
+
+// Typed reads with a fallback: a missing key or one of another kind gives the fallback.
+bool boolValue(const UserDefaults& defaults, const QString& key, bool fallback);
+qint64 integerValue(const UserDefaults& defaults, const QString& key, qint64 fallback);
+double doubleValue(const UserDefaults& defaults, const QString& key, double fallback);
+
+// Sections
+void writeGeneral(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigurationStores& stores);
+QString language(const UserDefaults& defaults);
+QString appearance(const UserDefaults& defaults);
+void writeMenuBar(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores);
+
+} // namespace ZelkConfigurationExporter
+
+// The text of a fresh installation: the default of every key. Reads no setting.
+namespace ZelkConfigurationDefaultDocument {
+
+QString toml(ZelkConfigurationStores& stores);
+void writeGeneral(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores);
+
+} // namespace ZelkConfigurationDefaultDocument

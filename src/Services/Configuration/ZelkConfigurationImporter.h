@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Shared/Styles/AppearanceMode.h"
+#include "ZelkConfigurationImportResult.h"
+#include "ZelkConfigurationReader.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class UserDefaults;
+class ZelkConfigurationStores;
+
+// A collected value waiting to be written into the settings.
+using ZelkConfigurationMutation = std::function<void()>;
+using ZelkConfigurationMutations = std::vector<ZelkConfigurationMutation>;
+
+// Turns a configuration text into changes of the settings: every valid value, or with any error
+// nothing at all. Runs on the main thread.
+namespace ZelkConfigurationImporter {
+
+struct PreparedImport {
+    QList<ZelkConfigurationIssue> issues;
+    ZelkConfigurationMutations mutations;
+};
+
+// `isStandardDomain`: the domain is the application's own, so the stores that keep their state
+// there follow at once.
+ZelkConfigurationImportResult importTOML(const QString& text, UserDefaults& defaults,
+                                         ZelkConfigurationStores& stores, bool isStandardDomain = true);
+PreparedImport prepareImport(const QString& text, UserDefaults& defaults, ZelkConfigurationStores& stores,
+                             bool isStandardDomain = true);
+void validateSchema(ZelkConfigurationReader& reader);
+
+// Generic collectors: an absent key adds nothing; a refused value adds its issue and no mutation.
+void collectBool(ZelkConfigurationReader& reader, const QStringList& path,
+                 ZelkConfigurationMutations& mutations, std::function<void(bool)> apply);
+void collectString(ZelkConfigurationReader& reader, const QStringList& path,
+                   ZelkConfigurationMutations& mutations, std::function<void(const QString&)> apply);
+void collectEnumString(ZelkConfigurationReader& reader, const QStringList& path, const QStringList& allowed,
+                       ZelkConfigurationMutations& mutations, std::function<void(const QString&)> apply);
+void collectInt(ZelkConfigurationReader& reader, const QStringList& path, qint64 lower, qint64 upper,
+                ZelkConfigurationMutations& mutations, std::function<void(qint64)> apply);
+void collectDouble(ZelkConfigurationReader& reader, const QStringList& path, double lower, double upper,
+                   ZelkConfigurationMutations& mutations, std::function<void(double)> apply);
+
+// Sections
+void collectGeneral(ZelkConfigurationReader& reader, UserDefaults& defaults, ZelkConfigurationStores& stores,
+                    bool isStandardDomain, ZelkConfigurationMutations& mutations);
+std::optional<AppearanceMode> appearanceMode(const QString& text);
+void collectMenuBar(ZelkConfigurationReader& reader, ZelkConfigurationStores& stores,
+                    ZelkConfigurationMutations& mutations);
+
+} // namespace ZelkConfigurationImporter

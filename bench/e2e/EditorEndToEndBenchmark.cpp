@@ -4,7 +4,7 @@
 //    probe at the screen's centre), beside feh showing the same file in a window of the same size;
 //  - Ctrl+S on that capture holding 50 annotations → the editor unmapped, and → the file complete
 //    (its name linked into the folder, the atomic write's last step), beside maim writing a PNG of
-//    the same display.
+//    the same display showing the same capture full screen.
 // Usage: bench_editor_e2e <launcher> [runs]. scripts/bench-editor sets up the display.
 #include "EndToEndSupport.h"
 
@@ -242,8 +242,15 @@ int main(int argc, char** argv) {
         written.push_back(name ? msSince(t0) : -1);
         ::usleep(300000);
 
+        // maim writes the same picture: the capture shown full screen.
+        const pid_t shown = spawn({"feh", "-F", file.toStdString()}, env);
+        awaitPixel(screen.center(), color, true, Clock::now());
+        ::usleep(200000);
         const QString shot = home + QStringLiteral("/maim-%1.png").arg(i);
         maim.push_back(runProcess({"maim", shot.toStdString()}).ms);
+        ::kill(shown, SIGTERM);
+        reap(shown);
+        awaitPixel(screen.center(), color, false, Clock::now());
     }
     ::close(inotifyFd);
     xcb_disconnect(xc);
@@ -251,7 +258,7 @@ int main(int argc, char** argv) {
     const Stats file = statsOf(written);
     const Stats peer = statsOf(maim);
     report("Ctrl+S → file complete", file);
-    report("maim → PNG of the display", peer,
+    report("maim → PNG of the display (same picture)", peer,
            QStringLiteral("ours/maim %1×").arg(file.median / peer.median, 0, 'f', 2));
 
     ::kill(instance, SIGTERM);

@@ -49,7 +49,13 @@ bool AnnotateManager::isReadableImageFile(const QUrl& url) {
     if (!info.isFile() || !info.isReadable())
         return false;
     QImageReader reader(info.absoluteFilePath());
-    return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
+    if (!reader.canRead())
+        return false;
+    if (reader.size().isValid())
+        return !reader.size().isEmpty();
+    // A reader that cannot tell the size without decoding: decode once.
+    QImageReader decoding(info.absoluteFilePath());
+    return !decoding.read().isNull();
 }
 
 AnnotateWindowController::SessionCache AnnotateManager::sessionCache() {

@@ -96,9 +96,13 @@ AnnotateWindowController::AnnotateWindowController(const QuickAccessItem& item,
     if (session) {
         image = restoredSessionImage(session->originalImageData, session->sourceLogicalSize);
         m_originalImageData = session->originalImageData;
-    } else {
-        image = AnnotateImageLoading::loadImageWithCorrectScale(item.url);
-        m_originalImageData = AnnotateImageLoading::readImageData(item.url);
+    }
+    if (!image) {
+        if (auto bytes = AnnotateImageLoading::readImageData(item.url)) {
+            image = AnnotateImageLoading::imageWithCorrectScale(*bytes);
+            if (image)
+                m_originalImageData = std::move(bytes);
+        }
     }
     if (!image) {
         // Never bind the thumbnail to the capture's file: a Save would write it over the capture.
@@ -129,9 +133,12 @@ AnnotateWindowController::AnnotateWindowController(const QUrl& url,
         m_originalImageData = session->originalImageData;
     }
     if (!image) {
-        image = AnnotateImageLoading::loadImageWithCorrectScale(url);
-        if (!session)
-            m_originalImageData = AnnotateImageLoading::readImageData(url);
+        // One read gives the pixels and the original bytes.
+        if (auto bytes = AnnotateImageLoading::readImageData(url)) {
+            image = AnnotateImageLoading::imageWithCorrectScale(*bytes);
+            if (image && !session)
+                m_originalImageData = std::move(bytes);
+        }
     }
     const bool hasImage = image != nullptr;
     if (!image)
@@ -504,12 +511,13 @@ void AnnotateWindowController::saveSessionCache(const std::optional<AnnotationSe
 std::optional<QImage> AnnotateWindowController::captureCanvasThumbnail() const {
     if (!m_mainView)
         return std::nullopt;
-    QWidget* canvas = m_mainView->findChild<AnnotateCanvasDrawingView*>();
-    if (!canvas)
-        canvas = m_mainView;
-    if (canvas->rect().isEmpty())
+    // What the canvas area shows: the image the canvas paints and the annotations over it.
+    const QWidget* canvas = m_mainView->findChild<AnnotateCanvasDrawingView*>();
+    const QRect area =
+        canvas ? QRect(canvas->mapTo(m_mainView, QPoint(0, 0)), canvas->size()) : m_mainView->rect();
+    if (area.isEmpty())
         return std::nullopt;
-    const QImage grabbed = canvas->grab().toImage();
+    const QImage grabbed = m_mainView->grab(area).toImage();
     if (grabbed.isNull())
         return std::nullopt;
     return QuickAccessManager::cgScaleThumbnail(grabbed, thumbnailMaxSize);

@@ -193,6 +193,18 @@ protected:
         drag(c - QPoint(60, 40), c + QPoint(60, 40));
     }
 
+    // Double-clicks the card; the editor window it opened (the `nth` opened so far), made active.
+    std::optional<QString> openFromCard(QPoint card, const QString& title, int nth) {
+        xdotool({"mousemove", QString::number(card.x()), QString::number(card.y()), "click", "--repeat", "2",
+                 "1"});
+        if (!waitLog(QStringLiteral("Annotate window opened for item"), nth) ||
+            !waitUntil([&] { return visibleWindows(title).size() == 1; }, 5000))
+            return std::nullopt;
+        const QString id = visibleWindows(title).first();
+        xdotool({"windowactivate", "--sync", id});
+        return id;
+    }
+
     TempHome home;
     QProcess app;
     QProcess compositor;
@@ -225,19 +237,16 @@ TEST_P(EditorProcess, CardEditSaveAndClose) {
     const QImage cardBefore =
         QGuiApplication::primaryScreen()->grabWindow(0, card.x() - 60, card.y() - 30, 120, 60).toImage();
 
-    xdotool(
-        {"mousemove", QString::number(card.x()), QString::number(card.y()), "click", "--repeat", "2", "1"});
-    ASSERT_TRUE(waitLog(QStringLiteral("Annotate window opened for item"))) << logText(home).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return visibleWindows(captures.first()).size() == 1; }, 5000));
-    const QString editor = visibleWindows(captures.first()).first();
+    const auto opened = openFromCard(card, captures.first(), 1);
+    ASSERT_TRUE(opened) << logText(home).toStdString();
+    const QString editor = *opened;
     xdotool(
         {"mousemove", QString::number(card.x()), QString::number(card.y()), "click", "--repeat", "2", "1"});
     ASSERT_TRUE(waitLog(QStringLiteral("Annotate window reused for item")));
     EXPECT_EQ(visibleWindows(captures.first()).size(), 1);
 
-    const QRect frame = geometryOf(editor);
     xdotool({"windowactivate", "--sync", editor});
-    drawRectangle(frame);
+    drawRectangle(geometryOf(editor));
     key(QStringLiteral("ctrl+s"));
     // The window is gone first; the file changes after.
     bool rewrittenWhileMapped = false;
@@ -263,12 +272,9 @@ TEST_P(EditorProcess, CardEditSaveAndClose) {
 
     // Reopened from its card: a second rectangle and Escape ask.
     const QByteArray saved = hashOf(file);
-    xdotool(
-        {"mousemove", QString::number(card.x()), QString::number(card.y()), "click", "--repeat", "2", "1"});
-    ASSERT_TRUE(waitLog(QStringLiteral("Annotate window opened for item"), 2));
-    ASSERT_TRUE(waitUntil([&] { return visibleWindows(captures.first()).size() == 1; }, 5000));
-    const QString second = visibleWindows(captures.first()).first();
-    xdotool({"windowactivate", "--sync", second});
+    const auto reopened = openFromCard(card, captures.first(), 2);
+    ASSERT_TRUE(reopened);
+    const QString second = *reopened;
     drawRectangle(geometryOf(second), QPoint(150, 100));
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(
@@ -286,12 +292,9 @@ TEST_P(EditorProcess, CardEditSaveAndClose) {
     EXPECT_EQ(hashOf(file), saved);
 
     // Unchanged: the window manager's close button closes at once.
-    xdotool(
-        {"mousemove", QString::number(card.x()), QString::number(card.y()), "click", "--repeat", "2", "1"});
-    ASSERT_TRUE(waitLog(QStringLiteral("Annotate window opened for item"), 3));
-    ASSERT_TRUE(waitUntil([&] { return visibleWindows(captures.first()).size() == 1; }, 5000));
-    const QString third = visibleWindows(captures.first()).first();
-    xdotool({"windowactivate", "--sync", third});
+    const auto unchanged = openFromCard(card, captures.first(), 3);
+    ASSERT_TRUE(unchanged);
+    const QString third = *unchanged;
     key(QStringLiteral("alt+F4"));
     ASSERT_TRUE(waitUntil([&] { return !isViewable(third); }, 5000));
     EXPECT_TRUE(visibleWindows(QStringLiteral("Unsaved Changes")).isEmpty());

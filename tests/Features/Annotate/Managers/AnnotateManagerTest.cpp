@@ -142,3 +142,21 @@ TEST_F(AnnotateManagerTest, MakeSessionDataFindsTheOriginalBytes) {
     EXPECT_EQ(manager.makeSessionData(ofFile, std::nullopt)->originalImageData,
               readTestFile(url.toLocalFile()));
 }
+
+// A card whose file no longer decodes opens its thumbnail as a new, unsaved image: Save asks where
+// instead of writing the thumbnail over the capture.
+TEST_F(AnnotateManagerTest, UnreadableItemFileEditsItsThumbnailWithoutASource) {
+    const QUrl broken = writeBytes(QStringLiteral("broken.png"), "no longer an image");
+    const QuickAccessItem item = itemFor(broken);
+    manager.openAnnotation(item);
+    AnnotateWindowController* controller = manager.controllerForItem(item.id);
+    ASSERT_TRUE(controller);
+    EXPECT_FALSE(controller->state().sourceURL());
+    EXPECT_TRUE(controller->state().hasUnsavedChanges());
+    EXPECT_EQ(controller->state().sourceImage()->size(), item.thumbnail.size());
+    Q_EMIT controller->router()->annotateSave();
+    ASSERT_EQ(services.scriptedDialogs.savePanelRequests.size(), 1u);
+    EXPECT_EQ(services.scriptedDialogs.savePanelRequests.front().suggestedName,
+              QStringLiteral("annotated_image"));
+    EXPECT_EQ(readTestFile(broken.toLocalFile()), QByteArray("no longer an image"));
+}

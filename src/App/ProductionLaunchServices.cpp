@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFutureWatcher>
 
+#include "Features/Annotate/Components/AnnotateDragHandleView.h"
+#include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/Capture/CaptureServices.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "ProductionConfigurationStores.h"
@@ -73,6 +75,7 @@ QString ProductionLaunchServices::databasePath() const {
 
 void ProductionLaunchServices::cleanupOrphanedTemporaryCaptures() {
     CaptureServices::tempCaptureManager().cleanupOrphanedFiles();
+    AnnotateDragHandleView::removeLeftoverPreparedFiles();
 }
 
 namespace {
@@ -154,7 +157,11 @@ void installConfigurationHooks(LaunchHooks& hooks) {
 LaunchHooks productionLaunchHooks() {
     LaunchHooks hooks;
     installConfigurationHooks(hooks);
-    hooks.startHistoryRetention = [] { CaptureHistoryRetentionService::shared().start(); };
+    hooks.startHistoryRetention = [] {
+        // The sweep also removes the sidecars (which hold unredacted originals) of files gone or changed.
+        CaptureHistoryRetentionService::shared().setAnnotationSessionStore(&AnnotationSessionStore::shared());
+        CaptureHistoryRetentionService::shared().start();
+    };
     hooks.runBrandingMigration = [](std::function<void(const BrandingMigrationResult&)> done) {
         auto* watcher = new QFutureWatcher<LegacyBrandingMigrationResult>(qApp);
         QObject::connect(watcher, &QFutureWatcher<LegacyBrandingMigrationResult>::finished, watcher,

@@ -11,6 +11,8 @@
 #include "Features/Annotate/AnnotateManager.h"
 #include "Features/Annotate/InlineArea/InlineAreaAnnotateCoordinator.h"
 #include "Features/Annotate/InlineOutput/ScreenshotPinManager.h"
+#include "Features/Annotate/Services/AnnotationSessionPipelineStore.h"
+#include "Features/Annotate/State/ScreenshotPresetAutoApplier.h"
 #include "Features/Capture/CaptureServices.h"
 #include "Features/Capture/ScreenCaptureViewModel.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
@@ -27,6 +29,7 @@
 #include "Services/AppIdentity/AppIdentityManager.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Capture/CaptureDownloadService.h"
+#include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/Capture/PostCaptureCollaborators.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/TempCaptureManager.h"
@@ -248,6 +251,9 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         [&defaults, &platform] {
             auto coordinator = std::make_unique<AppCoordinator>(defaults, productionLaunchHooks());
             coordinator->setStatusBarController(&AppStatusBarController::shared());
+            static AnnotationSessionPipelineStore sessions(AnnotationSessionStore::shared());
+            CaptureServices::postCaptureActionHandler().setAnnotationCollaborators(
+                &ScreenshotPresetAutoApplier::shared(), &sessions);
             // Created once launch has passed its gates: the view model reaches the database.
             CaptureServices::screenCaptureViewModel().setProcessingIndicator(
                 [](bool on) { AppStatusBarController::shared().setProcessing(on); });

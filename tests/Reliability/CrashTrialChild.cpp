@@ -2,6 +2,7 @@
 // each write's number to "<folder>/committed" once the write has returned success; "check <kind>
 // <folder>" then tells whether what is on disk survived the kill: it parses, passes its integrity
 // check, holds no partial file under a final name and keeps every committed write.
+#include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/History/CaptureHistoryStore.h"
@@ -240,6 +241,60 @@ int checkHistory(const Trial& trial) {
     return 0;
 }
 
+// Annotation sessions: one image's sidecar saved again and again; each save's original bytes and
+// its one text annotation name its number.
+QByteArray sessionOriginal(qint64 n) {
+    return QByteArray(static_cast<qsizetype>(n % 3000 + 1), static_cast<char>('A' + n % 26)) +
+           QByteArray::number(n);
+}
+
+AnnotationSessionStore sessionStore(const Trial& trial) {
+    return AnnotationSessionStore(trial.path(QStringLiteral("sessions")), {[] { return true; }, {}});
+}
+
+QUrl sessionImage(const Trial& trial) {
+    return QUrl::fromLocalFile(trial.path(QStringLiteral("shot.png")));
+}
+
+[[noreturn]] void writeSessions(const Trial& trial) {
+    const QUrl image = sessionImage(trial);
+    // Written once, before any session: a changed image would void every sidecar.
+    if (!QFile::exists(image.toLocalFile()) && !captureImage(0).save(image.toLocalFile(), "PNG")) {
+        std::fprintf(stderr, "session image could not be written\n");
+        std::_Exit(3);
+    }
+    AnnotationSessionStore store = sessionStore(trial);
+    for (qint64 n = trial.lastCommitted() + 1;; ++n) {
+        AnnotationSessionData session;
+        session.originalImageData = sessionOriginal(n);
+        AnnotationProperties style;
+        style.strokeColor = Qt::red;
+        session.annotations.append({QUuid::createUuid(),
+                                    AnnotationType(AnnotationType::Text{QString::number(n)}),
+                                    QRectF(10, 10, 80, 20), style});
+        if (store.persist(session, image))
+            trial.commit(n);
+    }
+}
+
+int checkSessions(const Trial& trial) {
+    const qint64 committed = trial.lastCommitted();
+    const auto session = sessionStore(trial).load(sessionImage(trial));
+    if (!session)
+        return committed == 0 ? 0 : fail(QStringLiteral("session gone after save %1").arg(committed));
+    const auto* text = session->annotations.size() == 1
+                           ? session->annotations.first().type.as<AnnotationType::Text>()
+                           : nullptr;
+    if (!text)
+        return fail(QStringLiteral("session holds no single text annotation"));
+    const qint64 n = text->text.toLongLong();
+    if (n < committed)
+        return fail(QStringLiteral("session lost save %1 (sidecar holds %2)").arg(committed).arg(n));
+    if (session->originalImageData != sessionOriginal(n))
+        return fail(QStringLiteral("session original does not belong to save %1").arg(n));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -247,7 +302,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4 || (args[1] != QLatin1String("write") && args[1] != QLatin1String("check"))) {
-        std::fprintf(stderr, "usage: %s write|check settings|capture|history <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s write|check settings|capture|history|session <folder>\n", argv[0]);
         return 2;
     }
     const Trial trial{args[3]};
@@ -260,5 +315,7 @@ int main(int argc, char** argv) {
         return write ? (writeCaptures(trial), 0) : checkCaptures(trial);
     if (kind == QLatin1String("history"))
         return write ? (writeHistory(trial), 0) : checkHistory(trial);
+    if (kind == QLatin1String("session"))
+        return write ? (writeSessions(trial), 0) : checkSessions(trial);
     return fail(QStringLiteral("unknown kind ") + kind) + 1;
 }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include <array>
 #include <optional>
@@ -26,8 +27,13 @@ public:
     // The image with `margin` pixels on every side, the edge pixels repeated.
     virtual std::optional<QImage> padded(const QImage& image, int margin) = 0;
 
-    // The filters of this system (OpenCV, loaded with their first use).
+    // Why the filters cannot run at all (the loader's error), or nothing while they can.
+    virtual std::optional<QString> unavailableReason() { return std::nullopt; }
+
+    // The filters of this system (OpenCV, loaded with their first use), or the override.
     static ImageFilters& shared();
+    // Tests put a double in place; null restores the system's.
+    static void setSharedOverride(ImageFilters* filters);
 };
 
 namespace ImageFiltersModule {

@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/OnDemandModule.h"
 
+#include <atomic>
+
 namespace {
 
 // OpenCV's core and imgproc, and the numeric libraries behind them, live in a module: an idle
@@ -38,13 +40,29 @@ public:
         ImageFilters* filters = loaded();
         return filters ? filters->padded(image, margin) : std::nullopt;
     }
+    std::optional<QString> unavailableReason() override {
+        const auto filters = module().offer<ImageFilters>();
+        if (!filters)
+            return filters.error();
+        if (!*filters)
+            return QStringLiteral("Image filters: the module offers no filters");
+        return std::nullopt;
+    }
 };
+
+std::atomic<ImageFilters*> g_override{nullptr};
 
 } // namespace
 
 ImageFilters& ImageFilters::shared() {
+    if (ImageFilters* filters = g_override.load())
+        return *filters;
     static ModuleImageFilters filters;
     return filters;
+}
+
+void ImageFilters::setSharedOverride(ImageFilters* filters) {
+    g_override.store(filters);
 }
 
 bool ImageFiltersModule::isLoaded() {

@@ -39,6 +39,14 @@ public:
 
     explicit PostCaptureActionHandler(Dependencies deps);
 
+    // The annotation editor's preset step and sidecar store, installed by the application once
+    // it has them; the stand-ins answer until then.
+    void setAnnotationCollaborators(ScreenshotPresetAutoApplying* presetAutoApplier,
+                                    AnnotationSessionStoring* annotationSessions) {
+        m_deps.screenshotPresetAutoApplier = presetAutoApplier;
+        m_deps.annotationSessions = annotationSessions;
+    }
+
     QCoro::Task<std::optional<QuickAccessItem>> handleScreenshotCapture(QUrl url, bool pinToScreen);
     QCoro::Task<void> handleVideoCapture(QUrl url, bool skipQuickAccess);
     QCoro::Task<void> handleScreenshotCaptures(QList<QUrl> urls);

@@ -120,11 +120,21 @@ bool write(const QImage& image, const QUrl& url, double quality) {
     return true;
 }
 
-QImage decode(const QByteArray& data) {
+QImage decode(const QByteArray& data, std::optional<qint64> allocationLimitBytes) {
     int width = 0, height = 0;
     if (!WebPGetInfo(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), &width,
                      &height))
         return {};
+    // The header's size decides before anything is allocated: the decoded pixels and their
+    // premultiplied copy, four bytes a pixel each.
+    const qint64 needed = 2 * 4 * qint64(width) * qint64(height);
+    if (allocationLimitBytes && needed > *allocationLimitBytes) {
+        logWarning(DiagnosticLogCategory::export_,
+                   QStringLiteral("WebP image refused; larger than the allocation limit"),
+                   LogContext{{QStringLiteral("width"), QString::number(width)},
+                              {QStringLiteral("height"), QString::number(height)}});
+        return {};
+    }
     QImage image(width, height, QImage::Format_RGBA8888);
     if (image.isNull())
         return {};

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QUrl>
+#include <QtGlobal>
 #include <optional>
 
 // Encodes images as lossy WebP with libwebp (photo preset, fast method, one extra thread).
@@ -14,7 +15,8 @@ namespace WebPEncoderService {
 std::optional<QByteArray> encode(const QImage& image, double quality);
 // Writes atomically: a failed write leaves whatever was at `url` untouched.
 bool write(const QImage& image, const QUrl& url, double quality);
-// Decodes WebP bytes into a premultiplied image; null on failure.
-QImage decode(const QByteArray& data);
+// Decodes WebP bytes into a premultiplied image; null on failure, and null without allocating
+// when decoding would take more than `allocationLimitBytes`.
+QImage decode(const QByteArray& data, std::optional<qint64> allocationLimitBytes = std::nullopt);
 
 } // namespace WebPEncoderService

@@ -74,8 +74,39 @@ void AnnotateCanvasDrawingView::setViewOrigin(QPointF origin) {
 }
 
 void AnnotateCanvasDrawingView::defer(std::function<void()> action) {
-    // The canvas is the context: a task queued for a canvas that has gone never runs.
-    QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
+    // The canvas is the context: a task queued for a canvas that has gone never runs, nor one
+    // whose state has gone.
+    QMetaObject::invokeMethod(
+        this,
+        [this, action = std::move(action)] {
+            if (m_state)
+                action();
+        },
+        Qt::QueuedConnection);
+}
+
+bool AnnotateCanvasDrawingView::event(QEvent* event) {
+    if (m_state)
+        return QWidget::event(event);
+    // Without a state there is nothing to draw and nothing to edit.
+    switch (event->type()) {
+    case QEvent::Paint:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        event->ignore();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
 }
 
 void AnnotateCanvasDrawingView::observeStateChanges() {

@@ -6,6 +6,7 @@
 #include "Features/Annotate/Models/AnnotationToolType.h"
 #include "Features/Annotate/Services/AnnotateTextSnapping.h"
 #include "Features/Annotate/Services/CropHandle.h"
+#include "Features/Annotate/State/AnnotateState.h"
 
 #include <QHash>
 #include <QImage>
@@ -21,7 +22,6 @@
 #include <optional>
 
 class AnnotateShortcutManager;
-class AnnotateState;
 struct AnnotationRenderer;
 class BlurCacheManager;
 class CanvasInteractionBridge;
@@ -143,6 +143,7 @@ public:
     const QHash<QUuid, AnnotationItem>& gestureLocalItems() const { return m_gestureLocalItems; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -231,7 +232,8 @@ private:
     void drawResizeHandles(QPainter& p, const AnnotationItem& item) const;
     void drawSelectionGlow(QPainter& p, const QList<QPointF>& points, double bodyWidth) const;
 
-    AnnotateState* m_state;
+    // Held weakly: a state that goes first leaves an inert canvas.
+    QPointer<AnnotateState> m_state;
     double m_displayScale = 1;
     QRectF m_canvasBounds;
     bool m_acceptsInactiveWindowMouse = false;

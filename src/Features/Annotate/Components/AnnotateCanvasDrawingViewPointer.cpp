@@ -40,6 +40,7 @@ void AnnotateCanvasDrawingView::mousePressEvent(QMouseEvent* event) {
         w->activateWindow();
         return;
     }
+    m_state->setCanvasPressActive(true);
     handlePress(event);
 }
 
@@ -49,10 +50,13 @@ void AnnotateCanvasDrawingView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void AnnotateCanvasDrawingView::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton)
+    if (event->buttons() & Qt::LeftButton) {
         handleDrag(event);
-    else
+    } else {
+        // A release that never reached us must not keep undo refused.
+        m_state->setCanvasPressActive(false);
         handleHover(event);
+    }
 }
 
 void AnnotateCanvasDrawingView::mouseReleaseEvent(QMouseEvent* event) {
@@ -61,6 +65,7 @@ void AnnotateCanvasDrawingView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     handleRelease(event);
+    m_state->setCanvasPressActive(false);
 }
 
 void AnnotateCanvasDrawingView::enterEvent(QEnterEvent* event) {

@@ -700,10 +700,9 @@ void AnnotateCanvasView::placeBanner() {
 }
 
 bool AnnotateCanvasView::isValidImageFile(const QUrl& url) {
-    static const QStringList supported{QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
-                                       QStringLiteral("gif"), QStringLiteral("tif"),  QStringLiteral("tiff"),
-                                       QStringLiteral("bmp"), QStringLiteral("heic"), QStringLiteral("heif"),
-                                       QStringLiteral("webp")};
+    static const QStringList supported{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                       QStringLiteral("gif"), QStringLiteral("tif"), QStringLiteral("tiff"),
+                                       QStringLiteral("bmp"), QStringLiteral("webp")};
     const QString suffix = QFileInfo(url.path()).suffix().toLower();
     return !suffix.isEmpty() && supported.contains(suffix);
 }

@@ -12,8 +12,10 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QMutex>
 #include <QPainter>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimer>
 #include <QUuid>
 #include <QtConcurrentRun>
@@ -220,12 +222,27 @@ void AnnotateDragHandleView::finishPreparation(quint64 sequence, const DragFallb
     adopt(*result.path, signature);
 }
 
+namespace {
+// The prepared folders this process wrote and still holds; the sweep leaves them alone.
+QMutex heldPreparedFoldersMutex;
+QSet<QString> heldPreparedFolders;
+
+void holdPreparedFolder(const QString& folder, bool held) {
+    QMutexLocker lock(&heldPreparedFoldersMutex);
+    if (held)
+        heldPreparedFolders.insert(QDir::cleanPath(folder));
+    else
+        heldPreparedFolders.remove(QDir::cleanPath(folder));
+}
+} // namespace
+
 AnnotateDragHandleView::PreparedFile
 AnnotateDragHandleView::writePreparedFile(const std::optional<QByteArray>& bytes, const QString& name) {
     if (!bytes)
         return {};
     const QString folder = QDir(dragFallbackRootDirectory())
                                .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    holdPreparedFolder(folder, true);
     const QString path = QDir(folder).filePath(name);
     QSaveFile file(path);
     const bool written = QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) &&
@@ -233,9 +250,30 @@ AnnotateDragHandleView::writePreparedFile(const std::optional<QByteArray>& bytes
     if (!written) {
         const QString error = file.errorString();
         QDir(folder).removeRecursively();
+        holdPreparedFolder(folder, false);
         return {std::nullopt, true, error};
     }
     return {path, false, {}};
+}
+
+void AnnotateDragHandleView::removeLeftoverPreparedFiles() {
+    const QString root = dragFallbackRootDirectory();
+    int removed = 0;
+    for (const QFileInfo& entry :
+         QDir(root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        {
+            QMutexLocker lock(&heldPreparedFoldersMutex);
+            if (heldPreparedFolders.contains(QDir::cleanPath(entry.filePath())))
+                continue;
+        }
+        // A link goes, never what it points to.
+        const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                              : QFile::remove(entry.filePath());
+        removed += gone ? 1 : 0;
+    }
+    if (removed > 0)
+        logInfo(category, QStringLiteral("Annotate drag fallback leftovers removed"),
+                LogContext{{QStringLiteral("count"), QString::number(removed)}});
 }
 
 void AnnotateDragHandleView::adopt(const QString& path, const DragFallbackSignature& signature) {
@@ -260,8 +298,10 @@ void AnnotateDragHandleView::removeFolderOf(const QString& path) const {
     QDir folder = QFileInfo(path).dir();
     // Only our own UUID folders under the root are ever removed.
     if (QFileInfo(folder.absolutePath()).dir().absolutePath() ==
-        QDir(dragFallbackRootDirectory()).absolutePath())
+        QDir(dragFallbackRootDirectory()).absolutePath()) {
         folder.removeRecursively();
+        holdPreparedFolder(folder.absolutePath(), false);
+    }
 }
 
 std::optional<QString> AnnotateDragHandleView::preparedFileForCurrentState() const {

@@ -37,6 +37,9 @@ public:
     static QString fileName(const AnnotateState& state, const QString& extension);
     // The caches folder's Captures/AnnotateDrag, created when missing.
     static QString dragFallbackRootDirectory();
+    // The temporary captures' sweep: removes every prepared file this process is not holding, the
+    // files a quit or a crash left and those handed to drop targets by earlier runs. Any thread.
+    static void removeLeftoverPreparedFiles();
 
     // The prepared file, whether or not it still matches the document.
     std::optional<QString> generatedFallbackFile() const { return m_generatedFile; }

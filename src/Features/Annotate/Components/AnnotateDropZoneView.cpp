@@ -19,8 +19,9 @@ void AnnotateDropZoneView::setDragOver(bool on) {
 }
 
 const QStringList& AnnotateDropZoneView::formatChips() {
+    // Only formats that are read: HEIC has no decoder here.
     static const QStringList chips{QStringLiteral("PNG"), QStringLiteral("JPG"), QStringLiteral("GIF"),
-                                   QStringLiteral("HEIC")};
+                                   QStringLiteral("TIFF")};
     return chips;
 }
 

@@ -14,7 +14,7 @@ namespace AnnotateImageDropLoader {
 
 QImage decode(const QByteArray& bytes) {
     if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
-        return WebPEncoderService::decode(bytes);
+        return WebPEncoderService::decode(bytes, qint64(allocationLimitMegabytes) * 1024 * 1024);
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);

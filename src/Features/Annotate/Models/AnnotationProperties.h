@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // The style of one annotation. Lengths are canvas points. For blur, blur-stroke and counter
 // annotations `strokeWidth` holds the control value (1 to 20) instead of a line width.
@@ -36,6 +37,8 @@ struct AnnotationProperties {
 
     static constexpr double controlValueMinimum = 1;
     static constexpr double controlValueMaximum = 20;
+    // The closed range of the control value, for the sliders that edit it.
+    static constexpr std::pair<double, double> controlValueRange{controlValueMinimum, controlValueMaximum};
     static constexpr double mosaicBrushWidth = 20;
 
     static double clampedControlValue(double value);

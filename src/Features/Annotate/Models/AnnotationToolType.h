@@ -42,6 +42,14 @@ template <> struct EnumCases<AnnotationToolType> {
     };
 };
 
+// The drawing tools the editor's toolbar offers after the selection tool, in its order.
+inline constexpr std::array drawableTools{
+    AnnotationToolType::rectangle, AnnotationToolType::oval,   AnnotationToolType::line,
+    AnnotationToolType::arrow,     AnnotationToolType::pencil, AnnotationToolType::text,
+    AnnotationToolType::counter,   AnnotationToolType::blur,   AnnotationToolType::highlighter,
+    AnnotationToolType::spotlight,
+};
+
 QString toRaw(AnnotationToolType tool);
 inline QString id(AnnotationToolType tool) {
     return toRaw(tool);

@@ -238,6 +238,20 @@ bool intersects(const QRectF& a, const QRectF& b) {
     return x.left() < y.right() && y.left() < x.right() && x.top() < y.bottom() && y.top() < x.bottom();
 }
 
+// Whether anything the item draws lies in the crop: a stroke's extent is its path's, not its box's.
+bool reachesCrop(const AnnotationItem& item, const std::optional<QRectF>& crop) {
+    return !crop || intersects(item.selectionBounds(), *crop);
+}
+
+// The item stays in image space and the painter moves instead, so that a blur samples the source
+// image under the item wherever the image lands on the canvas.
+void drawOffset(QPainter& p, const AnnotationRenderer& renderer, const AnnotationItem& item, QPointF offset) {
+    p.save();
+    p.translate(offset);
+    renderer.draw(item);
+    p.restore();
+}
+
 } // namespace
 
 namespace AnnotateExporter {
@@ -384,9 +398,9 @@ std::optional<QImage> renderFlatFinalImage(const AnnotateRenderSnapshot& snapsho
         for (const auto& item : renderOrdered(snapshot.annotations)) {
             if (item.type.kind() == AnnotationType::Kind::spotlight)
                 continue;
-            if (snapshot.cropRect && !intersects(item.bounds, *snapshot.cropRect))
+            if (!reachesCrop(item, snapshot.cropRect))
                 continue;
-            renderer.draw(item.translatedBy(tx, ty));
+            drawOffset(p, renderer, item, QPointF(tx, ty));
         }
         p.restore();
     }
@@ -407,9 +421,9 @@ std::optional<QImage> renderMockupFlatImage(const AnnotateRenderSnapshot& snapsh
     drawSourceImage(p, source, r, QPointF(0, 0));
     const AnnotationRenderer renderer = exportRenderer(p, snapshot);
     for (const auto& item : renderOrdered(snapshot.annotations)) {
-        if (snapshot.cropRect && !intersects(item.bounds, *snapshot.cropRect))
+        if (!reachesCrop(item, snapshot.cropRect))
             continue;
-        renderer.draw(item.translatedBy(-r.left(), -exportMinY(r)));
+        drawOffset(p, renderer, item, QPointF(-r.left(), -exportMinY(r)));
     }
     p.end();
     return canvas->image;

@@ -48,10 +48,21 @@ struct Patterns {
             list.push_back(compile(p, false));
         return list;
     }();
-    // Groups of digits joined by single separators, or "+" and the whole number; never a piece
-    // of a longer run of digits.
+    // Groups of digits joined by single separators, after an optional "+" country code and an
+    // optional area code in brackets, or "+" and the whole number; never a piece of a longer run
+    // of digits. phoneNumberMatches decides which of these are numbers.
     PatternPtr phone = compile(
-        uR"((?<![\p{Nd}\w+]|\p{Nd}[ .\-])(?:\+\p{Nd}{7,15}|(?:\+\p{Nd}{1,3}[ .\-]?)?(?:\(\p{Nd}{1,4}\)[ .\-]?)?\p{Nd}{2,4}(?:[ .\-]\p{Nd}{2,4}){1,5})(?![\p{Nd}\w]|[ .\-]\p{Nd}))",
+        uR"((?<![\p{Nd}\w+]|\p{Nd}[ .\-:])(?:\+\p{Nd}{7,15}|(?:\+\p{Nd}{1,3}[ .\-]?)?(?:\(\p{Nd}{1,5}\)[ .\-]?)?\p{Nd}{1,8}(?:[ .\-]\p{Nd}{1,8}){0,6})(?![\p{Nd}\w]|[ .\-:]\p{Nd}))",
+        false);
+    // A number written without "+" or brackets: a national one with its trunk "0", or the
+    // North American 3-3-4 and 3-4 forms.
+    PatternPtr nationalPhone = compile(
+        uR"(^(?:0\p{Nd}{0,7}(?:[ .\-]\p{Nd}{1,8}){1,6}|[2-9]\p{Nd}{2}([ .\-])\p{Nd}{3}\1\p{Nd}{4}|\p{Nd}{3}-\p{Nd}{4})$)",
+        false);
+    // A date at the start, as a date-time begins (day and month in range, so that "01.42.68.53.00"
+    // stays a number).
+    PatternPtr datePrefix = compile(
+        uR"(^(?:[0-9]{4}[-/.](?:0?[1-9]|1[0-2])[-/.](?:0?[1-9]|[12][0-9]|3[01])|(?:0?[1-9]|[12][0-9]|3[01])[-/.](?:0?[1-9]|[12][0-9]|3[01])[-/.](?:[0-9]{4}|[0-9]{2}))(?:[ .\-]|$))",
         false);
     PatternPtr dateLike = compile(
         uR"(^(?:\p{Nd}{4}[-/.]\p{Nd}{1,2}[-/.]\p{Nd}{1,2}|\p{Nd}{1,2}[-/.]\p{Nd}{1,2}[-/.]\p{Nd}{2,4})$)",
@@ -207,7 +218,12 @@ QList<AnnotateSensitiveTextMatch> AnnotateSensitiveDataDetector::phoneNumberMatc
         const QString candidate = text.mid(f.start, f.end - f.start);
         const qsizetype digits = numericCharacters(candidate).size();
         if (digits < 7 || digits > 15 || matchesWhole(p.dateLike.get(), candidate) ||
-            matchesWhole(p.addressLike.get(), candidate))
+            matchesWhole(p.addressLike.get(), candidate) || matchesWhole(p.datePrefix.get(), candidate))
+            continue;
+        // Without a country code or an area code in brackets, only the national forms count: grouped
+        // amounts ("12 345 678") and screen modes ("1920 1080 60") are not numbers anyone dials.
+        const bool marked = candidate.startsWith(u'+') || candidate.startsWith(u'(');
+        if (!marked && !matchesWhole(p.nationalPhone.get(), candidate))
             continue;
         matches.append({AnnotateSensitiveDataKind::phoneNumber, f.start, f.end - f.start, 0.82f});
     }

@@ -106,6 +106,16 @@ std::expected<void, FileOperationError> ensureDirectory(const QString& path) {
         FileOperationError{FileOperationError::Code::Other, QStringLiteral("could not create %1").arg(path)});
 }
 
+// The manifest's "schemaVersion" without decoding the rest; 0 when there is none.
+qint64 manifestSchemaVersion(const QString& manifestPath) {
+    QFile file(manifestPath);
+    if (QFileInfo(manifestPath).isSymLink() || !file.open(QIODevice::ReadOnly))
+        return 0;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    const QJsonValue version = doc.object().value(QStringLiteral("schemaVersion"));
+    return version.isDouble() ? qint64(version.toDouble()) : 0;
+}
+
 } // namespace
 
 AnnotationSessionStore::AnnotationSessionStore(QString rootDirectory, Dependencies dependencies)
@@ -388,13 +398,10 @@ void AnnotationSessionStore::deleteSession(const QUrl& imageURL) {
                                        QStringLiteral("Annotation sidecar delete failed: %1").arg(dir));
 }
 
-void AnnotationSessionStore::cleanup(const QSet<QString>& keepingScreenshotFilePaths) {
+void AnnotationSessionStore::cleanup(const QSet<QString>&) {
     const QDir root(m_root);
     if (!isRealDirectory(m_root))
         return;
-    QSet<QString> kept;
-    for (const QString& path : keepingScreenshotFilePaths)
-        kept.insert(normalizedPath(path));
     const QFileInfoList entries =
         root.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
@@ -405,15 +412,20 @@ void AnnotationSessionStore::cleanup(const QSet<QString>& keepingScreenshotFileP
                 removeEntry(path);
             continue;
         }
+        // A newer version's session is not ours to judge.
+        if (isRealDirectory(path) && manifestSchemaVersion(path + u'/' + manifestName) >
+                                         PersistedAnnotationSession::currentSchemaVersion)
+            continue;
         const auto manifest = isRealDirectory(path) ? readManifest(path + u'/' + manifestName) : std::nullopt;
         if (!manifest) {
             removeEntry(path);
             continue;
         }
+        // Every session whose image still exists unchanged stays, in the history or not: a file the
+        // user opened in the editor keeps its edits.
         const QUrl source = QUrl::fromLocalFile(manifest->sourceFilePath);
         const auto signature = readFileSignature(source);
-        const bool keep = kept.contains(manifest->sourceFilePath) &&
-                          QFileInfo::exists(manifest->sourceFilePath) && signature &&
+        const bool keep = QFileInfo::exists(manifest->sourceFilePath) && signature &&
                           *signature == manifest->sourceSignature;
         if (!keep)
             removeEntry(path);

@@ -49,6 +49,9 @@ public:
     std::optional<AnnotationSessionData> load(const QUrl& imageURL) const;
     bool moveSession(const QUrl& from, const QUrl& to);
     void deleteSession(const QUrl& imageURL);
+    // Removes sessions that cannot be read and those whose image is gone or changed. A session of
+    // an unchanged image stays whether or not the history lists it (the user may have opened the
+    // file), and so does one written by a newer schema.
     void cleanup(const QSet<QString>& keepingScreenshotFilePaths) override;
 
     static std::optional<PersistedFileSignature> readFileSignature(const QUrl& url);

@@ -2,11 +2,13 @@
 
 #include "Features/Annotate/Services/CanvasPainting.h"
 #include "Platform/ImageFilters/ImageFilters.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QPainterPath>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -153,6 +155,20 @@ void hexagonalPixellate(QImage& image, double cell) {
     }
 }
 
+// The filters could not run: the region is covered all the same, and the first failure of the
+// process says why, so that a missing module is not a silent change of every blur.
+void drawFilterFailure(QPainter& p, const QRectF& region) {
+    static std::atomic_bool reported{false};
+    if (!reported.exchange(true)) {
+        const auto reason = ImageFilters::shared().unavailableReason();
+        logErrorMessage(
+            DiagnosticLogCategory::annotate,
+            QStringLiteral("Blur effects unavailable; regions drawn as opaque covers"),
+            LogContext{{QStringLiteral("reason"), reason.value_or(QStringLiteral("filter failed"))}});
+    }
+    drawFallbackBlur(p, region);
+}
+
 // The mapping of a region with area; the fallback fill when the region lies outside the source.
 std::optional<RegionMapping> mappedRegion(QPainter& p, const QImage& source, QSizeF sourceSize,
                                           const QRectF& sourceRegion, const QRectF& destRegion) {
@@ -228,14 +244,14 @@ void drawFilterRegion(QPainter& p, const QImage& sourceImage, QSizeF sourceSize,
                                                             std::max(1, int(std::lround(crop.height() * f)))),
                                                       ImageFilters::Interpolation::area);
         if (!reduced) {
-            drawFallbackBlur(p, m->visibleDest);
+            drawFilterFailure(p, m->visibleDest);
             return;
         }
         work = std::move(*reduced);
     }
     if (filter == Filter::gaussian) {
         if (!gaussianBlur(work, std::max(r * f, 1.0))) {
-            drawFallbackBlur(p, m->visibleDest);
+            drawFilterFailure(p, m->visibleDest);
             return;
         }
     } else {
@@ -331,7 +347,7 @@ void drawPixelatedRegion(QPainter& p, const QImage& sourceImage, QSizeF sourceSi
     const std::optional<QImage> reduced = ImageFilters::shared().resized(
         premultiplied(sourceImage.copy(m->pixels)), QSize(columns, rows), ImageFilters::Interpolation::area);
     if (!reduced) {
-        drawFallbackBlur(p, m->visibleDest);
+        drawFilterFailure(p, m->visibleDest);
         return;
     }
     const QImage& blocks = *reduced;
@@ -462,7 +478,8 @@ void drawBlurPlaceholder(QPainter& p, const QRectF& region) {
 }
 
 void drawFallbackBlur(QPainter& p, const QRectF& region) {
-    p.fillRect(region, blurWithAlpha(gray, 0.7));
+    // Opaque: whatever the effect was to hide must not show through.
+    p.fillRect(region, gray);
 }
 
 void drawBlurPreview(QPainter& p, const QRectF& region, const QColor& strokeColor) {

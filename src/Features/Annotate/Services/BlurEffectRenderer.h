@@ -17,8 +17,8 @@ std::optional<double> maxGaussianSamplePixels(BlurRenderQuality quality);
 
 // Paints the effect of one blur-type annotation over a region. The painter's user space is y-up
 // points; a source region is in the source image's points (origin bottom left), the source bitmap
-// in pixels from the top left. Nothing is reported: an effect that cannot be made shows the grey
-// fallback fill, a region without area draws nothing.
+// in pixels from the top left. An effect that cannot be made shows the opaque grey fallback fill
+// (the first filter failure of the process is logged), a region without area draws nothing.
 namespace BlurEffectRenderer {
 
 inline constexpr double maxAdaptiveGaussianRadius = 120;
@@ -47,7 +47,7 @@ void drawEffect(QPainter& p, BlurType type, const QImage& source, QSizeF sourceS
 void drawBlurPlaceholder(QPainter& p, const QRectF& region);
 // The outline of a region being dragged out: grey fill at 0.5, a 2-point dashed border (6 on, 4 off).
 void drawBlurPreview(QPainter& p, const QRectF& region, const QColor& strokeColor);
-// Grey at alpha 0.7: the effect could not be produced.
+// Opaque grey: the effect could not be produced, and what it covers stays hidden.
 void drawFallbackBlur(QPainter& p, const QRectF& region);
 
 // Exposed for tests: the adaptive blur radius in pixels and the sampling factor of a crop.

@@ -20,7 +20,7 @@ CombineImagesCoordinator::PickerOptions CombineImagesCoordinator::pickerOptions(
             L10n::Combine::pickerMessage(),
             L10n::Combine::pickerConfirm(),
             {QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp"),
-             QStringLiteral("image/gif"), QStringLiteral("image/tiff"), QStringLiteral("image/heic")}};
+             QStringLiteral("image/gif"), QStringLiteral("image/tiff")}};
 }
 
 std::unique_ptr<QFileDialog> CombineImagesCoordinator::makeDialog(const PickerOptions& options,
@@ -39,7 +39,6 @@ std::unique_ptr<QFileDialog> CombineImagesCoordinator::makeDialog(const PickerOp
         {QStringLiteral("image/webp"), {QStringLiteral("*.webp")}},
         {QStringLiteral("image/gif"), {QStringLiteral("*.gif")}},
         {QStringLiteral("image/tiff"), {QStringLiteral("*.tif"), QStringLiteral("*.tiff")}},
-        {QStringLiteral("image/heic"), {QStringLiteral("*.heic"), QStringLiteral("*.heif")}},
     };
     QStringList patterns;
     for (const QString& type : options.mimeTypes)

@@ -20,7 +20,7 @@ public:
         QString title;
         QString message;
         QString confirm;
-        // In this order: PNG, JPEG, WebP, GIF, TIFF, HEIC.
+        // In this order: PNG, JPEG, WebP, GIF, TIFF. HEIC is not offered: nothing here decodes it.
         QStringList mimeTypes;
     };
     // The chosen files in the picker's order; nothing when cancelled.

@@ -191,8 +191,12 @@ public:
     AnnotationSnapshot currentSnapshot() const;
     RotationSnapshot currentRotationSnapshot() const;
     void pushRotationUndo(RotationSnapshot snapshot);
+    // Both do nothing while a canvas press lasts: the gesture's checkpoint and its write at the
+    // release belong together.
     void undo();
     void redo();
+    bool isCanvasPressActive() const { return m_isCanvasPressActive; }
+    void setCanvasPressActive(bool active) { m_isCanvasPressActive = active; }
     void setQuickPropertiesControlEditing(bool editing);
 
     // ---- Tools and their defaults ----
@@ -304,6 +308,11 @@ public:
 
     // ---- Quick-properties bar ----
     std::optional<AnnotationItem> quickPropertiesAnnotation() const;
+    // The selected annotations in document order; none outside annotate mode or with the crop tool.
+    QList<AnnotationItem> quickPropertiesSelectionAnnotations() const;
+    qsizetype quickPropertiesSelectedAnnotationCount() const {
+        return quickPropertiesSelectionAnnotations().size();
+    }
     std::optional<AnnotationToolType> quickPropertiesTool() const;
     bool quickPropertiesSupportsStrokeColor() const;
     bool quickPropertiesSupportsFill() const { return false; }
@@ -312,6 +321,7 @@ public:
     bool quickPropertiesSupportsCornerRadius() const;
     bool quickPropertiesSupportsTextFontSize() const;
     bool quickPropertiesSupportsTextBackground() const;
+    bool quickPropertiesSupportsTextPresentation() const { return quickPropertiesSupportsTextBackground(); }
     bool quickPropertiesSupportsArrowStyle() const;
     bool quickPropertiesSupportsArrowBendDirection() const;
     bool quickPropertiesSupportsArrowEndpoints() const;
@@ -322,6 +332,9 @@ public:
     bool quickPropertiesShowsSelectionStyle() const;
     QString quickPropertiesContextTitle() const;
     QString quickStrokeWidthDisplayText() const;
+    // "Size" and its symbol for the blur and counter tools (a control value), else "Stroke".
+    QString quickStrokeWidthLabel() const;
+    QString quickStrokeWidthIcon() const;
     TextPresentation quickTextPresentation() const;
     void setTextPresentation(TextPresentation presentation);
     // Fresh two-way bindings; each holds the state weakly and reads its fallback once it is gone.
@@ -397,6 +410,9 @@ public:
     double actualPixelZoomLevel() const;
     int currentDisplayedZoomPercent() const;
     bool canPanInteractively() const;
+    // Per axis, half of what the fitted canvas at `zoom` exceeds the container by; zero where it
+    // fits and while either size is not yet positive.
+    QSizeF panOverflow(double zoom) const;
     void pan(const QSizeF& delta);
     void resetPanIfNeeded();
     void clampPanOffset();
@@ -494,7 +510,10 @@ public:
     // ---- Base image, canvas effects and session ----
     SharedImage sourceImage() const { return m_sourceImage; }
     void setSourceImage(SharedImage image);
+    // An image is loaded.
+    bool hasImage() const { return m_sourceImage != nullptr; }
     std::optional<QUrl> sourceURL() const { return m_sourceURL; }
+    void setSourceURL(std::optional<QUrl> url);
     SharedImage cutoutImage() const { return m_cutoutImage; }
     void setCutoutImage(SharedImage image);
     bool isCutoutApplied() const { return m_isCutoutApplied; }
@@ -513,6 +532,8 @@ public:
     void applyBackgroundCutout();
     // Takes an automatic crop back unless the user changed it.
     void resetBackgroundCutoutState(bool markUnsaved);
+    // The cut-out button: takes an applied cut-out back, else cuts the subject out.
+    void toggleBackgroundCutout();
     // "backgroundCutout.autoCropEnabled" of the standard domain; anything but a Boolean is true.
     static bool isBackgroundCutoutAutoCropEnabled();
     // The services the image goes to, the shared ones when unset; the completion may run later.
@@ -537,8 +558,14 @@ public:
     QRectF effectiveContentBounds() const;
     std::optional<QUuid> quickAccessItemId() const { return m_quickAccessItemId; }
     std::optional<QUrl> cloudURL() const { return m_cloudURL; }
+    void setCloudURL(std::optional<QUrl> url);
     std::optional<QString> cloudKey() const { return m_cloudKey; }
+    void setCloudKey(std::optional<QString> key);
     bool isCloudStale() const { return m_isCloudStale; }
+    void setCloudStale(bool stale);
+    // The editor window floats above other windows.
+    bool isPinned() const { return m_isPinned; }
+    void setPinned(bool pinned);
     DragToAppPreparationState dragToAppPreparationState() const { return m_dragToAppPreparationState; }
     void setDragToAppPreparationState(DragToAppPreparationState state);
 
@@ -713,6 +740,9 @@ Q_SIGNALS:
     void mockupChanged();
     void importWarningMessageChanged();
     void dragToAppPreparationStateChanged();
+    void sourceURLChanged();
+    void cloudChanged();
+    void isPinnedChanged();
 
 private:
     void initializeCommon();
@@ -753,6 +783,7 @@ private:
     void recordQuickPropertiesUndo();
     void setCanUndo(bool v);
     void setCanRedo(bool v);
+    bool refusesHistoryStepDuringPress(const char* step) const;
     void dropSelectionAndEditingNotIn(const QList<AnnotationItem>& annotations);
 
     // Tools
@@ -892,6 +923,7 @@ private:
     std::optional<QUrl> m_cloudURL;
     std::optional<QString> m_cloudKey;
     bool m_isCloudStale = false;
+    bool m_isPinned = false;
     DragToAppPreparationState m_dragToAppPreparationState = DragToAppPreparationState::unavailable;
 
     // Tools
@@ -923,6 +955,7 @@ private:
     QList<UndoEntry> m_redoStack;
     bool m_canUndo = false;
     bool m_canRedo = false;
+    bool m_isCanvasPressActive = false;
 
     // Clipboard
     std::optional<AnnotationClipboardPayload> m_annotationClipboardPayload;

@@ -171,8 +171,19 @@ void AnnotateState::applyCrop() {
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop applied"),
             LogContext{{QStringLiteral("rect"), m_cropRect ? AnnotateImageCoding::sizeText(m_cropRect->size())
                                                            : QStringLiteral("nil")}});
+    // The crop as it stood before this interaction; a changed crop is one undo step back to it.
+    RotationSnapshot before = currentRotationSnapshot();
+    before.cropRect = m_cropInteractionContext ? m_cropInteractionContext->cropRect : std::nullopt;
+    before.didCutoutAutoApplyCrop =
+        m_cropInteractionContext && m_cropInteractionContext->didCutoutAutoApplyCrop;
+    before.cutoutAutoAppliedCropRect =
+        m_cropInteractionContext ? m_cropInteractionContext->cutoutAutoAppliedCropRect : std::nullopt;
+    before.originalCropRect.reset();
     if (m_cropRect)
         dropAutoCropMarkIfMoved(*m_cropRect);
+    const QRectF whole(QPointF(0, 0), sourceImageBounds().size());
+    if (!approximatelyEqual(before.cropRect.value_or(whole), m_cropRect.value_or(whole), 0.001))
+        pushRotationUndo(std::move(before));
     setCropActive(false);
     setHasUnsavedChanges(true);
     restoreSidebarAfterCropInteractionIfNeeded();

@@ -114,9 +114,7 @@ void AnnotateState::updateAnnotationProperties(const QUuid& id, const PropertyEd
 }
 
 QList<AnnotationItem> AnnotateState::quickPropertiesSelectionTargets() const {
-    if (m_editorMode != EditorMode::annotate || m_selectedTool == AnnotationToolType::crop)
-        return {};
-    const auto selected = selectedAnnotationsInOrder();
+    const auto selected = quickPropertiesSelectionAnnotations();
     if (selected.size() != 1)
         return selected;
     const auto& only = selected.first();

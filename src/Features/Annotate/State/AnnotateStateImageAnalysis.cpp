@@ -307,6 +307,13 @@ void AnnotateState::applyCutoutSuggestedAutoCropIfNeeded(const ForegroundCutoutR
     m_cutoutAutoAppliedCropRect = crop;
 }
 
+void AnnotateState::toggleBackgroundCutout() {
+    if (m_isCutoutApplied)
+        resetBackgroundCutoutState(true);
+    else
+        applyBackgroundCutout();
+}
+
 void AnnotateState::resetBackgroundCutoutState(bool markUnsaved) {
     m_activeCutoutOperationID.reset();
     m_isCutoutProcessing = false;

@@ -43,11 +43,14 @@ std::optional<AnnotationItem> AnnotateState::quickPropertiesAnnotation() const {
     return targets.first();
 }
 
+QList<AnnotationItem> AnnotateState::quickPropertiesSelectionAnnotations() const {
+    if (m_editorMode != EditorMode::annotate || m_selectedTool == AnnotationToolType::crop)
+        return {};
+    return selectedAnnotationsInOrder();
+}
+
 std::optional<AnnotationToolType> AnnotateState::quickPropertiesCommonSelectedTool() const {
-    // The selection the bar addresses; empty outside annotate mode and while cropping.
-    const auto selected = m_editorMode == EditorMode::annotate && m_selectedTool != AnnotationToolType::crop
-                              ? selectedAnnotationsInOrder()
-                              : QList<AnnotationItem>{};
+    const auto selected = quickPropertiesSelectionAnnotations();
     if (selected.isEmpty())
         return std::nullopt;
     const auto tool = selected.first().type.toolType();
@@ -269,6 +272,23 @@ QString AnnotateState::quickStrokeWidthDisplayText() const {
     else if (tool == AnnotationToolType::counter)
         shown = AnnotationProperties::counterDiameter(value);
     return QString::number(static_cast<qint64>(std::round(shown)));
+}
+
+namespace {
+bool widthIsControlValue(std::optional<AnnotationToolType> tool) {
+    return tool == AnnotationToolType::blur || tool == AnnotationToolType::counter;
+}
+} // namespace
+
+QString AnnotateState::quickStrokeWidthLabel() const {
+    return widthIsControlValue(quickStrokeWidthSemanticTool()) ? L10n::Common::size()
+                                                               : L10n::Common::stroke();
+}
+
+QString AnnotateState::quickStrokeWidthIcon() const {
+    return widthIsControlValue(quickStrokeWidthSemanticTool())
+               ? QStringLiteral("arrow.up.left.and.arrow.down.right")
+               : QStringLiteral("line.diagonal");
 }
 
 TextPresentation AnnotateState::quickTextPresentation() const {

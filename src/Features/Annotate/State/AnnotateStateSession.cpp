@@ -46,6 +46,31 @@ QRectF AnnotateState::effectiveContentBounds() const {
                : sourceImageBounds();
 }
 
+void AnnotateState::setSourceURL(std::optional<QUrl> url) {
+    m_sourceURL = std::move(url);
+    Q_EMIT sourceURLChanged();
+}
+
+void AnnotateState::setCloudURL(std::optional<QUrl> url) {
+    m_cloudURL = std::move(url);
+    Q_EMIT cloudChanged();
+}
+
+void AnnotateState::setCloudKey(std::optional<QString> key) {
+    m_cloudKey = std::move(key);
+    Q_EMIT cloudChanged();
+}
+
+void AnnotateState::setCloudStale(bool stale) {
+    m_isCloudStale = stale;
+    Q_EMIT cloudChanged();
+}
+
+void AnnotateState::setPinned(bool pinned) {
+    m_isPinned = pinned;
+    Q_EMIT isPinnedChanged();
+}
+
 void AnnotateState::setDragToAppPreparationState(DragToAppPreparationState state) {
     if (state == m_dragToAppPreparationState)
         return;
@@ -150,7 +175,7 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     cancelSensitiveRedactionScan();
     resetBackgroundCutoutState(false);
     setSourceImage(std::move(image));
-    m_sourceURL = url;
+    setSourceURL(std::move(url));
     writeAnnotations({});
     m_embeddedImageAssets.clear();
     m_embeddedImageSourceData.clear();

@@ -64,7 +64,17 @@ void AnnotateState::pushRotationUndo(RotationSnapshot snapshot) {
     pushEntry(std::move(snapshot));
 }
 
+bool AnnotateState::refusesHistoryStepDuringPress(const char* step) const {
+    if (!m_isCanvasPressActive)
+        return false;
+    logDebug(DiagnosticLogCategory::annotate, QStringLiteral("History step refused during a canvas press"),
+             LogContext{{QStringLiteral("step"), QString::fromLatin1(step)}});
+    return true;
+}
+
 void AnnotateState::undo() {
+    if (refusesHistoryStepDuringPress("undo"))
+        return;
     if (m_editingTextAnnotationId)
         commitTextEditing();
     logDebug(DiagnosticLogCategory::annotate, QStringLiteral("Undo"),
@@ -86,6 +96,8 @@ void AnnotateState::undo() {
 }
 
 void AnnotateState::redo() {
+    if (refusesHistoryStepDuringPress("redo"))
+        return;
     if (m_editingTextAnnotationId)
         commitTextEditing();
     logDebug(DiagnosticLogCategory::annotate, QStringLiteral("Redo"),

@@ -94,22 +94,21 @@ int AnnotateState::currentDisplayedZoomPercent() const {
     return static_cast<int>(std::round(m_fitScale * m_zoomLevel * 100));
 }
 
-namespace {
-QSizeF panOverflow(const QSizeF& container, const QSizeF& base, double zoom) {
+QSizeF AnnotateState::panOverflow(double zoom) const {
+    const QSizeF container = m_canvasContainerSize, base = m_baseCanvasDisplaySize;
     if (!(container.width() > 0 && container.height() > 0 && base.width() > 0 && base.height() > 0))
         return {0, 0};
     return {std::max((base.width() * zoom - container.width()) / 2, 0.0),
             std::max((base.height() * zoom - container.height()) / 2, 0.0)};
 }
-} // namespace
 
 bool AnnotateState::canPanInteractively() const {
-    const QSizeF o = panOverflow(m_canvasContainerSize, m_baseCanvasDisplaySize, m_zoomLevel);
+    const QSizeF o = panOverflow(m_zoomLevel);
     return o.width() > 0.5 || o.height() > 0.5;
 }
 
 void AnnotateState::clampPanOffset() {
-    const QSizeF o = panOverflow(m_canvasContainerSize, m_baseCanvasDisplaySize, m_zoomLevel);
+    const QSizeF o = panOverflow(m_zoomLevel);
     if (!(o.width() > 0) && !(o.height() > 0)) {
         m_panOffset = {0, 0};
         Q_EMIT panOffsetChanged();

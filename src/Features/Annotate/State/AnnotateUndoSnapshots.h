@@ -26,8 +26,8 @@ struct AnnotationSnapshot {
     QSet<QUuid> selectedAnnotationIds;
 };
 
-// Everything a quarter turn of the base image changes. Identifiers survive a turn, so the
-// selection, the auto-size marks and the free-canvas placements are not part of it.
+// Everything a quarter turn of the base image or an applied crop changes. Identifiers survive
+// both, so the selection, the auto-size marks and the free-canvas placements are not part of it.
 struct RotationSnapshot {
     SharedImage sourceImage;
     SharedImage cutoutImage;

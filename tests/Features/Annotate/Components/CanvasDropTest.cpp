@@ -2,6 +2,7 @@
 
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
 #include "Features/Annotate/Components/AnnotateDropZoneView.h"
+#include "Features/Annotate/Components/AnnotateImageDropLoader.h"
 #include "support/WaitUntil.h"
 
 #include <QFile>
@@ -68,10 +69,47 @@ TEST_F(CanvasDropTest, RefusedAndBrokenDropsShowTheBannerAndChangeNothing) {
 }
 
 TEST_F(CanvasDropTest, PastedFilesAreTestedByExtension) {
-    for (const char* name : {"a.HEIC", "b.png", "c.jpg", "d.tif", "e.webp"})
+    for (const char* name : {"b.png", "c.jpg", "d.tif", "e.webp"})
         EXPECT_TRUE(AnnotateCanvasView::isValidImageFile(QUrl::fromLocalFile(QString::fromLatin1(name))))
             << name;
-    for (const char* name : {"a.txt", "noextension"})
+    // Nothing here decodes HEIC, so it is not taken.
+    for (const char* name : {"a.txt", "noextension", "a.HEIC", "b.heif"})
         EXPECT_FALSE(AnnotateCanvasView::isValidImageFile(QUrl::fromLocalFile(QString::fromLatin1(name))))
             << name;
+}
+
+TEST_F(CanvasDropTest, ATiffDropOpens) {
+    AnnotateState empty(defaults);
+    AnnotateCanvasView host(empty);
+    host.resize(600, 400);
+    const QString path = writeImage("scan.tiff", Qt::blue);
+    ASSERT_TRUE(QFile::exists(path)) << "no TIFF writer: the image-format plugins are missing";
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    ASSERT_TRUE(host.handleDrop(mime));
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return empty.sourceImage() != nullptr;
+    }));
+    EXPECT_EQ(empty.sourceImage()->pixelColor(0, 0), QColor(Qt::blue));
+}
+
+// A header claiming 16383 × 16383 pixels would take two gigabytes to decode: refused from the
+// header, before anything is allocated.
+TEST_F(CanvasDropTest, AHugeWebPHeaderIsRefusedBeforeDecoding) {
+    const auto le32 = [](quint32 v) {
+        QByteArray bytes(4, 0);
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = char((v >> (8 * i)) & 0xff);
+        return bytes;
+    };
+    const quint32 side = 16383;
+    QByteArray lossless =
+        QByteArray(1, char(0x2f)) + le32((side - 1) | ((side - 1) << 14)) + QByteArray(16, 0);
+    const QByteArray chunk = "VP8L" + le32(quint32(lossless.size())) + lossless;
+    const QByteArray webp = "RIFF" + le32(quint32(4 + chunk.size())) + "WEBP" + chunk;
+    EXPECT_TRUE(AnnotateImageDropLoader::decode(webp).isNull());
+    const auto refused = logger.entries("WebP image refused; larger than the allocation limit");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused.front().context->value("width"), "16383");
 }

@@ -161,6 +161,37 @@ TEST_F(CanvasGestureTest, AMoveWritesNothingUntilTheRelease) {
     EXPECT_EQ(state->annotation(a)->bounds.left(), 390);
 }
 
+// Undo and redo wait for the release: the history always matches the document.
+TEST_F(CanvasGestureTest, UndoDuringAHeldDragChangesNothing) {
+    const QUuid a = add(rectangle(QRectF(50, 50, 40, 40)));
+    add(rectangle(QRectF(250, 50, 40, 40)));
+    state->undo();
+    ASSERT_EQ(state->redoDepth(), 1);
+    const auto depth = state->undoDepth();
+    for (const Qt::KeyboardModifiers m : {Qt::KeyboardModifiers(Qt::ControlModifier),
+                                          Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+        SCOPED_TRACE(m == Qt::ControlModifier ? "undo" : "redo");
+        press({60, 60});
+        moveTo({80, 70});
+        key(Qt::Key_Z, m);
+        moveTo({100, 80});
+        release({100, 80});
+        settle();
+        EXPECT_EQ(state->annotation(a)->bounds, QRectF(90, 70, 40, 40));
+        EXPECT_EQ(state->undoDepth(), depth + 1);
+        EXPECT_EQ(state->redoDepth(), 0);
+        state->undo();
+        EXPECT_EQ(state->annotation(a)->bounds, QRectF(50, 50, 40, 40));
+        state->redo();
+        EXPECT_EQ(state->annotation(a)->bounds, QRectF(90, 70, 40, 40));
+        EXPECT_EQ(state->redoDepth(), 0);
+        state->undo();
+    }
+    // Once released, the key works again.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(state->undoDepth(), depth - 1);
+}
+
 TEST_F(CanvasGestureTest, CornerHandlesResizeWithTheMinimumAndShiftKeepsTheRatio) {
     struct Case {
         QPointF handle;
@@ -272,4 +303,20 @@ TEST_F(CanvasGestureTest, DrawingToolsDrawOverAnnotationsAndDoubleClicksEditText
     release({308, 50});
     settle();
     EXPECT_EQ(doubleClicks, 1);
+}
+
+// The canvas holds its state weakly: once the document is gone, input and painting do nothing.
+TEST_F(CanvasGestureTest, ACanvasOutlivingItsStateStaysInert) {
+    add(rectangle(QRectF(50, 50, 40, 40)));
+    state.reset();
+    for (const QEvent::Type type :
+         {QEvent::MouseButtonPress, QEvent::MouseMove, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(60, 60), canvas->mapToGlobal(QPointF(60, 60)), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+        QCoreApplication::sendEvent(canvas.get(), &event);
+    }
+    QKeyEvent z(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendEvent(canvas.get(), &z);
+    settle();
+    EXPECT_FALSE(canvas->grab().isNull());
 }

@@ -312,3 +312,30 @@ TEST_F(DragHandleTest, NamesFormatsAndAnEmptyEditor) {
 }
 
 } // namespace
+
+TEST_F(DragHandleTest, TheSweepRemovesLeftoversAndKeepsTheFilesInUse) {
+    open();
+    edit();
+    settle();
+    const auto held = view->generatedFallbackFile();
+    ASSERT_TRUE(held);
+    // What an earlier run left: a prepared folder, a stray file, and a link to a folder outside.
+    const QString leftover = QDir(root()).filePath("6E1A2B3C-0000-4000-8000-000000000001");
+    writeTestFile(leftover + "/shot_annotated.png", "old");
+    writeTestFile(root() + "/stray.tmp", "x");
+    const QString outside = home.filePath("outside");
+    writeTestFile(outside + "/keep.txt", "keep");
+    ASSERT_TRUE(QFile::link(outside, root() + "/linked"));
+
+    AnnotateDragHandleView::removeLeftoverPreparedFiles();
+    EXPECT_EQ(folders(), QStringList{QFileInfo(*held).dir().dirName()});
+    EXPECT_TRUE(QFileInfo::exists(*held));
+    EXPECT_FALSE(QFileInfo::exists(root() + "/stray.tmp"));
+    EXPECT_FALSE(QFileInfo(root() + "/linked").isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside + "/keep.txt"));
+
+    // Once the view lets go of its file, the next sweep finds nothing of it either.
+    view.reset();
+    AnnotateDragHandleView::removeLeftoverPreparedFiles();
+    EXPECT_TRUE(folders().isEmpty());
+}

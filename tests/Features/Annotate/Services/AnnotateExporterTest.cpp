@@ -1,4 +1,5 @@
 #include "Features/Annotate/Services/AnnotateExporter.h"
+#include "Platform/ImageFilters/ImageFilters.h"
 
 #include "support/FakeAnnotateSaveDialogs.h"
 #include "support/RecordingLogger.h"
@@ -11,7 +12,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
 #include <QImageReader>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <numbers>
@@ -244,4 +247,141 @@ TEST(AnnotateExporter, MockupTiltProjection) {
     ASSERT_TRUE(mockup);
     EXPECT_EQ(mockup->size(), QSize(2 * 240, 2 * 200));
     EXPECT_EQ(mockup->devicePixelRatio(), 2);
+}
+
+namespace {
+
+// Lines of black text on white, so a blur that samples the wrong place shows other pixels.
+SharedImage textImage(QSize points, double scale) {
+    QImage image((QSizeF(points) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(Qt::black);
+    QFont font;
+    font.setPixelSize(11);
+    p.setFont(font);
+    for (int row = 0; row < points.height(); row += 14)
+        p.drawText(QPointF(4 + row % 9, row + 11), QStringLiteral("Secret %1 token").arg(row * 37));
+    p.end();
+    return std::make_shared<const QImage>(image);
+}
+
+AnnotationItem blurItem(BlurType type, const QRectF& bounds) {
+    AnnotationProperties p;
+    p.strokeWidth = 10;
+    return {QUuid::createUuid(), AnnotationType::Blur{type}, bounds, p};
+}
+
+} // namespace
+
+// Padding, crop, alignment, ratio and combine move the image on the canvas: the blurred pixels
+// must stay those of the same blur on the bare image.
+TEST(AnnotateExporter, BlursSampleTheImageUnderThemWhereverTheImageLands) {
+    const QSize points(144, 90);
+    // y up: rows 20 to 50 from the top.
+    const QRectF blur(20, 40, 100, 30);
+    const QRect blurTopDown(20, 20, 100, 30);
+    struct Case {
+        const char* label;
+        std::function<void(AnnotateRenderSnapshot&)> edit;
+        QPoint imageOrigin; // where the image's top-left pixel lands, in points, y down
+    };
+    const Case cases[] = {
+        {"padding", [](auto& s) { s.padding = 40; }, {40, 40}},
+        {"crop", [](auto& s) { s.cropRect = QRectF(10, 30, 120, 50); }, {-10, -10}},
+        {"alignment", [](auto& s) { s.imageAlignment = ImageAlignment::topLeft; }, {0, 0}},
+        {"16:9", [](auto& s) { s.aspectRatio = AspectRatioOption::ratio16x9; }, {8, 0}},
+        {"combine",
+         [points](auto& s) {
+             s.isCombineMode = true;
+             s.effectiveContentBounds = QRectF(QPointF(0, 0), QSizeF(points));
+             s.padding = 10;
+         },
+         {10, 10}},
+    };
+    for (const double scale : {1.0, 2.0}) {
+        const SharedImage source = textImage(points, scale);
+        for (const BlurType type : {BlurType::gaussian, BlurType::pixelated}) {
+            AnnotateRenderSnapshot bare = snapshotOf(source);
+            bare.backgroundStyle = BackgroundStyle::None{};
+            bare.annotations = {blurItem(type, blur)};
+            const QImage reference = *AnnotateExporter::renderFlatFinalImage(bare);
+            const QRect area(blurTopDown.topLeft() * scale, blurTopDown.size() * scale);
+            const QImage expected = reference.copy(area);
+            // The blur really covers the text.
+            ASSERT_NE(expected, source->copy(area));
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.label) + " at " + std::to_string(scale) + "x " +
+                             toRaw(type).toStdString());
+                AnnotateRenderSnapshot s = snapshotOf(source);
+                s.annotations = bare.annotations;
+                c.edit(s);
+                const QImage image = *AnnotateExporter::renderFlatFinalImage(s);
+                EXPECT_EQ(image.copy(area.translated(c.imageOrigin * scale)), expected);
+            }
+        }
+    }
+}
+
+// A stroke whose first and last points lie outside the crop still crosses it.
+TEST(AnnotateExporter, CroppedExportsKeepStrokesThatCrossTheCrop) {
+    AnnotateRenderSnapshot s = snapshotOf(solidImage({200, 100}, 1, Qt::white));
+    const QList<QPointF> zigzag{{10, 10}, {100, 50}, {190, 10}};
+    AnnotationProperties p;
+    p.strokeColor = Qt::blue;
+    p.strokeWidth = 6;
+    s.annotations = {{QUuid::createUuid(), AnnotationType::Path{zigzag}, QRectF(10, 10, 180, 0), p}};
+    s.cropRect = QRectF(80, 30, 40, 40);
+    for (const auto& render :
+         {AnnotateExporter::renderFlatFinalImage, AnnotateExporter::renderMockupFlatImage}) {
+        const QImage image = *render(s);
+        bool blue = false;
+        for (int y = 0; y < image.height() && !blue; ++y)
+            for (int x = 0; x < image.width() && !blue; ++x)
+                blue = QColor(image.pixel(x, y)).blue() > 200 && QColor(image.pixel(x, y)).red() < 80;
+        EXPECT_TRUE(blue);
+    }
+}
+
+namespace {
+
+// Filters whose module could not be loaded: every filter answers nothing.
+struct UnloadableImageFilters : ImageFilters {
+    std::optional<QImage> resized(const QImage&, QSize, Interpolation) override { return std::nullopt; }
+    bool gaussianBlur(QImage&, double, double, Border) override { return false; }
+    std::optional<QImage> convolved3x3(const QImage&, const std::array<float, 9>&) override {
+        return std::nullopt;
+    }
+    std::optional<QImage> padded(const QImage&, int) override { return std::nullopt; }
+    std::optional<QString> unavailableReason() override {
+        return QStringLiteral("libopencv_imgproc.so.406: cannot open shared object file");
+    }
+};
+
+} // namespace
+
+TEST(AnnotateExporter, BlursWithoutFiltersCoverTheirTextAndSayWhyOnce) {
+    RecordingLogger logger;
+    UnloadableImageFilters filters;
+    ImageFilters::setSharedOverride(&filters);
+    const SharedImage source = textImage({144, 90}, 2);
+    AnnotateRenderSnapshot s = snapshotOf(source);
+    s.backgroundStyle = BackgroundStyle::SolidColor{QColor(Qt::white)};
+    s.padding = 20;
+    // Both blurs together cover every line of text.
+    s.annotations = {blurItem(BlurType::gaussian, {0, 45, 144, 45}),
+                     blurItem(BlurType::pixelated, {0, 0, 144, 45})};
+    const QImage image = AnnotateExporter::renderFlatFinalImage(s)->convertToFormat(QImage::Format_RGB32);
+    (void)AnnotateExporter::renderFlatFinalImage(s);
+    ImageFilters::setSharedOverride(nullptr);
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    // The text is black; the cover and the background are far lighter.
+    EXPECT_GT(darkest, 100);
+    const auto lines = logger.entries("Blur effects unavailable; regions drawn as opaque covers");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines.front().context->value("reason").contains("libopencv_imgproc"));
 }

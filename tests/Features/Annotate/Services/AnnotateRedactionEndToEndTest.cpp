@@ -12,20 +12,26 @@ namespace {
 const QString email = QStringLiteral("jane.doe@example.com");
 const QString card = QStringLiteral("4111 1111 1111 1111");
 const QString token = QStringLiteral("ghp_R7xKq2LmWz9TbVc4NpYs8HdJf3Ga");
+const QString phone = QStringLiteral("+49 30 12345678");
+const QString nationalPhone = QStringLiteral("030 98765432");
 
 // A sign-up form as a screenshot shows it: labels, fields with frames, 1× pixels.
 QImage renderForm() {
-    QImage image(760, 300, QImage::Format_ARGB32_Premultiplied);
+    QImage image(760, 500, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(0xf4, 0xf4, 0xf6));
     QPainter p(&image);
     p.setRenderHint(QPainter::TextAntialiasing);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(18);
     p.setFont(font);
-    const QList<std::pair<QString, QString>> rows{{QStringLiteral("Name"), QStringLiteral("Jane Example")},
-                                                  {QStringLiteral("E-mail"), email},
-                                                  {QStringLiteral("Card number"), card},
-                                                  {QStringLiteral("API token"), token}};
+    const QList<std::pair<QString, QString>> rows{
+        {QStringLiteral("Name"), QStringLiteral("Jane Example")},
+        {QStringLiteral("E-mail"), email},
+        {QStringLiteral("Card number"), card},
+        {QStringLiteral("API token"), token},
+        {QStringLiteral("Phone"), phone},
+        {QStringLiteral("Telefon"), nationalPhone},
+        {QStringLiteral("Saved"), QStringLiteral("2024-01-15 10:22:31")}};
     for (int i = 0; i < rows.size(); ++i) {
         const int y = 30 + i * 64;
         p.setPen(QColor(0x30, 0x30, 0x30));
@@ -74,6 +80,9 @@ TEST(AnnotateRedactionEndToEnd, RedactedFormNoLongerReadsBack) {
     EXPECT_TRUE(kinds.contains(AnnotateSensitiveDataKind::email));
     EXPECT_TRUE(kinds.contains(AnnotateSensitiveDataKind::creditCard));
     EXPECT_TRUE(kinds.contains(AnnotateSensitiveDataKind::accessToken));
+    EXPECT_EQ(std::count_if(result->regions.begin(), result->regions.end(),
+                            [](const auto& r) { return r.kind == AnnotateSensitiveDataKind::phoneNumber; }),
+              2);
 
     AnnotationProperties style;
     style.strokeColor = Qt::red;
@@ -92,8 +101,11 @@ TEST(AnnotateRedactionEndToEnd, RedactedFormNoLongerReadsBack) {
 
     const QString after = withoutSpaces(readBack(recognizer, *exported));
     EXPECT_TRUE(after.contains(QStringLiteral("Name"))) << after.toStdString(); // the rest still reads
+    // A date-time is no phone number and stays readable.
+    EXPECT_TRUE(after.contains(QStringLiteral("2024-01-15"))) << after.toStdString();
     for (const QString& secret : {email, QStringLiteral("example.com"), withoutSpaces(card),
-                                  QStringLiteral("4111"), token, QStringLiteral("ghp_")})
+                                  QStringLiteral("4111"), token, QStringLiteral("ghp_"), withoutSpaces(phone),
+                                  QStringLiteral("12345678"), QStringLiteral("98765432")})
         EXPECT_FALSE(after.contains(secret, Qt::CaseInsensitive))
             << secret.toStdString() << " in " << after.toStdString();
 }

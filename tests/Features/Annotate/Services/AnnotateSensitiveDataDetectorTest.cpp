@@ -73,6 +73,19 @@ TEST(AnnotateSensitiveDataDetector, TrueAndFalseCasesPerKind) {
         {"Tel. (030) 1234 5678", {{K::phoneNumber, "(030) 1234 5678", 0.82f}}},
         {"+442071838750", {{K::phoneNumber, "+442071838750", 0.82f}}},
         {"on 2024-01-15 at 10.0.0.12 from 192.168.10.20, build 1.2.3", {}},
+        // One-digit and long groups, national trunk prefixes, and form rows.
+        {"Phone: +49 30 12345678", {{K::phoneNumber, "+49 30 12345678", 0.82f}}},
+        {"Telefon 030 12345678", {{K::phoneNumber, "030 12345678", 0.82f}}},
+        {"Tél. +33 1 42 68 53 00", {{K::phoneNumber, "+33 1 42 68 53 00", 0.82f}}},
+        {"Tel:+81-3-1234-5678", {{K::phoneNumber, "+81-3-1234-5678", 0.82f}}},
+        {"Mobile 01.42.68.53.00", {{K::phoneNumber, "01.42.68.53.00", 0.82f}}},
+        {"Office 415.555.0134", {{K::phoneNumber, "415.555.0134", 0.82f}}},
+        // Date-times, screen modes and grouped amounts are no numbers.
+        {"2024-01-15 10:22:31", {}},
+        {"Saved 15.01.2024 10:22", {}},
+        {"1920 1080 60", {}},
+        {"Total 12 345 678", {}},
+        {"1 000 000 rows", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());

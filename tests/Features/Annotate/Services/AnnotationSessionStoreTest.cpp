@@ -174,11 +174,24 @@ TEST_F(AnnotationSessionStoreTest, MovesAndDeletes) {
     EXPECT_TRUE(rootEntries().isEmpty());
 }
 
-TEST_F(AnnotationSessionStoreTest, SweepKeepsOnlyValidKeptSessionsAndFollowsNoLinks) {
-    const QUrl other = QUrl::fromLocalFile(dir.filePath("other.png"));
-    writeTestFile(other.toLocalFile(), "other");
-    ASSERT_TRUE(store.persist(session("kept", false), image));
-    ASSERT_TRUE(store.persist(session("dropped", false), other));
+TEST_F(AnnotationSessionStoreTest, SweepKeepsSessionsOfUnchangedFilesAndFollowsNoLinks) {
+    const auto fileAt = [&](const QString& name, const QByteArray& bytes) {
+        const QUrl url = QUrl::fromLocalFile(dir.filePath(name));
+        writeTestFile(url.toLocalFile(), bytes);
+        return url;
+    };
+    // A file the user opened in the editor: no history row, but the session must stay.
+    const QUrl opened = fileAt("opened.png", "opened");
+    const QUrl gone = fileAt("gone.png", "gone");
+    const QUrl changed = fileAt("changed.png", "changed");
+    const QUrl newer = fileAt("newer.png", "newer");
+    for (const QUrl& url : {image, opened, gone, changed, newer})
+        ASSERT_TRUE(store.persist(session(url.fileName(), false), url));
+    ASSERT_TRUE(QFile::remove(gone.toLocalFile()));
+    writeTestFile(changed.toLocalFile(), "changed and longer");
+    // A manifest of a later schema this version cannot decode.
+    const QString newerDir = store.sessionDirectory(AnnotationSessionStore::pathHash(newer));
+    writeTestFile(newerDir + "/manifest.json", R"({"schemaVersion":2,"layout":"other"})");
     writeTestFile(root + "/stray.txt", "x");
     QDir().mkpath(root + "/.leftover.1234");
     // A link in the root to a folder outside: the link goes, the folder and its files stay.
@@ -187,9 +200,12 @@ TEST_F(AnnotationSessionStoreTest, SweepKeepsOnlyValidKeptSessionsAndFollowsNoLi
     ASSERT_TRUE(QFile::link(outside, root + "/linked"));
 
     store.cleanup({image.toLocalFile()});
-    EXPECT_EQ(rootEntries(), QStringList{QFileInfo(sessionDir()).fileName()});
+    QStringList expected;
+    for (const QUrl& url : {image, opened, newer})
+        expected << AnnotationSessionStore::pathHash(url);
+    expected.sort();
+    EXPECT_EQ(rootEntries(), expected);
+    EXPECT_TRUE(store.load(opened));
+    EXPECT_TRUE(QFileInfo::exists(newerDir + "/manifest.json"));
     EXPECT_TRUE(QFileInfo::exists(outside + "/precious.txt"));
-    // A changed image loses its session at the next sweep; an empty kept set removes everything.
-    store.cleanup({});
-    EXPECT_TRUE(rootEntries().isEmpty());
 }

@@ -69,14 +69,14 @@ TEST(BlurEffectRenderer, ARegionHalfOutsideTheImageDrawsOnlyItsInsideHalf) {
             EXPECT_GT(qBlue(c), 60);
         }
     }
-    // Wholly outside: the grey fallback.
+    // Wholly outside: the opaque grey fallback.
     QImage canvas = transparentCanvas(40, 40);
     QPainter p(&canvas);
     p.setTransform(CanvasPainting::flipTransform(40, 1));
     BlurEffectRenderer::drawGaussianRegion(p, source, {40, 40}, {50, 0, 10, 10}, {0, 0, 10, 10}, 12,
                                            BlurRenderQuality::export_);
     p.end();
-    EXPECT_NEAR(qAlpha(canvas.pixel(5, 35)), 179, 1);
+    EXPECT_EQ(qAlpha(canvas.pixel(5, 35)), 255);
 }
 
 TEST(BlurEffectRenderer, AStrongBlurMatchesAnExactGaussian) {

@@ -41,8 +41,9 @@ TEST(CombineImagesCoordinator, DialogShowsTheTextsAndAcceptsTheImageTypes) {
     ASSERT_TRUE(message);
     EXPECT_EQ(message->text(), QStringLiteral("Select two or more images."));
     const QString filter = dialog->nameFilters().join(u' ');
-    for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.webp", "*.gif", "*.tiff", "*.heic"})
+    for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.webp", "*.gif", "*.tiff"})
         EXPECT_TRUE(filter.contains(QLatin1String(pattern))) << pattern;
+    EXPECT_FALSE(filter.contains(QLatin1String("heic"))) << "nothing here decodes HEIC";
     if (qEnvironmentVariableIsSet("ZR_SHOT_DIR")) {
         dialog->resize(720, 420);
         dialog->grab().save(qEnvironmentVariable("ZR_SHOT_DIR") + QStringLiteral("/combine-picker.png"));

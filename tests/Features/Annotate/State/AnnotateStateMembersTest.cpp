@@ -1,0 +1,118 @@
+#include "AnnotateStateFixture.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+using MembersTest = AnnotateStateTest;
+using Result = std::expected<ForegroundCutoutResult, ForegroundCutoutError>;
+
+// Each member the editor window binds to: what a new editor holds, one write, the signal it sends.
+TEST_F(MembersTest, EditorWindowMembersStartWriteAndSignal) {
+    struct Case {
+        const char* member;
+        void (AnnotateState::*signal)();
+        std::function<bool(const AnnotateState&)> initial;
+        std::function<void(AnnotateState&)> write;
+        std::function<bool(const AnnotateState&)> written;
+    };
+    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/shot.png"));
+    const QUrl link(QStringLiteral("https://example.com/s/abc"));
+    const Case cases[] = {
+        {"isPinned", &AnnotateState::isPinnedChanged, [](auto& s) { return !s.isPinned(); },
+         [](auto& s) { s.setPinned(true); }, [](auto& s) { return s.isPinned(); }},
+        {"sourceURL", &AnnotateState::sourceURLChanged, [](auto& s) { return !s.sourceURL(); },
+         [&](auto& s) { s.setSourceURL(file); }, [&](auto& s) { return s.sourceURL() == file; }},
+        {"cloudURL", &AnnotateState::cloudChanged, [](auto& s) { return !s.cloudURL(); },
+         [&](auto& s) { s.setCloudURL(link); }, [&](auto& s) { return s.cloudURL() == link; }},
+        {"cloudKey", &AnnotateState::cloudChanged, [](auto& s) { return !s.cloudKey(); },
+         [](auto& s) { s.setCloudKey(QStringLiteral("shots/abc.png")); },
+         [](auto& s) { return s.cloudKey() == QStringLiteral("shots/abc.png"); }},
+        {"isCloudStale", &AnnotateState::cloudChanged, [](auto& s) { return !s.isCloudStale(); },
+         [](auto& s) { s.setCloudStale(true); }, [](auto& s) { return s.isCloudStale(); }},
+        {"hasImage", &AnnotateState::sourceImageChanged, [](auto& s) { return s.hasImage(); },
+         [](auto& s) { s.setSourceImage(nullptr); }, [](auto& s) { return !s.hasImage(); }},
+        {"quickPropertiesSelectedAnnotationCount", &AnnotateState::selectionChanged,
+         [](auto& s) { return s.quickPropertiesSelectedAnnotationCount() == 0; },
+         [](auto& s) {
+             QSet<QUuid> all;
+             for (const auto& item : s.annotations())
+                 all.insert(item.id);
+             s.setSelectedAnnotationIds(all);
+         },
+         [](auto& s) {
+             return s.quickPropertiesSelectedAnnotationCount() == 2 &&
+                    s.quickPropertiesSelectionAnnotations().size() == 2;
+         }},
+        {"quickStrokeWidthLabel and Icon", &AnnotateState::selectedToolChanged,
+         [](auto& s) {
+             return s.quickStrokeWidthLabel() == "Stroke" && s.quickStrokeWidthIcon() == "line.diagonal";
+         },
+         [](auto& s) { s.setSelectedTool(AnnotationToolType::blur); },
+         [](auto& s) {
+             return s.quickStrokeWidthLabel() == "Size" &&
+                    s.quickStrokeWidthIcon() == "arrow.up.left.and.arrow.down.right";
+         }},
+        {"panOverflow", &AnnotateState::viewportMetricsChanged,
+         [](auto& s) { return s.panOverflow(4) == QSizeF(0, 0); },
+         [](auto& s) {
+             s.updateViewportMetrics({400, 300}, {320, 180}, 1);
+         },
+         [](auto& s) { return s.panOverflow(2) == QSizeF(120, 30) && s.panOverflow(1) == QSizeF(0, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        auto state = makeState(320, 180);
+        add(*state, rectangleAt({10, 10, 20, 20}));
+        add(*state, rectangleAt({50, 10, 20, 20}));
+        EXPECT_TRUE(c.initial(*state));
+        QSignalSpy spy(state.get(), c.signal);
+        c.write(*state);
+        EXPECT_TRUE(c.written(*state));
+        EXPECT_GE(spy.count(), 1);
+    }
+    // The empty editor starts without an image.
+    EXPECT_FALSE(AnnotateState(defaults).hasImage());
+}
+
+TEST_F(MembersTest, QuickPropertiesAddressNothingWhileCropping) {
+    auto state = makeState();
+    const QUuid text = add(*state, textAt({10, 10, 80, 20}, QStringLiteral("hi")));
+    state->setSelectedAnnotationIds({text});
+    EXPECT_EQ(state->quickPropertiesSelectedAnnotationCount(), 1);
+    EXPECT_EQ(state->quickPropertiesSupportsTextPresentation(),
+              state->quickPropertiesSupportsTextBackground());
+    state->setSelectedTool(AnnotationToolType::crop);
+    EXPECT_EQ(state->quickPropertiesSelectedAnnotationCount(), 0);
+}
+
+TEST_F(MembersTest, TheCutoutButtonTogglesTheCutout) {
+    auto state = makeState(64, 48);
+    std::function<void(Result)> pending;
+    state->foregroundExtractor = [&](QImage, ForegroundAutoCropPolicy, std::function<void(Result)> done) {
+        pending = std::move(done);
+    };
+    state->toggleBackgroundCutout();
+    ASSERT_TRUE(pending);
+    ForegroundCutoutResult cut;
+    cut.fullCanvasImage = QImage(64, 48, QImage::Format_ARGB32_Premultiplied);
+    cut.fullCanvasImage.fill(Qt::transparent);
+    cut.autoCropDecision = ForegroundAutoCropDecision::skippedNotMeaningful;
+    pending(cut);
+    ASSERT_TRUE(state->isCutoutApplied());
+    QSignalSpy changed(state.get(), &AnnotateState::cutoutChanged);
+    state->toggleBackgroundCutout();
+    EXPECT_FALSE(state->isCutoutApplied());
+    EXPECT_GE(changed.count(), 1);
+}
+
+TEST(AnnotationToolTypeLists, DrawableToolsAndTheControlValueRange) {
+    using T = AnnotationToolType;
+    EXPECT_EQ(std::vector<T>(drawableTools.begin(), drawableTools.end()),
+              (std::vector<T>{T::rectangle, T::oval, T::line, T::arrow, T::pencil, T::text, T::counter,
+                              T::blur, T::highlighter, T::spotlight}));
+    EXPECT_EQ(AnnotationProperties::controlValueRange, (std::pair<double, double>{1, 20}));
+    EXPECT_EQ(AnnotationProperties::clampedControlValue(99), AnnotationProperties::controlValueRange.second);
+}
+
+} // namespace

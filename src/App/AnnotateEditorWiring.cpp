@@ -14,8 +14,8 @@ std::optional<AnnotationSessionData> value(const AnnotationSession& session) {
     return session ? std::optional(*session) : std::nullopt;
 }
 
-// What the after-capture pipeline hands the editor and its sidecar store.
-class PipelineAnnotate : public AnnotateManaging, public AnnotationSessionStoring {
+// What the after-capture pipeline hands the editor.
+class PipelineAnnotate : public AnnotateManaging {
 public:
     void saveSessionData(const AnnotationSession& session, const QUuid& itemID) override {
         if (session)
@@ -26,12 +26,6 @@ public:
     }
     void openAnnotation(const QUrl& url, const AnnotationSession& session) override {
         AnnotateManager::shared().openAnnotation(url, value(session));
-    }
-    bool shouldPersist(const QUrl& url) override {
-        return AnnotationSessionStore::shared().shouldPersist(url);
-    }
-    bool persist(const AnnotationSession& session, const QUrl& url) override {
-        return session && AnnotationSessionStore::shared().persist(*session, url);
     }
 };
 
@@ -65,7 +59,7 @@ namespace AnnotateEditorWiring {
 void install() {
     static PipelineAnnotate pipeline;
     static QuickAccessEditors editors;
-    CaptureServices::setAnnotateCollaborators(&pipeline, &pipeline);
+    CaptureServices::setAnnotateManager(&pipeline);
     QuickAccessManager::setEditorCollaborators(&editors);
     AnnotateEditorServices::setEditedCaptureCopier([](const QUrl& url) {
         CaptureServices::postCaptureActionHandler().copyEditedCaptureToClipboardIfEnabled(

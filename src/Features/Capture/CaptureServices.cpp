@@ -26,15 +26,13 @@ public:
 };
 
 AnnotateManaging* g_annotate = nullptr;
-AnnotationSessionStoring* g_annotationSessions = nullptr;
 
 } // namespace
 
 namespace CaptureServices {
 
-void setAnnotateCollaborators(AnnotateManaging* annotate, AnnotationSessionStoring* sessions) {
+void setAnnotateManager(AnnotateManaging* annotate) {
     g_annotate = annotate;
-    g_annotationSessions = sessions;
 }
 
 TempCaptureManager& tempCaptureManager() {
@@ -60,7 +58,7 @@ PostCaptureActionHandler& postCaptureActionHandler() {
         deps.fileAccess = &SandboxFileAccessManager::shared();
         deps.screenshotPresetAutoApplier = &unbuilt;
         deps.annotate = g_annotate ? g_annotate : &unbuilt;
-        deps.annotationSessions = g_annotationSessions ? g_annotationSessions : &unbuilt;
+        deps.annotationSessions = &unbuilt;
         deps.tempCaptureManager = &tempCaptureManager();
         deps.clipboard = &ClipboardHelper::shared();
         deps.addToHistory = [](const QUrl& url, CaptureHistoryType type, std::optional<double> duration,

@@ -345,6 +345,9 @@ TEST_P(EditorProcess, EmptyEditorOffersTheClipboardImage) {
     ASSERT_TRUE(
         waitUntil([&] { return visibleWindows(QStringLiteral("Load Clipboard Image?")).size() == 1; }, 10000))
         << logText(home).toStdString();
+    // The sheet has the keyboard once it is the active window.
+    xdotool({"windowactivate", "--sync", visibleWindows(QStringLiteral("Load Clipboard Image?")).first()});
+    QTest::qWait(200);
     key(QStringLiteral("Return"));
     ASSERT_TRUE(
         waitUntil([&] { return visibleWindows(QStringLiteral("Load Clipboard Image?")).isEmpty(); }, 5000));

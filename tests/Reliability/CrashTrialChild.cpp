@@ -5,8 +5,11 @@
 #include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/ScreenCaptureManager.h"
+#include "Services/Configuration/SimpleTOMLParser.h"
+#include "Services/Configuration/ZelkConfigurationService.h"
 #include "Services/History/CaptureHistoryStore.h"
 #include "Services/History/DatabaseManager.h"
+#include "support/FakeConfigurationStores.h"
 #include "support/FakeScreenCaptureBackend.h"
 
 #include <QCoroTask>
@@ -295,6 +298,79 @@ int checkSessions(const Trial& trial) {
     return 0;
 }
 
+// config.toml: each sync writes settings that name their number; the file is a dotfiles link, so
+// the link's target is what each write replaces.
+void configSettings(UserDefaults& defaults, FakeConfigurationStores& stores, qint64 n) {
+    stores.exportLocation = QStringLiteral("/trial/config-%1").arg(n);
+    stores.order = FakeConfigurationStores::allKinds().mid(0, static_cast<int>(n % 17) + 1);
+    defaults.set(QStringLiteral("diagnostics.retentionDays"), n % 30 + 1);
+}
+
+QString configText(const Trial& trial, qint64 n) {
+    UserDefaults defaults(trial.path(QStringLiteral("config-check-defaults.json")));
+    FakeConfigurationStores stores;
+    configSettings(defaults, stores, n);
+    return ZelkConfigurationService(defaults, {trial.folder, trial.folder}, &stores).exportTOML();
+}
+
+[[noreturn]] void writeConfig(const Trial& trial) {
+    const QString link = trial.path(QStringLiteral("zelk-screenshot/config.toml"));
+    if (!QFileInfo(link).isSymLink()) {
+        QDir().mkpath(trial.path(QStringLiteral("zelk-screenshot")));
+        QDir().mkpath(trial.path(QStringLiteral("dotfiles")));
+        QFile::link(trial.path(QStringLiteral("dotfiles/config.toml")), link);
+    }
+    UserDefaults defaults(trial.path(QStringLiteral("config-defaults.json")));
+    FakeConfigurationStores stores;
+    ZelkConfigurationService service(defaults, {trial.folder, trial.folder}, &stores);
+    for (qint64 n = trial.lastCommitted() + 1;; ++n) {
+        configSettings(defaults, stores, n);
+        auto synced = service.syncManagedConfigIfSafe();
+        bool written = synced && synced->status == ZelkConfigurationSyncStatus::synced;
+        // A kill between the file and the settings leaves a file we did not mark: take it over.
+        if (synced && synced->status == ZelkConfigurationSyncStatus::needsConfirmation)
+            written = service
+                          .syncManagedConfigToCurrentSettingsIfUnchanged(std::nullopt,
+                                                                         synced->observedFileSignature)
+                          .has_value();
+        defaults.synchronize();
+        if (written)
+            trial.commit(n);
+    }
+}
+
+int checkConfig(const Trial& trial) {
+    const QString link = trial.path(QStringLiteral("zelk-screenshot/config.toml"));
+    const qint64 committed = trial.lastCommitted();
+    if (!QFileInfo(link).exists())
+        return committed == 0 ? 0 : fail(QStringLiteral("config.toml gone after write %1").arg(committed));
+    if (!QFileInfo(link).isSymLink())
+        return fail(QStringLiteral("config.toml is no longer a link"));
+    QFile in(link);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("config.toml unreadable: ") + in.errorString());
+    const QString text = QString::fromUtf8(in.readAll());
+    const auto document = SimpleTOMLParser::parse(text);
+    if (!document)
+        return fail(QStringLiteral("config.toml does not parse: ") + document.error().description());
+    const QString location = document->value(QStringLiteral("general"), QStringLiteral("export_location"))
+                                 .value_or(SimpleTOMLValue::string({}))
+                                 .stringValue()
+                                 .value_or(QString());
+    static const QRegularExpression named(QStringLiteral("^/trial/config-(\\d+)$"));
+    const auto match = named.match(location);
+    if (!match.hasMatch())
+        return fail(QStringLiteral("config.toml names no write: ") + location);
+    const qint64 n = match.captured(1).toLongLong();
+    // The last committed write, or the one the kill interrupted.
+    if (n != committed && n != committed + 1)
+        return fail(
+            QStringLiteral("config.toml holds write %1 after committed write %2").arg(n).arg(committed));
+    if (text != configText(trial, n))
+        return fail(QStringLiteral("config.toml is not whole write %1").arg(n));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -302,7 +378,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4 || (args[1] != QLatin1String("write") && args[1] != QLatin1String("check"))) {
-        std::fprintf(stderr, "usage: %s write|check settings|capture|history|session <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s write|check settings|capture|history|session|config <folder>\n",
+                     argv[0]);
         return 2;
     }
     const Trial trial{args[3]};
@@ -317,5 +394,7 @@ int main(int argc, char** argv) {
         return write ? (writeHistory(trial), 0) : checkHistory(trial);
     if (kind == QLatin1String("session"))
         return write ? (writeSessions(trial), 0) : checkSessions(trial);
+    if (kind == QLatin1String("config"))
+        return write ? (writeConfig(trial), 0) : checkConfig(trial);
     return fail(QStringLiteral("unknown kind ") + kind) + 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Annotate/Models/AnnotationToolType.h"
 #include "Platform/Keyboard/ShortcutConfig.h"
 
 #include <QString>
@@ -28,32 +29,12 @@ QString rawValue(CardAction action);
 QString systemImage(CardAction action);
 QString settingsTitle(CardAction action);
 
-// The annotation tools (its AnnotationToolType).
-enum class Tool {
-    selection,
-    crop,
-    rectangle,
-    filledRectangle,
-    oval,
-    arrow,
-    line,
-    text,
-    highlighter,
-    blur,
-    spotlight,
-    counter,
-    watermark,
-    pencil,
-    mockup,
-    tag
-};
-inline constexpr std::array allTools{Tool::selection,   Tool::crop,   Tool::rectangle, Tool::filledRectangle,
-                                     Tool::oval,        Tool::arrow,  Tool::line,      Tool::text,
-                                     Tool::highlighter, Tool::blur,   Tool::spotlight, Tool::counter,
-                                     Tool::watermark,   Tool::pencil, Tool::mockup,    Tool::tag};
-QString rawValue(Tool tool);
-QString icon(Tool tool);
-QString displayName(Tool tool);
+// The annotation tools: the editor's own type, with its names and icons.
+using Tool = AnnotationToolType;
+inline constexpr auto allTools = EnumCases<AnnotationToolType>::all;
+inline QString rawValue(Tool tool) {
+    return toRaw(tool);
+}
 
 // The in-overlay application-capture keys (its CaptureOverlayShortcutKind / CaptureOverlayShortcut).
 enum class OverlayKey { applicationCapture, applicationRecording };

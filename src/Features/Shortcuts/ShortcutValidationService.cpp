@@ -181,6 +181,6 @@ ShortcutValidationDecision ShortcutValidationService::validateAnnotateToolShortc
                                                                                    Tool tool) const {
     if (auto other = m_owners.conflictingTool(key, tool))
         return ShortcutValidationDecision::rejected(
-            error(L10n::ShortcutValidation::alreadyUsedBy(ShortcutOwner::displayName(*other))));
+            error(L10n::ShortcutValidation::alreadyUsedBy(::displayName(*other))));
     return ShortcutValidationDecision::allowed();
 }

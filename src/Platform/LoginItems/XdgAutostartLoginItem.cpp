@@ -131,10 +131,11 @@ LoginItemService::Status XdgAutostartLoginItem::status() const {
     const QString program = unquotedExec(exec);
     if (program.isEmpty())
         return Status::notFound;
-    return QFileInfo(program).canonicalFilePath() == QFileInfo(launcher()).canonicalFilePath() ||
-                   program == launcher()
-               ? Status::enabled
-               : Status::notFound;
+    const QString ours = launcher();
+    const QString canonical = QFileInfo(program).canonicalFilePath();
+    const bool runsUs =
+        program == ours || (!canonical.isEmpty() && canonical == QFileInfo(ours).canonicalFilePath());
+    return runsUs ? Status::enabled : Status::notFound;
 }
 
 std::expected<void, QString> XdgAutostartLoginItem::registerApp() {

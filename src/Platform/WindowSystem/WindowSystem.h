@@ -38,7 +38,8 @@ void setShownInTaskbar(QWidget* window, bool shown);
 bool isSkippingTaskbar(QWidget* window);
 
 // Returns once the X server has unmapped every one of these hidden windows (a round trip on the
-// connection that sent the unmaps), or after `timeoutMs`. True when none is still viewable.
+// connection that sent the unmaps) and one frame has passed since, or after `timeoutMs`. True
+// when none is still viewable.
 // Without an X11 connection there is nothing to wait for.
 bool waitUntilUnmapped(const QList<QWidget*>& windows, int timeoutMs = 500);
 // The same, and until the window manager's `frames` of them (from `frameWindows`, read while

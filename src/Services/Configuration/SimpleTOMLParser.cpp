@@ -63,6 +63,28 @@ struct QuoteState {
     }
 };
 
+qsizetype findOutsideString(const QString& text, QChar stop);
+
+// Opening minus closing brackets outside strings.
+int bracketDepth(const QString& text) {
+    QuoteState quotes;
+    int depth = 0;
+    for (const QChar c : text) {
+        if (!quotes.outside(c))
+            continue;
+        if (c == QLatin1Char('['))
+            ++depth;
+        else if (c == QLatin1Char(']'))
+            --depth;
+    }
+    return depth;
+}
+
+QString withoutComment(const QString& line) {
+    const qsizetype comment = findOutsideString(line, QLatin1Char('#'));
+    return (comment >= 0 ? line.left(comment) : line).trimmed();
+}
+
 qsizetype findOutsideString(const QString& text, QChar stop) {
     QuoteState quotes;
     for (qsizetype i = 0; i < text.size(); ++i)
@@ -304,10 +326,7 @@ std::expected<SimpleTOMLDocument, SimpleTOMLError> SimpleTOMLParser::parse(const
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const int lineNumber = static_cast<int>(index + 1);
         const QString& raw = lines[index];
-        QString line = raw;
-        if (const qsizetype comment = findOutsideString(line, QLatin1Char('#')); comment >= 0)
-            line.truncate(comment);
-        line = line.trimmed();
+        const QString line = withoutComment(raw);
         if (line.isEmpty())
             continue;
 
@@ -329,7 +348,13 @@ std::expected<SimpleTOMLDocument, SimpleTOMLError> SimpleTOMLParser::parse(const
         auto key = parseKeyPath(line.left(equals).trimmed());
         if (!key)
             return std::unexpected(key.error());
-        auto value = parseValue(line.mid(equals + 1).trimmed(), lineNumber);
+        QString valueText = line.mid(equals + 1).trimmed();
+        // An array may go on over the next lines, as other TOML writers put one element a line.
+        if (valueText.startsWith(QLatin1Char('['))) {
+            while (bracketDepth(valueText) > 0 && index + 1 < lines.size())
+                valueText += QLatin1Char(' ') + withoutComment(lines[++index]);
+        }
+        auto value = parseValue(valueText, lineNumber);
         if (!value)
             return std::unexpected(value.error());
         if (auto stored = document.set(std::move(*value), currentTable + *key); !stored)

@@ -64,7 +64,7 @@ void ZelkConfigurationLiveImporter::rewatch() {
         if (!wanted.contains(path))
             m_watcher->removePath(path);
     for (const QString& path : wanted)
-        if (!current.contains(path) && QFileInfo::exists(path))
+        if (!current.contains(path) && QFileInfo(path).exists())
             m_watcher->addPath(path);
 }
 

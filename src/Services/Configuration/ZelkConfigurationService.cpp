@@ -52,7 +52,7 @@ std::expected<void, ZelkConfigurationFileError> createFolderFor(const QString& p
 // Reads the file as UTF-8 text; a missing file gives nothing.
 std::expected<std::optional<QString>, ZelkConfigurationFileError> readText(const QString& path) {
     QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo(path).exists()) // a dangling link counts as missing
         return std::optional<QString>();
     if (!file.open(QIODevice::ReadOnly))
         return std::unexpected(systemError(path, file.errorString()));
@@ -138,7 +138,7 @@ QString ZelkConfigurationService::normalizedPath(const QUrl& url) {
     // Resolve the deepest part that exists, so a folder not made yet compares like its parent.
     QString existing = clean;
     QString rest;
-    while (!existing.isEmpty() && existing != QStringLiteral("/") && !QFileInfo::exists(existing)) {
+    while (!existing.isEmpty() && existing != QStringLiteral("/") && !QFileInfo(existing).exists()) {
         const qsizetype slash = existing.lastIndexOf(u'/');
         rest = existing.mid(slash) + rest;
         existing = slash > 0 ? existing.left(slash) : QStringLiteral("/");
@@ -167,7 +167,7 @@ std::optional<QUrl> ZelkConfigurationService::resolveBookmark(const QString& key
     const std::optional<QString> path = m_defaults.optionalString(key);
     if (!path)
         return std::nullopt;
-    if (path->isEmpty() || !QDir::isAbsolutePath(*path) || !QFileInfo::exists(*path)) {
+    if (path->isEmpty() || !QDir::isAbsolutePath(*path) || !QFileInfo(*path).exists()) {
         m_defaults.remove(key);
         return std::nullopt;
     }

@@ -58,6 +58,9 @@ const ParseCase parseCases[] = {
     {"brackets and quotes inside strings", u("a = [\"]\", \"[\", \"\\\"\"]"),
      doc({{{"a"}, A({S("]"), S("["), S("\"")})}})},
     {"mixed kinds", u("a = [true, 1.5, \"s\"]"), doc({{{"a"}, A({B(true), D(1.5), S("s")})}})},
+    {"array over several lines, as other writers put it", u("a = [\n  \"x\", # first\r\n  \"#y\",\n]\nb = 1"),
+     doc({{{"a"}, A({S("x"), S("#y")})}, {{"b"}, I(1)}})},
+    {"array continued on the next line", u("a = [\n1]"), doc({{{"a"}, A({I(1)})}})},
 
     // Integers
     {"signed and padded integers", u("a = +42\nb = -0\nc = 007"),
@@ -132,7 +135,7 @@ const ParseCase parseCases[] = {
     {"bad array element", u("a = [1, bad]"), valueError(1, "bad")},
     {"bad nested array", u("a = [[1, 2]"), valueError(1, "[1, 2")},
     {"unclosed array", u("a = [1, 2"), valueError(1, "[1, 2")},
-    {"array continued on the next line", u("a = [\n1]"), valueError(1, "[")},
+    {"array left open to the end", u("a = [\n1,\nb = 2"), valueError(1, "[ 1, b = 2")},
     {"missing value", u("a = "), valueError(1, "")},
     {"capitalised boolean", u("a = True"), valueError(1, "True")},
     {"inline table", u("a = {b = 1}"), valueError(1, "{b = 1}")},

@@ -6,6 +6,7 @@
 #include "Features/Annotate/Services/CanvasPainting.h"
 #include "Features/Annotate/Services/SpotlightCompositor.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Features/Annotate/State/AnnotateStateCreation.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -379,24 +380,7 @@ void AnnotateCanvasDrawingView::drawCurrentStrokePreview(QPainter& p) const {
             s.annotationCreationProperties(AnnotationToolType::highlighter).strokeColor);
         return;
     }
-    const auto props = s.annotationCreationProperties(tool);
-    AnnotationRenderer::StrokeStyle style;
-    style.strokeColor = props.strokeColor;
-    style.strokeWidth = props.strokeWidth;
-    style.fillColor = props.fillColor;
-    style.lineStyle = props.lineStyle;
-    style.rectangleCornerRadius = props.cornerRadius;
-    style.watermarkStyle = props.watermarkStyle;
-    style.watermarkOpacity = props.opacity;
-    style.watermarkRotationDegrees = props.rotationDegrees;
-    style.watermarkFontSize = props.fontSize;
-    style.arrowStyle = s.arrowStyle();
-    style.arrowType = s.arrowType();
-    style.arrowBendDirection = s.arrowBendDirection();
-    style.arrowStartHead = s.arrowStartHead();
-    style.arrowEndHead = s.arrowEndHead();
-    style.watermarkText = s.watermarkText();
-    renderer.drawCurrentStroke(tool, start, m_currentPath, style);
+    renderer.drawCurrentStroke(tool, start, m_currentPath, AnnotationFactory::creationContext(tool, s));
 }
 
 void AnnotateCanvasDrawingView::drawAreaSelectionPreview(QPainter& p) const {

@@ -522,29 +522,31 @@ void AnnotationRenderer::clipToMosaicStroke(const QList<QPointF>& points) const 
 }
 
 void AnnotationRenderer::drawCurrentStroke(AnnotationToolType tool, QPointF start,
-                                           const QList<QPointF>& currentPath, const StrokeStyle& s) const {
+                                           const QList<QPointF>& currentPath,
+                                           const AnnotationFactory::CreationContext& c) const {
     if (!context)
         return;
+    const AnnotationProperties& s = c.properties;
     const QPointF e = currentPath.isEmpty() ? start : currentPath.last();
     using T = AnnotationToolType;
     switch (tool) {
     case T::rectangle:
-        return strokeShape(roundedRectPath(makeRect(start, e), s.rectangleCornerRadius), s.strokeColor,
-                           s.strokeWidth, s.lineStyle, std::nullopt);
+        return strokeShape(roundedRectPath(makeRect(start, e), s.cornerRadius), s.strokeColor, s.strokeWidth,
+                           s.lineStyle, std::nullopt);
     case T::filledRectangle:
-        return strokeShape(roundedRectPath(makeRect(start, e), s.rectangleCornerRadius), s.strokeColor,
-                           s.strokeWidth, s.lineStyle, isClear(s.fillColor) ? s.strokeColor : s.fillColor);
+        return strokeShape(roundedRectPath(makeRect(start, e), s.cornerRadius), s.strokeColor, s.strokeWidth,
+                           s.lineStyle, isClear(s.fillColor) ? s.strokeColor : s.fillColor);
     case T::oval: {
         QPainterPath path;
         path.addEllipse(makeRect(start, e));
         return strokeShape(path, s.strokeColor, s.strokeWidth, s.lineStyle, std::nullopt);
     }
     case T::arrow: {
-        ArrowStyle style = s.arrowStyle;
-        if (s.arrowBendDirection == ArrowBendDirection::alternate && style != ArrowStyle::straight)
+        ArrowStyle style = c.arrowStyle;
+        if (c.arrowBendDirection == ArrowBendDirection::alternate && style != ArrowStyle::straight)
             style = style == ArrowStyle::curvedRight ? ArrowStyle::curvedLeft : ArrowStyle::curvedRight;
-        const ArrowGeometry arrow(start, e, style, ArrowBendDirection::primary, std::nullopt, s.arrowType,
-                                  s.arrowStartHead, s.arrowEndHead);
+        const ArrowGeometry arrow(start, e, style, ArrowBendDirection::primary, std::nullopt, c.arrowType,
+                                  c.arrowStartHead, c.arrowEndHead);
         return drawArrow(arrow, s.strokeWidth, s.strokeColor, s.lineStyle);
     }
     case T::line: {
@@ -559,14 +561,7 @@ void AnnotationRenderer::drawCurrentStroke(AnnotationToolType tool, QPointF star
         const QRectF r = makeRect(start, e);
         if (r.width() < 24 || r.height() < 24)
             return;
-        AnnotationProperties props;
-        props.strokeColor = s.strokeColor;
-        props.strokeWidth = s.strokeWidth;
-        props.fontSize = s.watermarkFontSize;
-        props.opacity = s.watermarkOpacity;
-        props.rotationDegrees = s.watermarkRotationDegrees;
-        props.watermarkStyle = s.watermarkStyle;
-        return drawWatermark(s.watermarkText, r, props);
+        return drawWatermark(c.watermarkText, r, s);
     }
     default:
         return;

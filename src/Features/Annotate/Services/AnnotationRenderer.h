@@ -4,6 +4,7 @@
 #include "Features/Annotate/Models/AnnotationItem.h"
 #include "Features/Annotate/Models/AnnotationToolType.h"
 #include "Features/Annotate/Services/AnnotateTextSnapping.h"
+#include "Features/Annotate/Services/AnnotationFactory.h"
 
 #include <QColor>
 #include <QImage>
@@ -37,26 +38,9 @@ struct AnnotationRenderer {
 
     void draw(const AnnotationItem& item) const;
 
-    struct StrokeStyle {
-        QColor strokeColor;
-        double strokeWidth = 3;
-        QColor fillColor = QColor(Qt::transparent);
-        ArrowStyle arrowStyle = ArrowStyle::straight;
-        ArrowType arrowType = ArrowType::outlined;
-        ArrowBendDirection arrowBendDirection = ArrowBendDirection::primary;
-        ArrowEndpointStyle arrowStartHead = ArrowEndpointStyle::none;
-        ArrowEndpointStyle arrowEndHead = ArrowEndpointStyle::arrow;
-        LineDashStyle lineStyle = LineDashStyle::solid;
-        double rectangleCornerRadius = 0;
-        QString watermarkText;
-        WatermarkStyle watermarkStyle = WatermarkStyle::single;
-        double watermarkOpacity = 0.3;
-        double watermarkRotationDegrees = 0;
-        double watermarkFontSize = 24;
-    };
-    // What the drag of `tool` would create if released now.
+    // What the drag of `tool` would create if released now, from what the creation would use.
     void drawCurrentStroke(AnnotationToolType tool, QPointF start, const QList<QPointF>& currentPath,
-                           const StrokeStyle& style) const;
+                           const AnnotationFactory::CreationContext& style) const;
     void drawBlurPreview(QPointF start, QPointF currentPoint, const QColor& strokeColor, BlurType blurType,
                          double controlValue) const;
     void drawBlurStrokePreview(const QList<QPointF>& points, const QColor& strokeColor, BlurType blurType,

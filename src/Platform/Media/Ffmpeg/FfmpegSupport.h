@@ -53,6 +53,11 @@ inline std::expected<QImage, MediaError> scaledImage(std::unique_ptr<SwsContext,
         size.height(), AV_PIX_FMT_RGB32, SWS_BICUBIC | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
     if (!scaler)
         return std::unexpected(avError("Cannot convert frame", AVERROR(EINVAL)));
+    // The movie's own matrix and range (BT.709 for ours and most HD movies), BT.601 when untagged.
+    const int matrix = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+    sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(matrix),
+                             frame->color_range == AVCOL_RANGE_JPEG, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             0, 1 << 16, 1 << 16);
     QImage image(size, QImage::Format_ARGB32);
     if (image.isNull())
         return std::unexpected(avError("Out of memory", AVERROR(ENOMEM)));

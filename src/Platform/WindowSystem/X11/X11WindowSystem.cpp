@@ -2,6 +2,7 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -171,6 +172,18 @@ bool isSkippingTaskbar(QWidget* window) {
     return std::find(atoms.begin(), atoms.end(), skip) != atoms.end();
 }
 
+namespace {
+
+// One refresh of the fastest screen, 60 Hz where the server names no rate.
+unsigned long oneFrameMs() {
+    double hz = 0;
+    for (QScreen* screen : QGuiApplication::screens())
+        hz = std::max(hz, screen->refreshRate());
+    return hz >= 20 ? static_cast<unsigned long>(std::ceil(1000.0 / hz)) : 17;
+}
+
+} // namespace
+
 bool waitUntilUnmapped(const QList<QWidget*>& windows, int timeoutMs) {
     return waitUntilUnmapped(windows, {}, timeoutMs);
 }
@@ -219,8 +232,13 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32
             if (reply && reply->map_state == XCB_MAP_STATE_VIEWABLE)
                 viewable = true;
         }
-        if (!viewable)
+        if (!viewable) {
+            // The server has taken them off; what was beneath shows once a compositor has drawn
+            // its next frame, or the clients below have repainted what was uncovered.
+            if (!ids.isEmpty())
+                QThread::msleep(oneFrameMs());
             return true;
+        }
         if (clock.elapsed() > timeoutMs)
             return false;
         QThread::msleep(2);

@@ -319,6 +319,10 @@ TEST(AnnotateExporter, BlursSampleTheImageUnderThemWhereverTheImageLands) {
                 c.edit(s);
                 const QImage image = *AnnotateExporter::renderFlatFinalImage(s);
                 EXPECT_EQ(image.copy(area.translated(c.imageOrigin * scale)), expected);
+                if (qEnvironmentVariableIsSet("ZR_SHOT_DIR") && scale == 2)
+                    image.save(QStringLiteral("%1/blur-%2-%3.png")
+                                   .arg(qEnvironmentVariable("ZR_SHOT_DIR"),
+                                        QString::fromLatin1(c.label).remove(u':'), toRaw(type)));
             }
         }
     }

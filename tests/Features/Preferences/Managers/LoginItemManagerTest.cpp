@@ -71,6 +71,10 @@ TEST(XdgAutostartLoginItemTest, StatusReadsTheEntry) {
         writeTestFile(item.entryPath(), c.text);
         EXPECT_EQ(item.status(), c.status) << c.name;
     }
+    // Neither program there: no match by their (empty) canonical paths.
+    XdgAutostartLoginItem uninstalled({}, QStringLiteral("/nowhere/zurivedizoduvu"));
+    writeTestFile(uninstalled.entryPath(), "[Desktop Entry]\nExec=/nowhere/other\n");
+    EXPECT_EQ(uninstalled.status(), LoginItemService::Status::notFound);
 }
 
 TEST(XdgAutostartLoginItemTest, ExecValuesQuoteWhatTheSpecificationReserves) {

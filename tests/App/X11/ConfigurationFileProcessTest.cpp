@@ -1,0 +1,156 @@
+#include "ProcessTestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// xcompmgr on the test display while it lives, when asked for.
+class OptionalCompositor {
+public:
+    explicit OptionalCompositor(bool on) {
+        if (!on)
+            return;
+        m_process.start(QStringLiteral("xcompmgr"), {});
+        m_process.waitForStarted(5000);
+        QThread::msleep(300);
+    }
+    ~OptionalCompositor() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        m_process.waitForFinished(3000);
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+};
+
+QString configFileOf(const TempHome& home) {
+    return home.filePath(QStringLiteral(".config/zelk-screenshot/config.toml"));
+}
+
+// As an editor saves: a new file renamed over the old one.
+void saveLikeAnEditor(const QString& path, const QByteArray& text) {
+    QSaveFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    ASSERT_TRUE(file.commit());
+}
+
+QStringList capturesIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
+}
+
+void quit(QProcess& app) {
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+const int generous = 30000;
+
+} // namespace
+
+class ConfigurationFileProcess : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Compositing, ConfigurationFileProcess, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "xcompmgr" : "plain"; });
+
+// The first launch writes config.toml; a hand edit reaches the running instance; a refused edit
+// changes nothing; the next launch finds the user's file and leaves it alone.
+TEST_P(ConfigurationFileProcess, HandEditsReachTheRunningInstanceAndTheFileIsNeverOverwritten) {
+    OptionalCompositor compositor(GetParam());
+    ASSERT_EQ(compositor.running(), GetParam());
+    TempHome home;
+    const QString config = configFileOf(home);
+    QProcess app;
+    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).contains("TOML configuration sync checked"); }, generous))
+        << logText(home).toStdString();
+    EXPECT_TRUE(logText(home).contains("reason=appLaunch, status=synced")) << logText(home).toStdString();
+    const QByteArray written = readTestFile(config);
+    ASSERT_TRUE(written.startsWith("schema_version = 1\n")) << written.toStdString();
+    ASSERT_TRUE(written.contains("\nexport_location = \"~/Desktop/Zelk Rovozizoro\"\n"))
+        << written.toStdString();
+
+    // A comment and another export folder.
+    QByteArray edited = "# my own settings\n" + written;
+    edited.replace("export_location = \"~/Desktop/Zelk Rovozizoro\"", "export_location = \"~/Shots\"");
+    saveLikeAnEditor(config, edited);
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).contains("TOML configuration live import applied"); }, generous))
+        << logText(home).toStdString();
+    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+    const QString shots = home.filePath(QStringLiteral("Shots"));
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return capturesIn(shots).size() == 1; }, generous))
+        << logText(home).toStdString();
+    EXPECT_EQ(readTestFile(config), edited);
+
+    // Out of range: refused as a whole, the issue in the log, the file as the user left it.
+    QByteArray refused = edited;
+    refused.replace("retention_days = 3", "retention_days = 99");
+    refused.replace("play_sounds = false", "play_sounds = true");
+    saveLikeAnEditor(config, refused);
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).contains("TOML configuration live import failed"); }, generous))
+        << logText(home).toStdString();
+    EXPECT_TRUE(logText(home).contains("issue=diagnostics.retention_days must be in 1...30"))
+        << logText(home).toStdString();
+    quit(app);
+    EXPECT_EQ(readTestFile(config), refused);
+    const QByteArray defaults =
+        readTestFile(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+    EXPECT_FALSE(defaults.contains("\"playSounds\": true")) << defaults.toStdString();
+    EXPECT_FALSE(defaults.contains("99")) << defaults.toStdString();
+
+    // The next launch meets a file edited since it was applied: a conflict, not a write.
+    const qsizetype conflictsBefore = logText(home).count("status=needsConfirmation");
+    QProcess again;
+    again.setProcessEnvironment(environmentFor(home, true));
+    again.start(executable(), {});
+    ASSERT_TRUE(again.waitForStarted());
+    ASSERT_TRUE(waitWhileRunning(
+        again, [&] { return logText(home).count("status=needsConfirmation") > conflictsBefore; }, generous))
+        << logText(home).toStdString();
+    EXPECT_TRUE(logText(home).contains("TOML configuration auto-apply failed"))
+        << logText(home).toStdString();
+    EXPECT_TRUE(logText(home).contains("error=diagnostics.retention_days must be in 1...30"));
+    quit(again);
+    EXPECT_EQ(readTestFile(config), refused);
+}
+
+// A dotfiles link keeps being a link; quitting inside the debounce still writes the file.
+TEST_P(ConfigurationFileProcess, LinkedFileStaysALinkAndQuittingWritesWhatIsOwed) {
+    OptionalCompositor compositor(GetParam());
+    {
+        TempHome home;
+        const QString target = home.filePath(QStringLiteral("dotfiles/zelk/config.toml"));
+        QDir().mkpath(QFileInfo(configFileOf(home)).absolutePath());
+        ASSERT_TRUE(QFile::link(target, configFileOf(home))); // not there yet: the sync writes it
+        QProcess app;
+        ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+        ASSERT_TRUE(waitWhileRunning(
+            app, [&] { return logText(home).contains("status=synced"); }, generous))
+            << logText(home).toStdString();
+        quit(app);
+        EXPECT_TRUE(QFileInfo(configFileOf(home)).isSymLink());
+        EXPECT_TRUE(readTestFile(target).startsWith("schema_version = 1\n"));
+    }
+    TempHome home;
+    QProcess app;
+    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).contains("Background schedulers started"); }, generous));
+    quit(app); // the launch sync waits 1.2 s
+    const QString log = logText(home);
+    EXPECT_TRUE(log.contains("reason=appTerminate, status=synced")) << log.toStdString();
+    EXPECT_TRUE(readTestFile(configFileOf(home)).startsWith("schema_version = 1\n"));
+}

@@ -1,0 +1,154 @@
+// Our texts against Python's TOML reader and writer: what we write any TOML tool reads the same
+// way, and what those tools write imports like our own text.
+#include "Platform/Foundation/UserDefaults.h"
+#include "Services/Configuration/SimpleTOMLParser.h"
+#include "Services/Configuration/ZelkConfigurationExporter.h"
+#include "Services/Configuration/ZelkConfigurationImporter.h"
+#include "support/FakeConfigurationStores.h"
+#include "support/TempHome.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Debian's interpreter, which carries tomllib and python3-tomli-w.
+QByteArray python(const char* program, const QByteArray& input) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(program)});
+    EXPECT_TRUE(p.waitForStarted(10000));
+    p.write(input);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
+QJsonValue json(const SimpleTOMLValue& value) {
+    switch (value.kind()) {
+    case SimpleTOMLValue::Kind::string:
+        return *value.stringValue();
+    case SimpleTOMLValue::Kind::bool_:
+        return *value.boolValue();
+    case SimpleTOMLValue::Kind::integer:
+        return static_cast<double>(*value.intValue());
+    case SimpleTOMLValue::Kind::double_:
+        return *value.doubleValue();
+    case SimpleTOMLValue::Kind::array: {
+        QJsonArray array;
+        for (const SimpleTOMLValue& element : *value.asArray())
+            array.append(json(element));
+        return array;
+    }
+    case SimpleTOMLValue::Kind::table: {
+        QJsonObject object;
+        for (auto it = value.asTable()->begin(); it != value.asTable()->end(); ++it)
+            object.insert(it.key(), json(it.value()));
+        return object;
+    }
+    }
+    return {};
+}
+
+QJsonObject ours(const QString& text) {
+    const auto document = SimpleTOMLParser::parse(text);
+    EXPECT_TRUE(document.has_value());
+    return json(SimpleTOMLValue::table(document.value_or(SimpleTOMLDocument{}).root)).toObject();
+}
+
+QJsonObject pythons(const QString& text) {
+    const QByteArray out =
+        python("import json, sys, tomllib; print(json.dumps(tomllib.load(sys.stdin.buffer)))", text.toUtf8());
+    return QJsonDocument::fromJson(out).object();
+}
+
+struct Domain {
+    TempHome home;
+    UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
+    FakeConfigurationStores stores;
+    Domain() { stores.defaults = &defaults; }
+    QString exported() { return ZelkConfigurationExporter::exportTOML(defaults, stores); }
+    void seed() {
+        defaults.set(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("zh-Hant")});
+        defaults.set(QStringLiteral("appearanceMode"), QStringLiteral("Dark"));
+        defaults.set(QStringLiteral("playSounds"), true);
+        defaults.set(QStringLiteral("exportLocation"), QStringLiteral("/srv/shots \"quoted\" \\ \t tab ✓"));
+        defaults.set(QStringLiteral("diagnostics.retentionDays"), 30);
+        stores.iconStyle = QStringLiteral("photoOnRectangle");
+        stores.hidden = {QStringLiteral("recordScreen"), QStringLiteral("captureOCR")};
+        stores.downloads = true;
+    }
+    // What the importer applied, as the next export shows it.
+    QString importedAndExported(const QString& text) {
+        const auto result = ZelkConfigurationImporter::importTOML(text, defaults, stores);
+        EXPECT_TRUE(result.issues.isEmpty()) << result.issues.value(0).message.toStdString();
+        if (stores.selectedLanguage != QStringLiteral("<unset>"))
+            defaults.set(QStringLiteral("AppleLanguages"), QStringList{stores.selectedLanguage});
+        if (stores.appearance)
+            defaults.set(QStringLiteral("appearanceMode"), toRaw(*stores.appearance));
+        return exported();
+    }
+};
+
+} // namespace
+
+TEST(ZelkConfigurationTomlTooling, PythonReadsEveryTextWeWriteAsWeDo) {
+    Domain fresh;
+    Domain seeded;
+    seeded.seed();
+    const QString texts[] = {fresh.exported(), seeded.exported(),
+                             ZelkConfigurationDefaultDocument::toml(fresh.stores)};
+    for (const QString& text : texts) {
+        const QJsonObject theirs = pythons(text);
+        ASSERT_FALSE(theirs.isEmpty()) << text.toStdString();
+        EXPECT_EQ(theirs, ours(text)) << text.toStdString();
+    }
+}
+
+TEST(ZelkConfigurationTomlTooling, FilesOfOtherWritersImportAsOurs) {
+    Domain source;
+    source.seed();
+    const QString ourText = source.exported();
+
+    // python3-tomli-w writes the same values its own way.
+    const QString tomliText = QString::fromUtf8(python(
+        "import sys, tomllib, tomli_w; sys.stdout.write(tomli_w.dumps(tomllib.load(sys.stdin.buffer)))",
+        ourText.toUtf8()));
+    ASSERT_NE(tomliText, ourText);
+    Domain viaTomli;
+    EXPECT_EQ(viaTomli.importedAndExported(tomliText).toStdString(), ourText.toStdString());
+
+    // By hand: comments, blank lines, CR LF and keys out of order.
+    QString byHand =
+        QStringLiteral("# my settings\r\n\r\n"
+                       "[menu_bar]\r\n"
+                       "hidden_items = [ \"recordScreen\" , \"captureOCR\" ] # trailing comment\r\n"
+                       "icon_style = \"photoOnRectangle\"\r\n\r\n"
+                       "[diagnostics]\r\n"
+                       "retention_days = 30\r\n"
+                       "[updates]\r\n"
+                       "download_automatically = true\r\n"
+                       "  [general]  \r\n"
+                       "export_location = \"/srv/shots \\\"quoted\\\" \\\\ \\t tab \\u2713\"\r\n"
+                       "appearance = \"dark\"\r\n"
+                       "play_sounds = true\r\n"
+                       "language = \"zh-Hant\"\r\n"
+                       "schema_version = 1\r\n");
+    Domain viaHand;
+    const QString handExport = viaHand.importedAndExported(byHand);
+    // The hand file leaves the menu order alone and has no schema_version at the root.
+    EXPECT_EQ(handExport.toStdString(), ourText.toStdString());
+}
+
+TEST(ZelkConfigurationTomlTooling, ExportImportExportIsStableForTheDefaultDocumentToo) {
+    Domain fresh;
+    const QString defaults = ZelkConfigurationDefaultDocument::toml(fresh.stores);
+    Domain restored;
+    restored.stores.defaultExport = fresh.stores.defaultExport;
+    const QString once = restored.importedAndExported(defaults);
+    Domain again;
+    EXPECT_EQ(again.importedAndExported(once).toStdString(), once.toStdString());
+}

@@ -6,7 +6,7 @@
 //  - scrot, maim and `flameshot full` as whole processes to their files on the same screen content;
 //  - resident memory of our idle instance and of the idle flameshot daemon.
 // Usage: bench_capture_e2e <launcher> [runs]. scripts/bench-capture-e2e sets up the displays.
-#include "EndToEndTimings.h"
+#include "EndToEndSupport.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/TestScreenContent.h"
 
@@ -37,119 +37,7 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
-extern char** environ;
-
-namespace {
-
-using namespace EndToEndTimings;
-
-// Drops the events of earlier saves (a save can report more than one).
-void drain(int inotifyFd) {
-    alignas(inotify_event) char buffer[8192];
-    while (::read(inotifyFd, buffer, sizeof buffer) > 0) {
-    }
-}
-
-// Waits for a file ending in `suffix` to get its name in the watched folder: linked there from
-// an unnamed file or renamed from a hidden one, the atomic save's last step either way, so the
-// file is complete.
-std::optional<QString> awaitFile(int inotifyFd, const char* suffix, int timeoutMs) {
-    const auto t0 = Clock::now();
-    alignas(inotify_event) char buffer[8192];
-    while (msSince(t0) < timeoutMs) {
-        pollfd p{inotifyFd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0)
-            continue;
-        const ssize_t n = ::read(inotifyFd, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += ssize_t(sizeof(inotify_event) + e->len);
-            if (e->len == 0 || !(e->mask & (IN_MOVED_TO | IN_CREATE)))
-                continue;
-            const QString name = QString::fromLocal8Bit(e->name);
-            if (name.endsWith(QLatin1String(suffix)))
-                return name;
-        }
-    }
-    return std::nullopt;
-}
-
-struct ProcessRun {
-    double ms = -1;
-    long maxRssKb = 0;
-    int status = -1;
-};
-
-ProcessRun runProcess(const std::vector<std::string>& args, char** env = environ) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ProcessRun run;
-    const auto t0 = Clock::now();
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), env) != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) < 0)
-        return run;
-    run.ms = msSince(t0);
-    run.maxRssKb = usage.ru_maxrss;
-    run.status = status;
-    return run;
-}
-
-long rssKb(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-class KeySender {
-public:
-    KeySender() : m_c(xcb_connect(nullptr, nullptr)), m_symbols(xcb_key_symbols_alloc(m_c)) {}
-    ~KeySender() {
-        xcb_key_symbols_free(m_symbols);
-        xcb_disconnect(m_c);
-    }
-    void chord(std::initializer_list<xcb_keysym_t> keys) {
-        std::vector<xcb_keycode_t> codes;
-        for (xcb_keysym_t k : keys) {
-            std::unique_ptr<xcb_keycode_t, decltype(&std::free)> c(xcb_key_symbols_get_keycode(m_symbols, k),
-                                                                   &std::free);
-            codes.push_back(c && *c ? *c : 0);
-        }
-        for (xcb_keycode_t c : codes)
-            xcb_test_fake_input(m_c, XCB_KEY_PRESS, c, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        for (auto it = codes.rbegin(); it != codes.rend(); ++it)
-            xcb_test_fake_input(m_c, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(m_c);
-    }
-
-private:
-    xcb_connection_t* m_c;
-    xcb_key_symbols_t* m_symbols;
-};
-
-std::vector<std::string> environmentFor(const QString& home) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string s(*e);
-        if (s.rfind("HOME=", 0) == 0 || s.rfind("XDG_", 0) == 0)
-            continue;
-        env.push_back(s);
-    }
-    env.push_back("HOME=" + home.toStdString());
-    env.push_back("XDG_RUNTIME_DIR=" + (home + "/run").toStdString());
-    return env;
-}
-
-} // namespace
+using namespace EndToEnd;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");

@@ -5,7 +5,7 @@
 //  - reopen: the window closed and asked for again in one instance;
 //  - the peer: `flameshot config` beside its running daemon, until its window is mapped and painted.
 // Usage: bench_settings_window <launcher> [runs]. scripts/bench-settings-window sets up the display.
-#include "EndToEndTimings.h"
+#include "EndToEndSupport.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -32,7 +32,7 @@ extern char** environ;
 
 namespace {
 
-using namespace EndToEndTimings;
+using namespace EndToEnd;
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 

@@ -1,6 +1,8 @@
 #include "CaptureDeepLinkTargets.h"
 
 #include "AppStatusBarController.h"
+#include "Features/Annotate/AnnotateManager.h"
+#include "Features/Annotate/Services/CombineImagesCoordinator.h"
 #include "Features/Capture/ScreenCaptureViewModel.h"
 #include "Features/Shortcuts/ShortcutOverlayContent.h"
 #include "Features/Shortcuts/ShortcutOverlayManager.h"
@@ -74,4 +76,23 @@ CaptureDeepLinkTargets::CaptureDeepLinkTargets(ScreenCaptureViewModel& viewModel
 
 void CaptureDeepLinkTargets::toggleShortcutList() {
     toggleShortcutOverlay(m_cheatSheetKeys);
+}
+
+void CaptureDeepLinkTargets::openEmptyAnnotation() {
+    AnnotateManager::shared().openEmptyAnnotation();
+}
+
+void CaptureDeepLinkTargets::openCombineImages(const QList<QUrl>& files) {
+    AnnotateManager::shared().openCombineImages(files);
+}
+
+void CaptureDeepLinkTargets::presentCombinePicker() {
+    auto& coordinator = CombineImagesCoordinator::shared();
+    coordinator.setCombineOpener(
+        [](const QList<QUrl>& urls) { AnnotateManager::shared().openCombineImages(urls); });
+    coordinator.presentPicker();
+}
+
+void CaptureDeepLinkTargets::openFileInAnnotation(const QString& path) {
+    AnnotateManager::shared().openAnnotation(QUrl::fromLocalFile(path));
 }

@@ -5,8 +5,8 @@
 class KeyEventMonitor;
 class ScreenCaptureViewModel;
 
-// The URL routes and menus reach the capture modes through the capture view model; the other
-// owners stay unbuilt until their features exist.
+// The URL routes and menus reach the capture modes through the capture view model and the
+// annotation editor through its manager; the other owners stay unbuilt until their features exist.
 class CaptureDeepLinkTargets : public UnbuiltDeepLinkTargets {
 public:
     // `cheatSheetKeys` is the cheat sheet's own key monitor (stopping a shared one would stop the
@@ -28,6 +28,10 @@ public:
     void startApplicationRecordingFlow() override;
     void toggleShortcutList() override;
     void openPreferencesWindow(std::optional<PreferencesTab> tab) override;
+    void openEmptyAnnotation() override;
+    void openCombineImages(const QList<QUrl>& files) override;
+    void presentCombinePicker() override;
+    void openFileInAnnotation(const QString& path) override;
 
 private:
     ScreenCaptureViewModel& m_viewModel;

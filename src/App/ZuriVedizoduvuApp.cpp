@@ -1,5 +1,6 @@
 #include "ZuriVedizoduvuApp.h"
 
+#include "AnnotateEditorWiring.h"
 #include "App/Launch/LaunchForwarding.h"
 #include "App/Launch/LaunchRequest.h"
 #include "AppCoordinator.h"
@@ -7,6 +8,7 @@
 #include "AppLaunchPolicy.h"
 #include "AppStatusBarController.h"
 #include "CaptureDeepLinkTargets.h"
+#include "Features/Annotate/AnnotateManager.h"
 #include "Features/Annotate/InlineArea/InlineAreaAnnotateCoordinator.h"
 #include "Features/Annotate/InlineOutput/ScreenshotPinManager.h"
 #include "Features/Annotate/Services/AnnotationSessionPipelineStore.h"
@@ -91,9 +93,7 @@ ScreenshotPinServices pinnedScreenshotServices() {
             std::move(image), CaptureServices::tempCaptureManager().tempCaptureDirectory(), std::nullopt,
             ImageFormat::png(), scale, false, CaptureContext{});
     };
-    s.openAnnotation = [](const QUrl&) {
-        UnbuiltPostCaptureCollaborators::logUnbuilt(QStringLiteral("openAnnotation"));
-    };
+    s.openAnnotation = [](const QUrl& url) { AnnotateManager::shared().openAnnotation(url); };
     s.screenSpace = [] {
         const QScreen* primary = QGuiApplication::primaryScreen();
         return ScreenSpace(primary ? primary->geometry() : QRect());
@@ -225,6 +225,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     // Rendered images put on the clipboard get their file among the temporary captures.
     ClipboardHelper::setSharedTemporaryCaptureDirectory(
         [] { return CaptureServices::tempCaptureManager().tempCaptureDirectory().toLocalFile(); });
+    AnnotateEditorWiring::install();
     ScreenshotPinManager::setSharedServices(pinnedScreenshotServices());
 
     const std::unique_ptr<SystemAppearance> systemAppearance = LinuxPlatform::makeSystemAppearance();

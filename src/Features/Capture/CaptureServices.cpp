@@ -25,9 +25,15 @@ public:
     }
 };
 
+AnnotateManaging* g_annotate = nullptr;
+
 } // namespace
 
 namespace CaptureServices {
+
+void setAnnotateManager(AnnotateManaging* annotate) {
+    g_annotate = annotate;
+}
 
 TempCaptureManager& tempCaptureManager() {
     static HistoryLookup history;
@@ -51,7 +57,7 @@ PostCaptureActionHandler& postCaptureActionHandler() {
         deps.quickAccess = &quickAccess;
         deps.fileAccess = &SandboxFileAccessManager::shared();
         deps.screenshotPresetAutoApplier = &unbuilt;
-        deps.annotate = &unbuilt;
+        deps.annotate = g_annotate ? g_annotate : &unbuilt;
         deps.annotationSessions = &unbuilt;
         deps.tempCaptureManager = &tempCaptureManager();
         deps.clipboard = &ClipboardHelper::shared();

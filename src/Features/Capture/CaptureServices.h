@@ -1,5 +1,6 @@
 #pragma once
 
+class AnnotateManaging;
 class PostCaptureActionHandler;
 class ScreenCaptureViewModel;
 class TempCaptureManager;
@@ -9,6 +10,9 @@ class TempCaptureManager;
 namespace CaptureServices {
 
 TempCaptureManager& tempCaptureManager();
+// The editor the after-capture pipeline hands captures to; set before the pipeline's first use.
+// Until then the unbuilt stand-in answers.
+void setAnnotateManager(AnnotateManaging* annotate);
 PostCaptureActionHandler& postCaptureActionHandler();
 // The view model over the shared services, made the hot keys' delegate. Created on first use;
 // lives until exit.

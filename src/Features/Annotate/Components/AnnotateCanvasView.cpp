@@ -9,6 +9,7 @@
 #include "Features/Annotate/Components/CanvasToolKeys.h"
 #include "Features/Annotate/Components/DragFallbackSignature.h"
 #include "Features/Annotate/Components/MockupTransform.h"
+#include "Features/Annotate/Models/AnnotateCanvasDefaults.h"
 #include "Features/Annotate/Models/AspectRatioOption.h"
 #include "Features/Annotate/Models/BlurredBackgroundEffect.h"
 #include "Features/Annotate/Models/GradientPreset.h"
@@ -41,8 +42,9 @@
 namespace {
 constexpr double margin = 80;
 constexpr double alignmentSpaceOffCentre = 40;
-constexpr double imageShadowRadius = 15;
-constexpr QPointF imageShadowOffset{0, 8};
+constexpr double imageShadowRadius = AnnotateCanvasDefaults::shadowRadius;
+constexpr QPointF imageShadowOffset{AnnotateCanvasDefaults::shadowOffsetX,
+                                    AnnotateCanvasDefaults::shadowOffsetY};
 constexpr double backgroundShadowRadius = 20;
 constexpr QPointF backgroundShadowOffset{0, 10};
 } // namespace

@@ -1,5 +1,6 @@
 #include "Features/Annotate/Services/AnnotateExporter.h"
 
+#include "Features/Annotate/Models/AnnotateCanvasDefaults.h"
 #include "Features/Annotate/Models/AspectRatioOption.h"
 #include "Features/Annotate/Models/BlurredBackgroundEffect.h"
 #include "Features/Annotate/Models/GradientPreset.h"
@@ -9,6 +10,7 @@
 #include "Features/Annotate/Services/SpotlightCompositor.h"
 #include "Platform/Foundation/FileOperations.h"
 #include "Platform/Foundation/ImageEncoding.h"
+#include "Platform/Foundation/PngEncoding.h"
 #include "Platform/ImageFilters/ImageFilters.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
@@ -35,9 +37,8 @@ namespace {
 
 const auto category = DiagnosticLogCategory::annotate;
 
-// Canvas shadow of the editor: 15 blur, 8 down.
-constexpr double shadowRadius = 15;
-constexpr double shadowOffsetY = 8;
+constexpr double shadowRadius = AnnotateCanvasDefaults::shadowRadius;
+constexpr double shadowOffsetY = AnnotateCanvasDefaults::shadowOffsetY;
 
 double exportMinY(const QRectF& r) {
     return r.top();
@@ -620,6 +621,12 @@ std::optional<QByteArray> imageData(const QImage& image, const QString& extensio
     const int dotsPerMeter = int(std::lround(72 * std::max(density, 1.0) / 0.0254));
     if (extension == u"jpg" || extension == u"jpeg")
         return ImageEncoding::jpegData(image, 0.9, dotsPerMeter);
+    // The threaded writer of the captures: a 4K edit is written in a fraction of Qt's time.
+    if (PngEncoding::supportsFormat(image.format())) {
+        PngEncoding::Options options;
+        options.dotsPerMeter = dotsPerMeter;
+        return PngEncoding::encode(image, options);
+    }
     QImage png = image;
     png.setDotsPerMeterX(dotsPerMeter);
     png.setDotsPerMeterY(dotsPerMeter);

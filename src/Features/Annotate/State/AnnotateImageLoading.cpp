@@ -135,12 +135,14 @@ std::optional<QSizeF> normalizedRetinaLogicalSizeIfNeeded(const QImage& image, d
 SharedImage loadImageWithCorrectScale(const QUrl& url, std::optional<double> screenScale) {
     // One read serves the pixels and the density.
     const auto bytes = readImageData(url);
-    if (!bytes)
-        return nullptr;
-    auto image = decodedImage(*bytes);
+    return bytes ? imageWithCorrectScale(*bytes, screenScale) : nullptr;
+}
+
+SharedImage imageWithCorrectScale(const QByteArray& bytes, std::optional<double> screenScale) {
+    auto image = decodedImage(bytes);
     if (!image)
         return nullptr;
-    const double scale = densityScaleFactor(*bytes).value_or(screenScale.value_or(2.0));
+    const double scale = densityScaleFactor(bytes).value_or(screenScale.value_or(2.0));
     if (const auto size = normalizedRetinaLogicalSizeIfNeeded(*image, scale)) {
         QImage corrected = *image;
         corrected.setDevicePixelRatio(corrected.width() / size->width());

@@ -31,6 +31,9 @@ std::optional<QSizeF> normalizedRetinaLogicalSizeIfNeeded(const QImage& image, d
 // Decodes the file and corrects its point size for the declared density, else the screen's
 // scale, else 2. Nothing when the file is no readable image.
 SharedImage loadImageWithCorrectScale(const QUrl& url, std::optional<double> screenScale = mainScreenScale());
+// The same for bytes already read.
+SharedImage imageWithCorrectScale(const QByteArray& bytes,
+                                  std::optional<double> screenScale = mainScreenScale());
 
 // The file's bytes, or nothing on any read error.
 std::optional<QByteArray> readImageData(const QUrl& url);

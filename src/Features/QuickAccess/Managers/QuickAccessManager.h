@@ -93,6 +93,8 @@ public:
     // The hot keys `shared()` uses, installed by the application's platform wiring before it is
     // first called: system-wide for the open-editor key, our windows' domain for the hover keys.
     static void setPlatformKeys(GlobalHotkeys* editorKeys, GlobalHotkeys* hoverKeys);
+    // The editors and sidecars the shared stack hands cards to; set before its first use.
+    static void setEditorCollaborators(QuickAccessCollaborators* editors);
 
     // Adding and pinning.
     QCoro::Task<std::optional<QuickAccessItem>> addScreenshot(QUrl url) override;

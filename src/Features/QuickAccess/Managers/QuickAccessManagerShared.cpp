@@ -49,6 +49,7 @@ public:
 QuickAccessManager* g_shared = nullptr;
 GlobalHotkeys* g_editorKeys = nullptr;
 GlobalHotkeys* g_hoverKeys = nullptr;
+QuickAccessCollaborators* g_editorCollaborators = nullptr;
 
 } // namespace
 
@@ -76,8 +77,9 @@ QuickAccessManager& QuickAccessManager::shared() {
             [](const QUuid& id) { QuickAccessManager::shared().setWindowOpen(id, false); },
             [] { return QuickAccessManager::shared().tempCaptureDirectory(); },
             {}});
-        static QuickAccessSessionSidecars sidecars(AnnotationSessionStore::shared(),
-                                                   UnbuiltQuickAccessCollaborators::shared());
+        static QuickAccessSessionSidecars sidecars(
+            AnnotationSessionStore::shared(),
+            g_editorCollaborators ? *g_editorCollaborators : UnbuiltQuickAccessCollaborators::shared());
         static PinningQuickAccessCollaborators collaborators(pins, sidecars);
         deps.collaborators = &collaborators;
         deps.showToast = [](const QString& message) {
@@ -87,6 +89,10 @@ QuickAccessManager& QuickAccessManager::shared() {
         g_shared = new QuickAccessManager(std::move(deps));
     }
     return *g_shared;
+}
+
+void QuickAccessManager::setEditorCollaborators(QuickAccessCollaborators* editors) {
+    g_editorCollaborators = editors;
 }
 
 void QuickAccessManager::setPlatformKeys(GlobalHotkeys* editorKeys, GlobalHotkeys* hoverKeys) {

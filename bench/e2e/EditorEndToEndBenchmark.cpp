@@ -1,0 +1,267 @@
+// End-to-end timings of the annotation editor on the X display of $DISPLAY, against a running
+// instance, the way a user meets them:
+//  - a 3840x2160 PNG handed to the launcher → the editor mapped with the image painted (a pixel
+//    probe at the screen's centre), beside feh showing the same file in a window of the same size;
+//  - Ctrl+S on that capture holding 50 annotations → the editor unmapped, and → the file complete
+//    (its name linked into the folder, the atomic write's last step), beside maim writing a PNG of
+//    the same display showing the same capture full screen.
+// Usage: bench_editor_e2e <launcher> [runs]. scripts/bench-editor sets up the display.
+#include "EndToEndSupport.h"
+
+#include "Features/Annotate/Models/AnnotationItem.h"
+#include "Features/Annotate/Models/AnnotationSessionData.h"
+#include "Features/Annotate/Services/AnnotationSessionStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <X11/keysym.h>
+#include <csignal>
+
+using namespace EndToEnd;
+
+namespace {
+
+QColor probeColor(int run) {
+    return QColor::fromHsv((run * 47) % 360, 255, 230);
+}
+
+bool near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+           std::abs(a.blue() - b.blue()) < 24;
+}
+
+QColor pixelAt(QPoint p) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+// Polls until the pixel matches (or stops matching); the time in ms, or -1.
+double awaitPixel(QPoint p, QColor color, bool present, Clock::time_point t0, int timeoutMs = 20000) {
+    while (msSince(t0) < timeoutMs) {
+        if (near(pixelAt(p), color) == present)
+            return msSince(t0);
+        ::usleep(1000);
+    }
+    return -1;
+}
+
+// A capture-like picture: noise, with a block of the run's colour where the probe looks.
+QImage capture(const QImage& noise, QColor color) {
+    QImage image = noise.copy();
+    QPainter p(&image);
+    p.fillRect(QRect(QPoint(0, 0), QSize(1600, 1000)).translated(image.rect().center() - QPoint(800, 500)),
+               color);
+    return image;
+}
+
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    return ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
+
+void reap(pid_t pid) {
+    int status = 0;
+    if (pid > 0)
+        ::waitpid(pid, &status, 0);
+}
+
+QString logText(const QString& home) {
+    const QDir logs(home + QStringLiteral("/.local/state/ZuriVedizoduvu"));
+    const QStringList files = logs.entryList({QStringLiteral("zelk_*.txt")});
+    if (files.isEmpty())
+        return {};
+    QFile f(logs.filePath(files.first()));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+std::optional<quint32> windowNamed(const QString& name) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", name});
+    p.waitForFinished(3000);
+    bool ok = false;
+    const quint32 id = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n').first().toUInt(&ok);
+    return ok ? std::optional(id) : std::nullopt;
+}
+
+bool isViewable(xcb_connection_t* c, quint32 window) {
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> r(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr), &std::free);
+    return r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+void xdotool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(5000);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication qapp(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <launcher> [runs]\n", argv[0]);
+        return 2;
+    }
+    const std::string launcher = argv[1];
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
+    QTemporaryDir dir;
+    const QString home = dir.path();
+    QDir().mkpath(home + QStringLiteral("/run"));
+    QFile::setPermissions(home + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const std::vector<std::string> env = environmentFor(home);
+    const QString images = home + QStringLiteral("/Images");
+    QDir().mkpath(images);
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint probe = screen.center() + QPoint(0, 25); // the canvas sits under the toolbar rows
+    const QRect window(screen.center() - QPoint(600, 384), QSize(1200, 768));
+
+    QImage noise(3840, 2160, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = 0xFF000000u | (QRandomGenerator::global()->generate() & 0x3F3F3F) | 0x404040;
+    }
+    std::vector<QString> files;
+    for (int i = 0; i < runs; ++i) {
+        files.push_back(images + QStringLiteral("/capture-%1.png").arg(i));
+        capture(noise, probeColor(i)).save(files.back());
+    }
+
+    const pid_t instance = spawn({launcher}, env);
+    QElapsedTimer launch;
+    launch.start();
+    while (!logText(home).contains(QStringLiteral("App launch sequence started")) && launch.elapsed() < 30000)
+        ::usleep(50000);
+    ::usleep(500000);
+
+    KeySender keys;
+    std::vector<double> ours, feh;
+    for (int i = 0; i < runs; ++i) {
+        const QColor color = probeColor(i);
+        auto t0 = Clock::now();
+        const pid_t request = spawn({launcher, files[size_t(i)].toStdString()}, env);
+        ours.push_back(awaitPixel(probe, color, true, t0));
+        reap(request);
+        ::usleep(200000);
+        keys.chord({XK_Escape}); // unchanged: closes at once
+        awaitPixel(probe, color, false, Clock::now());
+        ::usleep(200000);
+
+        t0 = Clock::now();
+        const QString geometry = QStringLiteral("%1x%2+%3+%4")
+                                     .arg(window.width())
+                                     .arg(window.height())
+                                     .arg(window.x())
+                                     .arg(window.y());
+        const pid_t viewer =
+            spawn({"feh", "--scale-down", "-g", geometry.toStdString(), files[size_t(i)].toStdString()}, env);
+        feh.push_back(awaitPixel(probe, color, true, t0));
+        ::kill(viewer, SIGTERM);
+        reap(viewer);
+        awaitPixel(probe, color, false, Clock::now());
+        ::usleep(200000);
+    }
+    const Stats ourOpen = statsOf(ours);
+    const Stats fehOpen = statsOf(feh);
+    report("launcher request → editor painted", ourOpen);
+    report("feh → image painted", fehOpen,
+           QStringLiteral("ours/feh %1×").arg(ourOpen.median / fehOpen.median, 0, 'f', 2));
+
+    // Ctrl+S with 50 annotations: the sessions beside the files hold them, the editor restores them.
+    AnnotationSessionStore store(home + QStringLiteral("/.local/share/Zelk Rovozizoro/AnnotationSessions"),
+                                 {[] { return true; }, [](const QString&) { return true; }});
+    xcb_connection_t* xc = xcb_connect(nullptr, nullptr);
+    const int inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ::inotify_add_watch(inotifyFd, images.toLocal8Bit().constData(), IN_MOVED_TO | IN_CREATE);
+    std::vector<double> unmapped, written, maim;
+    for (int i = 0; i < runs; ++i) {
+        const QString file = files[size_t(i)];
+        AnnotationSessionData session;
+        QFile bytes(file);
+        bytes.open(QIODevice::ReadOnly);
+        session.originalImageData = bytes.readAll();
+        session.sourceLogicalSize = QSizeF(3840, 2160);
+        for (int a = 0; a < 50; ++a) {
+            AnnotationProperties p;
+            p.strokeColor = Qt::red;
+            p.strokeWidth = 6;
+            session.annotations.append({QUuid::createUuid(), AnnotationType::Rectangle{},
+                                        QRectF(100 + (a % 10) * 360, 100 + (a / 10) * 400, 300, 300), p});
+        }
+        store.persist(session, QUrl::fromLocalFile(file));
+
+        const QColor color = probeColor(i);
+        const pid_t request = spawn({launcher, file.toStdString()}, env);
+        awaitPixel(probe, color, true, Clock::now());
+        reap(request);
+        const auto id = windowNamed(QFileInfo(file).fileName());
+        if (!id)
+            continue;
+        // One more rectangle, so that there is something to save.
+        keys.chord({XK_r});
+        ::usleep(100000);
+        xdotool({"mousemove", QString::number(window.center().x() - 80),
+                 QString::number(window.center().y() - 40), "mousedown", "1", "mousemove",
+                 QString::number(window.center().x()), QString::number(window.center().y()), "mousemove",
+                 QString::number(window.center().x() + 80), QString::number(window.center().y() + 40),
+                 "mouseup", "1"});
+        ::usleep(300000);
+        drain(inotifyFd);
+        const auto t0 = Clock::now();
+        keys.chord({XK_Control_L, XK_s});
+        double gone = -1;
+        while (msSince(t0) < 5000) {
+            if (!isViewable(xc, *id)) {
+                gone = msSince(t0);
+                break;
+            }
+        }
+        const auto name = awaitFile(inotifyFd, qPrintable(QFileInfo(file).fileName()), 20000);
+        unmapped.push_back(gone);
+        written.push_back(name ? msSince(t0) : -1);
+        ::usleep(300000);
+
+        // maim writes the same picture: the capture shown full screen.
+        const pid_t shown = spawn({"feh", "-F", file.toStdString()}, env);
+        awaitPixel(screen.center(), color, true, Clock::now());
+        ::usleep(200000);
+        const QString shot = home + QStringLiteral("/maim-%1.png").arg(i);
+        maim.push_back(runProcess({"maim", shot.toStdString()}).ms);
+        ::kill(shown, SIGTERM);
+        reap(shown);
+        awaitPixel(screen.center(), color, false, Clock::now());
+    }
+    ::close(inotifyFd);
+    xcb_disconnect(xc);
+    report("Ctrl+S → editor unmapped (50 annotations)", statsOf(unmapped), QStringLiteral("goal ≤ 50 ms"));
+    const Stats file = statsOf(written);
+    const Stats peer = statsOf(maim);
+    report("Ctrl+S → file complete", file);
+    report("maim → PNG of the display (same picture)", peer,
+           QStringLiteral("ours/maim %1×").arg(file.median / peer.median, 0, 'f', 2));
+
+    ::kill(instance, SIGTERM);
+    reap(instance);
+    return 0;
+}

@@ -1,0 +1,95 @@
+#include "AnnotateMainView.h"
+
+#include "Features/Annotate/Components/AnnotateCanvasView.h"
+#include "Features/Annotate/State/AnnotateState.h"
+#include "Managers/AnnotateWindowEventRouter.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+QFrame* makeDivider(QWidget* parent, Qt::Orientation orientation) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+QWidget* makeRow(QWidget* parent, const QString& name, int height) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(name);
+    row->setAccessibleName(name);
+    row->setFixedHeight(height);
+    return row;
+}
+
+} // namespace
+
+AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRouter& router,
+                                   int quickPropertiesBarHeight, QWidget* parent)
+    : QWidget(parent), m_state(&state) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_toolbar = makeRow(this, QStringLiteral("annotateToolbar"), toolbarHeight);
+    m_toolbarDivider = makeDivider(this, Qt::Horizontal);
+    m_quickProperties = makeRow(this, QStringLiteral("annotateQuickProperties"), quickPropertiesBarHeight);
+    m_quickPropertiesDivider = makeDivider(this, Qt::Horizontal);
+    column->addWidget(m_toolbar);
+    column->addWidget(m_toolbarDivider);
+    column->addWidget(m_quickProperties);
+    column->addWidget(m_quickPropertiesDivider);
+
+    auto* work = new QHBoxLayout;
+    work->setContentsMargins(0, 0, 0, 0);
+    work->setSpacing(0);
+    m_sidebar = new QWidget(this);
+    m_sidebar->setObjectName(QStringLiteral("annotateSidebar"));
+    m_sidebar->setFixedWidth(sidebarWidth);
+    m_sidebarDivider = makeDivider(this, Qt::Vertical);
+    m_canvas = new AnnotateCanvasView(state, this);
+    m_canvas->setAccessibleName(QStringLiteral("annotateCanvas"));
+    m_canvas->setFocusPolicy(Qt::StrongFocus);
+    work->addWidget(m_sidebar);
+    work->addWidget(m_sidebarDivider);
+    work->addWidget(m_canvas, 1);
+    column->addLayout(work, 1);
+
+    column->addWidget(makeDivider(this, Qt::Horizontal));
+    m_bottomBar = makeRow(this, QStringLiteral("annotateBottomBar"), bottomBarHeight);
+    column->addWidget(m_bottomBar);
+
+    // The window's requests for the canvas.
+    connect(&router, &AnnotateWindowEventRouter::annotateZoomIn, m_canvas, &AnnotateCanvasView::zoomIn);
+    connect(&router, &AnnotateWindowEventRouter::annotateZoomOut, m_canvas, &AnnotateCanvasView::zoomOut);
+    connect(&router, &AnnotateWindowEventRouter::annotateZoomReset, m_canvas, &AnnotateCanvasView::zoomReset);
+    connect(&router, &AnnotateWindowEventRouter::annotateScrollZoom, m_canvas,
+            &AnnotateCanvasView::scrollZoom);
+    connect(&router, &AnnotateWindowEventRouter::annotateMagnifyZoom, m_canvas,
+            &AnnotateCanvasView::magnifyZoom);
+    connect(&router, &AnnotateWindowEventRouter::annotateSpaceDown, m_canvas, &AnnotateCanvasView::spaceDown);
+    connect(&router, &AnnotateWindowEventRouter::annotateSpaceUp, m_canvas, &AnnotateCanvasView::spaceUp);
+    connect(&router, &AnnotateWindowEventRouter::annotatePanDrag, m_canvas, &AnnotateCanvasView::panDrag);
+    connect(&router, &AnnotateWindowEventRouter::annotatePanScroll, m_canvas, &AnnotateCanvasView::panScroll);
+
+    connect(&state, &AnnotateState::editorModeChanged, this, &AnnotateMainView::updateRows);
+    connect(&state, &AnnotateState::showSidebarChanged, this, &AnnotateMainView::updateRows);
+    updateRows();
+}
+
+void AnnotateMainView::updateRows() {
+    if (!m_state)
+        return;
+    const bool preview = m_state->editorMode() == AnnotateState::EditorMode::preview;
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_toolbar), static_cast<QWidget*>(m_toolbarDivider),
+          static_cast<QWidget*>(m_quickProperties), static_cast<QWidget*>(m_quickPropertiesDivider)})
+        w->setVisible(!preview);
+    const bool sidebar = m_state->showSidebar() && !preview;
+    m_sidebar->setVisible(sidebar);
+    m_sidebarDivider->setVisible(sidebar);
+}

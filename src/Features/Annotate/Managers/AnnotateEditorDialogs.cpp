@@ -1,0 +1,117 @@
+#include "AnnotateEditorDialogs.h"
+
+#include "Shared/Localization/L10n.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+// A message box as a sheet on `window`; it deletes itself once answered.
+QMessageBox* makeSheet(QWidget* window, QMessageBox::Icon icon, const QString& title,
+                       const QString& message) {
+    auto* box = new QMessageBox(icon, title, message, QMessageBox::NoButton, window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAccessibleName(title);
+    return box;
+}
+
+QPushButton* addButton(QMessageBox* box, const QString& text, QMessageBox::ButtonRole role) {
+    QPushButton* button = box->addButton(text, role);
+    button->setAccessibleName(text);
+    return button;
+}
+
+class QtEditorDialogs : public AnnotateEditorDialogs {
+public:
+    void askUnsavedChanges(QWidget* window, std::function<void(UnsavedChangesChoice)> completion) override {
+        QMessageBox* box = makeSheet(window, QMessageBox::Warning, L10n::AnnotateUI::unsavedChangesTitle(),
+                                     L10n::AnnotateUI::unsavedChangesMessage());
+        QPushButton* save = addButton(box, L10n::VideoEditor::save(), QMessageBox::AcceptRole);
+        QPushButton* dontSave = addButton(box, L10n::AnnotateUI::dontSave(), QMessageBox::DestructiveRole);
+        QPushButton* cancel = addButton(box, L10n::Common::cancel(), QMessageBox::RejectRole);
+        box->setDefaultButton(save);
+        box->setEscapeButton(cancel);
+        QObject::connect(box, &QMessageBox::finished, box, [box, save, dontSave, completion] {
+            const QAbstractButton* clicked = box->clickedButton();
+            completion(clicked == save       ? UnsavedChangesChoice::save
+                       : clicked == dontSave ? UnsavedChangesChoice::dontSave
+                                             : UnsavedChangesChoice::cancel);
+        });
+        box->open();
+    }
+
+    void askCombineSave(QWidget* window, std::function<void(CombineSaveChoice)> completion) override {
+        QMessageBox* box = makeSheet(window, QMessageBox::Information, L10n::Combine::saveTitle(),
+                                     L10n::Combine::saveMessage());
+        QPushButton* file = addButton(box, L10n::Combine::saveToFile(), QMessageBox::AcceptRole);
+        QPushButton* copy = addButton(box, L10n::Combine::copyToClipboard(), QMessageBox::ActionRole);
+        QPushButton* cancel = addButton(box, L10n::Common::cancel(), QMessageBox::RejectRole);
+        box->setDefaultButton(file);
+        box->setEscapeButton(cancel);
+        QObject::connect(box, &QMessageBox::finished, box, [box, file, copy, completion] {
+            const QAbstractButton* clicked = box->clickedButton();
+            completion(clicked == file   ? CombineSaveChoice::saveToFile
+                       : clicked == copy ? CombineSaveChoice::copyToClipboard
+                                         : CombineSaveChoice::cancel);
+        });
+        box->open();
+    }
+
+    void askClipboardImage(QWidget* window, std::function<void(ClipboardPromptAnswer)> completion) override {
+        QMessageBox* box =
+            makeSheet(window, QMessageBox::Information, L10n::AnnotateUI::clipboardImagePromptTitle(),
+                      L10n::AnnotateUI::clipboardImagePromptMessage());
+        QPushButton* load = addButton(box, L10n::AnnotateUI::loadImageButton(), QMessageBox::AcceptRole);
+        QPushButton* notNow = addButton(box, L10n::AnnotateUI::notNowButton(), QMessageBox::RejectRole);
+        box->setDefaultButton(load);
+        box->setEscapeButton(notNow);
+        auto* dontAsk = new QCheckBox(L10n::AnnotateUI::dontAskAgain(), box);
+        dontAsk->setAccessibleName(L10n::AnnotateUI::dontAskAgain());
+        box->setCheckBox(dontAsk);
+        QObject::connect(box, &QMessageBox::finished, box, [box, load, notNow, dontAsk, completion] {
+            const QAbstractButton* clicked = box->clickedButton();
+            // Closing the sheet any other way answers nothing.
+            if (clicked != load && clicked != notNow)
+                return;
+            completion(ClipboardPromptAnswer{clicked == load, dontAsk->isChecked()});
+        });
+        box->open();
+    }
+
+    void runSavePanel(QWidget* window, const AnnotateSaveDialogs::SavePanelRequest& request,
+                      std::function<void(std::optional<QUrl>)> completion) override {
+        QFileDialog* panel = AnnotateSaveDialogs::makeSavePanel(request, window).release();
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->setWindowModality(Qt::WindowModal);
+        QObject::connect(panel, &QFileDialog::finished, panel, [panel, completion](int result) {
+            const QStringList files = panel->selectedFiles();
+            if (result != QDialog::Accepted || files.isEmpty())
+                completion(std::nullopt);
+            else
+                completion(QUrl::fromLocalFile(files.first()));
+        });
+        panel->open();
+    }
+
+    void showSaveFailed(QWidget* window) override {
+        QMessageBox* box = makeSheet(window, QMessageBox::Warning, L10n::AnnotateUI::saveFailedTitle(),
+                                     L10n::AnnotateUI::saveFailedMessage());
+        addButton(box, L10n::Common::ok(), QMessageBox::AcceptRole);
+        box->open();
+    }
+
+    bool confirmJPEGFlattening() override { return AnnotateSaveDialogs::shared().confirmJPEGFlattening(); }
+};
+
+} // namespace
+
+AnnotateEditorDialogs& AnnotateEditorDialogs::shared() {
+    static QtEditorDialogs instance;
+    return instance;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Features/Annotate/Services/AnnotateSaveDialogs.h"
+
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// The sheets of an editor window: each opens window-modal on the editor and answers through its
+// completion, so the window keeps painting while it is up. Behind this interface so tests can answer.
+class AnnotateEditorDialogs {
+public:
+    enum class UnsavedChangesChoice { save, dontSave, cancel };
+    enum class CombineSaveChoice { saveToFile, copyToClipboard, cancel };
+    struct ClipboardPromptAnswer {
+        bool load = false;
+        bool dontAskAgain = false;
+    };
+
+    virtual ~AnnotateEditorDialogs() = default;
+
+    virtual void askUnsavedChanges(QWidget* window, std::function<void(UnsavedChangesChoice)> completion) = 0;
+    virtual void askCombineSave(QWidget* window, std::function<void(CombineSaveChoice)> completion) = 0;
+    virtual void askClipboardImage(QWidget* window,
+                                   std::function<void(ClipboardPromptAnswer)> completion) = 0;
+    // The save panel as a sheet: the chosen file, or nothing when cancelled.
+    virtual void runSavePanel(QWidget* window, const AnnotateSaveDialogs::SavePanelRequest& request,
+                              std::function<void(std::optional<QUrl>)> completion) = 0;
+    virtual void showSaveFailed(QWidget* window) = 0;
+    // The JPEG warning before a cut-out is flattened; true for "Save as JPEG".
+    virtual bool confirmJPEGFlattening() = 0;
+
+    // QMessageBox and QFileDialog opened with open().
+    static AnnotateEditorDialogs& shared();
+};

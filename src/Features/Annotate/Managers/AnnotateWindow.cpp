@@ -1,0 +1,258 @@
+#include "AnnotateWindow.h"
+
+#include "AnnotateWindowEventRouter.h"
+#include "AnnotateWindowKeys.h"
+#include "Features/Annotate/Components/AnnotateTextEditOverlay.h"
+#include "Features/Annotate/Services/AnnotateShortcutManager.h"
+#include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Appearance/ThemeManager.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+
+AnnotateWindow::AnnotateWindow(const QRect& contentRect, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_shortcuts(&AnnotateShortcutManager::shared()) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setGeometry(contentRect);
+    setMinimumSize(minimumEditorSize);
+    applyTheme();
+    qApp->installEventFilter(this);
+}
+
+AnnotateWindow::~AnnotateWindow() {
+    qApp->removeEventFilter(this);
+}
+
+QRect AnnotateWindow::defaultContentRect() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect reference = screen ? screen->geometry() : QRect(0, 0, 1440, 900);
+    // Centred on the screen itself, wherever it sits in the root.
+    return QRect(reference.x() + (reference.width() - defaultSize.width()) / 2,
+                 reference.y() + (reference.height() - defaultSize.height()) / 2, defaultSize.width(),
+                 defaultSize.height());
+}
+
+void AnnotateWindow::applyTheme() {
+    // Read once, at creation.
+    const AppearanceMode mode = ThemeManager::shared().preferredAppearance();
+    if (mode == AppearanceMode::system)
+        return;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, WindowSurfacePalette::backgroundColor(mode, p));
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+bool AnnotateWindow::belongsToThisWindow(QObject* object) const {
+    auto* widget = qobject_cast<QWidget*>(object);
+    return widget && widget->window() == this;
+}
+
+bool AnnotateWindow::isTextInputActive() const {
+    for (QWidget* w = QApplication::focusWidget(); w && w->window() == this; w = w->parentWidget()) {
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+            qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<AnnotateTextEditOverlay*>(w))
+            return true;
+    }
+    return false;
+}
+
+bool AnnotateWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress &&
+        event->type() != QEvent::KeyRelease)
+        return false;
+    if (!belongsToThisWindow(watched))
+        return false;
+    // A key travels from the focus widget up its parents; only its first delivery counts.
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == this) {
+        if (watched != focus)
+            return false;
+    } else if (key == m_lastKeyEvent && key->timestamp() == m_lastKeyTimestamp &&
+               key->type() == m_lastKeyType) {
+        return false;
+    }
+    m_lastKeyEvent = key;
+    m_lastKeyTimestamp = key->timestamp();
+    m_lastKeyType = key->type();
+    return handleKeyEvent(key);
+}
+
+bool AnnotateWindow::handleKeyEvent(QKeyEvent* event) {
+    const auto key = KeyEvent::fromQt(*event, ModifierDomain::application);
+    if (!key)
+        return false;
+    const bool textInput = isTextInputActive();
+
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Claims the keys the table takes, so no shortcut of a child sees them first.
+        AnnotateWindowKeyContext context{textInput, m_state && m_state->editingTextAnnotationId().has_value(),
+                                         m_state && m_state->isCropInteractionActive(), m_state != nullptr};
+        if (AnnotateWindowKeys::keyEquivalentAction(*key, context, *m_shortcuts)) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+
+    if (event->key() == Qt::Key_Space && !(event->modifiers() & ~Qt::KeypadModifier))
+        return handleSpace(event);
+    if (event->type() != QEvent::KeyPress)
+        return false;
+
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (textInput)
+            return false;
+        if (m_state && m_state->isCropInteractionActive()) {
+            m_state->cancelCrop();
+            return true;
+        }
+        return onEscape && onEscape();
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (textInput || !m_state || !m_state->isCropInteractionActive())
+            return false;
+        m_state->applyCrop();
+        m_state->restoreContextAfterCropInteraction();
+        return true;
+    }
+
+    AnnotateWindowKeyContext context{textInput, m_state && m_state->editingTextAnnotationId().has_value(),
+                                     m_state && m_state->isCropInteractionActive(), m_state != nullptr};
+    const auto action = AnnotateWindowKeys::keyEquivalentAction(*key, context, *m_shortcuts);
+    if (!action)
+        return false;
+    using A = AnnotateWindowKeyAction;
+    AnnotateWindowEventRouter* r = m_router;
+    switch (*action) {
+    case A::undo:
+        if (m_state)
+            m_state->undo();
+        break;
+    case A::redo:
+        if (m_state)
+            m_state->redo();
+        break;
+    case A::confirmCrop:
+        m_state->applyCrop();
+        m_state->restoreContextAfterCropInteraction();
+        break;
+    case A::save:
+        if (r)
+            Q_EMIT r->annotateSave();
+        break;
+    case A::saveAs:
+        if (r)
+            Q_EMIT r->annotateSaveAs();
+        break;
+    case A::toggleSidebar:
+        m_state->toggleSidebarVisibility();
+        break;
+    case A::copyAndClose:
+        if (r)
+            Q_EMIT r->annotateCopyAndClose();
+        break;
+    case A::togglePin:
+        if (r)
+            Q_EMIT r->annotateTogglePin();
+        break;
+    case A::cloudUpload:
+        if (r)
+            Q_EMIT r->annotateCloudUpload();
+        break;
+    case A::autoRedactSensitiveData:
+        if (r)
+            Q_EMIT r->annotateAutoRedactSensitiveData();
+        break;
+    case A::copyObjects:
+        if (m_state)
+            m_state->copySelectedAnnotations();
+        break;
+    case A::pasteObjects:
+        if ((!m_state || !m_state->pasteAnnotationsFromClipboard()) && r)
+            Q_EMIT r->annotatePasteImage();
+        break;
+    case A::duplicateObjects:
+        if (m_state)
+            m_state->duplicateSelectedAnnotations();
+        break;
+    case A::pasteImage:
+        if (r)
+            Q_EMIT r->annotatePasteImage();
+        break;
+    case A::zoomIn:
+        if (r)
+            Q_EMIT r->annotateZoomIn();
+        break;
+    case A::zoomOut:
+        if (r)
+            Q_EMIT r->annotateZoomOut();
+        break;
+    case A::zoomReset:
+        if (r)
+            Q_EMIT r->annotateZoomReset();
+        break;
+    }
+    return true;
+}
+
+bool AnnotateWindow::handleSpace(QKeyEvent* event) {
+    if (isTextInputActive())
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        if (event->isAutoRepeat() || !m_state || !m_state->canPanInteractively())
+            return true;
+        m_isSpaceHeld = true;
+        setCursor(Qt::OpenHandCursor);
+        if (m_router)
+            Q_EMIT m_router->annotateSpaceDown();
+        return true;
+    }
+    if (event->isAutoRepeat())
+        return true;
+    if (m_isSpaceHeld) {
+        m_isSpaceHeld = false;
+        unsetCursor();
+        if (m_router)
+            Q_EMIT m_router->annotateSpaceUp();
+    }
+    return true;
+}
+
+void AnnotateWindow::closeWindow() {
+    if (m_isSpaceHeld) {
+        m_isSpaceHeld = false;
+        unsetCursor();
+    }
+    m_isClosing = true;
+    close();
+}
+
+void AnnotateWindow::closeEvent(QCloseEvent* event) {
+    if (m_isClosing) {
+        event->accept();
+        if (onClosed)
+            onClosed();
+        return;
+    }
+    // The window manager's close button: the controller decides.
+    event->ignore();
+    if (onCloseRequest)
+        onCloseRequest();
+}
+
+void AnnotateWindow::changeEvent(QEvent* event) {
+    // The active editor sits above the other windows of the desktop while it is in use.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        raise();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Features/Annotate/Managers/AnnotateWindowEventRouter.h"
+#include "Features/Annotate/State/AnnotateState.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class AnnotateShortcutManager;
+class QKeyEvent;
+
+// The top-level window of one annotation editor: an ordinary managed window with the window
+// manager's decorations. An application event filter sees the keys of every widget inside it
+// before that widget does and turns them into calls on the document or into the router's requests.
+class AnnotateWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit AnnotateWindow(const QRect& contentRect, QWidget* parent = nullptr);
+    ~AnnotateWindow() override;
+
+    static constexpr QSize defaultSize{1200, 768};
+    static constexpr QSize minimumEditorSize{800, 600};
+    // Centred on the primary screen; a 1440 × 900 screen is assumed without one.
+    static QRect defaultContentRect();
+
+    void setInteractionState(AnnotateState* state) { m_state = state; }
+    AnnotateState* interactionState() const { return m_state; }
+    void setEventRouter(AnnotateWindowEventRouter* router) { m_router = router; }
+    void setShortcutManager(AnnotateShortcutManager& shortcuts) { m_shortcuts = &shortcuts; }
+    // Escape that nothing else took; true when handled.
+    std::function<bool()> onEscape;
+    // Every close request of the window manager goes here; the window itself never closes on one.
+    std::function<void()> onCloseRequest;
+    // After the window is gone (the close routine ran).
+    std::function<void()> onClosed;
+
+    bool isSpaceHeld() const { return m_isSpaceHeld; }
+    // A line or text edit, a spin box or the canvas's text editor holds the focus.
+    bool isTextInputActive() const;
+    // Closes for real (the controller's close routine).
+    void closeWindow();
+
+    // Handles one key event of a widget of this window; true when consumed.
+    bool handleKeyEvent(QKeyEvent* event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyTheme();
+    bool belongsToThisWindow(QObject* object) const;
+    bool handleSpace(QKeyEvent* event);
+
+    QPointer<AnnotateState> m_state;
+    QPointer<AnnotateWindowEventRouter> m_router;
+    AnnotateShortcutManager* m_shortcuts;
+    bool m_isSpaceHeld = false;
+    bool m_isClosing = false;
+    // The key event seen last, to tell its first delivery from the ones to the parents.
+    const QKeyEvent* m_lastKeyEvent = nullptr;
+    quint64 m_lastKeyTimestamp = 0;
+    QEvent::Type m_lastKeyType = QEvent::None;
+};

@@ -1,0 +1,638 @@
+#include "AnnotateWindowController.h"
+
+#include "AnnotateEditorDialogs.h"
+#include "AnnotateEditorServices.h"
+#include "AnnotateWindow.h"
+#include "AnnotateWindowEventRouter.h"
+#include "Features/Annotate/AnnotateMainView.h"
+#include "Features/Annotate/Components/AnnotateCanvasDrawingView.h"
+#include "Features/Annotate/Components/AnnotateCanvasView.h"
+#include "Features/Annotate/State/AnnotateImageLoading.h"
+#include "Features/Annotate/State/AnnotateState.h"
+#include "Features/Preferences/AnnotateClipboardImageBehavior.h"
+#include "Features/Preferences/AnnotateToolPreference.h"
+#include "Features/Preferences/CombineSaveAsEditPreference.h"
+#include "Features/QuickAccess/Managers/QuickAccessManager.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Localization/L10n.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeData>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int quickPropertiesBarHeight = 48;
+constexpr double thumbnailMaxSize = 200;
+// A clipboard file or raw image above this is no candidate; the decoder gets the same limit.
+constexpr qint64 maxPastedImageBytes = 256LL * 1024 * 1024;
+constexpr int decoderAllocationLimitMB = 1024;
+
+// The raw types of the clipboard tried in this order.
+const QStringList& rawImageTypes() {
+    static const QStringList types{QStringLiteral("image/png"),  QStringLiteral("image/tiff"),
+                                   QStringLiteral("image/jpeg"), QStringLiteral("image/gif"),
+                                   QStringLiteral("image/bmp"),  QStringLiteral("image/heic"),
+                                   QStringLiteral("image/webp")};
+    return types;
+}
+
+QImage decodeBounded(const QByteArray& bytes) {
+    if (bytes.isEmpty() || bytes.size() > maxPastedImageBytes)
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(decoderAllocationLimitMB);
+    return reader.read();
+}
+
+// A session's bytes decoded, with its point size or the screen's density applied.
+SharedImage restoredSessionImage(const QByteArray& bytes, const std::optional<QSizeF>& logicalSize) {
+    QImage image;
+    if (!image.loadFromData(bytes))
+        return nullptr;
+    if (logicalSize && logicalSize->width() > 0 && logicalSize->height() > 0) {
+        image.setDevicePixelRatio(image.width() / logicalSize->width());
+    } else if (const auto size = AnnotateImageLoading::normalizedRetinaLogicalSizeIfNeeded(
+                   image, AnnotateImageLoading::mainScreenScale().value_or(2.0))) {
+        image.setDevicePixelRatio(image.width() / size->width());
+    }
+    return std::make_shared<const QImage>(std::move(image));
+}
+
+SharedImage blankImage() {
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return std::make_shared<const QImage>(std::move(image));
+}
+
+QString fileName(const QUrl& url) {
+    return QFileInfo(url.toLocalFile()).fileName();
+}
+
+} // namespace
+
+// ---- Construction ----
+
+AnnotateWindowController::AnnotateWindowController(AnnotateEditorServices& services, SessionCache cache)
+    : m_services(services), m_cache(std::move(cache)),
+      m_state(std::make_unique<AnnotateState>(services.defaults(), nullptr, true)) {
+    m_state->setManualImportSession(true);
+    buildWindow();
+}
+
+AnnotateWindowController::AnnotateWindowController(const QuickAccessItem& item,
+                                                   std::optional<AnnotationSessionData> session,
+                                                   AnnotateEditorServices& services, SessionCache cache)
+    : m_services(services), m_cache(std::move(cache)), m_quickAccessItemId(item.id) {
+    SharedImage image;
+    std::optional<QUrl> source = item.url;
+    if (session) {
+        image = restoredSessionImage(session->originalImageData, session->sourceLogicalSize);
+        m_originalImageData = session->originalImageData;
+    }
+    if (!image) {
+        if (auto bytes = AnnotateImageLoading::readImageData(item.url)) {
+            image = AnnotateImageLoading::imageWithCorrectScale(*bytes);
+            if (image)
+                m_originalImageData = std::move(bytes);
+        }
+    }
+    if (!image) {
+        // Never bind the thumbnail to the capture's file: a Save would write it over the capture.
+        image = std::make_shared<const QImage>(item.thumbnail.isNull() ? *blankImage() : item.thumbnail);
+        source.reset();
+        m_originalImageData.reset();
+        logWarning(DiagnosticLogCategory::annotate,
+                   QStringLiteral("Annotate item file unreadable; editing thumbnail"),
+                   LogContext{{QStringLiteral("file"), fileName(item.url)}});
+    }
+    m_state = std::make_unique<AnnotateState>(image, source, item.id, item.cloudURL, item.cloudKey,
+                                              item.isCloudStale, services.defaults(), nullptr,
+                                              !session.has_value());
+    if (!source)
+        m_state->setHasUnsavedChanges(true);
+    if (session)
+        restoreSession(*session);
+    buildWindow();
+}
+
+AnnotateWindowController::AnnotateWindowController(const QUrl& url,
+                                                   std::optional<AnnotationSessionData> session,
+                                                   AnnotateEditorServices& services, SessionCache cache)
+    : m_services(services), m_cache(std::move(cache)) {
+    SharedImage image;
+    if (session) {
+        image = restoredSessionImage(session->originalImageData, session->sourceLogicalSize);
+        m_originalImageData = session->originalImageData;
+    }
+    if (!image) {
+        // One read gives the pixels and the original bytes.
+        if (auto bytes = AnnotateImageLoading::readImageData(url)) {
+            image = AnnotateImageLoading::imageWithCorrectScale(*bytes);
+            if (image && !session)
+                m_originalImageData = std::move(bytes);
+        }
+    }
+    const bool hasImage = image != nullptr;
+    if (!image)
+        image = blankImage();
+    m_state = std::make_unique<AnnotateState>(image, hasImage ? std::optional(url) : std::nullopt,
+                                              std::nullopt, std::nullopt, std::nullopt, false,
+                                              services.defaults(), nullptr, !session.has_value());
+    if (session)
+        restoreSession(*session);
+    buildWindow();
+}
+
+AnnotateWindowController::AnnotateWindowController(const QList<QUrl>& combineImageURLs,
+                                                   AnnotateEditorServices& services, SessionCache cache)
+    : AnnotateWindowController(services, std::move(cache)) {
+    if (combineImageURLs.isEmpty() || !m_state->importImage(combineImageURLs.first()))
+        return;
+    for (qsizetype i = 1; i < combineImageURLs.size(); ++i)
+        m_state->importImage(combineImageURLs.at(i));
+    m_state->activateCombineMode(CombineImagesMode::autoStitch);
+}
+
+AnnotateWindowController::~AnnotateWindowController() {
+    if (m_window) {
+        m_window->onEscape = nullptr;
+        m_window->onCloseRequest = nullptr;
+        m_window->onClosed = nullptr;
+        delete m_window;
+    }
+}
+
+void AnnotateWindowController::restoreSession(const AnnotationSessionData& session) {
+    m_state->restoreSession(session);
+}
+
+void AnnotateWindowController::buildWindow() {
+    m_window = new AnnotateWindow(AnnotateWindow::defaultContentRect());
+    m_window->setInteractionState(m_state.get());
+    const auto source = m_state->sourceURL();
+    m_window->setWindowTitle(source ? fileName(*source) : L10n::AnnotateUI::defaultAnnotatedFileName());
+    m_window->setAccessibleName(QStringLiteral("annotateWindow"));
+
+    // The start tool; later tool choices are remembered when the setting asks for it.
+    m_state->setSelectedTool(AnnotateToolPreference::initialTool(m_services.defaults()));
+    UserDefaults* defaults = &m_services.defaults();
+    m_state->onToolActivated = [defaults](AnnotationToolType tool) {
+        AnnotateToolPreference::remember(tool, *defaults);
+    };
+
+    m_router = new AnnotateWindowEventRouter(m_window, m_window);
+    m_window->setEventRouter(m_router);
+    m_mainView = new AnnotateMainView(*m_state, *m_router, quickPropertiesBarHeight, m_window);
+    auto* layout = new QVBoxLayout(m_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_mainView);
+
+    QPointer<AnnotateWindowController> self(this);
+    m_window->onEscape = [self] { return self ? self->discardEditsAndClose() : false; };
+    m_window->onCloseRequest = [self] {
+        if (self)
+            self->windowShouldClose();
+    };
+    m_window->onClosed = [self] {
+        if (self)
+            Q_EMIT self->windowClosed();
+    };
+
+    connect(m_router, &AnnotateWindowEventRouter::annotateSave, this, &AnnotateWindowController::performSave);
+    connect(m_router, &AnnotateWindowEventRouter::annotateSaveAs, this,
+            &AnnotateWindowController::performSaveAs);
+    connect(m_router, &AnnotateWindowEventRouter::annotatePasteImage, this,
+            [this] { performPasteImage(true); });
+    connect(m_router, &AnnotateWindowEventRouter::annotateAutoRedactSensitiveData, m_state.get(),
+            &AnnotateState::autoRedactSensitiveData);
+    // The source file can change under the editor (Save As of another flow); the title follows it.
+    connect(m_state.get(), &AnnotateState::sourceImageChanged, this, [this] {
+        if (m_window && m_state->sourceURL())
+            m_window->setWindowTitle(fileName(*m_state->sourceURL()));
+    });
+}
+
+void AnnotateWindowController::show() {
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    m_mainView->canvas()->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+// ---- Clipboard ----
+
+std::optional<QUrl> AnnotateWindowController::imageFileURL(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    QString path;
+    const QUrl url(trimmed);
+    if (url.isValid() && url.isLocalFile())
+        path = url.toLocalFile();
+    else if (trimmed.startsWith(QLatin1Char('/')))
+        path = trimmed;
+    else
+        return std::nullopt; // another scheme or a relative name never names a file here
+    const QFileInfo info(path);
+    if (!info.isAbsolute() || !info.isFile() || !info.isReadable() || info.size() > maxPastedImageBytes)
+        return std::nullopt;
+    const QUrl local = QUrl::fromLocalFile(info.absoluteFilePath());
+    if (!AnnotateCanvasView::isValidImageFile(local))
+        return std::nullopt;
+    QImageReader reader(info.absoluteFilePath());
+    reader.setAllocationLimit(decoderAllocationLimitMB);
+    if (!reader.canRead())
+        return std::nullopt;
+    return local;
+}
+
+QList<PasteboardImageCandidate> AnnotateWindowController::pasteboardImageCandidates(const QMimeData* mime) {
+    QList<PasteboardImageCandidate> candidates;
+    if (!mime)
+        return candidates;
+    // The first file the clipboard names comes first.
+    QStringList fileTexts;
+    if (mime->hasFormat(QStringLiteral("text/uri-list"))) {
+        for (const QByteArray& line : mime->data(QStringLiteral("text/uri-list")).split('\n')) {
+            const QString entry = QString::fromUtf8(line).trimmed();
+            if (!entry.isEmpty() && !entry.startsWith(QLatin1Char('#')))
+                fileTexts << entry;
+        }
+    }
+    if (mime->hasFormat(QStringLiteral("x-special/gnome-copied-files"))) {
+        // "copy" or "cut", then one URL a line.
+        const QList<QByteArray> lines =
+            mime->data(QStringLiteral("x-special/gnome-copied-files")).split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            fileTexts << QString::fromUtf8(lines.at(i)).trimmed();
+    }
+    for (const QString& text : fileTexts) {
+        if (const auto url = imageFileURL(text)) {
+            candidates.append({PasteboardImageCandidate::File{*url}});
+            break;
+        }
+    }
+    for (const QString& type : rawImageTypes()) {
+        if (!mime->hasFormat(type))
+            continue;
+        const QByteArray bytes = mime->data(type);
+        QImage image = decodeBounded(bytes);
+        if (!image.isNull())
+            candidates.append({PasteboardImageCandidate::Data{std::move(image), bytes, type}});
+    }
+    if (candidates.isEmpty() && mime->hasImage()) {
+        QImage image = qvariant_cast<QImage>(mime->imageData());
+        if (!image.isNull())
+            candidates.append({PasteboardImageCandidate::Image{std::move(image)}});
+    }
+    return candidates;
+}
+
+bool AnnotateWindowController::importPasteboardImage(const PasteboardImageCandidate& candidate) {
+    if (const auto* file = std::get_if<PasteboardImageCandidate::File>(&candidate.value)) {
+        // The file becomes content: the document never takes it as its source, so a Save never
+        // writes over a file the clipboard named.
+        const auto image = AnnotateImageLoading::loadImageWithCorrectScale(file->url);
+        if (!image)
+            return false;
+        m_state->addImportedImage(image, AnnotateImageLoading::readImageData(file->url));
+        return true;
+    }
+    if (const auto* data = std::get_if<PasteboardImageCandidate::Data>(&candidate.value)) {
+        m_state->addImportedImage(std::make_shared<const QImage>(data->image), data->bytes);
+        return true;
+    }
+    const auto& image = std::get<PasteboardImageCandidate::Image>(candidate.value);
+    m_state->addImportedImage(std::make_shared<const QImage>(image.image), std::nullopt);
+    return true;
+}
+
+bool AnnotateWindowController::performPasteImage(bool beepOnFailure) {
+    for (const PasteboardImageCandidate& candidate :
+         pasteboardImageCandidates(m_services.clipboardMimeData())) {
+        if (importPasteboardImage(candidate))
+            return true;
+    }
+    if (beepOnFailure)
+        m_services.beep();
+    return false;
+}
+
+void AnnotateWindowController::handleManualOpenClipboardImageBehavior() {
+    const auto behavior = AnnotateClipboardImageBehaviors::stored(m_services.defaults());
+    if (behavior == AnnotateClipboardImageBehavior::doNothing)
+        return;
+    if (pasteboardImageCandidates(m_services.clipboardMimeData()).isEmpty())
+        return;
+    if (behavior == AnnotateClipboardImageBehavior::ask)
+        showClipboardImagePrompt();
+    else
+        performPasteImage(false);
+}
+
+void AnnotateWindowController::showClipboardImagePrompt() {
+    if (!m_window)
+        return;
+    QPointer<AnnotateWindowController> self(this);
+    m_services.dialogs().askClipboardImage(
+        m_window, [self](AnnotateEditorDialogs::ClipboardPromptAnswer answer) {
+            if (!self)
+                return;
+            if (answer.load) {
+                if (answer.dontAskAgain)
+                    AnnotateClipboardImageBehaviors::persist(
+                        AnnotateClipboardImageBehavior::loadAutomatically, self->m_services.defaults());
+                self->performPasteImage(true);
+            } else if (answer.dontAskAgain) {
+                AnnotateClipboardImageBehaviors::persist(AnnotateClipboardImageBehavior::doNothing,
+                                                         self->m_services.defaults());
+            }
+        });
+}
+
+// ---- Close ----
+
+void AnnotateWindowController::windowShouldClose() {
+    if (m_state->hasUnsavedChanges())
+        showUnsavedChangesAlert();
+    else
+        forceClose();
+}
+
+bool AnnotateWindowController::discardEditsAndClose() {
+    if (!m_window)
+        return false;
+    std::optional<LogContext> context;
+    if (m_quickAccessItemId)
+        context = LogContext{
+            {QStringLiteral("itemId"), m_quickAccessItemId->toString(QUuid::WithoutBraces).toUpper()}};
+    logInfo(DiagnosticLogCategory::action, QStringLiteral("Annotate window close request via Esc"), context);
+    windowShouldClose();
+    return true;
+}
+
+void AnnotateWindowController::showUnsavedChangesAlert() {
+    if (!m_window)
+        return;
+    QPointer<AnnotateWindowController> self(this);
+    m_services.dialogs().askUnsavedChanges(m_window,
+                                           [self](AnnotateEditorDialogs::UnsavedChangesChoice choice) {
+                                               if (!self)
+                                                   return;
+                                               switch (choice) {
+                                               case AnnotateEditorDialogs::UnsavedChangesChoice::save:
+                                                   self->performSaveAndClose();
+                                                   break;
+                                               case AnnotateEditorDialogs::UnsavedChangesChoice::dontSave:
+                                                   self->forceClose();
+                                                   break;
+                                               case AnnotateEditorDialogs::UnsavedChangesChoice::cancel:
+                                                   break;
+                                               }
+                                           });
+}
+
+void AnnotateWindowController::forceClose() {
+    m_state->setHasUnsavedChanges(false);
+    if (!m_window)
+        return;
+    // Unmapped at once; the rest of the close follows in the same turn.
+    m_window->hide();
+    if (m_quickAccessItemId)
+        m_services.setWindowOpen(*m_quickAccessItemId, false);
+    m_window->closeWindow();
+}
+
+// ---- Save ----
+
+bool AnnotateWindowController::canSaveInPlace(const QUrl& url) {
+    const QString extension = QFileInfo(url.toLocalFile()).suffix().toLower();
+    return extension == u"png" || extension == u"jpg" || extension == u"jpeg" || extension == u"webp";
+}
+
+QString AnnotateWindowController::generateFileName(const std::optional<QUrl>& source, bool isCombine,
+                                                   const QDateTime& now) {
+    if (isCombine)
+        return QStringLiteral("combined-%1.png").arg(now.toString(u"yyyyMMdd-HHmmss"));
+    if (!source)
+        return L10n::AnnotateUI::defaultAnnotatedFileName();
+    const QFileInfo info(source->toLocalFile());
+    // A source the editor cannot write in its own format is proposed as PNG.
+    const QString extension =
+        info.suffix().isEmpty() || !canSaveInPlace(*source) ? QStringLiteral("png") : info.suffix();
+    return info.completeBaseName() + QStringLiteral("_annotated.") + extension;
+}
+
+QString AnnotateWindowController::generateFileName() const {
+    return generateFileName(m_state->sourceURL(), m_state->isCombineMode(), QDateTime::currentDateTime());
+}
+
+bool AnnotateWindowController::combineSaveNeedsDialog() const {
+    if (!m_state->isCombineMode())
+        return false;
+    return !CombineSaveAsEditPreference::isEnabled(m_services.defaults()) ||
+           m_state->isManualImportSession() || !m_state->sourceURL();
+}
+
+void AnnotateWindowController::performSave() {
+    if (!m_state->sourceImage())
+        return;
+    if (combineSaveNeedsDialog()) {
+        performCombineSave();
+        return;
+    }
+    executeSave();
+}
+
+void AnnotateWindowController::performSaveAndClose() {
+    if (combineSaveNeedsDialog()) {
+        performCombineSave();
+        return;
+    }
+    executeSave();
+}
+
+void AnnotateWindowController::performCombineSave() {
+    if (!m_window)
+        return;
+    QPointer<AnnotateWindowController> self(this);
+    m_services.dialogs().askCombineSave(m_window, [self](AnnotateEditorDialogs::CombineSaveChoice choice) {
+        if (!self)
+            return;
+        if (choice == AnnotateEditorDialogs::CombineSaveChoice::saveToFile)
+            self->performSaveAs();
+        else if (choice == AnnotateEditorDialogs::CombineSaveChoice::copyToClipboard)
+            self->copyToClipboardAndClose();
+    });
+}
+
+void AnnotateWindowController::copyToClipboardAndClose() {
+    if (const auto image = m_services.render(*m_state)) {
+        m_services.copyImageToClipboard(*image);
+        m_services.playSound(QStringLiteral("Pop"));
+    }
+    forceClose();
+}
+
+std::optional<AnnotationSessionData> AnnotateWindowController::makeSessionData() const {
+    return m_cache.make ? m_cache.make(*m_state, m_originalImageData) : std::nullopt;
+}
+
+void AnnotateWindowController::saveSessionCache(const std::optional<AnnotationSessionData>& session) {
+    if (!m_quickAccessItemId || !session || !m_cache.save)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 snapshotMs = timer.elapsed();
+    qint64 embeddedBytes = 0;
+    for (const QByteArray& bytes : session->embeddedImageAssetsData)
+        embeddedBytes += bytes.size();
+    m_cache.save(*session, *m_quickAccessItemId);
+    logDebug(DiagnosticLogCategory::annotate, QStringLiteral("Session cache updated"),
+             LogContext{
+                 {QStringLiteral("itemId"), m_quickAccessItemId->toString(QUuid::WithoutBraces).toUpper()},
+                 {QStringLiteral("annotations"), QString::number(session->annotations.size())},
+                 {QStringLiteral("embeddedAssets"), QString::number(session->embeddedImageAssetsData.size())},
+                 {QStringLiteral("embeddedBytes"), QString::number(embeddedBytes)},
+                 {QStringLiteral("snapshotMs"), QString::number(snapshotMs)},
+                 {QStringLiteral("totalMs"), QString::number(timer.elapsed())}});
+}
+
+std::optional<QImage> AnnotateWindowController::captureCanvasThumbnail() const {
+    if (!m_mainView)
+        return std::nullopt;
+    // What the canvas area shows: the image the canvas paints and the annotations over it.
+    const QWidget* canvas = m_mainView->findChild<AnnotateCanvasDrawingView*>();
+    const QRect area =
+        canvas ? QRect(canvas->mapTo(m_mainView, QPoint(0, 0)), canvas->size()) : m_mainView->rect();
+    if (area.isEmpty())
+        return std::nullopt;
+    const QImage grabbed = m_mainView->grab(area).toImage();
+    if (grabbed.isNull())
+        return std::nullopt;
+    return QuickAccessManager::cgScaleThumbnail(grabbed, thumbnailMaxSize);
+}
+
+bool AnnotateWindowController::confirmTransparencyLoss(const QUrl& target) {
+    const QString extension = QFileInfo(target.toLocalFile()).suffix().toLower();
+    if (!m_state->isCutoutApplied() || (extension != u"jpg" && extension != u"jpeg"))
+        return true;
+    return m_services.dialogs().confirmJPEGFlattening();
+}
+
+void AnnotateWindowController::executeSave() {
+    const auto source = m_state->sourceURL();
+    // Without a file, or over a file of a format the editor does not write, the user picks one.
+    if (!source || !canSaveInPlace(*source)) {
+        performSaveAs();
+        return;
+    }
+    if (!confirmTransparencyLoss(*source))
+        return;
+    if (!m_state->hasUnsavedChanges()) {
+        // Nothing to write: the file already holds this document.
+        forceClose();
+        return;
+    }
+    const auto session = makeSessionData();
+    m_state->markAsSaved();
+    saveSessionCache(session);
+    auto snapshot = m_state->makeRenderSnapshot();
+    std::optional<quint64> generation;
+    if (m_quickAccessItemId) {
+        generation = m_services.nextThumbnailGeneration(*m_quickAccessItemId);
+        if (const auto thumbnail = captureCanvasThumbnail())
+            m_services.updateItemThumbnail(*m_quickAccessItemId, *thumbnail, std::nullopt, std::nullopt);
+    }
+    forceClose();
+    // Runs on after the controller is gone; it holds its own copies of everything it needs.
+    [[maybe_unused]] auto task = saveInBackground(m_services, m_cache, std::move(snapshot),
+                                                  m_quickAccessItemId, generation, *source, session);
+}
+
+QCoro::Task<void> AnnotateWindowController::saveInBackground(AnnotateEditorServices& services,
+                                                             SessionCache cache,
+                                                             std::optional<AnnotateRenderSnapshot> snapshot,
+                                                             std::optional<QUuid> itemId,
+                                                             std::optional<quint64> generation, QUrl url,
+                                                             std::optional<AnnotationSessionData> session) {
+    const QString name = fileName(url);
+    const auto keepEdits = [&] {
+        // The edits stay in memory so that reopening restores them.
+        if (session && !itemId && cache.keepForFile)
+            cache.keepForFile(*session, url);
+    };
+    if (!snapshot) {
+        logErrorMessage(DiagnosticLogCategory::annotate,
+                        QStringLiteral("Save-and-close skipped: no render snapshot"));
+        keepEdits();
+        services.showToast(L10n::AnnotateUI::saveFailedToast(name, QStringLiteral("nothing to render")));
+        co_return;
+    }
+    auto rendering = services.renderOffMain(std::move(*snapshot));
+    const std::optional<QImage> image = co_await rendering;
+    if (!image) {
+        logErrorMessage(DiagnosticLogCategory::annotate,
+                        QStringLiteral("Save-and-close render failed; file not saved"));
+        keepEdits();
+        services.showToast(
+            L10n::AnnotateUI::saveFailedToast(name, QStringLiteral("the image could not be rendered")));
+        co_return;
+    }
+    if (itemId) {
+        services.updateItemThumbnail(*itemId, QuickAccessManager::cgScaleThumbnail(*image, thumbnailMaxSize),
+                                     *image, generation);
+        services.markCloudStale(*itemId);
+    }
+    auto writing = services.writeOffMain(*image, url);
+    const std::expected<void, QString> written = co_await writing;
+    if (!written) {
+        keepEdits();
+        services.showToast(L10n::AnnotateUI::saveFailedToast(name, written.error()));
+        co_return;
+    }
+    if (!itemId && cache.forgetForFile)
+        cache.forgetForFile(url);
+    if (session && services.shouldPersist(url)) {
+        auto persisting = services.persistSessionOffMain(*session, url);
+        co_await persisting;
+    }
+    services.copyEditedCaptureIfEnabled(url);
+}
+
+void AnnotateWindowController::performSaveAs() {
+    if (!m_state->sourceImage() || !m_window)
+        return;
+    AnnotateSaveDialogs::SavePanelRequest request;
+    request.mimeTypes = {QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
+                         QStringLiteral("image/webp")};
+    request.suggestedName = generateFileName();
+    QPointer<AnnotateWindowController> self(this);
+    m_services.dialogs().runSavePanel(m_window, request, [self](std::optional<QUrl> chosen) {
+        if (!self || !chosen)
+            return;
+        AnnotateState& state = *self->m_state;
+        if (!self->confirmTransparencyLoss(*chosen))
+            return;
+        if (!self->m_services.saveAs(state, *chosen)) {
+            self->m_services.dialogs().showSaveFailed(self->m_window);
+            return;
+        }
+        state.markAsSaved();
+        if (const auto session = self->makeSessionData(); session && self->m_services.shouldPersist(*chosen))
+            self->m_services.persistSession(*session, *chosen);
+        if (self->m_quickAccessItemId)
+            self->m_services.dismissCard(*self->m_quickAccessItemId);
+        self->forceClose();
+    });
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "Features/Annotate/Managers/AnnotateWindow.h"
+#include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
+#include "Features/Annotate/Models/AnnotationSessionData.h"
+#include "Shared/Models/QuickAccessItem.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class AnnotateEditorServices;
+class AnnotateMainView;
+class AnnotateState;
+class AnnotateWindowEventRouter;
+class QMimeData;
+class QWidget;
+
+// What a paste could import, in the order it is tried.
+struct PasteboardImageCandidate {
+    struct File {
+        QUrl url;
+    };
+    struct Data {
+        QImage image;
+        QByteArray bytes;
+        QString mimeType;
+    };
+    struct Image {
+        QImage image;
+    };
+    std::variant<File, Data, Image> value;
+};
+
+// The controller of one editor window: it owns the document, builds the window and its root view,
+// and carries out the window's requests (save, save as, paste, close). The session cache it
+// writes to belongs to AnnotateManager, which hands it in as `sessionCache`.
+class AnnotateWindowController : public QObject {
+    Q_OBJECT
+public:
+    // The manager's side of a controller.
+    struct SessionCache {
+        std::function<std::optional<AnnotationSessionData>(const QUuid&)> get;
+        std::function<void(const AnnotationSessionData&, const QUuid&)> save;
+        std::function<std::optional<AnnotationSessionData>(AnnotateState&, const std::optional<QByteArray>&)>
+            make;
+        // A file editor's edits whose write failed, kept under the file.
+        std::function<void(const AnnotationSessionData&, const QUrl&)> keepForFile;
+        std::function<void(const QUrl&)> forgetForFile;
+    };
+
+    // An empty editor.
+    AnnotateWindowController(AnnotateEditorServices& services, SessionCache cache);
+    // An editor for a quick-access item; a file that does not load opens its thumbnail as a new,
+    // unsaved image without a source file.
+    AnnotateWindowController(const QuickAccessItem& item, std::optional<AnnotationSessionData> session,
+                             AnnotateEditorServices& services, SessionCache cache);
+    // An editor for an image file the caller has checked decodes (or a session whose bytes do).
+    AnnotateWindowController(const QUrl& url, std::optional<AnnotationSessionData> session,
+                             AnnotateEditorServices& services, SessionCache cache);
+    // An empty editor that imports the files and stitches them.
+    AnnotateWindowController(const QList<QUrl>& combineImageURLs, AnnotateEditorServices& services,
+                             SessionCache cache);
+    ~AnnotateWindowController() override;
+
+    AnnotateWindow* window() const { return m_window; }
+    AnnotateState& state() const { return *m_state; }
+    AnnotateMainView* mainView() const { return m_mainView; }
+    AnnotateWindowEventRouter* router() const { return m_router; }
+    std::optional<QUuid> quickAccessItemId() const { return m_quickAccessItemId; }
+    const std::optional<QByteArray>& originalImageData() const { return m_originalImageData; }
+
+    // Shows the window, raises and activates it; the canvas takes the keyboard.
+    void show();
+
+    // ---- Clipboard ----
+    void handleManualOpenClipboardImageBehavior();
+    bool performPasteImage(bool beepOnFailure);
+    void showClipboardImagePrompt();
+    // The candidates of the clipboard's contents: a named image file first, then the raw image types
+    // in order, then Qt's own image.
+    static QList<PasteboardImageCandidate> pasteboardImageCandidates(const QMimeData* mime);
+    // A file the clipboard names, only when it is a local regular image file that decodes.
+    static std::optional<QUrl> imageFileURL(const QString& text);
+    bool importPasteboardImage(const PasteboardImageCandidate& candidate);
+
+    // ---- Close ----
+    // The window manager's close button.
+    void windowShouldClose();
+    bool discardEditsAndClose();
+    void showUnsavedChangesAlert();
+    void forceClose();
+
+    // ---- Save ----
+    void performSave();
+    void performSaveAs();
+    void performSaveAndClose();
+    bool combineSaveNeedsDialog() const;
+    void performCombineSave();
+    // Over a source of one of the formats the editor writes (PNG, JPEG, WebP).
+    static bool canSaveInPlace(const QUrl& url);
+    static QString generateFileName(const std::optional<QUrl>& source, bool isCombine, const QDateTime& now);
+    QString generateFileName() const;
+    void saveSessionCache(const std::optional<AnnotationSessionData>& session);
+    std::optional<QImage> captureCanvasThumbnail() const;
+    std::optional<AnnotationSessionData> makeSessionData() const;
+
+Q_SIGNALS:
+    // The window is gone; the manager drops the controller.
+    void windowClosed();
+
+private:
+    void buildWindow();
+    void restoreSession(const AnnotationSessionData& session);
+    void executeSave();
+    // Asks before a cut-out is flattened into a JPEG; true to go on.
+    bool confirmTransparencyLoss(const QUrl& target);
+    void copyToClipboardAndClose();
+    static QCoro::Task<void> saveInBackground(AnnotateEditorServices& services, SessionCache cache,
+                                              std::optional<AnnotateRenderSnapshot> snapshot,
+                                              std::optional<QUuid> itemId, std::optional<quint64> generation,
+                                              QUrl url, std::optional<AnnotationSessionData> session);
+
+    AnnotateEditorServices& m_services;
+    SessionCache m_cache;
+    std::unique_ptr<AnnotateState> m_state;
+    std::optional<QUuid> m_quickAccessItemId;
+    std::optional<QByteArray> m_originalImageData;
+    QPointer<AnnotateWindow> m_window;
+    AnnotateWindowEventRouter* m_router = nullptr;
+    AnnotateMainView* m_mainView = nullptr;
+};

@@ -1,0 +1,162 @@
+#include "EditorFixture.h"
+
+using ::testing::ElementsAre;
+
+using AnnotateManagerTest = EditorFixture;
+
+// One window per quick-access item: a second request raises it; closing forgets it, resumes the
+// countdown and hands the application back to the tray a turn later.
+TEST_F(AnnotateManagerTest, ItemWindowIsReusedUntilClosed) {
+    const QuickAccessItem item = itemFor(writeImage(QStringLiteral("capture.png")));
+    manager.openAnnotation(item);
+    AnnotateWindowController* first = manager.controllerForItem(item.id);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->window()->isVisible());
+    EXPECT_EQ(first->window()->windowTitle(), QStringLiteral("capture.png"));
+    manager.openAnnotation(item);
+    EXPECT_EQ(manager.controllers().size(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Annotate window reused for item ") +
+                             item.id.toString(QUuid::WithoutBraces).toUpper()));
+    EXPECT_THAT(services.events, ElementsAre("regular", "pause", "windowOpen:1"));
+
+    first->windowShouldClose(); // unchanged: no question
+    ASSERT_TRUE(windowGone());
+    EXPECT_TRUE(waitUntil([&] { return services.events.contains(QStringLiteral("accessory")); }));
+    EXPECT_THAT(services.events,
+                ElementsAre("regular", "pause", "windowOpen:1", "windowOpen:0", "resume", "accessory"));
+}
+
+// A file of a quick-access item opens the item's window and ignores the session handed with it; a
+// file outside the stack opens a window of its own each time.
+TEST_F(AnnotateManagerTest, FilesOpenTheirItemOrANewWindow) {
+    const QUrl listed = writeImage(QStringLiteral("listed.png"));
+    const QuickAccessItem item = itemFor(listed);
+    AnnotationSessionData ignored;
+    ignored.annotations = {rectangle()};
+    ASSERT_TRUE(manager.openAnnotation(listed, ignored));
+    ASSERT_TRUE(manager.controllerForItem(item.id));
+    EXPECT_TRUE(manager.controllerForItem(item.id)->state().annotations().isEmpty());
+
+    const QUrl loose = writeImage(QStringLiteral("loose.png"));
+    ASSERT_TRUE(manager.openAnnotation(loose));
+    ASSERT_TRUE(manager.openAnnotation(loose));
+    EXPECT_EQ(manager.controllers().size(), 3);
+}
+
+// The cache is asked before the sidecar; a session found in the sidecar lands in the cache, so a
+// second open after closing restores it without reading the sidecar again.
+TEST_F(AnnotateManagerTest, SessionCacheBeforeSidecar) {
+    const QUrl url = writeImage(QStringLiteral("capture.png"), {80, 60});
+    AnnotationSessionData stored;
+    stored.originalImageData = readTestFile(url.toLocalFile());
+    stored.annotations = {rectangle()};
+    stored.sourceLogicalSize = QSizeF(40, 30); // a 2× capture
+    services.sidecars.insert(url.toLocalFile(), stored);
+    const QuickAccessItem item = itemFor(url);
+
+    manager.openAnnotation(item);
+    AnnotateWindowController* controller = manager.controllerForItem(item.id);
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->state().annotations().size(), 1);
+    EXPECT_EQ(controller->state().sourceImage()->deviceIndependentSize(), QSizeF(40, 30));
+    EXPECT_EQ(services.sidecarLoads, 1);
+    ASSERT_TRUE(manager.getSessionData(item.id));
+
+    controller->forceClose();
+    ASSERT_TRUE(windowGone());
+    manager.openAnnotation(item);
+    ASSERT_TRUE(manager.controllerForItem(item.id));
+    EXPECT_EQ(manager.controllerForItem(item.id)->state().annotations().size(), 1);
+    EXPECT_EQ(services.sidecarLoads, 1);
+
+    manager.clearSessionData(item.id);
+    manager.clearSessionData(QUuid::createUuid()); // unknown: nothing
+    EXPECT_FALSE(manager.getSessionData(item.id));
+}
+
+// Files that are no readable image open nothing and say so; nothing is written.
+TEST_F(AnnotateManagerTest, UnreadableFilesAreRefusedWithAToast) {
+    const QUrl corrupt =
+        writeBytes(QStringLiteral("corrupt.png"), QByteArray("\x89PNG\r\n\x1a\nnot really", 18));
+    QDir().mkpath(home.filePath(QStringLiteral("folder.png")));
+    const QUrl folder = QUrl::fromLocalFile(home.filePath(QStringLiteral("folder.png")));
+    const QUrl missing = QUrl::fromLocalFile(home.filePath(QStringLiteral("missing.png")));
+    for (const QUrl& url : {corrupt, folder, missing}) {
+        services.events.clear();
+        EXPECT_FALSE(manager.openAnnotation(url)) << url.toLocalFile().toStdString();
+        EXPECT_THAT(
+            services.events,
+            ElementsAre(QStringLiteral("toast:%1 could not be opened as an image").arg(url.fileName())));
+    }
+    EXPECT_TRUE(manager.controllers().isEmpty());
+    EXPECT_EQ(readTestFile(corrupt.toLocalFile()), QByteArray("\x89PNG\r\n\x1a\nnot really", 18));
+}
+
+// Combining needs two readable images; one URL does nothing, a non-image is refused by name.
+TEST_F(AnnotateManagerTest, CombineNeedsTwoReadableImages) {
+    const QUrl a = writeImage(QStringLiteral("a.png"), {30, 20}, Qt::red);
+    const QUrl b = writeImage(QStringLiteral("b.png"), {30, 20}, Qt::green);
+    EXPECT_FALSE(manager.openCombineImages({a}));
+    EXPECT_TRUE(services.events.isEmpty());
+    const QUrl text = writeBytes(QStringLiteral("notes.png"), "just text");
+    EXPECT_FALSE(manager.openCombineImages({a, text}));
+    EXPECT_TRUE(services.events.contains(QStringLiteral("toast:notes.png could not be opened as an image")));
+    EXPECT_TRUE(manager.controllers().isEmpty());
+
+    ASSERT_TRUE(manager.openCombineImages({a, b}));
+    AnnotateWindowController* controller = onlyController();
+    ASSERT_TRUE(controller);
+    EXPECT_TRUE(controller->state().isCombineMode());
+    EXPECT_EQ(controller->state().combineImageCount(), 2);
+    EXPECT_TRUE(controller->combineSaveNeedsDialog());
+}
+
+// Without any screen nothing opens, and the line says why.
+TEST_F(AnnotateManagerTest, NoScreensOpensNothing) {
+    services.screens = false;
+    manager.openEmptyAnnotation();
+    EXPECT_FALSE(manager.openAnnotation(writeImage(QStringLiteral("x.png"))));
+    EXPECT_TRUE(manager.controllers().isEmpty());
+    EXPECT_EQ(log.entries(QStringLiteral("Annotate open failed: no screens available")).size(), 2u);
+}
+
+// The session value takes the given bytes, else the cached session's, else the source file's; with
+// none of them there is none.
+TEST_F(AnnotateManagerTest, MakeSessionDataFindsTheOriginalBytes) {
+    UserDefaults& d = defaults;
+    QImage pixels(10, 10, QImage::Format_RGB32);
+    pixels.fill(Qt::white);
+    const auto image = std::make_shared<const QImage>(pixels);
+    AnnotateState loose(image, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, d);
+    EXPECT_FALSE(manager.makeSessionData(loose, std::nullopt));
+    EXPECT_EQ(manager.makeSessionData(loose, QByteArray("given"))->originalImageData, QByteArray("given"));
+
+    const QUuid id = QUuid::createUuid();
+    AnnotationSessionData cached;
+    cached.originalImageData = "cached";
+    manager.saveSessionData(cached, id);
+    const QUrl url = writeImage(QStringLiteral("file.png"));
+    AnnotateState ofItem(image, url, id, std::nullopt, std::nullopt, false, d);
+    EXPECT_EQ(manager.makeSessionData(ofItem, std::nullopt)->originalImageData, QByteArray("cached"));
+    AnnotateState ofFile(image, url, std::nullopt, std::nullopt, std::nullopt, false, d);
+    EXPECT_EQ(manager.makeSessionData(ofFile, std::nullopt)->originalImageData,
+              readTestFile(url.toLocalFile()));
+}
+
+// A card whose file no longer decodes opens its thumbnail as a new, unsaved image: Save asks where
+// instead of writing the thumbnail over the capture.
+TEST_F(AnnotateManagerTest, UnreadableItemFileEditsItsThumbnailWithoutASource) {
+    const QUrl broken = writeBytes(QStringLiteral("broken.png"), "no longer an image");
+    const QuickAccessItem item = itemFor(broken);
+    manager.openAnnotation(item);
+    AnnotateWindowController* controller = manager.controllerForItem(item.id);
+    ASSERT_TRUE(controller);
+    EXPECT_FALSE(controller->state().sourceURL());
+    EXPECT_TRUE(controller->state().hasUnsavedChanges());
+    EXPECT_EQ(controller->state().sourceImage()->size(), item.thumbnail.size());
+    Q_EMIT controller->router()->annotateSave();
+    ASSERT_EQ(services.scriptedDialogs.savePanelRequests.size(), 1u);
+    EXPECT_EQ(services.scriptedDialogs.savePanelRequests.front().suggestedName,
+              QStringLiteral("annotated_image"));
+    EXPECT_EQ(readTestFile(broken.toLocalFile()), QByteArray("no longer an image"));
+}

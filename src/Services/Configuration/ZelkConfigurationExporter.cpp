@@ -17,6 +17,7 @@ QString exportTOML(UserDefaults& defaults, ZelkConfigurationStores& stores) {
     writeRootKeys(writer, stores);
     writeGeneral(writer, defaults, stores);
     writeMenuBar(writer, stores);
+    writeCapture(writer, defaults, stores);
     return writer.output();
 }
 
@@ -45,6 +46,7 @@ QString toml(ZelkConfigurationStores& stores) {
     SimpleTOMLWriter writer;
     ZelkConfigurationExporter::writeRootKeys(writer, stores);
     writeGeneral(writer, stores);
+    writeCapture(writer);
     return writer.output();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Shared/Models/AfterCapture.h"
 #include "SimpleTOMLWriter.h"
 
 #include <QString>
@@ -26,6 +27,10 @@ void writeGeneral(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigur
 QString language(const UserDefaults& defaults);
 QString appearance(const UserDefaults& defaults);
 void writeMenuBar(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores);
+void writeCapture(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigurationStores& stores);
+// One line of JSON, members sorted, never a key; "[]" when nothing readable is stored.
+QString customModelsJSON(const UserDefaults& defaults);
+void writeAfterCapture(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores, CaptureType type);
 
 } // namespace ZelkConfigurationExporter
 
@@ -34,5 +39,7 @@ namespace ZelkConfigurationDefaultDocument {
 
 QString toml(ZelkConfigurationStores& stores);
 void writeGeneral(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores);
+void writeCapture(SimpleTOMLWriter& writer);
+void writeAfterCapture(SimpleTOMLWriter& writer, CaptureType type);
 
 } // namespace ZelkConfigurationDefaultDocument

@@ -29,6 +29,7 @@ PreparedImport prepareImport(const QString& text, UserDefaults& defaults, ZelkCo
     validateSchema(reader);
     collectGeneral(reader, defaults, stores, isStandardDomain, mutations);
     collectMenuBar(reader, stores, mutations);
+    collectCapture(reader, defaults, stores, mutations);
     return {reader.issues(), std::move(mutations)};
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class OCRKeychainStoring;
 class UserDefaults;
 class ZelkConfigurationStores;
 
@@ -52,5 +53,11 @@ void collectGeneral(ZelkConfigurationReader& reader, UserDefaults& defaults, Zel
 std::optional<AppearanceMode> appearanceMode(const QString& text);
 void collectMenuBar(ZelkConfigurationReader& reader, ZelkConfigurationStores& stores,
                     ZelkConfigurationMutations& mutations);
+// Stops at a refused screenshot format: no later capture key is read.
+void collectCapture(ZelkConfigurationReader& reader, UserDefaults& defaults, ZelkConfigurationStores& stores,
+                    ZelkConfigurationMutations& mutations);
+// A key stays only with a model still listed whose server did not change; no key is ever written.
+void collectCustomOCRModels(ZelkConfigurationReader& reader, UserDefaults& defaults,
+                            OCRKeychainStoring* keychainStore, ZelkConfigurationMutations& mutations);
 
 } // namespace ZelkConfigurationImporter

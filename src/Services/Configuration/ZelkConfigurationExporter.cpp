@@ -18,6 +18,7 @@ QString exportTOML(UserDefaults& defaults, ZelkConfigurationStores& stores) {
     writeGeneral(writer, defaults, stores);
     writeMenuBar(writer, stores);
     writeCapture(writer, defaults, stores);
+    writeHistory(writer, defaults);
     return writer.output();
 }
 
@@ -47,6 +48,7 @@ QString toml(ZelkConfigurationStores& stores) {
     ZelkConfigurationExporter::writeRootKeys(writer, stores);
     writeGeneral(writer, stores);
     writeCapture(writer);
+    writeHistory(writer);
     return writer.output();
 }
 

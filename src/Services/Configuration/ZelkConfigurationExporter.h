@@ -31,6 +31,7 @@ void writeCapture(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigur
 // One line of JSON, members sorted, never a key; "[]" when nothing readable is stored.
 QString customModelsJSON(const UserDefaults& defaults);
 void writeAfterCapture(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores, CaptureType type);
+void writeHistory(SimpleTOMLWriter& writer, UserDefaults& defaults);
 
 } // namespace ZelkConfigurationExporter
 
@@ -41,5 +42,6 @@ QString toml(ZelkConfigurationStores& stores);
 void writeGeneral(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores);
 void writeCapture(SimpleTOMLWriter& writer);
 void writeAfterCapture(SimpleTOMLWriter& writer, CaptureType type);
+void writeHistory(SimpleTOMLWriter& writer);
 
 } // namespace ZelkConfigurationDefaultDocument

@@ -59,5 +59,7 @@ void collectCapture(ZelkConfigurationReader& reader, UserDefaults& defaults, Zel
 // A key stays only with a model still listed whose server did not change; no key is ever written.
 void collectCustomOCRModels(ZelkConfigurationReader& reader, UserDefaults& defaults,
                             OCRKeychainStoring* keychainStore, ZelkConfigurationMutations& mutations);
+void collectHistory(ZelkConfigurationReader& reader, UserDefaults& defaults,
+                    ZelkConfigurationMutations& mutations);
 
 } // namespace ZelkConfigurationImporter

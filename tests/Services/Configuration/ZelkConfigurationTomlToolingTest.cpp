@@ -88,8 +88,9 @@ struct Domain {
         stores.hidden = {QStringLiteral("recordScreen"), QStringLiteral("captureOCR")};
         stores.downloads = true;
     }
-    // A non-default value for every capture key, and text that needs escaping inside the JSON.
-    void seedCapture() {
+    // A non-default value for every key of the capture and history tables, and text that needs escaping
+    // inside the JSON.
+    void seedTables() {
         defaults.set(QStringLiteral("hideDesktopIcons"), true);
         defaults.set(QStringLiteral("screenshot.fileNameTemplate"), QStringLiteral("shot \"{date}\""));
         defaults.set(QStringLiteral("recording.fileNameTemplate"), QStringLiteral("rec-{time}"));
@@ -107,6 +108,17 @@ struct Domain {
         defaults.set(QStringLiteral("backgroundCutout.autoCropEnabled"), false);
         stores.matrix.insert({AfterCaptureAction::copyFile, CaptureType::screenshot}, true);
         stores.matrix.insert({AfterCaptureAction::save, CaptureType::recording}, false);
+        defaults.set(QStringLiteral("history.enabled"), false);
+        defaults.set(QStringLiteral("history.retentionDays"), 0);
+        defaults.set(QStringLiteral("history.maxCount"), 1000);
+        defaults.set(QStringLiteral("history.backgroundStyle"), QStringLiteral("solid"));
+        defaults.set(QStringLiteral("history.openOnLaunch"), true);
+        defaults.set(QStringLiteral("history.floating.enabled"), false);
+        defaults.set(QStringLiteral("history.floating.position"), QStringLiteral("bottomCenter"));
+        defaults.set(QStringLiteral("history.floating.defaultFilter"), QStringLiteral("gif"));
+        defaults.set(QStringLiteral("history.floating.maxDisplayedItems"), 20);
+        defaults.set(QStringLiteral("history.floating.scale"), 1.25);
+        defaults.set(QStringLiteral("history.floating.autoClearDays"), 365);
     }
     // What the importer applied, as the next export shows it.
     QString importedAndExported(const QString& text) {
@@ -126,7 +138,7 @@ TEST(ZelkConfigurationTomlTooling, PythonReadsEveryTextWeWriteAsWeDo) {
     Domain fresh;
     Domain seeded;
     seeded.seed();
-    seeded.seedCapture();
+    seeded.seedTables();
     const QString texts[] = {fresh.exported(), seeded.exported(),
                              ZelkConfigurationDefaultDocument::toml(fresh.stores)};
     for (const QString& text : texts) {
@@ -169,9 +181,9 @@ TEST(ZelkConfigurationTomlTooling, FilesOfOtherWritersImportAsOurs) {
     EXPECT_EQ(handExport.toStdString(), ourText.toStdString());
 }
 
-TEST(ZelkConfigurationTomlTooling, EveryCaptureTableTravelsThroughOtherWritersAndBack) {
+TEST(ZelkConfigurationTomlTooling, EveryCaptureAndHistoryTableTravelsThroughOtherWritersAndBack) {
     Domain source;
-    source.seedCapture();
+    source.seedTables();
     const QString ourText = source.exported();
     const QString tomliText = tomliRewrite(ourText);
     Domain viaTomli;

@@ -18,6 +18,7 @@ QString exportTOML(UserDefaults& defaults, ZelkConfigurationStores& stores) {
     writeGeneral(writer, defaults, stores);
     writeMenuBar(writer, stores);
     writeCapture(writer, defaults, stores);
+    writeRecording(writer, defaults);
     writeHistory(writer, defaults);
     return writer.output();
 }
@@ -48,6 +49,7 @@ QString toml(ZelkConfigurationStores& stores) {
     ZelkConfigurationExporter::writeRootKeys(writer, stores);
     writeGeneral(writer, stores);
     writeCapture(writer);
+    writeRecording(writer);
     writeHistory(writer);
     return writer.output();
 }

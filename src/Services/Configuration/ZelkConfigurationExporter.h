@@ -3,6 +3,7 @@
 #include "Shared/Models/AfterCapture.h"
 #include "SimpleTOMLWriter.h"
 
+#include <QColor>
 #include <QString>
 
 class UserDefaults;
@@ -31,6 +32,9 @@ void writeCapture(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigur
 // One line of JSON, members sorted, never a key; "[]" when nothing readable is stored.
 QString customModelsJSON(const UserDefaults& defaults);
 void writeAfterCapture(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores, CaptureType type);
+void writeRecording(SimpleTOMLWriter& writer, UserDefaults& defaults);
+// The stored click-highlight colour, or the default one.
+QColor storedMouseColor(const UserDefaults& defaults);
 void writeHistory(SimpleTOMLWriter& writer, UserDefaults& defaults);
 
 } // namespace ZelkConfigurationExporter
@@ -42,6 +46,7 @@ QString toml(ZelkConfigurationStores& stores);
 void writeGeneral(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores);
 void writeCapture(SimpleTOMLWriter& writer);
 void writeAfterCapture(SimpleTOMLWriter& writer, CaptureType type);
+void writeRecording(SimpleTOMLWriter& writer);
 void writeHistory(SimpleTOMLWriter& writer);
 
 } // namespace ZelkConfigurationDefaultDocument

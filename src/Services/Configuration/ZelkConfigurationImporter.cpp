@@ -30,6 +30,7 @@ PreparedImport prepareImport(const QString& text, UserDefaults& defaults, ZelkCo
     collectGeneral(reader, defaults, stores, isStandardDomain, mutations);
     collectMenuBar(reader, stores, mutations);
     collectCapture(reader, defaults, stores, mutations);
+    collectRecording(reader, defaults, mutations);
     collectHistory(reader, defaults, mutations);
     return {reader.issues(), std::move(mutations)};
 }

@@ -59,6 +59,9 @@ void collectCapture(ZelkConfigurationReader& reader, UserDefaults& defaults, Zel
 // A key stays only with a model still listed whose server did not change; no key is ever written.
 void collectCustomOCRModels(ZelkConfigurationReader& reader, UserDefaults& defaults,
                             OCRKeychainStoring* keychainStore, ZelkConfigurationMutations& mutations);
+// Stops at a refused highlight colour: no later recording key is read.
+void collectRecording(ZelkConfigurationReader& reader, UserDefaults& defaults,
+                      ZelkConfigurationMutations& mutations);
 void collectHistory(ZelkConfigurationReader& reader, UserDefaults& defaults,
                     ZelkConfigurationMutations& mutations);
 

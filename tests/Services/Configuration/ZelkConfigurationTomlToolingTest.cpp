@@ -88,8 +88,8 @@ struct Domain {
         stores.hidden = {QStringLiteral("recordScreen"), QStringLiteral("captureOCR")};
         stores.downloads = true;
     }
-    // A non-default value for every key of the capture and history tables, and text that needs escaping
-    // inside the JSON.
+    // A non-default value for every key of the capture, recording and history tables, and text that needs
+    // escaping inside the JSON.
     void seedTables() {
         defaults.set(QStringLiteral("hideDesktopIcons"), true);
         defaults.set(QStringLiteral("screenshot.fileNameTemplate"), QStringLiteral("shot \"{date}\""));
@@ -108,6 +108,22 @@ struct Domain {
         defaults.set(QStringLiteral("backgroundCutout.autoCropEnabled"), false);
         stores.matrix.insert({AfterCaptureAction::copyFile, CaptureType::screenshot}, true);
         stores.matrix.insert({AfterCaptureAction::save, CaptureType::recording}, false);
+        defaults.set(QStringLiteral("recording.format"), QStringLiteral("mov"));
+        defaults.set(QStringLiteral("recording.quality"), QStringLiteral("low"));
+        defaults.set(QStringLiteral("recording.fps"), 120);
+        defaults.set(QStringLiteral("recording.outputMode"), QStringLiteral("gif"));
+        defaults.set(QStringLiteral("recording.captureAudio"), false);
+        defaults.set(QStringLiteral("recording.microphoneDeviceID"), QStringLiteral("usb \"mic\""));
+        defaults.set(QStringLiteral("recording.dimNonSelectedArea"), false);
+        defaults.set(QStringLiteral("recording.showKeystrokes"), true);
+        defaults.set(QStringLiteral("videoEditor.zoom.transitionDuration"), 0.75);
+        defaults.set(QStringLiteral("recording.mouseHighlight.size"), 120.0);
+        defaults.set(QStringLiteral("recording.mouseHighlight.color"), QStringLiteral("#FF000080"));
+        defaults.set(QStringLiteral("recording.mouseHighlight.rippleCount"), 6);
+        defaults.set(QStringLiteral("recording.keystroke.position"), QStringLiteral("topRight"));
+        defaults.set(QStringLiteral("recording.keystroke.displayDuration"), 0.3);
+        defaults.set(QStringLiteral("recording.annotation.shortcutModifier"), QStringLiteral("control"));
+        defaults.set(QStringLiteral("recording.annotation.shortcutHoldDuration"), 5.0);
         defaults.set(QStringLiteral("history.enabled"), false);
         defaults.set(QStringLiteral("history.retentionDays"), 0);
         defaults.set(QStringLiteral("history.maxCount"), 1000);
@@ -181,7 +197,7 @@ TEST(ZelkConfigurationTomlTooling, FilesOfOtherWritersImportAsOurs) {
     EXPECT_EQ(handExport.toStdString(), ourText.toStdString());
 }
 
-TEST(ZelkConfigurationTomlTooling, EveryCaptureAndHistoryTableTravelsThroughOtherWritersAndBack) {
+TEST(ZelkConfigurationTomlTooling, EveryCaptureRecordingAndHistoryTableTravelsThroughOtherWritersAndBack) {
     Domain source;
     source.seedTables();
     const QString ourText = source.exported();

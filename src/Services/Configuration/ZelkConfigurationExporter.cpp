@@ -20,6 +20,8 @@ QString exportTOML(UserDefaults& defaults, ZelkConfigurationStores& stores) {
     writeCapture(writer, defaults, stores);
     writeRecording(writer, defaults);
     writeHistory(writer, defaults);
+    writeCloud(writer, defaults);
+    writeAnnotate(writer, defaults);
     return writer.output();
 }
 
@@ -51,6 +53,8 @@ QString toml(ZelkConfigurationStores& stores) {
     writeCapture(writer);
     writeRecording(writer);
     writeHistory(writer);
+    writeCloud(writer);
+    writeAnnotate(writer);
     return writer.output();
 }
 

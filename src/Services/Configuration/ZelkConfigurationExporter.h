@@ -36,6 +36,8 @@ void writeRecording(SimpleTOMLWriter& writer, UserDefaults& defaults);
 // The stored click-highlight colour, or the default one.
 QColor storedMouseColor(const UserDefaults& defaults);
 void writeHistory(SimpleTOMLWriter& writer, UserDefaults& defaults);
+void writeCloud(SimpleTOMLWriter& writer, UserDefaults& defaults);
+void writeAnnotate(SimpleTOMLWriter& writer, UserDefaults& defaults);
 
 } // namespace ZelkConfigurationExporter
 
@@ -48,5 +50,7 @@ void writeCapture(SimpleTOMLWriter& writer);
 void writeAfterCapture(SimpleTOMLWriter& writer, CaptureType type);
 void writeRecording(SimpleTOMLWriter& writer);
 void writeHistory(SimpleTOMLWriter& writer);
+void writeCloud(SimpleTOMLWriter& writer);
+void writeAnnotate(SimpleTOMLWriter& writer);
 
 } // namespace ZelkConfigurationDefaultDocument

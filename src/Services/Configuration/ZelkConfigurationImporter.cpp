@@ -32,6 +32,8 @@ PreparedImport prepareImport(const QString& text, UserDefaults& defaults, ZelkCo
     collectCapture(reader, defaults, stores, mutations);
     collectRecording(reader, defaults, mutations);
     collectHistory(reader, defaults, mutations);
+    collectCloud(reader, defaults, mutations);
+    collectAnnotate(reader, defaults, mutations);
     return {reader.issues(), std::move(mutations)};
 }
 

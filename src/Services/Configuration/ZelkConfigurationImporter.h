@@ -64,5 +64,11 @@ void collectRecording(ZelkConfigurationReader& reader, UserDefaults& defaults,
                       ZelkConfigurationMutations& mutations);
 void collectHistory(ZelkConfigurationReader& reader, UserDefaults& defaults,
                     ZelkConfigurationMutations& mutations);
+// While a custom storage is configured, a differing provider, bucket, region or endpoint is kept
+// as stored, with a warning.
+void collectCloud(ZelkConfigurationReader& reader, UserDefaults& defaults,
+                  ZelkConfigurationMutations& mutations);
+void collectAnnotate(ZelkConfigurationReader& reader, UserDefaults& defaults,
+                     ZelkConfigurationMutations& mutations);
 
 } // namespace ZelkConfigurationImporter

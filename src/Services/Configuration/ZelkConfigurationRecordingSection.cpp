@@ -3,6 +3,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "ZelkConfigurationColor.h"
 #include "ZelkConfigurationExporter.h"
+#include "ZelkConfigurationFlag.h"
 #include "ZelkConfigurationImporter.h"
 
 #include <span>
@@ -20,11 +21,7 @@ const QStringList keystrokePositions{QStringLiteral("bottomCenter"), QStringLite
 const QStringList drawingModifiers{QStringLiteral("shift"), QStringLiteral("control"),
                                    QStringLiteral("option")};
 
-struct RecordingFlag {
-    const char* key;
-    const char* defaultsKey;
-    bool fallback;
-};
+using RecordingFlag = ZelkConfigurationFlag;
 constexpr RecordingFlag audioFlags[] = {
     {"capture_system_audio", "recording.captureAudio", true},
     {"capture_microphone", "recording.captureMicrophone", false},

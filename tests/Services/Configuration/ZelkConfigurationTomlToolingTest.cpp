@@ -88,8 +88,8 @@ struct Domain {
         stores.hidden = {QStringLiteral("recordScreen"), QStringLiteral("captureOCR")};
         stores.downloads = true;
     }
-    // A non-default value for every key of the capture, recording and history tables, and text that needs
-    // escaping inside the JSON.
+    // A non-default value for every key of the capture, recording, history, cloud and annotate tables, and
+    // text that needs escaping inside the JSON.
     void seedTables() {
         defaults.set(QStringLiteral("hideDesktopIcons"), true);
         defaults.set(QStringLiteral("screenshot.fileNameTemplate"), QStringLiteral("shot \"{date}\""));
@@ -124,6 +124,17 @@ struct Domain {
         defaults.set(QStringLiteral("recording.keystroke.displayDuration"), 0.3);
         defaults.set(QStringLiteral("recording.annotation.shortcutModifier"), QStringLiteral("control"));
         defaults.set(QStringLiteral("recording.annotation.shortcutHoldDuration"), 5.0);
+        defaults.set(QStringLiteral("cloud.storageMode"), QStringLiteral("custom"));
+        defaults.set(QStringLiteral("cloud.providerType"), QStringLiteral("cloudflare_r2"));
+        defaults.set(QStringLiteral("cloud.bucket"), QStringLiteral("shots"));
+        defaults.set(QStringLiteral("cloud.region"), QStringLiteral("auto"));
+        defaults.set(QStringLiteral("cloud.endpoint"), QStringLiteral("https://x.r2.cloudflarestorage.com"));
+        defaults.set(QStringLiteral("cloud.customDomain"), QStringLiteral("cdn.example.com"));
+        defaults.set(QStringLiteral("cloud.expireTime"), QStringLiteral("permanent"));
+        defaults.set(QStringLiteral("cloud.uploads.floatingPosition"), QStringLiteral("top"));
+        defaults.set(QStringLiteral("annotate.clipboardImageOpenBehavior"), QStringLiteral("doNothing"));
+        defaults.set(QStringLiteral("annotate.defaultTool"), QStringLiteral("watermark"));
+        defaults.set(QStringLiteral("annotate.highlighterTextSnappingEnabled"), false);
         defaults.set(QStringLiteral("history.enabled"), false);
         defaults.set(QStringLiteral("history.retentionDays"), 0);
         defaults.set(QStringLiteral("history.maxCount"), 1000);
@@ -197,7 +208,7 @@ TEST(ZelkConfigurationTomlTooling, FilesOfOtherWritersImportAsOurs) {
     EXPECT_EQ(handExport.toStdString(), ourText.toStdString());
 }
 
-TEST(ZelkConfigurationTomlTooling, EveryCaptureRecordingAndHistoryTableTravelsThroughOtherWritersAndBack) {
+TEST(ZelkConfigurationTomlTooling, EveryLaterTableTravelsThroughOtherWritersAndBack) {
     Domain source;
     source.seedTables();
     const QString ourText = source.exported();

@@ -1,4 +1,5 @@
 #include "ConfigurationTestDomain.h"
+#include "Features/Preferences/QuorPreferenceDefaults.h"
 #include "Services/Configuration/ZelkConfigurationColor.h"
 
 #include <gtest/gtest.h>
@@ -96,3 +97,28 @@ TEST(ZelkConfigurationRecording, ExportFallbacksAndImportRanges) {
 }
 
 } // namespace recording_test
+
+namespace defaults_agreement_test {
+
+// The exporter's fallbacks are the registered defaults, and its reads see what is registered.
+TEST(ZelkConfigurationDefaults, FallbacksAgreeWithTheRegisteredTable) {
+    ConfigurationTestDomain bare;
+    ConfigurationTestDomain registered;
+    QuorPreferenceDefaults::registerIn(registered.defaults);
+    EXPECT_EQ(registered.exported().toStdString(), bare.exported().toStdString());
+
+    ConfigurationTestDomain inverted;
+    QVariantMap flipped;
+    for (auto it = QuorPreferenceDefaults::values().cbegin(); it != QuorPreferenceDefaults::values().cend();
+         ++it)
+        flipped.insert(it.key(), !it.value().toBool());
+    inverted.defaults.registerDefaults(flipped);
+    const QString text = inverted.exported();
+    for (const char* line : {"[general]\nlanguage", "play_sounds = true\nurl_scheme_enabled",
+                             "show_magnifier_by_default = false\nshow_magnifier_color_panel = false\n",
+                             "success_notification = true\n", "remember_last_area = true\n",
+                             "default_tool = \"selection\"\nremember_last_tool = true\n"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line;
+}
+
+} // namespace defaults_agreement_test

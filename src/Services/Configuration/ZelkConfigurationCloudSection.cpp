@@ -3,6 +3,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Cloud/CloudExpireTime.h"
 #include "Services/Cloud/CloudStorageMode.h"
+#include "Services/Cloud/CloudUploadFloatingPosition.h"
 #include "Services/Cloud/ZelkCloudAPI.h"
 #include "ZelkConfigurationExporter.h"
 #include "ZelkConfigurationFlag.h"
@@ -16,7 +17,6 @@ const QString cloudRegionKey = QStringLiteral("cloud.region");
 const QString cloudEndpointKey = QStringLiteral("cloud.endpoint");
 const QString cloudCustomDomainKey = QStringLiteral("cloud.customDomain");
 const QString cloudExpireTimeKey = QStringLiteral("cloud.expireTime");
-const QString cloudUploadsPositionKey = QStringLiteral("cloud.uploads.floatingPosition");
 const QString cloudConfiguredKey = QStringLiteral("cloud.configured");
 
 const QStringList cloudStorages{QStringLiteral("zelk_cloud"), QStringLiteral("custom")};
@@ -85,7 +85,7 @@ void writeCloud(SimpleTOMLWriter& writer, UserDefaults& defaults) {
                      storedOr(defaults, cloudExpireTimeKey, QStringLiteral("7d")));
     }
     writer.value(QStringLiteral("uploads_window_position"),
-                 storedAmong(defaults, cloudUploadsPositionKey, uploadsPositions, QStringLiteral("center")));
+                 toRaw(CloudUploadFloatingPositions::stored(defaults)));
 }
 
 void writeAnnotate(SimpleTOMLWriter& writer, UserDefaults& defaults) {
@@ -168,7 +168,7 @@ void collectCloud(ZelkConfigurationReader& reader, UserDefaults& defaults,
     collectString(reader, c("custom_domain"), mutations, store(cloudCustomDomainKey));
     collectEnumString(reader, c("expire_time"), customExpiries, mutations, store(cloudExpireTimeKey));
     collectEnumString(reader, c("uploads_window_position"), uploadsPositions, mutations,
-                      store(cloudUploadsPositionKey));
+                      store(CloudUploadFloatingPositions::defaultsKey));
 }
 
 void collectAnnotate(ZelkConfigurationReader& reader, UserDefaults& defaults,

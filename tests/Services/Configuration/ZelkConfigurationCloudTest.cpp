@@ -1,4 +1,6 @@
 #include "ConfigurationTestDomain.h"
+#include "Platform/Geometry/ScreenSpace.h"
+#include "Services/Cloud/CloudUploadFloatingPosition.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,29 @@ TEST(ZelkConfigurationCloud, AConfiguredStorageKeepsItsDescription) {
     d.defaults.set(QStringLiteral("cloud.configured"), false);
     EXPECT_TRUE(d.import(foreign).issues.isEmpty());
     EXPECT_EQ(d.defaults.string("cloud.providerType"), "aws_s3");
+}
+
+TEST(CloudUploadFloatingPosition, OriginRuleAndStoredForm) {
+    using P = CloudUploadFloatingPosition;
+    const QSizeF size(1040, 680);
+    const QRectF visible(0, 0, 1440, 875);
+    EXPECT_EQ(CloudUploadFloatingPositions::calculateOrigin(P::top, size, visible, 20), QPointF(200, 175));
+    EXPECT_EQ(CloudUploadFloatingPositions::calculateOrigin(P::bottom, size, visible, 20), QPointF(200, 20));
+    EXPECT_EQ(CloudUploadFloatingPositions::calculateOrigin(P::center, size, visible, 20),
+              QPointF(200, 97.5));
+    // On X11, with a 25-pixel panel on top of a 1440 x 900 primary monitor: "top" sits 20 below the panel.
+    const ScreenSpace space(QRect(0, 0, 1440, 900));
+    EXPECT_EQ(CloudUploadFloatingPositions::topLeftInRoot(P::top, size, QRectF(0, 25, 1440, 875), 20, space),
+              QPointF(200, 45));
+
+    for (const char* text : {"bottom", "Bottom", "left", ""}) {
+        ConfigurationTestDomain d;
+        if (*text)
+            d.defaults.set(CloudUploadFloatingPositions::defaultsKey, QString::fromUtf8(text));
+        EXPECT_EQ(CloudUploadFloatingPositions::stored(d.defaults),
+                  QByteArray(text) == "bottom" ? P::bottom : P::center)
+            << text;
+    }
 }
 
 } // namespace cloud_test

@@ -1,7 +1,10 @@
 // Times trigger → selection overlays painted on every monitor over the frozen backdrop, on the
 // X display of $DISPLAY (scripts/bench-selection makes two monitors, 1920×1080 + 2560×1440), 30
 // runs, for the selection overlay and for the in-place annotation overlay (the default area
-// capture); then the same for `flameshot gui` to its overlay on screen. Prints median and p95.
+// capture); then the same for `flameshot gui` to its overlay on screen. Then the commit of a
+// selection over eight windows of other processes: mouse-up → the stills the file is cut from,
+// for the frozen road (a crop of the frozen session) beside the live one (the overlay leaves, the
+// screen is grabbed). Prints median and p95.
 #include "Features/Annotate/InlineArea/InlineAreaAnnotateCoordinator.h"
 #include "Features/Annotate/InlineArea/InlineAreaAnnotatePanel.h"
 #include "Features/Annotate/InlineArea/InlineAreaAnnotateRootView.h"
@@ -84,10 +87,31 @@ std::vector<FrozenDisplaySnapshot> freezeAll(ScreenCaptureManager& manager) {
     return stills;
 }
 
+// One window of another process: `--window x,y,w,h #rrggbb` shows it until killed.
+int showWindow(const QStringList& args) {
+    const QStringList g = args.value(2).split(QLatin1Char(','));
+    TestScreenContent::PatternWindow window(QImage(), QColor(args.value(3)));
+    window.setGeometry(g.value(0).toInt(), g.value(1).toInt(), g.value(2).toInt(), g.value(3).toInt());
+    window.show();
+    return QApplication::exec();
+}
+
+// Presses at `from` and drags to `to` through the overlay's own pointer events.
+void dragOut(AreaSelectionController& controller, QPointF from, QPointF to) {
+    AreaSelectionWindow* w = controller.window(from);
+    using P = AreaSelectionWindowDelegate::Pointer;
+    controller.areaSelectionWindowPointerEvent(w, P::moved, from);
+    controller.areaSelectionWindowPointerEvent(w, P::down, from);
+    controller.areaSelectionWindowPointerEvent(w, P::dragged, (from + to) / 2);
+    controller.areaSelectionWindowPointerEvent(w, P::dragged, to);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (argc >= 4 && QByteArray(argv[1]) == "--window")
+        return showWindow(QApplication::arguments());
     const int runs = 30;
     QTemporaryDir dir;
     X11ScreenCaptureBackend backend;
@@ -215,6 +239,92 @@ int main(int argc, char** argv) {
                     f.p95, peer.size());
         std::printf("ratio flameshot / ours (median): x%.2f selection, x%.2f in-place\n", f.median / o.median,
                     f.median / in.median);
+    }
+
+    // The commit over eight windows of other processes, on the primary monitor. Our own desktop
+    // window goes: the application hides its windows before a selection.
+    desktop.hide();
+    std::vector<std::unique_ptr<QProcess>> others;
+    const QColor colours[] = {Qt::red,     Qt::green,  Qt::blue, Qt::cyan,
+                              Qt::magenta, Qt::yellow, Qt::gray, Qt::white};
+    for (int i = 0; i < 8; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QApplication::applicationFilePath(),
+                 {QStringLiteral("--window"),
+                  QStringLiteral("%1,%2,300,300").arg(60 + (i % 4) * 320).arg(60 + (i / 4) * 340),
+                  colours[i].name()});
+        others.push_back(std::move(p));
+    }
+    QTest::qWait(1500);
+    {
+        QProcess tree;
+        tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+        tree.waitForFinished(2000);
+        std::printf(
+            "windows of other processes shown: %lld\n",
+            qlonglong(QString::fromUtf8(tree.readAllStandardOutput()).count(QStringLiteral("300x300+"))));
+    }
+    const CaptureScreen primary = manager.screens().front();
+    const QRectF selected(primary.frame.x() + 80, primary.frame.y() + 80, 1200, 560);
+    const QPointF from = selected.topLeft(), to = selected.bottomRight();
+    const auto liveStills = [&manager](const AreaSelectionResult& r) {
+        return QCoro::waitFor(manager.captureDisplaySnapshots(
+            QSet<quint32>{r.displayID}, false, CaptureExclusions{.ownApplication = true}, nullptr));
+    };
+    const int commitRuns = 15;
+    std::vector<double> frozenCommits, liveCommits;
+    for (int i = 0; i < commitRuns; ++i) {
+        const auto stills = freezeAll(manager);
+        AreaSelectionController::SessionOptions options;
+        options.backdrops = FrozenAreaCaptureSession::fromSnapshots(stills)->backdrops();
+        const auto session = FrozenAreaCaptureSession::fromSnapshots(stills);
+        QElapsedTimer t;
+        bool cut = false;
+        controller.startSelection(
+            SelectionMode::screenshot, options, [&](std::optional<AreaSelectionResult> r) {
+                cut = r && FrozenAreaCaptureSession::cropImage(session->allSnapshots(), *r, 1.0).has_value();
+            });
+        QTest::qWait(150);
+        dragOut(controller, from, to);
+        t.start();
+        controller.areaSelectionWindowPointerEvent(controller.window(to),
+                                                   AreaSelectionWindowDelegate::Pointer::up, to);
+        if (cut)
+            frozenCommits.push_back(t.nsecsElapsed() / 1e6);
+        QTest::qWait(100);
+    }
+    for (int i = 0; i < commitRuns; ++i) {
+        AreaSelectionController::SessionOptions options;
+        options.dismissesAfterSelection = false; // the live road takes its stills next
+        QElapsedTimer t;
+        bool taken = false;
+        controller.startSelection(
+            SelectionMode::screenshot, options,
+            [&](std::optional<AreaSelectionResult> r) { taken = r && liveStills(*r).has_value(); });
+        QTest::qWait(150);
+        dragOut(controller, from, to);
+        t.start();
+        controller.areaSelectionWindowPointerEvent(controller.window(to),
+                                                   AreaSelectionWindowDelegate::Pointer::up, to);
+        if (taken)
+            liveCommits.push_back(t.nsecsElapsed() / 1e6);
+        controller.cancelSelection();
+        QTest::qWait(100);
+    }
+    for (auto& p : others) {
+        p->kill();
+        p->waitForFinished(2000);
+    }
+    const bool compositing = cdeps.hasCompositor && cdeps.hasCompositor();
+    std::printf("commit over 8 windows (%s):\n", compositing ? "compositor" : "no compositor");
+    for (const auto& [name, values] : std::vector<std::pair<const char*, std::vector<double>*>>{
+             {"frozen road (crop)", &frozenCommits}, {"live road (overlay leaves, grab)", &liveCommits}}) {
+        if (values->empty()) {
+            std::printf("  %s: no run completed\n", name);
+            continue;
+        }
+        const Stats c = stats(*values);
+        std::printf("  %s: median %.1f ms, p95 %.1f ms (%zu runs)\n", name, c.median, c.p95, values->size());
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 //  - scrot, maim and `flameshot full` as whole processes to their files on the same screen content;
 //  - resident memory of our idle instance and of the idle flameshot daemon.
 // Usage: bench_capture_e2e <launcher> [runs]. scripts/bench-capture-e2e sets up the displays.
+#include "EndToEndTimings.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/TestScreenContent.h"
 
@@ -40,32 +41,7 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-struct Stats {
-    double median = 0, p95 = 0;
-    int samples = 0;
-};
-
-Stats statsOf(std::vector<double> v) {
-    if (v.empty())
-        return {};
-    std::sort(v.begin(), v.end());
-    const auto at = [&](double q) {
-        return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
-    };
-    return {at(0.5), at(0.95), int(v.size())};
-}
-
-void report(const char* what, const Stats& s, const QString& extra = {}) {
-    std::printf("%-44s median %8.1f ms   p95 %8.1f ms   (%d runs)%s\n", what, s.median, s.p95, s.samples,
-                extra.isEmpty() ? "" : qPrintable(QStringLiteral("   ") + extra));
-    std::fflush(stdout);
-}
+using namespace EndToEndTimings;
 
 // Drops the events of earlier saves (a save can report more than one).
 void drain(int inotifyFd) {

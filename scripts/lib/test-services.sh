@@ -23,6 +23,15 @@ start_test_display() {
   echo "test display $DISPLAY ready (Xvfb + openbox)"
 }
 
+# The test display's compositing variant: xcompmgr on it until the services stop. Tests that
+# need both variants start their own through tests/support/TestCompositor.h.
+start_test_compositor() {
+  xcompmgr >"$TEST_HOME/xcompmgr.log" 2>&1 &
+  _zr_pids+=($!)
+  sleep 0.3 # it owns _NET_WM_CM_S0 once it has set up
+  echo "test compositor ready on $DISPLAY (xcompmgr)"
+}
+
 # The S3-compatible server (signature-checking) on 127.0.0.1, with the buckets the cloud tests use.
 # Exports ZR_TEST_S3_ENDPOINT; access key and secret key are the server's fixed test pair.
 # ZR_TEST_WITHOUT_S3=1 leaves it out (the cloud tests against it then fail under scripts/test).
@@ -100,6 +109,31 @@ start_test_atspi() {
     string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null
   export ZR_TEST_ATSPI=1
   echo "test accessibility bus ready"
+}
+
+# A private PulseAudio daemon on a socket of its own: a null sink as the default sink (its monitor
+# is the system audio) and a second null sink remapped into a plain source as the test microphone.
+start_test_pulseaudio() {
+  local dir="$TEST_HOME/pulse"
+  mkdir -p "$dir/runtime" "$dir/state"
+  chmod 700 "$dir/runtime"
+  cat >"$dir/default.pa" <<EOF_PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/runtime/native
+load-module module-null-sink rate=48000 sink_name=zr_test_speakers sink_properties=device.description=Test-Speakers
+load-module module-null-sink rate=48000 sink_name=zr_test_mic_feed sink_properties=device.description=Test-Microphone-Feed
+load-module module-remap-source source_name=zr_test_microphone master=zr_test_mic_feed.monitor source_properties=device.description=Test-Microphone
+set-default-sink zr_test_speakers
+set-default-source zr_test_microphone
+EOF_PA
+  HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state"     pulseaudio -n -F "$dir/default.pa" --daemonize=no --exit-idle-time=-1 --disallow-exit     --use-pid-file=no --log-target=file:"$dir/pulseaudio.log" &
+  _zr_pids+=($!)
+  export PULSE_SERVER="unix:$dir/runtime/native"
+  local i
+  for i in $(seq 1 100); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  echo "test PulseAudio ready at $PULSE_SERVER"
 }
 
 stop_test_services() {

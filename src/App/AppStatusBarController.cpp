@@ -1,8 +1,11 @@
 #include "AppStatusBarController.h"
 #include "Features/Preferences/PreferencesNavigationState.h"
+#include "Features/Preferences/PreferencesPaneRegistry.h"
+#include "Features/Preferences/PreferencesWindowController.h"
 
 #include "MenuBarCustomizationStore.h"
 #include "MenuBarIconRenderer.h"
+#include "PreferencesPanes.h"
 #include "StatusMenuBuilder.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -50,15 +53,17 @@ AppStatusBarController& AppStatusBarController::shared() {
         &MenuBarCustomizationStore::shared(),
         &MenuBarIconRenderer::shared(),
         &ApplicationActivation::shared(),
-        [](std::optional<PreferencesTab>) -> QWidget* {
-            logWarning(DiagnosticLogCategory::action,
-                       QStringLiteral("Requested feature is not part of this build"),
-                       LogContext{{QStringLiteral("feature"), QStringLiteral("preferencesWindow")}});
-            return nullptr;
+        [](std::optional<PreferencesTab> tab) -> QWidget* {
+            // The panes are registered with the first request, so an idle instance builds none.
+            static const bool registered =
+                (registerPreferencesPanes(PreferencesPaneRegistry::shared()), true);
+            Q_UNUSED(registered);
+            return PreferencesWindowController::shared().show(tab);
         },
         {},
         {},
-        &PreferencesNavigationState::shared(),
+        // The window controller selects the pane: it knows which panes this build has.
+        nullptr,
     });
     return *controller;
 }

@@ -50,7 +50,9 @@ void CaptureDeepLinkTargets::openPreferencesWindow(std::optional<PreferencesTab>
     AppStatusBarController::shared().openPreferencesWindow(tab);
 }
 
-void CaptureDeepLinkTargets::toggleShortcutList() {
+namespace {
+
+void toggleShortcutOverlay(KeyEventMonitor* cheatSheetKeys) {
     static auto* owners = new DefaultShortcutOwners;
     static auto* overlay = new ShortcutOverlayManager(ShortcutOverlayManager::Dependencies{
         [] {
@@ -58,6 +60,18 @@ void CaptureDeepLinkTargets::toggleShortcutList() {
         },
         [] { return false; }, // no recording runs in this build
         [] { AppStatusBarController::shared().openPreferencesWindow(PreferencesTab::shortcuts); },
-        m_cheatSheetKeys, [] { return WindowSystem::hasCompositingManager(); }});
+        cheatSheetKeys, [] { return WindowSystem::hasCompositingManager(); }});
     overlay->toggle();
+}
+
+} // namespace
+
+CaptureDeepLinkTargets::CaptureDeepLinkTargets(ScreenCaptureViewModel& viewModel,
+                                               KeyEventMonitor* cheatSheetKeys)
+    : m_viewModel(viewModel), m_cheatSheetKeys(cheatSheetKeys) {
+    m_viewModel.setShortcutListToggle([cheatSheetKeys] { toggleShortcutOverlay(cheatSheetKeys); });
+}
+
+void CaptureDeepLinkTargets::toggleShortcutList() {
+    toggleShortcutOverlay(m_cheatSheetKeys);
 }

@@ -11,8 +11,8 @@ class CaptureDeepLinkTargets : public UnbuiltDeepLinkTargets {
 public:
     // `cheatSheetKeys` is the cheat sheet's own key monitor (stopping a shared one would stop the
     // hot keys' too); null: the cheat sheet does not see keys typed in other applications.
-    CaptureDeepLinkTargets(ScreenCaptureViewModel& viewModel, KeyEventMonitor* cheatSheetKeys)
-        : m_viewModel(viewModel), m_cheatSheetKeys(cheatSheetKeys) {}
+    // Also gives the view model's shortcut-list hot key the cheat sheet.
+    CaptureDeepLinkTargets(ScreenCaptureViewModel& viewModel, KeyEventMonitor* cheatSheetKeys);
 
     void captureFullscreen() override;
     void captureArea() override;

@@ -15,6 +15,7 @@
 #include "Features/Capture/ScreenCaptureViewModel.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
+#include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "InlineAreaCaptureModeTargets.h"
 #include "LaunchArguments.h"
 #include "LaunchServices.h"
@@ -26,6 +27,7 @@
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/AppIdentity/AppIdentityManager.h"
 #include "Services/Appearance/ThemeManager.h"
+#include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/CaptureDownloadService.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/Capture/PostCaptureCollaborators.h"
@@ -260,6 +262,12 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
             auto* inlineTargets = new InlineAreaCaptureModeTargets(CaptureServices::screenCaptureViewModel());
             InlineAreaAnnotateCoordinator::Dependencies inlineDeps;
             inlineDeps.outputTargets = inlineTargets;
+            // Both overlays keep the quick-access stack and its pins still while they are up.
+            const auto suspendQuickAccess = [] { QuickAccessManager::shared().suspendForCapture(); };
+            const auto resumeQuickAccess = [] { QuickAccessManager::shared().resumeAfterCapture(); };
+            inlineDeps.suspendQuickAccess = suspendQuickAccess;
+            inlineDeps.resumeQuickAccess = resumeQuickAccess;
+            AreaSelectionController::setSharedQuickAccessHooks(suspendQuickAccess, resumeQuickAccess);
             auto* inlineCoordinator = new InlineAreaAnnotateCoordinator(inlineDeps, qApp);
             CaptureServices::screenCaptureViewModel().setInlineAreaAnnotateCoordinator(inlineCoordinator);
             coordinator->setTargets(std::make_unique<CaptureDeepLinkTargets>(

@@ -1,5 +1,7 @@
 #include "FakeScreenCaptureBackend.h"
 
+#include <QThread>
+
 FakeScreenCaptureBackend::FakeScreenCaptureBackend() {
     setDisplays({makeDisplay(1, {0, 0}, {1920, 1080}, 1, Qt::darkCyan, true)}, false);
 }
@@ -84,6 +86,11 @@ std::expected<QImage, PlatformCaptureError>
 FakeScreenCaptureBackend::captureImage(const ContentFilter& filter,
                                        const StreamConfiguration& configuration) {
     ++captures;
+    if (holdCaptures) {
+        ++heldCaptures;
+        while (holdCaptures)
+            QThread::msleep(2);
+    }
     QMutexLocker lock(&m_mutex);
     for (const Display& d : m_displays) {
         if (d.display.displayID != filter.display.displayID)

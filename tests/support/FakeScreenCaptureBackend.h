@@ -29,6 +29,9 @@ public:
     std::atomic<int> contentFailuresLeft{0}; // the next N content loads fail
     std::atomic<int> contentLoads{0};
     std::atomic<int> captures{0};
+    // While set, display grabs wait (off the main thread only) and count themselves as waiting.
+    std::atomic<bool> holdCaptures{false};
+    std::atomic<int> heldCaptures{0};
     qint32 ownPID = 4242;
 
     // The lists below are read by pool threads: they are set and read under the mutex.

@@ -47,7 +47,7 @@ struct RecognitionCaptureServices {
     std::function<void(AreaSelectionController::SessionOptions, AreaSelectionController::ResultCompletion)>
         startSelection;
     std::function<void()> cancelSelection;
-    // The stills of the displays under the selection, taken while the overlay is still up.
+    // The stills of the displays under the selection, taken once the overlay has left them.
     std::function<QCoro::Task<std::vector<FrozenDisplaySnapshot>>(SelectionImageRequest)>
         takeMouseUpSnapshots;
     // The selected rectangle or window; nothing when nothing could be read.

@@ -14,6 +14,7 @@
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/Notifications/SystemNotificationService.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
@@ -33,16 +34,6 @@
 #include <cmath>
 
 namespace {
-
-QString rectSizeText(const QRectF& r) {
-    return QStringLiteral("%1x%2").arg(qint64(r.width())).arg(qint64(r.height()));
-}
-
-// One pass of the event loop, so that work queued by the trigger runs before the capture.
-QCoro::Task<void> yieldToEventLoop() {
-    auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await pause;
-}
 
 bool isNormalLevelWindow(const QWidget* w) {
     if (!w->isWindow() || !w->isVisible())
@@ -673,7 +664,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runRepeatAreaCapture() {
     auto prefetch = m_deps.captureManager->prefetchShareableContent(icons || widgets, false);
     auto hidden = hideVisibleNormalWindowsIfNeeded(!includeOwn);
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Repeat area capture started"),
-            LogContext{{QStringLiteral("rect"), rectSizeText(*area)}});
+            LogContext{{QStringLiteral("rect"), LogText::size(*area)}});
 
     setCapturing(true);
     auto yielding = yieldToEventLoop();
@@ -763,4 +754,10 @@ QCoro::Task<void> ScreenCaptureViewModel::captureSmartElement(QRectF rect) {
     hidden->restore();
     if (m_deps.setProcessing)
         m_deps.setProcessing(false);
+}
+
+// One pass of the event loop, so that work queued by the trigger runs before the capture.
+QCoro::Task<void> ScreenCaptureViewModel::yieldToEventLoop() {
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await pause;
 }

@@ -143,6 +143,10 @@ public:
     void setProcessingIndicator(std::function<void(bool)> indicator) {
         m_deps.setProcessing = std::move(indicator);
     }
+    // The cheat sheet lives above this layer: the application hands its toggle down.
+    void setShortcutListToggle(std::function<void()> toggle) {
+        m_deps.toggleShortcutList = std::move(toggle);
+    }
 
     // Permission.
     void requestPermission();
@@ -315,6 +319,7 @@ private:
     QString repeatAreaHint() const;
     QFuture<CaptureContext> startFrontmostContext() const;
     QCoro::Task<CaptureContext> contextOfWindow(const WindowCaptureTarget& target) const;
+    static QCoro::Task<void> yieldToEventLoop();
     QCoro::Task<void> runInlineAreaAnnotate(AreaLaunch launch);
     void finishInlineAreaAnnotate(const CaptureResult& result,
                                   const std::shared_ptr<HiddenWindowSession>& hidden);

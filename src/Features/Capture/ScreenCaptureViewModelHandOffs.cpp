@@ -10,15 +10,8 @@
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Shared/Localization/L10n.h"
-
-namespace {
-
-QString wholeSize(const QRectF& r) {
-    return QStringLiteral("%1x%2").arg(qint64(r.width())).arg(qint64(r.height()));
-}
-
-} // namespace
 
 bool ScreenCaptureViewModel::canBeginScrollingCapture() {
     if (m_deps.scrollingCaptureCoordinator->isActive()) {
@@ -104,7 +97,7 @@ void ScreenCaptureViewModel::captureScrolling(QRectF selectedScreenRect) {
     }
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Scrolling capture flow started from selection"),
             LogContext{{QStringLiteral("format"), resolvedFormat().fileExtension()},
-                       {QStringLiteral("size"), wholeSize(rect)}});
+                       {QStringLiteral("size"), LogText::size(rect)}});
     auto prefetch = prefetchScrollingCaptureContent();
     auto hidden = hideVisibleNormalWindowsIfNeeded(true);
     QPointer<ScreenCaptureViewModel> self(this);
@@ -158,7 +151,7 @@ void ScreenCaptureViewModel::startRecordingFlow(AreaSelectionInteractionMode mod
             if (const auto area = recorder->loadLastAreaRect()) {
                 self->m_isAreaSelectionActive = false;
                 logInfo(DiagnosticLogCategory::recording, QStringLiteral("Using saved recording area"),
-                        LogContext{{QStringLiteral("size"), wholeSize(*area)}});
+                        LogContext{{QStringLiteral("size"), LogText::size(*area)}});
                 QMetaObject::invokeMethod(
                     self.data(),
                     [recorder, area = *area, restore] {
@@ -223,7 +216,7 @@ void ScreenCaptureViewModel::startRecordingFlow(QRectF selectedScreenRect) {
         return;
     }
     logInfo(DiagnosticLogCategory::recording, QStringLiteral("Recording flow started from selection"),
-            LogContext{{QStringLiteral("size"), wholeSize(rect)},
+            LogContext{{QStringLiteral("size"), LogText::size(rect)},
                        {QStringLiteral("origin"),
                         QStringLiteral("%1,%2").arg(qint64(rect.x())).arg(qint64(rect.y()))}});
     auto hidden = hideVisibleNormalWindowsIfNeeded(shouldHideOwnWindowsForRecordingToolbarFlow());

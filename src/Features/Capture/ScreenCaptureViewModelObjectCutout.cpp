@@ -142,12 +142,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runObjectCutout(std::shared_ptr<Cutout
 
     // A picked window names the file after its own application and title.
     if (const auto window = selection.target.windowTarget()) {
-        ScreenCaptureBackend* backend = &m_deps.captureManager->backend();
-        QFuture<CaptureContext> naming =
-            QtConcurrent::run([backend, pid = window->ownerPID, title = window->title] {
-                const auto content = backend->shareableContent(false);
-                return CaptureContext::fromPID(content ? &*content : nullptr, pid, title);
-            });
+        auto naming = contextOfWindow(*window);
         run->context = co_await naming;
     } else {
         // The overlay is override-redirect: the application in front is still the user's.
@@ -155,7 +150,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runObjectCutout(std::shared_ptr<Cutout
         run->context = co_await naming;
     }
     setCapturing(true);
-    auto yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
+    auto yielding = yieldToEventLoop();
     co_await yielding;
 
     auto capture = services.captureSelection(std::move(request));

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Services/Media/OCR/OCRLinkDetector.h"
 #include "Services/Media/QR/OCRQRPayloadComposer.h"
 #include "Shared/Localization/L10n.h"
@@ -25,10 +26,6 @@ QString milliseconds(double ms) {
 
 double elapsedMs(const QElapsedTimer& clock) {
     return double(clock.nsecsElapsed()) / 1e6;
-}
-
-QString textSizeText(const QRectF& r) {
-    return QStringLiteral("%1x%2").arg(qint64(r.width())).arg(qint64(r.height()));
 }
 
 } // namespace
@@ -81,7 +78,7 @@ void ScreenCaptureViewModel::completeOCRSelection(std::shared_ptr<RecognitionRun
         return;
     }
     logInfo(DiagnosticLogCategory::ocr, QStringLiteral("OCR area selected"),
-            LogContext{{QStringLiteral("size"), textSizeText(result->rect())}});
+            LogContext{{QStringLiteral("size"), LogText::size(result->rect())}});
     runOCRRecognition(run, *result);
 }
 
@@ -105,7 +102,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runOCRRecognition(std::shared_ptr<Reco
         m_isAreaSelectionActive = false;
         run->live.hidden->restore();
     };
-    // The stills are taken while the overlay is up (they leave it out); then it goes.
+    // The overlay left at mouse-up: the stills show the screen as it is now; then the session ends.
     SelectionImageRequest request = selectionImageRequest(run->live, selection);
     auto stills = services.takeMouseUpSnapshots(request);
     request.mouseUpSnapshots = co_await stills;
@@ -114,7 +111,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runOCRRecognition(std::shared_ptr<Reco
         run->progressToast = services.showToast(L10n::OCR::capturingContent(), AppToastStyle::info,
                                                 AppToastPosition::bottomCenter, std::nullopt,
                                                 AppToastVariant::compact, AppToastIconMode::spinner);
-    auto yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
+    auto yielding = yieldToEventLoop();
     co_await yielding;
 
     QElapsedTimer total;

@@ -16,11 +16,12 @@ struct CaptureInputEvent {
         rightMouseUp,
         rightMouseDragged,
         keyDown,
+        keyUp,
         scrollWheel
     };
     Type type = Type::mouseMoved;
     QPointF rootLocation;      // X root coordinates
-    std::uint32_t keyCode = 0; // stored key code (keyDown)
+    std::uint32_t keyCode = 0; // stored key code (keyDown, keyUp)
     double scrollDeltaY = 0;   // lines, up positive (scrollWheel)
     bool hasPreciseScrollingDeltas = false;
     bool isCommandDown = false; // Super, the command key of system-wide shortcuts

@@ -69,3 +69,18 @@ std::optional<MediaProperties> MediaProperties::read(const QString& path) {
         return std::nullopt;
     return (*backend)->readProperties(path);
 }
+
+std::expected<std::unique_ptr<MovieWriter>, MediaError>
+MovieWriter::create(const MovieWriterSettings& settings) {
+    const auto backend = MediaBackendModule::backend();
+    if (!backend)
+        return std::unexpected(backend.error());
+    return (*backend)->createMovieWriter(settings);
+}
+
+std::expected<MovieStreamFacts, MediaError> MovieStreamFacts::read(const QString& path) {
+    const auto backend = MediaBackendModule::backend();
+    if (!backend)
+        return std::unexpected(backend.error());
+    return (*backend)->readMovieStreamFacts(path);
+}

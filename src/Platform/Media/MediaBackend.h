@@ -4,6 +4,7 @@
 #include "MediaFrameReader.h"
 #include "MediaProperties.h"
 #include "MovieSampleReader.h"
+#include "MovieWriter.h"
 
 // What the movie module offers. FFmpeg and the eighty-odd libraries behind it live in a module of
 // their own that is loaded on the first use of a movie, so that an idle application maps none of
@@ -13,6 +14,9 @@ struct MediaBackend {
     std::expected<std::unique_ptr<GIFFrameEncoder>, MediaError> (*createGIFEncoder)(const QSize& size);
     std::expected<std::unique_ptr<MovieSampleReader>, MediaError> (*openMovie)(const QString& path);
     std::optional<MediaProperties> (*readProperties)(const QString& path);
+    std::expected<std::unique_ptr<MovieWriter>, MediaError> (*createMovieWriter)(
+        const MovieWriterSettings& settings);
+    std::expected<MovieStreamFacts, MediaError> (*readMovieStreamFacts)(const QString& path);
 };
 
 // The module's one exported symbol.

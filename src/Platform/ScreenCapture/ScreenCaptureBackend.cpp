@@ -41,6 +41,8 @@ qint32 ScreenCaptureBackend::ownProcessID() const {
 }
 
 bool ContentFilter::excludes(std::optional<qint32> pid, quint32 windowID) const {
+    if (std::find(excludedWindowIDs.begin(), excludedWindowIDs.end(), windowID) != excludedWindowIDs.end())
+        return true;
     if (!pid ||
         std::find(excludedProcessIDs.begin(), excludedProcessIDs.end(), *pid) == excludedProcessIDs.end())
         return false;

@@ -76,9 +76,10 @@ struct ContentFilter {
     CaptureDisplay display;
     std::vector<qint32> excludedProcessIDs;
     std::vector<quint32> exceptingWindowIDs; // kept even though their process is excluded
+    std::vector<quint32> excludedWindowIDs;  // left out whatever their process
     double pointPixelScale = 1;
 
-    bool excludesAnything() const { return !excludedProcessIDs.empty(); }
+    bool excludesAnything() const { return !excludedProcessIDs.empty() || !excludedWindowIDs.empty(); }
     // Whether a window of that process is left out of the image.
     bool excludes(std::optional<qint32> pid, quint32 windowID) const;
 };

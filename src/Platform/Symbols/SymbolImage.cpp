@@ -520,6 +520,22 @@ constexpr std::array kTable{
     Row{u"drop.halffull", u"color-fill", drawGeneric},
     Row{u"app", u"draw-rectangle-rounded", drawGeneric},
     Row{u"wand.and.stars", u"tools-wizard", drawGeneric},
+    // The settings window's sidebar, navigation and rows.
+    Row{u"chevron.left", u"go-previous", drawGeneric},
+    Row{u"chevron.right", u"go-next", drawGeneric},
+    Row{u"gearshape", u"configure", drawGeneric},
+    Row{u"slider.horizontal.3", u"preferences-other", drawGeneric},
+    Row{u"power.circle", u"system-shutdown", stroked<drawPower>},
+    Row{u"speaker.wave.2", u"audio-volume-high", drawGeneric},
+    Row{u"menubar.rectangle", u"preferences-system-windows-actions", drawGeneric},
+    Row{u"circle.lefthalf.filled", u"color-management", drawGeneric},
+    Row{u"folder.fill", u"folder", drawGeneric},
+    Row{u"arrow.down.circle", u"download", drawGeneric},
+    Row{u"clock", u"chronometer", drawGeneric},
+    Row{u"doc.text.magnifyingglass", u"document-preview", drawGeneric},
+    Row{u"calendar.badge.clock", u"view-calendar", drawGeneric},
+    Row{u"square.and.arrow.up", u"document-export", drawGeneric},
+    Row{u"checkmark.circle.fill", u"dialog-ok-apply", drawGeneric},
 };
 
 const Row* row(QStringView symbol) {

@@ -18,10 +18,34 @@ bool hasCompositingManager();
 // Changing these flags hides a shown window: call it before show().
 void keepAboveEverything(QWidget* window);
 
-// A floating panel that stays above ordinary windows on every desktop and never shows in the task
-// bar or pager (_NET_WM_STATE_ABOVE, _STICKY, _SKIP_TASKBAR, _SKIP_PAGER; _NET_WM_DESKTOP all).
-// Sets the properties before the window is mapped: call it before show().
-void keepFloatingOnAllDesktops(QWidget* window);
+// The stacking levels of our floating windows, lowest first. `setWindowLevel` is the one place that
+// maps them onto the window system, so their relative order holds under any window manager.
+enum class WindowLevel {
+    // Managed: above ordinary windows on every desktop, never in the task bar or pager
+    // (_NET_WM_STATE_ABOVE, _STICKY, _SKIP_TASKBAR, _SKIP_PAGER; _NET_WM_DESKTOP all).
+    floating,
+    // A panel, popover or dialog over our override-redirect overlays: while one of them is shown the
+    // window is override-redirect too, so it maps above them; with none shown it is `floating`.
+    aboveOverlays,
+};
+
+// Whether the window may take the keyboard. Only windows that must never take it from the
+// application the user works in (the quick-access stack) refuse it.
+enum class WindowFocus { accepts, refuses };
+
+// Gives a top-level window its level and focus rule. A window that accepts the focus takes it when
+// clicked, override-redirect ones included (no window manager hands it to them). A shown window
+// that must go over an overlay is mapped again at once and keeps the keyboard if it had it; one
+// that no longer needs to stays override-redirect until it is next shown. Without X only the
+// flags are set.
+void setWindowLevel(QWidget* window, WindowLevel level, WindowFocus focus);
+
+// Our override-redirect windows that cover their whole screen and are shown now (the capture
+// overlays), not `except`. Windows placed `aboveOverlays` are not among them.
+QList<QWidget*> shownOverlays(const QWidget* except = nullptr);
+
+// Makes a window that the window manager does not manage take the keyboard when clicked.
+void takeFocusWhenClicked(QWidget* window);
 
 // Limits where the window takes pointer input to `rects` (window coordinates, logical pixels):
 // clicks anywhere else reach the windows below, through the X input shape. An empty list lets
@@ -34,11 +58,16 @@ std::optional<QList<QRect>> inputRegion(QWidget* window);
 // before the window is mapped (the property) and while it is (a request to the window manager).
 void setShownInTaskbar(QWidget* window, bool shown);
 
+// Asks the window manager to bring a shown top-level window forward and give it the focus
+// (_NET_ACTIVE_WINDOW, as a pager asks, so focus-stealing prevention does not hold it back).
+void requestActivation(QWidget* window);
+
 // Whether the window's _NET_WM_STATE holds _NET_WM_STATE_SKIP_TASKBAR; false without a native window.
 bool isSkippingTaskbar(QWidget* window);
 
 // Returns once the X server has unmapped every one of these hidden windows (a round trip on the
-// connection that sent the unmaps), or after `timeoutMs`. True when none is still viewable.
+// connection that sent the unmaps) and one frame has passed since, or after `timeoutMs`. True
+// when none is still viewable.
 // Without an X11 connection there is nothing to wait for.
 bool waitUntilUnmapped(const QList<QWidget*>& windows, int timeoutMs = 500);
 // The same, and until the window manager's `frames` of them (from `frameWindows`, read while

@@ -9,6 +9,7 @@
 #include "FrozenDisplaySnapshot.h"
 #include "LivePassthroughCursor.h"
 #include "Platform/Geometry/ScreenSpace.h"
+#include "Platform/Keyboard/KeyEvent.h"
 #include "WindowSelectionQueryService.h"
 
 #include <QCoroFuture>
@@ -72,6 +73,10 @@ public:
         std::function<double()> maximumFramesPerSecond; // of the fastest display; 0 when none
     };
 
+    // What the shared controller tells the quick-access stack as a selection starts and ends;
+    // the application sets them, since the stack is a feature above this service.
+    static void setSharedQuickAccessHooks(std::function<void()> suspend, std::function<void()> resume);
+
     // The capture engine's screens and stills, the X server's pointer and stacking.
     static Dependencies systemDependencies(ScreenCaptureManager& manager, UserDefaults& defaults);
     explicit AreaSelectionController(Dependencies deps, QObject* parent = nullptr);
@@ -94,6 +99,8 @@ public:
         QHash<quint32, AreaSelectionBackdrop> backdrops;
         std::optional<AreaSelectionApplicationConfiguration> applicationConfiguration;
         AreaSelectionInteractionMode initialInteractionMode = AreaSelectionInteractionMode::manualRegion;
+        // False: the caller takes stills of the screen next. X11 cannot leave the overlay out of
+        // them cheaply, so it goes all the same, its last frame showing the backdrop alone.
         bool dismissesAfterSelection = true;
         std::function<void(quint32)> onDisplayActivationRequested;
         std::function<void()> onTransitionRecapture;
@@ -179,6 +186,7 @@ public:
     void eventTapDidObserveMouseMoved(QPointF location) override;
     void eventTapDidReceiveButton(CaptureButtonEvent button, QPointF location) override;
     void eventTapDidReceiveKey(CaptureKeyEvent key) override;
+    void eventTapDidReleaseKey(CaptureKeyEvent key) override;
     void eventTapDidReceiveScroll(double deltaY, bool hasPreciseScrollingDeltas, bool isCommandDown) override;
     bool isLivePassthroughInputActive() const { return m_isLivePassthroughInputActive; }
     double livePassthroughHoverMinInterval() const;
@@ -234,6 +242,7 @@ private:
     void flushLivePassthroughHover();
     void processLivePassthroughHover(QPointF point);
     void handleLivePassthroughButton(CaptureButtonEvent button, QPointF point);
+    void handleLivePassthroughKey(CaptureKeyEvent key, KeyEvent::Type type);
     void revealLivePassthroughDimIfNeeded();
     void updateLivePassthroughDimVisibility();
     void restoreLivePassthroughHoverAfterAbortedSelection(QPointF point);
@@ -248,6 +257,9 @@ private:
     void requestDisplayActivationIfNeeded(quint32 displayID);
     bool enableLiveSelectionDuringManualDrag(quint32 displayID);
     void takeLiveBackdrops();
+    bool isCompositing() const { return m_deps.hasCompositor && m_deps.hasCompositor(); }
+    void showLiveStillOrNothing(quint32 displayID);
+    void holdPooledWindowsForStills();
     bool hideOverlayForCapture(quint32 displayID);
     void restoreOverlayAfterCapture(quint32 displayID);
     // Input grab of the session's input window.
@@ -255,6 +267,8 @@ private:
     void takeInputGrab();
     void releaseInputGrab();
     void checkInputGrab();
+    bool isPooled(const AreaSelectionWindow* window) const;
+    void moveInputGrabToSurvivingWindow();
     // Watchdog.
     void scheduleSessionPresentationWatchdog();
     void cancelSessionPresentationWatchdog();
@@ -283,7 +297,8 @@ private:
     QPointer<AreaSelectionWindow> m_activeWindow;
     std::optional<quint32> m_keyboardOwnerDisplayID;
     bool m_isPresenting = false;
-    bool m_escapeMonitorsInstalled = false;
+    // Session keys count from every overlay, not only the keyboard owner's (no owner, or the tap).
+    bool m_sessionKeysFromAnyDisplay = false;
     QTimer m_pointerTrackingTimer;
     QSet<quint32> m_requestedDisplayActivationIDs;
     QSet<quint32> m_deferredBackdropDisplayIDs;

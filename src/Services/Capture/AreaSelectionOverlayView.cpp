@@ -7,6 +7,7 @@
 #include "Platform/Keyboard/KeyEvent.h"
 #include "Platform/Keyboard/ModifierDomain.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Shared/Localization/L10n.h"
 #include "SmartElementQueryService.h"
 
@@ -20,10 +21,6 @@ namespace {
 
 bool boolSetting(const UserDefaults& d, const QString& key, bool fallback) {
     return d.optionalBool(key).value_or(fallback);
-}
-
-QString overlayFlag(bool b) {
-    return b ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 QString overlayRectText(const QRectF& r) {
@@ -248,7 +245,7 @@ void AreaSelectionOverlayView::handlePrimaryMouseDown(QPointF point) {
     if (delegate)
         delegate->overlayViewDidRequestDisplayActivation(this);
     logDebug(DiagnosticLogCategory::capture, QStringLiteral("Area selection mouseDown received"),
-             LogContext{{"selectionEnabled", overlayFlag(m_selectionEnabled)},
+             LogContext{{"selectionEnabled", LogText::flag(m_selectionEnabled)},
                         {"point", QStringLiteral("(%1, %2)").arg(point.x()).arg(point.y())},
                         {"interactionMode", m_interactionMode == AreaSelectionInteractionMode::manualRegion
                                                 ? QStringLiteral("manualRegion")
@@ -637,6 +634,20 @@ void AreaSelectionOverlayView::hideCursorProxy() {
     update();
 }
 
+void AreaSelectionOverlayView::showBackdropOnly() {
+    m_layers.dimHidden = true;
+    m_layers.dimMask.reset();
+    m_layers.insideOverlay.reset();
+    m_layers.selectionBorder.reset();
+    m_layers.sizeIndicator.reset();
+    m_lastSizeIndicatorText.clear();
+    m_layers.modeHint.reset();
+    m_layers.cursorProxy.reset();
+    m_magnifier.removeLayers();
+    if (isVisible())
+        repaint();
+}
+
 void AreaSelectionOverlayView::layoutBubble(const QString& text, QPointF pointer) {
     if (text != m_lastSizeIndicatorText) {
         const QFontMetricsF fm(CoordinateBubbleStyle::font());
@@ -759,7 +770,7 @@ void AreaSelectionOverlayView::updateInsideOverlayAppearance(const QRectF& rect)
                        QStringLiteral(
                            "updateInsideOverlayAppearance failed to calculate average luma (no pixel data "
                            "cached)"),
-                       LogContext{{"hasPixelData", overlayFlag(m_pixels.data.has_value())},
+                       LogContext{{"hasPixelData", LogText::flag(m_pixels.data.has_value())},
                                   {"width", QString::number(m_pixels.width)},
                                   {"height", QString::number(m_pixels.height)}});
         }
@@ -770,7 +781,7 @@ void AreaSelectionOverlayView::updateInsideOverlayAppearance(const QRectF& rect)
     if (next != insideOverlayIsDark) {
         insideOverlayIsDark = next;
         logDebug(DiagnosticLogCategory::capture, QStringLiteral("updateInsideOverlayAppearance flipped"),
-                 LogContext{{"avgLuma", QString::number(*luma, 'f', 3)}, {"isDark", overlayFlag(next)}});
+                 LogContext{{"avgLuma", QString::number(*luma, 'f', 3)}, {"isDark", LogText::flag(next)}});
     }
 }
 
@@ -778,15 +789,15 @@ QMap<QString, QString> AreaSelectionOverlayView::presentationDiagnostics() const
     return {{"overlayBounds", overlayRectText(QRectF(0, 0, width(), height()))},
             {"overlayLayerAttached", QStringLiteral("true")},
             {"overlaySublayerCount", QString::number(9 + m_popoverLayers.size())},
-            {"snapshotLayerHidden", overlayFlag(m_layers.snapshotHidden)},
-            {"snapshotLayerHasContents", overlayFlag(m_currentBackdropImage.has_value())},
-            {"dimLayerHidden", overlayFlag(m_layers.dimHidden)},
+            {"snapshotLayerHidden", LogText::flag(m_layers.snapshotHidden)},
+            {"snapshotLayerHasContents", LogText::flag(m_currentBackdropImage.has_value())},
+            {"dimLayerHidden", LogText::flag(m_layers.dimHidden)},
             {"dimLayerFrame", overlayRectText(QRectF(0, 0, width(), height()))},
-            {"cursorProxyHidden", overlayFlag(!m_layers.cursorProxy)},
-            {"selectionBorderHidden", overlayFlag(!m_layers.selectionBorder)},
-            {"backdropImagePresent", overlayFlag(m_currentBackdropImage.has_value())},
-            {"isLivePassthroughInput", overlayFlag(m_isLivePassthroughInput)},
-            {"showSelectionAreaOverlay", overlayFlag(m_showSelectionAreaOverlay)}};
+            {"cursorProxyHidden", LogText::flag(!m_layers.cursorProxy)},
+            {"selectionBorderHidden", LogText::flag(!m_layers.selectionBorder)},
+            {"backdropImagePresent", LogText::flag(m_currentBackdropImage.has_value())},
+            {"isLivePassthroughInput", LogText::flag(m_isLivePassthroughInput)},
+            {"showSelectionAreaOverlay", LogText::flag(m_showSelectionAreaOverlay)}};
 }
 
 // MARK: painting
@@ -794,12 +805,15 @@ QMap<QString, QString> AreaSelectionOverlayView::presentationDiagnostics() const
 void AreaSelectionOverlayView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF bounds(0, 0, width(), height());
-    // Without a compositor nothing shows through, so the frozen pixels are painted even when the
-    // backdrop only feeds the magnifier (a live session runs as a frozen one there).
-    if (m_currentBackdropImage && !m_currentBackdropImage->isNull())
+    // A backdrop that only feeds the magnifier is not drawn: the live screen shows through. The
+    // base replaces what the last frame left, so the dim never piles up on an opaque window.
+    if (!m_layers.snapshotHidden && m_currentBackdropImage && !m_currentBackdropImage->isNull()) {
         p.drawImage(bounds, *m_currentBackdropImage);
-    else
+    } else {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(bounds, QColor(0, 0, 0, 1));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     for (const auto& [frame, image] : m_popoverLayers)
         p.drawImage(toPainter(frame), image);
     if (!m_layers.dimHidden && m_layers.dimHasColor) {

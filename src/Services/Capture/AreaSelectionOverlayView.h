@@ -103,6 +103,9 @@ public:
     void hideSizeIndicator();
     void hideMagnifier();
     void hideCursorProxy();
+    // The backdrop alone (no dim, selection, bubble, hint, magnifier or cursor), painted at once:
+    // what a shown overlay leaves on the screen while the screen's stills are taken.
+    void showBackdropOnly();
     void updateCrosshairLayers();
     void updateModeHint();
     void updateMagnifier(QPointF point);

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/FileOperations.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/WindowSystem/WindowSystem.h"
 #include "ScreenCaptureManager.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -9,14 +10,12 @@
 #include "Shared/Extensions/FileURL.h"
 #include "Shared/Localization/L10n.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QUuid>
 
 namespace {
@@ -135,12 +134,9 @@ std::optional<QUrl> CaptureDownloadService::runFileDialog(const SavePanelRequest
     // panel, and with the panel modal the user would have nothing left to click: they step aside
     // while it is open and come back afterwards.
     QList<QPointer<QWidget>> covering;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint) &&
-            window->screen() && window->geometry().contains(window->screen()->geometry())) {
-            covering.append(window);
-            window->hide();
-        }
+    for (QWidget* window : WindowSystem::shownOverlays()) {
+        covering.append(window);
+        window->hide();
     }
     const auto restore = qScopeGuard([&covering] {
         for (const QPointer<QWidget>& window : covering)

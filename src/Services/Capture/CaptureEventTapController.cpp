@@ -22,34 +22,39 @@ std::optional<CaptureButtonEvent> captureButtonEvent(CaptureInputEvent::Type typ
     }
 }
 
+namespace {
+
+// The session keys and their stored codes; the keypad's Enter (76) is a second Return.
+constexpr std::pair<CaptureKeyEvent, std::uint32_t> sessionKeys[] = {
+    {CaptureKeyEvent::escape, 53},      {CaptureKeyEvent::upArrow, 126},
+    {CaptureKeyEvent::downArrow, 125},  {CaptureKeyEvent::leftArrow, 123},
+    {CaptureKeyEvent::rightArrow, 124}, {CaptureKeyEvent::enter, 36},
+    {CaptureKeyEvent::enter, 76},       {CaptureKeyEvent::space, 49},
+    {CaptureKeyEvent::tab, 48},         {CaptureKeyEvent::c, 8}};
+
+} // namespace
+
 std::optional<CaptureKeyEvent> captureKeyEvent(std::uint32_t keyCode) {
-    switch (keyCode) {
-    case 53:
-        return CaptureKeyEvent::escape;
-    case 126:
-        return CaptureKeyEvent::upArrow;
-    case 125:
-        return CaptureKeyEvent::downArrow;
-    case 123:
-        return CaptureKeyEvent::leftArrow;
-    case 124:
-        return CaptureKeyEvent::rightArrow;
-    case 36:
-    case 76:
-        return CaptureKeyEvent::enter;
-    case 49:
-        return CaptureKeyEvent::space;
-    case 48:
-        return CaptureKeyEvent::tab;
-    case 8:
-        return CaptureKeyEvent::c;
-    default:
-        return std::nullopt;
-    }
+    for (const auto& [key, code] : sessionKeys)
+        if (code == keyCode)
+            return key;
+    return std::nullopt;
+}
+
+std::uint32_t captureKeyCode(CaptureKeyEvent key) {
+    for (const auto& [k, code] : sessionKeys)
+        if (k == key)
+            return code; // the first: Return for enter
+    return 0;
 }
 
 const std::vector<std::uint32_t>& CaptureEventTapController::sessionKeyCodes() {
-    static const std::vector<std::uint32_t> codes{53, 126, 125, 123, 124, 36, 76, 49, 48, 8};
+    static const std::vector<std::uint32_t> codes = [] {
+        std::vector<std::uint32_t> out;
+        for (const auto& [key, code] : sessionKeys)
+            out.push_back(code);
+        return out;
+    }();
     return codes;
 }
 
@@ -108,10 +113,14 @@ void CaptureEventTapController::handle(const CaptureInputEvent& event) {
     } else if (event.type == T::mouseMoved) {
         if (m_delegate)
             m_delegate->eventTapDidObserveMouseMoved(location);
-    } else if (event.type == T::keyDown) {
+    } else if (event.type == T::keyDown || event.type == T::keyUp) {
         if (const auto key = captureKeyEvent(std::min<std::uint32_t>(event.keyCode, 65535));
-            key && m_delegate)
-            m_delegate->eventTapDidReceiveKey(*key);
+            key && m_delegate) {
+            if (event.type == T::keyDown)
+                m_delegate->eventTapDidReceiveKey(*key);
+            else
+                m_delegate->eventTapDidReleaseKey(*key);
+        }
     } else if (event.type == T::scrollWheel) {
         if (m_delegate)
             m_delegate->eventTapDidReceiveScroll(event.scrollDeltaY, event.hasPreciseScrollingDeltas,

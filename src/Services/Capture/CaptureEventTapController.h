@@ -20,6 +20,8 @@ std::optional<CaptureButtonEvent> captureButtonEvent(CaptureInputEvent::Type typ
 // The keys a live selection handles; every one of them is grabbed while the session runs.
 enum class CaptureKeyEvent { escape, upArrow, downArrow, leftArrow, rightArrow, enter, space, tab, c };
 std::optional<CaptureKeyEvent> captureKeyEvent(std::uint32_t keyCode);
+// The stored key code of a session key (Return for enter).
+std::uint32_t captureKeyCode(CaptureKeyEvent key);
 
 // Locations are in the top-left global space (origin at the primary display's top-left, y down).
 class CaptureEventTapDelegate {
@@ -28,6 +30,8 @@ public:
     virtual void eventTapDidObserveMouseMoved(QPointF location) = 0;
     virtual void eventTapDidReceiveButton(CaptureButtonEvent button, QPointF location) = 0;
     virtual void eventTapDidReceiveKey(CaptureKeyEvent key) = 0;
+    // A session key let go; only the keys that are held (Space) need it.
+    virtual void eventTapDidReleaseKey(CaptureKeyEvent) {}
     virtual void eventTapDidReceiveScroll(double deltaY, bool hasPreciseScrollingDeltas,
                                           bool isCommandDown) = 0;
 };

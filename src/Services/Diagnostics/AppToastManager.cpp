@@ -72,6 +72,8 @@ AppToastView::AppToastView(QWidget* parent) : QWidget(parent) {
 
 void AppToastView::setPresentation(const AppToastPresentation& p, bool) {
     m_presentation = p;
+    // Screen readers read the notice.
+    setAccessibleName(p.message);
     if (p.iconMode == AppToastIconMode::spinner)
         m_spin.start();
     else

@@ -1,6 +1,7 @@
 #include "ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/TestCompositor.h"
 #include "support/TestMonitors.h"
 #include "support/TestPattern.h"
 #include "support/TestWindowProcess.h"
@@ -203,7 +204,7 @@ TEST(AreaCaptureProcess, ApplicationRoutePicksTheClickedWindow) {
 TEST(AreaCaptureProcess, RepeatAreaReusesTheDraggedRectangle) {
     Backdrop backdrop(QGuiApplication::primaryScreen()->geometry());
 
-    Instance instance({{QStringLiteral("screenshot.livePassthrough"), false}});
+    Instance instance;
     ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
     ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")));
     ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
@@ -253,9 +254,8 @@ TEST(AreaCaptureProcess, LiveSelectionShowsTheContentAtMouseUp) {
     Backdrop backdrop(QGuiApplication::primaryScreen()->geometry());
     backdrop.showPlain(Qt::red);
 
-    // Without passthrough input the overlay takes the keys, so Tab switches to dragging.
-    Instance instance({{QStringLiteral("screenshot.freezeArea"), false},
-                       {QStringLiteral("screenshot.livePassthrough"), false}});
+    // The passthrough tap holds Tab too: it switches to dragging as on the overlay.
+    Instance instance({{QStringLiteral("screenshot.freezeArea"), false}});
     ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
     ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")));
     ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
@@ -270,4 +270,60 @@ TEST(AreaCaptureProcess, LiveSelectionShowsTheContentAtMouseUp) {
     green.fill(Qt::green);
     EXPECT_TRUE(sameImage(saved, green));
     EXPECT_TRUE(logText(instance.home).contains("Area captured from mouse-up fast snapshot {"));
+}
+
+// A desktop of one colour and no root pixmap: the live selection over it saves that colour.
+TEST(AreaCaptureProcess, LiveSelectionOverABareSolidDesktopSavesItsColour) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xsetroot"), {"-solid", "#3366cc"}), 0);
+    Instance instance({{QStringLiteral("screenshot.freezeArea"), false}});
+    ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
+    ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")));
+    ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
+    dragAndHold({700, 500}, {860, 600});
+    ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
+    QProcess::execute(QStringLiteral("xsetroot"), {"-solid", "black"});
+    const QImage saved = instance.file(0);
+    ASSERT_EQ(saved.size(), QSize(160, 100));
+    QImage solid(saved.size(), QImage::Format_RGB32);
+    solid.fill(QColor(0x33, 0x66, 0xcc));
+    EXPECT_TRUE(sameImage(saved, solid));
+}
+
+// Eight windows of other applications under a live overlay, with and without a compositor: the
+// file is what the screen shows there, without a pixel of the overlay (dim, border, bubble).
+TEST(AreaCaptureProcess, LiveSelectionOverEightWindowsHoldsNoOverlayPixel) {
+    for (const bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "xcompmgr" : "no compositor");
+        std::unique_ptr<TestCompositor> compositor;
+        if (compositing) {
+            compositor = std::make_unique<TestCompositor>();
+            ASSERT_TRUE(compositor->isRunning());
+        }
+        std::vector<std::unique_ptr<TestWindowProcess>> windows;
+        for (int i = 0; i < 8; ++i) {
+            TestWindowProcess::Options o;
+            o.instance = QStringLiteral("under%1").arg(i);
+            o.windowClass = QStringLiteral("Under");
+            o.title = QStringLiteral("Under %1").arg(i);
+            o.geometry = QRect(80 + (i % 4) * 260, 120 + (i / 4) * 300, 240, 240);
+            o.pattern = i + 1;
+            windows.push_back(std::make_unique<TestWindowProcess>(o));
+        }
+        for (auto& w : windows)
+            ASSERT_TRUE(w->waitUntilShown());
+        QTest::qWait(500);
+        Instance instance({{QStringLiteral("screenshot.freezeArea"), false}});
+        ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
+        ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")));
+        ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
+        dragAndHold({100, 150}, {1000, 650});
+        ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
+        QTest::qWait(300);
+        const QImage screen = QGuiApplication::primaryScreen()
+                                  ->grabWindow(0, 100, 150, 900, 500)
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(sameImage(instance.file(0), screen)) << logText(instance.home).toStdString();
+        EXPECT_TRUE(logText(instance.home).contains("Area captured from mouse-up fast snapshot {"));
+    }
 }

@@ -20,14 +20,6 @@ QStringList pngFiles(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
 }
 
-QImage clipboardImage() {
-    QProcess p;
-    p.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-o"});
-    if (!p.waitForFinished(5000) || p.exitCode() != 0)
-        return {};
-    return QImage::fromData(p.readAllStandardOutput(), "PNG");
-}
-
 bool key(QProcess& app, const QString& keys) {
     const bool sent = xdotool({"key", "--clearmodifiers", keys});
     waitServing(

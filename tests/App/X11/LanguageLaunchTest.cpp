@@ -1,3 +1,4 @@
+#include "AccessibleControls.h"
 #include "ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -94,25 +95,7 @@ void collectNames(AtspiAccessible* node, int depth, QSet<QString>& names) {
 // Every accessible name that the application with `pid` shows in its windows, read through AT-SPI.
 QSet<QString> accessibleNames(qint64 pid) {
     QSet<QString> names;
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop)
-        return names;
-    const auto walk = [&](AtspiAccessible* node, int depth) { collectNames(node, depth, names); };
-    GError* error = nullptr;
-    const int apps = atspi_accessible_get_child_count(desktop, &error);
-    g_clear_error(&error);
-    for (int i = 0; i < apps; ++i) {
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
-        g_clear_error(&error);
-        if (!app)
-            continue;
-        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
-        if (atspi_accessible_get_process_id(app, &error) == guint(pid))
-            walk(app, 0);
-        g_clear_error(&error);
-        g_object_unref(app);
-    }
-    g_object_unref(desktop);
+    forEachApplication(pid, [&](AtspiAccessible* app) { collectNames(app, 0, names); });
     return names;
 }
 

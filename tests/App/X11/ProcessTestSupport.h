@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QPoint>
 #include <QProcess>
@@ -123,4 +124,19 @@ inline void drag(QPoint from, QPoint to) {
 // One pixel of the screen, in root coordinates.
 inline QColor screenPixel(QPoint p) {
     return QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+// The clipboard's text, and its PNG image, as another application reads them.
+inline QString clipboardText() {
+    QProcess p;
+    p.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
+    return p.waitForFinished(5000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+}
+
+inline QImage clipboardImage() {
+    QProcess p;
+    p.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-o"});
+    if (!p.waitForFinished(5000) || p.exitCode() != 0)
+        return {};
+    return QImage::fromData(p.readAllStandardOutput(), "PNG");
 }

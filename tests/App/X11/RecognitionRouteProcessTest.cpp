@@ -32,12 +32,6 @@ private:
     std::function<void(QPainter&)> m_draw;
 };
 
-QString clipboardText() {
-    QProcess p;
-    p.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
-    return p.waitForFinished(5000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
-}
-
 void prepareHome(const TempHome& home, const QString& exportFolder) {
     UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
     defaults.set(QStringLiteral("exportLocation"), exportFolder);

@@ -434,3 +434,53 @@ TEST(AreaCaptureFlow, ScrollingAndRecordingHandOffs) {
     EXPECT_EQ(recording.toolbars.back().second, RecordingCaptureMode::area);
     EXPECT_FALSE(f.viewModel->isAreaSelectionActive());
 }
+
+// A workspace switch or wake re-freezes the frozen displays: the new still replaces the old one,
+// a failure is logged, and a session that ended meanwhile neither changes nor logs anything.
+TEST(AreaCaptureFlow, TransitionRefreeze) {
+    const auto refreeze = [](ViewModelFixture& f) {
+        f.selection->recaptureBackdropsForLuma(AreaSelectionController::RecaptureReason::spaceChange);
+        return waitUntil(
+            [&] { return f.logger.contains("Frozen session re-freezing displays after transition settle"); });
+    };
+    const QString failed = QStringLiteral("Frozen transition re-freeze failed");
+    {
+        SCOPED_TRACE("renewed");
+        ViewModelFixture f;
+        ASSERT_TRUE(openFrozenRegionSelection(f));
+        auto one = FakeScreenCaptureBackend::makeDisplay(1, {0, 0}, {320, 200}, 1, Qt::red, true);
+        f.backend.setDisplays(
+            {one, FakeScreenCaptureBackend::makeDisplay(2, {320, 0}, {160, 120}, 1, Qt::blue)}, false);
+        ASSERT_TRUE(refreeze(f));
+        ASSERT_TRUE(waitUntil([&] {
+            return f.selection->selectionBackdrops().value(1).image.pixelColor(5, 5) == QColor(Qt::red);
+        }));
+        EXPECT_TRUE(f.logger.entriesWithPrefix(failed).empty());
+        f.selection->cancelSelection();
+    }
+    {
+        SCOPED_TRACE("failed");
+        ViewModelFixture f;
+        ASSERT_TRUE(openFrozenRegionSelection(f));
+        f.backend.setFailingDisplays({1});
+        ASSERT_TRUE(refreeze(f));
+        ASSERT_TRUE(waitUntil([&] { return !f.logger.entriesWithPrefix(failed).empty(); }));
+        EXPECT_EQ(f.logger.entriesWithPrefix(failed).front().context->value("displayID"), "1");
+        EXPECT_TRUE(f.selection->isPresenting()) << "the old still stays";
+        f.selection->cancelSelection();
+    }
+    {
+        SCOPED_TRACE("the session ends while it runs");
+        ViewModelFixture f;
+        ASSERT_TRUE(openFrozenRegionSelection(f));
+        f.backend.setFailingDisplays({1});
+        f.backend.holdCaptures = true;
+        ASSERT_TRUE(refreeze(f));
+        ASSERT_TRUE(waitUntil([&] { return f.backend.heldCaptures > 0; }));
+        f.selection->cancelSelection();
+        f.backend.holdCaptures = false;
+        ASSERT_TRUE(finished(f));
+        QTest::qWait(300);
+        EXPECT_TRUE(f.logger.entriesWithPrefix(failed).empty());
+    }
+}

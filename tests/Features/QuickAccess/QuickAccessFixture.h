@@ -44,6 +44,7 @@ struct QuickAccessFixture {
     FakeQuickAccessClipboard clipboard;
     FakeFileManager fileManager;
     RecordingQuickAccessCollaborators collaborators;
+    QuickAccessCollaborators* collaboratorsOverride = nullptr; // for makeManager()
     FakeGlobalHotkeys editorKeys, hoverKeys;
     std::unique_ptr<QuickAccessActionConfigurationStore> actions;
     std::unique_ptr<QuickAccessActionShortcutStore> shortcuts;
@@ -52,6 +53,7 @@ struct QuickAccessFixture {
     FakeCardCloud cloud;
     FakeQuickAccessPanel* panel = nullptr;
     QStringList toasts;
+    bool reduceMotion = false;
     std::unique_ptr<QuickAccessManager> manager;
 
     explicit QuickAccessFixture(const QVariantMap& settings = {{"floatingScreenshot.enabled", true}}) {
@@ -80,7 +82,7 @@ struct QuickAccessFixture {
         deps.history = &history;
         deps.clipboard = &clipboard;
         deps.fileManager = &fileManager;
-        deps.collaborators = &collaborators;
+        deps.collaborators = collaboratorsOverride ? collaboratorsOverride : &collaborators;
         deps.actionConfiguration = actions.get();
         deps.shortcutStore = shortcuts.get();
         deps.swipeActions = swipeActions.get();
@@ -90,6 +92,7 @@ struct QuickAccessFixture {
         deps.hoverKeys = &hoverKeys;
         deps.showToast = [this](const QString& m) { toasts << m; };
         deps.thumbnailRetryDelayMs = 20;
+        deps.reduceMotion = [this] { return reduceMotion; };
         manager = std::make_unique<QuickAccessManager>(std::move(deps));
     }
 

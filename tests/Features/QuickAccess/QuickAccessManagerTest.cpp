@@ -1,8 +1,13 @@
+#include "Features/Annotate/Services/AnnotationSessionStore.h"
+#include "Features/QuickAccess/Components/QuickAccessCardTransitionView.h"
 #include "Features/QuickAccess/Components/QuickAccessCardView.h"
 #include "Features/QuickAccess/Components/QuickAccessStackView.h"
+#include "Features/QuickAccess/Managers/QuickAccessSessionSidecars.h"
+#include "Features/QuickAccess/Models/QuickAccessAnimations.h"
 #include "Features/QuickAccess/Services/QuickAccessCountdownTimer.h"
 #include "Features/QuickAccess/Services/QuickAccessHoverShortcutRegistry.h"
 #include "QuickAccessFixture.h"
+#include "Services/History/CaptureHistoryRecord.h"
 #include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
 
@@ -261,7 +266,7 @@ TEST(QuickAccessCardActions, CopyDismissesAndKeepsTheFile) {
     const QuickAccessItem b = f.add("b.png");
     f.manager->setCloudURL(b.id, QUrl("https://example.com/b.png"), "b-key");
     f.manager->copyToClipboard(b.id);
-    f.manager->performCardAction(a.id, K::copy);
+    f.manager->copyToClipboard(a.id);
     EXPECT_EQ(f.clipboard.calls, QStringList({"text https://example.com/b.png", "image a.png"}));
     EXPECT_TRUE(f.manager->items().isEmpty());
     QCoreApplication::processEvents();
@@ -306,6 +311,33 @@ TEST(QuickAccessCardActions, DeleteTrashesSavedFilesAndDropsTemporaryOnes) {
     EXPECT_TRUE(f.history.removed.contains(QDir::cleanPath(temp.url.toLocalFile())));
 }
 
+// The sidecar of the editable drawing follows its capture: a temporary capture saved into the
+// export folder takes it along, and deleting the card removes it.
+TEST(QuickAccessCardActions, SaveMovesTheSidecarAndDeleteRemovesIt) {
+    QuickAccessFixture f;
+    AnnotationSessionStore store(f.dir.filePath("sidecars"),
+                                 {[] { return true; }, [](const QString&) { return true; }});
+    QuickAccessSessionSidecars sidecars(store, f.collaborators);
+    f.collaboratorsOverride = &sidecars;
+    f.makeManager();
+    const QuickAccessItem a = f.add("shot.png");
+    AnnotationSessionData session;
+    session.originalImageData = readTestFile(a.url.toLocalFile());
+    ASSERT_TRUE(store.persist(session, a.url));
+
+    f.manager->saveItem(a.id);
+    const QUrl saved = QUrl::fromLocalFile(QDir(f.dir.filePath("export")).filePath("shot.png"));
+    ASSERT_TRUE(QFileInfo::exists(saved.toLocalFile()));
+    EXPECT_FALSE(store.load(a.url));
+    ASSERT_TRUE(store.load(saved));
+    EXPECT_EQ(store.load(saved)->originalImageData, session.originalImageData);
+
+    const auto card = QCoro::waitFor(f.manager->addScreenshot(saved));
+    ASSERT_TRUE(card);
+    f.manager->deleteItem(card->id);
+    EXPECT_FALSE(QDir(store.sessionDirectory(AnnotationSessionStore::pathHash(saved))).exists());
+}
+
 TEST(QuickAccessStackView, ThreeCardsRestOnTheBottomEdge) {
     QuickAccessFixture f;
     f.add("1.png", QColor(220, 60, 60));
@@ -339,4 +371,131 @@ TEST(QuickAccessStackView, ThreeCardsRestOnTheBottomEdge) {
     EXPECT_EQ(colourAt(cards[0]), QColor(50, 110, 220));
     EXPECT_EQ(colourAt(cards[2]), QColor(220, 60, 60));
     EXPECT_EQ(QColor(image.pixel(100, 100)), QColor(40, 40, 42)); // nothing above the cards
+}
+
+namespace {
+
+// The columns of `image` holding anything more opaque than `alpha`, as one span.
+int paintedWidth(const QImage& image, int alpha = 8) {
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > alpha) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < left ? 0 : right - left + 1;
+}
+
+QImage picture(QuickAccessCardTransitionView* view) {
+    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view->render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+// A card that joins a shown column grows from 0.9 of its size as it fades in under the scale
+// style, and leaves shrinking toward 0.8 while the column closes up; under reduce motion it only fades.
+TEST(QuickAccessStackView, CardsEnterAndLeaveWithTheirStylesTransition) {
+    for (const bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduce motion" : "scale style");
+        QuickAccessFixture f;
+        f.reduceMotion = reduceMotion;
+        f.manager->setAnimationStyle(QuickAccessAnimationStyle::scale);
+        f.add("1.png", QColor(220, 60, 60));
+        auto* stack = qobject_cast<QuickAccessStackView*>(f.panel->content.get());
+        ASSERT_TRUE(stack);
+        stack->resize(f.manager->calculateMaxPanelSize().toSize());
+        stack->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(stack->transitionViews().isEmpty()) << "the first card comes with the panel";
+
+        f.add("2.png", QColor(60, 160, 80));
+        ASSERT_EQ(stack->transitionViews().size(), 1);
+        QuickAccessCardTransitionView* entering = stack->transitionViews().first();
+        stack->advanceTransitions(0.02);
+        const double startScale = reduceMotion ? 1.0 : 0.9 + 0.1 * QuickAccessAnimations::easeOut(0.02, 0.25);
+        EXPECT_NEAR(entering->appearance().scale, startScale, 1e-9);
+        EXPECT_LT(entering->appearance().opacity, 0.5);
+        EXPECT_EQ(entering->appearance().offset, 0);
+        EXPECT_NEAR(paintedWidth(picture(entering)), 180 * startScale, 2);
+        stack->advanceTransitions(0.25);
+        EXPECT_TRUE(stack->transitionViews().isEmpty());
+        ASSERT_EQ(stack->cards().size(), 2);
+        EXPECT_TRUE(stack->cards()[0]->isVisible());
+
+        f.manager->removeItem(f.manager->items().last().id);
+        ASSERT_EQ(stack->transitionViews().size(), 1);
+        QuickAccessCardTransitionView* leaving = stack->transitionViews().first();
+        stack->advanceTransitions(0.15);
+        EXPECT_NEAR(leaving->appearance().scale, reduceMotion ? 1.0 : 0.8, 0.05);
+        EXPECT_LT(leaving->appearance().opacity, 0.2);
+        EXPECT_NEAR(paintedWidth(picture(leaving), 0), reduceMotion ? 180 : 180 * leaving->appearance().scale,
+                    2);
+        stack->advanceTransitions(2);
+        EXPECT_TRUE(stack->transitionViews().isEmpty());
+        ASSERT_EQ(stack->cards().size(), 1);
+        // The column rests on the bottom edge again.
+        EXPECT_EQ(stack->cards()[0]->geometry().bottom() + 1, stack->height() - 12);
+    }
+}
+
+// A history row comes back as a card: the card already in the stack is reused, a GIF row becomes a
+// video card, and a row whose file is gone gives nothing.
+TEST(QuickAccessLifecycle, RestoreHistoryItem) {
+    QuickAccessFixture f;
+    const QuickAccessItem shown = f.add("shown.png");
+    CaptureHistoryRecord row;
+    row.filePath = shown.url.toLocalFile();
+    row.fileName = shown.url.fileName();
+    const auto reused = QCoro::waitFor(f.manager->restoreHistoryItem(row));
+    ASSERT_TRUE(reused);
+    EXPECT_EQ(reused->id, shown.id);
+    EXPECT_EQ(f.manager->items().size(), 1);
+
+    // Qt writes no GIF: a PNG under the name serves, the reader goes by the content.
+    const QUrl png = f.capture("loop.png");
+    const QUrl gif = QUrl::fromLocalFile(QFileInfo(png.toLocalFile()).dir().filePath("loop.gif"));
+    ASSERT_TRUE(QFile::rename(png.toLocalFile(), gif.toLocalFile()));
+    row.filePath = gif.toLocalFile();
+    row.fileName = gif.fileName();
+    row.captureType = CaptureHistoryType::gif;
+    row.duration = 2.5;
+    const auto restored = QCoro::waitFor(f.manager->restoreHistoryItem(row));
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(restored->isVideo());
+    EXPECT_EQ(restored->duration, 2.5);
+    EXPECT_EQ(f.manager->items().first().id, restored->id);
+
+    row.filePath = f.dir.filePath("gone.png");
+    row.fileName = "gone.png";
+    row.captureType = CaptureHistoryType::screenshot;
+    EXPECT_FALSE(QCoro::waitFor(f.manager->restoreHistoryItem(row)));
+    EXPECT_TRUE(f.logger.contains("History restore skipped; file missing"));
+    EXPECT_EQ(f.manager->items().size(), 2);
+}
+
+// A file pinned straight from its URL gets a pin window of its own and no card; a missing one
+// nothing. A refreshed thumbnail is read again from the file.
+TEST(QuickAccessLifecycle, PinScreenshotFromAURLAndRefreshTheThumbnail) {
+    QuickAccessFixture f;
+    const QUrl file = f.capture("direct.png", Qt::blue);
+    const auto pinned = QCoro::waitFor(f.manager->pinScreenshot(file));
+    ASSERT_TRUE(pinned);
+    EXPECT_TRUE(f.manager->items().isEmpty());
+    EXPECT_EQ(f.collaborators.calls, QStringList{"showPin"});
+    EXPECT_EQ(pinned->thumbnail.pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_FALSE(QCoro::waitFor(f.manager->pinScreenshot(QUrl::fromLocalFile(f.dir.filePath("none.png")))));
+    EXPECT_TRUE(f.logger.contains("Quick access direct pin skipped; file missing"));
+
+    const QuickAccessItem card = f.add("card.png", Qt::red);
+    const QUuid version = f.manager->items().first().thumbnailVersion;
+    QImage green(400, 250, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(card.url.toLocalFile()));
+    QCoro::waitFor(f.manager->refreshItemThumbnail(card.id));
+    EXPECT_EQ(f.manager->items().first().thumbnail.pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_NE(f.manager->items().first().thumbnailVersion, version);
 }

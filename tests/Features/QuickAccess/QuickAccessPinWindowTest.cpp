@@ -142,9 +142,9 @@ TEST(QuickAccessPinDragHandleView, DragFileNamingAndLifetime) {
     accept = false;
     handle->beginFileDrag({});
     EXPECT_FALSE(QFile::exists(dragged[2]));
-    handle.reset(); // the pin closes
-    EXPECT_FALSE(QFile::exists(dragged[0]));
-    EXPECT_FALSE(QFile::exists(dragged[1]));
+    handle.reset(); // the pin closes; what a drop accepted stays for the receiving application
+    EXPECT_TRUE(QFile::exists(dragged[0]));
+    EXPECT_TRUE(QFile::exists(dragged[1]));
     EXPECT_TRUE(QFile::exists(pinned));
 
     // Without a place to write, the capture's own file goes, and stays.
@@ -171,6 +171,10 @@ TEST(QuickAccessPinWindowManager, ShowsLocksZoomsAndClosesPins) {
     ASSERT_TRUE(pins.show(item, [&](const QUuid& id) { reported << id.toString(); }));
     QuickAccessPinWindow* window = pins.window(item.id);
     ASSERT_TRUE(window);
+    // Sized from the file's header at once; its pixels are decoded off the main thread.
+    EXPECT_EQ(window->size(), QSize(400, 250));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pins.state(item.id)->image().size() == QSize(400, 250); }, 5000));
     EXPECT_EQ(window->size(), QSize(400, 250));
     QuickAccessPinWindowView* view = window->contentView();
 

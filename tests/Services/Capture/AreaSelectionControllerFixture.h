@@ -20,10 +20,13 @@ struct ControllerFixture {
                                        screen(2, QRectF(1000, 400, 600, 400))};
     QPointF mouse{500, 400};
     int captures = 0;
+    bool compositing = false; // a compositing manager runs: live displays show through
     std::unique_ptr<AreaSelectionController> controller;
 
     // `adjust` changes the dependencies before the controller is made.
-    explicit ControllerFixture(std::function<void(AreaSelectionController::Dependencies&)> adjust = {}) {
+    explicit ControllerFixture(std::function<void(AreaSelectionController::Dependencies&)> adjust = {},
+                               bool withCompositor = false)
+        : compositing(withCompositor) {
         AreaSelectionController::Dependencies d;
         d.defaults = &defaults;
         d.presentation = &presentation;
@@ -36,7 +39,7 @@ struct ControllerFixture {
             image.fill(Qt::white);
             return AreaSelectionBackdrop{s.displayID, image, 1, false};
         };
-        d.hasCompositor = [] { return false; };
+        d.hasCompositor = [this] { return compositing; };
         d.observeScreenChanges = false;
         if (adjust)
             adjust(d);

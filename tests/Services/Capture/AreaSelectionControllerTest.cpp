@@ -13,10 +13,16 @@
 
 namespace {
 using P = AreaSelectionWindowDelegate::Pointer;
+
+// Each of these runs on a plain server and under a compositing manager.
+class AreaSelectionControllerVariants : public ::testing::TestWithParam<bool> {};
 } // namespace
 
-TEST(AreaSelectionController, SelectionIsEnabledOnFrozenAndLiveFallbackDisplaysOnly) {
-    ControllerFixture f;
+INSTANTIATE_TEST_SUITE_P(Compositing, AreaSelectionControllerVariants, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "compositor" : "plainServer"; });
+
+TEST_P(AreaSelectionControllerVariants, SelectionIsEnabledOnFrozenAndLiveFallbackDisplaysOnly) {
+    ControllerFixture f({}, GetParam());
     f.screens.push_back(screen(3, QRectF(-500, 0, 500, 800)));
     f.controller->startSelection(SelectionMode::screenshot, f.frozen({1, 2}), [](auto) {});
     EXPECT_TRUE(f.controller->selectionEnabled(1));
@@ -33,8 +39,9 @@ TEST(AreaSelectionController, SelectionIsEnabledOnFrozenAndLiveFallbackDisplaysO
     f.controller->cancelSelection();
 }
 
-TEST(AreaSelectionController, DragAcrossDisplaysCompletesWithBothDisplaysAndTheLargerPartAsPrimary) {
-    ControllerFixture f;
+TEST_P(AreaSelectionControllerVariants,
+       DragAcrossDisplaysCompletesWithBothDisplaysAndTheLargerPartAsPrimary) {
+    ControllerFixture f({}, GetParam());
     std::optional<AreaSelectionResult> result;
     int calls = 0;
     f.controller->startSelection(SelectionMode::screenshot, f.frozen({1, 2}), [&](auto r) {
@@ -67,8 +74,8 @@ TEST(AreaSelectionController, DragAcrossDisplaysCompletesWithBothDisplaysAndTheL
     EXPECT_FALSE(f.w(2)->isVisible());
 }
 
-TEST(AreaSelectionController, SmallDragsSelectNothingAndSpaceMovesTheRectangle) {
-    ControllerFixture f;
+TEST_P(AreaSelectionControllerVariants, SmallDragsSelectNothingAndSpaceMovesTheRectangle) {
+    ControllerFixture f({}, GetParam());
     std::optional<AreaSelectionResult> result;
     f.controller->startSelection(SelectionMode::screenshot, f.frozen({1, 2}), [&](auto r) { result = r; });
     struct Case {
@@ -98,8 +105,8 @@ TEST(AreaSelectionController, SmallDragsSelectNothingAndSpaceMovesTheRectangle) 
     EXPECT_EQ(result->rect(), QRectF(150, 120, 16, 16));
 }
 
-TEST(AreaSelectionController, EscapeRightClickAndRestartAnswerTheCallbacksOnceWithNothing) {
-    ControllerFixture f;
+TEST_P(AreaSelectionControllerVariants, EscapeRightClickAndRestartAnswerTheCallbacksOnceWithNothing) {
+    ControllerFixture f({}, GetParam());
     for (int way = 0; way < 3; ++way) {
         int calls = 0;
         std::optional<AreaSelectionResult> result =
@@ -128,8 +135,8 @@ TEST(AreaSelectionController, EscapeRightClickAndRestartAnswerTheCallbacksOnceWi
     }
 }
 
-TEST(AreaSelectionController, KeysOfTheSession) {
-    ControllerFixture f;
+TEST_P(AreaSelectionControllerVariants, KeysOfTheSession) {
+    ControllerFixture f({}, GetParam());
     f.controller->startSelection(SelectionMode::screenshot, f.frozen({1}), [](auto) {});
     EXPECT_FALSE(f.controller->handleSessionKeyEvent(ControllerFixture::key(36)))
         << "Return without repeat area";
@@ -165,8 +172,8 @@ TEST(AreaSelectionController, ALiveSessionOnAPlainServerRunsOverStillsTakenBefor
     EXPECT_FALSE(rect);
 }
 
-TEST(AreaSelectionController, WatchdogReassertsThenRecreatesAndLogsTheRecovery) {
-    ControllerFixture f;
+TEST_P(AreaSelectionControllerVariants, WatchdogReassertsThenRecreatesAndLogsTheRecovery) {
+    ControllerFixture f({}, GetParam());
     f.controller->startSelection(SelectionMode::screenshot, f.frozen({1, 2}), [](auto) {});
     QTest::qWait(20); // the immediate check
     for (const auto& e : f.logger.entries("Area selection window presentation anomaly; healing"))
@@ -198,9 +205,10 @@ TEST(AreaSelectionController, WatchdogReassertsThenRecreatesAndLogsTheRecovery) 
     f.controller->cancelSelection();
 }
 
-TEST(AreaSelectionController, WorkspaceChurnRebuildsTheIdlePoolOnceAndNeverDuringASession) {
+TEST_P(AreaSelectionControllerVariants, WorkspaceChurnRebuildsTheIdlePoolOnceAndNeverDuringASession) {
     WorkspaceObserver churn;
-    ControllerFixture f([&](AreaSelectionController::Dependencies& d) { d.workspaceChurn = &churn; });
+    ControllerFixture f([&](AreaSelectionController::Dependencies& d) { d.workspaceChurn = &churn; },
+                        GetParam());
     f.controller->prepareWindowPool();
     const auto rebuilt = [&] {
         return f.logger.entries(QStringLiteral("Area selection window pool rebuilt after space churn"))

@@ -2,6 +2,8 @@
 #include "support/FakeCaptureInputGrab.h"
 #include "support/WaitUntil.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -40,9 +42,9 @@ struct PassthroughFixture {
         e.isCommandDown = command;
         grab.send(e);
     }
-    void key(std::uint32_t code) {
+    void key(std::uint32_t code, T type = T::keyDown) {
         CaptureInputEvent e;
-        e.type = T::keyDown;
+        e.type = type;
         e.keyCode = code;
         grab.send(e);
     }
@@ -206,4 +208,104 @@ TEST(AreaSelectionPassthrough, ButtonsKeysAndScrollFromTheTap) {
     EXPECT_EQ(escape.calls, 1);
     EXPECT_FALSE(escape.f.controller->isPresenting());
     EXPECT_FALSE(escape.grab.running);
+}
+
+TEST(AreaSelectionPassthrough, TheKeysTheTapHoldsDoWhatTheyDoOnTheOverlay) {
+    constexpr std::uint32_t tab = 48, space = 49, c = 8;
+    struct Step {
+        std::uint32_t key;
+        T type;
+        std::optional<QPointF> dragTo; // root point, after the key
+    };
+    struct Case {
+        const char* name;
+        bool picksWindows;
+        std::vector<Step> steps;
+        AreaSelectionInteractionMode mode;
+        std::optional<QRectF> rect; // y-up, after the steps
+    };
+    const std::vector<Case> cases{
+        {"Tab toggles to window picking",
+         true,
+         {{tab, T::keyDown, {}}},
+         AreaSelectionInteractionMode::applicationWindow,
+         std::nullopt},
+        {"Tab twice toggles back",
+         true,
+         {{tab, T::keyDown, {}}, {tab, T::keyUp, {}}, {tab, T::keyDown, {}}},
+         AreaSelectionInteractionMode::manualRegion,
+         std::nullopt},
+        {"Tab does nothing without window picking",
+         false,
+         {{tab, T::keyDown, {}}},
+         AreaSelectionInteractionMode::manualRegion,
+         std::nullopt},
+        {"Space held moves the rectangle",
+         false,
+         {{space, T::keyDown, QPointF(350, 240)}},
+         AreaSelectionInteractionMode::manualRegion,
+         QRectF(150, 560, 200, 100)},
+        {"Space let go resizes again",
+         false,
+         {{space, T::keyDown, QPointF(350, 240)}, {space, T::keyUp, QPointF(400, 300)}},
+         AreaSelectionInteractionMode::manualRegion,
+         QRectF(150, 500, 250, 160)},
+    };
+    for (const Case& c0 : cases) {
+        SCOPED_TRACE(c0.name);
+        PassthroughFixture p;
+        AreaSelectionController::SessionOptions options;
+        if (c0.picksWindows)
+            options.applicationConfiguration.emplace();
+        p.f.controller->startSelection(SelectionMode::screenshot, std::move(options), [](auto) {});
+        ASSERT_TRUE(p.f.controller->isLivePassthroughInputActive());
+        const bool drags = c0.rect.has_value();
+        if (drags) { // from root (100, 100) to (300, 200): 200 × 100
+            p.send(T::leftMouseDown, {100, 100});
+            p.send(T::leftMouseDragged, {300, 200});
+        }
+        for (const Step& s : c0.steps) {
+            p.key(s.key, s.type);
+            if (s.dragTo)
+                p.send(T::leftMouseDragged, *s.dragTo);
+        }
+        EXPECT_EQ(p.f.controller->interactionMode(), c0.mode);
+        EXPECT_EQ(p.f.controller->manualSelectionRect(), c0.rect);
+        EXPECT_TRUE(p.f.controller->isPresenting());
+        p.f.controller->cancelSelection();
+    }
+
+    // C copies the colour under the magnifier, as on the overlay.
+    PassthroughFixture colour;
+    colour.startLive();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    colour.send(T::mouseMoved, {300, 300});
+    ASSERT_TRUE(waitUntil([&] { return colour.view(1)->magnifier().isShown(); }, 1000));
+    colour.key(c);
+    EXPECT_NE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_TRUE(colour.f.controller->isPresenting());
+    colour.f.controller->cancelSelection();
+}
+
+TEST(AreaSelectionPassthrough, TheWatchdogRecreatesAWindowEvenDuringADragAndSaysPassthroughIsOn) {
+    PassthroughFixture p;
+    p.startLive();
+    p.send(T::leftMouseDown, {100, 100});
+    p.send(T::leftMouseDragged, {300, 200});
+    const auto anomalies = [&] {
+        return p.f.logger.entries("Area selection window presentation anomaly; healing").size();
+    };
+    for (std::size_t seen = 1; seen <= 2; ++seen) {
+        p.f.presentation.covered.insert(p.f.w(2));
+        ASSERT_TRUE(waitUntil([&] { return anomalies() >= seen; }, 5000));
+    }
+    const auto healed = p.f.logger.entries("Area selection window presentation anomaly; healing");
+    EXPECT_EQ(healed.back().context->value("healAction"), "recreateWindow")
+        << "the tap follows the drag whatever becomes of the window";
+    const auto recreated =
+        p.f.logger.entries("Area selection pooled window recreated to restore presentation");
+    ASSERT_EQ(recreated.size(), 1u);
+    EXPECT_EQ(recreated[0].context->value("isLivePassthroughInput"), "true");
+    EXPECT_TRUE(p.f.controller->manualSelectionRect()) << "the drag goes on";
+    p.f.controller->cancelSelection();
 }

@@ -21,11 +21,27 @@
 #include "Shared/Services/SoundManager.h"
 
 #include <QApplication>
+#include <QCoroFuture>
+#include <QCoroTask>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QWindow>
+#include <QtConcurrentRun>
 
 namespace {
+
+// The sidecar of a saved capture: the source image's PNG encode and the files are written on
+// workers, so a large capture never holds the main thread after its save.
+QCoro::Task<void> persistInBackground(AnnotationSessionData session, SharedImage source, QUrl url) {
+    auto encoding =
+        QtConcurrent::run([source] { return AnnotateExporter::imageData(*source, QStringLiteral("png")); });
+    const std::optional<QByteArray> png = co_await encoding;
+    if (!png)
+        co_return;
+    session.originalImageData = *png;
+    auto writing = AnnotationSessionStore::shared().persistOffMain(session, url);
+    co_await writing;
+}
 
 ScreenSpace systemScreenSpace() {
     const auto displays = DisplayDirectory::system().displays();
@@ -130,6 +146,10 @@ void InlineAreaAnnotateCoordinator::start(InlineAreaAnnotateRequest request,
         return;
     }
     m_previouslyFocusedWindow = WindowSystem::focusedWindow();
+    if (m_deps.suspendQuickAccess && !m_isQuickAccessSuspended) {
+        m_isQuickAccessSuspended = true;
+        m_deps.suspendQuickAccess();
+    }
 
     std::vector<QRectF> frames;
     for (const auto& s : usable)
@@ -167,9 +187,7 @@ void InlineAreaAnnotateCoordinator::start(InlineAreaAnnotateRequest request,
         // The saved file reopens in the editor with its drawing still editable.
         if (!AnnotationSessionStore::shared().shouldPersist(url) || !state.sourceImage())
             return;
-        const auto png = AnnotateExporter::imageData(*state.sourceImage(), QStringLiteral("png"));
-        if (png)
-            AnnotationSessionStore::shared().persist(state.sessionSnapshot(*png), url);
+        persistInBackground(state.sessionSnapshot({}), state.sourceImage(), std::move(url));
     };
     outputs.targets = m_deps.outputTargets;
     session->setOutputs(std::move(outputs));
@@ -209,6 +227,7 @@ void InlineAreaAnnotateCoordinator::start(InlineAreaAnnotateRequest request,
             self->m_activeWindows.removeAll(weak);
             if (self->activeWindows().isEmpty()) {
                 qApp->removeEventFilter(self);
+                self->resumeQuickAccess();
                 if (self->m_isPoolStale)
                     QMetaObject::invokeMethod(self, &InlineAreaAnnotateCoordinator::refreshWindowPool,
                                               Qt::QueuedConnection);
@@ -244,6 +263,12 @@ void InlineAreaAnnotateCoordinator::closeActiveWindows() {
         qApp->removeEventFilter(this);
 
     restoreFocus();
+    resumeQuickAccess();
+}
+
+void InlineAreaAnnotateCoordinator::resumeQuickAccess() {
+    if (std::exchange(m_isQuickAccessSuspended, false) && m_deps.resumeQuickAccess)
+        m_deps.resumeQuickAccess();
 }
 
 void InlineAreaAnnotateCoordinator::restoreFocus() {

@@ -34,6 +34,10 @@ public:
         std::function<std::vector<CaptureScreen>()> screens;
         // Qt's screen signals re-make the pool; tests call refreshWindowPool() themselves.
         bool observeScreenChanges = true;
+        // The quick-access stack and its pins keep still while the overlay is up, so that none
+        // takes the pointer or the keyboard from it: once when it opens, once when it is gone.
+        std::function<void()> suspendQuickAccess;
+        std::function<void()> resumeQuickAccess;
     };
 
     explicit InlineAreaAnnotateCoordinator(Dependencies deps, QObject* parent = nullptr);
@@ -57,6 +61,7 @@ protected:
 private:
     void closeActiveWindows();
     void restoreFocus();
+    void resumeQuickAccess();
     InlineAreaAnnotatePanel* panelOf(QObject* object) const;
     InlineAreaAnnotatePanel* pooledPanel(quint32 displayID, const QRect& rootGeometry);
 
@@ -65,4 +70,5 @@ private:
     std::map<quint32, QPointer<InlineAreaAnnotatePanel>> m_windowPool;
     bool m_isPoolStale = false;
     std::optional<quint32> m_previouslyFocusedWindow;
+    bool m_isQuickAccessSuspended = false;
 };

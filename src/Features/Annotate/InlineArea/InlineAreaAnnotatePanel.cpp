@@ -3,6 +3,9 @@
 #include "InlineAreaAnnotateRootView.h"
 #include "InlineAreaAnnotateSession.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/WindowSystem/WindowSystem.h"
+
 #include <QCloseEvent>
 #include <QWindow>
 
@@ -16,6 +19,8 @@ InlineAreaAnnotatePanel::InlineAreaAnnotatePanel(quint32 displayID, const QRect&
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(rootGeometry);
     setFixedSize(rootGeometry.size());
+    // A click back on the overlay after a result panel above it had the keyboard gives it back.
+    WindowSystem::takeFocusWhenClicked(this);
 }
 
 InlineAreaAnnotatePanel::~InlineAreaAnnotatePanel() {
@@ -37,6 +42,8 @@ void InlineAreaAnnotatePanel::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     if (!m_session)
         return;
+    // The result panels above the overlay step down to the floating level.
+    NotificationCenter::defaultCenter().post(QStringLiteral("WindowWillClose"), this);
     // Hidden, an X grab would lapse anyway; Qt has to know it is gone for the next session's.
     if (windowHandle())
         windowHandle()->setKeyboardGrabEnabled(false);

@@ -3,6 +3,7 @@
 #include "CaptureOutputButton.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -18,14 +19,18 @@ CaptureOutputPanel::CaptureOutputPanel(QSizeF size) : QWidget(nullptr), m_size(s
     setAttribute(Qt::WA_TranslucentBackground, m_translucent);
     setFocusPolicy(Qt::StrongFocus);
     resize(size.toSize());
-    WindowSystem::keepFloatingOnAllDesktops(this);
+    WindowSystem::setWindowLevel(this, WindowSystem::WindowLevel::aboveOverlays,
+                                 WindowSystem::WindowFocus::accepts);
 }
 
 void CaptureOutputPanel::setLevel(int level) {
+    if (level == m_level)
+        return;
     m_level = level;
-    // Both levels are EWMH "above" on X11; the higher one is also raised over the overlay.
-    if (level >= panelLevel && isVisible())
-        raise();
+    WindowSystem::setWindowLevel(this,
+                                 level >= panelLevel ? WindowSystem::WindowLevel::aboveOverlays
+                                                     : WindowSystem::WindowLevel::floating,
+                                 WindowSystem::WindowFocus::accepts);
 }
 
 void CaptureOutputPanel::setContent(QWidget* content) {
@@ -76,11 +81,36 @@ void CaptureOutputPanel::keyPressEvent(QKeyEvent* event) {
 }
 
 void CaptureOutputPanel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && windowHandle()) {
-        windowHandle()->startSystemMove();
+    if (event->button() != Qt::LeftButton || !windowHandle()) {
+        QWidget::mousePressEvent(event);
         return;
     }
-    QWidget::mousePressEvent(event);
+    m_pressedAt = event->globalPosition().toPoint();
+    m_pressedFrame = frameGeometry().topLeft();
+}
+
+void CaptureOutputPanel::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_pressedAt || !(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint offset = event->globalPosition().toPoint() - *m_pressedAt;
+    // Above an overlay no window manager moves the panel: it follows the pointer itself.
+    if (windowFlags().testFlag(Qt::X11BypassWindowManagerHint)) {
+        move(m_pressedFrame + offset);
+        return;
+    }
+    // The window manager's move starts once the press becomes a drag: started on the press, a
+    // click would leave the move, and the keyboard with it, to the window manager.
+    if (offset.manhattanLength() >= QApplication::startDragDistance()) {
+        m_pressedAt.reset();
+        windowHandle()->startSystemMove();
+    }
+}
+
+void CaptureOutputPanel::mouseReleaseEvent(QMouseEvent* event) {
+    m_pressedAt.reset();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void CaptureOutputPanel::closeEvent(QCloseEvent* event) {

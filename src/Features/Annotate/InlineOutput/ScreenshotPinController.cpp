@@ -111,13 +111,16 @@ void ScreenshotPinController::copyImage() {
     copy(m_displayImage, m_scaleFactor);
 }
 
+// The pin may close while the clipboard or the disk is busy: what runs after the wait is copied
+// into the call, never read from the controller.
 QCoro::Task<void> ScreenshotPinController::copy(QImage image, double scale) {
+    const auto showToast = m_services.showToast;
     auto copying = m_services.copyBitmap(std::move(image), scale);
     const bool copied = co_await copying;
     if (copied)
-        m_services.showToast(L10n::Common::copiedToClipboard(), false);
+        showToast(L10n::Common::copiedToClipboard(), false);
     else
-        m_services.showToast(L10n::CaptureOutput::copyImageFailed(), true);
+        showToast(L10n::CaptureOutput::copyImageFailed(), true);
 }
 
 void ScreenshotPinController::downloadImageAction() {
@@ -129,12 +132,14 @@ void ScreenshotPinController::editImageAction() {
 }
 
 QCoro::Task<void> ScreenshotPinController::edit(QImage image, double scale) {
+    const auto showToast = m_services.showToast;
+    const auto openAnnotation = m_services.openAnnotation;
     auto saving = m_services.saveForEditing(std::move(image), scale);
     const CaptureResult result = co_await saving;
     if (result.kind() == CaptureResult::Kind::success)
-        m_services.openAnnotation(result.url());
+        openAnnotation(result.url());
     else if (result.kind() == CaptureResult::Kind::failure)
-        m_services.showToast(result.error()->localizedDescription(), true);
+        showToast(result.error()->localizedDescription(), true);
 }
 
 void ScreenshotPinController::rotateAction() {

@@ -3,6 +3,7 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "ScreenshotPinController.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -18,7 +19,8 @@ ScreenshotPinPanel::ScreenshotPinPanel() : QWidget(nullptr) {
     // Shown without taking the focus; a click makes it the key window.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::ClickFocus);
-    WindowSystem::keepFloatingOnAllDesktops(this);
+    WindowSystem::setWindowLevel(this, WindowSystem::WindowLevel::floating,
+                                 WindowSystem::WindowFocus::accepts);
 }
 
 void ScreenshotPinPanel::keyPressEvent(QKeyEvent* event) {
@@ -69,8 +71,25 @@ void ScreenshotPinImageView::mousePressEvent(QMouseEvent* event) {
     }
     window()->activateWindow();
     window()->setFocus(Qt::MouseFocusReason);
-    if (QWindow* handle = window()->windowHandle())
-        handle->startSystemMove();
+    m_pressedAt = event->globalPosition();
+}
+
+void ScreenshotPinImageView::mouseMoveEvent(QMouseEvent* event) {
+    // The window manager's move starts only once the press becomes a drag: started on the press,
+    // a click would leave the move (and the keyboard with it) to the window manager.
+    if (m_pressedAt && (event->buttons() & Qt::LeftButton) &&
+        (event->globalPosition() - *m_pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+        m_pressedAt.reset();
+        if (QWindow* handle = window()->windowHandle())
+            handle->startSystemMove();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void ScreenshotPinImageView::mouseReleaseEvent(QMouseEvent* event) {
+    m_pressedAt.reset();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void ScreenshotPinImageView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -6,6 +6,8 @@
 #include "Platform/Translation/TranslationEngine.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
+#include <QPointer>
+
 namespace {
 
 // Spaces and tabs only: line-break characters are not trimmed here.
@@ -109,6 +111,9 @@ void TranslatePanelModel::startTranslation() {
 QCoro::Task<void> TranslatePanelModel::translateCurrentRequest() {
     if (!m_request)
         co_return;
+    // Held across the call; a model not owned by a shared pointer is only checked for.
+    const std::shared_ptr<TranslatePanelModel> keepAlive = weak_from_this().lock();
+    const QPointer<TranslatePanelModel> guard(this);
     const Request request = *m_request;
     const QStringList lines = request.text.split(u'\n');
     QList<TranslationSegment> segments;
@@ -118,7 +123,7 @@ QCoro::Task<void> TranslatePanelModel::translateCurrentRequest() {
     const QString source = m_dominantLanguage(request.text).value_or(QString());
     auto translation = m_engine.translate(segments, source, toRaw(request.target));
     const auto result = co_await translation;
-    if (m_request != request)
+    if (!guard || m_request != request)
         co_return; // another request was posted meanwhile, or the request was cleared
     if (!result) {
         DiagnosticLogger::shared().logError(

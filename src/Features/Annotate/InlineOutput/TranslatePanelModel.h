@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class TranslationEngine;
@@ -17,7 +18,10 @@ class UserDefaults;
 // The state of one translate panel: recognition, then the translation of the recognized text
 // into the picked language, with a switch back to the source text. A result or error that
 // belongs to an earlier request changes nothing.
-class TranslatePanelModel : public QObject {
+//
+// Translations run unawaited: a model held by a shared pointer (the panel's) stays alive until the
+// call it started has answered, so closing the panel meanwhile frees nothing the call still reads.
+class TranslatePanelModel : public QObject, public std::enable_shared_from_this<TranslatePanelModel> {
     Q_OBJECT
 public:
     struct Phase {

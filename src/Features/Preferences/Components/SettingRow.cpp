@@ -4,6 +4,7 @@
 #include "Shared/Components/TooltipView.h"
 #include "Shared/Styles/DesignTokens.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -23,7 +24,7 @@ void setTextColor(QLabel* label, const QColor& color) {
 
 SettingRow::SettingRow(const QString& icon, const QString& title, std::optional<QString> description,
                        std::optional<QString> tooltip, QWidget* control, QWidget* parent)
-    : QWidget(parent), m_control(control) {
+    : QWidget(parent), m_iconName(icon), m_control(control) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(12);
@@ -31,8 +32,6 @@ SettingRow::SettingRow(const QString& icon, const QString& title, std::optional<
     m_icon = new QLabel(this);
     m_icon->setFixedWidth(iconColumnWidth);
     m_icon->setAlignment(Qt::AlignCenter);
-    m_icon->setPixmap(QPixmap::fromImage(
-        SymbolImage::image(icon, iconPointSize, PlatformColors::secondary(palette()), devicePixelRatioF())));
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
@@ -45,12 +44,15 @@ SettingRow::SettingRow(const QString& icon, const QString& title, std::optional<
     m_description = new QLabel(this);
     m_description->setFont(Typography::systemFont(captionPointSize));
     m_description->setWordWrap(true);
-    setTextColor(m_description, PlatformColors::secondary(palette()));
     texts->addWidget(m_description);
     row->addLayout(texts, 1);
     setDescription(description);
+    applyPalette();
 
     if (control) {
+        // Screen readers (and the tests) find the control by the setting it edits.
+        if (control->accessibleName().isEmpty())
+            control->setAccessibleName(title);
         control->setParent(this);
         row->addWidget(control, 0, Qt::AlignVCenter);
     }
@@ -59,4 +61,18 @@ SettingRow::SettingRow(const QString& icon, const QString& title, std::optional<
 void SettingRow::setDescription(const std::optional<QString>& description) {
     m_description->setText(description.value_or(QString()));
     m_description->setVisible(description.has_value());
+}
+
+void SettingRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A row made before it joined its window, or a window that changed appearance.
+    if (event->type() == QEvent::PaletteChange)
+        applyPalette();
+}
+
+void SettingRow::applyPalette() {
+    const QColor secondary = PlatformColors::secondary(palette());
+    m_icon->setPixmap(
+        QPixmap::fromImage(SymbolImage::image(m_iconName, iconPointSize, secondary, devicePixelRatioF())));
+    setTextColor(m_description, secondary);
 }

@@ -24,7 +24,14 @@ public:
     QLabel* descriptionLabel() const { return m_description; } // hidden while there is none
     QWidget* control() const { return m_control; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The symbol and the description take their colours from the palette in effect.
+    void applyPalette();
+
+    QString m_iconName;
     QLabel* m_icon;
     QLabel* m_title;
     QLabel* m_description;

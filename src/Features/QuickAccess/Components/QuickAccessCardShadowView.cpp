@@ -35,7 +35,7 @@ void QuickAccessCardShadowView::follow(const QRect& card) {
 }
 
 void QuickAccessCardShadowView::refreshShadowPath() {
-    // Outside a window the shadow is built for a pixel ratio of 2, as for a Retina screen.
+    // Outside a window the shadow is built for a pixel ratio of 2, as for a high-density display.
     const qreal scale =
         window() && window()->windowHandle() ? window()->windowHandle()->devicePixelRatio() : 2.0;
     const QSize bounds = size();

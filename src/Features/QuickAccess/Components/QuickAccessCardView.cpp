@@ -32,54 +32,12 @@
 
 namespace {
 
-constexpr double overlayRowSpacing = 8;
-constexpr double placeholderRowHeight = 28;
-constexpr double cornerPadding = 6;
-constexpr double swipeFlyOffExtra = 200;
 constexpr int frameIntervalMs = 16;
-// Where the revealed buttons grow from, and the dim's overlay.
-constexpr double textButtonRevealScale = 0.6;
-constexpr double cornerButtonRevealScale = 0.5;
+// Where the dim's overlay grows from.
 constexpr double overlayRevealScale = 0.95;
-// The place of each corner in the fixed slot order: its delay does not close up.
-constexpr int cornerRevealIndex(QuickAccessActionSlot slot) {
-    switch (slot) {
-    case QuickAccessActionSlot::topTrailing:
-        return 2;
-    case QuickAccessActionSlot::topLeading:
-        return 3;
-    case QuickAccessActionSlot::bottomLeading:
-        return 4;
-    default:
-        return 5;
-    }
-}
-
-double seconds(const QElapsedTimer& clock) {
-    return clock.isValid() ? clock.nsecsElapsed() / 1e9 : 1e9;
-}
-
 const QuickAccessCardEnvironment& emptyEnvironment() {
     static const QuickAccessCardEnvironment empty;
     return empty;
-}
-
-QString bool01(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-LogContext fileContext(const QUrl& url, LogContext extra = {}) {
-    extra.insert(QStringLiteral("fileName"), url.fileName());
-    return extra;
-}
-
-// Waits on the event loop without holding the caller's stack.
-QCoro::Task<void> sleepFor(int ms) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    auto timeout = qCoro(timer).waitForTimeout();
-    co_await timeout;
 }
 
 } // namespace
@@ -183,15 +141,6 @@ bool QuickAccessCardView::isTempFile() const {
     return m_host && m_host->isTempFile(m_item.url);
 }
 
-bool QuickAccessCardView::alreadyUploadedToCloud() const {
-    return m_item.cloudURL.has_value() && !m_item.isCloudStale;
-}
-
-bool QuickAccessCardView::shouldShowCloudButton() const {
-    const auto* cloud = environment().cloud;
-    return cloud && cloud->isConfigured();
-}
-
 bool QuickAccessCardView::canPerformCardActions() const {
     return m_item.processingState.kind == QuickAccessProcessingState::Kind::idle && !m_isCloudUploading;
 }
@@ -206,17 +155,6 @@ bool QuickAccessCardView::isActionAvailable(QuickAccessActionKind action, QuickA
     return action != QuickAccessActionKind::uploadToCloud || shouldShowCloudButton();
 }
 
-std::optional<QuickAccessActionKind> QuickAccessCardView::overlayAction(QuickAccessActionSlot slot) const {
-    const auto* actions = environment().actions;
-    if (!actions)
-        return std::nullopt;
-    const auto action = actions->action(slot);
-    if (!action || !actions->isEnabled(*action) ||
-        !isActionAvailable(*action, QuickAccessActionSurface::overlay))
-        return std::nullopt;
-    return action;
-}
-
 double QuickAccessCardView::cardOpacity() const {
     if (m_isDragging)
         return 0.6;
@@ -226,17 +164,6 @@ double QuickAccessCardView::cardOpacity() const {
         return 1;
     return std::max(0.0, 1 - std::abs(m_swipeOffset) / 200);
 }
-
-bool QuickAccessCardView::isHoverOverlayShown() const {
-    if (!m_hovering || m_isSwiping || !canPerformCardActions())
-        return false;
-    for (QuickAccessActionSlot slot : EnumCases<QuickAccessActionSlot>::all)
-        if (overlayAction(slot))
-            return true;
-    return false;
-}
-
-// ---- Actions --------------------------------------------------------------------------------
 
 bool QuickAccessCardView::isActionEnabled(QuickAccessActionKind action) const {
     switch (action) {
@@ -365,133 +292,6 @@ void QuickAccessCardView::handleDoubleClick() {
 
 // ---- Upload ---------------------------------------------------------------------------------
 
-QCoro::Task<void> QuickAccessCardView::uploadToCloud() {
-    if (m_isCloudUploading || alreadyUploadedToCloud()) {
-        logDebug(
-            DiagnosticLogCategory::cloud, QStringLiteral("Quick access cloud upload skipped"),
-            fileContext(m_item.url, {{QStringLiteral("isUploading"), bool01(m_isCloudUploading)},
-                                     {QStringLiteral("alreadyUploaded"), bool01(alreadyUploadedToCloud())}}));
-        co_return;
-    }
-    QuickAccessCloudUploading* cloud = environment().cloud;
-    QPointer<QuickAccessCardHost> host = m_host;
-    if (!host)
-        co_return;
-    QPointer<QuickAccessCardView> self(this);
-    const QuickAccessItem item = m_item;
-    const std::optional<QString> oldKey = item.cloudKey;
-    m_isCloudUploading = true;
-    m_showUploadFailure = false;
-    m_cloudUploadProgress = 0;
-    refreshVeils();
-    refreshOverlay();
-    host->pauseCountdownForActivity(item.id);
-    QElapsedTimer started;
-    started.start();
-    logInfo(DiagnosticLogCategory::cloud, QStringLiteral("Quick access cloud upload started"),
-            fileContext(item.url, {{QStringLiteral("hasOldCloudKey"), bool01(oldKey.has_value())}}));
-    // The ring does not follow the bytes: it rises to 80 % and waits there.
-    m_cloudUploadProgress = 0.8;
-    refreshVeils();
-
-    std::expected<QuickAccessCloudUploadResult, QString> result =
-        std::unexpected(QStringLiteral("Cloud storage is not configured"));
-    if (cloud) {
-        auto uploading = cloud->upload(item.url);
-        result = co_await uploading;
-    }
-    if (!result) {
-        logErrorMessage(
-            DiagnosticLogCategory::cloud,
-            QStringLiteral("Quick access cloud upload failed: %1").arg(redactUrlQueries(result.error())),
-            fileContext(item.url));
-        if (self) {
-            m_isCloudUploading = false;
-            m_cloudUploadProgress = 0;
-            // The failure shows on the card for a moment, then the card is as it was.
-            m_showUploadFailure = true;
-            refreshVeils();
-            refreshOverlay();
-            Q_EMIT uploadFinished(false);
-            QTimer::singleShot(uploadFailureDisplayMs, this, [this] {
-                m_showUploadFailure = false;
-                refreshVeils();
-                refreshOverlay();
-            });
-        }
-        if (host)
-            host->resumeCountdownForActivity(item.id);
-        co_return;
-    }
-    if (oldKey && cloud) {
-        // The old object goes in the background; the new link does not wait for it.
-        [](QuickAccessCloudUploading* cloud, QString key) -> QCoro::Task<void> {
-            auto deleting = cloud->deleteByKey(key);
-            const auto deleted = co_await deleting;
-            if (!deleted)
-                logErrorMessage(DiagnosticLogCategory::cloud,
-                                QStringLiteral("Quick access old cloud object cleanup failed: %1")
-                                    .arg(redactUrlQueries(deleted.error())));
-        }(cloud, *oldKey);
-    }
-    if (host) {
-        host->setCloudURL(item.id, result->publicURL, result->key);
-        host->copyText(result->publicURL.toString(QUrl::FullyEncoded));
-    }
-    if (self) {
-        m_cloudUploadProgress = 1;
-        refreshVeils();
-    }
-    const qint64 elapsed = started.elapsed();
-    if (elapsed < 600) {
-        auto waiting = sleepFor(int(600 - elapsed));
-        co_await waiting;
-    }
-    if (self) {
-        m_isCloudUploading = false;
-        refreshVeils();
-        refreshOverlay();
-        playSound(int(QuickAccessSound::copy));
-        Q_EMIT uploadFinished(true);
-    }
-    logInfo(DiagnosticLogCategory::cloud, QStringLiteral("Quick access cloud upload completed"),
-            fileContext(item.url));
-    if (host)
-        host->resumeCountdownForActivity(item.id);
-}
-
-// ---- Context menu ---------------------------------------------------------------------------
-
-QList<QuickAccessContextMenuEntry> QuickAccessCardView::quickAccessContextMenuEntries() const {
-    QList<QuickAccessContextMenuEntry> entries;
-    const auto* actions = environment().actions;
-    if (!canPerformCardActions() || !actions)
-        return entries;
-    bool separated = false;
-    QPointer<QuickAccessCardView> self(const_cast<QuickAccessCardView*>(this));
-    for (QuickAccessActionKind action : actions->orderedActions(false)) {
-        if (!isActionAvailable(action, QuickAccessActionSurface::contextMenu))
-            continue;
-        if (QuickAccessActionKinds::isContextMenuDestructiveGroup(action) && !separated) {
-            separated = true;
-            if (!entries.isEmpty())
-                entries << QuickAccessContextMenuEntry::separator();
-        }
-        entries << QuickAccessContextMenuEntry{QuickAccessContextMenuEntry::Kind::action, actionTitle(action),
-                                               actionIcon(action), isActionEnabled(action), [self, action] {
-                                                   if (self)
-                                                       self->performAction(action);
-                                               }};
-    }
-    return entries;
-}
-
-QMenu* QuickAccessCardView::showContextMenu(QPointF globalPointer) {
-    return QuickAccessContextMenuPresenter::showMenu(quickAccessContextMenuEntries(), globalPointer, this);
-}
-
-// ---- Gestures -------------------------------------------------------------------------------
-
 void QuickAccessCardView::refreshBridge() {
     QuickAccessDragMonitorView& bridge = *m_dragMonitor;
     bridge.fileURL = m_item.url;
@@ -506,278 +306,6 @@ void QuickAccessCardView::refreshBridge() {
         bridge.swipeMode = mode->mode();
     bridge.dragOnly = false;
     bridge.reservedScrollAxis.reset();
-}
-
-void QuickAccessCardView::onSwipeChanged(double x) {
-    if (m_reduceMotion)
-        return;
-    const auto* swipes = environment().swipeActions;
-    const bool noAction = !swipes || (x > 0 && !swipes->action(QuickAccessSwipeDirection::right)) ||
-                          (x < 0 && !swipes->action(QuickAccessSwipeDirection::left)) || x == 0;
-    m_offsetAnimation.reset(); // the card follows the pointer or fingers directly
-    m_swipeOffset = noAction ? 0 : x;
-    m_isSwiping = !noAction;
-    refreshOverlay();
-    presentationChanged();
-}
-
-void QuickAccessCardView::onSwipeEnded(double t, double v) {
-    m_isSwiping = false;
-    const auto* swipes = environment().swipeActions;
-    const bool noAction = !swipes || (t > 0 && !swipes->action(QuickAccessSwipeDirection::right)) ||
-                          (t < 0 && !swipes->action(QuickAccessSwipeDirection::left));
-    if (noAction)
-        handleSwipeEnded(0, 0);
-    else
-        handleSwipeEnded(t, v);
-}
-
-void QuickAccessCardView::handleSwipeEnded(double translation, double velocity) {
-    if (std::abs(translation) <= QuickAccessCardDragPolicy::dismissDistanceThreshold &&
-        std::abs(velocity) <= QuickAccessCardDragPolicy::dismissVelocityThreshold) {
-        snapBack();
-        return;
-    }
-    const auto direction =
-        translation > 0 ? QuickAccessSwipeDirection::right : QuickAccessSwipeDirection::left;
-    const auto* swipes = environment().swipeActions;
-    const auto action = swipes ? swipes->action(direction) : std::nullopt;
-    if (!action || !isActionEnabled(*action)) {
-        snapBack();
-        return;
-    }
-    const bool removes =
-        *action == QuickAccessActionKind::dismiss || *action == QuickAccessActionKind::delete_;
-    const bool hides =
-        m_host && m_host->hideCardWhenWindowOpen() &&
-        (*action == QuickAccessActionKind::pinToScreen || *action == QuickAccessActionKind::edit);
-    if (removes || hides) {
-        if (removes)
-            m_isDismissing = true;
-        flyOff(translation > 0 ? 1 : -1);
-    } else {
-        snapBack();
-    }
-    performAction(*action);
-}
-
-void QuickAccessCardView::snapBack() {
-    animateOffset(0, true);
-    refreshOverlay();
-}
-
-void QuickAccessCardView::flyOff(double towards) {
-    const double distance =
-        (m_host ? m_host->overlayScale() : 1.0) * QuickAccessLayout::cardWidth + swipeFlyOffExtra;
-    animateOffset(towards > 0 ? distance : -distance, false);
-}
-
-void QuickAccessCardView::animateOffset(double to, bool spring) {
-    if (m_reduceMotion || to == m_swipeOffset) {
-        m_offsetAnimation.reset();
-        m_swipeOffset = to;
-        presentationChanged();
-        return;
-    }
-    m_offsetAnimation = OffsetAnimation{m_swipeOffset, to, spring, {}};
-    m_offsetAnimation->clock.start();
-    startFrames();
-}
-
-// ---- Animation ------------------------------------------------------------------------------
-
-double QuickAccessCardView::Fade::value() const {
-    const double target = on ? 1 : 0;
-    if (!clock.isValid())
-        return target;
-    return from + (target - from) * QuickAccessAnimations::easeOut(
-                                        seconds(clock), QuickAccessAnimations::hoverOverlayDuration);
-}
-
-bool QuickAccessCardView::Fade::running() const {
-    return clock.isValid() && seconds(clock) < QuickAccessAnimations::hoverOverlayDuration;
-}
-
-void QuickAccessCardView::Fade::set(bool value) {
-    if (value == on)
-        return;
-    from = this->value();
-    on = value;
-    clock.start();
-}
-
-bool QuickAccessCardView::isAnimating() const {
-    return m_frames->isActive();
-}
-
-void QuickAccessCardView::startFrames() {
-    if (!m_frames->isActive())
-        m_frames->start();
-}
-
-void QuickAccessCardView::advanceFrame() {
-    using namespace QuickAccessAnimations;
-    bool running = m_hoverLook.running() || m_overlayLook.running();
-    if (m_offsetAnimation) {
-        const double t = seconds(m_offsetAnimation->clock);
-        const bool done = m_offsetAnimation->spring
-                              ? SpringMotion::settled(t, swipeReturnResponse, swipeReturnDamping)
-                              : t >= swipeFlyOffDuration;
-        const double progress = m_offsetAnimation->spring
-                                    ? SpringMotion::position(t, swipeReturnResponse, swipeReturnDamping)
-                                    : easeOut(t, swipeFlyOffDuration);
-        m_swipeOffset =
-            done ? m_offsetAnimation->to
-                 : m_offsetAnimation->from + (m_offsetAnimation->to - m_offsetAnimation->from) * progress;
-        if (done)
-            m_offsetAnimation.reset();
-        running = running || !done;
-        presentationChanged();
-    }
-    if (m_overlayShown) {
-        const double last = seconds(m_revealClock) - 5 * buttonRevealStagger;
-        running = running || !SpringMotion::settled(last, buttonRevealResponse, buttonRevealDamping);
-        applyButtonPresentation();
-    }
-    update();
-    if (!running)
-        m_frames->stop();
-}
-
-void QuickAccessCardView::applyButtonPresentation() {
-    using namespace QuickAccessAnimations;
-    const double t = seconds(m_revealClock);
-    auto present = [&](auto* button, int index, double fromScale) {
-        const double since = t - index * buttonRevealStagger;
-        // At rest the button is exactly in place, not a hair short of it.
-        const double p = SpringMotion::settled(since, buttonRevealResponse, buttonRevealDamping)
-                             ? 1.0
-                             : SpringMotion::position(since, buttonRevealResponse, buttonRevealDamping);
-        const double opacity = std::clamp(p, 0.0, 1.0) * (button->isEnabled() ? 1.0 : 0.6);
-        // The overshoot of the spring would be cut at the button's edges; it rests at full size.
-        const double scale = m_reduceMotion ? 1.0 : std::min(1.0, fromScale + (1 - fromScale) * p);
-        button->setPresentation(opacity, std::max(scale, 0.0));
-    };
-    for (int i = 0; i < 2; ++i)
-        if (auto* button = m_centerButtons[i])
-            present(button, i, textButtonRevealScale);
-    for (auto it = m_cornerButtons.cbegin(); it != m_cornerButtons.cend(); ++it)
-        present(it.value(), cornerRevealIndex(it.key()), cornerButtonRevealScale);
-}
-
-void QuickAccessCardView::presentationChanged() {
-    // The shadow moves and fades with the card.
-    if (m_shadow) {
-        const int offset = m_reduceMotion ? 0 : int(std::lround(m_swipeOffset));
-        m_shadow->follow(geometry().translated(offset, 0));
-        m_shadow->setPaintOpacity(cardOpacity());
-    }
-    update();
-}
-
-// ---- Layers ---------------------------------------------------------------------------------
-
-QList<QuickAccessTextButton*> QuickAccessCardView::centerButtons() const {
-    QList<QuickAccessTextButton*> buttons;
-    for (auto* b : m_centerButtons)
-        if (b)
-            buttons << b;
-    return buttons;
-}
-
-void QuickAccessCardView::refreshVeils() {
-    if (m_item.processingState.kind != QuickAccessProcessingState::Kind::idle) {
-        m_processingVeil->setState(m_item.processingState);
-        m_processingVeil->setGeometry(rect());
-        m_processingVeil->show();
-    } else {
-        m_processingVeil->hide();
-    }
-    if (m_isCloudUploading || m_showUploadFailure) {
-        m_uploadVeil->setState(m_showUploadFailure
-                                   ? QuickAccessProcessingState{QuickAccessProcessingState::Kind::failed, {}}
-                                   : QuickAccessProcessingState::processing(m_cloudUploadProgress));
-        m_uploadVeil->setGeometry(rect());
-        m_uploadVeil->show();
-        m_uploadVeil->raise(); // above the processing veil
-    } else {
-        m_uploadVeil->hide();
-    }
-}
-
-void QuickAccessCardView::refreshOverlay() {
-    const bool shown = isHoverOverlayShown();
-    if (shown != m_overlayShown) {
-        m_overlayShown = shown;
-        m_overlayLook.set(shown);
-        if (shown)
-            m_revealClock.start();
-        startFrames();
-    }
-    for (auto*& button : m_centerButtons) {
-        delete button;
-        button = nullptr;
-    }
-    qDeleteAll(m_cornerButtons);
-    m_cornerButtons.clear();
-    m_pinBadge->setVisible(m_item.isPinned && !isPinActionOnCard());
-    if (!shown)
-        return;
-    // The centre column: two rows 8 apart, an empty slot keeping its row.
-    QList<QSize> rows;
-    const std::array centre{QuickAccessActionSlot::centerTop, QuickAccessActionSlot::centerBottom};
-    for (int i = 0; i < 2; ++i) {
-        if (const auto action = overlayAction(centre[i])) {
-            auto* button = new QuickAccessTextButton(actionTitle(*action), this);
-            button->setToolTip(actionHelpText(*action));
-            const bool enabled = isActionEnabled(*action);
-            button->setEnabled(enabled);
-            connect(button, &QAbstractButton::clicked, this, [this, a = *action] { performAction(a); });
-            button->installEventFilter(this);
-            m_centerButtons[i] = button;
-            rows << button->sizeHint();
-        } else {
-            rows << QSize(0, int(placeholderRowHeight));
-        }
-    }
-    const double columnHeight = rows[0].height() + overlayRowSpacing + rows[1].height();
-    double y = (height() - columnHeight) / 2;
-    for (int i = 0; i < 2; ++i) {
-        if (auto* button = m_centerButtons[i]) {
-            button->setGeometry(QRect(
-                QPoint(int(std::lround((width() - rows[i].width()) / 2.0)), int(std::lround(y))), rows[i]));
-            button->show();
-        }
-        y += rows[i].height() + overlayRowSpacing;
-    }
-    const int side = QuickAccessIconButton::side, pad = int(cornerPadding);
-    const QHash<QuickAccessActionSlot, QPoint> corners{
-        {QuickAccessActionSlot::topTrailing, QPoint(width() - pad - side, pad)},
-        {QuickAccessActionSlot::topLeading, QPoint(pad, pad)},
-        {QuickAccessActionSlot::bottomLeading, QPoint(pad, height() - pad - side)},
-        {QuickAccessActionSlot::bottomTrailing, QPoint(width() - pad - side, height() - pad - side)}};
-    for (auto it = corners.cbegin(); it != corners.cend(); ++it) {
-        const auto action = overlayAction(it.key());
-        if (!action)
-            continue;
-        auto* button = new QuickAccessIconButton(actionIcon(*action), actionHelpText(*action), this);
-        button->setEnabled(isActionEnabled(*action));
-        button->move(it.value());
-        connect(button, &QAbstractButton::clicked, this, [this, a = *action] { performAction(a); });
-        button->installEventFilter(this);
-        button->show();
-        m_cornerButtons.insert(it.key(), button);
-    }
-    applyButtonPresentation();
-}
-
-const QImage& QuickAccessCardView::blurredThumbnail() {
-    if (m_blurredVersion != m_item.thumbnailVersion || m_blurredSize != size() || m_blurred.isNull()) {
-        m_blurredVersion = m_item.thumbnailVersion;
-        m_blurredSize = size();
-        m_blurred = QuickAccessImageBlur::blurred(m_item.thumbnail, 2);
-    }
-    return m_blurred;
 }
 
 void QuickAccessCardView::paintEvent(QPaintEvent*) {
@@ -875,12 +403,6 @@ void QuickAccessCardView::leaveEvent(QEvent*) {
     setHovering(false);
 }
 
-bool QuickAccessCardView::openMenuOnControlClick(const QMouseEvent& press) {
-    // A Control-click is the context click of one-button pointers, also over the card's buttons.
-    return press.button() == Qt::LeftButton && (press.modifiers() & Qt::ControlModifier) &&
-           showContextMenu(press.globalPosition());
-}
-
 void QuickAccessCardView::mousePressEvent(QMouseEvent* event) {
     if (openMenuOnControlClick(*event)) {
         event->accept();
@@ -899,13 +421,6 @@ bool QuickAccessCardView::eventFilter(QObject* watched, QEvent* event) {
 void QuickAccessCardView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         handleDoubleClick();
-}
-
-void QuickAccessCardView::contextMenuEvent(QContextMenuEvent* event) {
-    if (showContextMenu(event->globalPos()))
-        event->accept();
-    else
-        event->ignore(); // nothing to offer: the click goes on
 }
 
 void QuickAccessCardView::ensureShadow() {
@@ -966,4 +481,8 @@ void QuickAccessCardView::hideEvent(QHideEvent* event) {
 
 QuickAccessCardShadowView* QuickAccessCardView::shadow() const {
     return m_shadow;
+}
+
+double QuickAccessCardView::elapsedSeconds(const QElapsedTimer& clock) {
+    return clock.isValid() ? clock.nsecsElapsed() / 1e9 : 1e9;
 }

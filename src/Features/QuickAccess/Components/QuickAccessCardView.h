@@ -106,6 +106,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Between the card's edge and its pin badge and corner buttons.
+    static constexpr double cornerPadding = 6;
+    // Seconds since `clock` started; long ago for one that never did.
+    static double elapsedSeconds(const QElapsedTimer& clock);
+
     const QuickAccessCardEnvironment& environment() const;
     bool isTempFile() const;
     bool alreadyUploadedToCloud() const;

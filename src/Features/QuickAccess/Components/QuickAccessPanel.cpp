@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 
 QuickAccessPanel::QuickAccessPanel(const QRect& frame, std::unique_ptr<QWidget> content) {
-    WindowSystem::keepFloatingOnAllDesktops(this);
+    // The stack never takes the keyboard from the application the user works in.
+    WindowSystem::setWindowLevel(this, WindowSystem::WindowLevel::floating,
+                                 WindowSystem::WindowFocus::refuses);
     // Without a compositor nothing shows through: the cards paint opaque chrome on a dark panel.
     m_opaque = !WindowSystem::hasCompositingManager();
     if (!m_opaque) {

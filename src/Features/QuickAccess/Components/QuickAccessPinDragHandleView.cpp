@@ -27,9 +27,6 @@ QuickAccessPinDragHandleView::QuickAccessPinDragHandleView(const QUrl& url, cons
 QuickAccessPinDragHandleView::~QuickAccessPinDragHandleView() {
     restoreDraggingWindow();
     cleanupActiveDragFileIfNeeded();
-    // Files kept for a drop go with the pin rather than waiting for the launch-time clean-up.
-    for (const QString& path : std::as_const(m_keptDragFiles))
-        QFile::remove(path);
 }
 
 QString QuickAccessPinDragHandleView::preferredFileExtension() const {
@@ -114,8 +111,6 @@ void QuickAccessPinDragHandleView::beginFileDrag(QPoint) {
     if (onDragStateChanged)
         onDragStateChanged(false);
     restoreDraggingWindow();
-    if (dropped && m_activeDragFileURL)
-        m_keptDragFiles << m_activeDragFileURL->toLocalFile();
     cleanupActiveDragFileIfNeeded();
     logInfo(
         DiagnosticLogCategory::action, QStringLiteral("Pinned screenshot drag ended"),

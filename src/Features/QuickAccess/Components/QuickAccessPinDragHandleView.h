@@ -14,8 +14,10 @@ class QMimeData;
 // The handle at the bottom of a pinned screenshot that drags the image out as a file. Each drag
 // writes a fresh file from the image shown into the "PinDrags" folder, so the pinned capture
 // itself is never handed out; when that file cannot be written the capture's own file goes. The
-// pin window hides while the drag runs. A refused drag removes its file; files kept for a drop
-// are removed when the handle goes with its pin window.
+// pin window hides while the drag runs. A refused drag removes its file. A file a drop accepted
+// belongs to the receiving application, which may read it long after the drop: it stays when the
+// pin closes, as the canvas's accepted drag files do, until the launch-time clean-up of the
+// temporary-captures folder.
 class QuickAccessPinDragHandleView : public QWidget {
     Q_OBJECT
 public:
@@ -39,7 +41,6 @@ public:
     std::optional<QUrl> makeCurrentImageDragFileURL() const;
     QString preferredFileExtension() const;
     bool isDragging() const { return m_isDragging; }
-    const QStringList& keptDragFiles() const { return m_keptDragFiles; }
     static QImage dragImage(const QImage& thumbnail);
 
     void beginFileDrag(QPoint pressPosition);
@@ -62,5 +63,4 @@ private:
     std::optional<QRect> m_savedWindowFrame;
     std::optional<QUrl> m_activeDragFileURL;
     bool m_shouldRetainActiveDragFile = false;
-    QStringList m_keptDragFiles;
 };

@@ -19,7 +19,8 @@ QuickAccessPinWindow::QuickAccessPinWindow(QuickAccessPinWindowState& state, QWi
     setAttribute(Qt::WA_TranslucentBackground, WindowSystem::hasCompositingManager());
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    WindowSystem::keepFloatingOnAllDesktops(this);
+    WindowSystem::setWindowLevel(this, WindowSystem::WindowLevel::floating,
+                                 WindowSystem::WindowFocus::accepts);
     // Pointer motion outside our windows reaches us by polling, as a global monitor would.
     m_pointerPoll->setInterval(pointerPollMs);
     connect(m_pointerPoll, &QTimer::timeout, this, &QuickAccessPinWindow::updateMousePassthrough);

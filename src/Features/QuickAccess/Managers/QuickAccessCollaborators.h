@@ -58,7 +58,7 @@ public:
 };
 
 // Stands in for what this build does not have: windows and editors refuse with the "not part of
-// this build" line; there are no sidecars to move or delete.
+// this build" line; sidecars are kept by `QuickAccessSessionSidecars`, not here.
 class UnbuiltQuickAccessCollaborators : public QuickAccessCollaborators {
 public:
     static UnbuiltQuickAccessCollaborators& shared();
@@ -77,4 +77,32 @@ public:
     bool shouldPersist(const QUrl&) override { return false; }
     bool persist(const AnnotationSession&, const QUrl&) override { return false; }
     void uploadToCloud(const QuickAccessItem& item) override;
+};
+
+// Hands every request to `others`; the collaborators that own one part override only that part.
+class ForwardingQuickAccessCollaborators : public QuickAccessCollaborators {
+public:
+    explicit ForwardingQuickAccessCollaborators(QuickAccessCollaborators& others) : m_others(others) {}
+    bool showPinWindow(const QuickAccessItem& item, std::function<void()> onUserClose) override {
+        return m_others.showPinWindow(item, std::move(onUserClose));
+    }
+    void closePinWindow(const QUuid& id) override { m_others.closePinWindow(id); }
+    void closeAllPinWindows() override { m_others.closeAllPinWindows(); }
+    void updatePinWindow(const QuickAccessItem& item, const std::optional<QImage>& image) override {
+        m_others.updatePinWindow(item, image);
+    }
+    void suspendPinWindowMouseMonitors() override { m_others.suspendPinWindowMouseMonitors(); }
+    void resumePinWindowMouseMonitors() override { m_others.resumePinWindowMouseMonitors(); }
+    void openAnnotation(const QuickAccessItem& item) override { m_others.openAnnotation(item); }
+    void openVideoEditor(const QuickAccessItem& item) override { m_others.openVideoEditor(item); }
+    AnnotationSession sessionData(const QUuid& id) override { return m_others.sessionData(id); }
+    void clearSessionData(const QUuid& id) override { m_others.clearSessionData(id); }
+    void deleteSession(const QUrl& url) override { m_others.deleteSession(url); }
+    bool moveSession(const QUrl& from, const QUrl& to) override { return m_others.moveSession(from, to); }
+    bool shouldPersist(const QUrl& url) override { return m_others.shouldPersist(url); }
+    bool persist(const AnnotationSession& s, const QUrl& url) override { return m_others.persist(s, url); }
+    void uploadToCloud(const QuickAccessItem& item) override { m_others.uploadToCloud(item); }
+
+protected:
+    QuickAccessCollaborators& m_others;
 };

@@ -43,6 +43,8 @@ QuickAccessManager::QuickAccessManager(Dependencies deps, QObject* parent)
     m_cardEnvironment.swipeActions = m_deps.swipeActions;
     m_cardEnvironment.swipeMode = m_deps.swipeMode;
     m_cardEnvironment.cloud = m_deps.cloud;
+    if (m_deps.reduceMotion)
+        m_cardEnvironment.reduceMotion = m_deps.reduceMotion;
     m_cardEnvironment.playSound = [this](QuickAccessSound sound, bool reduceMotion) {
         if (m_deps.sounds)
             QuickAccessSounds::play(sound, reduceMotion, *m_deps.defaults, *m_deps.sounds);

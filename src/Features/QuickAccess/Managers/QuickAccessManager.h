@@ -59,6 +59,8 @@ public:
         // The after-capture matrix's clipboard copy of a saved capture.
         std::function<void(CaptureType, const QUrl&)> copyEditedCapture;
         int thumbnailRetryDelayMs = 500;
+        // The desktop's reduce-motion setting; absent: motion is not reduced.
+        std::function<bool()> reduceMotion;
     };
 
     static inline const QString positionKey = QStringLiteral("floatingScreenshot.position");
@@ -131,7 +133,6 @@ public:
     void deleteItem(const QUuid& id) override;
     void setCloudURL(const QUuid& id, const QUrl& url, const QString& key) override;
     void markCloudStale(const QUuid& id);
-    void performCardAction(const QUuid& id, QuickAccessActionKind action) override;
     void openAnnotation(const QuickAccessItem& item) override;
     void openVideoEditor(const QuickAccessItem& item) override;
     void copyText(const QString& text) override;

@@ -136,12 +136,12 @@ void QuickAccessManager::saveItem(const QUuid& id) {
 void QuickAccessManager::openInFinder(const QUuid& id) {
     const auto found = item(id);
     if (!found) {
-        logWarning(DiagnosticLogCategory::action, QStringLiteral("Quick access reveal in Finder missed item"),
-                   idContext(id));
+        logWarning(DiagnosticLogCategory::action,
+                   QStringLiteral("Quick access reveal in file manager missed item"), idContext(id));
         return;
     }
     removeItem(id);
-    logInfo(DiagnosticLogCategory::action, QStringLiteral("Quick access reveal in Finder requested"),
+    logInfo(DiagnosticLogCategory::action, QStringLiteral("Quick access reveal in file manager requested"),
             fileContext(found->url));
     const QString path = found->url.toLocalFile();
     FileManager* fileManager = m_deps.fileManager;
@@ -220,48 +220,6 @@ void QuickAccessManager::markCloudStale(const QUuid& id) {
     logDebug(DiagnosticLogCategory::cloud, QStringLiteral("Quick access cloud state marked stale"),
              LogContext{{QStringLiteral("itemId"), id.toString(QUuid::WithoutBraces).toUpper()},
                         {QStringLiteral("fileName"), m_items.at(i).url.fileName()}});
-}
-
-void QuickAccessManager::performCardAction(const QUuid& id, QuickAccessActionKind action) {
-    const auto found = item(id);
-    if (!found)
-        return;
-    auto play = [&](QuickAccessSound sound) {
-        if (m_deps.sounds)
-            QuickAccessSounds::play(sound, false, *m_deps.defaults, *m_deps.sounds);
-    };
-    switch (action) {
-    case QuickAccessActionKind::copy:
-        play(QuickAccessSound::copy);
-        copyToClipboard(id);
-        break;
-    case QuickAccessActionKind::saveOrOpen:
-        play(QuickAccessSound::saveOrOpen);
-        if (m_deps.tempCaptureManager && m_deps.tempCaptureManager->isTempFile(found->url))
-            saveItem(id);
-        else
-            openInFinder(id);
-        break;
-    case QuickAccessActionKind::dismiss:
-        play(QuickAccessSound::dismiss);
-        dismissCard(id);
-        break;
-    case QuickAccessActionKind::delete_:
-        deleteItem(id);
-        break;
-    case QuickAccessActionKind::edit:
-        if (found->isVideo())
-            m_deps.collaborators->openVideoEditor(*found);
-        else
-            m_deps.collaborators->openAnnotation(*found);
-        break;
-    case QuickAccessActionKind::uploadToCloud:
-        m_deps.collaborators->uploadToCloud(*found);
-        break;
-    case QuickAccessActionKind::pinToScreen:
-        togglePin(id);
-        break;
-    }
 }
 
 void QuickAccessManager::openAnnotation(const QuickAccessItem& item) {

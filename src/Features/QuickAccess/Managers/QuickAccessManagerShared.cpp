@@ -1,11 +1,13 @@
 #include "QuickAccessManager.h"
 
+#include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/QuickAccess/Components/QuickAccessPanelController.h"
 #include "Features/QuickAccess/Services/QuickAccessSound.h"
 #include "Platform/FileManager/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "QuickAccessCloudUploader.h"
 #include "QuickAccessPinWindowManager.h"
+#include "QuickAccessSessionSidecars.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Cloud/CloudManager.h"
@@ -74,7 +76,9 @@ QuickAccessManager& QuickAccessManager::shared() {
             [](const QUuid& id) { QuickAccessManager::shared().setWindowOpen(id, false); },
             [] { return QuickAccessManager::shared().tempCaptureDirectory(); },
             {}});
-        static PinningQuickAccessCollaborators collaborators(pins, UnbuiltQuickAccessCollaborators::shared());
+        static QuickAccessSessionSidecars sidecars(AnnotationSessionStore::shared(),
+                                                   UnbuiltQuickAccessCollaborators::shared());
+        static PinningQuickAccessCollaborators collaborators(pins, sidecars);
         deps.collaborators = &collaborators;
         deps.showToast = [](const QString& message) {
             AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 3.0,

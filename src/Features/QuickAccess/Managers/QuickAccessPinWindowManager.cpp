@@ -7,10 +7,12 @@
 #include "Features/QuickAccess/Models/QuickAccessPinWindowState.h"
 
 #include <QCursor>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
 #include <QTimer>
+#include <QtConcurrentRun>
 
 namespace {
 
@@ -21,11 +23,32 @@ QRectF defaultScreenArea() {
     return screen ? QRectF(screen->availableGeometry()) : QRectF(0, 0, 1440, 900);
 }
 
-QImage loadImage(const QuickAccessItem& item) {
-    QImageReader reader(item.url.toLocalFile());
+// Runs on a worker: a full-size decode would hold the main thread for a large capture.
+QImage loadImage(const QString& path) {
+    QImageReader reader(path);
     reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    return image.isNull() ? item.thumbnail : image;
+    return reader.read();
+}
+
+// The image's size as shown, from its header alone; none when the file cannot be read.
+std::optional<QSize> shownSize(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return std::nullopt;
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    return size;
+}
+
+// What the pin shows until the file is decoded: the card's thumbnail, or a clear one.
+QImage standIn(const QuickAccessItem& item) {
+    if (!item.thumbnail.isNull())
+        return item.thumbnail;
+    QImage clear(1, 1, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    return clear;
 }
 
 } // namespace
@@ -34,9 +57,10 @@ class QuickAccessPinWindowManager::Controller {
 public:
     Controller(QuickAccessPinWindowManager& manager, const QuickAccessItem& item)
         : m_manager(manager), m_id(item.id) {
-        const QImage image = loadImage(item);
+        const QImage image = standIn(item);
+        m_naturalSize = naturalSize(item, image);
         const QRectF area = screenArea();
-        const auto sizes = QuickAccessPinWindowSizing::sizes(image.deviceIndependentSize(), area.size());
+        const auto sizes = QuickAccessPinWindowSizing::sizes(m_naturalSize, area.size());
         state = std::make_unique<QuickAccessPinWindowState>(item.id, item.url, image, item.thumbnail,
                                                             sizes.base, sizes.max);
         window = std::make_unique<QuickAccessPinWindow>(*state);
@@ -52,6 +76,7 @@ public:
         window->onZoomStepRequested = [this](double step) { handleZoomStep(step); };
         m_zoomTimer.setInterval(1000 / 120);
         QObject::connect(&m_zoomTimer, &QTimer::timeout, [this] { tickZoomAnimation(); });
+        loadFullImage(item);
     }
 
     void show() {
@@ -66,13 +91,45 @@ public:
     }
 
     void update(const QuickAccessItem& item, const std::optional<QImage>& imageOverride) {
+        if (imageOverride) {
+            ++m_loadGeneration; // a decode still running is older than this image
+            apply(item, *imageOverride, imageOverride->deviceIndependentSize());
+            return;
+        }
+        const QImage shown = standIn(item);
+        apply(item, shown, naturalSize(item, shown));
+        loadFullImage(item);
+    }
+
+    void apply(const QuickAccessItem& item, const QImage& image, QSizeF natural) {
         stopZoomAnimation();
-        const QImage image = imageOverride.value_or(loadImage(item));
-        const auto sizes =
-            QuickAccessPinWindowSizing::sizes(image.deviceIndependentSize(), screenArea().size());
+        m_naturalSize = natural;
+        const auto sizes = QuickAccessPinWindowSizing::sizes(m_naturalSize, screenArea().size());
         const QSizeF display = state->update(item.url, image, item.thumbnail, sizes.base, sizes.max);
         m_targetZoomFactor = state->zoomFactor();
         resize(display);
+    }
+
+    // The file decoded on a worker replaces the stand-in; a later update wins over it.
+    void loadFullImage(const QuickAccessItem& item) {
+        const quint64 generation = ++m_loadGeneration;
+        // Owned by the window: a pin closed meanwhile takes it along, and no answer arrives.
+        auto* watcher = new QFutureWatcher<QImage>(window.get());
+        QObject::connect(watcher, &QFutureWatcher<QImage>::finished, watcher,
+                         [this, watcher, generation, item] {
+                             watcher->deleteLater();
+                             const QImage image = watcher->result();
+                             if (generation != m_loadGeneration || image.isNull())
+                                 return;
+                             apply(item, image, image.deviceIndependentSize());
+                         });
+        watcher->setFuture(QtConcurrent::run(loadImage, item.url.toLocalFile()));
+    }
+
+    static QSizeF naturalSize(const QuickAccessItem& item, const QImage& shown) {
+        if (const auto size = shownSize(item.url.toLocalFile()))
+            return QSizeF(*size);
+        return shown.deviceIndependentSize();
     }
 
     void handleZoomStep(double step) {
@@ -131,8 +188,7 @@ private:
     }
 
     void syncSizingForCurrentScreen() {
-        const auto sizes =
-            QuickAccessPinWindowSizing::sizes(state->image().deviceIndependentSize(), screenArea().size());
+        const auto sizes = QuickAccessPinWindowSizing::sizes(m_naturalSize, screenArea().size());
         state->updateSizing(sizes.base, sizes.max);
     }
 
@@ -159,6 +215,8 @@ private:
     double m_targetZoomFactor = 1;
     QTimer m_zoomTimer;
     std::optional<QPointF> m_zoomCenter;
+    QSizeF m_naturalSize; // of the full image, whatever is shown yet
+    quint64 m_loadGeneration = 0;
 };
 
 QuickAccessPinWindowManager::QuickAccessPinWindowManager(Dependencies deps, QObject* parent)

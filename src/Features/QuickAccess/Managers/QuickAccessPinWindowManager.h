@@ -55,10 +55,10 @@ private:
 };
 
 // The stack's collaborators with pin windows of their own; everything else goes to `others`.
-class PinningQuickAccessCollaborators : public QuickAccessCollaborators {
+class PinningQuickAccessCollaborators : public ForwardingQuickAccessCollaborators {
 public:
     PinningQuickAccessCollaborators(QuickAccessPinWindowManager& pins, QuickAccessCollaborators& others)
-        : m_pins(pins), m_others(others) {}
+        : ForwardingQuickAccessCollaborators(others), m_pins(pins) {}
     bool showPinWindow(const QuickAccessItem& item, std::function<void()> onUserClose) override {
         return m_pins.show(item, [onUserClose](const QUuid&) {
             if (onUserClose)
@@ -72,17 +72,7 @@ public:
     }
     void suspendPinWindowMouseMonitors() override { m_pins.suspendAllMouseMonitors(); }
     void resumePinWindowMouseMonitors() override { m_pins.resumeAllMouseMonitors(); }
-    void openAnnotation(const QuickAccessItem& item) override { m_others.openAnnotation(item); }
-    void openVideoEditor(const QuickAccessItem& item) override { m_others.openVideoEditor(item); }
-    AnnotationSession sessionData(const QUuid& id) override { return m_others.sessionData(id); }
-    void clearSessionData(const QUuid& id) override { m_others.clearSessionData(id); }
-    void deleteSession(const QUrl& url) override { m_others.deleteSession(url); }
-    bool moveSession(const QUrl& from, const QUrl& to) override { return m_others.moveSession(from, to); }
-    bool shouldPersist(const QUrl& url) override { return m_others.shouldPersist(url); }
-    bool persist(const AnnotationSession& s, const QUrl& url) override { return m_others.persist(s, url); }
-    void uploadToCloud(const QuickAccessItem& item) override { m_others.uploadToCloud(item); }
 
 private:
     QuickAccessPinWindowManager& m_pins;
-    QuickAccessCollaborators& m_others;
 };

@@ -28,8 +28,6 @@ public:
     virtual void setHoveredItem(const QUuid& id, bool hovering) = 0;
     virtual void pauseCountdown(const QUuid& id) = 0;
     virtual void resumeCountdown(const QUuid& id) = 0;
-    // What a card does when one of its actions is chosen.
-    virtual void performCardAction(const QUuid& id, QuickAccessActionKind action) = 0;
 
     // The stack's operations behind a card's own actions.
     virtual void copyToClipboard(const QUuid& id) = 0;

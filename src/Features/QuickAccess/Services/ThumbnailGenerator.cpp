@@ -30,6 +30,18 @@ QImage scaled(const QImage& image, double maxSize, bool truncate) {
     return image.scaled(side(w), side(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// The size to decode a `full`-sized image at so that its longer side is at most `maxSize`, rounded
+// as `scaled` rounds; invalid when it needs no shrinking or its size is unknown.
+QSize decodedSize(QSize full, double maxSize) {
+    if (full.width() <= 0 || full.height() <= 0)
+        return {};
+    const double scale = maxSize / std::max(full.width(), full.height());
+    if (scale >= 1)
+        return {};
+    return {std::max(1, int(std::round(full.width() * scale))),
+            std::max(1, int(std::round(full.height() * scale)))};
+}
+
 std::optional<QImage> fromImageFile(const QString& path, double maxSize) {
     constexpr int delaysMs[] = {0, 100, 300};
     const QString name = QFileInfo(path).fileName();
@@ -44,6 +56,10 @@ std::optional<QImage> fromImageFile(const QString& path, double maxSize) {
         }
         QImageReader reader(path);
         reader.setAutoTransform(true);
+        // Decoded at the thumbnail's size: a full-size decode of a large capture only to shrink it
+        // costs its whole pixel buffer.
+        if (const QSize size = decodedSize(reader.size(), maxSize); size.isValid())
+            reader.setScaledSize(size);
         image = reader.read();
         if (!image.isNull())
             break;

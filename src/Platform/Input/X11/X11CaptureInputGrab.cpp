@@ -153,10 +153,12 @@ void X11CaptureInputGrab::readEvents() {
             }
             break;
         }
-        case XCB_KEY_PRESS: {
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE: {
+            // A grabbed key's release comes to the grab too: Space held moves the selection.
             const auto* e = reinterpret_cast<xcb_key_press_event_t*>(event);
             const KeyCodeEntry* entry = KeyCodeTable::entryForXKeycode(e->detail);
-            out.type = T::keyDown;
+            out.type = kind == XCB_KEY_PRESS ? T::keyDown : T::keyUp;
             out.keyCode = entry ? entry->keyCode : 0xFFFF;
             out.rootLocation = QPointF(e->root_x, e->root_y);
             break;

@@ -2,6 +2,7 @@
 #include "FfmpegMediaFrameReader.h"
 #include "FfmpegMediaProperties.h"
 #include "FfmpegMovieSampleReader.h"
+#include "FfmpegMovieWriter.h"
 #include "Platform/Media/MediaBackend.h"
 
 namespace {
@@ -25,10 +26,16 @@ std::expected<std::unique_ptr<MovieSampleReader>, MediaError> openMovie(const QS
     return std::unique_ptr<MovieSampleReader>(std::move(*reader));
 }
 
+std::expected<std::unique_ptr<MovieWriter>, MediaError>
+createMovieWriter(const MovieWriterSettings& settings) {
+    return std::make_unique<FfmpegMovieWriter>(settings);
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const MediaBackend* zrMediaBackend() {
-    static const MediaBackend backend{&frameReader, &createGIFEncoder, &openMovie,
-                                      &readFfmpegMediaProperties};
+    static const MediaBackend backend{&frameReader,       &createGIFEncoder,
+                                      &openMovie,         &readFfmpegMediaProperties,
+                                      &createMovieWriter, &readFfmpegMovieStreamFacts};
     return &backend;
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <expected>
 #include <memory>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -53,14 +54,21 @@ inline std::expected<QImage, MediaError> scaledImage(std::unique_ptr<SwsContext,
         size.height(), AV_PIX_FMT_RGB32, SWS_BICUBIC | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
     if (!scaler)
         return std::unexpected(avError("Cannot convert frame", AVERROR(EINVAL)));
-    QImage image(size, QImage::Format_ARGB32);
-    if (image.isNull())
-        return std::unexpected(avError("Out of memory", AVERROR(ENOMEM)));
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    // The movie's own matrix and range (BT.709 for ours and most HD movies), BT.601 when untagged.
+    const int matrix = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+    sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(matrix),
+                             frame->color_range == AVCOL_RANGE_JPEG, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             0, 1 << 16, 1 << 16);
+    // Rows padded to 64 bytes and two spare rows: the vector converters write whole blocks past
+    // the last pixel of a row.
+    const int stride = FFALIGN(size.width() * 4, 64);
+    std::vector<uint8_t> pixels(size_t(stride) * size_t(size.height() + 2));
+    uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {stride, 0, 0, 0};
     sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-    // The padding byte is not always 255: the opaque format makes it so.
-    return std::move(image).convertToFormat(QImage::Format_RGB32);
+    // The padding byte is not always 255: the opaque format makes it so (and copies the pixels out).
+    return QImage(pixels.data(), size.width(), size.height(), stride, QImage::Format_ARGB32)
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace FfmpegSupport

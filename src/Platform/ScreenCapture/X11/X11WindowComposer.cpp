@@ -96,7 +96,28 @@ std::optional<QImage> WindowComposer::rootBackground(const QRect& source) {
         QPainter(&out).drawImage(part.topLeft() - source.topLeft(), *pixels);
         return out;
     }
+    // No pixmap: a plain colour (xsetroot -solid, or the server's own). X cannot be asked for a
+    // window's background, so it is read where no window covers the root, and remembered for the
+    // times our overlays cover all of it.
+    if (const auto colour = rootBackgroundColour()) {
+        QImage out(source.size(), QImage::Format_RGB32);
+        out.fill(*colour);
+        return out;
+    }
     return std::nullopt;
+}
+
+std::optional<QRgb> WindowComposer::rootBackgroundColour() {
+    QRegion bare(QRect(0, 0, m_x.screen->width_in_pixels, m_x.screen->height_in_pixels));
+    for (const TopLevel& t : topLevels())
+        bare -= t.rect;
+    if (!bare.isEmpty()) {
+        const QPoint at = bare.begin()->topLeft();
+        if (auto pixel = m_grabber.grab(m_x.root(), QRect(at, QSize(1, 1)), m_x.screen->root_depth == 24);
+            pixel && !pixel->isNull())
+            m_rootBackgroundColour = pixel->pixel(0, 0) | 0xff000000u;
+    }
+    return m_rootBackgroundColour;
 }
 
 bool WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const ContentFilter& filter) {

@@ -21,7 +21,8 @@ public:
 
     // Replaces, in `image` (the plain grab of the root rectangle `source`), what the filter's
     // excluded windows show by what lies beneath them: the kept windows below and the root
-    // background (_XROOTPMAP_ID, black without one). Returns whether anything was excluded.
+    // background (_XROOTPMAP_ID; without one its plain colour, read where no window covers it). Returns
+    // whether anything was excluded.
     bool leaveOutExcluded(QImage& image, const QRect& source, const ContentFilter& filter);
 
     // The pixels of the top-level window `top` (a frame or an override-redirect window) inside
@@ -40,10 +41,12 @@ private:
     std::expected<QImage, PlatformCaptureError> pixmapImage(xcb_window_t top, const QRect& rect,
                                                             bool waitForRepaint);
     std::optional<QImage> rootBackground(const QRect& source);
+    std::optional<QRgb> rootBackgroundColour();
 
     Connection& m_x;
     ShmGrabber& m_grabber;
     WindowDescriber& m_describer;
+    std::optional<QRgb> m_rootBackgroundColour;
 };
 
 } // namespace X11Capture

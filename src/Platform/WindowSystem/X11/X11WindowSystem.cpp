@@ -1,7 +1,10 @@
 // The X11 definitions of the window-system functions, on Qt's own connection.
 #include "Platform/WindowSystem/WindowSystem.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -38,6 +41,27 @@ std::vector<xcb_atom_t> netWmState(xcb_connection_t* c, xcb_window_t w, xcb_atom
     return XcbProperties::values32(c, w, stateAtom, XCB_ATOM_ATOM, 1024);
 }
 
+// Marks the windows placed above the overlays, so that they never count as overlays themselves.
+constexpr const char* aboveOverlaysProperty = "zrAboveOverlays";
+
+// No window manager hands the keyboard to an override-redirect window, and Qt asks for it on a
+// click only for managed ones: the window asks for it itself.
+class FocusOnPress final : public QObject {
+public:
+    FocusOnPress(QWidget* window, QWindow* handle) : QObject(handle), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && !m_window->isActiveWindow() &&
+            !m_window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+            m_window->activateWindow();
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
 } // namespace
 
 namespace WindowSystem {
@@ -62,31 +86,82 @@ void keepAboveEverything(QWidget* window) {
     window->setWindowFlag(Qt::X11BypassWindowManagerHint, true);
 }
 
-void keepFloatingOnAllDesktops(QWidget* window) {
+QList<QWidget*> shownOverlays(const QWidget* except) {
+    QList<QWidget*> overlays;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == except || !w->isVisible() || w->property(aboveOverlaysProperty).toBool())
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::ToolTip || type == Qt::Popup ||
+            !w->windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
+            continue;
+        if (w->screen() && w->geometry().contains(w->screen()->geometry()))
+            overlays.append(w);
+    }
+    return overlays;
+}
+
+void takeFocusWhenClicked(QWidget* window) {
     if (!window)
         return;
-    window->setWindowFlags(window->windowFlags() | Qt::Tool | Qt::FramelessWindowHint |
-                           Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
-    window->setAttribute(Qt::WA_ShowWithoutActivating);
-    window->setAttribute(Qt::WA_X11DoNotAcceptFocus);
-    xcb_connection_t* c = connection(nullptr);
-    if (!c)
+    window->winId();
+    // On the native window: a press reaches it before whichever child widget takes it.
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle->findChild<FocusOnPress*>(QString(), Qt::FindDirectChildrenOnly))
         return;
-    const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
-    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
-    std::vector<xcb_atom_t> atoms = netWmState(c, w, state);
-    for (const char* name : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
-                             "_NET_WM_STATE_SKIP_PAGER"}) {
-        const xcb_atom_t a = atom(c, name);
-        if (a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end())
-            atoms.push_back(a);
+    handle->installEventFilter(new FocusOnPress(window, handle));
+}
+
+void setWindowLevel(QWidget* window, WindowLevel level, WindowFocus focus) {
+    if (!window)
+        return;
+    const bool wasShown = window->isVisible();
+    // A shown window keeps its override-redirect state when it no longer needs it: mapped again as
+    // a managed window it would flash, and Qt would lose track of its keyboard focus. It stays
+    // above everything until it closes (it moves itself; a click focuses it).
+    const bool bypass = (level == WindowLevel::aboveOverlays && !shownOverlays(window).isEmpty()) ||
+                        (wasShown && window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
+    const bool refuses = focus == WindowFocus::refuses;
+    window->setProperty(aboveOverlaysProperty, level == WindowLevel::aboveOverlays);
+
+    Qt::WindowFlags flags =
+        window->windowFlags() | Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    flags.setFlag(Qt::X11BypassWindowManagerHint, bypass);
+    flags.setFlag(Qt::WindowDoesNotAcceptFocus, refuses);
+    const bool hadFocus = wasShown && window->isActiveWindow();
+    if (flags != window->windowFlags())
+        window->setWindowFlags(flags); // hides a shown window
+    if (refuses)
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_X11DoNotAcceptFocus, refuses);
+    if (bypass && !refuses)
+        takeFocusWhenClicked(window);
+
+    if (xcb_connection_t* c = connection(nullptr)) {
+        const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+        const xcb_atom_t state = atom(c, "_NET_WM_STATE");
+        std::vector<xcb_atom_t> atoms = netWmState(c, w, state);
+        for (const char* name : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                                 "_NET_WM_STATE_SKIP_PAGER"}) {
+            const xcb_atom_t a = atom(c, name);
+            if (a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end())
+                atoms.push_back(a);
+        }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32,
+                            static_cast<uint32_t>(atoms.size()), atoms.data());
+        const uint32_t allDesktops = 0xFFFFFFFF;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                            &allDesktops);
+        xcb_flush(c);
     }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32,
-                        static_cast<uint32_t>(atoms.size()), atoms.data());
-    const uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
-                        &allDesktops);
-    xcb_flush(c);
+
+    if (wasShown && !window->isVisible()) {
+        window->show();
+        if (hadFocus) {
+            window->raise();
+            window->activateWindow();
+        }
+    }
 }
 
 void setInputRegion(QWidget* window, const QList<QRect>& rects) {
@@ -161,6 +236,26 @@ void setShownInTaskbar(QWidget* window, bool shown) {
     xcb_flush(c);
 }
 
+void requestActivation(QWidget* window) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->isWindow() || !window->internalWinId())
+        return;
+    const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+    if (active == XCB_ATOM_NONE)
+        return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window->winId());
+    event.type = active;
+    event.data.data32[0] = 2; // source: a pager, which window managers always obey
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
 bool isSkippingTaskbar(QWidget* window) {
     xcb_connection_t* c = connection(nullptr);
     if (!c || !window || !window->internalWinId())
@@ -170,6 +265,18 @@ bool isSkippingTaskbar(QWidget* window) {
         netWmState(c, static_cast<xcb_window_t>(window->internalWinId()), atom(c, "_NET_WM_STATE"));
     return std::find(atoms.begin(), atoms.end(), skip) != atoms.end();
 }
+
+namespace {
+
+// One refresh of the fastest screen, 60 Hz where the server names no rate.
+unsigned long oneFrameMs() {
+    double hz = 0;
+    for (QScreen* screen : QGuiApplication::screens())
+        hz = std::max(hz, screen->refreshRate());
+    return hz >= 20 ? static_cast<unsigned long>(std::ceil(1000.0 / hz)) : 17;
+}
+
+} // namespace
 
 bool waitUntilUnmapped(const QList<QWidget*>& windows, int timeoutMs) {
     return waitUntilUnmapped(windows, {}, timeoutMs);
@@ -219,8 +326,13 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32
             if (reply && reply->map_state == XCB_MAP_STATE_VIEWABLE)
                 viewable = true;
         }
-        if (!viewable)
+        if (!viewable) {
+            // The server has taken them off; what was beneath shows once a compositor has drawn
+            // its next frame, or the clients below have repainted what was uncovered.
+            if (!ids.isEmpty())
+                QThread::msleep(oneFrameMs());
             return true;
+        }
         if (clock.elapsed() > timeoutMs)
             return false;
         QThread::msleep(2);

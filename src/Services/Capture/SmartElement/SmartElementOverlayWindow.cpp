@@ -43,6 +43,14 @@ void SmartElementOverlayWindow::makeKey() {
     m_view->setFocus(Qt::OtherFocusReason);
 }
 
+void SmartElementOverlayWindow::orderOut() {
+    // A commit grabs the screen next: X11 shows every mapped window in a grab.
+    const bool shown = isVisible();
+    hide();
+    if (shown)
+        WindowSystem::waitUntilUnmapped({this});
+}
+
 void SmartElementOverlayWindow::close() {
     hide();
     QWidget::close();

@@ -24,7 +24,7 @@ public:
     std::optional<QRectF> currentHighlightRect() const override { return m_view->currentHighlightRect(); }
     void orderFrontRegardless() override;
     void makeKey() override;
-    void orderOut() override { hide(); }
+    void orderOut() override;
     void close() override;
 
     void smartElementOverlayViewMouseMovedAt(SmartElementOverlayView*, QPointF point) override;

@@ -89,6 +89,10 @@ TEST_F(InlineAreaSessionTest, CoordinatorShowsOnePanelPerFrozenDisplayAndReplace
     deps.rootGeometry = [](const QRectF& f) { return f.toAlignedRect(); };
     deps.takesInputGrab = false;
     deps.colorScheme = [] { return ColorScheme::light; };
+    // The quick-access stack keeps still while an overlay is up, paired across a replacement.
+    int suspended = 0, resumed = 0;
+    deps.suspendQuickAccess = [&] { ++suspended; };
+    deps.resumeQuickAccess = [&] { ++resumed; };
     InlineAreaAnnotateCoordinator coordinator(deps);
     std::vector<CaptureResult> first, second, none;
     InlineAreaAnnotateRequest empty;
@@ -116,8 +120,10 @@ TEST_F(InlineAreaSessionTest, CoordinatorShowsOnePanelPerFrozenDisplayAndReplace
     EXPECT_EQ(panels[1]->displayID(), B);
     EXPECT_EQ(panels[1]->session().desktopFrameRect(), QRectF(0, 0, 1800, 800));
     EXPECT_TRUE(panels[0]->isVisible());
+    EXPECT_EQ(suspended - resumed, 1);
 
     coordinator.start(request(), [&](CaptureResult r) { second.push_back(r); });
+    EXPECT_EQ(suspended - resumed, 1);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].error(), CaptureError::cancelled());
     EXPECT_EQ(coordinator.activeWindows().size(), 2);
@@ -127,6 +133,8 @@ TEST_F(InlineAreaSessionTest, CoordinatorShowsOnePanelPerFrozenDisplayAndReplace
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].error(), CaptureError::cancelled());
     EXPECT_TRUE(coordinator.activeWindows().isEmpty());
+    EXPECT_EQ(suspended, resumed);
+    EXPECT_GE(suspended, 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -5,7 +5,9 @@
 #include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
 
+#include <QCoroFuture>
 #include <QMenu>
+#include <QPromise>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -182,6 +184,37 @@ TEST(ScreenshotPin, EditAfterTwoTurnsOpensTheUpsideDownImage) {
     ASSERT_EQ(r.edited.size(), 1u);
     EXPECT_EQ(r.edited[0].size(), QSize(40, 30));
     EXPECT_EQ(r.edited[0].pixelColor(0, 0), QColor(Qt::blue)); // the right half is now on the left
+}
+
+// Copy and Edit wait on the clipboard and the disk; the pin closing meanwhile frees the controller,
+// and what the wait then does needs nothing of it: the copy's toast still shows.
+TEST(ScreenshotPin, ClosingWhileCopyOrEditIsPendingStillFinishesThem) {
+    PinRig r;
+    QPromise<bool> copyPromise;
+    QPromise<CaptureResult> savePromise;
+    copyPromise.start();
+    savePromise.start();
+    ScreenshotPinServices services = r.services();
+    services.copyBitmap = [future = copyPromise.future()](QImage, double) -> QCoro::Task<bool> {
+        QFuture<bool> f = future;
+        co_return co_await f;
+    };
+    services.saveForEditing = [future = savePromise.future()](QImage, double) -> QCoro::Task<CaptureResult> {
+        QFuture<CaptureResult> f = future;
+        co_return co_await f;
+    };
+    ScreenshotPinManager manager(services);
+    ScreenshotPinController* pin = manager.pin(halves(40, 30), 1, QRectF(0, 0, 40, 30));
+    pin->copyImage();
+    pin->editImageAction();
+    pin->closeAction();
+    ASSERT_TRUE(waitUntil([&] { return manager.count() == 0; }));
+    copyPromise.addResult(true);
+    copyPromise.finish();
+    savePromise.addResult(CaptureResult::success(QUrl::fromLocalFile(r.dir.filePath("pin.png"))));
+    savePromise.finish();
+    EXPECT_TRUE(waitUntil([&] { return r.toasts.size() == 1 && r.opened.size() == 1; }));
+    EXPECT_EQ(r.toasts, QStringList{"Copied to clipboard"});
 }
 
 TEST(ScreenshotPin, ManagerKeepsPinsUntilTheirWindowCloses) {

@@ -197,6 +197,24 @@ TEST(TranslatePanelModel, ANewTargetWinsOverAnEarlierAnswerAndIsStored) {
     EXPECT_EQ(rig.engine.calls.size(), 2u);
 }
 
+// The panel closing while a translation runs lets the model go; the call still answers into it.
+TEST(TranslatePanelModel, ReleasedWhileTheEngineHoldsTheCallThenTheCallAnswers) {
+    TranslateRig rig;
+    rig.engine.pairs = {"en>es"};
+    rig.engine.holds = true;
+    auto model = rig.model();
+    QCoro::waitFor(model->recognize(QImage()));
+    ASSERT_EQ(rig.engine.calls.size(), 1u);
+    std::weak_ptr<TranslatePanelModel> weak = model;
+    int changes = 0;
+    QObject::connect(model.get(), &TranslatePanelModel::changed, [&] { ++changes; });
+    model.reset();
+    EXPECT_FALSE(weak.expired()) << "kept alive by the running call";
+    rig.engine.release(0);
+    ASSERT_TRUE(waitUntil([&] { return weak.expired(); }));
+    EXPECT_EQ(changes, 1); // the answer was applied before the model went
+}
+
 TEST(TranslatePanelView, OriginalToggleAndCopyFollowTheDisplayedText) {
     TranslateRig rig; // no engine: the pair is unavailable
     auto model = rig.model(Language::german);

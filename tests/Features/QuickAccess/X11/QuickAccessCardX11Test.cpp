@@ -171,8 +171,8 @@ TEST(QuickAccessPinOnX11, LockedPinLetsClicksThroughOutsideItsCornerSquare) {
 }
 
 // The pin's handle drags a fresh copy of the image out of "PinDrags"; the pin hides for the drag
-// and comes back where it was; the copy a drop kept goes when the pin closes.
-TEST(QuickAccessPinOnX11, HandleDragsACopyThatGoesWithThePin) {
+// and comes back where it was; the copy a drop accepted outlives the pin.
+TEST(QuickAccessPinOnX11, HandleDragsACopyThatOutlivesThePin) {
     DropTarget target;
     target.setGeometry(100, 600, 300, 200);
     target.show();
@@ -200,6 +200,6 @@ TEST(QuickAccessPinOnX11, HandleDragsACopyThatGoesWithThePin) {
     EXPECT_EQ(window->geometry(), before);
 
     pin.pins->close(pin.item.id);
-    EXPECT_FALSE(QFile::exists(kept));
+    EXPECT_TRUE(QFile::exists(kept));
     EXPECT_TRUE(QFile::exists(path));
 }

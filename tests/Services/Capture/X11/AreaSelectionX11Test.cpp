@@ -6,6 +6,7 @@
 #include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/FrozenAreaCaptureSession.h"
 #include "X11CaptureFixture.h"
+#include "support/TestCompositor.h"
 #include "support/TestMonitors.h"
 #include "support/TestScreenContent.h"
 #include "support/TestWindowProcess.h"
@@ -82,6 +83,26 @@ bool stackedAbove(WId upper, WId lower) {
     }
     std::free(tree);
     return up >= 0 && low >= 0 && up > low;
+}
+
+// Whether two colours differ by at most `tolerance` in each channel (a compositor blends our
+// nearly clear overlay in at 1/255).
+bool near(QRgb a, QRgb b, int tolerance = 3) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// The first pixel of `rect` (root) whose colour on the screen is not the pattern's there.
+std::optional<QPoint> firstPixelOffPattern(X11Fixture& f, const QImage& pattern, const QRect& rect,
+                                           int tolerance = 3) {
+    const auto shot = f.backend.grabRoot(rect);
+    if (!shot)
+        return rect.topLeft();
+    for (int y = 0; y < rect.height(); y += 3)
+        for (int x = 0; x < rect.width(); x += 3)
+            if (!near(shot->pixel(x, y), pattern.pixel(rect.x() + x, rect.y() + y), tolerance))
+                return rect.topLeft() + QPoint(x, y);
+    return std::nullopt;
 }
 
 // The pattern on the whole root, split into two monitors of different sizes, and a controller
@@ -351,4 +372,152 @@ TEST_F(SelectionX11, WatchdogHealsAnOverlayThatAnotherClientUnmapsOrLowers) {
     ASSERT_TRUE(waitUntil([&] { return !isMapped(overlay()); }, 1000));
     EXPECT_TRUE(waitUntil([&] { return isMapped(overlay()); }, 1200));
     EXPECT_TRUE(controller->isPresenting());
+}
+
+// With a compositor the live screen shows through: a window closed under the overlay is gone
+// from the pointer's display too, not kept by the magnifier's still.
+TEST_F(SelectionX11, WithACompositorAWindowClosedUnderALiveOverlayDisappears) {
+    TestCompositor compositor;
+    ASSERT_TRUE(compositor.isRunning());
+    f.defaults.set(QStringLiteral("screenshot.showSelectionAreaOverlay"), false); // undimmed until a drag
+    PatternWindow window(QImage(), Qt::red);
+    window.setGeometry(QRect(300, 300, 200, 150));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(300);
+    ASSERT_TRUE(xdotool({"mousemove", "900", "700"})); // the same display, away from the window
+    controller->startSelection(SelectionMode::screenshot, {}, [this](auto r) {
+        ++calls;
+        result = r;
+    });
+    for (const auto& [id, w] : controller->windowPool())
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.data()));
+    QTest::qWait(300);
+    window.hide();
+    const QRect where(320, 320, 160, 110);
+    EXPECT_TRUE(waitUntil([&] { return !firstPixelOffPattern(f, patternImage, where); }, 2000));
+    saveScreen(f, "area-selection-live-compositor-closed-window");
+    controller->cancelSelection();
+}
+
+// A display frozen on demand under a compositor: the still is taken once the compositor has
+// drawn the screen without the overlay, so it holds no dim pixel.
+TEST_F(SelectionX11, WithACompositorALazyFreezeHoldsNoDimPixel) {
+    TestCompositor compositor;
+    ASSERT_TRUE(compositor.isRunning());
+    // Only monitor A is frozen at the start; B is dimmed live until the pointer reaches it.
+    std::optional<quint32> first, second;
+    for (const CaptureScreen& s : f.manager->screens())
+        (s.frame.x() == 0 ? first : second) = s.displayID;
+    ASSERT_TRUE(first && second);
+    AreaSelectionController::SessionOptions options;
+    options.backdrops.insert(*first, *frozen->backdrop(*first));
+    std::optional<QImage> still;
+    options.onDisplayActivationRequested = [&](quint32 id) {
+        const auto snapshot = controller->withDisplayOverlayHidden(
+            id, [&] { return f.manager->captureFastDisplaySnapshot(id, false, CaptureExclusions{}, false); });
+        if (!snapshot)
+            return;
+        still = snapshot->image;
+        controller->applyBackdrop(AreaSelectionBackdrop{id, snapshot->image, snapshot->scaleFactor, true}, id,
+                                  false);
+    };
+    ASSERT_TRUE(xdotool({"mousemove", "600", "600"}));
+    controller->startSelection(SelectionMode::screenshot, std::move(options), [this](auto r) {
+        ++calls;
+        result = r;
+    });
+    QTest::qWait(400);
+    ASSERT_TRUE(xdotool({"mousemove", "1400", "200"}));
+    QTest::qWait(100);
+    ASSERT_TRUE(xdotool({"mousemove", "1410", "210"}));
+    ASSERT_TRUE(waitUntil([&] { return still.has_value(); }, 3000));
+    const QImage expected = patternImage.copy(1280, 0, 640, 480);
+    ASSERT_EQ(still->size(), expected.size());
+    int off = 0;
+    for (int y = 0; y < expected.height(); y += 2)
+        for (int x = 0; x < expected.width(); x += 2)
+            off += !near(still->pixel(x, y), expected.pixel(x, y));
+    EXPECT_EQ(off, 0) << "pixels of the still that are not the screen's";
+}
+
+// Without a compositor an unfrozen display shows what it showed when the session began, never
+// a black overlay: window picking runs over every display.
+TEST_F(SelectionX11, WithoutACompositorAFrozenWindowPickShowsTheSecondMonitor) {
+    ASSERT_FALSE(WindowSystem::hasCompositingManager());
+    PatternWindow window(QImage(), Qt::red); // on monitor B
+    window.setGeometry(QRect(1400, 100, 200, 150));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(300);
+    std::optional<quint32> first;
+    for (const CaptureScreen& s : f.manager->screens())
+        if (s.frame.x() == 0)
+            first = s.displayID;
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(xdotool({"mousemove", "600", "600"}));
+    AreaSelectionController::SessionOptions options;
+    options.backdrops.insert(*first, *frozen->backdrop(*first));
+    options.applicationConfiguration.emplace();
+    options.initialInteractionMode = AreaSelectionInteractionMode::applicationWindow;
+    controller->startSelection(SelectionMode::screenshot, std::move(options), [](auto) {});
+    for (const auto& [id, w] : controller->windowPool())
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.data()));
+    QTest::qWait(300);
+    saveScreen(f, "area-selection-window-pick-two-monitors");
+    // Dimmed as the whole session is, the window shows on monitor B.
+    const auto shot = f.backend.grabRoot(QRect(1500, 175, 1, 1));
+    ASSERT_TRUE(shot);
+    const QColor seen = shot->pixelColor(0, 0);
+    EXPECT_GT(seen.red(), 80) << seen.name().toStdString();
+    EXPECT_LT(seen.green(), 30) << seen.name().toStdString();
+    EXPECT_LT(seen.blue(), 30) << seen.name().toStdString();
+    controller->cancelSelection();
+}
+
+// Without a compositor, an overlay that would stay up for the mouse-up stills goes first: the
+// screen outside the selection keeps its colours while they are taken.
+TEST_F(SelectionX11, WithoutACompositorTheScreenKeepsItsColoursDuringTheMouseUpStills) {
+    ASSERT_FALSE(WindowSystem::hasCompositingManager());
+    std::optional<QPoint> offPattern{QPoint(-1, -1)};
+    AreaSelectionController::SessionOptions options;
+    options.dismissesAfterSelection = false;
+    ASSERT_TRUE(xdotool({"mousemove", "200", "200"}));
+    controller->startSelection(SelectionMode::screenshot, std::move(options), [&](auto r) {
+        ++calls;
+        result = r;
+        offPattern = firstPixelOffPattern(f, patternImage, QRect(0, 600, 1280, 400));
+    });
+    QTest::qWait(400);
+    for (const QStringList& step : {QStringList{"mousemove", "210", "210"}, QStringList{"mousedown", "1"},
+                                    QStringList{"mousemove", "300", "300"},
+                                    QStringList{"mousemove", "500", "400"}, QStringList{"mouseup", "1"}}) {
+        ASSERT_TRUE(xdotool(step));
+        QTest::qWait(100);
+    }
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 3000));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(offPattern, std::nullopt);
+    controller->cancelSelection();
+}
+
+// The monitor whose overlay holds the input grab goes away mid-session: the grab moves to the
+// overlay of a monitor still attached and the session goes on.
+TEST_F(SelectionX11, DetachingTheMonitorThatHoldsTheGrabMovesTheGrab) {
+    ASSERT_TRUE(xdotool({"mousemove", "1500", "200"})); // monitor B takes the keyboard
+    start();
+    ASSERT_TRUE(controller->holdsInputGrab());
+    ASSERT_EQ(controller->windowPool().size(), 2u);
+    QProcess::execute(QStringLiteral("xrandr"), {"--delmonitor", "ZR-B"});
+    ASSERT_TRUE(waitUntil([&] { return f.manager->screens().size() == 1; }, 3000));
+    ASSERT_TRUE(xdotool({"mousemove", "600", "600"}));
+    controller->refreshWindowPool();
+    EXPECT_EQ(controller->windowPool().size(), 1u);
+    EXPECT_TRUE(controller->isPresenting());
+    EXPECT_TRUE(controller->holdsInputGrab());
+    EXPECT_TRUE(f.logger.contains("Area selection moved its input grab to an attached display"));
+    // The grab is live: Escape on the remaining overlay ends the session.
+    QTest::qWait(200);
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    EXPECT_TRUE(waitUntil([&] { return calls == 1; }, 3000));
 }

@@ -2,6 +2,7 @@
 #include "Services/Capture/SmartElement/SmartElementCaptureController.h"
 #include "Services/Capture/SmartElement/SmartElementOverlayWindow.h"
 #include "X11CaptureFixture.h"
+#include "support/TestCompositor.h"
 #include "support/TestScreenContent.h"
 #include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
@@ -33,41 +34,78 @@ struct RecordingPerformer : SmartElementCapturePerforming {
     }
 };
 
+// Grabs the whole screen when asked to capture, as the real capture would at that moment.
+struct GrabbingPerformer : SmartElementCapturePerforming {
+    X11Fixture* f = nullptr;
+    std::optional<QImage> screen;
+    QCoro::Task<void> captureRect(QRectF) override {
+        QRect root;
+        for (const auto& d : f->backend.displays())
+            root |= d.frame;
+        if (auto shot = f->backend.grabRoot(root))
+            screen = shot->convertToFormat(QImage::Format_RGB32);
+        co_return;
+    }
+};
+
 bool xdotool(const QStringList& args) {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
+
+// The test pattern over the whole display and the controller's dependencies over it; `still`
+// gives the overlay its backdrop (none: it is see-through).
+struct PatternScene {
+    X11Fixture f;
+    QSize size = f.backend.displays().at(0).frame.size();
+    QImage pattern = TestScreenContent::testPattern(size);
+    TestScreenContent::PatternWindow desktop{pattern};
+    ScreenSpace space{QRect(QPoint(), size)};
+    StillQueries queries;
+
+    bool show() {
+        desktop.setGeometry(QRect(QPoint(), size));
+        desktop.show();
+        if (!QTest::qWaitForWindowExposed(&desktop))
+            return false;
+        QTest::qWait(300);
+        QCoro::waitFor(f.manager->checkPermission());
+        return true;
+    }
+    SmartElementCaptureController::Dependencies dependencies(SmartElementCapturePerforming* performer,
+                                                             bool withStill) {
+        SmartElementCaptureController::Dependencies d;
+        d.snapshotProvider = &queries;
+        d.capturePerformer = performer;
+        d.screens = [this] { return f.manager->screens(); };
+        d.mouseLocation = [] { return QPointF(10, 10); };
+        d.windowFactory = SmartElementOverlayWindow::factory(
+            [this](const QRectF& frame) { return space.toRoot(frame).toAlignedRect(); },
+            [this, withStill](const CaptureScreen& screen) -> std::optional<QImage> {
+                if (!withStill)
+                    return std::nullopt;
+                const auto still =
+                    f.manager->captureFastDisplaySnapshot(screen.displayID, false, CaptureExclusions{}, true);
+                return still ? std::optional<QImage>(still->image) : std::nullopt;
+            });
+        d.observeScreenChanges = false;
+        return d;
+    }
+};
 
 } // namespace
 
 // The real overlay over the test pattern on a server without a compositor: the element shows
 // undimmed inside a white border, the rest of the display dimmed, and a click inside commits.
 TEST(SmartElementOverlayX11, HighlightsTheElementOverTheStillAndAClickInsideCommits) {
-    X11Fixture f;
-    const QSize size = f.backend.displays().at(0).frame.size();
-    const QImage pattern = TestScreenContent::testPattern(size);
-    TestScreenContent::PatternWindow desktop(pattern);
-    desktop.setGeometry(QRect(QPoint(), size));
-    desktop.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop));
-    QTest::qWait(300);
-    QCoro::waitFor(f.manager->checkPermission());
-
-    const ScreenSpace space(QRect(QPoint(), size));
-    StillQueries queries;
+    PatternScene scene;
+    ASSERT_TRUE(scene.show());
+    X11Fixture& f = scene.f;
+    const QSize size = scene.size;
+    const QImage& pattern = scene.pattern;
+    const ScreenSpace& space = scene.space;
+    StillQueries& queries = scene.queries;
     RecordingPerformer performer;
-    SmartElementCaptureController::Dependencies d;
-    d.snapshotProvider = &queries;
-    d.capturePerformer = &performer;
-    d.screens = [&] { return f.manager->screens(); };
-    d.mouseLocation = [] { return QPointF(10, 10); };
-    d.windowFactory = SmartElementOverlayWindow::factory(
-        [space](const QRectF& frame) { return space.toRoot(frame).toAlignedRect(); },
-        [&](const CaptureScreen& screen) -> std::optional<QImage> {
-            const auto still =
-                f.manager->captureFastDisplaySnapshot(screen.displayID, false, CaptureExclusions{}, true);
-            return still ? std::optional<QImage>(still->image) : std::nullopt;
-        });
-    d.observeScreenChanges = false;
+    const auto d = scene.dependencies(&performer, true);
     SmartElementCaptureController controller(d);
     controller.startCapture();
     ASSERT_EQ(controller.windows().size(), 1u);
@@ -94,4 +132,37 @@ TEST(SmartElementOverlayX11, HighlightsTheElementOverTheStillAndAClickInsideComm
     EXPECT_EQ(performer.rects, std::vector<QRectF>{element});
     EXPECT_FALSE(controller.isActive());
     EXPECT_TRUE(controller.windows().empty());
+}
+
+// With a compositor: the commit's capture runs once the compositor has drawn the screen without
+// the overlay, so it holds no dim pixel.
+TEST(SmartElementOverlayX11, WithACompositorTheCommitsCaptureHoldsNoDimPixel) {
+    TestCompositor compositor;
+    ASSERT_TRUE(compositor.isRunning());
+    PatternScene scene;
+    ASSERT_TRUE(scene.show());
+    GrabbingPerformer performer;
+    performer.f = &scene.f;
+    const auto d = scene.dependencies(&performer, false); // see-through under the compositor
+    const QSize size = scene.size;
+    const QImage& pattern = scene.pattern;
+    const ScreenSpace& space = scene.space;
+    StillQueries& queries = scene.queries;
+    SmartElementCaptureController controller(d);
+    controller.startCapture();
+    ASSERT_EQ(controller.windows().size(), 1u);
+    auto* window = dynamic_cast<SmartElementOverlayWindow*>(controller.windows().begin()->second.get());
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    queries.receiver(space.fromRoot(QRectF(300, 200, 400, 250)));
+    QTest::qWait(300);
+    ASSERT_TRUE(xdotool({"mousemove", "450", "300"}));
+    QTest::qWait(100);
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(waitUntil([&] { return performer.screen.has_value(); }, 3000));
+    int off = 0;
+    for (int y = 0; y < size.height(); y += 7)
+        for (int x = 0; x < size.width(); x += 7)
+            off +=
+                !ViewRendering::near(QColor(performer.screen->pixel(x, y)), QColor(pattern.pixel(x, y)), 3);
+    EXPECT_EQ(off, 0) << "pixels of the capture that are not the screen's";
 }

@@ -1,0 +1,225 @@
+#include "GeneralSettingsView.h"
+
+#include "AppearanceModePicker.h"
+#include "PreferencesLanguageSettingRow.h"
+#include "SettingRow.h"
+#include "SettingsForm.h"
+#include "ToggleSettingBinding.h"
+
+#include "Features/Preferences/Managers/LoginItemManager.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Updates/SoftwareUpdater.h"
+#include "Services/Appearance/ThemeManager.h"
+#include "Services/Configuration/ZelkConfigurationSyncCoordinator.h"
+#include "Services/FileAccess/SandboxFileAccessManager.h"
+#include "Services/Updates/UpdaterManager.h"
+#include "Shared/Localization/AppLanguageManager.h"
+#include "Shared/Localization/L10n.h"
+#include "Shared/Styles/DesignTokens.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton* makeGeneralButton(const QString& title) {
+    auto* button = new QPushButton(L10n::mnemonicSafe(title));
+    button->setAccessibleName(title);
+    return button;
+}
+
+} // namespace
+
+GeneralSettingsView::Dependencies GeneralSettingsView::standard() {
+    Dependencies d;
+    d.defaults = &UserDefaults::standard();
+    d.theme = &ThemeManager::shared();
+    d.fileAccess = &SandboxFileAccessManager::shared();
+    d.updater = &UpdaterManager::shared().updater();
+    d.language = &AppLanguageManager::shared();
+    d.notifications = &NotificationCenter::defaultCenter();
+    d.isLoginItemEnabled = [] { return LoginItemManager::isEnabled(); };
+    d.setLoginItemEnabled = [](bool enabled) { LoginItemManager::setEnabled(enabled); };
+    d.scheduleExplicitSync = [] {
+        ZelkConfigurationSyncCoordinator::shared().scheduleSync(
+            ZelkConfigurationSyncCoordinator::Reason::explicitChange);
+    };
+    return d;
+}
+
+GeneralSettingsView::GeneralSettingsView(Dependencies deps, QWidget* parent)
+    : QWidget(parent), m_deps(std::move(deps)) {
+    SettingsForm* form = SettingsForm::fill(this);
+    UserDefaults& defaults = *m_deps.defaults;
+
+    QWidget* startup = form->addSection(L10n::PreferencesGeneral::startupSection());
+    if (m_deps.isLoginItemEnabled && m_deps.setLoginItemEnabled) {
+        m_startAtLogin = new QCheckBox;
+        SettingsForm::addRow(startup, new SettingRow(QStringLiteral("power.circle"),
+                                                     L10n::PreferencesGeneral::startAtLoginTitle(),
+                                                     L10n::PreferencesGeneral::startAtLoginDescription(),
+                                                     std::nullopt, m_startAtLogin));
+        // Only the user's change registers; the refresh on appearing sets it with signals blocked.
+        connect(m_startAtLogin, &QAbstractButton::toggled, this,
+                [this](bool on) { m_deps.setLoginItemEnabled(on); });
+    }
+    m_playSounds = new QCheckBox;
+    new ToggleSettingBinding(defaults, playSoundsKey, false, m_playSounds);
+    SettingsForm::addRow(startup, new SettingRow(QStringLiteral("speaker.wave.2"),
+                                                 L10n::PreferencesGeneral::playSoundsTitle(),
+                                                 L10n::PreferencesGeneral::playSoundsDescription(),
+                                                 std::nullopt, m_playSounds));
+    m_menuBarIcon = new QCheckBox;
+    auto* menuBarBinding = new ToggleSettingBinding(defaults, showMenuBarIconKey, true, m_menuBarIcon);
+    SettingsForm::addRow(startup, new SettingRow(QStringLiteral("menubar.rectangle"),
+                                                 L10n::PreferencesGeneral::menuBarIconTitle(),
+                                                 L10n::PreferencesGeneral::menuBarIconDescription(),
+                                                 std::nullopt, m_menuBarIcon));
+    // A change from an import moves the icon too, not only the user's click.
+    const auto applyMenuBarIcon = [this](const QVariant& v) {
+        if (m_deps.setMenuBarIconVisible)
+            m_deps.setMenuBarIconVisible(v.toBool());
+    };
+    connect(menuBarBinding, &SettingBinding::edited, this, applyMenuBarIcon);
+    connect(menuBarBinding, &SettingBinding::changedElsewhere, this, applyMenuBarIcon);
+
+    QWidget* appearance = form->addSection(L10n::PreferencesGeneral::appearanceSection());
+    if (m_deps.language)
+        SettingsForm::addRow(appearance, new PreferencesLanguageSettingRow(*m_deps.language));
+    m_appearance = new AppearanceModePicker(m_deps.theme->preferredAppearance());
+    SettingsForm::addRow(appearance, new SettingRow(QStringLiteral("circle.lefthalf.filled"),
+                                                    L10n::PreferencesGeneral::themeTitle(),
+                                                    L10n::PreferencesGeneral::themeDescription(),
+                                                    std::nullopt, m_appearance));
+    connect(m_appearance, &AppearanceModePicker::selected, m_deps.theme,
+            &ThemeManager::setPreferredAppearance);
+    connect(m_deps.theme, &ThemeManager::preferredAppearanceChanged, m_appearance,
+            &AppearanceModePicker::setSelection);
+
+    QWidget* storage = form->addSection(L10n::PreferencesGeneral::storageSection());
+    auto* choose = makeGeneralButton(L10n::PreferencesGeneral::chooseButton());
+    m_saveLocationRow =
+        new SettingRow(QStringLiteral("folder.fill"), L10n::PreferencesGeneral::saveLocationTitle(),
+                       exportLocationDisplay(), std::nullopt, choose);
+    choose->setAccessibleName(L10n::PreferencesGeneral::saveLocationTitle());
+    SettingsForm::addRow(storage, m_saveLocationRow);
+    connect(choose, &QPushButton::clicked, this, &GeneralSettingsView::chooseExportLocation);
+    connect(&defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == SandboxFileAccessManager::exportLocationKey)
+            m_saveLocationRow->setDescription(exportLocationDisplay());
+    });
+
+    QWidget* updates = form->addSection(L10n::PreferencesGeneral::updatesSection());
+    m_checkAutomatically = new QCheckBox;
+    SettingsForm::addRow(updates, new SettingRow(QStringLiteral("arrow.triangle.2.circlepath"),
+                                                 L10n::PreferencesGeneral::checkAutomaticallyTitle(),
+                                                 L10n::PreferencesGeneral::checkAutomaticallyDescription(),
+                                                 std::nullopt, m_checkAutomatically));
+    m_downloadAutomatically = new QCheckBox;
+    SettingsForm::addRow(updates, new SettingRow(QStringLiteral("arrow.down.circle"),
+                                                 L10n::PreferencesGeneral::downloadAutomaticallyTitle(),
+                                                 L10n::PreferencesGeneral::downloadAutomaticallyDescription(),
+                                                 std::nullopt, m_downloadAutomatically));
+    // The updater keeps these outside the settings store: the configuration file is told.
+    const auto updaterChanged = [this] {
+        if (m_deps.scheduleExplicitSync)
+            m_deps.scheduleExplicitSync();
+    };
+    connect(m_checkAutomatically, &QAbstractButton::toggled, this, [this, updaterChanged](bool on) {
+        m_deps.updater->setAutomaticallyChecksForUpdates(on);
+        updaterChanged();
+    });
+    connect(m_downloadAutomatically, &QAbstractButton::toggled, this, [this, updaterChanged](bool on) {
+        m_deps.updater->setAutomaticallyDownloadsUpdates(on);
+        updaterChanged();
+    });
+    m_lastChecked = new QLabel;
+    m_lastChecked->setFont(Typography::systemFont(10));
+    // The secondary text colour of whichever appearance the window has.
+    m_lastChecked->setForegroundRole(QPalette::PlaceholderText);
+    SettingsForm::addRow(updates,
+                         new SettingRow(QStringLiteral("clock"), L10n::PreferencesGeneral::lastCheckedTitle(),
+                                        std::nullopt, std::nullopt, m_lastChecked));
+    refreshUpdater();
+
+    QWidget* help = form->addSection(L10n::PreferencesGeneral::helpSection());
+    auto* restart = makeGeneralButton(L10n::PreferencesGeneral::restartButton());
+    restart->setAccessibleName(L10n::PreferencesGeneral::restartOnboardingTitle());
+    SettingsForm::addRow(help, new SettingRow(QStringLiteral("arrow.counterclockwise.circle"),
+                                              L10n::PreferencesGeneral::restartOnboardingTitle(),
+                                              L10n::PreferencesGeneral::restartOnboardingDescription(),
+                                              std::nullopt, restart));
+    connect(restart, &QPushButton::clicked, this, &GeneralSettingsView::restartOnboarding);
+}
+
+void GeneralSettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        refreshOnAppear();
+}
+
+void GeneralSettingsView::refreshOnAppear() {
+    if (m_startAtLogin) {
+        const QSignalBlocker blocker(m_startAtLogin);
+        m_startAtLogin->setChecked(m_deps.isLoginItemEnabled());
+    }
+    initializeExportLocation();
+    refreshUpdater();
+}
+
+void GeneralSettingsView::refreshUpdater() {
+    {
+        const QSignalBlocker check(m_checkAutomatically);
+        const QSignalBlocker download(m_downloadAutomatically);
+        m_checkAutomatically->setChecked(m_deps.updater->automaticallyChecksForUpdates());
+        m_downloadAutomatically->setChecked(m_deps.updater->automaticallyDownloadsUpdates());
+    }
+    const auto last = m_deps.updater->lastUpdateCheckDate();
+    m_lastChecked->setText(last ? QLocale().toString(last->toLocalTime(), QLocale::ShortFormat)
+                                : L10n::PreferencesGeneral::never());
+}
+
+void GeneralSettingsView::initializeExportLocation() {
+    m_deps.fileAccess->ensureExportLocationInitialized();
+    m_saveLocationRow->setDescription(exportLocationDisplay());
+}
+
+QString GeneralSettingsView::exportLocationDisplay() const {
+    const QString path =
+        m_deps.defaults->optionalString(SandboxFileAccessManager::exportLocationKey).value_or(QString());
+    if (path.isEmpty())
+        return L10n::PreferencesGeneral::defaultSaveLocation();
+    const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
+    if (m_deps.fileAccess->hasPersistedExportPermission())
+        return name;
+    return L10n::PreferencesGeneral::accessNotGranted(name);
+}
+
+void GeneralSettingsView::chooseExportLocation() {
+    m_deps.fileAccess->ensureExportLocationInitialized();
+    // The folder is stored by the service; the row follows the key.
+    m_deps.fileAccess->chooseExportDirectory(L10n::PreferencesGeneral::chooseSaveLocationMessage(),
+                                             L10n::PreferencesGeneral::saveHereButton(),
+                                             m_deps.fileAccess->resolvedExportDirectoryURL());
+}
+
+void GeneralSettingsView::restartOnboarding() {
+    for (const char* key : {"onboardingCompleted", "splashSkipped", "splash.skipOnceAfterOnboardingRelaunch"})
+        m_deps.defaults->remove(QString::fromLatin1(key));
+    if (QWidget* settingsWindow = window(); settingsWindow != this)
+        settingsWindow->close();
+    NotificationCenter* center = m_deps.notifications;
+    // Posted even when the pane is gone by then: the user asked for it.
+    QTimer::singleShot(m_deps.onboardingDelayMs, QCoreApplication::instance(),
+                       [center] { center->post(showOnboardingNotification); });
+}

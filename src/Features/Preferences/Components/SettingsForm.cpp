@@ -1,0 +1,70 @@
+#include "SettingsForm.h"
+
+#include "SettingRow.h"
+#include "ToggleSettingBinding.h"
+
+#include "Shared/Styles/DesignTokens.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+SettingsForm::SettingsForm(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    m_sections = new QVBoxLayout(content);
+    m_sections->setContentsMargins(20, 16, 20, 20);
+    m_sections->setSpacing(6);
+    m_sections->addStretch(1);
+    setWidget(content);
+}
+
+SettingsForm* SettingsForm::fill(QWidget* pane) {
+    auto* form = new SettingsForm(pane);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(form);
+    return form;
+}
+
+QWidget* SettingsForm::addSection(const QString& title) {
+    auto* header = new QLabel(title);
+    header->setFont(Typography::systemFont(13, QFont::DemiBold));
+    header->setContentsMargins(4, m_sections->count() > 1 ? 14 : 0, 0, 2);
+    auto* panel = new QFrame;
+    panel->setObjectName(QStringLiteral("settingsSection"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(12, 6, 12, 6);
+    rows->setSpacing(4);
+    // Before the trailing stretch.
+    m_sections->insertWidget(m_sections->count() - 1, header);
+    m_sections->insertWidget(m_sections->count() - 1, panel);
+    return panel;
+}
+
+void SettingsForm::addRow(QWidget* section, QWidget* row) {
+    auto* rows = static_cast<QVBoxLayout*>(section->layout());
+    if (rows->count() > 0) {
+        auto* line = new QFrame;
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Plain);
+        QPalette p = line->palette();
+        p.setColor(QPalette::WindowText, PlatformColors::separator(p));
+        line->setPalette(p);
+        rows->addWidget(line);
+    }
+    rows->addWidget(row);
+}
+
+ToggleSettingBinding* SettingsForm::addToggleRow(QWidget* section, UserDefaults& defaults, const QString& key,
+                                                 bool defaultValue, const QString& icon, const QString& title,
+                                                 const QString& description) {
+    auto* toggle = new QCheckBox;
+    auto* binding = new ToggleSettingBinding(defaults, key, defaultValue, toggle);
+    addRow(section, new SettingRow(icon, title, description, std::nullopt, toggle));
+    return binding;
+}

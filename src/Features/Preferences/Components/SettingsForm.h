@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QScrollArea>
+
+class QAbstractButton;
+class QVBoxLayout;
+class ToggleSettingBinding;
+class UserDefaults;
+
+// The grouped form of a settings pane: titled sections of rows on rounded panels, scrolling
+// when the window is short.
+class SettingsForm : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit SettingsForm(QWidget* parent = nullptr);
+    // A form filling `pane` edge to edge.
+    static SettingsForm* fill(QWidget* pane);
+
+    // Appends a section headed by `title` and answers the panel its rows go into.
+    QWidget* addSection(const QString& title);
+    // Appends a row to a section's panel, with a separator after the previous one.
+    static void addRow(QWidget* section, QWidget* row);
+    // Appends a row whose switch is bound to a Boolean key; its title names the switch.
+    static ToggleSettingBinding* addToggleRow(QWidget* section, UserDefaults& defaults, const QString& key,
+                                              bool defaultValue, const QString& icon, const QString& title,
+                                              const QString& description);
+
+private:
+    QVBoxLayout* m_sections;
+};

@@ -1,0 +1,40 @@
+#include "AudioCapture.h"
+
+#include "Platform/Foundation/InstalledFacility.h"
+#include "Platform/Foundation/OnDemandModule.h"
+
+namespace {
+
+OnDemandModule& module() {
+    static OnDemandModule module(QStringLiteral("Sound recording"),
+                                 modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MODULE_BUILT),
+                                            QStringLiteral(ZR_MODULE_INSTALLED)),
+                                 "zrPulseAudioCapture");
+    return module;
+}
+
+// Loads the PulseAudio module with the first request; without it there is no source and no device.
+class ModuleAudioCapture final : public AudioCapture {
+public:
+    std::expected<std::unique_ptr<AudioCaptureStream>, QString> systemAudioStream() override {
+        auto loaded = module().offer<AudioCapture>();
+        if (!loaded)
+            return std::unexpected(loaded.error());
+        return (*loaded)->systemAudioStream();
+    }
+    std::expected<std::unique_ptr<AudioCaptureStream>, QString>
+    microphoneStream(const std::optional<QString>& deviceID) override {
+        auto loaded = module().offer<AudioCapture>();
+        if (!loaded)
+            return std::unexpected(loaded.error());
+        return (*loaded)->microphoneStream(deviceID);
+    }
+    std::vector<AudioInputDevice> inputDevices() override {
+        auto loaded = module().offer<AudioCapture>();
+        return loaded ? (*loaded)->inputDevices() : std::vector<AudioInputDevice>{};
+    }
+};
+
+} // namespace
+
+ZR_INSTALLED_FACILITY(AudioCapture, ModuleAudioCapture, shared, setShared)

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+// A chunk of captured sound: interleaved float32 stereo at 48 kHz, timed on the monotonic clock
+// (microseconds) that the recorder's frames use.
+struct AudioCaptureChunk {
+    std::span<const float> samples;
+    int64_t timeMicros = 0;
+    double sampleRate = 48000;
+    int channels = 2;
+};
+
+// One running capture of a sound source. Chunks arrive on the sound library's own thread.
+class AudioCaptureStream {
+public:
+    virtual ~AudioCaptureStream() = default;
+    std::function<void(const AudioCaptureChunk&)> onChunk;
+    // The source went away or the server was lost; told once, on the sound thread.
+    std::function<void(const QString&)> onFailure;
+    virtual std::expected<void, QString> start() = 0;
+    // Returns once no chunk is delivered any more.
+    virtual void stop() = 0;
+    // The device actually recorded (the server's name).
+    virtual QString deviceID() const = 0;
+};
+
+struct AudioInputDevice {
+    QString id;   // the server's source name
+    QString name; // its description
+    bool isDefault = false;
+};
+
+// The sound server: what the speakers play (system audio) and the microphones.
+class AudioCapture {
+public:
+    virtual ~AudioCapture() = default;
+    virtual std::expected<std::unique_ptr<AudioCaptureStream>, QString> systemAudioStream() = 0;
+    // `deviceID` absent: the server's default source.
+    virtual std::expected<std::unique_ptr<AudioCaptureStream>, QString>
+    microphoneStream(const std::optional<QString>& deviceID) = 0;
+    // Sources that are not monitors of an output.
+    virtual std::vector<AudioInputDevice> inputDevices() = 0;
+
+    // The PulseAudio module, loaded on first use; a stand-in without sound when it cannot load.
+    static AudioCapture& shared();
+    static void setShared(AudioCapture* capture);
+};

@@ -1,0 +1,825 @@
+#include "FfmpegMovieWriter.h"
+
+#include "FfmpegSupport.h"
+
+#include <QFile>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/opt.h>
+}
+
+using namespace FfmpegSupport;
+
+namespace {
+
+constexpr int kAudioRate = 48000;
+constexpr int kVideoTimescale = 90000;
+// Chunks of one sound track waiting for the writer thread; about half a second of PulseAudio's.
+constexpr int kAudioQueueDepth = 48;
+// Sound clocks wander against the frames' clock by a few milliseconds per chunk; only a larger
+// jump is a gap (filled with silence) or an overlap (cut).
+constexpr int64_t kAudioSlackSamples = kAudioRate / 20;
+
+struct OutputCloser {
+    void operator()(AVFormatContext* c) const {
+        if (c->pb)
+            avio_closep(&c->pb);
+        avformat_free_context(c);
+    }
+};
+struct PoolCloser {
+    void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
+};
+
+MediaError withContext(const char* what, int code) {
+    return avError(what, code);
+}
+
+QSize evenSize(QSize size) {
+    return QSize(size.width() + (size.width() & 1), size.height() + (size.height() & 1));
+}
+
+const char* formatName(MovieWriterSettings::Container container) {
+    return container == MovieWriterSettings::Container::mp4 ? "mp4" : "mov";
+}
+
+// Copies every packet of the fragmented file into `target` with one index (in front for mp4).
+// `videoShiftMicros`: how far the fragmenting muxer moved the video later to keep its decode times
+// from going below zero; the copy takes it back (with an edit list), so sound and picture line up.
+std::expected<void, MediaError> remux(const QString& source, const QString& target,
+                                      MovieWriterSettings::Container container, int64_t videoShiftMicros) {
+    AVFormatContext* rawInput = nullptr;
+    if (int rc = avformat_open_input(&rawInput, source.toUtf8().constData(), nullptr, nullptr); rc < 0)
+        return std::unexpected(withContext("Cannot read the recorded movie", rc));
+    std::unique_ptr<AVFormatContext, FormatCloser> input(rawInput);
+    if (int rc = avformat_find_stream_info(input.get(), nullptr); rc < 0)
+        return std::unexpected(withContext("Cannot read the recorded movie", rc));
+
+    AVFormatContext* rawOutput = nullptr;
+    if (int rc = avformat_alloc_output_context2(&rawOutput, nullptr, formatName(container),
+                                                target.toUtf8().constData());
+        rc < 0)
+        return std::unexpected(withContext("Cannot create the movie", rc));
+    std::unique_ptr<AVFormatContext, OutputCloser> output(rawOutput);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        AVStream* in = input->streams[i];
+        AVStream* out = avformat_new_stream(output.get(), nullptr);
+        if (!out)
+            return std::unexpected(withContext("Out of memory", AVERROR(ENOMEM)));
+        if (int rc = avcodec_parameters_copy(out->codecpar, in->codecpar); rc < 0)
+            return std::unexpected(withContext("Cannot create the movie", rc));
+        out->codecpar->codec_tag = in->codecpar->codec_id == AV_CODEC_ID_HEVC ? MKTAG('h', 'v', 'c', '1') : 0;
+        out->time_base = in->time_base;
+    }
+    if (int rc = avio_open(&output->pb, target.toUtf8().constData(), AVIO_FLAG_WRITE); rc < 0)
+        return std::unexpected(withContext("Cannot create the movie", rc));
+    AVDictionary* options = nullptr;
+    if (container == MovieWriterSettings::Container::mp4)
+        av_dict_set(&options, "movflags", "+faststart", 0);
+    const int header = avformat_write_header(output.get(), &options);
+    av_dict_free(&options);
+    if (header < 0)
+        return std::unexpected(withContext("Cannot write the movie", header));
+    std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
+    for (;;) {
+        const int rc = av_read_frame(input.get(), packet.get());
+        if (rc == AVERROR_EOF)
+            break;
+        if (rc < 0)
+            return std::unexpected(withContext("Cannot read the recorded movie", rc));
+        const AVStream* in = input->streams[packet->stream_index];
+        if (in->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && videoShiftMicros > 0) {
+            const int64_t shift = av_rescale_q(videoShiftMicros, AVRational{1, 1000000}, in->time_base);
+            if (packet->pts != AV_NOPTS_VALUE)
+                packet->pts -= shift;
+            if (packet->dts != AV_NOPTS_VALUE)
+                packet->dts -= shift;
+        }
+        av_packet_rescale_ts(packet.get(), in->time_base, output->streams[packet->stream_index]->time_base);
+        packet->pos = -1;
+        if (int w = av_interleaved_write_frame(output.get(), packet.get()); w < 0)
+            return std::unexpected(withContext("Cannot write the movie", w));
+    }
+    if (int rc = av_write_trailer(output.get()); rc < 0)
+        return std::unexpected(withContext("Cannot write the movie", rc));
+    if (int rc = avio_closep(&output->pb); rc < 0)
+        return std::unexpected(withContext("Cannot write the movie", rc));
+    return {};
+}
+
+} // namespace
+
+struct FfmpegMovieWriter::State {
+    struct Job {
+        enum class Kind { video, audio, end } kind = Kind::video;
+        QImage image;
+        int track = 0;
+        std::vector<float> samples;
+        int64_t time = 0;
+        bool hasTime = true;
+        bool cancel = false;
+    };
+    struct AudioTrack {
+        AVStream* stream = nullptr;
+        std::unique_ptr<AVCodecContext, CodecCloser> encoder;
+        std::vector<float> left, right; // waiting for a whole encoder frame
+        int64_t nextInput = 0;          // position of the next input sample after the session start
+        int64_t nextPts = 0;
+        bool started = false;
+        int queued = 0;
+    };
+
+    MovieWriterSettings settings;
+    QString partial;
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    int videoQueued = 0;
+    bool inputsOpen = false;
+    Status status = Status::unknown;
+    std::optional<MediaError> error;
+    Counters counters;
+    std::optional<int64_t> sessionStart;
+    std::vector<AudioTrack> audio;
+    std::thread thread;
+
+    // Owned by the writer thread once it runs.
+    std::unique_ptr<AVFormatContext, OutputCloser> format;
+    AVStream* videoStream = nullptr;
+    std::unique_ptr<AVCodecContext, CodecCloser> video;
+    std::unique_ptr<SwsContext, ScaleCloser> scaler;
+    QSize scalerSource;
+    std::unique_ptr<AVBufferPool, PoolCloser> framePool;
+    int poolFrameBytes = 0;
+    std::unique_ptr<AVFrame, FrameCloser> lastFrame{av_frame_alloc()};
+    std::unique_ptr<AVPacket, PacketCloser> packet{av_packet_alloc()};
+    QSize encodedSize;
+    int64_t lastVideoPts = -1;
+    bool sawVideoPacket = false;
+    int64_t videoShiftMicros = 0;
+    bool writeFailed = false;
+
+    void fail(MediaError e) {
+        std::lock_guard lock(mutex);
+        if (status == Status::writing) {
+            status = Status::failed;
+            error = std::move(e);
+        }
+        writeFailed = true;
+    }
+
+    int64_t start() {
+        std::lock_guard lock(mutex);
+        return sessionStart.value_or(0);
+    }
+
+    bool drain(AVCodecContext* encoder, AVStream* stream) {
+        for (;;) {
+            const int rc = avcodec_receive_packet(encoder, packet.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+                return true;
+            if (rc < 0) {
+                fail(withContext("Cannot encode the recording", rc));
+                return false;
+            }
+            if (packet->duration <= 0 && encoder->codec_type == AVMEDIA_TYPE_VIDEO)
+                packet->duration = av_rescale_q(1, AVRational{1, settings.fps}, encoder->time_base);
+            if (stream == videoStream && !sawVideoPacket) {
+                sawVideoPacket = true;
+                if (packet->dts != AV_NOPTS_VALUE && packet->dts < 0)
+                    videoShiftMicros = av_rescale_q(-packet->dts, encoder->time_base, AVRational{1, 1000000});
+            }
+            av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            if (int w = av_interleaved_write_frame(format.get(), packet.get()); w < 0) {
+                fail(withContext("Cannot write the recording", w));
+                return false;
+            }
+        }
+    }
+
+    bool encodeVideo(AVFrame* frame) {
+        if (int rc = avcodec_send_frame(video.get(), frame); rc < 0) {
+            fail(withContext("Cannot encode the recording", rc));
+            return false;
+        }
+        return drain(video.get(), videoStream);
+    }
+
+    std::unique_ptr<AVFrame, FrameCloser> newVideoFrame() {
+        const int w = encodedSize.width(), h = encodedSize.height();
+        const int lumaStride = FFALIGN(w, 64), chromaStride = FFALIGN(w / 2, 64);
+        // A spare luma row at the end: the converters write whole vector blocks past a row's end.
+        const int bytes = lumaStride * (h + 1) + 2 * chromaStride * (h / 2) + AV_INPUT_BUFFER_PADDING_SIZE;
+        if (!framePool || poolFrameBytes != bytes) {
+            framePool.reset(av_buffer_pool_init(bytes, nullptr));
+            poolFrameBytes = bytes;
+        }
+        std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
+        if (!frame || !framePool)
+            return nullptr;
+        frame->buf[0] = av_buffer_pool_get(framePool.get());
+        if (!frame->buf[0])
+            return nullptr;
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = w;
+        frame->height = h;
+        frame->data[0] = frame->buf[0]->data;
+        frame->data[1] = frame->data[0] + ptrdiff_t(lumaStride) * h;
+        frame->data[2] = frame->data[1] + ptrdiff_t(chromaStride) * (h / 2);
+        frame->linesize[0] = lumaStride;
+        frame->linesize[1] = frame->linesize[2] = chromaStride;
+        frame->color_primaries = AVCOL_PRI_BT709;
+        frame->color_trc = AVCOL_TRC_BT709;
+        frame->colorspace = AVCOL_SPC_BT709;
+        frame->color_range = AVCOL_RANGE_MPEG;
+        return frame;
+    }
+
+    // An odd-sized frame gets one more column or row repeating its edge: 4:2:0 needs even sizes.
+    static QImage padded(const QImage& image, QSize size) {
+        QImage out(size, QImage::Format_RGB32);
+        const int w = image.width(), h = image.height();
+        for (int y = 0; y < size.height(); ++y) {
+            const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(std::min(y, h - 1)));
+            auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+            std::memcpy(to, from, size_t(w) * 4);
+            for (int x = w; x < size.width(); ++x)
+                to[x] = from[w - 1];
+        }
+        return out;
+    }
+
+    void writeVideo(const QImage& image, int64_t time) {
+        const bool opaque32 = image.format() == QImage::Format_RGB32 ||
+                              image.format() == QImage::Format_ARGB32 ||
+                              image.format() == QImage::Format_ARGB32_Premultiplied;
+        QImage source = opaque32 ? image : image.convertToFormat(QImage::Format_RGB32);
+        // A frame of another size is scaled to the configured one first.
+        if (source.size() != settings.frameSize)
+            source = source.scaled(settings.frameSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB32);
+        if (encodedSize != settings.frameSize)
+            source = padded(source, encodedSize);
+        if (!scaler || scalerSource != source.size()) {
+            // Slice threads: at 1080p60 one thread spends a third of each frame converting.
+            scaler.reset(sws_alloc_context());
+            SwsContext* c = scaler.get();
+            if (c) {
+                av_opt_set_int(c, "srcw", source.width(), 0);
+                av_opt_set_int(c, "srch", source.height(), 0);
+                av_opt_set_int(c, "src_format", AV_PIX_FMT_BGRA, 0);
+                av_opt_set_int(c, "dstw", encodedSize.width(), 0);
+                av_opt_set_int(c, "dsth", encodedSize.height(), 0);
+                av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0);
+                av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
+                av_opt_set_int(c, "threads", source.height() >= 720 ? 4 : 1, 0);
+                if (sws_init_context(c, nullptr, nullptr) < 0)
+                    scaler.reset();
+            }
+            if (!scaler) {
+                fail(withContext("Cannot convert the recorded frame", AVERROR(EINVAL)));
+                return;
+            }
+            scalerSource = source.size();
+            sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                     sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        }
+        auto frame = newVideoFrame();
+        if (!frame) {
+            fail(withContext("Out of memory", AVERROR(ENOMEM)));
+            return;
+        }
+        const uint8_t* planes[4] = {source.constBits(), nullptr, nullptr, nullptr};
+        const int strides[4] = {int(source.bytesPerLine()), 0, 0, 0};
+        sws_scale(scaler.get(), planes, strides, 0, source.height(), frame->data, frame->linesize);
+
+        int64_t pts = std::max<int64_t>(0, av_rescale(time - start(), kVideoTimescale, 1000000));
+        if (pts <= lastVideoPts) {
+            pts = lastVideoPts + 1;
+            std::lock_guard lock(mutex);
+            ++counters.videoTimesClamped;
+        }
+        frame->pts = pts;
+        lastVideoPts = pts;
+        av_frame_unref(lastFrame.get());
+        av_frame_ref(lastFrame.get(), frame.get());
+        if (encodeVideo(frame.get())) {
+            std::lock_guard lock(mutex);
+            ++counters.videoFramesWritten;
+        }
+    }
+
+    bool encodeAudioFrame(AudioTrack& track, int samples) {
+        std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
+        if (!frame) {
+            fail(withContext("Out of memory", AVERROR(ENOMEM)));
+            return false;
+        }
+        frame->format = AV_SAMPLE_FMT_FLTP;
+        frame->sample_rate = kAudioRate;
+        frame->nb_samples = samples;
+        av_channel_layout_copy(&frame->ch_layout, &track.encoder->ch_layout);
+        if (int rc = av_frame_get_buffer(frame.get(), 0); rc < 0) {
+            fail(withContext("Out of memory", rc));
+            return false;
+        }
+        std::memcpy(frame->data[0], track.left.data(), size_t(samples) * sizeof(float));
+        std::memcpy(frame->data[1], track.right.data(), size_t(samples) * sizeof(float));
+        track.left.erase(track.left.begin(), track.left.begin() + samples);
+        track.right.erase(track.right.begin(), track.right.begin() + samples);
+        frame->pts = track.nextPts;
+        track.nextPts += samples;
+        if (int rc = avcodec_send_frame(track.encoder.get(), frame.get()); rc < 0) {
+            fail(withContext("Cannot encode the recorded sound", rc));
+            return false;
+        }
+        return drain(track.encoder.get(), track.stream);
+    }
+
+    void pushSamples(AudioTrack& track, const float* interleaved, int64_t count) {
+        for (int64_t i = 0; i < count; ++i) {
+            track.left.push_back(interleaved ? interleaved[2 * i] : 0.0f);
+            track.right.push_back(interleaved ? interleaved[2 * i + 1] : 0.0f);
+        }
+        track.nextInput += count;
+        const int frameSize = track.encoder->frame_size > 0 ? track.encoder->frame_size : 1024;
+        while (int(track.left.size()) >= frameSize)
+            if (!encodeAudioFrame(track, frameSize))
+                return;
+    }
+
+    void writeAudio(int index, const std::vector<float>& samples, int64_t time) {
+        AudioTrack& track = audio[size_t(index)];
+        const int64_t count = int64_t(samples.size() / 2);
+        const int64_t position = av_rescale(time - start(), kAudioRate, 1000000);
+        int64_t skip = 0;
+        if (!track.started) {
+            if (position + count <= 0)
+                return;
+            skip = std::max<int64_t>(0, -position);
+            track.nextInput = std::max<int64_t>(0, position);
+            track.nextPts = track.nextInput;
+            track.started = true;
+        } else {
+            const int64_t gap = position - track.nextInput;
+            if (gap > kAudioSlackSamples)
+                pushSamples(track, nullptr, gap);
+            else if (gap < -kAudioSlackSamples)
+                skip = std::min(count, -gap);
+        }
+        if (skip >= count) {
+            std::lock_guard lock(mutex);
+            ++counters.audioChunksDropped;
+            return;
+        }
+        pushSamples(track, samples.data() + 2 * skip, count - skip);
+    }
+
+    void finalize(std::optional<int64_t> end) {
+        if (writeFailed || !format)
+            return;
+        if (end && lastFrame->buf[0]) {
+            const int64_t endPts = av_rescale(*end - start(), kVideoTimescale, 1000000);
+            if (endPts - lastVideoPts >= kVideoTimescale / settings.fps) {
+                std::unique_ptr<AVFrame, FrameCloser> again(av_frame_clone(lastFrame.get()));
+                if (again) {
+                    again->pts = endPts;
+                    lastVideoPts = endPts;
+                    encodeVideo(again.get());
+                }
+            }
+        }
+        if (lastFrame->buf[0] && !writeFailed)
+            encodeVideo(nullptr);
+        for (AudioTrack& track : audio) {
+            if (writeFailed)
+                break;
+            if (!track.left.empty())
+                encodeAudioFrame(track, int(track.left.size()));
+            if (!writeFailed && avcodec_send_frame(track.encoder.get(), nullptr) >= 0)
+                drain(track.encoder.get(), track.stream);
+        }
+        if (!writeFailed)
+            if (int rc = av_write_trailer(format.get()); rc < 0)
+                fail(withContext("Cannot write the recording", rc));
+    }
+
+    void run() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return !jobs.empty(); });
+                job = std::move(jobs.front());
+                jobs.pop_front();
+                if (job.kind == Job::Kind::video)
+                    --videoQueued;
+                else if (job.kind == Job::Kind::audio)
+                    --audio[size_t(job.track)].queued;
+            }
+            if (job.kind == Job::Kind::end) {
+                if (!job.cancel)
+                    finalize(job.hasTime ? std::optional(job.time) : std::nullopt);
+                lastFrame.reset();
+                if (format && format->pb)
+                    if (int rc = avio_closep(&format->pb); rc < 0 && !job.cancel)
+                        fail(withContext("Cannot write the recording", rc));
+                return;
+            }
+            if (writeFailed)
+                continue;
+            if (job.kind == Job::Kind::video)
+                writeVideo(job.image, job.time);
+            else
+                writeAudio(job.track, job.samples, job.time);
+        }
+    }
+
+    void stopThread(std::optional<int64_t> end, bool cancel) {
+        {
+            std::lock_guard lock(mutex);
+            inputsOpen = false;
+            if (!thread.joinable())
+                return;
+            Job job;
+            job.kind = Job::Kind::end;
+            job.hasTime = end.has_value();
+            job.time = end.value_or(0);
+            job.cancel = cancel;
+            jobs.push_back(std::move(job));
+        }
+        wake.notify_one();
+        thread.join();
+    }
+
+    // Encodes a quarter of a second of moving frames at the output size and rate; true when that
+    // takes less than a fifth of a second (the encoder's start included).
+    bool encodesInRealTime(const AVCodec* codec) {
+        std::unique_ptr<AVCodecContext, CodecCloser> probe(avcodec_alloc_context3(codec));
+        std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
+        std::unique_ptr<AVPacket, PacketCloser> out(av_packet_alloc());
+        if (!probe || !frame || !out)
+            return false;
+        probe->width = encodedSize.width();
+        probe->height = encodedSize.height();
+        probe->pix_fmt = AV_PIX_FMT_YUV420P;
+        probe->time_base = AVRational{1, settings.fps};
+        probe->framerate = AVRational{settings.fps, 1};
+        probe->bit_rate = settings.bitrate;
+        probe->thread_count = settings.threads;
+        av_opt_set(probe->priv_data, "preset", settings.x264Preset.toUtf8().constData(), 0);
+        av_opt_set(probe->priv_data, "x265-params", "log-level=error", 0);
+        const auto started = std::chrono::steady_clock::now();
+        if (avcodec_open2(probe.get(), codec, nullptr) < 0)
+            return false;
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = probe->width;
+        frame->height = probe->height;
+        if (av_frame_get_buffer(frame.get(), 0) < 0)
+            return false;
+        const int frames = std::max(2, settings.fps / 4);
+        for (int i = 0; i <= frames; ++i) {
+            if (i < frames) {
+                if (av_frame_make_writable(frame.get()) < 0)
+                    return false;
+                for (int y = 0; y < frame->height; ++y)
+                    std::memset(frame->data[0] + ptrdiff_t(y) * frame->linesize[0], (y + i * 8) & 0xff,
+                                size_t(frame->width));
+                for (int plane = 1; plane < 3; ++plane)
+                    std::memset(frame->data[plane], 128,
+                                size_t(frame->linesize[plane]) * size_t(frame->height / 2));
+                frame->pts = i;
+            }
+            if (avcodec_send_frame(probe.get(), i < frames ? frame.get() : nullptr) < 0)
+                return false;
+            while (avcodec_receive_packet(probe.get(), out.get()) >= 0)
+                av_packet_unref(out.get());
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return seconds < 0.2;
+    }
+
+    std::expected<void, MediaError> open() {
+        if (settings.frameSize.isEmpty() || settings.fps <= 0 || settings.audioTracks < 0)
+            return std::unexpected(withContext("Invalid recording settings", AVERROR(EINVAL)));
+        if (av_log_get_level() > AV_LOG_ERROR)
+            av_log_set_level(AV_LOG_ERROR);
+        encodedSize = evenSize(settings.frameSize);
+        AVFormatContext* raw = nullptr;
+        if (int rc = avformat_alloc_output_context2(&raw, nullptr, formatName(settings.container),
+                                                    partial.toUtf8().constData());
+            rc < 0)
+            return std::unexpected(withContext("Cannot create the recording", rc));
+        format.reset(raw);
+        // Every packet reaches the file at once, so a kill loses at most the open fragment.
+        format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+        const bool globalHeader = format->oformat->flags & AVFMT_GLOBALHEADER;
+
+        const bool hevc = settings.codec == MovieWriterSettings::Codec::hevc;
+        const AVCodec* codec = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
+        if (!codec)
+            return std::unexpected(withContext("No video encoder", AVERROR_ENCODER_NOT_FOUND));
+        // HEVC only where it keeps up: a codec that cannot encode in real time costs frames, and
+        // the caller falls back to H.264 on this error.
+        if (hevc && !encodesInRealTime(codec))
+            return std::unexpected(withContext("HEVC cannot encode this size in real time", AVERROR(ENOSYS)));
+        video.reset(avcodec_alloc_context3(codec));
+        if (!video)
+            return std::unexpected(withContext("Out of memory", AVERROR(ENOMEM)));
+        video->width = encodedSize.width();
+        video->height = encodedSize.height();
+        video->pix_fmt = AV_PIX_FMT_YUV420P;
+        video->time_base = AVRational{1, kVideoTimescale};
+        video->framerate = AVRational{settings.fps, 1};
+        video->gop_size = settings.fps;
+        video->bit_rate = settings.bitrate;
+        video->thread_count = settings.threads;
+        video->color_primaries = AVCOL_PRI_BT709;
+        video->color_trc = AVCOL_TRC_BT709;
+        video->colorspace = AVCOL_SPC_BT709;
+        video->color_range = AVCOL_RANGE_MPEG;
+        if (globalHeader)
+            video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        av_opt_set(video->priv_data, "preset", settings.x264Preset.toUtf8().constData(), 0);
+        if (hevc) {
+            av_opt_set(video->priv_data, "x265-params", "log-level=error", 0);
+        } else {
+            const char* profile = settings.profile == MovieWriterSettings::Profile::high   ? "high"
+                                  : settings.profile == MovieWriterSettings::Profile::main ? "main"
+                                                                                           : "baseline";
+            av_opt_set(video->priv_data, "profile", profile, 0);
+            // Rate control by the nominal rate, not the frame times: after dropped or idle frames a
+            // timestamp-driven budget gives the next frames more bits, which cost more to encode
+            // and drop more frames in turn.
+            av_opt_set(video->priv_data, "x264-params", "force-cfr=1", 0);
+        }
+        if (int rc = avcodec_open2(video.get(), codec, nullptr); rc < 0)
+            return std::unexpected(withContext("Cannot open the video encoder", rc));
+        videoStream = avformat_new_stream(format.get(), nullptr);
+        if (!videoStream)
+            return std::unexpected(withContext("Out of memory", AVERROR(ENOMEM)));
+        avcodec_parameters_from_context(videoStream->codecpar, video.get());
+        if (hevc)
+            videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+        videoStream->time_base = video->time_base;
+
+        const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        audio.resize(size_t(settings.audioTracks));
+        for (AudioTrack& track : audio) {
+            if (!aac)
+                return std::unexpected(withContext("No AAC encoder", AVERROR_ENCODER_NOT_FOUND));
+            track.encoder.reset(avcodec_alloc_context3(aac));
+            if (!track.encoder)
+                return std::unexpected(withContext("Out of memory", AVERROR(ENOMEM)));
+            track.encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
+            track.encoder->sample_rate = kAudioRate;
+            const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+            av_channel_layout_copy(&track.encoder->ch_layout, &stereo);
+            track.encoder->bit_rate = settings.audioBitrate;
+            track.encoder->time_base = AVRational{1, kAudioRate};
+            if (globalHeader)
+                track.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+            if (int rc = avcodec_open2(track.encoder.get(), aac, nullptr); rc < 0)
+                return std::unexpected(withContext("Cannot open the sound encoder", rc));
+            track.stream = avformat_new_stream(format.get(), nullptr);
+            if (!track.stream)
+                return std::unexpected(withContext("Out of memory", AVERROR(ENOMEM)));
+            avcodec_parameters_from_context(track.stream->codecpar, track.encoder.get());
+            track.stream->time_base = track.encoder->time_base;
+        }
+
+        if (int rc = avio_open(&format->pb, partial.toUtf8().constData(), AVIO_FLAG_WRITE); rc < 0)
+            return std::unexpected(withContext("Cannot create the recording", rc));
+        AVDictionary* options = nullptr;
+        // Each key frame (one a second) closes a fragment that plays without the rest.
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        const int header = avformat_write_header(format.get(), &options);
+        av_dict_free(&options);
+        if (header < 0)
+            return std::unexpected(withContext("Cannot write the recording", header));
+        return {};
+    }
+};
+
+FfmpegMovieWriter::FfmpegMovieWriter(const MovieWriterSettings& settings)
+    : m_state(std::make_unique<State>()) {
+    m_state->settings = settings;
+    m_state->partial = partialPath(settings.path);
+}
+
+FfmpegMovieWriter::~FfmpegMovieWriter() {
+    if (m_state->thread.joinable())
+        cancel();
+}
+
+QString FfmpegMovieWriter::partialPath(const QString& path) {
+    return path + QStringLiteral(".partial");
+}
+
+std::expected<void, MediaError> FfmpegMovieWriter::startWriting() {
+    State& s = *m_state;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.status != Status::unknown)
+            return std::unexpected(withContext("The recording writer was already started", AVERROR(EINVAL)));
+    }
+    QFile::remove(s.partial);
+    if (auto opened = s.open(); !opened) {
+        s.format.reset();
+        QFile::remove(s.partial);
+        std::lock_guard lock(s.mutex);
+        s.status = Status::failed;
+        s.error = opened.error();
+        return opened;
+    }
+    std::lock_guard lock(s.mutex);
+    s.status = Status::writing;
+    s.inputsOpen = true;
+    s.thread = std::thread([&s] { s.run(); });
+    return {};
+}
+
+void FfmpegMovieWriter::startSession(int64_t startMicros) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->sessionStart = startMicros;
+}
+
+MovieWriter::Status FfmpegMovieWriter::status() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->status;
+}
+
+std::optional<MediaError> FfmpegMovieWriter::error() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->error;
+}
+
+bool FfmpegMovieWriter::isReadyForVideo() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->inputsOpen && m_state->status == Status::writing &&
+           m_state->videoQueued < m_state->settings.videoQueueDepth;
+}
+
+bool FfmpegMovieWriter::appendVideoFrame(const QImage& frame, int64_t timeMicros) {
+    State& s = *m_state;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.inputsOpen) {
+            ++s.counters.samplesAfterFinish;
+            return false;
+        }
+        if (s.status != Status::writing || s.videoQueued >= s.settings.videoQueueDepth || frame.isNull())
+            return false;
+        if (!s.sessionStart)
+            s.sessionStart = timeMicros;
+        State::Job job;
+        job.kind = State::Job::Kind::video;
+        job.image = frame;
+        job.time = timeMicros;
+        s.jobs.push_back(std::move(job));
+        ++s.videoQueued;
+    }
+    s.wake.notify_one();
+    return true;
+}
+
+bool FfmpegMovieWriter::isReadyForAudio(int track) const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->inputsOpen && m_state->status == Status::writing && track >= 0 &&
+           track < int(m_state->audio.size()) && m_state->audio[size_t(track)].queued < kAudioQueueDepth;
+}
+
+bool FfmpegMovieWriter::appendAudio(int track, MovieAudioChunk chunk, int64_t timeMicros) {
+    State& s = *m_state;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.inputsOpen) {
+            ++s.counters.samplesAfterFinish;
+            return false;
+        }
+        if (s.status != Status::writing || track < 0 || track >= int(s.audio.size()) ||
+            s.audio[size_t(track)].queued >= kAudioQueueDepth || chunk.samples.size() < 2)
+            return false;
+        State::Job job;
+        job.kind = State::Job::Kind::audio;
+        job.track = track;
+        job.samples.assign(chunk.samples.begin(), chunk.samples.end() - (chunk.samples.size() & 1));
+        job.time = timeMicros;
+        s.jobs.push_back(std::move(job));
+        ++s.audio[size_t(track)].queued;
+    }
+    s.wake.notify_one();
+    return true;
+}
+
+void FfmpegMovieWriter::finishInputs() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->inputsOpen = false;
+}
+
+std::expected<void, MediaError> FfmpegMovieWriter::finish(std::optional<int64_t> endMicros) {
+    State& s = *m_state;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.status != Status::writing && s.status != Status::failed)
+            return std::unexpected(
+                s.error.value_or(withContext("The recording writer is not writing", AVERROR(EINVAL))));
+        if (!s.thread.joinable())
+            return std::unexpected(
+                s.error.value_or(withContext("The recording writer is not running", AVERROR(EINVAL))));
+    }
+    s.stopThread(endMicros, false);
+    s.format.reset();
+    const QString& target = s.settings.path;
+    QFile::remove(target);
+    auto rewritten = remux(s.partial, target, s.settings.container, s.videoShiftMicros);
+    if (rewritten) {
+        QFile::remove(s.partial);
+    } else {
+        // No room for the copy (or an unreadable tail): the fragmented file plays as it is.
+        QFile::remove(target);
+        if (!QFile::rename(s.partial, target)) {
+            s.fail(rewritten.error());
+            return std::unexpected(rewritten.error());
+        }
+    }
+    std::lock_guard lock(s.mutex);
+    if (s.status == Status::writing)
+        s.status = Status::completed;
+    if (s.error)
+        return std::unexpected(*s.error);
+    return {};
+}
+
+void FfmpegMovieWriter::cancel() {
+    State& s = *m_state;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.status == Status::writing || s.status == Status::unknown)
+            s.status = Status::cancelled;
+    }
+    s.stopThread(std::nullopt, true);
+    s.format.reset();
+    QFile::remove(s.partial);
+}
+
+MovieWriter::Counters FfmpegMovieWriter::counters() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->counters;
+}
+
+std::expected<MovieStreamFacts, MediaError> readFfmpegMovieStreamFacts(const QString& path) {
+    AVFormatContext* raw = nullptr;
+    if (int rc = avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr); rc < 0)
+        return std::unexpected(withContext("Cannot open the movie", rc));
+    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
+    if (int rc = avformat_find_stream_info(format.get(), nullptr); rc < 0)
+        return std::unexpected(withContext("Cannot read the movie", rc));
+    MovieStreamFacts facts;
+    int videoIndex = -1;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* stream = format->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            ++facts.audioStreams;
+        } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && videoIndex < 0) {
+            videoIndex = int(i);
+            facts.videoAverageFps = stream->avg_frame_rate.den ? av_q2d(stream->avg_frame_rate) : 0;
+            facts.videoCodec = QString::fromLatin1(avcodec_get_name(stream->codecpar->codec_id));
+            facts.videoWidth = stream->codecpar->width;
+            facts.videoHeight = stream->codecpar->height;
+        }
+    }
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        facts.durationSeconds = double(format->duration) / AV_TIME_BASE;
+    if (videoIndex >= 0) {
+        // The shortest frame duration and the frame count come from the packets' times.
+        std::vector<int64_t> times;
+        std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
+        while (av_read_frame(format.get(), packet.get()) >= 0) {
+            if (packet->stream_index == videoIndex && packet->pts != AV_NOPTS_VALUE)
+                times.push_back(packet->pts);
+            av_packet_unref(packet.get());
+        }
+        std::sort(times.begin(), times.end());
+        facts.videoFrames = int64_t(times.size());
+        int64_t shortest = 0;
+        for (size_t i = 1; i < times.size(); ++i)
+            if (const int64_t d = times[i] - times[i - 1]; d > 0 && (shortest == 0 || d < shortest))
+                shortest = d;
+        if (shortest > 0)
+            facts.videoFrameDurationMs =
+                double(shortest) * av_q2d(format->streams[videoIndex]->time_base) * 1000.0;
+    }
+    return facts;
+}

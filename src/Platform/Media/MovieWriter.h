@@ -1,0 +1,95 @@
+#pragma once
+
+#include "MediaError.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+
+// Writes one H.264 (or HEVC) + AAC movie from timed screen frames and sound chunks. One thread of
+// its own owns the encoders and the muxer; producers on any thread hand it work through bounded
+// queues and never wait on it. While recording the movie is fragmented, so a recording cut short
+// by a full disk, a crash or a kill stays playable up to its last fragment; `finish` rewrites it
+// once into the final file (with the index in front for mp4).
+struct MovieWriterSettings {
+    enum class Container { mov, mp4 };
+    enum class Codec { h264, hevc };
+    enum class Profile { high, main, baseline };
+
+    QString path; // the finished movie
+    Container container = Container::mp4;
+    Codec codec = Codec::h264;
+    Profile profile = Profile::high;
+    QSize frameSize;     // pixels; odd sizes are encoded one column or row larger (edge repeated)
+    int fps = 30;        // also the key-frame interval
+    int64_t bitrate = 0; // bit/s, average
+    int audioTracks = 0; // stereo 48 kHz AAC tracks after the video, in the order they are fed
+    int audioBitrate = 128000;
+    int videoQueueDepth = 8; // frames in flight before `isReadyForVideo` answers false
+    QString x264Preset = QStringLiteral("veryfast");
+    int threads = 0; // encoder threads, 0 = the encoder's choice
+};
+
+// Interleaved float32 stereo at 48 kHz.
+struct MovieAudioChunk {
+    std::span<const float> samples; // frames × 2 values
+};
+
+class MovieWriter {
+public:
+    enum class Status { unknown, writing, completed, failed, cancelled };
+
+    struct Counters {
+        int64_t videoFramesWritten = 0;
+        int64_t videoTimesClamped = 0;  // frames whose time did not increase and was moved forward
+        int64_t samplesAfterFinish = 0; // frames and chunks handed in after the inputs were closed
+        int64_t audioChunksDropped = 0; // wholly overlapping what the track already holds
+    };
+
+    virtual ~MovieWriter() = default;
+
+    // Opens the file and its encoders; `status` is then writing.
+    virtual std::expected<void, MediaError> startWriting() = 0;
+    // Media times are microseconds of one clock; the movie starts at `startMicros`.
+    virtual void startSession(int64_t startMicros) = 0;
+    virtual Status status() const = 0;
+    virtual std::optional<MediaError> error() const = 0;
+
+    virtual bool isReadyForVideo() const = 0;
+    // Takes the frame (implicitly shared, no copy) when ready; false when the queue is full, the
+    // writer is not writing or the inputs are finished.
+    virtual bool appendVideoFrame(const QImage& frame, int64_t timeMicros) = 0;
+    virtual bool isReadyForAudio(int track) const = 0;
+    virtual bool appendAudio(int track, MovieAudioChunk chunk, int64_t timeMicros) = 0;
+
+    // Closes the queues: nothing handed in later is written.
+    virtual void finishInputs() = 0;
+    // Drains the queues, writes the last frame again at `endMicros` (when later than the last
+    // one), flushes the encoders and writes the final file. Blocks until done.
+    virtual std::expected<void, MediaError> finish(std::optional<int64_t> endMicros) = 0;
+    // Stops without a movie: the partial file is removed.
+    virtual void cancel() = 0;
+    virtual Counters counters() const = 0;
+
+    static std::expected<std::unique_ptr<MovieWriter>, MediaError>
+    create(const MovieWriterSettings& settings);
+};
+
+// What a finished movie says of its streams, for the frame diagnostics and tests.
+struct MovieStreamFacts {
+    double videoAverageFps = 0;      // 0 when unknown
+    double videoFrameDurationMs = 0; // the shortest frame duration seen by the container, 0 when unknown
+    double durationSeconds = 0;
+    int64_t videoFrames = 0; // as stored in the container, 0 when it does not say
+    int audioStreams = 0;
+    QString videoCodec; // "h264", "hevc"…
+    int videoWidth = 0;
+    int videoHeight = 0;
+
+    static std::expected<MovieStreamFacts, MediaError> read(const QString& path);
+};

@@ -1,0 +1,72 @@
+#include "RecordingFrameStream.h"
+
+#include <chrono>
+
+RecordingFrameStream::RecordingFrameStream(ScreenCaptureBackend& backend, ContentFilter filter,
+                                           StreamConfiguration configuration, int fps)
+    : m_backend(backend), m_filter(std::move(filter)), m_configuration(std::move(configuration)),
+      m_fps(std::max(1, fps)) {}
+
+RecordingFrameStream::~RecordingFrameStream() {
+    stop();
+}
+
+int64_t RecordingFrameStream::nowMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void RecordingFrameStream::start() {
+    if (m_thread.joinable())
+        return;
+    m_stop = false;
+    m_thread = std::thread([this] { run(); });
+}
+
+void RecordingFrameStream::stop() {
+    m_stop = true;
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+void RecordingFrameStream::updateFilter(const ContentFilter& filter) {
+    std::lock_guard lock(m_filterMutex);
+    m_filter = filter;
+}
+
+void RecordingFrameStream::run() {
+    using namespace std::chrono;
+    const int64_t interval = 1'000'000 / m_fps;
+    const int64_t start = nowMicros();
+    int64_t index = 0;
+    while (!m_stop) {
+        const int64_t deadline = start + index * interval;
+        const int64_t now = nowMicros();
+        if (now < deadline) {
+            // Short sleeps so that a stop is seen within a few milliseconds.
+            std::this_thread::sleep_for(microseconds(std::min<int64_t>(deadline - now, 5000)));
+            continue;
+        }
+        ContentFilter filter;
+        {
+            std::lock_guard lock(m_filterMutex);
+            filter = m_filter;
+        }
+        auto image = m_backend.captureImage(filter, m_configuration);
+        if (m_stop)
+            break;
+        if (!image) {
+            if (onStopWithError)
+                onStopWithError(image.error().description);
+            return;
+        }
+        if (onFrame)
+            onFrame({std::move(*image), deadline});
+        // The next deadline after now: a slow grab skips frames rather than bunching them.
+        const int64_t next = (nowMicros() - start) / interval + 1;
+        if (next > index + 1)
+            m_skipped += next - index - 1;
+        index = std::max(index + 1, next);
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ScreenCaptureBackend.h"
+
+#include <QImage>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// One frame of a recording stream: the grabbed pixels and the monotonic time of the grab.
+struct RecordingStreamFrame {
+    QImage image;
+    int64_t timeMicros = 0;
+};
+
+// Grabs one rectangle of a display at absolute 1/fps deadlines of the monotonic clock on a thread
+// of its own and hands every frame to `onFrame` there. A deadline missed by more than a frame is
+// skipped, not caught up. The content filter may change while it runs and applies from the next
+// frame. A failed grab stops the stream and reports once through `onStopWithError`.
+class RecordingFrameStream {
+public:
+    RecordingFrameStream(ScreenCaptureBackend& backend, ContentFilter filter,
+                         StreamConfiguration configuration, int fps);
+    ~RecordingFrameStream();
+    RecordingFrameStream(const RecordingFrameStream&) = delete;
+    RecordingFrameStream& operator=(const RecordingFrameStream&) = delete;
+
+    std::function<void(const RecordingStreamFrame&)> onFrame;
+    std::function<void(const QString&)> onStopWithError;
+
+    void start();
+    // Returns once the grabbing thread has ended: no frame is delivered after it.
+    void stop();
+    bool isRunning() const { return m_thread.joinable(); }
+    void updateFilter(const ContentFilter& filter);
+
+    const StreamConfiguration& configuration() const { return m_configuration; }
+    int fps() const { return m_fps; }
+    int64_t skippedDeadlines() const { return m_skipped; }
+
+    static int64_t nowMicros();
+
+private:
+    void run();
+
+    ScreenCaptureBackend& m_backend;
+    std::mutex m_filterMutex;
+    ContentFilter m_filter;
+    StreamConfiguration m_configuration;
+    int m_fps;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int64_t> m_skipped{0};
+    std::thread m_thread;
+};

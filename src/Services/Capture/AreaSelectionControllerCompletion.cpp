@@ -1,0 +1,290 @@
+// How a selection completes, the interaction modes and the pointer tracking between sessions' events.
+
+#include "AreaSelectionController.h"
+
+#include "AreaSelectionDisplayGeometry.h"
+#include "Platform/Geometry/CGRectMath.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+
+// MARK: completion
+
+void AreaSelectionController::completeSelection(const AreaSelectionTarget& target,
+                                                AreaSelectionWindow* from) {
+    if (m_deps.resumeQuickAccess)
+        m_deps.resumeQuickAccess();
+    const QRectF rect = target.rect();
+    const auto screens = m_deps.screens();
+    std::optional<quint32> primary;
+    QSet<quint32> displays;
+    if (const auto w = target.windowTarget()) {
+        primary = w->displayID;
+        displays = {w->displayID};
+    } else {
+        primary = AreaSelectionDisplayGeometry::primaryDisplayID(
+            rect, from ? from->displayID() : std::nullopt, screens);
+        displays = AreaSelectionDisplayGeometry::displayIDsIntersecting(rect, screens);
+        if (displays.isEmpty() && primary)
+            displays = {*primary};
+    }
+    logInfo(DiagnosticLogCategory::capture, QStringLiteral("Area selection completed"),
+            LogContext{{"mode", toRaw(m_selectionMode)},
+                       {"displayID", primary ? QString::number(*primary) : QStringLiteral("unknown")},
+                       {"target", target.isWindow() ? QStringLiteral("window") : QStringLiteral("region")}});
+    m_manualSelectionMoveAnchors.reset();
+    m_sessionKeysFromAnyDisplay = false;
+    // A caller that takes its stills next would have the overlay left out of them, window by
+    // window: X11 shows every mapped window in a grab. It goes first instead, showing its
+    // backdrop alone in its last frame, so whatever the windows below have not repainted yet
+    // shows the screen rather than a dim; a compositor repaints from its own pixmaps at once.
+    if (!m_dismissesAfterSelection)
+        holdPooledWindowsForStills();
+    hidePooledWindows();
+    resetPooledWindows();
+    auto withMode = std::exchange(m_completionWithMode, nullptr);
+    auto withResult = std::exchange(m_completionWithResult, nullptr);
+    const SelectionMode mode = m_selectionMode;
+    if (withMode)
+        withMode(rect, mode);
+    if (withResult) {
+        if (primary)
+            withResult(AreaSelectionResult(target, *primary, mode, displays));
+        else
+            withResult(std::nullopt);
+    }
+    resetCallbacks();
+    m_dismissesAfterSelection = true;
+    forceCursorReset();
+    Q_EMIT sessionEnded();
+}
+
+bool AreaSelectionController::completeWithLastAreaSelection() {
+    if (m_manualSelectionStartPoint)
+        return false;
+    for (auto& [id, w] : m_windowPool)
+        if (w && w->overlayView()->isManualSelectionInProgress())
+            return false;
+    const auto area = m_deps.lastSelectedArea ? m_deps.lastSelectedArea() : std::nullopt;
+    if (!area)
+        return false;
+    AreaSelectionWindow* from = window(area->center());
+    if (!from)
+        from = m_activeWindow.data();
+    if (!from)
+        return false;
+    completeSelection(AreaSelectionTarget::fromRect(*area), from);
+    return true;
+}
+
+AreaSelectionWindow* AreaSelectionController::window(QPointF point) const {
+    for (const CaptureScreen& s : m_deps.screens())
+        if (s.displayID && CGRectMath::containsPoint(s.frame, point))
+            if (auto* w = window(s.displayID))
+                return w;
+    return nullptr;
+}
+
+void AreaSelectionController::toggleInteractionMode() {
+    if (m_manualSelectionStartPoint)
+        return;
+    for (auto& [id, w] : m_windowPool)
+        if (w && w->overlayView()->isManualSelectionInProgress())
+            return;
+    m_interactionMode = m_interactionMode == AreaSelectionInteractionMode::manualRegion
+                            ? AreaSelectionInteractionMode::applicationWindow
+                            : AreaSelectionInteractionMode::manualRegion;
+    logInfo(DiagnosticLogCategory::capture, QStringLiteral("Area selection interaction mode toggled"),
+            LogContext{{"mode", m_interactionMode == AreaSelectionInteractionMode::manualRegion
+                                    ? QStringLiteral("manual")
+                                    : QStringLiteral("application")}});
+    refreshPooledWindowsForInteractionModeChange();
+}
+
+void AreaSelectionController::refreshPooledWindowsForInteractionModeChange() {
+    for (auto& [id, w] : m_windowPool) {
+        if (!w)
+            continue;
+        w->overlayView()->setInteractionMode(m_interactionMode, true);
+        w->overlayView()->setSelectionEnabled(selectionEnabled(id));
+        w->overlayView()->resetSelection();
+    }
+    updateLivePassthroughDimVisibility();
+}
+
+void AreaSelectionController::startWindowSelectionPreparationIfNeeded() {
+    if (!m_applicationConfiguration || !m_deps.prepareWindowSnapshot)
+        return;
+    prepareWindowSelection(*m_applicationConfiguration, m_windowSelectionSnapshot, m_selectionSessionID);
+}
+
+QCoro::Task<void>
+AreaSelectionController::prepareWindowSelection(AreaSelectionApplicationConfiguration config,
+                                                std::optional<WindowSelectionSnapshot> seed,
+                                                QUuid sessionID) {
+    QPointer<AreaSelectionController> self(this);
+    auto job = m_deps.prepareWindowSnapshot(config);
+    const std::optional<WindowSelectionSnapshot> fresh = co_await job;
+    if (!self || m_selectionSessionID != sessionID || !m_isPresenting)
+        co_return;
+    m_windowSelectionSnapshot = seed && !seed->orderedCandidates.empty() ? seed->merging(fresh) : fresh;
+    for (auto& [id, w] : m_windowPool)
+        if (w)
+            w->overlayView()->setWindowSelectionSnapshot(m_windowSelectionSnapshot);
+}
+
+void AreaSelectionController::scheduleRetainedMenuBarPopoverVisibilityRefresh() {
+    m_popoverRefreshTimer.stop();
+    m_popoverRefreshTimer.disconnect(this);
+    if (!m_applicationConfiguration || m_applicationConfiguration->immediateMenuBarPopoverCaptures.empty() ||
+        !m_deps.visibleWindowIDs)
+        return;
+    std::vector<WindowCaptureTarget> targets;
+    m_popoverStillOnScreen.clear();
+    for (const auto& c : m_applicationConfiguration->immediateMenuBarPopoverCaptures) {
+        targets.push_back(c.target);
+        m_popoverStillOnScreen.insert(c.target.windowID);
+    }
+    m_popoverRefreshPass = 0;
+    const QUuid session = m_selectionSessionID;
+    auto pass = [this, targets, session] {
+        if (!m_isPresenting || session != m_selectionSessionID) {
+            m_popoverRefreshTimer.stop();
+            return;
+        }
+        m_popoverStillOnScreen &= m_deps.visibleWindowIDs(targets);
+        for (auto& [id, w] : m_windowPool)
+            if (w) {
+                w->overlayView()->retainedMenuBarPopoverWindowIDsStillOnScreen = m_popoverStillOnScreen;
+                w->overlayView()->updateRetainedMenuBarPopoverLayers();
+            }
+        if (m_popoverStillOnScreen.isEmpty() || ++m_popoverRefreshPass >= 10)
+            m_popoverRefreshTimer.stop();
+    };
+    connect(&m_popoverRefreshTimer, &QTimer::timeout, this, pass);
+    pass();
+    if (m_popoverRefreshPass < 10 && !m_popoverStillOnScreen.isEmpty())
+        m_popoverRefreshTimer.start();
+}
+
+void AreaSelectionController::reconcileSelectionEnabledAcrossPooledWindows() {
+    for (auto& [id, w] : m_windowPool)
+        if (w)
+            w->overlayView()->setSelectionEnabled(selectionEnabled(id));
+}
+
+std::optional<QRectF> AreaSelectionController::manualSelectionRect() const {
+    if (!m_manualSelectionStartPoint || !m_manualSelectionCurrentPoint)
+        return std::nullopt;
+    return AreaSelectionDisplayGeometry::spannedRect(*m_manualSelectionStartPoint,
+                                                     *m_manualSelectionCurrentPoint);
+}
+
+void AreaSelectionController::renderManualSelectionIfNeeded() {
+    const auto rect = manualSelectionRect();
+    for (auto& [id, w] : m_windowPool)
+        if (w)
+            w->overlayView()->renderManualSelection(rect, m_manualSelectionCurrentPoint);
+}
+
+void AreaSelectionController::startPointerTrackingIfNeeded() {
+    if (!m_pointerTrackingTimer.isActive())
+        m_pointerTrackingTimer.start();
+}
+
+void AreaSelectionController::stopPointerTracking() {
+    m_pointerTrackingTimer.stop();
+}
+
+void AreaSelectionController::handlePointerTrackingTick() {
+    if (!m_isPresenting)
+        return;
+    if (m_manualSelectionStartPoint) {
+        reassertManualSelectionCursor();
+        return;
+    }
+    AreaSelectionWindow* w = window(m_deps.mouseLocation());
+    if (!w || !w->displayID())
+        return;
+    if (!m_keyboardOwnerDisplayID || *m_keyboardOwnerDisplayID != *w->displayID())
+        promotePointerDisplayToKeyOwner(w, *w->displayID());
+}
+
+void AreaSelectionController::reassertManualSelectionCursor() {
+    if (!m_manualSelectionStartPoint)
+        return;
+    AreaSelectionWindow* w =
+        m_manualSelectionSourceWindow ? m_manualSelectionSourceWindow.data() : m_activeWindow.data();
+    if (w)
+        w->overlayView()->reassertCursorDuringDrag();
+}
+
+void AreaSelectionController::promotePointerDisplayToKeyOwner(AreaSelectionWindow* w, quint32 displayID) {
+    if (m_keyboardOwnerDisplayID)
+        if (auto* old = window(*m_keyboardOwnerDisplayID))
+            old->setReceivesKeyboardInput(false);
+    m_keyboardOwnerDisplayID = displayID;
+    w->setReceivesKeyboardInput(true);
+    w->overlayView()->refreshCursor();
+    // The grab follows the keyboard to the display under the pointer.
+    if (m_inputGrabWindow && m_inputGrabWindow != w) {
+        releaseInputGrab();
+        takeInputGrab();
+    }
+    logDebug(DiagnosticLogCategory::capture, QStringLiteral("Pointer tracking promoted key overlay"),
+             LogContext{{"displayID", QString::number(displayID)}});
+}
+
+void AreaSelectionController::resetCallbacks() {
+    stopLivePassthroughInput();
+    m_isPresenting = false;
+    m_dismissesAfterSelection = true;
+    stopPointerTracking();
+    cancelSessionPresentationWatchdog();
+    m_sessionPresentationWatchdogTicks = 0;
+    m_lumaRecapturingTimer.stop();
+    m_popoverRefreshTimer.stop();
+    m_completionWithMode = nullptr;
+    m_completionWithResult = nullptr;
+    m_selectionBackdrops.clear();
+    m_liveBackdrops.clear();
+    m_liveFallbackDisplayIDs.clear();
+    m_manualSelectionDisplayActivationSettled = false;
+    m_requestedDisplayActivationIDs.clear();
+    m_deferredBackdropDisplayIDs.clear();
+    m_applicationConfiguration.reset();
+    m_displayActivationHandler = nullptr;
+    m_transitionRecaptureHandler = nullptr;
+    m_allowsApplicationWindowSelection = false;
+    m_interactionMode = AreaSelectionInteractionMode::manualRegion;
+    m_windowSelectionSnapshot.reset();
+    m_keyboardOwnerDisplayID.reset();
+    m_hoverWindow.clear();
+    releaseInputGrab();
+}
+
+void AreaSelectionController::forceCursorReset() {
+    resetCursorsNow();
+    // The window system may apply a cursor of the overlay after it was unmapped: set the arrow
+    // again once that has settled, and let a synthetic move make whatever is under the pointer
+    // choose its own cursor.
+    QTimer::singleShot(50, this, [this] {
+        resetCursorsNow();
+        const QPoint global = QCursor::pos();
+        if (QWidget* under = QApplication::widgetAt(global)) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(under->mapFromGlobal(global)), QPointF(global),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(under, &move);
+        }
+    });
+}
+
+void AreaSelectionController::resetCursorsNow() {
+    for (auto& [id, w] : m_windowPool)
+        if (w) {
+            w->unsetCursor();
+            w->overlayView()->unsetCursor();
+        }
+}

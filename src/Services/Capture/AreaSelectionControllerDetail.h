@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+#include <cstdint>
+
+// What the controller's files share: the stored key codes it reads, the watchdog's limits and the
+// rectangle text of its log lines.
+namespace AreaSelectionControllerDetail {
+
+constexpr std::uint32_t keyEscape = 53, keyReturn = 36, keyTab = 48, keySpace = 49;
+constexpr int watchdogTicksPerRun = 6;
+constexpr int maxRecreations = 2;
+
+inline QString rectText(const QRectF& r) {
+    return QStringLiteral("(%1, %2, %3, %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace AreaSelectionControllerDetail

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "RecordingMetadata.h"
+#include "Services/Capture/CaptureServiceInterfaces.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <expected>
+#include <optional>
+#include <vector>
+
+// The recordings' metadata records, kept apart from the videos under the application-support
+// folder: an index of (id, last known path, file bookmark) entries and one JSON record per entry,
+// plus the stored audio-source copies. Holds nothing in memory; call it from one thread at a time.
+namespace RecordingMetadataStore {
+
+enum class StoreLayout { unified, legacy };
+
+struct StoreLocation {
+    QString entries;      // the Entries folder
+    QString index;        // index.json
+    QString audioSources; // the AudioSources folder
+    bool operator==(const StoreLocation& o) const { return entries == o.entries; }
+};
+
+struct MetadataIndexEntry {
+    QUuid id;
+    QString lastKnownPath;
+    QByteArray bookmarkData;
+    std::optional<double> staleSince; // seconds since 2001-01-01 00:00:00 UTC
+    bool operator==(const MetadataIndexEntry&) const = default;
+};
+
+struct MetadataIndex {
+    std::vector<MetadataIndexEntry> entries;
+};
+
+std::optional<RecordingMetadata> load(const QUrl& video);
+std::expected<void, QString> save(const RecordingMetadata& metadata, const QUrl& video);
+std::expected<QUrl, QString> storeAudioSource(const QUrl& source);
+std::expected<void, QString> moveAssociation(const QUrl& from, const QUrl& to);
+std::expected<void, QString> deleteMetadata(const QUrl& video);
+
+// Steps, public for their tests.
+std::optional<StoreLocation> storeLocation(StoreLayout layout, bool createIfNeeded, QString* error = nullptr);
+MetadataIndex loadIndex(const StoreLocation& location);
+std::expected<void, QString> saveIndex(const MetadataIndex& index, const StoreLocation& location);
+QString normalizedPath(const QUrl& url);
+// Our own minimal bookmark: path, device, inode, size and modification time. It resolves to the
+// same path while that is still the same file, else to the file with that inode in the folder
+// it was last seen in (a rename there is followed, a move to another folder is not).
+std::expected<QByteArray, QString> videoBookmarkData(const QUrl& video);
+std::optional<QUrl> resolveBookmarkedURL(const QByteArray& bookmark);
+
+} // namespace RecordingMetadataStore
+
+// The temporary-captures service's view of the store.
+class RecordingMetadataStoreAccess final : public RecordingMetadataStoring {
+public:
+    bool hasMetadata(const QUrl& recording) override;
+    std::expected<void, QString> move(const QUrl& from, const QUrl& to) override;
+    std::expected<void, QString> remove(const QUrl& recording) override;
+};

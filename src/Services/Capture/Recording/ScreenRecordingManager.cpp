@@ -1,0 +1,1187 @@
+#include "ScreenRecordingManager.h"
+
+#include "Platform/Audio/AudioCapture.h"
+#include "Platform/Foundation/FileOperations.h"
+#include "Platform/Geometry/ScreenSpace.h"
+#include "Platform/ScreenCapture/RecordingFrameStream.h"
+#include "RecordingInterruptions.h"
+#include "RecordingMetadataStore.h"
+#include "Services/Capture/TempCaptureManager.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Localization/L10n.h"
+
+#include <QCoroFuture>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrentRun>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <unistd.h>
+
+namespace {
+
+constexpr auto kRecorderLog = DiagnosticLogCategory::recording;
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString fileNameOf(const std::optional<QUrl>& url) {
+    return url ? QFileInfo(url->toLocalFile()).fileName() : QStringLiteral("nil");
+}
+
+QString rectText(const QRectF& r) {
+    return QString::asprintf("%.2f,%.2f %.2fx%.2f", r.x(), r.y(), r.width(), r.height());
+}
+
+QString canonical(const QString& path) {
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return QDir::cleanPath(resolved.isEmpty() ? QFileInfo(path).absoluteFilePath() : resolved);
+}
+
+bool isURLInside(const QUrl& url, const QUrl& folder) {
+    return canonical(url.toLocalFile()).startsWith(canonical(folder.toLocalFile()) + QLatin1Char('/'));
+}
+
+RecordingFailureCause causeOf(const MediaError& error) {
+    return {RecordingFailureCause::mediaDomain, error.code, nullptr};
+}
+
+DiagnosticError diagnosticOf(const MediaError& error) {
+    return DiagnosticError(QStringLiteral("MediaError"), error.code, error.message);
+}
+
+} // namespace
+
+QString recordingStateName(RecordingState state) {
+    switch (state) {
+    case RecordingState::idle:
+        return QStringLiteral("idle");
+    case RecordingState::preparing:
+        return QStringLiteral("preparing");
+    case RecordingState::recording:
+        return QStringLiteral("recording");
+    case RecordingState::paused:
+        return QStringLiteral("paused");
+    case RecordingState::stopping:
+        break;
+    }
+    return QStringLiteral("stopping");
+}
+
+QString RecordingError::localizedDescription() const {
+    switch (kind) {
+    case Kind::setupFailed:
+        return L10n::Recording::setupFailed(message);
+    case Kind::writeFailed:
+        return L10n::Recording::writeFailed(message);
+    case Kind::permissionDenied:
+        return L10n::Recording::screenPermissionDenied();
+    case Kind::microphonePermissionDenied:
+        return L10n::Recording::microphonePermissionDenied();
+    case Kind::cameraPermissionDenied:
+        return L10n::string(
+            QStringLiteral("camera.recording-message"),
+            QStringLiteral("Zelk Rovozizoro needs camera permission to add camera video to the "
+                           "recording. Please grant access in System Settings."));
+    case Kind::noDisplayFound:
+        return L10n::Recording::noDisplayFound();
+    case Kind::cancelled:
+        return L10n::Recording::cancelled();
+    case Kind::alreadyActive:
+        break;
+    }
+    return L10n::RecordingToolbar::recordingInProgress();
+}
+
+ScreenRecordingManager::ScreenRecordingManager(Dependencies deps, QObject* parent)
+    : QObject(parent), m_deps(std::move(deps)) {
+    if (!m_deps.clock)
+        m_deps.clock = [] { return RecordingFrameStream::nowMicros(); };
+    if (!m_deps.makeWriter)
+        m_deps.makeWriter =
+            [](const MovieWriterSettings& s) -> std::expected<std::shared_ptr<MovieWriter>, MediaError> {
+            auto writer = MovieWriter::create(s);
+            if (!writer)
+                return std::unexpected(writer.error());
+            return std::shared_ptr<MovieWriter>(std::move(*writer));
+        };
+    m_timer.setInterval(1000);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &ScreenRecordingManager::updateElapsedTime);
+}
+
+ScreenRecordingManager::~ScreenRecordingManager() {
+    if (m_state != RecordingState::idle)
+        cancelRecording();
+}
+
+int64_t ScreenRecordingManager::now() const {
+    return m_deps.clock();
+}
+
+void ScreenRecordingManager::setState(RecordingState state) {
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
+void ScreenRecordingManager::setElapsedSeconds(int seconds) {
+    m_elapsedSeconds = seconds;
+    Q_EMIT elapsedSecondsChanged(seconds);
+}
+
+void ScreenRecordingManager::setError(std::optional<RecordingError> error) {
+    m_error = std::move(error);
+    Q_EMIT errorChanged();
+}
+
+QString ScreenRecordingManager::formattedDuration(int seconds) {
+    return QString::asprintf("%02d:%02d", seconds / 60, seconds % 60);
+}
+
+QString ScreenRecordingManager::formattedDuration() const {
+    return formattedDuration(m_elapsedSeconds);
+}
+
+// MARK: geometry and filter
+
+QRectF ScreenRecordingManager::pixelAlignedRect(const QRectF& rect, double s, const QRectF& bounds) {
+    QRectF aligned = rect;
+    if (s > 0 && std::isfinite(s)) {
+        const double x0 = std::floor(rect.left() * s) / s, y0 = std::floor(rect.top() * s) / s;
+        const double x1 = std::ceil(rect.right() * s) / s, y1 = std::ceil(rect.bottom() * s) / s;
+        aligned = QRectF(x0, y0, std::max(x1 - x0, 0.0), std::max(y1 - y0, 0.0));
+    }
+    return aligned.intersected(bounds);
+}
+
+std::expected<ScreenRecordingManager::CaptureGeometry, RecordingError>
+ScreenRecordingManager::resolveCaptureGeometry(const CaptureDisplay& display, const QRectF& frame,
+                                               const QRectF& rect, double s) {
+    const QString displayID = QString::number(display.displayID);
+    const QRectF relative(rect.x() - frame.x(), rect.y() - frame.y(), rect.width(), rect.height());
+    const QRectF bounds(0, 0, frame.width(), frame.height());
+    const QRectF clipped = relative.intersected(bounds);
+    const RecordingError outside{RecordingError::Kind::setupFailed,
+                                 L10n::Recording::selectionOutsideDisplayBounds()};
+    if (clipped.isEmpty()) {
+        logErrorMessage(
+            kRecorderLog, QStringLiteral("Recording geometry failed: selection outside display bounds"),
+            LogContext{{QStringLiteral("displayID"), displayID},
+                       {QStringLiteral("relativeRect"),
+                        QStringLiteral("%1x%2").arg(qint64(relative.width())).arg(qint64(relative.height()))},
+                       {QStringLiteral("screenBounds"),
+                        QStringLiteral("%1x%2").arg(qint64(bounds.width())).arg(qint64(bounds.height()))}});
+        return std::unexpected(outside);
+    }
+    const QRectF a = pixelAlignedRect(clipped, s, bounds);
+    if (a.isEmpty()) {
+        logErrorMessage(kRecorderLog, QStringLiteral("Recording geometry failed: pixel-aligned rect empty"),
+                        LogContext{{QStringLiteral("displayID"), displayID},
+                                   {QStringLiteral("scaleFactor"), QString::asprintf("%.2f", s)}});
+        return std::unexpected(outside);
+    }
+    CaptureGeometry g;
+    g.sourceRect = QRectF(a.x(), frame.height() - a.y() - a.height(), a.width(), a.height());
+    g.screenRect = QRectF(frame.x() + a.x(), frame.y() + a.y(), a.width(), a.height());
+    g.outputWidth = std::max(1, int(std::llround(a.width() * s)));
+    g.outputHeight = std::max(1, int(std::llround(a.height() * s)));
+    return g;
+}
+
+ScreenRecordingManager::FilterDecision
+ScreenRecordingManager::decideContentFilter(const FilterInputs& in, const ShareableContent& content,
+                                            qint32 ownProcessID) {
+    FilterDecision d;
+    auto addUnique = [](auto& list, auto value) {
+        if (std::find(list.begin(), list.end(), value) == list.end())
+            list.push_back(value);
+    };
+    if (in.windowTarget && in.targetOnScreen) {
+        d.form = FilterForm::singleWindow;
+        d.includedWindows.push_back(*in.windowTarget);
+        for (const CaptureWindow& w : content.windows)
+            if (in.exceptedWindowIDs.contains(w.windowID))
+                addUnique(d.includedWindows, w.windowID);
+        return d;
+    }
+    // The desktop's icons are its desktop-type windows; the process that draws them stands where
+    // the file manager does, its ordinary windows are the ones kept.
+    std::vector<qint32> desktopProcesses;
+    std::vector<quint32> desktopWindows, desktopProcessWindows;
+    if (in.excludeDesktopIcons) {
+        for (const CaptureWindow& w : content.windows)
+            if (w.type == CaptureWindowType::desktop) {
+                addUnique(desktopWindows, w.windowID);
+                if (w.pid)
+                    addUnique(desktopProcesses, *w.pid);
+            }
+        for (const CaptureWindow& w : content.windows)
+            if (w.isOnScreen && w.type == CaptureWindowType::normal && w.pid &&
+                std::find(desktopProcesses.begin(), desktopProcesses.end(), *w.pid) != desktopProcesses.end())
+                addUnique(desktopProcessWindows, w.windowID);
+    }
+    if (!in.excludeOwnApplication) {
+        if (!desktopProcesses.empty()) {
+            d.form = FilterForm::excludingApplications;
+            d.excludedProcesses = desktopProcesses;
+            d.exceptedWindows = desktopProcessWindows;
+            return d;
+        }
+        d.form = FilterForm::excludingWindows;
+        for (const CaptureWindow& w : content.windows)
+            if (in.excludedWindowIDs.contains(w.windowID))
+                addUnique(d.excludedWindows, w.windowID);
+        for (quint32 w : desktopWindows)
+            addUnique(d.excludedWindows, w);
+        return d;
+    }
+    d.form = FilterForm::excludingOwnApplication;
+    d.excludedProcesses.push_back(ownProcessID);
+    for (const CaptureWindow& w : content.windows)
+        if (in.exceptedWindowIDs.contains(w.windowID))
+            addUnique(d.exceptedWindows, w.windowID);
+    for (qint32 p : desktopProcesses)
+        addUnique(d.excludedProcesses, p);
+    for (quint32 w : desktopProcessWindows)
+        addUnique(d.exceptedWindows, w);
+    return d;
+}
+
+ContentFilter ScreenRecordingManager::makeContentFilter(const CaptureDisplay& display,
+                                                        const ShareableContent& content) {
+    FilterInputs in;
+    if (m_captureWindowTarget) {
+        in.windowTarget = m_captureWindowTarget->windowID;
+        in.targetOnScreen =
+            std::any_of(content.windows.begin(), content.windows.end(), [&](const CaptureWindow& w) {
+                return w.windowID == m_captureWindowTarget->windowID && w.isOnScreen;
+            });
+        if (!in.targetOnScreen)
+            logWarning(
+                kRecorderLog,
+                QStringLiteral("Recording application window missing from shareable content; falling back to "
+                               "rect filter"),
+                LogContext{{QStringLiteral("windowID"), QString::number(m_captureWindowTarget->windowID)}});
+    }
+    in.excludeOwnApplication = m_excludeOwnApplicationFromCapture;
+    in.excludeDesktopIcons = m_excludeDesktopIconsFromCapture;
+    in.excludeDesktopWidgets = m_excludeDesktopWidgetsFromCapture;
+    in.excludedWindowIDs = m_excludedWindowIDs;
+    in.exceptedWindowIDs = m_exceptedWindowIDs;
+    const FilterDecision d = decideContentFilter(in, content, m_deps.backend->ownProcessID());
+    ContentFilter filter;
+    filter.display = display;
+    filter.pointPixelScale = display.scaleFactor;
+    if (d.form == FilterForm::singleWindow) {
+        // The window's rectangle of the screen, with our own windows (other than the excepted
+        // ones) left out of it.
+        filter.excludedProcessIDs = {m_deps.backend->ownProcessID()};
+        filter.exceptingWindowIDs = d.includedWindows;
+    } else {
+        filter.excludedProcessIDs = d.excludedProcesses;
+        filter.exceptingWindowIDs = d.exceptedWindows;
+        filter.excludedWindowIDs = d.excludedWindows;
+    }
+    return filter;
+}
+
+// MARK: preparation
+
+std::expected<void, RecordingError>
+ScreenRecordingManager::prepareRecording(const RecordingPrepareRequest& r) {
+    if (m_state != RecordingState::idle) {
+        logDebug(kRecorderLog, QStringLiteral("prepareRecording blocked: recorder busy"),
+                 LogContext{{QStringLiteral("state"), recordingStateName(m_state)}});
+        return std::unexpected(RecordingError{RecordingError::Kind::alreadyActive, {}});
+    }
+    setState(RecordingState::preparing);
+    setError(std::nullopt);
+    m_session.setSessionStarted(false);
+    logInfo(kRecorderLog, QStringLiteral("Recording prepare started"),
+            LogContext{{QStringLiteral("rect"),
+                        QStringLiteral("%1x%2").arg(qint64(r.rect.width())).arg(qint64(r.rect.height()))},
+                       {QStringLiteral("origin"),
+                        QStringLiteral("%1,%2").arg(qint64(r.rect.x())).arg(qint64(r.rect.y()))},
+                       {QStringLiteral("windowTarget"),
+                        r.windowTarget ? QString::number(r.windowTarget->windowID) : QStringLiteral("none")},
+                       {QStringLiteral("format"), VideoFormats::rawValue(r.format)},
+                       {QStringLiteral("quality"), VideoQualities::rawValue(r.quality)},
+                       {QStringLiteral("fps"), QString::number(r.fps)},
+                       {QStringLiteral("systemAudio"), boolText(r.captureSystemAudio)},
+                       {QStringLiteral("microphone"), boolText(r.captureMicrophone)},
+                       {QStringLiteral("microphoneDevice"),
+                        r.microphoneDeviceID.value_or(QStringLiteral("system-default"))},
+                       {QStringLiteral("showCursor"), boolText(r.showCursor)},
+                       {QStringLiteral("excludeOwnApp"), boolText(r.excludeOwnApplication)},
+                       {QStringLiteral("excludeDesktopIcons"), boolText(r.excludeDesktopIcons)},
+                       {QStringLiteral("excludeDesktopWidgets"), boolText(r.excludeDesktopWidgets)},
+                       {QStringLiteral("excludedWindows"), QString::number(r.excludedWindowIDs.size())},
+                       {QStringLiteral("saveDirectory"), QFileInfo(r.saveDirectory.toLocalFile()).fileName()},
+                       {QStringLiteral("processingDirectory"),
+                        r.processingDirectory ? QFileInfo(r.processingDirectory->toLocalFile()).fileName()
+                                              : QStringLiteral("same-as-final")}});
+    m_videoFormat = r.format;
+    m_videoQuality = r.quality;
+    m_fps = r.fps;
+    m_captureSystemAudio = r.captureSystemAudio && m_deps.audio;
+    m_captureMicrophone = r.captureMicrophone && m_deps.audio;
+    m_microphoneDeviceID = r.microphoneDeviceID;
+    m_showCursorInRecording = r.showCursor;
+    m_excludeOwnApplicationFromCapture = r.excludeOwnApplication;
+    m_excludeDesktopIconsFromCapture = r.excludeDesktopIcons;
+    m_excludeDesktopWidgetsFromCapture = r.excludeDesktopWidgets;
+    m_captureWindowTarget = r.windowTarget;
+    m_excludedWindowIDs = QSet<quint32>(r.excludedWindowIDs.begin(), r.excludedWindowIDs.end());
+    m_exceptedWindowIDs.clear();
+
+    auto failIdle = [this](RecordingError error) {
+        setState(RecordingState::idle);
+        setError(error);
+        return std::unexpected(error);
+    };
+    ScreenCaptureBackend& backend = *m_deps.backend;
+    // Screen recording is granted whenever the display can be read.
+    if (!backend.canReadDisplay()) {
+        logWarning(kRecorderLog, QStringLiteral("Recording permission denied"));
+        return failIdle({RecordingError::Kind::permissionDenied, {}});
+    }
+    auto content =
+        backend.shareableContent(m_excludeDesktopIconsFromCapture || m_excludeDesktopWidgetsFromCapture);
+    if (!content) {
+        DiagnosticLogger::shared().logError(
+            kRecorderLog, DiagnosticError(QStringLiteral("ScreenCapture"), 0, content.error().description),
+            QStringLiteral("Failed to load shareable content for recording"));
+        return failIdle({RecordingError::Kind::setupFailed,
+                         L10n::Recording::shareableContentLoadFailed(content.error().description)});
+    }
+
+    // The screens in the recorder's global points (bottom-left origin at the primary monitor).
+    const std::vector<CaptureDisplay> screens = backend.displays();
+    const auto primary =
+        std::find_if(screens.begin(), screens.end(), [](const CaptureDisplay& d) { return d.isPrimary; });
+    const ScreenSpace space(primary != screens.end() ? primary->frame
+                                                     : (screens.empty() ? QRect() : screens.front().frame));
+    auto globalFrame = [&](const CaptureDisplay& d) { return space.fromRoot(QRectF(d.frame)); };
+    const quint32 mainDisplayID =
+        primary != screens.end() ? primary->displayID : (screens.empty() ? 0 : screens.front().displayID);
+    const QRectF target = r.windowTarget ? r.windowTarget->frame : r.rect;
+    const CaptureDisplay* best = nullptr;
+    double bestOverlap = 0;
+    for (const CaptureDisplay& screen : screens) {
+        const QRectF overlap = globalFrame(screen).intersected(target);
+        const double area = overlap.width() * overlap.height();
+        if (!overlap.isEmpty() && area > bestOverlap) {
+            best = &screen;
+            bestOverlap = area;
+        }
+    }
+    const quint32 targetDisplayID = best ? best->displayID : mainDisplayID;
+    logDebug(kRecorderLog, QStringLiteral("Recording display resolved"),
+             LogContext{{QStringLiteral("targetDisplayID"), QString::number(targetDisplayID)},
+                        {QStringLiteral("bestOverlap"), QString::asprintf("%.0f", bestOverlap)},
+                        {QStringLiteral("screenCount"), QString::number(screens.size())},
+                        {QStringLiteral("requestedRect"), QStringLiteral("%1,%2 %3x%4")
+                                                              .arg(qint64(target.x()))
+                                                              .arg(qint64(target.y()))
+                                                              .arg(qint64(target.width()))
+                                                              .arg(qint64(target.height()))},
+                        {QStringLiteral("usedFallback"), boolText(!best)}});
+    if (content->displays.empty()) {
+        logErrorMessage(kRecorderLog, QStringLiteral("Recording display resolution failed"),
+                        LogContext{{QStringLiteral("targetDisplayID"), QString::number(targetDisplayID)},
+                                   {QStringLiteral("availableDisplays"), QStringLiteral("0")},
+                                   {QStringLiteral("screens"), QString::number(screens.size())}});
+        return failIdle({RecordingError::Kind::noDisplayFound, {}});
+    }
+    auto displayIt = std::find_if(content->displays.begin(), content->displays.end(),
+                                  [&](const CaptureDisplay& d) { return d.displayID == targetDisplayID; });
+    const CaptureDisplay display =
+        displayIt != content->displays.end() ? *displayIt : content->displays.front();
+    const auto screenOfDisplay = std::find_if(screens.begin(), screens.end(), [&](const CaptureDisplay& d) {
+        return d.displayID == display.displayID;
+    });
+    const double scaleFactor =
+        best ? best->scaleFactor : (screenOfDisplay != screens.end() ? screenOfDisplay->scaleFactor : 2.0);
+    if (screenOfDisplay == screens.end()) {
+        logErrorMessage(kRecorderLog, QStringLiteral("Recording geometry failed: no matching NSScreen"),
+                        LogContext{{QStringLiteral("displayID"), QString::number(display.displayID)},
+                                   {QStringLiteral("screens"), QString::number(screens.size())}});
+        cleanup();
+        return std::unexpected(RecordingError{RecordingError::Kind::noDisplayFound, {}});
+    }
+    auto geometry = resolveCaptureGeometry(display, globalFrame(*screenOfDisplay), target, scaleFactor);
+    if (!geometry) {
+        DiagnosticLogger::shared().logError(
+            kRecorderLog,
+            DiagnosticError(QStringLiteral("RecordingError"), 0, geometry.error().localizedDescription()),
+            QStringLiteral("Recording geometry resolution failed"),
+            LogContext{{QStringLiteral("displayID"), QString::number(display.displayID)},
+                       {QStringLiteral("scaleFactor"), QString::asprintf("%.2f", scaleFactor)},
+                       {QStringLiteral("requestedRect"),
+                        QStringLiteral("%1x%2").arg(qint64(target.width())).arg(qint64(target.height()))}});
+        cleanup();
+        return std::unexpected(geometry.error());
+    }
+    m_recordingRect = geometry->screenRect;
+    m_display = display;
+    logDebug(kRecorderLog, QStringLiteral("Recording geometry resolved"),
+             LogContext{{QStringLiteral("displayID"), QString::number(display.displayID)},
+                        {QStringLiteral("sourceRect"), rectText(geometry->sourceRect)},
+                        {QStringLiteral("outputSize"),
+                         QStringLiteral("%1x%2").arg(geometry->outputWidth).arg(geometry->outputHeight)}});
+
+    const QString baseName =
+        m_deps.defaults
+            ? CaptureOutputNaming::resolveBaseName(r.fileName, CaptureOutputKind::recording,
+                                                   QDateTime::currentDateTime(), r.context, *m_deps.defaults)
+            : r.fileName.value_or(QStringLiteral("Recording"));
+    m_recordingProcessingDirectory = r.processingDirectory;
+    const QUrl writerFolder = r.processingDirectory.value_or(r.saveDirectory);
+    auto failWrite = [&](const QString& message, const QString& description) {
+        DiagnosticLogger::shared().logError(
+            kRecorderLog, DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 0, description), message);
+        cleanupRecordingProcessingDirectoryIfNeeded();
+        return failIdle({RecordingError::Kind::writeFailed, description});
+    };
+    for (const QUrl& folder : {r.saveDirectory, writerFolder})
+        if (!QDir().mkpath(folder.toLocalFile()))
+            return failWrite(QStringLiteral("Failed to create recording save directory"),
+                             QStringLiteral("Cannot create %1").arg(folder.toLocalFile()));
+    m_finalOutputURL = CaptureOutputNaming::makeUniqueFileURL(r.saveDirectory, baseName,
+                                                              VideoFormats::fileExtension(m_videoFormat));
+    // The naming already strips "/.." from token values; the movie must stay under the save folder.
+    if (!isURLInside(*m_finalOutputURL, r.saveDirectory))
+        m_finalOutputURL = CaptureOutputNaming::makeUniqueFileURL(
+            r.saveDirectory, QFileInfo(m_finalOutputURL->toLocalFile()).completeBaseName(),
+            VideoFormats::fileExtension(m_videoFormat));
+    if (!QDir().mkpath(QFileInfo(m_finalOutputURL->toLocalFile()).path()))
+        return failWrite(
+            QStringLiteral("Failed to create recording output subdirectory"),
+            QStringLiteral("Cannot create %1").arg(QFileInfo(m_finalOutputURL->toLocalFile()).path()));
+    m_outputURL = CaptureOutputNaming::makeUniqueFileURL(
+        writerFolder, QFileInfo(m_finalOutputURL->toLocalFile()).completeBaseName(),
+        VideoFormats::fileExtension(m_videoFormat));
+    logDebug(kRecorderLog, QStringLiteral("Recording output file prepared"),
+             LogContext{
+                 {QStringLiteral("file"), fileNameOf(m_finalOutputURL)},
+                 {QStringLiteral("writerFile"), fileNameOf(m_outputURL)},
+                 {QStringLiteral("processingDirectory"), QFileInfo(writerFolder.toLocalFile()).fileName()}});
+
+    auto setUp = setupAssetWriter(geometry->outputWidth, geometry->outputHeight);
+    if (setUp)
+        setUp = setupStream(display, *geometry, *content);
+    if (!setUp) {
+        DiagnosticLogger::shared().logError(
+            kRecorderLog,
+            DiagnosticError(QStringLiteral("RecordingError"), 0, setUp.error().localizedDescription()),
+            QStringLiteral("Recording preparation failed"),
+            LogContext{{QStringLiteral("stage"), QStringLiteral("writer-or-stream")}});
+        m_session.cancelWriting();
+        cleanup();
+        return setUp;
+    }
+    const ScreenSpace pointerSpace = space;
+    auto position = m_deps.pointerPosition ? m_deps.pointerPosition : [] { return QCursor::pos(); };
+    auto clock = m_deps.clock;
+    m_mouseTracker = std::make_unique<RecordingMouseTracker>(
+        geometry->screenRect, m_fps, [clock] { return double(clock()) / 1e6; },
+        [pointerSpace, position] { return pointerSpace.fromRoot(QPointF(position())); },
+        m_deps.installPointerMonitor, m_deps.removePointerMonitor);
+    logInfo(kRecorderLog, QStringLiteral("Recording prepare completed"),
+            LogContext{{QStringLiteral("file"), fileNameOf(m_outputURL)},
+                       {QStringLiteral("outputSize"),
+                        QStringLiteral("%1x%2").arg(geometry->outputWidth).arg(geometry->outputHeight)}});
+    return {};
+}
+
+std::expected<void, RecordingError> ScreenRecordingManager::setupAssetWriter(int width, int height) {
+    if (!m_outputURL) {
+        logErrorMessage(kRecorderLog, QStringLiteral("Asset writer setup failed: missing output URL"));
+        return std::unexpected(
+            RecordingError{RecordingError::Kind::setupFailed, L10n::Recording::noOutputURL()});
+    }
+    const QString path = m_outputURL->toLocalFile();
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        logErrorMessage(kRecorderLog, QStringLiteral("Failed to remove existing recording output"),
+                        LogContext{{QStringLiteral("file"), QFileInfo(path).fileName()}});
+    MovieWriterSettings s;
+    s.path = path;
+    s.container = VideoFormats::fileType(m_videoFormat);
+    s.frameSize = QSize(width, height);
+    s.fps = m_fps;
+    s.videoQueueDepth = m_fps >= 60 ? 8 : 5;
+    s.x264Preset = m_deps.x264Preset;
+    s.threads = m_deps.encoderThreads;
+    s.audioTracks = int(m_captureSystemAudio) + int(m_captureMicrophone);
+    s.audioBitrate = RecordingAudioEncodingSettings::makeSystemAudioSettings().bitrate;
+    VideoCodec codec = RecordingVideoEncodingSettings::preferredCodec(m_videoFormat, m_videoQuality);
+    const QString outputSize = QStringLiteral("%1x%2").arg(width).arg(height);
+    std::shared_ptr<MovieWriter> writer;
+    for (;;) {
+        const int64_t bitrate =
+            RecordingVideoEncodingSettings::calculatedBitrate(width, height, m_fps, m_videoQuality, codec);
+        const RecordingVideoSettings video =
+            RecordingVideoEncodingSettings::make(width, height, m_fps, m_videoQuality, codec, bitrate);
+        s.codec = video.codec;
+        s.bitrate = video.averageBitrate;
+        s.profile = video.profileLevel.value_or(MovieWriterSettings::Profile::high);
+        auto made = m_deps.makeWriter(s);
+        std::expected<void, MediaError> opened =
+            made ? (*made)->startWriting() : std::expected<void, MediaError>(std::unexpected(made.error()));
+        if (opened) {
+            writer = std::move(*made);
+            logInfo(kRecorderLog, QStringLiteral("Video encoding settings"),
+                    LogContext{{QStringLiteral("codec"), RecordingVideoEncodingSettings::codecLabel(codec)},
+                               {QStringLiteral("qualityPreset"), VideoQualities::rawValue(m_videoQuality)},
+                               {QStringLiteral("bitrateBps"), QString::number(bitrate)},
+                               {QStringLiteral("fps"), QString::number(m_fps)},
+                               {QStringLiteral("outputSize"), outputSize}});
+            break;
+        }
+        if (codec == VideoCodec::hevc) {
+            logWarning(kRecorderLog, QStringLiteral("HEVC writer input unavailable; falling back to H.264"),
+                       LogContext{{QStringLiteral("outputSize"), outputSize},
+                                  {QStringLiteral("format"), VideoFormats::rawValue(m_videoFormat)}});
+            codec = VideoCodec::h264;
+            continue;
+        }
+        logErrorMessage(kRecorderLog, QStringLiteral("Cannot add recording video writer input"),
+                        LogContext{{QStringLiteral("outputSize"), outputSize},
+                                   {QStringLiteral("format"), VideoFormats::rawValue(m_videoFormat)},
+                                   {QStringLiteral("reason"), opened.error().message}});
+        return std::unexpected(
+            RecordingError{RecordingError::Kind::setupFailed, L10n::Recording::cannotAddVideoWriterInput()});
+    }
+    m_session.setAssetWriter(std::move(writer));
+    m_session.configureExpectedVideoDimensions(width, height);
+    int track = 0;
+    m_session.setAudioInput(m_captureSystemAudio ? std::optional(track++) : std::nullopt);
+    m_session.setMicrophoneInput(m_captureMicrophone ? std::optional(track++) : std::nullopt);
+    return {};
+}
+
+std::expected<void, RecordingError> ScreenRecordingManager::setupStream(const CaptureDisplay& display,
+                                                                        const CaptureGeometry& geometry,
+                                                                        const ShareableContent& content) {
+    StreamConfiguration configuration;
+    configuration.queueDepth = m_fps >= 60 ? 8 : 5;
+    configuration.width = geometry.outputWidth;
+    configuration.height = geometry.outputHeight;
+    configuration.minimumFrameInterval = 1.0 / m_fps;
+    configuration.showsCursor = m_showCursorInRecording;
+    configuration.sourceRect = geometry.sourceRect;
+    m_stream = std::make_unique<RecordingFrameStream>(*m_deps.backend, makeContentFilter(display, content),
+                                                      configuration, m_fps);
+    RecordingSession* session = &m_session;
+    RecordingAudioLevelMeter* meter = &m_audioLevelMeter;
+    QPointer<ScreenRecordingManager> self(this);
+    m_stream->onFrame = [session](const RecordingStreamFrame& frame) {
+        session->appendVideoSample({RecordingVideoSample::Status::complete, frame.image, frame.timeMicros});
+    };
+    m_stream->onStopWithError = [self](const QString& description) {
+        DiagnosticLogger::shared().logError(kRecorderLog,
+                                            DiagnosticError(QStringLiteral("stream"), 0, description),
+                                            QStringLiteral("Screen recording stream stopped unexpectedly"));
+        const RecordingInterruption interruption =
+            RecordingInterruptions::forStreamError({RecordingFailureCause::streamDomain, 0, nullptr});
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, interruption] {
+                if (self)
+                    self->reportInterruption(interruption, QStringLiteral("stream stopped"));
+            },
+            Qt::QueuedConnection);
+    };
+
+    QStringList outputTypes{QStringLiteral("screen")};
+    if (m_captureSystemAudio) {
+        auto audio = m_deps.audio->systemAudioStream();
+        if (!audio) {
+            logErrorMessage(kRecorderLog, QStringLiteral("Cannot add system audio writer input"),
+                            LogContext{{QStringLiteral("reason"), audio.error()}});
+            return std::unexpected(RecordingError{RecordingError::Kind::setupFailed,
+                                                  L10n::Recording::cannotAddSystemAudioWriterInput()});
+        }
+        m_systemAudio = std::move(*audio);
+        m_systemAudio->onChunk = [session, meter](const AudioCaptureChunk& chunk) {
+            RecordingAudioSample sample;
+            sample.timeMicros = chunk.timeMicros;
+            sample.samples.assign(chunk.samples.begin(), chunk.samples.end());
+            sample.sampleRate = chunk.sampleRate;
+            sample.channels = chunk.channels;
+            session->appendAudioSample(sample);
+            meter->ingest(chunk.samples, AudioLevelSource::system);
+        };
+        outputTypes.prepend(QStringLiteral("audio"));
+    }
+    if (m_captureMicrophone) {
+        auto microphone = m_deps.audio->microphoneStream(m_microphoneDeviceID);
+        if (!microphone) {
+            logErrorMessage(kRecorderLog, QStringLiteral("Cannot add microphone writer input"),
+                            LogContext{{QStringLiteral("reason"), microphone.error()}});
+            return std::unexpected(RecordingError{RecordingError::Kind::setupFailed,
+                                                  L10n::Recording::cannotAddMicrophoneWriterInput()});
+        }
+        m_microphone = std::move(*microphone);
+        m_microphone->onChunk = [session, meter](const AudioCaptureChunk& chunk) {
+            RecordingAudioSample sample;
+            sample.timeMicros = chunk.timeMicros;
+            sample.samples.assign(chunk.samples.begin(), chunk.samples.end());
+            sample.sampleRate = chunk.sampleRate;
+            sample.channels = chunk.channels;
+            session->appendMicrophoneSample(sample);
+            meter->ingest(chunk.samples, AudioLevelSource::microphone);
+        };
+        m_microphone->onFailure = [self](const QString&) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self] {
+                    if (self)
+                        self->reportInterruption(RecordingInterruption::deviceFailure,
+                                                 QStringLiteral("microphone disconnected"));
+                },
+                Qt::QueuedConnection);
+        };
+    }
+    // The sound streams run from now on: a server can take a second or two before its first
+    // chunk (a null sink wakes up at its old latency), and the session's closed gate drops what
+    // comes before the start.
+    for (AudioCaptureStream* audio : {m_systemAudio.get(), m_microphone.get()})
+        if (audio)
+            if (auto started = audio->start(); !started) {
+                DiagnosticLogger::shared().logError(
+                    kRecorderLog, DiagnosticError(QStringLiteral("audio"), 0, started.error()),
+                    QStringLiteral("Failed to start stream capture"));
+                return std::unexpected(RecordingError{RecordingError::Kind::setupFailed, started.error()});
+            }
+    logInfo(kRecorderLog, QStringLiteral("Stream configuration"),
+            LogContext{{QStringLiteral("outputSize"),
+                        QStringLiteral("%1x%2").arg(geometry.outputWidth).arg(geometry.outputHeight)},
+                       {QStringLiteral("fps"), QString::number(m_fps)},
+                       {QStringLiteral("captureResolutionMode"), QStringLiteral("best")},
+                       {QStringLiteral("sourceRect"), rectText(geometry.sourceRect)},
+                       {QStringLiteral("systemAudio"), boolText(m_captureSystemAudio)},
+                       {QStringLiteral("microphone"), boolText(m_captureMicrophone)},
+                       {QStringLiteral("outputTypes"), outputTypes.join(QLatin1Char('+'))}});
+    return {};
+}
+
+void ScreenRecordingManager::teardownStream() {
+    if (m_stream)
+        m_stream->stop();
+    m_stream.reset();
+}
+
+void ScreenRecordingManager::stopAudio() {
+    if (m_systemAudio)
+        m_systemAudio->stop();
+    if (m_microphone)
+        m_microphone->stop();
+}
+
+// MARK: control
+
+std::expected<void, RecordingError> ScreenRecordingManager::startRecording() {
+    if (m_state != RecordingState::preparing) {
+        logDebug(kRecorderLog, QStringLiteral("startRecording blocked: recorder not prepared"),
+                 LogContext{{QStringLiteral("state"), recordingStateName(m_state)}});
+        return std::unexpected(RecordingError{RecordingError::Kind::alreadyActive, {}});
+    }
+    logDebug(kRecorderLog, QStringLiteral("Recording writer start requested"));
+    auto undo = [this](const QString& message) {
+        const RecordingError error{RecordingError::Kind::setupFailed, message};
+        setError(error);
+        teardownStream();
+        stopAudio();
+        m_session.cancelWriting();
+        cleanup();
+        return std::unexpected(error);
+    };
+    const auto writer = m_session.assetWriter();
+    if (!writer || writer->status() != MovieWriter::Status::writing) {
+        const auto writerError = writer ? writer->error() : std::nullopt;
+        if (writerError)
+            DiagnosticLogger::shared().logError(kRecorderLog, diagnosticOf(*writerError),
+                                                QStringLiteral("Recording writer failed to start"));
+        else
+            logErrorMessage(kRecorderLog, QStringLiteral("Recording writer failed to start"),
+                            LogContext{{QStringLiteral("writerStatus"),
+                                        QString::number(writer ? int(writer->status()) : -1)}});
+        return undo(writerError ? writerError->message : L10n::Recording::failedToStartWriting());
+    }
+    m_session.setIsCapturing(true);
+    // The cursor timeline begins with the movie's first frame.
+    QPointer<ScreenRecordingManager> self(this);
+    m_session.setOnFirstVideoFrame([self] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
+                if (self && self->m_mouseTracker &&
+                    (self->m_state == RecordingState::recording || self->m_state == RecordingState::paused))
+                    self->m_mouseTracker->start();
+            },
+            Qt::QueuedConnection);
+    });
+    if (m_stream)
+        m_stream->start();
+    setState(RecordingState::recording);
+    logInfo(kRecorderLog, QStringLiteral("Recording started"),
+            LogContext{{QStringLiteral("rect"), QStringLiteral("%1x%2")
+                                                    .arg(qint64(m_recordingRect.width()))
+                                                    .arg(qint64(m_recordingRect.height()))},
+                       {QStringLiteral("fps"), QString::number(m_fps)},
+                       {QStringLiteral("format"), VideoFormats::rawValue(m_videoFormat)},
+                       {QStringLiteral("systemAudio"), boolText(m_captureSystemAudio)},
+                       {QStringLiteral("microphone"), boolText(m_captureMicrophone)},
+                       {QStringLiteral("microphoneDevice"),
+                        m_microphoneDeviceID.value_or(QStringLiteral("system-default"))}});
+    m_startTime = now();
+    setElapsedSeconds(0);
+    m_pausedDuration = 0;
+    m_timer.start();
+    armInterruptionMonitoring();
+    return {};
+}
+
+void ScreenRecordingManager::updateElapsedTime() {
+    if (!m_startTime || m_state != RecordingState::recording)
+        return;
+    const int seconds = int((now() - *m_startTime - m_pausedDuration) / 1'000'000);
+    if (seconds != m_elapsedSeconds)
+        setElapsedSeconds(seconds);
+    checkRecordingHealth();
+}
+
+void ScreenRecordingManager::pauseRecording() {
+    if (m_state != RecordingState::recording) {
+        logDebug(kRecorderLog, QStringLiteral("pauseRecording ignored"),
+                 LogContext{{QStringLiteral("state"), recordingStateName(m_state)}});
+        return;
+    }
+    m_session.setIsCapturing(false);
+    if (m_mouseTracker)
+        m_mouseTracker->pause();
+    m_audioLevelMeter.freeze();
+    m_pauseStartTime = now();
+    setState(RecordingState::paused);
+    logInfo(kRecorderLog, QStringLiteral("Recording paused"));
+}
+
+void ScreenRecordingManager::resumeRecording() {
+    if (m_state != RecordingState::paused || !m_pauseStartTime) {
+        logDebug(kRecorderLog, QStringLiteral("resumeRecording ignored"),
+                 LogContext{{QStringLiteral("state"), recordingStateName(m_state)}});
+        return;
+    }
+    m_pausedDuration += now() - *m_pauseStartTime;
+    m_pauseStartTime.reset();
+    m_session.setAccumulatedPauseOffset(m_pausedDuration);
+    m_session.setIsCapturing(true);
+    if (m_mouseTracker)
+        m_mouseTracker->resume();
+    m_audioLevelMeter.unfreeze();
+    setState(RecordingState::recording);
+    logInfo(kRecorderLog, QStringLiteral("Recording resumed"),
+            LogContext{{QStringLiteral("pauseOffsetSeconds"),
+                        QString::asprintf("%.3f", double(m_pausedDuration) / 1e6)}});
+}
+
+void ScreenRecordingManager::togglePause() {
+    if (m_state == RecordingState::recording)
+        pauseRecording();
+    else if (m_state == RecordingState::paused)
+        resumeRecording();
+}
+
+void ScreenRecordingManager::cancelRecording() {
+    if (m_state == RecordingState::idle) {
+        logDebug(kRecorderLog, QStringLiteral("cancelRecording ignored: recorder idle"));
+        return;
+    }
+    logInfo(kRecorderLog, QStringLiteral("Recording cancel requested"),
+            LogContext{{QStringLiteral("state"), recordingStateName(m_state)},
+                       {QStringLiteral("outputFile"), fileNameOf(m_outputURL)}});
+    m_timer.stop();
+    teardownStream();
+    stopAudio();
+    m_session.setOnFirstVideoFrame(nullptr);
+    m_session.cancelWriting();
+    if (m_mouseTracker)
+        m_mouseTracker->reset();
+    logInfo(kRecorderLog, QStringLiteral("Recording cancelled"));
+    if (m_outputURL) {
+        const QString path = m_outputURL->toLocalFile();
+        const LogContext file{{QStringLiteral("file"), QFileInfo(path).fileName()}};
+        if (QFileInfo::exists(path)) {
+            if (QFile::remove(path))
+                logDebug(kRecorderLog, QStringLiteral("Cancelled recording output removed"), file);
+            else
+                DiagnosticLogger::shared().logError(
+                    kRecorderLog,
+                    DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 0,
+                                    QStringLiteral("Cannot remove %1").arg(path)),
+                    QStringLiteral("Failed to remove cancelled recording output"), file);
+        } else {
+            logDebug(kRecorderLog, QStringLiteral("Cancelled recording output was not created"), file);
+        }
+    }
+    cleanup();
+}
+
+void ScreenRecordingManager::cleanup() {
+    m_timer.stop();
+    m_startTime.reset();
+    m_pauseStartTime.reset();
+    m_pausedDuration = 0;
+    m_excludedWindowIDs.clear();
+    m_exceptedWindowIDs.clear();
+    m_captureWindowTarget.reset();
+    m_session.setOnFirstVideoFrame(nullptr);
+    m_microphoneDeviceID.reset();
+    m_showCursorInRecording = true;
+    m_excludeOwnApplicationFromCapture = true;
+    m_excludeDesktopIconsFromCapture = false;
+    m_excludeDesktopWidgetsFromCapture = false;
+    teardownStream();
+    stopAudio();
+    m_systemAudio.reset();
+    m_microphone.reset();
+    m_mouseTracker.reset();
+    disarmInterruptionMonitoring();
+    m_audioLevelMeter.setMonitoring(false);
+    m_audioLevelMeter.reset();
+    m_session.reset();
+    cleanupRecordingProcessingDirectoryIfNeeded();
+    m_finalOutputURL.reset();
+    m_outputURL.reset();
+    setState(RecordingState::idle);
+    setElapsedSeconds(0);
+}
+
+void ScreenRecordingManager::cleanupRecordingProcessingDirectoryIfNeeded() {
+    if (!m_recordingProcessingDirectory)
+        return;
+    if (m_shouldPreserveProcessingOutputOnCleanup && m_outputURL &&
+        isURLInside(*m_outputURL, *m_recordingProcessingDirectory) &&
+        QFileInfo::exists(m_outputURL->toLocalFile())) {
+        logWarning(
+            kRecorderLog,
+            QStringLiteral("Recording processing directory preserved because final output still lives there"),
+            LogContext{{QStringLiteral("file"), fileNameOf(m_outputURL)}});
+    } else if (m_deps.tempCaptures) {
+        m_deps.tempCaptures->deleteRecordingProcessingDirectory(*m_recordingProcessingDirectory);
+    }
+    m_recordingProcessingDirectory.reset();
+    m_shouldPreserveProcessingOutputOnCleanup = false;
+}
+
+// MARK: stop pipeline
+
+QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
+    if (m_state != RecordingState::recording && m_state != RecordingState::paused) {
+        logDebug(kRecorderLog, QStringLiteral("stopRecording ignored"),
+                 LogContext{{QStringLiteral("state"), recordingStateName(m_state)}});
+        co_return std::nullopt;
+    }
+    logInfo(kRecorderLog, QStringLiteral("Recording stop requested"),
+            LogContext{{QStringLiteral("state"), recordingStateName(m_state)},
+                       {QStringLiteral("elapsedSeconds"), QString::number(m_elapsedSeconds)},
+                       {QStringLiteral("outputFile"), fileNameOf(m_outputURL)}});
+    // The movie lasts until now (less the pauses), even when the screen stood still at the end.
+    const int64_t stopTime = m_pauseStartTime ? *m_pauseStartTime : now();
+    const int64_t endTime = m_session.adjustedTime(stopTime);
+    m_session.setIsCapturing(false);
+    m_session.setOnFirstVideoFrame(nullptr);
+    setState(RecordingState::stopping);
+    m_timer.stop();
+    teardownStream();
+    stopAudio();
+    m_session.finishInputs();
+    QPointer<ScreenRecordingManager> self(this);
+    RecordingSession* session = &m_session;
+    const bool started = m_session.sessionStarted();
+    auto finishing = QtConcurrent::run([session, endTime, started] {
+        session->finishWriting(started ? std::optional(endTime) : std::nullopt);
+    });
+    co_await finishing;
+    if (!self)
+        co_return std::nullopt;
+    const RecordingSession::VideoWriteStats stats = m_session.videoWriteStats();
+    const std::vector<RecordedMouseSample> samples =
+        m_mouseTracker ? m_mouseTracker->stop() : std::vector<RecordedMouseSample>{};
+    const std::optional<QUrl> writerURL = m_outputURL;
+    logRecordingFrameDiagnostics(writerURL, stats);
+    const std::optional<QUrl> finalURL = writerURL ? finalizeRecordingOutput(*writerURL) : std::nullopt;
+    m_outputURL = finalURL;
+    if (!finalURL) {
+        logErrorMessage(kRecorderLog, QStringLiteral("Recording stopped without output URL"));
+        cleanup();
+        co_return std::nullopt;
+    }
+    // No audio-source copy is kept yet: a recording with both sources keeps its two tracks.
+    if (samples.size() < 2) {
+        logDebug(kRecorderLog, QStringLiteral("Recording metadata skipped"),
+                 LogContext{{QStringLiteral("samples"), QString::number(samples.size())}});
+    } else if (m_deps.storesMetadata) {
+        RecordingMetadata record;
+        record.captureSize = m_recordingRect.size();
+        record.samplesPerSecond = m_mouseTracker ? m_mouseTracker->samplesPerSecond() : m_fps;
+        record.mouseSamples = samples;
+        if (auto saved = RecordingMetadataStore::save(record, *finalURL); !saved)
+            DiagnosticLogger::shared().logError(
+                kRecorderLog, DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 0, saved.error()),
+                QStringLiteral("Failed to save recording metadata"));
+        else
+            logInfo(kRecorderLog, QStringLiteral("Recording metadata saved"),
+                    LogContext{{QStringLiteral("file"), fileNameOf(finalURL)},
+                               {QStringLiteral("samples"), QString::number(samples.size())},
+                               {QStringLiteral("hasEditorAudioSource"), QStringLiteral("false")},
+                               {QStringLiteral("editorAudioSourceRoles"), QString()},
+                               {QStringLiteral("editorAudioSourceTrackIDs"), QString()}});
+    }
+    if (m_mouseTracker && m_mouseTracker->diagnostics()) {
+        const auto& d = *m_mouseTracker->diagnostics();
+        logInfo(
+            kRecorderLog, QStringLiteral("Mouse tracking diagnostics"),
+            LogContext{{QStringLiteral("samples"), QString::number(d.sampleCount)},
+                       {QStringLiteral("durationSeconds"), QString::asprintf("%.3f", d.duration)},
+                       {QStringLiteral("effectiveSamplesPerSecond"),
+                        QString::asprintf("%.2f", d.effectiveSamplesPerSecond)},
+                       {QStringLiteral("averageIntervalMs"), QString::asprintf("%.2f", d.averageIntervalMs)},
+                       {QStringLiteral("p95IntervalMs"), QString::asprintf("%.2f", d.p95IntervalMs)}});
+    }
+    logInfo(kRecorderLog,
+            QStringLiteral("Recording stopped: %1 (%2s)").arg(fileNameOf(finalURL)).arg(m_elapsedSeconds));
+    cleanup();
+    co_return finalURL;
+}
+
+std::optional<QUrl> ScreenRecordingManager::finalizeRecordingOutput(const QUrl& writerURL) {
+    const QString writerPath = writerURL.toLocalFile();
+    if (!QFileInfo::exists(writerPath)) {
+        logErrorMessage(kRecorderLog, QStringLiteral("Recording writer output missing before final move"),
+                        LogContext{{QStringLiteral("file"), QFileInfo(writerPath).fileName()}});
+        cleanupRecordingProcessingDirectoryIfNeeded();
+        return std::nullopt;
+    }
+    if (!m_finalOutputURL || canonical(writerPath) == canonical(m_finalOutputURL->toLocalFile())) {
+        cleanupRecordingProcessingDirectoryIfNeeded();
+        return writerURL;
+    }
+    auto moved = moveRecordingOutput(writerURL, *m_finalOutputURL);
+    if (moved) {
+        cleanupRecordingProcessingDirectoryIfNeeded();
+        logInfo(kRecorderLog, QStringLiteral("Recording output moved to final directory"),
+                LogContext{{QStringLiteral("file"), fileNameOf(*moved)},
+                           {QStringLiteral("processingDirectory"),
+                            QFileInfo(QFileInfo(writerPath).path()).fileName()},
+                           {QStringLiteral("finalDirectory"),
+                            QFileInfo(QFileInfo(moved->toLocalFile()).path()).fileName()}});
+        return *moved;
+    }
+    const LogContext file{{QStringLiteral("file"), QFileInfo(writerPath).fileName()}};
+    DiagnosticLogger::shared().logError(
+        kRecorderLog, DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 0, moved.error()),
+        QStringLiteral("Recording final move failed; attempting temp recovery"), file);
+    if (m_deps.tempCaptures) {
+        auto recovered =
+            moveRecordingOutput(writerURL, m_deps.tempCaptures->makeRecoveredRecordingURL(writerURL));
+        if (recovered) {
+            cleanupRecordingProcessingDirectoryIfNeeded();
+            logInfo(kRecorderLog, QStringLiteral("Recording output recovered to temp captures"),
+                    LogContext{{QStringLiteral("file"), fileNameOf(*recovered)}});
+            return *recovered;
+        }
+        moved = std::unexpected(recovered.error());
+    }
+    m_shouldPreserveProcessingOutputOnCleanup = true;
+    DiagnosticLogger::shared().logError(
+        kRecorderLog, DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 0, moved.error()),
+        QStringLiteral("Recording temp recovery failed; preserving writer output"), file);
+    return writerURL;
+}
+
+std::expected<QUrl, QString> ScreenRecordingManager::moveRecordingOutput(const QUrl& from, const QUrl& to) {
+    const QFileInfo wanted(to.toLocalFile());
+    if (!QDir().mkpath(wanted.path()))
+        return std::unexpected(QStringLiteral("Cannot create %1").arg(wanted.path()));
+    // A clash takes the next "_n" name; the move never replaces a file that appeared meanwhile, and
+    // across file systems it copies.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QUrl destination = CaptureOutputNaming::makeUniqueFileURL(
+            QUrl::fromLocalFile(wanted.path()), wanted.completeBaseName(), wanted.suffix());
+        auto moved = FileOperations::moveWithoutReplacing(from.toLocalFile(), destination.toLocalFile());
+        if (moved)
+            return destination;
+        if (!QFileInfo::exists(destination.toLocalFile()))
+            return std::unexpected(moved.error().message);
+    }
+    return std::unexpected(QStringLiteral("No free name in %1").arg(wanted.path()));
+}
+
+void ScreenRecordingManager::logRecordingFrameDiagnostics(const std::optional<QUrl>& outputURL,
+                                                          const RecordingSession::VideoWriteStats& stats) {
+    if (stats.videoFramesReceived < 1 && !outputURL)
+        return;
+    const double dropRate =
+        stats.videoFramesReceived > 0
+            ? double(stats.videoFramesDroppedBackpressure + stats.videoFramesFailedAppend) /
+                  double(stats.videoFramesReceived) * 100
+            : 0;
+    LogContext context{
+        {QStringLiteral("configuredFPS"), QString::number(m_fps)},
+        {QStringLiteral("receivedFrames"), QString::number(stats.videoFramesReceived)},
+        {QStringLiteral("appendedFrames"), QString::number(stats.videoFramesAppended)},
+        {QStringLiteral("droppedBackpressure"), QString::number(stats.videoFramesDroppedBackpressure)},
+        {QStringLiteral("failedAppend"), QString::number(stats.videoFramesFailedAppend)},
+        {QStringLiteral("dropRatePercent"), QString::asprintf("%.2f", dropRate)},
+        {QStringLiteral("microphoneSamplesReceived"), QString::number(stats.microphoneSamplesReceived)},
+        {QStringLiteral("microphoneSamplesAppended"), QString::number(stats.microphoneSamplesAppended)}};
+    if (outputURL) {
+        const QFileInfo info(outputURL->toLocalFile());
+        context.insert(QStringLiteral("outputFile"), info.fileName());
+        context.insert(QStringLiteral("outputExists"), boolText(info.exists()));
+        if (info.exists())
+            context.insert(QStringLiteral("outputSizeBytes"), QString::number(info.size()));
+        if (auto facts = MovieStreamFacts::read(info.filePath())) {
+            if (facts->videoAverageFps > 0)
+                context.insert(QStringLiteral("outputNominalFPS"),
+                               QString::asprintf("%.2f", facts->videoAverageFps));
+            if (facts->videoFrameDurationMs > 0)
+                context.insert(QStringLiteral("outputFrameDurationMs"),
+                               QString::asprintf("%.2f", facts->videoFrameDurationMs));
+            context.insert(QStringLiteral("outputAudioTracks"), QString::number(facts->audioStreams));
+        }
+    }
+    logInfo(kRecorderLog, QStringLiteral("Recording frame diagnostics"), context);
+}
+
+// MARK: health
+
+void ScreenRecordingManager::armInterruptionMonitoring() {
+    m_didReportInterruption = false;
+    m_healthCheckTick = 0;
+    QPointer<ScreenRecordingManager> self(this);
+    m_session.setOnWriterFailure([self](std::optional<MediaError> error) {
+        const RecordingInterruption interruption =
+            RecordingInterruptions::forWriterError(error ? std::optional(causeOf(*error)) : std::nullopt);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, interruption] {
+                if (self)
+                    self->reportInterruption(interruption, QStringLiteral("writer failure"));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ScreenRecordingManager::disarmInterruptionMonitoring() {
+    m_session.setOnWriterFailure(nullptr);
+}
+
+void ScreenRecordingManager::checkRecordingHealth() {
+    if (++m_healthCheckTick % 5 != 0)
+        return;
+    if (const auto writer = m_session.assetWriter();
+        writer && writer->status() == MovieWriter::Status::failed) {
+        const auto error = writer->error();
+        reportInterruption(
+            RecordingInterruptions::forWriterError(error ? std::optional(causeOf(*error)) : std::nullopt),
+            QStringLiteral("writer failed"));
+        return;
+    }
+    if (!m_outputURL)
+        return;
+    const auto available =
+        RecordingInterruptions::availableBytes(QFileInfo(m_outputURL->toLocalFile()).path());
+    if (available && RecordingInterruptions::isLowOnSpace(*available))
+        reportInterruption(RecordingInterruption::insufficientStorage, QStringLiteral("low disk space"));
+}
+
+void ScreenRecordingManager::reportInterruption(RecordingInterruption interruption, const QString& reason) {
+    if (m_state != RecordingState::recording && m_state != RecordingState::paused)
+        return;
+    if (std::exchange(m_didReportInterruption, true))
+        return;
+    logWarning(kRecorderLog, QStringLiteral("Recording interrupted"),
+               LogContext{{QStringLiteral("reason"), reason},
+                          {QStringLiteral("interruption"), RecordingInterruptions::name(interruption)},
+                          {QStringLiteral("elapsedSeconds"), QString::number(m_elapsedSeconds)}});
+    if (onInterruption)
+        onInterruption(interruption);
+}
+
+// MARK: runtime window changes
+
+void ScreenRecordingManager::addExceptedWindow(quint32 windowID) {
+    const LogContext window{{QStringLiteral("windowID"), QString::number(windowID)}};
+    if (!m_stream || !m_display) {
+        logWarning(kRecorderLog, QStringLiteral("Excepted recording window skipped: no active stream"),
+                   window);
+        return;
+    }
+    if (!m_captureWindowTarget && !m_excludeOwnApplicationFromCapture) {
+        logDebug(kRecorderLog, QStringLiteral("Excepted recording window skipped: own app is included"),
+                 window);
+        return;
+    }
+    m_exceptedWindowIDs.insert(windowID);
+    logDebug(kRecorderLog, QStringLiteral("Excepted recording window added"),
+             LogContext{{QStringLiteral("windowID"), QString::number(windowID)},
+                        {QStringLiteral("exceptedWindows"), QString::number(m_exceptedWindowIDs.size())}});
+    if (auto content = m_deps.backend->shareableContent(m_excludeDesktopIconsFromCapture))
+        m_stream->updateFilter(makeContentFilter(*m_display, *content));
+}
+
+void ScreenRecordingManager::addRuntimeExcludedWindow(quint32 windowID) {
+    const LogContext window{{QStringLiteral("windowID"), QString::number(windowID)}};
+    if (m_state == RecordingState::idle) {
+        logDebug(kRecorderLog, QStringLiteral("Runtime window exclusion ignored: recorder idle"), window);
+        return;
+    }
+    if (m_excludedWindowIDs.contains(windowID)) {
+        logDebug(kRecorderLog, QStringLiteral("Runtime window exclusion already present"), window);
+        return;
+    }
+    m_excludedWindowIDs.insert(windowID);
+    if (!m_stream || !m_display) {
+        logWarning(kRecorderLog, QStringLiteral("Runtime window exclusion skipped: no active stream"),
+                   LogContext{{QStringLiteral("windowID"), QString::number(windowID)},
+                              {QStringLiteral("state"), recordingStateName(m_state)}});
+        return;
+    }
+    logDebug(kRecorderLog, QStringLiteral("Runtime window exclusion added"),
+             LogContext{{QStringLiteral("windowID"), QString::number(windowID)},
+                        {QStringLiteral("excludedWindows"), QString::number(m_excludedWindowIDs.size())}});
+    if (auto content = m_deps.backend->shareableContent(m_excludeDesktopIconsFromCapture))
+        m_stream->updateFilter(makeContentFilter(*m_display, *content));
+}
+
+void ScreenRecordingManager::removeRuntimeExcludedWindow(quint32 windowID) {
+    const LogContext window{{QStringLiteral("windowID"), QString::number(windowID)}};
+    if (m_state == RecordingState::idle) {
+        logDebug(kRecorderLog, QStringLiteral("Runtime window exclusion removal ignored: recorder idle"),
+                 window);
+        return;
+    }
+    if (!m_excludedWindowIDs.remove(windowID)) {
+        logDebug(kRecorderLog, QStringLiteral("Runtime window exclusion removal skipped: unknown window"),
+                 window);
+        return;
+    }
+    if (!m_stream || !m_display) {
+        logWarning(kRecorderLog, QStringLiteral("Runtime window exclusion removal skipped: no active stream"),
+                   LogContext{{QStringLiteral("windowID"), QString::number(windowID)},
+                              {QStringLiteral("state"), recordingStateName(m_state)}});
+        return;
+    }
+    logDebug(kRecorderLog, QStringLiteral("Runtime window exclusion removed"),
+             LogContext{{QStringLiteral("windowID"), QString::number(windowID)},
+                        {QStringLiteral("excludedWindows"), QString::number(m_excludedWindowIDs.size())}});
+    if (auto content = m_deps.backend->shareableContent(m_excludeDesktopIconsFromCapture))
+        m_stream->updateFilter(makeContentFilter(*m_display, *content));
+}

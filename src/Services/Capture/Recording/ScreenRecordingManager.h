@@ -1,0 +1,236 @@
+#pragma once
+
+#include "Platform/Media/MovieWriter.h"
+#include "Platform/ScreenCapture/ScreenCaptureBackend.h"
+#include "RecordingAudioLevelMeter.h"
+#include "RecordingEncodingSettings.h"
+#include "RecordingMouseTracker.h"
+#include "RecordingSession.h"
+#include "Services/Capture/CaptureOutputNaming.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QRectF>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AudioCapture;
+class AudioCaptureStream;
+class RecordingFrameStream;
+class TempCaptureManager;
+class UserDefaults;
+
+enum class RecordingState { idle, preparing, recording, paused, stopping };
+QString recordingStateName(RecordingState state);
+
+struct RecordingError {
+    enum class Kind {
+        setupFailed,
+        writeFailed,
+        permissionDenied,
+        microphonePermissionDenied,
+        cameraPermissionDenied,
+        noDisplayFound,
+        cancelled,
+        alreadyActive
+    };
+    Kind kind = Kind::setupFailed;
+    QString message; // setupFailed and writeFailed
+
+    QString localizedDescription() const;
+    bool operator==(const RecordingError&) const = default;
+};
+
+enum class RecordingInterruption { insufficientStorage, deviceFailure, captureFailed, stoppedBySystem };
+
+// The window recorded instead of an area: its number and frame (global points, bottom-left origin).
+struct RecordingWindowTarget {
+    quint32 windowID = 0;
+    QRectF frame;
+};
+
+struct RecordingPrepareRequest {
+    QRectF rect; // global points, origin at the bottom left of the primary monitor
+    std::optional<RecordingWindowTarget> windowTarget;
+    VideoFormat format = VideoFormat::mp4;
+    VideoQuality quality = VideoQuality::high;
+    int fps = 30;
+    bool captureSystemAudio = true;
+    bool captureMicrophone = false;
+    std::optional<QString> microphoneDeviceID;
+    bool showCursor = true;
+    QUrl saveDirectory;
+    std::optional<QUrl> processingDirectory;
+    std::optional<QString> fileName;
+    bool excludeDesktopIcons = false;
+    bool excludeDesktopWidgets = false;
+    bool excludeOwnApplication = true;
+    std::vector<quint32> excludedWindowIDs;
+    CaptureContext context;
+};
+
+// The one screen recorder: prepares a recording of an area, streams the screen (and the system
+// audio and the microphone) into the movie writer through its session, pauses without gaps and
+// at stop moves the movie into the save folder. Lives on the main thread.
+class ScreenRecordingManager : public QObject {
+    Q_OBJECT
+public:
+    // A recording's rectangle: display-local points with a top-left origin (`sourceRect`), the
+    // same in global points (`screenRect`) and the output size in pixels.
+    struct CaptureGeometry {
+        QRectF sourceRect;
+        QRectF screenRect;
+        int outputWidth = 1;
+        int outputHeight = 1;
+    };
+
+    struct Dependencies {
+        ScreenCaptureBackend* backend = nullptr;
+        AudioCapture* audio = nullptr;              // absent: no sound is recorded
+        TempCaptureManager* tempCaptures = nullptr; // the recovery folder and processing clean-up
+        UserDefaults* defaults = nullptr;           // the naming template
+        std::function<int64_t()> clock;             // monotonic microseconds; default steady clock
+        std::function<std::expected<std::shared_ptr<MovieWriter>, MediaError>(const MovieWriterSettings&)>
+            makeWriter; // default MovieWriter::create
+        // Installs the pointer-motion monitor of the cursor sampler; absent: the timer alone samples.
+        std::function<RecordingMouseTracker::MonitorToken(std::function<void()>)> installPointerMonitor;
+        std::function<void(RecordingMouseTracker::MonitorToken)> removePointerMonitor;
+        // The pointer in root coordinates; default QCursor::pos().
+        std::function<QPoint()> pointerPosition;
+        bool storesMetadata = true;
+        QString x264Preset = QStringLiteral("veryfast");
+        int encoderThreads = 0;
+    };
+
+    explicit ScreenRecordingManager(Dependencies deps, QObject* parent = nullptr);
+    ~ScreenRecordingManager() override;
+
+    RecordingState state() const { return m_state; }
+    int elapsedSeconds() const { return m_elapsedSeconds; }
+    std::optional<RecordingError> error() const { return m_error; }
+    QString formattedDuration() const;
+    static QString formattedDuration(int seconds);
+    bool isRecording() const { return m_state == RecordingState::recording; }
+    bool isPaused() const { return m_state == RecordingState::paused; }
+    bool isActive() const { return m_state != RecordingState::idle; }
+    QRectF recordingRect() const { return m_recordingRect; }
+    int fps() const { return m_fps; }
+    std::optional<QUrl> outputURL() const { return m_outputURL; }
+    std::optional<QUrl> finalOutputURL() const { return m_finalOutputURL; }
+    RecordingSession& session() { return m_session; }
+    RecordingAudioLevelMeter& audioLevelMeter() { return m_audioLevelMeter; }
+    RecordingMouseTracker* mouseTracker() { return m_mouseTracker.get(); }
+
+    std::function<void(RecordingInterruption)> onInterruption;
+
+    std::expected<void, RecordingError> prepareRecording(const RecordingPrepareRequest& request);
+    std::expected<void, RecordingError> startRecording();
+    void pauseRecording();
+    void resumeRecording();
+    void togglePause();
+    QCoro::Task<std::optional<QUrl>> stopRecording();
+    void cancelRecording();
+
+    void addExceptedWindow(quint32 windowID);
+    void addRuntimeExcludedWindow(quint32 windowID);
+    void removeRuntimeExcludedWindow(quint32 windowID);
+
+    // The pure steps, public for their tests. Screens are in global points (bottom-left origin).
+    static QRectF pixelAlignedRect(const QRectF& rect, double scaleFactor, const QRectF& bounds);
+    static std::expected<CaptureGeometry, RecordingError>
+    resolveCaptureGeometry(const CaptureDisplay& display, const QRectF& globalDisplayFrame,
+                           const QRectF& rect, double scaleFactor);
+
+    // Which windows and processes the stream leaves out.
+    struct FilterInputs {
+        std::optional<quint32> windowTarget;
+        bool targetOnScreen = false;
+        bool excludeOwnApplication = true;
+        bool excludeDesktopIcons = false;
+        bool excludeDesktopWidgets = false;
+        QSet<quint32> excludedWindowIDs;
+        QSet<quint32> exceptedWindowIDs;
+    };
+    enum class FilterForm { singleWindow, excludingApplications, excludingWindows, excludingOwnApplication };
+    struct FilterDecision {
+        FilterForm form = FilterForm::excludingOwnApplication;
+        std::vector<quint32> includedWindows;
+        std::vector<quint32> excludedWindows;
+        std::vector<qint32> excludedProcesses;
+        std::vector<quint32> exceptedWindows;
+    };
+    static FilterDecision decideContentFilter(const FilterInputs& inputs, const ShareableContent& content,
+                                              qint32 ownProcessID);
+
+    // Seconds recorded so far on the monotonic clock, pauses excluded (tests drive ticks directly).
+    void updateElapsedTime();
+
+Q_SIGNALS:
+    void stateChanged(RecordingState state);
+    void elapsedSecondsChanged(int seconds);
+    void errorChanged();
+
+private:
+    std::expected<void, RecordingError> setupAssetWriter(int width, int height);
+    std::expected<void, RecordingError> setupStream(const CaptureDisplay& display,
+                                                    const CaptureGeometry& geometry,
+                                                    const ShareableContent& content);
+    ContentFilter makeContentFilter(const CaptureDisplay& display, const ShareableContent& content);
+    void teardownStream();
+    void stopAudio();
+    void cleanup();
+    void cleanupRecordingProcessingDirectoryIfNeeded();
+    std::optional<QUrl> finalizeRecordingOutput(const QUrl& writerURL);
+    std::expected<QUrl, QString> moveRecordingOutput(const QUrl& from, const QUrl& to);
+    void logRecordingFrameDiagnostics(const std::optional<QUrl>& outputURL,
+                                      const RecordingSession::VideoWriteStats& stats);
+    void armInterruptionMonitoring();
+    void disarmInterruptionMonitoring();
+    void checkRecordingHealth();
+    void reportInterruption(RecordingInterruption interruption, const QString& reason);
+    void setState(RecordingState state);
+    void setElapsedSeconds(int seconds);
+    void setError(std::optional<RecordingError> error);
+    int64_t now() const;
+
+    Dependencies m_deps;
+    RecordingState m_state = RecordingState::idle;
+    int m_elapsedSeconds = 0;
+    std::optional<RecordingError> m_error;
+    std::unique_ptr<RecordingFrameStream> m_stream;
+    RecordingSession m_session;
+    RecordingAudioLevelMeter m_audioLevelMeter;
+    std::unique_ptr<RecordingMouseTracker> m_mouseTracker;
+    std::unique_ptr<AudioCaptureStream> m_systemAudio;
+    std::unique_ptr<AudioCaptureStream> m_microphone;
+    bool m_didReportInterruption = false;
+    int m_healthCheckTick = 0;
+    QTimer m_timer;
+    std::optional<int64_t> m_startTime;
+    int64_t m_pausedDuration = 0;
+    std::optional<int64_t> m_pauseStartTime;
+    QRectF m_recordingRect;
+    VideoFormat m_videoFormat = VideoFormat::mp4;
+    VideoQuality m_videoQuality = VideoQuality::high;
+    int m_fps = 30;
+    bool m_captureSystemAudio = true;
+    bool m_captureMicrophone = false;
+    std::optional<QString> m_microphoneDeviceID;
+    bool m_showCursorInRecording = true;
+    bool m_excludeOwnApplicationFromCapture = true;
+    bool m_excludeDesktopIconsFromCapture = false;
+    bool m_excludeDesktopWidgetsFromCapture = false;
+    std::optional<RecordingWindowTarget> m_captureWindowTarget;
+    QSet<quint32> m_excludedWindowIDs;
+    QSet<quint32> m_exceptedWindowIDs;
+    std::optional<QUrl> m_outputURL;
+    std::optional<QUrl> m_finalOutputURL;
+    std::optional<QUrl> m_recordingProcessingDirectory;
+    bool m_shouldPreserveProcessingOutputOnCleanup = false;
+    std::optional<CaptureDisplay> m_display;
+};

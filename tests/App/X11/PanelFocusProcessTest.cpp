@@ -1,0 +1,281 @@
+#include "AccessibleControls.h"
+#include "ProcessTestSupport.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Shared/Styles/QuorScreenshotTheme.h"
+#include "support/PeerSkip.h"
+#include "support/TestCompositor.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// An ordinary window over the whole screen: a blue field with a white card of text and a QR code
+// where the selection goes; `blank` turns it red, so a pin of the frozen card tells itself apart.
+class Content : public QWidget {
+public:
+    QRect card;
+    QImage code;
+    bool blank = false;
+    Content() { setWindowFlags(Qt::FramelessWindowHint); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (blank) {
+            p.fillRect(rect(), QColor(220, 30, 30));
+            return;
+        }
+        p.fillRect(rect(), QColor(30, 110, 200));
+        p.fillRect(card, Qt::white);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(36);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(card.topLeft() + QPoint(30, 60), QStringLiteral("INVOICE NUMBER 4721"));
+        p.drawImage(card.topLeft() + QPoint(30, 90), code);
+    }
+};
+
+bool near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4 &&
+           std::abs(a.blue() - b.blue()) <= 4;
+}
+
+// The card background of a result panel, in either appearance.
+bool isPanelBackground(QColor c) {
+    return near(c, QuorScreenshotTheme::panelBackground(ColorScheme::light)) ||
+           near(c, QuorScreenshotTheme::panelBackground(ColorScheme::dark));
+}
+
+class PanelFocusProcess : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+            ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
+        ASSERT_LE(atspi_init(), 1);
+        ASSERT_TRUE(compositor.isReady()) << "xcompmgr did not start";
+        {
+            UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+            defaults.set(QStringLiteral("exportLocation"), home.filePath(QStringLiteral("Out")));
+            defaults.set(QStringLiteral("floatingScreenshot.enabled"), true);
+            defaults.set(QStringLiteral("migration.quorDefaults.v1"), true);
+            defaults.set(QStringLiteral("afterCaptureActions"),
+                         QByteArray(R"({"save":{"screenshot":true},"showQuickAccess":{"screenshot":true}})"));
+            defaults.set(QStringLiteral("floatingScreenshot.autoDismissDelay"), 30.0);
+            defaults.synchronize();
+        }
+        const QString qrFile = home.filePath(QStringLiteral("qr.png"));
+        QProcess qr;
+        qr.start(QStringLiteral("qrencode"), {"-s", "5", "-m", "2", "-o", qrFile, "https://example.com/qr"});
+        ASSERT_TRUE(qr.waitForFinished(5000) && qr.exitCode() == 0);
+        content.code = QImage(qrFile);
+        content.card = selection.adjusted(20, 20, -20, -20);
+        // One row short of the screen: the window manager would take an undecorated window of the
+        // screen's size for a full-screen one and stack it above the floating level.
+        content.setGeometry(QGuiApplication::primaryScreen()->geometry().adjusted(0, 0, 0, -1));
+        content.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+        QTest::qWait(300);
+
+        QProcessEnvironment env = environmentFor(home, true);
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        app.setProcessEnvironment(env);
+        app.start(executable(), {});
+        ASSERT_TRUE(app.waitForStarted());
+        ASSERT_TRUE(waitServing(
+            app, [&] { return logText(home).contains("App launch sequence started"); }, 30000))
+            << logText(home).toStdString();
+    }
+
+    void TearDown() override {
+        if (app.state() == QProcess::NotRunning)
+            return;
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        app.waitForFinished(5000);
+        stderrText += QString::fromUtf8(app.readAllStandardError());
+        EXPECT_FALSE(stderrText.contains(QStringLiteral("WindowDoesNotAcceptFocus")))
+            << stderrText.toStdString();
+    }
+
+    void pause(int ms) {
+        waitServing(
+            app, [] { return false; }, ms);
+    }
+
+    bool key(const QString& keys) {
+        const bool sent = xdotool({"key", "--clearmodifiers", keys});
+        pause(300);
+        return sent;
+    }
+
+    // Super+Shift+A, then the selection dragged over the card.
+    ::testing::AssertionResult openOverlay() {
+        xdotool({"mousemove", "200", "900"});
+        for (int attempt = 0; attempt < 3 && !logText(home).contains("Inline area annotate flow started");
+             ++attempt) {
+            xdotool({"key", "super+shift+a"});
+            waitServing(
+                app, [&] { return logText(home).contains("Inline area annotate flow started"); }, 3000);
+        }
+        if (!waitServing(
+                app, [&] { return logText(home).contains("Inline area annotate snapshots prepared"); },
+                10000))
+            return ::testing::AssertionFailure() << logText(home).toStdString();
+        pause(800);
+        drag(selection.topLeft(), selection.bottomRight() + QPoint(1, 1));
+        pause(300);
+        return ::testing::AssertionSuccess();
+    }
+
+    // Clicks the overlay's toolbar button named `name` where AT-SPI says it is.
+    ::testing::AssertionResult clickToolbarButton(const QString& name) {
+        QRect button;
+        const bool found = waitServing(
+            app,
+            [&] {
+                for (const QRect& r : accessibleExtents(app.processId(), name))
+                    if (r.width() == r.height() && r.width() > 0) // the square one, not a mode tab
+                        button = r;
+                return !button.isNull();
+            },
+            10000);
+        if (!found)
+            return ::testing::AssertionFailure() << "no toolbar button " << name.toStdString();
+        xdotool({"mousemove", QString::number(button.center().x()), QString::number(button.center().y())});
+        pause(100);
+        xdotool({"click", "1"});
+        pause(300);
+        return ::testing::AssertionSuccess();
+    }
+
+    // Whether the panel's card shows at the panel's left edge (8 right of the selection, top level).
+    bool panelShown() const {
+        const int left = selection.right() + 1 + 8;
+        for (int y : {selection.top() + 50, selection.top() + 150, selection.top() + 240})
+            if (!isPanelBackground(screenPixel(QPoint(left + 6, y))))
+                return false;
+        return true;
+    }
+    ::testing::AssertionResult waitForPanel(bool shown) {
+        if (waitServing(
+                app, [&] { return panelShown() == shown; }, 10000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "panel " << (shown ? "not shown" : "still shown") << "; at "
+               << screenPixel(QPoint(selection.right() + 15, selection.top() + 50)).name().toStdString();
+    }
+
+    const QRect selection{300, 200, 600, 300};
+    TestCompositor compositor{GetParam()};
+    TempHome home;
+    Content content;
+    QProcess app;
+    QString stderrText;
+};
+
+// With the in-place overlay up, Image to Text, Read QR code and Translate each show their panel
+// over it; the Image to Text panel has the keyboard: Return runs its copy, Escape closes it and
+// leaves the overlay.
+TEST_P(PanelFocusProcess, RecognitionPanelsShowAboveTheOverlayAndTakeTheKeyboard) {
+    ASSERT_TRUE(openOverlay());
+
+    ASSERT_TRUE(clickToolbarButton(QStringLiteral("Image to Text")));
+    ASSERT_TRUE(waitForPanel(true));
+    // Return copies once the text is recognized (slow on a loaded machine).
+    QElapsedTimer clock;
+    clock.start();
+    bool copied = false;
+    while (!copied && clock.elapsed() < 90000) {
+        key(QStringLiteral("Return"));
+        copied = clipboardText().contains(QStringLiteral("INVOICE NUMBER 4721"));
+        if (!copied)
+            pause(700);
+    }
+    EXPECT_TRUE(copied) << clipboardText().toStdString() << logText(home).toStdString();
+    ASSERT_TRUE(key(QStringLiteral("Escape")));
+    ASSERT_TRUE(waitForPanel(false));
+    EXPECT_FALSE(logText(home).contains("Inline area annotate ended")) << "the overlay stayed";
+
+    ASSERT_TRUE(clickToolbarButton(QStringLiteral("Read QR code")));
+    ASSERT_TRUE(waitForPanel(true));
+
+    ASSERT_TRUE(clickToolbarButton(QStringLiteral("Translate")));
+    ASSERT_TRUE(waitForPanel(true));
+    ASSERT_TRUE(key(QStringLiteral("Escape")));
+    ASSERT_TRUE(waitForPanel(false));
+}
+
+// A screenshot pinned from the overlay takes the keyboard once clicked: Ctrl+C puts its PNG on the
+// clipboard and Escape closes it.
+TEST_P(PanelFocusProcess, ClickedScreenshotPinCopiesAndClosesFromTheKeyboard) {
+    ASSERT_TRUE(openOverlay());
+    content.blank = true;
+    content.update();
+    ASSERT_TRUE(clickToolbarButton(QStringLiteral("Pin to the screen")));
+    const QPoint inside = content.card.center();
+    const auto isRed = [&] {
+        const QColor c = screenPixel(inside);
+        return c.red() > 180 && c.green() < 80;
+    };
+    // The overlay goes; the pin shows the frozen card where the selection was.
+    const bool pinned = waitServing(
+        app, [&] { return screenPixel(inside) == QColor(Qt::white) && !isRed(); }, 10000);
+    ASSERT_TRUE(pinned) << screenPixel(inside).name().toStdString() << logText(home).toStdString();
+    pause(500);
+    ASSERT_TRUE(isRed() == false);
+
+    xdotool({"mousemove", QString::number(inside.x()), QString::number(inside.y())});
+    xdotool({"click", "1"});
+    pause(500);
+    ASSERT_TRUE(key(QStringLiteral("ctrl+c")));
+    QImage copied;
+    EXPECT_TRUE(waitServing(
+        app,
+        [&] {
+            copied = clipboardImage();
+            return !copied.isNull();
+        },
+        10000));
+    EXPECT_EQ(copied.size(), selection.size());
+
+    ASSERT_TRUE(key(QStringLiteral("Escape")));
+    EXPECT_TRUE(waitServing(app, isRed, 5000)) << "the pin is gone";
+}
+
+// A quick-access pin takes the keyboard when the pointer comes over it: Escape closes it.
+TEST_P(PanelFocusProcess, EscapeOverAQuickAccessPinClosesIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+    ASSERT_TRUE(waitServing(
+        app, [&] { return logText(home).contains("Quick access screenshot added"); }, 10000))
+        << logText(home).toStdString();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect panel(available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616);
+    const QPoint card(panel.center().x(), panel.bottom() - 12 - 56);
+    pause(1000); // the slide in
+    xdotool({"mousemove", QString::number(card.x()), QString::number(card.y())});
+    pause(300);
+    ASSERT_TRUE(key(QStringLiteral("ctrl+p")));
+    ASSERT_TRUE(waitServing(
+        app, [&] { return logText(home).contains("Quick access item pinned"); }, 10000))
+        << logText(home).toStdString();
+    pause(500);
+    xdotool({"mousemove", QString::number(screen.center().x()), QString::number(screen.center().y())});
+    pause(500);
+    ASSERT_TRUE(key(QStringLiteral("Escape")));
+    EXPECT_TRUE(waitServing(
+        app, [&] { return logText(home).contains("Pin window closed, item unpinned"); }, 5000))
+        << logText(home).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, PanelFocusProcess, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WithCompositor" : "WithoutCompositor");
+                         });
+
+} // namespace

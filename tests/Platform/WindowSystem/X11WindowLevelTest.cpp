@@ -1,0 +1,73 @@
+#include "Platform/WindowSystem/WindowSystem.h"
+#include "support/WaitUntil.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Filled : public QWidget {
+public:
+    explicit Filled(QColor colour, Qt::WindowFlags flags = {}) : QWidget(nullptr, flags), m_colour(colour) {}
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_colour); }
+
+private:
+    QColor m_colour;
+};
+
+QColor screenPixel(QPoint p) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+} // namespace
+
+// A panel placed above the overlays while one covers the screen maps over it and takes the keyboard.
+TEST(WindowLevel, APanelAboveAnOverlayShowsOverItAndKeepsItsStateWhileShown) {
+    Filled overlay(Qt::blue, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                                 Qt::WindowStaysOnTopHint);
+    overlay.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
+    EXPECT_EQ(WindowSystem::shownOverlays(), QList<QWidget*>{&overlay});
+
+    Filled panel(Qt::red);
+    panel.setGeometry(300, 200, 240, 160);
+    WindowSystem::setWindowLevel(&panel, WindowSystem::WindowLevel::aboveOverlays,
+                                 WindowSystem::WindowFocus::accepts);
+    EXPECT_TRUE(panel.windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_TRUE(waitUntil([&] { return screenPixel(QPoint(420, 280)) == QColor(Qt::red); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return panel.isActiveWindow(); }, 3000));
+    EXPECT_EQ(WindowSystem::shownOverlays(), QList<QWidget*>{&overlay}) << "the panel is no overlay";
+
+    // Once the overlay has gone it stays as it is, keyboard included, rather than flash.
+    overlay.hide();
+    WindowSystem::setWindowLevel(&panel, WindowSystem::WindowLevel::floating,
+                                 WindowSystem::WindowFocus::accepts);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_TRUE(panel.isActiveWindow());
+    EXPECT_EQ(screenPixel(QPoint(420, 280)), QColor(Qt::red));
+    EXPECT_TRUE(WindowSystem::shownOverlays().isEmpty());
+    // Shown again, it is a managed floating window.
+    panel.hide();
+    WindowSystem::setWindowLevel(&panel, WindowSystem::WindowLevel::floating,
+                                 WindowSystem::WindowFocus::accepts);
+    EXPECT_FALSE(panel.windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
+
+    // Only the quick-access stack refuses the keyboard; without an overlay the level is floating.
+    Filled stack(Qt::green);
+    WindowSystem::setWindowLevel(&stack, WindowSystem::WindowLevel::floating,
+                                 WindowSystem::WindowFocus::refuses);
+    EXPECT_TRUE(stack.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    Filled dialog(Qt::gray);
+    WindowSystem::setWindowLevel(&dialog, WindowSystem::WindowLevel::aboveOverlays,
+                                 WindowSystem::WindowFocus::accepts);
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+}

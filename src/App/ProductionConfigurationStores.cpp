@@ -2,12 +2,14 @@
 
 #include "AppStatusBarController.h"
 #include "Features/Preferences/Managers/LoginItemManager.h"
+#include "Features/Preferences/PreferencesManager.h"
 #include "MenuBarCustomizationStore.h"
 #include "MenuBarIconRenderer.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Cloud/CloudManager.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/Media/OCR/CustomOCRModelStore.h"
+#include "Services/Security/OCRKeychainStore.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 #include "Services/Updates/UpdaterManager.h"
 #include "Shared/Extensions/FileURL.h"
@@ -126,6 +128,25 @@ void ProductionConfigurationStores::applyMenuBarItems(const std::optional<QStrin
         hidden = QSet<MenuBarItemKind>(list.begin(), list.end());
     }
     MenuBarCustomizationStore::shared().applyConfiguration(kinds, hidden, std::nullopt);
+}
+
+std::optional<bool> ProductionConfigurationStores::afterCaptureAction(AfterCaptureAction action,
+                                                                      CaptureType type) const {
+    const PreferencesManager::Matrix& matrix = PreferencesManager::shared().afterCaptureActions();
+    const auto row = matrix.constFind(action);
+    if (row == matrix.cend() || !row->contains(type))
+        return std::nullopt;
+    return row->value(type);
+}
+
+void ProductionConfigurationStores::setAfterCaptureAction(AfterCaptureAction action, CaptureType type,
+                                                          bool enabled) {
+    PreferencesManager::shared().setAction(action, type, enabled);
+}
+
+OCRKeychainStoring* ProductionConfigurationStores::ocrKeychainStore() {
+    static OCRKeychainStore keychain;
+    return &keychain;
 }
 
 void ProductionConfigurationStores::refreshShortcutRegistration() {

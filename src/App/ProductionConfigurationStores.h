@@ -25,6 +25,9 @@ public:
     void applyMenuBarIconStyle(const QString& style) override;
     void applyMenuBarItems(const std::optional<QStringList>& order,
                            const std::optional<QStringList>& hiddenItems) override;
+    std::optional<bool> afterCaptureAction(AfterCaptureAction action, CaptureType type) const override;
+    void setAfterCaptureAction(AfterCaptureAction action, CaptureType type, bool enabled) override;
+    OCRKeychainStoring* ocrKeychainStore() override;
     void refreshShortcutRegistration() override;
     void reloadCloudState() override;
     void reloadCustomOCRModels() override;

@@ -2,8 +2,27 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Configuration/ZelkConfigurationStores.h"
+#include "Services/Security/OCRKeychainStoring.h"
+
+#include <QMap>
 
 #include <QStringList>
+
+// Recognition keys in memory.
+class FakeOCRKeychain : public OCRKeychainStoring {
+public:
+    QMap<QUuid, QString> keys;
+    std::expected<std::optional<QString>, OCRKeychainError> readKey(const QUuid& id) override {
+        if (!keys.contains(id))
+            return std::optional<QString>();
+        return std::optional(keys.value(id));
+    }
+    std::expected<void, OCRKeychainError> saveKey(const QString& key, const QUuid& id) override {
+        keys.insert(id, key);
+        return {};
+    }
+    void deleteKey(const QUuid& id) override { keys.remove(id); }
+};
 
 // The stores of the configuration file as plain fields, with a log of the calls made.
 class FakeConfigurationStores : public ZelkConfigurationStores {
@@ -22,6 +41,8 @@ public:
     QStringList order = allKinds().mid(0, 17);
     QStringList hidden;
     QStringList calls;
+    QMap<std::pair<AfterCaptureAction, CaptureType>, bool> matrix; // sparse, as the real store
+    FakeOCRKeychain ocrKeys;
 
     static QStringList allKinds() {
         return {QStringLiteral("captureArea"),         QStringLiteral("scrollingCapture"),
@@ -89,6 +110,14 @@ public:
             hidden = *newHidden;
         calls << QStringLiteral("applyMenuBarItems");
     }
+    std::optional<bool> afterCaptureAction(AfterCaptureAction action, CaptureType type) const override {
+        const auto cell = matrix.constFind({action, type});
+        return cell == matrix.cend() ? std::nullopt : std::optional(*cell);
+    }
+    void setAfterCaptureAction(AfterCaptureAction action, CaptureType type, bool enabled) override {
+        matrix.insert({action, type}, enabled && canEnableAfterCaptureAction(action, type));
+    }
+    OCRKeychainStoring* ocrKeychainStore() override { return &ocrKeys; }
     void refreshShortcutRegistration() override { calls << QStringLiteral("refreshShortcutRegistration"); }
     void reloadCloudState() override { calls << QStringLiteral("reloadCloudState"); }
     void reloadCustomOCRModels() override { calls << QStringLiteral("reloadCustomOCRModels"); }

@@ -21,6 +21,8 @@ bool PreferencesManager::defaultValue(AfterCaptureAction action, CaptureType) {
 }
 
 bool PreferencesManager::isActionEnabled(AfterCaptureAction action, CaptureType type) const {
+    if (!canEnableAfterCaptureAction(action, type))
+        return false;
     const auto row = m_matrix.constFind(action);
     if (row != m_matrix.constEnd()) {
         const auto cell = row->constFind(type);
@@ -31,6 +33,7 @@ bool PreferencesManager::isActionEnabled(AfterCaptureAction action, CaptureType 
 }
 
 void PreferencesManager::setAction(AfterCaptureAction action, CaptureType type, bool enabled) {
+    enabled = enabled && canEnableAfterCaptureAction(action, type);
     m_matrix[action][type] = enabled;
     logInfo(
         DiagnosticLogCategory::preferences, QStringLiteral("After-capture action changed"),

@@ -17,6 +17,11 @@ QString exportTOML(UserDefaults& defaults, ZelkConfigurationStores& stores) {
     writeRootKeys(writer, stores);
     writeGeneral(writer, defaults, stores);
     writeMenuBar(writer, stores);
+    writeCapture(writer, defaults, stores);
+    writeRecording(writer, defaults);
+    writeHistory(writer, defaults);
+    writeCloud(writer, defaults);
+    writeAnnotate(writer, defaults);
     return writer.output();
 }
 
@@ -45,6 +50,11 @@ QString toml(ZelkConfigurationStores& stores) {
     SimpleTOMLWriter writer;
     ZelkConfigurationExporter::writeRootKeys(writer, stores);
     writeGeneral(writer, stores);
+    writeCapture(writer);
+    writeRecording(writer);
+    writeHistory(writer);
+    writeCloud(writer);
+    writeAnnotate(writer);
     return writer.output();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Shared/Models/AfterCapture.h"
 #include "SimpleTOMLWriter.h"
 
+#include <QColor>
 #include <QString>
 
 class UserDefaults;
@@ -26,6 +28,16 @@ void writeGeneral(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigur
 QString language(const UserDefaults& defaults);
 QString appearance(const UserDefaults& defaults);
 void writeMenuBar(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores);
+void writeCapture(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigurationStores& stores);
+// One line of JSON, members sorted, never a key; "[]" when nothing readable is stored.
+QString customModelsJSON(const UserDefaults& defaults);
+void writeAfterCapture(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores, CaptureType type);
+void writeRecording(SimpleTOMLWriter& writer, UserDefaults& defaults);
+// The stored click-highlight colour, or the default one.
+QColor storedMouseColor(const UserDefaults& defaults);
+void writeHistory(SimpleTOMLWriter& writer, UserDefaults& defaults);
+void writeCloud(SimpleTOMLWriter& writer, UserDefaults& defaults);
+void writeAnnotate(SimpleTOMLWriter& writer, UserDefaults& defaults);
 
 } // namespace ZelkConfigurationExporter
 
@@ -34,5 +46,11 @@ namespace ZelkConfigurationDefaultDocument {
 
 QString toml(ZelkConfigurationStores& stores);
 void writeGeneral(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores);
+void writeCapture(SimpleTOMLWriter& writer);
+void writeAfterCapture(SimpleTOMLWriter& writer, CaptureType type);
+void writeRecording(SimpleTOMLWriter& writer);
+void writeHistory(SimpleTOMLWriter& writer);
+void writeCloud(SimpleTOMLWriter& writer);
+void writeAnnotate(SimpleTOMLWriter& writer);
 
 } // namespace ZelkConfigurationDefaultDocument

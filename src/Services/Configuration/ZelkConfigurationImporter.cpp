@@ -29,6 +29,11 @@ PreparedImport prepareImport(const QString& text, UserDefaults& defaults, ZelkCo
     validateSchema(reader);
     collectGeneral(reader, defaults, stores, isStandardDomain, mutations);
     collectMenuBar(reader, stores, mutations);
+    collectCapture(reader, defaults, stores, mutations);
+    collectRecording(reader, defaults, mutations);
+    collectHistory(reader, defaults, mutations);
+    collectCloud(reader, defaults, mutations);
+    collectAnnotate(reader, defaults, mutations);
     return {reader.issues(), std::move(mutations)};
 }
 

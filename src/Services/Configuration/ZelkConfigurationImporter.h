@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class OCRKeychainStoring;
 class UserDefaults;
 class ZelkConfigurationStores;
 
@@ -52,5 +53,22 @@ void collectGeneral(ZelkConfigurationReader& reader, UserDefaults& defaults, Zel
 std::optional<AppearanceMode> appearanceMode(const QString& text);
 void collectMenuBar(ZelkConfigurationReader& reader, ZelkConfigurationStores& stores,
                     ZelkConfigurationMutations& mutations);
+// Stops at a refused screenshot format: no later capture key is read.
+void collectCapture(ZelkConfigurationReader& reader, UserDefaults& defaults, ZelkConfigurationStores& stores,
+                    ZelkConfigurationMutations& mutations);
+// A key stays only with a model still listed whose server did not change; no key is ever written.
+void collectCustomOCRModels(ZelkConfigurationReader& reader, UserDefaults& defaults,
+                            OCRKeychainStoring* keychainStore, ZelkConfigurationMutations& mutations);
+// Stops at a refused highlight colour: no later recording key is read.
+void collectRecording(ZelkConfigurationReader& reader, UserDefaults& defaults,
+                      ZelkConfigurationMutations& mutations);
+void collectHistory(ZelkConfigurationReader& reader, UserDefaults& defaults,
+                    ZelkConfigurationMutations& mutations);
+// While a custom storage is configured, a differing provider, bucket, region or endpoint is kept
+// as stored, with a warning.
+void collectCloud(ZelkConfigurationReader& reader, UserDefaults& defaults,
+                  ZelkConfigurationMutations& mutations);
+void collectAnnotate(ZelkConfigurationReader& reader, UserDefaults& defaults,
+                     ZelkConfigurationMutations& mutations);
 
 } // namespace ZelkConfigurationImporter

@@ -26,6 +26,9 @@ public:
     QStringList menuBarHiddenItems() const override { return {}; }
     void applyMenuBarIconStyle(const QString&) override {}
     void applyMenuBarItems(const std::optional<QStringList>&, const std::optional<QStringList>&) override {}
+    std::optional<bool> afterCaptureAction(AfterCaptureAction, CaptureType) const override { return {}; }
+    void setAfterCaptureAction(AfterCaptureAction, CaptureType, bool) override {}
+    OCRKeychainStoring* ocrKeychainStore() override { return nullptr; }
     void refreshShortcutRegistration() override {}
     void reloadCloudState() override {}
     void reloadCustomOCRModels() override {}

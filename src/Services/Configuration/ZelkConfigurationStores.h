@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Shared/Models/AfterCapture.h"
 #include "Shared/Styles/AppearanceMode.h"
 
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+class OCRKeychainStoring;
 
 // The settings the configuration file carries that live outside the defaults domain: stores of
 // other layers (the status menu, launch at login) and the reloads an applied import triggers.
@@ -46,6 +49,12 @@ public:
     // Unknown texts are already dropped; an absent list leaves its field alone. Saves once.
     virtual void applyMenuBarItems(const std::optional<QStringList>& order,
                                    const std::optional<QStringList>& hiddenItems) = 0;
+
+    // capture: the after-capture matrix, nothing for a cell the matrix holds no entry for.
+    virtual std::optional<bool> afterCaptureAction(AfterCaptureAction action, CaptureType type) const = 0;
+    virtual void setAfterCaptureAction(AfterCaptureAction action, CaptureType type, bool enabled) = 0;
+    // Where the custom recognition models keep their keys; none before the application installs it.
+    virtual OCRKeychainStoring* ocrKeychainStore() = 0;
 
     // After an applied import, in this order.
     virtual void refreshShortcutRegistration() = 0;

@@ -22,6 +22,11 @@ template <> struct EnumCases<AfterCaptureAction> {
                                     AfterCaptureAction::save, AfterCaptureAction::openAnnotate};
 };
 
+// A recording cannot be opened in the image editor, so that cell stays off.
+constexpr bool canEnableAfterCaptureAction(AfterCaptureAction action, CaptureType type) {
+    return !(action == AfterCaptureAction::openAnnotate && type == CaptureType::recording);
+}
+
 // How the capture pipeline and the temporary-captures policy are given the matrix.
 class PreferencesProviding {
 public:

@@ -1,3 +1,4 @@
+#include "ConfigurationTestDomain.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Configuration/ZelkConfigurationExporter.h"
 #include "Services/Configuration/ZelkConfigurationImporter.h"
@@ -10,23 +11,10 @@
 
 namespace {
 
-struct Domain {
-    TempHome home;
-    UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
-    FakeConfigurationStores stores;
-    Domain() { stores.defaults = &defaults; }
-
-    ZelkConfigurationImportResult import(const QString& text) {
-        return ZelkConfigurationImporter::importTOML(text, defaults, stores);
-    }
-    QString exported() { return ZelkConfigurationExporter::exportTOML(defaults, stores); }
-};
+using Domain = ConfigurationTestDomain;
 
 QStringList messages(const ZelkConfigurationImportResult& result) {
-    QStringList texts;
-    for (const auto& issue : result.issues)
-        texts << issue.message;
-    return texts;
+    return issueMessages(result);
 }
 
 QStringList kinds(std::initializer_list<int> indices) {

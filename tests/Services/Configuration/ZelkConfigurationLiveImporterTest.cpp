@@ -65,7 +65,7 @@ TEST_F(LiveFixture, EditsSavedEitherWayAreAppliedAndTheFileKeepsItsComments) {
     ASSERT_TRUE(waitUntil([&] { return applied == 1; }));
     EXPECT_TRUE(defaults.boolValue(QStringLiteral("playSounds")));
 
-    edited.replace("retention_days = 3", "retention_days = 9");
+    edited.replace("retention_days = 3\n", "retention_days = 9\n");
     writeInPlace(edited); // the rename above dropped the file's watch; it is taken up again
     ASSERT_TRUE(waitUntil([&] { return applied == 2; }));
     EXPECT_EQ(defaults.integer(QStringLiteral("diagnostics.retentionDays")), 9);
@@ -84,7 +84,7 @@ TEST_F(LiveFixture, EditsSavedEitherWayAreAppliedAndTheFileKeepsItsComments) {
 
 TEST_F(LiveFixture, ARefusedEditAppliesNothingAndTheNextChangeIsAConflict) {
     QByteArray edited = text();
-    edited.replace("retention_days = 3", "retention_days = 99");
+    edited.replace("retention_days = 3\n", "retention_days = 99\n");
     edited.replace("play_sounds = false", "play_sounds = true");
     saveRenaming(edited);
     ASSERT_TRUE(waitUntil([&] { return refused == 1; }));

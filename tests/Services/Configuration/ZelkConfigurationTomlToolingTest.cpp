@@ -65,6 +65,13 @@ QJsonObject pythons(const QString& text) {
     return QJsonDocument::fromJson(out).object();
 }
 
+// python3-tomli-w writes the same values its own way.
+QString tomliRewrite(const QString& text) {
+    return QString::fromUtf8(python(
+        "import sys, tomllib, tomli_w; sys.stdout.write(tomli_w.dumps(tomllib.load(sys.stdin.buffer)))",
+        text.toUtf8()));
+}
+
 struct Domain {
     TempHome home;
     UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
@@ -80,6 +87,65 @@ struct Domain {
         stores.iconStyle = QStringLiteral("photoOnRectangle");
         stores.hidden = {QStringLiteral("recordScreen"), QStringLiteral("captureOCR")};
         stores.downloads = true;
+    }
+    // A non-default value for every key of the capture, recording, history, cloud and annotate tables, and
+    // text that needs escaping inside the JSON.
+    void seedTables() {
+        defaults.set(QStringLiteral("hideDesktopIcons"), true);
+        defaults.set(QStringLiteral("screenshot.fileNameTemplate"), QStringLiteral("shot \"{date}\""));
+        defaults.set(QStringLiteral("recording.fileNameTemplate"), QStringLiteral("rec-{time}"));
+        defaults.set(QStringLiteral("screenshot.format"), QStringLiteral("webp"));
+        defaults.set(QStringLiteral("screenshot.showCursor"), true);
+        defaults.set(QStringLiteral("screenshot.showMagnifierByDefault"), false);
+        defaults.set(QStringLiteral("scrollingCapture.showHints"), false);
+        defaults.set(QStringLiteral("ocr.selectedModel"),
+                     QStringLiteral("custom:5B0A6F2E-8F1C-4D0B-9A57-0C1D2E3F4A5B"));
+        defaults.set(QStringLiteral("ocr.customModels"),
+                     QByteArray(R"([{"id":"5B0A6F2E-8F1C-4D0B-9A57-0C1D2E3F4A5B","name":"Local \"LLM\"",)"
+                                R"("baseURL":"http://127.0.0.1:8080/v1","modelIdentifier":"llava",)"
+                                R"("prompt":"Read\nit \\ all","hasAPIKey":false,"createdAt":1000,)"
+                                R"("updatedAt":2000}])"));
+        defaults.set(QStringLiteral("backgroundCutout.autoCropEnabled"), false);
+        stores.matrix.insert({AfterCaptureAction::copyFile, CaptureType::screenshot}, true);
+        stores.matrix.insert({AfterCaptureAction::save, CaptureType::recording}, false);
+        defaults.set(QStringLiteral("recording.format"), QStringLiteral("mov"));
+        defaults.set(QStringLiteral("recording.quality"), QStringLiteral("low"));
+        defaults.set(QStringLiteral("recording.fps"), 120);
+        defaults.set(QStringLiteral("recording.outputMode"), QStringLiteral("gif"));
+        defaults.set(QStringLiteral("recording.captureAudio"), false);
+        defaults.set(QStringLiteral("recording.microphoneDeviceID"), QStringLiteral("usb \"mic\""));
+        defaults.set(QStringLiteral("recording.dimNonSelectedArea"), false);
+        defaults.set(QStringLiteral("recording.showKeystrokes"), true);
+        defaults.set(QStringLiteral("videoEditor.zoom.transitionDuration"), 0.75);
+        defaults.set(QStringLiteral("recording.mouseHighlight.size"), 120.0);
+        defaults.set(QStringLiteral("recording.mouseHighlight.color"), QStringLiteral("#FF000080"));
+        defaults.set(QStringLiteral("recording.mouseHighlight.rippleCount"), 6);
+        defaults.set(QStringLiteral("recording.keystroke.position"), QStringLiteral("topRight"));
+        defaults.set(QStringLiteral("recording.keystroke.displayDuration"), 0.3);
+        defaults.set(QStringLiteral("recording.annotation.shortcutModifier"), QStringLiteral("control"));
+        defaults.set(QStringLiteral("recording.annotation.shortcutHoldDuration"), 5.0);
+        defaults.set(QStringLiteral("cloud.storageMode"), QStringLiteral("custom"));
+        defaults.set(QStringLiteral("cloud.providerType"), QStringLiteral("cloudflare_r2"));
+        defaults.set(QStringLiteral("cloud.bucket"), QStringLiteral("shots"));
+        defaults.set(QStringLiteral("cloud.region"), QStringLiteral("auto"));
+        defaults.set(QStringLiteral("cloud.endpoint"), QStringLiteral("https://x.r2.cloudflarestorage.com"));
+        defaults.set(QStringLiteral("cloud.customDomain"), QStringLiteral("cdn.example.com"));
+        defaults.set(QStringLiteral("cloud.expireTime"), QStringLiteral("permanent"));
+        defaults.set(QStringLiteral("cloud.uploads.floatingPosition"), QStringLiteral("top"));
+        defaults.set(QStringLiteral("annotate.clipboardImageOpenBehavior"), QStringLiteral("doNothing"));
+        defaults.set(QStringLiteral("annotate.defaultTool"), QStringLiteral("watermark"));
+        defaults.set(QStringLiteral("annotate.highlighterTextSnappingEnabled"), false);
+        defaults.set(QStringLiteral("history.enabled"), false);
+        defaults.set(QStringLiteral("history.retentionDays"), 0);
+        defaults.set(QStringLiteral("history.maxCount"), 1000);
+        defaults.set(QStringLiteral("history.backgroundStyle"), QStringLiteral("solid"));
+        defaults.set(QStringLiteral("history.openOnLaunch"), true);
+        defaults.set(QStringLiteral("history.floating.enabled"), false);
+        defaults.set(QStringLiteral("history.floating.position"), QStringLiteral("bottomCenter"));
+        defaults.set(QStringLiteral("history.floating.defaultFilter"), QStringLiteral("gif"));
+        defaults.set(QStringLiteral("history.floating.maxDisplayedItems"), 20);
+        defaults.set(QStringLiteral("history.floating.scale"), 1.25);
+        defaults.set(QStringLiteral("history.floating.autoClearDays"), 365);
     }
     // What the importer applied, as the next export shows it.
     QString importedAndExported(const QString& text) {
@@ -99,6 +165,7 @@ TEST(ZelkConfigurationTomlTooling, PythonReadsEveryTextWeWriteAsWeDo) {
     Domain fresh;
     Domain seeded;
     seeded.seed();
+    seeded.seedTables();
     const QString texts[] = {fresh.exported(), seeded.exported(),
                              ZelkConfigurationDefaultDocument::toml(fresh.stores)};
     for (const QString& text : texts) {
@@ -114,9 +181,7 @@ TEST(ZelkConfigurationTomlTooling, FilesOfOtherWritersImportAsOurs) {
     const QString ourText = source.exported();
 
     // python3-tomli-w writes the same values its own way.
-    const QString tomliText = QString::fromUtf8(python(
-        "import sys, tomllib, tomli_w; sys.stdout.write(tomli_w.dumps(tomllib.load(sys.stdin.buffer)))",
-        ourText.toUtf8()));
+    const QString tomliText = tomliRewrite(ourText);
     ASSERT_NE(tomliText, ourText);
     Domain viaTomli;
     EXPECT_EQ(viaTomli.importedAndExported(tomliText).toStdString(), ourText.toStdString());
@@ -141,6 +206,19 @@ TEST(ZelkConfigurationTomlTooling, FilesOfOtherWritersImportAsOurs) {
     const QString handExport = viaHand.importedAndExported(byHand);
     // The hand file leaves the menu order alone and has no schema_version at the root.
     EXPECT_EQ(handExport.toStdString(), ourText.toStdString());
+}
+
+TEST(ZelkConfigurationTomlTooling, EveryLaterTableTravelsThroughOtherWritersAndBack) {
+    Domain source;
+    source.seedTables();
+    const QString ourText = source.exported();
+    const QString tomliText = tomliRewrite(ourText);
+    Domain viaTomli;
+    EXPECT_EQ(viaTomli.importedAndExported(tomliText).toStdString(), ourText.toStdString());
+    Domain again;
+    EXPECT_EQ(again.importedAndExported(ourText).toStdString(), ourText.toStdString());
+    EXPECT_EQ(again.stores.afterCaptureAction(AfterCaptureAction::copyFile, CaptureType::screenshot), true);
+    EXPECT_EQ(again.stores.afterCaptureAction(AfterCaptureAction::save, CaptureType::recording), false);
 }
 
 TEST(ZelkConfigurationTomlTooling, ExportImportExportIsStableForTheDefaultDocumentToo) {

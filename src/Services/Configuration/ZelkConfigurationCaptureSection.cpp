@@ -1,0 +1,318 @@
+// The capture tables: export, default document and import.
+#include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/CaptureOutputNaming.h"
+#include "Services/Media/OCR/CustomOCRModel.h"
+#include "Services/Security/OCRKeychainStoring.h"
+#include "ZelkConfigurationExporter.h"
+#include "ZelkConfigurationImporter.h"
+#include "ZelkConfigurationStores.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QUrl>
+#include <algorithm>
+#include <span>
+
+namespace {
+
+const QString customModelsKey = QStringLiteral("ocr.customModels");
+const QString selectedModelKey = QStringLiteral("ocr.selectedModel");
+const QString formatKey = QStringLiteral("screenshot.format");
+
+struct Flag {
+    const char* table;
+    const char* key;
+    const char* defaultsKey;
+    bool fallback;
+};
+
+// In export order; `format` sits between naming and the screenshot flags.
+constexpr Flag desktopFlags[] = {
+    {"capture", "hide_desktop_icons", "hideDesktopIcons", false},
+    {"capture", "hide_desktop_widgets", "hideDesktopWidgets", false},
+};
+constexpr Flag screenshotFlags[] = {
+    {"capture.screenshot", "include_zurivedizoduvu", "screenshot.includeOwnApp", false},
+    {"capture.screenshot", "show_cursor", "screenshot.showCursor", false},
+    {"capture.screenshot", "freeze_area", "screenshot.freezeArea", false},
+    {"capture.screenshot", "show_selection_area_overlay", "screenshot.showSelectionAreaOverlay", true},
+    {"capture.screenshot", "reverse_magnifier_zoom_direction", "screenshot.reverseMagnifierZoomDirection",
+     false},
+    {"capture.screenshot", "show_magnifier_by_default", "screenshot.showMagnifierByDefault", true},
+    {"capture.screenshot", "show_magnifier_color_panel", "screenshot.showMagnifierColorPanel", true},
+    {"capture.scrolling", "show_hints", "scrollingCapture.showHints", true},
+    {"capture.ocr", "success_notification", "ocr.successNotificationEnabled", false},
+};
+constexpr Flag cutoutFlag = {"capture.object_cutout", "auto_crop", "backgroundCutout.autoCropEnabled", true};
+
+struct MatrixColumn {
+    const char* key;
+    AfterCaptureAction action;
+};
+constexpr MatrixColumn matrixColumns[] = {
+    {"save", AfterCaptureAction::save},
+    {"quick_access", AfterCaptureAction::showQuickAccess},
+    {"copy_file", AfterCaptureAction::copyFile},
+    {"open_annotate", AfterCaptureAction::openAnnotate},
+};
+
+QStringList path(const char* dotted, const char* key) {
+    QStringList parts = QString::fromLatin1(dotted).split(u'.');
+    parts << QString::fromLatin1(key);
+    return parts;
+}
+
+QString afterTable(CaptureType type) {
+    return QStringLiteral("capture.after.") + toRaw(type);
+}
+
+// Only the tables are split into sections by the writer; keys sharing a table follow it.
+void writeFlags(SimpleTOMLWriter& writer, const UserDefaults* defaults, std::span<const Flag> flags,
+                QString& currentTable) {
+    for (const Flag& flag : flags) {
+        const QString table = QString::fromLatin1(flag.table);
+        if (table != currentTable) {
+            writer.section(table);
+            currentTable = table;
+        }
+        writer.value(QString::fromLatin1(flag.key),
+                     defaults ? ZelkConfigurationExporter::boolValue(
+                                    *defaults, QString::fromLatin1(flag.defaultsKey), flag.fallback)
+                              : flag.fallback);
+    }
+}
+
+// Two addresses are one server when scheme, host and port agree.
+bool sameServer(const QString& a, const QString& b) {
+    const QUrl left(a.trimmed());
+    const QUrl right(b.trimmed());
+    return left.scheme().toLower() == right.scheme().toLower() &&
+           left.host().toLower() == right.host().toLower() && left.port() == right.port();
+}
+
+bool isBlank(const QString& text) {
+    return text.trimmed().isEmpty();
+}
+
+constexpr qsizetype maxCustomModelsBytes = 64 * 1024;
+constexpr qsizetype maxCustomModels = 100;
+
+} // namespace
+
+namespace ZelkConfigurationExporter {
+
+QString customModelsJSON(const UserDefaults& defaults) {
+    const QByteArray data = defaults.data(customModelsKey);
+    if (data.isEmpty())
+        return QStringLiteral("[]");
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    if (!document.isArray())
+        return QStringLiteral("[]");
+    QJsonArray encoded;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QJsonValue& entry : document.array()) {
+        const auto model = CustomOCRModel::fromJson(entry, now);
+        if (!model)
+            return QStringLiteral("[]");
+        encoded.append(model->toJson()); // members come out sorted by name
+    }
+    return QString::fromUtf8(QJsonDocument(encoded).toJson(QJsonDocument::Compact));
+}
+
+void writeAfterCapture(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores, CaptureType type) {
+    writer.section(afterTable(type));
+    for (const MatrixColumn& column : matrixColumns)
+        writer.value(QString::fromLatin1(column.key),
+                     stores.afterCaptureAction(column.action, type)
+                         .value_or(column.action == AfterCaptureAction::save));
+}
+
+void writeCapture(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigurationStores& stores) {
+    QString table;
+    writeFlags(writer, &defaults, desktopFlags, table);
+    writer.section(QStringLiteral("capture.naming"));
+    writer.value(QStringLiteral("screenshot_template"),
+                 CaptureOutputNaming::resolvedTemplate(CaptureOutputKind::screenshot, defaults));
+    writer.value(QStringLiteral("recording_template"),
+                 CaptureOutputNaming::resolvedTemplate(CaptureOutputKind::recording, defaults));
+    writer.section(QStringLiteral("capture.screenshot"));
+    writer.value(QStringLiteral("format"),
+                 defaults.optionalString(formatKey).value_or(QStringLiteral("png")));
+    table = QStringLiteral("capture.screenshot");
+    writeFlags(writer, &defaults, screenshotFlags, table);
+    writer.value(QStringLiteral("selected_model"),
+                 defaults.optionalString(selectedModelKey).value_or(QStringLiteral("builtin")));
+    writer.value(QStringLiteral("custom_models"), customModelsJSON(defaults));
+    writeFlags(writer, &defaults, {&cutoutFlag, 1}, table);
+    writeAfterCapture(writer, stores, CaptureType::screenshot);
+    writeAfterCapture(writer, stores, CaptureType::recording);
+}
+
+} // namespace ZelkConfigurationExporter
+
+namespace ZelkConfigurationDefaultDocument {
+
+void writeAfterCapture(SimpleTOMLWriter& writer, CaptureType type) {
+    writer.section(afterTable(type));
+    for (const MatrixColumn& column : matrixColumns)
+        writer.value(QString::fromLatin1(column.key), column.action == AfterCaptureAction::save);
+}
+
+void writeCapture(SimpleTOMLWriter& writer) {
+    QString table;
+    writeFlags(writer, nullptr, desktopFlags, table);
+    writer.section(QStringLiteral("capture.naming"));
+    writer.value(QStringLiteral("screenshot_template"),
+                 CaptureOutputKinds::defaultTemplate(CaptureOutputKind::screenshot));
+    writer.value(QStringLiteral("recording_template"),
+                 CaptureOutputKinds::defaultTemplate(CaptureOutputKind::recording));
+    writer.section(QStringLiteral("capture.screenshot"));
+    writer.value(QStringLiteral("format"), "png");
+    table = QStringLiteral("capture.screenshot");
+    writeFlags(writer, nullptr, screenshotFlags, table);
+    writer.value(QStringLiteral("selected_model"), "builtin");
+    writer.value(QStringLiteral("custom_models"), "[]");
+    writeFlags(writer, nullptr, {&cutoutFlag, 1}, table);
+    writeAfterCapture(writer, CaptureType::screenshot);
+    writeAfterCapture(writer, CaptureType::recording);
+}
+
+} // namespace ZelkConfigurationDefaultDocument
+
+namespace ZelkConfigurationImporter {
+
+void collectCustomOCRModels(ZelkConfigurationReader& reader, UserDefaults& defaults,
+                            OCRKeychainStoring* keychainStore, ZelkConfigurationMutations& mutations) {
+    const std::optional<QString> text = reader.string(QStringList{"capture", "ocr", "custom_models"});
+    if (!text)
+        return;
+    const QString shapeIssue =
+        QStringLiteral("capture.ocr.custom_models must be a JSON array of custom model objects");
+    // A huge text would cost the launch import its time; no real list comes near this.
+    const QByteArray bytes = text->toUtf8();
+    if (bytes.size() > maxCustomModelsBytes) {
+        reader.error(shapeIssue);
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isArray() ||
+        document.array().size() > maxCustomModels) {
+        reader.error(shapeIssue);
+        return;
+    }
+    QList<CustomOCRModel> imported;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QJsonValue& entry : document.array()) {
+        const QJsonObject object = entry.toObject();
+        const QJsonValue flag = object.value(QStringLiteral("hasAPIKey"));
+        const QJsonValue prompt = object.value(QStringLiteral("prompt"));
+        auto model = CustomOCRModel::fromJson(entry, now);
+        if (!model || !(flag.isUndefined() || flag.isBool()) ||
+            !(prompt.isUndefined() || prompt.isString())) {
+            reader.error(shapeIssue);
+            return;
+        }
+        imported.append(std::move(*model));
+    }
+    for (const CustomOCRModel& model : imported)
+        if (isBlank(model.name) || isBlank(model.baseURL) || isBlank(model.modelIdentifier)) {
+            reader.error(QStringLiteral(
+                "capture.ocr.custom_models entries must have non-empty name, baseURL, and modelIdentifier"));
+            return;
+        }
+
+    // A stored key goes only to the server it was entered for.
+    QList<CustomOCRModel> stored;
+    const QJsonDocument storedDocument = QJsonDocument::fromJson(defaults.data(customModelsKey));
+    for (const QJsonValue& entry : storedDocument.array())
+        if (auto model = CustomOCRModel::fromJson(entry, now))
+            stored.append(std::move(*model));
+    QSet<QUuid> movedServer;
+    for (const CustomOCRModel& model : imported)
+        for (const CustomOCRModel& previous : stored)
+            if (previous.id == model.id && !sameServer(previous.baseURL, model.baseURL)) {
+                movedServer.insert(model.id);
+                reader.warning(QStringLiteral("capture.ocr.custom_models: the key of %1 was removed because "
+                                              "its server changed")
+                                   .arg(model.name));
+            }
+
+    UserDefaults* const d = &defaults;
+    mutations.push_back([d, keychainStore, imported, stored, movedServer]() mutable {
+        QSet<QUuid> kept;
+        for (const CustomOCRModel& model : imported)
+            if (!movedServer.contains(model.id))
+                kept.insert(model.id);
+        QJsonArray array;
+        for (CustomOCRModel& model : imported) {
+            bool hasKey = false;
+            if (keychainStore) {
+                if (!kept.contains(model.id))
+                    keychainStore->deleteKey(model.id);
+                else if (const auto key = keychainStore->readKey(model.id); key && *key)
+                    hasKey = true;
+            }
+            model.hasAPIKey = hasKey;
+            array.append(model.toJson());
+        }
+        if (keychainStore)
+            for (const CustomOCRModel& previous : stored) {
+                const bool stillListed = std::ranges::any_of(
+                    imported, [&](const CustomOCRModel& model) { return model.id == previous.id; });
+                if (!stillListed)
+                    keychainStore->deleteKey(previous.id);
+            }
+        d->set(customModelsKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    });
+}
+
+void collectCapture(ZelkConfigurationReader& reader, UserDefaults& defaults, ZelkConfigurationStores& stores,
+                    ZelkConfigurationMutations& mutations) {
+    UserDefaults* const d = &defaults;
+    auto store = [d](const char* key) {
+        return [d, key = QString::fromLatin1(key)](const auto& value) { d->set(key, value); };
+    };
+    for (const Flag& flag : desktopFlags)
+        collectBool(reader, path(flag.table, flag.key), mutations, store(flag.defaultsKey));
+    collectString(reader, {"capture", "naming", "screenshot_template"}, mutations,
+                  store("screenshot.fileNameTemplate"));
+    collectString(reader, {"capture", "naming", "recording_template"}, mutations,
+                  store("recording.fileNameTemplate"));
+
+    if (const std::optional<QString> format = reader.string(QStringList{"capture", "screenshot", "format"})) {
+        if (*format != QStringLiteral("png") && *format != QStringLiteral("jpeg") &&
+            *format != QStringLiteral("webp")) {
+            // The rest of the capture tables is not read.
+            reader.error(QStringLiteral("capture.screenshot.format must be png, jpeg, or webp"));
+            return;
+        }
+        mutations.push_back([d, value = *format] { d->set(formatKey, value); });
+    }
+    for (const Flag& flag : screenshotFlags)
+        collectBool(reader, path(flag.table, flag.key), mutations, store(flag.defaultsKey));
+    collectString(reader, {"capture", "ocr", "selected_model"}, mutations, store("ocr.selectedModel"));
+    collectCustomOCRModels(reader, defaults, stores.ocrKeychainStore(), mutations);
+    collectBool(reader, path(cutoutFlag.table, cutoutFlag.key), mutations, store(cutoutFlag.defaultsKey));
+
+    ZelkConfigurationStores* const s = &stores;
+    for (const CaptureType type : {CaptureType::screenshot, CaptureType::recording})
+        for (const MatrixColumn& column : matrixColumns) {
+            const QStringList keyPath{QStringLiteral("capture"), QStringLiteral("after"), toRaw(type),
+                                      QString::fromLatin1(column.key)};
+            const std::optional<bool> flag = reader.bool_(keyPath);
+            if (!flag)
+                continue;
+            bool enabled = *flag;
+            if (enabled && !canEnableAfterCaptureAction(column.action, type)) {
+                reader.warning(keyPath.join(u'.') + QStringLiteral(" cannot be switched on; kept off"));
+                enabled = false;
+            }
+            mutations.push_back([s, action = column.action, type, enabled] {
+                s->setAfterCaptureAction(action, type, enabled);
+            });
+        }
+}
+
+} // namespace ZelkConfigurationImporter

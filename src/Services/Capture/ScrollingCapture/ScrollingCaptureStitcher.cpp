@@ -43,6 +43,37 @@ std::optional<QImage> imageOver(std::shared_ptr<std::vector<std::uint8_t>> bytes
     return image;
 }
 
+// The bands of the overlap at a displacement: where each lies in P and in C, their height and columns.
+struct OverlapBands {
+    std::pair<int, int> columns;
+    int bandHeight = 0;
+    std::vector<std::pair<int, int>> rows; // (row in P, row in C)
+};
+
+std::optional<OverlapBands> overlapBandsOf(int width, int height, ScrollingCaptureMergeDirection direction,
+                                           int deltaY, const ScrollingCaptureStitcher::Bands& bands) {
+    const int overlap = height - bands.header - bands.footer - deltaY;
+    if (overlap < 25)
+        return std::nullopt;
+    const auto columns = ScrollingCaptureStitcher::matchingColumnBounds(width, bands.leading, bands.trailing);
+    if (!columns)
+        return std::nullopt;
+    const int n = overlap < 480 ? 6 : std::min(overlap / 80, 10);
+    OverlapBands layout;
+    layout.columns = *columns;
+    layout.bandHeight = std::clamp(overlap / (n + 1), 12, 28);
+    const int span = std::max(overlap - layout.bandHeight, 0);
+    for (int k = 1; k <= n; ++k) {
+        const int offset = std::min(span, truncated(double(k) / double(n + 1) * double(span)));
+        // Bottom: content moved up by d, so row r of C shows row r + d of P; top: the other way.
+        if (direction == ScrollingCaptureMergeDirection::appendFromTop)
+            layout.rows.emplace_back(bands.header + offset, bands.header + deltaY + offset);
+        else
+            layout.rows.emplace_back(bands.header + deltaY + offset, bands.header + offset);
+    }
+    return layout;
+}
+
 } // namespace
 
 QString rawValue(ScrollingCaptureAlignmentPath path) {
@@ -383,29 +414,16 @@ std::optional<QImage> ScrollingCaptureStitcher::previewImage(int maxPixelHeight)
 std::optional<ScrollingCaptureStitcher::OverlapMetrics>
 ScrollingCaptureStitcher::overlapMetrics(const RasterImage& previous, const RasterImage& current,
                                          Direction direction, int deltaY, const Bands& bands) {
-    const int contentHeight = previous.height - bands.header - bands.footer;
-    const int overlap = contentHeight - deltaY;
-    if (overlap < 25)
+    const auto layout = overlapBandsOf(previous.width, previous.height, direction, deltaY, bands);
+    if (!layout)
         return std::nullopt;
-    const auto columns = matchingColumnBounds(previous.width, bands.leading, bands.trailing);
-    if (!columns)
-        return std::nullopt;
-    const int n = overlap < 480 ? 6 : std::min(overlap / 80, 10);
-    const int b = std::clamp(overlap / (n + 1), 12, 28);
-    const int span = std::max(overlap - b, 0);
-    const int columnStride = std::max((columns->second - columns->first) / 72, 2);
+    const auto [x0, x1] = layout->columns;
+    const int n = int(layout->rows.size());
     std::vector<double> scores;
     scores.reserve(size_t(n));
-    for (int k = 1; k <= n; ++k) {
-        const int offset = std::min(span, truncated(double(k) / double(n + 1) * double(span)));
-        // Bottom: content moved up by d, so row r of C shows row r + d of P; top: the other way.
-        const int previousRow =
-            direction == Direction::appendFromTop ? bands.header + offset : bands.header + deltaY + offset;
-        const int currentRow =
-            direction == Direction::appendFromTop ? bands.header + deltaY + offset : bands.header + offset;
-        scores.push_back(previous.blockDifference(current, previousRow, currentRow, b, columns->first,
-                                                  columns->second, columnStride, 2));
-    }
+    for (const auto& [p, c] : layout->rows)
+        scores.push_back(previous.blockDifference(current, p, c, layout->bandHeight, x0, x1,
+                                                  std::max((x1 - x0) / 72, 2), 2));
     double sum = 0;
     for (double s : scores)
         sum += s;
@@ -428,47 +446,27 @@ ScrollingCaptureStitcher::overlapMetrics(const RasterImage& previous, const Rast
 double ScrollingCaptureStitcher::fineOverlapDifference(const RasterImage& previous,
                                                        const RasterImage& current, Direction direction,
                                                        int deltaY, const Bands& bands) {
-    const int contentHeight = previous.height - bands.header - bands.footer;
-    const int overlap = contentHeight - deltaY;
-    const auto columns = matchingColumnBounds(previous.width, bands.leading, bands.trailing);
-    if (overlap < 25 || !columns)
+    const auto layout = overlapBandsOf(previous.width, previous.height, direction, deltaY, bands);
+    if (!layout)
         return 255;
-    const int n = overlap < 480 ? 6 : std::min(overlap / 80, 10);
-    const int b = std::clamp(overlap / (n + 1), 12, 28);
-    const int span = std::max(overlap - b, 0);
-    const int columnStride = std::max((columns->second - columns->first) / 144, 1);
+    const auto [x0, x1] = layout->columns;
     double sum = 0;
-    for (int k = 1; k <= n; ++k) {
-        const int offset = std::min(span, truncated(double(k) / double(n + 1) * double(span)));
-        const int previousRow =
-            direction == Direction::appendFromTop ? bands.header + offset : bands.header + deltaY + offset;
-        const int currentRow =
-            direction == Direction::appendFromTop ? bands.header + deltaY + offset : bands.header + offset;
-        sum += previous.blockDifference(current, previousRow, currentRow, b, columns->first, columns->second,
-                                        columnStride, 1);
-    }
-    return sum / double(n);
+    for (const auto& [p, c] : layout->rows)
+        sum += previous.blockDifference(current, p, c, layout->bandHeight, x0, x1,
+                                        std::max((x1 - x0) / 144, 1), 1);
+    return sum / double(layout->rows.size());
 }
 
 bool ScrollingCaptureStitcher::overlapHasDetail(const RasterImage& current, const Match& match,
                                                 const Bands& bands) {
     // Plain bands match at every shift: a match made only of them says nothing about the movement.
-    const int contentHeight = current.height - bands.header - bands.footer;
-    const int overlap = contentHeight - match.deltaY;
-    const auto columns = matchingColumnBounds(current.width, bands.leading, bands.trailing);
-    if (overlap < 25 || !columns)
+    const auto layout = overlapBandsOf(current.width, current.height, match.direction, match.deltaY, bands);
+    if (!layout)
         return false;
-    const int n = overlap < 480 ? 6 : std::min(overlap / 80, 10);
-    const int b = std::clamp(overlap / (n + 1), 12, 28);
-    const int span = std::max(overlap - b, 0);
-    const int columnStride = std::max((columns->second - columns->first) / 72, 2);
-    for (int k = 1; k <= n; ++k) {
-        const int offset = std::min(span, truncated(double(k) / double(n + 1) * double(span)));
-        const int row = match.direction == Direction::appendFromTop ? bands.header + match.deltaY + offset
-                                                                    : bands.header + offset;
-        if (hasDetail(current, row, b, columns->first, columns->second, columnStride))
+    const auto [x0, x1] = layout->columns;
+    for (const auto& rows : layout->rows)
+        if (hasDetail(current, rows.second, layout->bandHeight, x0, x1, std::max((x1 - x0) / 72, 2)))
             return true;
-    }
     return false;
 }
 

@@ -252,7 +252,10 @@ public:
         m_outputHeight = height;
     }
     void setLastMatchForTesting(std::optional<Match> match) { m_lastMatch = match; }
-    void setStoredBandsForTesting(Bands bands) { m_bands = bands; }
+    void setStoredBandsForTesting(Bands bands) {
+        m_bands = bands;
+        m_appendedEdgeBand = bands.footer;
+    }
     void setPreviewGeometryForTesting(int outputWidth, int previewWidth) {
         m_outputWidth = outputWidth;
         m_previewPixelWidth = previewWidth;

@@ -147,7 +147,9 @@ cv::Mat correlationInput(const QImage& image, int columns) {
     cv::Mat window;
     cv::createHanningWindow(window, values.size(), CV_64F);
     cv::Mat windowed = values.mul(window);
-    cv::Mat padded = cv::Mat::zeros(values.rows * 2, values.cols, CV_64F);
+    // At least twice the height, rounded up to a size the transform is quick at.
+    cv::Mat padded =
+        cv::Mat::zeros(cv::getOptimalDFTSize(values.rows * 2), cv::getOptimalDFTSize(values.cols), CV_64F);
     windowed.copyTo(padded(cv::Rect(0, 0, values.cols, values.rows)));
     return padded;
 }

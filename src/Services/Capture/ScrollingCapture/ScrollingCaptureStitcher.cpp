@@ -126,6 +126,30 @@ std::optional<QImage> RasterImage::makeCroppedImage(int xStart, int xEnd, int st
     return image.copy(x0, y0, x1 - x0, count);
 }
 
+const QImage& RasterImage::narrowGrey() const {
+    QImage& grey = *narrowGreyCache;
+    if (!grey.isNull() || width < 1 || height < 1)
+        return grey;
+    const int columns = std::min(width, narrowWidth);
+    grey = QImage(columns, height, QImage::Format_Grayscale8);
+    std::vector<int> firstColumn(size_t(columns) + 1);
+    for (int j = 0; j <= columns; ++j)
+        firstColumn[size_t(j)] = int(std::int64_t(j) * width / columns);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = pixels() + std::int64_t(y) * bytesPerRow;
+        std::uint8_t* out = grey.scanLine(y);
+        for (int j = 0; j < columns; ++j) {
+            int sum = 0;
+            for (int x = firstColumn[size_t(j)]; x < firstColumn[size_t(j) + 1]; ++x) {
+                const std::uint8_t* px = row + std::int64_t(x) * 4;
+                sum += (299 * px[0] + 587 * px[1] + 114 * px[2]) / 1000;
+            }
+            out[j] = std::uint8_t(sum / std::max(firstColumn[size_t(j) + 1] - firstColumn[size_t(j)], 1));
+        }
+    }
+    return grey;
+}
+
 double RasterImage::colorDifference(const RasterImage& other, std::int64_t lhsIndex,
                                     std::int64_t rhsIndex) const {
     const std::uint8_t* a = pixels() + lhsIndex;
@@ -755,17 +779,27 @@ std::optional<int> ScrollingCaptureStitcher::estimateVisionTranslation(const Ras
                                                                        const RasterImage& current, int xStart,
                                                                        int xEnd, int startRow,
                                                                        int rowCount) const {
-    const auto before = previous.makeCroppedImage(xStart, xEnd, startRow, rowCount);
-    const auto after = current.makeCroppedImage(xStart, xEnd, startRow, rowCount);
-    if (!before || !after)
+    // The crops come from the frames' narrow grey copies: every row, the columns averaged.
+    const int x0 = std::max(xStart, 0);
+    const int x1 = std::min(xEnd, previous.width);
+    const int y0 = std::max(startRow, 0);
+    const int count = std::min(previous.height - y0, rowCount);
+    if (x1 <= x0 || count < 1 || previous.width < 1)
         return std::nullopt;
-    const auto shift = ImageFilters::shared().translation(*before, *after);
+    const QImage& narrowBefore = previous.narrowGrey();
+    const QImage& narrowAfter = current.narrowGrey();
+    const double scale = double(previous.width) / double(narrowBefore.width());
+    const int n0 = int(std::floor(x0 / scale));
+    const int n1 = std::max(int(std::ceil(x1 / scale)), n0 + 1);
+    const QImage before = narrowBefore.copy(n0, y0, n1 - n0, count);
+    const QImage after = narrowAfter.copy(n0, y0, n1 - n0, count);
+    const auto shift = ImageFilters::shared().translation(before, after);
     if (!shift || !std::isfinite(shift->dx) || !std::isfinite(shift->dy) ||
         shift->response < m_minimumShiftResponse)
         return std::nullopt;
     if (std::abs(shift->dy) < 6)
         return std::nullopt;
-    if (std::abs(shift->dx) > std::max(0.03 * before->width(), 10.0))
+    if (std::abs(shift->dx * scale) > std::max(0.03 * (x1 - x0), 10.0))
         return std::nullopt;
     const int v = roundedHalfAway(std::abs(shift->dy));
     const int minOverlap = std::max(truncated(0.12 * rowCount), 72);

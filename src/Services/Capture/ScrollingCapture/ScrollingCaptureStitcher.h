@@ -26,6 +26,11 @@ struct RasterImage {
     // Rows max(s, 0) up to min(s + n, height), copied.
     std::vector<std::uint8_t> rows(std::int64_t startRow, std::int64_t rowCount) const;
     std::optional<QImage> makeCroppedImage(int xStart, int xEnd, int startRow, int rowCount) const;
+    // The frame in grey, every row kept, its columns averaged down to at most `narrowWidth`: what
+    // the shift estimate correlates. Made once per frame and shared by its copies.
+    static constexpr int narrowWidth = 256;
+    const QImage& narrowGrey() const;
+    std::shared_ptr<QImage> narrowGreyCache = std::make_shared<QImage>();
 
     double colorDifference(const RasterImage& other, std::int64_t lhsIndex, std::int64_t rhsIndex) const;
     double blockDifference(const RasterImage& other, int startRow, int otherStartRow, int rowCount,

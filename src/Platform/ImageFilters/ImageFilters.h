@@ -27,6 +27,20 @@ public:
     // The image with `margin` pixels on every side, the edge pixels repeated.
     virtual std::optional<QImage> padded(const QImage& image, int margin) = 0;
 
+    // The shift that carries `reference` onto `moving` (content at y in reference is at y + dy in
+    // moving), by phase correlation of the grey images; both of one size. `response` is the height
+    // of the correlation peak (0…1): a weak peak means no clear shift. Deterministic.
+    struct Translation {
+        double dx = 0;
+        double dy = 0;
+        double response = 0;
+    };
+    virtual std::optional<Translation> translation(const QImage& reference, const QImage& moving) {
+        (void)reference;
+        (void)moving;
+        return std::nullopt;
+    }
+
     // Why the filters cannot run at all (the loader's error), or nothing while they can.
     virtual std::optional<QString> unavailableReason() { return std::nullopt; }
 

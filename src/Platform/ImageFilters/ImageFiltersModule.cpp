@@ -40,6 +40,10 @@ public:
         ImageFilters* filters = loaded();
         return filters ? filters->padded(image, margin) : std::nullopt;
     }
+    std::optional<Translation> translation(const QImage& reference, const QImage& moving) override {
+        ImageFilters* filters = loaded();
+        return filters ? filters->translation(reference, moving) : std::nullopt;
+    }
     std::optional<QString> unavailableReason() override {
         const auto filters = module().offer<ImageFilters>();
         if (!filters)

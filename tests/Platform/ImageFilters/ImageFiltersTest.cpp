@@ -100,3 +100,37 @@ TEST(ImageFilters, AnswerNothingForFormatsTheyDoNotFilter) {
     EXPECT_FALSE(filters().resized(QImage(), QSize(2, 2), Interpolation::linear));
     EXPECT_FALSE(filters().resized(halves(QSize(4, 4)), QSize(0, 2), Interpolation::linear));
 }
+
+namespace {
+
+QImage noisePage(int width, int height) {
+    QImage page(width, height, QImage::Format_RGB32);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            page.setPixel(x, y, qRgb(int(state >> 24), int((state >> 16) & 0xff), int((state >> 8) & 0xff)));
+        }
+    return page;
+}
+
+} // namespace
+
+TEST(ImageFilters, TranslationFindsShiftsPastHalfTheHeightAndRepeatsItself) {
+    // Wider than the 256 columns the correlation keeps, and shifts on both sides of half the height.
+    const QImage page = noisePage(400, 600);
+    for (int shift : {12, 90, 130}) {
+        const QImage reference = page.copy(0, shift, 400, 200);
+        const QImage moving = page.copy(0, 0, 400, 200);
+        const auto first = ImageFilters::shared().translation(reference, moving);
+        ASSERT_TRUE(first) << shift;
+        EXPECT_NEAR(std::abs(first->dy), shift, 0.5) << shift;
+        EXPECT_NEAR(first->dx, 0, 0.5);
+        EXPECT_GT(first->response, 0.05);
+        const auto again = ImageFilters::shared().translation(reference, moving);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->dy, first->dy);
+        EXPECT_EQ(again->response, first->response);
+    }
+    EXPECT_FALSE(ImageFilters::shared().translation(page.copy(0, 0, 10, 10), page.copy(0, 0, 10, 12)));
+}

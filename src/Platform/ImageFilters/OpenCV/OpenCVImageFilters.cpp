@@ -3,6 +3,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 int matType(QImage::Format format) {
@@ -10,6 +13,9 @@ int matType(QImage::Format format) {
     case QImage::Format_ARGB32_Premultiplied:
     case QImage::Format_ARGB32:
     case QImage::Format_RGB32:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBX8888:
         return CV_8UC4;
     case QImage::Format_Grayscale8:
     case QImage::Format_Alpha8:
@@ -121,4 +127,51 @@ std::optional<QImage> OpenCVImageFilters::padded(const QImage& image, int margin
     if (!wroteInPlace(target, out))
         return std::nullopt;
     return out;
+}
+
+namespace {
+
+// Grey in doubles, at most 256 columns (every row kept, the vertical shift needs them all), under
+// a Hann window, then zero rows below to twice the height: the correlation is circular, and
+// without the padding a shift of v could not be told from one of height − v.
+cv::Mat correlationInput(const QImage& image, int columns) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    cv::Mat source = matOf(grey, CV_8UC1);
+    cv::Mat narrow;
+    if (columns < source.cols)
+        cv::resize(source, narrow, cv::Size(columns, source.rows), 0, 0, cv::INTER_AREA);
+    else
+        narrow = source;
+    cv::Mat values;
+    narrow.convertTo(values, CV_64F);
+    cv::Mat window;
+    cv::createHanningWindow(window, values.size(), CV_64F);
+    cv::Mat windowed = values.mul(window);
+    // At least twice the height, rounded up to a size the transform is quick at.
+    cv::Mat padded =
+        cv::Mat::zeros(cv::getOptimalDFTSize(values.rows * 2), cv::getOptimalDFTSize(values.cols), CV_64F);
+    windowed.copyTo(padded(cv::Rect(0, 0, values.cols, values.rows)));
+    return padded;
+}
+
+} // namespace
+
+std::optional<ImageFilters::Translation> OpenCVImageFilters::translation(const QImage& reference,
+                                                                         const QImage& moving) {
+    if (reference.isNull() || reference.size() != moving.size() || reference.width() < 2 ||
+        reference.height() < 2)
+        return std::nullopt;
+    const int columns = std::min(reference.width(), 256);
+    const double scale = double(reference.width()) / columns;
+    try {
+        double response = 0;
+        const cv::Point2d shift =
+            cv::phaseCorrelate(correlationInput(reference, columns), correlationInput(moving, columns),
+                               cv::noArray(), &response);
+        if (!std::isfinite(shift.x) || !std::isfinite(shift.y) || !std::isfinite(response))
+            return std::nullopt;
+        return Translation{shift.x * scale, shift.y, response};
+    } catch (const cv::Exception&) {
+        return std::nullopt;
+    }
 }

@@ -8,4 +8,5 @@ public:
     bool gaussianBlur(QImage& image, double sigmaX, double sigmaY, Border border) override;
     std::optional<QImage> convolved3x3(const QImage& image, const std::array<float, 9>& kernel) override;
     std::optional<QImage> padded(const QImage& image, int margin) override;
+    std::optional<Translation> translation(const QImage& reference, const QImage& moving) override;
 };

@@ -1,0 +1,179 @@
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureStitcher.h"
+#include "support/ScrollingCorpus/ScrollingCorpus.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace ScrollingCorpus;
+
+namespace {
+
+struct Replay {
+    int appended = 0;
+    int wrongAppends = 0;
+    int firstAcceptedOffset = 0;
+    int lastAcceptedOffset = 0;
+    ScrollingCaptureMergeDirection direction = ScrollingCaptureMergeDirection::unresolved;
+    std::optional<QImage> merged;
+};
+
+Replay replay(const Sequence& sequence, std::int64_t limit = 32768) {
+    ScrollingCaptureStitcher stitcher(240);
+    Replay r;
+    r.firstAcceptedOffset = r.lastAcceptedOffset = sequence.frames.front().offset;
+    EXPECT_TRUE(stitcher.start(sequence.frames.front().image));
+    for (size_t i = 1; i < sequence.frames.size(); ++i) {
+        const Frame& frame = sequence.frames[i];
+        const auto update =
+            stitcher.append(frame.image, limit, sequence.expectedStep(r.lastAcceptedOffset, frame.offset),
+                            false, false, sequence.spec.expected.hint);
+        EXPECT_TRUE(update);
+        if (!update)
+            continue;
+        const auto kind = update->outcome.kind;
+        if (kind == ScrollingCaptureStitchOutcome::Kind::appended ||
+            (kind == ScrollingCaptureStitchOutcome::Kind::reachedHeightLimit && update->alignmentDebug &&
+             update->alignmentDebug->appendDeltaY)) {
+            const int truth = std::abs(frame.offset - r.lastAcceptedOffset);
+            if (stitcher.lastAcceptedDisplacement() != truth)
+                ++r.wrongAppends;
+            ++r.appended;
+            r.lastAcceptedOffset = frame.offset;
+        }
+    }
+    r.direction = stitcher.mergeDirection();
+    r.merged = stitcher.mergedImage();
+    return r;
+}
+
+bool sameImage(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return false;
+    for (int row = 0; row < x.height(); ++row)
+        if (std::memcmp(x.constScanLine(row), y.constScanLine(row), size_t(x.width()) * 4) != 0)
+            return false;
+    return true;
+}
+
+struct CorpusCase {
+    PageClass page;
+    Motion motion;
+    int width;
+    int height;
+    int scale;
+    ExpectedStep expected;
+    // Steps beyond what the overlap can prove (too fast, or sparse text whose overlap is blank):
+    // the stitcher may stop appending, but never appends wrong.
+    bool mayStop = false;
+};
+
+} // namespace
+
+// A few dozen seeded sequences: no wrong append, ever, and the tall image is the page itself.
+TEST(ScrollingCaptureCorpus, ReplaysWithoutWrongAppendsAndStitchesThePageExactly) {
+    const ExpectedStep none{};
+    const ExpectedStep exact{true, 1.0, true};
+    const ExpectedStep firm{true, 1.0, false};
+    const ExpectedStep short08{true, 0.8, true};
+    const ExpectedStep long125{true, 1.25, true};
+    const CorpusCase cases[] = {
+        {PageClass::denseText, Motion::smallSteps, 480, 400, 1, none},
+        {PageClass::denseText, Motion::largeSteps, 480, 400, 1, exact},
+        {PageClass::denseText, Motion::variableSteps, 640, 480, 2, none},
+        {PageClass::sparseText, Motion::smallSteps, 480, 400, 1, exact},
+        {PageClass::sparseText, Motion::variableSteps, 480, 600, 2, short08, true},
+        {PageClass::code, Motion::variableSteps, 560, 420, 1, exact},
+        {PageClass::code, Motion::largeSteps, 560, 420, 2, firm},
+        {PageClass::table, Motion::smallSteps, 480, 400, 1, exact},
+        {PageClass::table, Motion::variableSteps, 480, 400, 1, none},
+        {PageClass::chat, Motion::variableSteps, 420, 520, 2, long125},
+        {PageClass::noise, Motion::variableSteps, 360, 300, 1, none},
+        {PageClass::darkMode, Motion::smallSteps, 480, 400, 2, exact},
+        {PageClass::stickyHeaderFooter, Motion::variableSteps, 600, 500, 1, exact},
+        {PageClass::stickyHeaderFooter, Motion::smallSteps, 600, 500, 2, none},
+        {PageClass::fixedSidebar, Motion::variableSteps, 640, 420, 1, exact},
+        {PageClass::blankEnd, Motion::smallSteps, 480, 400, 1, exact},
+        {PageClass::denseText, Motion::pauses, 480, 400, 1, exact},
+        {PageClass::code, Motion::pauses, 560, 420, 1, none},
+        {PageClass::denseText, Motion::tooFast, 480, 400, 1, exact, true},
+        {PageClass::table, Motion::tooFast, 480, 400, 1, none, true},
+        {PageClass::denseText, Motion::scrollUpFirst, 480, 400, 1, exact},
+        {PageClass::code, Motion::scrollUpFirst, 560, 420, 1, none},
+        {PageClass::denseText, Motion::smallSteps, 120, 240, 1, exact},
+        {PageClass::chat, Motion::largeSteps, 1200, 800, 2, exact},
+    };
+    int seed = 1;
+    for (const CorpusCase& c : cases) {
+        for (int repeat = 0; repeat < 2; ++repeat, ++seed) {
+            SequenceSpec spec;
+            spec.seed = std::uint32_t(seed);
+            spec.page = c.page;
+            spec.motion = c.motion;
+            spec.width = c.width;
+            spec.height = c.height;
+            spec.scale = c.scale;
+            spec.frameCount = 9;
+            spec.expected = c.expected;
+            const Sequence sequence = makeSequence(spec);
+            SCOPED_TRACE(qPrintable(QStringLiteral("%1 %2 %3x%4@%5 seed %6")
+                                        .arg(name(c.page), name(c.motion))
+                                        .arg(c.width)
+                                        .arg(c.height)
+                                        .arg(c.scale)
+                                        .arg(seed)));
+            const Replay r = replay(sequence);
+            EXPECT_EQ(r.wrongAppends, 0);
+            ASSERT_TRUE(r.merged);
+            // Whatever was accepted is the page from the first frame to the last accepted one.
+            EXPECT_TRUE(
+                sameImage(*r.merged, sequence.groundTruth(r.firstAcceptedOffset, r.lastAcceptedOffset)))
+                << "merged " << r.merged->height() << " rows, last offset " << r.lastAcceptedOffset;
+            if (!c.mayStop)
+                EXPECT_EQ(r.lastAcceptedOffset, sequence.frames.back().offset) << "content ended early";
+            if (c.motion == Motion::scrollUpFirst)
+                EXPECT_EQ(r.direction, ScrollingCaptureMergeDirection::appendFromTop);
+        }
+    }
+}
+
+// At the height limit the rows kept join the content already stitched: no gap, no repeat.
+TEST(ScrollingCaptureCorpus, HeightLimitKeepsTheSeamContinuous) {
+    SequenceSpec spec;
+    spec.seed = 5;
+    spec.page = PageClass::stickyHeaderFooter;
+    spec.motion = Motion::largeSteps;
+    spec.width = 480;
+    spec.height = 400;
+    spec.frameCount = 8;
+    spec.expected = {true, 1.0, true};
+    const Sequence sequence = makeSequence(spec);
+    const int limit = 900;
+    ScrollingCaptureStitcher stitcher(240);
+    ASSERT_TRUE(stitcher.start(sequence.frames.front().image));
+    int last = 0;
+    bool cut = false;
+    for (size_t i = 1; i < sequence.frames.size(); ++i) {
+        const auto update =
+            stitcher.append(sequence.frames[i].image, limit,
+                            sequence.expectedStep(last, sequence.frames[i].offset), false, false, true);
+        ASSERT_TRUE(update);
+        if (update->outcome.kind == ScrollingCaptureStitchOutcome::Kind::appended)
+            last = sequence.frames[i].offset;
+        if (update->outcome.kind == ScrollingCaptureStitchOutcome::Kind::reachedHeightLimit)
+            cut = true;
+    }
+    ASSERT_TRUE(cut);
+    const auto merged = stitcher.mergedImage();
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->height(), limit);
+    // The rows down to the footer are the page from its top, continuous across the cut.
+    const QImage truth = sequence.groundTruth(0, sequence.frames.back().offset);
+    // (The stored footer may take in a few plain content rows next to the bar.)
+    const int contentRows = limit - std::max(stitcher.storedBands().footer, sequence.footerHeight);
+    EXPECT_TRUE(sameImage(merged->copy(0, 0, merged->width(), contentRows),
+                          truth.copy(0, 0, truth.width(), contentRows)));
+}

@@ -1,0 +1,166 @@
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureStitcher.h"
+#include "support/ScrollingCorpus/ScrollingCorpus.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+using Stitcher = ScrollingCaptureStitcher;
+using Direction = ScrollingCaptureMergeDirection;
+using Kind = ScrollingCaptureStitchOutcome::Kind;
+
+namespace {
+
+// Rows of varied colour, so that no two rows and no two columns are alike.
+QImage texturedImage(int width, int height, std::uint32_t seed) {
+    QImage image(width, height, QImage::Format_RGB32);
+    std::uint32_t state = seed * 747796405u + 2891336453u;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            row[x] = qRgb(int(state >> 24), int((state >> 16) & 0xff), int((state >> 8) & 0xff));
+        }
+    }
+    return image;
+}
+
+RasterImage raster(const QImage& image) {
+    return *RasterImage::fromImage(image);
+}
+
+Stitcher::Match match(double pixelScore, double totalScore, int deltaY = 100) {
+    return {Direction::appendFromBottom, deltaY, pixelScore, totalScore, 6, 6, pixelScore, 0};
+}
+
+} // namespace
+
+TEST(ScrollingCaptureStitcherPieces, WorkedNumbers) {
+    Stitcher stitcher(200);
+    // The focused range around E = 300 alone.
+    EXPECT_EQ(stitcher.focusedDeltaRange({10, 1000}, 300, std::nullopt, Stitcher::MatchSearchMode::guided),
+              (Stitcher::DeltaRange{204, 396}));
+    EXPECT_EQ(stitcher.focusedDeltaRange({10, 1000}, std::nullopt, std::nullopt,
+                                         Stitcher::MatchSearchMode::recovery),
+              std::nullopt);
+
+    // The score gates, guided and recovery.
+    struct Gate {
+        double pixel, total;
+        Stitcher::MatchSearchMode mode;
+        bool accepted;
+    };
+    for (const Gate& g : {Gate{17.9, 27.9, Stitcher::MatchSearchMode::guided, true},
+                          Gate{18.0, 27.9, Stitcher::MatchSearchMode::guided, false},
+                          Gate{17.9, 28.0, Stitcher::MatchSearchMode::guided, false},
+                          Gate{20.4, 30.9, Stitcher::MatchSearchMode::recovery, true},
+                          Gate{20.5, 30.9, Stitcher::MatchSearchMode::recovery, false}})
+        EXPECT_EQ(Stitcher::isAcceptable(match(g.pixel, g.total), std::nullopt, std::nullopt, g.mode),
+                  g.accepted)
+            << g.pixel << " " << g.total;
+
+    // The shift samples' consensus.
+    EXPECT_EQ(Stitcher::clusterShifts({120, 40, 41}), (VisionAlignmentEstimate{41, 2, 3, 1}));
+    EXPECT_EQ(Stitcher::clusterShifts({40, 120}), (VisionAlignmentEstimate{40, 1, 2, 0}));
+    EXPECT_EQ(Stitcher::clusterShifts({}), std::nullopt);
+
+    // Perfect bands are full confidence.
+    EXPECT_DOUBLE_EQ(Stitcher::matcherConfidence({Direction::appendFromBottom, 50, 0, 0, 6, 6, 0, 0}), 1.0);
+
+    // The slice above a 40-row footer under a 60-row header.
+    stitcher.setStoredBandsForTesting({60, 40, 0, 0});
+    const RasterImage frame = raster(texturedImage(64, 900, 1));
+    EXPECT_EQ(stitcher.sliceStartRow(Direction::appendFromBottom, frame, 200), 660);
+    EXPECT_EQ(stitcher.sliceStartRow(Direction::appendFromBottom, frame, 820), std::nullopt);
+    EXPECT_EQ(stitcher.sliceStartRow(Direction::unresolved, frame, 200), std::nullopt);
+
+    // Half-width preview rows of 3-row slices: 1, 2, 1, 2.
+    stitcher.setPreviewGeometryForTesting(1000, 500);
+    const std::vector<std::uint8_t> rows(size_t(3 * 1000 * 4), 128);
+    std::vector<std::int64_t> previewRows;
+    for (int i = 0; i < 4; ++i)
+        previewRows.push_back(stitcher.makePreviewRows(rows, 3).second);
+    EXPECT_EQ(previewRows, (std::vector<std::int64_t>{1, 2, 1, 2}));
+}
+
+TEST(ScrollingCaptureStitcherPieces, AlignmentPathRawValuesRoundTrip) {
+    for (auto path :
+         {ScrollingCaptureAlignmentPath::initialFrame, ScrollingCaptureAlignmentPath::fastGuided,
+          ScrollingCaptureAlignmentPath::guidedVision, ScrollingCaptureAlignmentPath::recoveryVision,
+          ScrollingCaptureAlignmentPath::noMovement, ScrollingCaptureAlignmentPath::duplicateBoundary,
+          ScrollingCaptureAlignmentPath::alignmentFailed, ScrollingCaptureAlignmentPath::heightLimit})
+        EXPECT_EQ(scrollingCaptureAlignmentPath(rawValue(path)), path);
+    EXPECT_EQ(rawValue(ScrollingCaptureAlignmentPath::duplicateBoundary),
+              QStringLiteral("duplicate-boundary"));
+    EXPECT_EQ(scrollingCaptureAlignmentPath(QStringLiteral("Fast-Guided")), std::nullopt);
+}
+
+TEST(ScrollingCaptureStitcherPieces, StaticBands) {
+    // The top 62 rows alike, the rest not: the band rounds up to the row step (4 at 800 rows).
+    QImage before = texturedImage(400, 800, 2);
+    QImage after = texturedImage(400, 800, 3);
+    {
+        QPainter p(&after);
+        p.drawImage(QPoint(0, 0), before.copy(0, 0, 400, 62));
+    }
+    EXPECT_EQ(Stitcher::detectStaticBandHeight(raster(before), raster(after), true), 64);
+    EXPECT_EQ(Stitcher::detectStaticBandHeight(raster(before), raster(after), false), 0);
+
+    // Identical frames: the band stops at its limit (160 rows at 2000 rows); 40 columns never have one.
+    const QImage tall = texturedImage(300, 2000, 4);
+    EXPECT_EQ(Stitcher::detectStaticBandHeight(raster(tall), raster(tall), true), 160);
+    const QImage narrow = texturedImage(40, 400, 5);
+    EXPECT_EQ(Stitcher::detectStaticBandHeight(raster(narrow), raster(narrow), true), 0);
+
+    // A plain strip is no evidence of a bar (it matches whether or not it moved).
+    QImage plainTop = texturedImage(400, 400, 6);
+    QImage plainTopMoved = texturedImage(400, 400, 7);
+    {
+        QPainter p(&plainTop);
+        p.fillRect(0, 0, 400, 50, Qt::white);
+        QPainter q(&plainTopMoved);
+        q.fillRect(0, 0, 400, 50, Qt::white);
+    }
+    EXPECT_EQ(Stitcher::detectStaticBandHeight(raster(plainTop), raster(plainTopMoved), true), 0);
+}
+
+TEST(ScrollingCaptureStitcherPieces, FrameDifferenceAndShiftEstimate) {
+    const QImage frame = texturedImage(320, 300, 8);
+    Stitcher stitcher(100);
+    EXPECT_EQ(stitcher.estimateVisionAlignment(raster(frame), raster(frame), {}), std::nullopt);
+    EXPECT_DOUBLE_EQ(Stitcher::contentDifference(raster(frame), raster(frame), {}), 0.0);
+    EXPECT_DOUBLE_EQ(Stitcher::contentDifference(raster(frame), raster(frame), {140, 140, 0, 0}), 255.0);
+    // Content height 80: never an estimate.
+    EXPECT_EQ(stitcher.estimateVisionAlignment(raster(frame), raster(frame), {110, 110, 0, 0}), std::nullopt);
+
+    // A real shift of 37 rows, agreed by every sample.
+    const QImage page = texturedImage(320, 400, 9);
+    const auto estimate = stitcher.estimateVisionAlignment(raster(page.copy(0, 0, 320, 300)),
+                                                           raster(page.copy(0, 37, 320, 300)), {});
+    ASSERT_TRUE(estimate);
+    EXPECT_EQ(estimate->deltaPixels, 37);
+    EXPECT_EQ(estimate->agreementCount, estimate->sampleCount);
+}
+
+TEST(ScrollingCaptureStitcherPieces, OutputImages) {
+    ScrollingCorpus::SequenceSpec spec;
+    spec.width = 300;
+    spec.height = 240;
+    spec.frameCount = 3;
+    const auto sequence = ScrollingCorpus::makeSequence(spec);
+    Stitcher stitcher(100);
+    ASSERT_TRUE(stitcher.start(sequence.frames[0].image));
+    const auto update = stitcher.append(sequence.frames[1].image, 32768, std::nullopt, false, false, true);
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->outcome.kind, Kind::appended);
+    EXPECT_FALSE(update->mergedImage) << "no merged image unless asked for";
+    const auto first = stitcher.mergedImage();
+    const auto second = stitcher.mergedImage();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->cacheKey(), second->cacheKey());
+    EXPECT_EQ(first->height(), stitcher.outputHeight());
+    const auto preview = stitcher.previewImage(0);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->height(), 1);
+    EXPECT_EQ(preview->width(), 100);
+}

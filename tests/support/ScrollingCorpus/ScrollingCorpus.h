@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Tall pages drawn offscreen from a seed and scrolled through a viewport by known steps: the
+// frames a scrolling capture would see, each with its true position, and the tall image they
+// should stitch into. Nothing is stored; the same spec draws the same pixels.
+namespace ScrollingCorpus {
+
+enum class PageClass {
+    denseText,
+    sparseText,
+    code,
+    table,
+    chat,
+    noise,
+    darkMode,
+    stickyHeaderFooter,
+    fixedSidebar,
+    blankEnd,
+};
+
+enum class Motion {
+    smallSteps,
+    largeSteps,
+    variableSteps,
+    tooFast,
+    pauses,
+    scrollUpFirst,
+};
+
+// What the caller tells the stitcher about each step: nothing, or the true step times a factor.
+struct ExpectedStep {
+    bool given = false;
+    double factor = 1.0;
+    bool hint = true;
+};
+
+struct SequenceSpec {
+    std::uint32_t seed = 1;
+    PageClass page = PageClass::denseText;
+    Motion motion = Motion::smallSteps;
+    int width = 480; // device pixels
+    int height = 400;
+    int scale = 1;
+    int frameCount = 10;
+    bool noise = false; // ±1 on every channel of every frame
+    ExpectedStep expected;
+};
+
+struct Frame {
+    QImage image;
+    int offset = 0; // first content row of the page shown in the viewport
+};
+
+struct Sequence {
+    SequenceSpec spec;
+    int headerHeight = 0;
+    int footerHeight = 0;
+    int viewportHeight = 0; // content rows between header and footer
+    std::vector<Frame> frames;
+    QImage header;  // the static rows above the viewport (may be empty)
+    QImage footer;  // and below it
+    QImage content; // the whole page between them, sidebar included
+
+    // The tall image of the page from `firstOffset` to `lastOffset` + the viewport, with the header
+    // above and the footer below.
+    QImage groundTruth(int firstOffset, int lastOffset) const;
+    // The expected step the caller passes for a frame at `offset` after one accepted at `from`.
+    std::optional<int> expectedStep(int from, int offset) const;
+    // Whether the page moves in time (no exact tall image then).
+    bool animated() const { return spec.noise; }
+};
+
+Sequence makeSequence(const SequenceSpec& spec);
+
+QString name(PageClass page);
+QString name(Motion motion);
+std::vector<PageClass> allPageClasses();
+std::vector<Motion> allMotions();
+
+} // namespace ScrollingCorpus

@@ -9,30 +9,26 @@ target_compile_definitions(zr_common INTERFACE
   QT_NO_KEYWORDS ZR_VERSION="${PROJECT_VERSION}")
 
 add_library(zr_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+set_target_properties(zr_pch PROPERTIES AUTOMOC OFF)
 target_link_libraries(zr_pch PUBLIC zr_common)
 target_precompile_headers(zr_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
 
 # The tests' own code is not what users run: every build compiles it without optimisation, in
 # about half the time, while the code under test keeps the build's flags. Its precompiled header
-# is built the same way (an image made with another -O does not load); a build that optimises
-# nothing shares the one above.
-string(TOUPPER "${CMAKE_BUILD_TYPE}" zr_build_type)
-if(" ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${zr_build_type}} " MATCHES " -O[1-3sgz]? ")
+# (built the same way: an image made with another -O does not load) holds GoogleTest too.
+if(ZR_BUILD_TESTS)
+  find_package(GTest REQUIRED)
   add_library(zr_pch_tests STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
-  target_link_libraries(zr_pch_tests PUBLIC zr_common)
+  set_target_properties(zr_pch_tests PROPERTIES AUTOMOC OFF)
+  target_link_libraries(zr_pch_tests PUBLIC zr_common GTest::gtest)
   target_compile_options(zr_pch_tests PRIVATE -O0)
-  target_precompile_headers(zr_pch_tests PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
-  set(ZR_TEST_PCH zr_pch_tests)
-else()
-  set(ZR_TEST_PCH zr_pch)
+  target_precompile_headers(zr_pch_tests PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch-tests.h)
 endif()
 
 # zr_test_code(<target>): a target of test code (a test binary, a test main, fakes).
 function(zr_test_code target)
-  if(ZR_TEST_PCH STREQUAL zr_pch_tests)
-    target_compile_options(${target} PRIVATE -O0)
-  endif()
-  target_precompile_headers(${target} REUSE_FROM ${ZR_TEST_PCH})
+  target_compile_options(${target} PRIVATE -O0)
+  target_precompile_headers(${target} REUSE_FROM zr_pch_tests)
 endfunction()
 
 # CMake 3.25's moc step with Ninja depfiles reruns only when a file it saw before changes, so a

@@ -9,8 +9,27 @@ target_compile_definitions(zr_common INTERFACE
   QT_NO_KEYWORDS ZR_VERSION="${PROJECT_VERSION}")
 
 add_library(zr_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+set_target_properties(zr_pch PROPERTIES AUTOMOC OFF)
 target_link_libraries(zr_pch PUBLIC zr_common)
 target_precompile_headers(zr_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+
+# The tests' own code is not what users run: every build compiles it without optimisation, in
+# about half the time, while the code under test keeps the build's flags. Its precompiled header
+# (built the same way: an image made with another -O does not load) holds GoogleTest too.
+if(ZR_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  add_library(zr_pch_tests STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+  set_target_properties(zr_pch_tests PROPERTIES AUTOMOC OFF)
+  target_link_libraries(zr_pch_tests PUBLIC zr_common GTest::gtest)
+  target_compile_options(zr_pch_tests PRIVATE -O0)
+  target_precompile_headers(zr_pch_tests PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch-tests.h)
+endif()
+
+# zr_test_code(<target>): a target of test code (a test binary, a test main, fakes).
+function(zr_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+  target_precompile_headers(${target} REUSE_FROM zr_pch_tests)
+endfunction()
 
 # CMake 3.25's moc step with Ninja depfiles reruns only when a file it saw before changes, so a
 # file added to a folder's glob never reaches moc. When the folder's file list changes, the step's
@@ -28,6 +47,39 @@ function(zr_autogen_tracks_sources target)
   endif()
 endfunction()
 
+# AUTOMOC costs a target a moc step and a unit that loads the whole precompiled header, and for
+# most targets that unit is empty. A target whose sources (and the headers beside them) declare no
+# meta-object and include no moc output goes without; those files become configure dependencies,
+# so one that gains a Q_OBJECT turns it back on with the next build.
+function(zr_automoc_where_needed target)
+  set(scanned "")
+  foreach(source IN LISTS ARGN)
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    endif()
+    if(NOT EXISTS "${source}")
+      return()
+    endif()
+    list(APPEND scanned ${source})
+    get_filename_component(dir ${source} DIRECTORY)
+    get_filename_component(base ${source} NAME_WLE)
+    foreach(ext h hpp hxx)
+      if(EXISTS ${dir}/${base}.${ext})
+        list(APPEND scanned ${dir}/${base}.${ext})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES scanned)
+  foreach(file IN LISTS scanned)
+    file(STRINGS ${file} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|moc_|\\.moc\"" LIMIT_COUNT 1)
+    if(hits)
+      return()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${scanned})
+endfunction()
+
 # zr_library(<target> [DEPENDS targets...] [LIBS libraries...])
 # One static library for the sources of the calling folder.
 function(zr_library target)
@@ -38,6 +90,7 @@ function(zr_library target)
   endforeach()
   add_library(${target} STATIC ${sources})
   zr_autogen_tracks_sources(${target} ${sources})
+  zr_automoc_where_needed(${target} ${sources})
   target_link_libraries(${target} PUBLIC zr_common ${ARG_DEPENDS} PRIVATE ${ARG_LIBS})
   target_precompile_headers(${target} REUSE_FROM zr_pch)
 endfunction()
@@ -49,6 +102,7 @@ function(zr_test name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   zr_autogen_tracks_sources(${name} ${sources})
+  zr_automoc_where_needed(${name} ${sources})
   if(ARG_X11)
     target_link_libraries(${name} PRIVATE tests_main_x11)
     set(labels x11)
@@ -57,7 +111,7 @@ function(zr_test name)
     set(labels unit)
   endif()
   target_link_libraries(${name} PRIVATE tests_support ${ARG_LIBS})
-  target_precompile_headers(${name} REUSE_FROM zr_pch)
+  zr_test_code(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 300
     ENVIRONMENT "ZR_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZR_BINARY_DIR=${PROJECT_BINARY_DIR}")
@@ -74,6 +128,7 @@ endfunction()
 # others; only its entry is exported.
 function(zr_module target name)
   add_library(${target} MODULE ${ARGN})
+  zr_automoc_where_needed(${target} ${ARGN})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${name} CXX_VISIBILITY_PRESET hidden)
   install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/zurivedizoduvu)
 endfunction()
@@ -83,6 +138,7 @@ endfunction()
 # brings Qt Gui only, not the shared precompiled header's modules.
 function(zr_module_library target)
   add_library(${target} STATIC ${ARGN})
+  zr_automoc_where_needed(${target} ${ARGN})
   target_link_libraries(${target} PUBLIC Qt6::Gui)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)

@@ -384,11 +384,11 @@ def accessor_table(entries):
         name = f"{e['group']}::{e['name']}"
         if e['kind'] == 'text':
             t.append(f"{{u\"{e['group']}\", u\"{e['name']}\", {literal(e['key'])}, {literal(e['text'])}, "
-                     f"[] {{ return L10n::{name}(); }}}},")
+                     f"&L10n::{name}}},")
         elif e['kind'] == 'alias':
             target = next(x for x in entries if f"{x['group']}.{x['name']}" == e['target'])
             t.append(f"{{u\"{e['group']}\", u\"{e['name']}\", {literal(target['key'])}, {literal(target['text'])}, "
-                     f"[] {{ return L10n::{name}(); }}}},")
+                     f"&L10n::{name}}},")
         else:
             args, values = [], []
             for n, (pname, kind, constant) in enumerate(e['params']):

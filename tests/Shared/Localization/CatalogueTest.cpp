@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QSet>
 
-#include <functional>
-
 ZR_TESTS_IN_ENGLISH();
 
 namespace {
@@ -21,7 +19,9 @@ struct AccessorCase {
     const char16_t* name;
     const char16_t* key;
     const char16_t* english;
-    std::function<QString()> call;
+    // A plain pointer: the table's captureless lambdas convert to it, where a std::function would
+    // instantiate its machinery once per accessor.
+    QString (*call)();
 };
 
 const std::vector<AccessorCase>& accessorCases() {

@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     TestScreenContent::DesktopWindow desktop;
     desktop.setGeometry(QGuiApplication::primaryScreen()->virtualGeometry());
     desktop.show();
-    QTest::qWaitForWindowExposed(&desktop);
+    if (!QTest::qWaitForWindowExposed(&desktop))
+        std::fprintf(stderr, "the desktop window was not exposed; timings may include its first paint\n");
     QTest::qWait(300);
     const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
     std::printf("== screen %dx%d, %d monitor(s)\n", screen.width(), screen.height(),

@@ -46,11 +46,16 @@ struct RecordingCollaborators : QuickAccessManaging,
                                  [](const AnnotationSessionData*) {});
     }
     static QString name(const QUrl& url) { return url.fileName(); }
+    static QuickAccessItem newItem() {
+        QuickAccessItem item;
+        item.id = QUuid::createUuid();
+        return item;
+    }
     std::optional<QuickAccessItem> card(const QString& what) {
         calls << what;
         if (!stackEnabled)
             return std::nullopt;
-        return QuickAccessItem{QUuid::createUuid()};
+        return newItem();
     }
 
     QCoro::Task<std::optional<QuickAccessItem>> addScreenshot(QUrl url) override {
@@ -61,7 +66,7 @@ struct RecordingCollaborators : QuickAccessManaging,
     }
     QCoro::Task<std::optional<QuickAccessItem>> pinScreenshot(QUrl url) override {
         calls << "pin url " + name(url);
-        co_return QuickAccessItem{QUuid::createUuid()};
+        co_return newItem();
     }
     void pinScreenshot(const QUuid&) override { calls << "pin item"; }
     void saveSessionData(const AnnotationSession& s, const QUuid&) override {

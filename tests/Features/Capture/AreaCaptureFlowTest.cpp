@@ -255,11 +255,12 @@ TEST(AreaCaptureFlow, LiveSelectionCutsTheMouseUpSnapshots) {
         EXPECT_EQ(f.logger.contains("Mouse-up fast snapshots grabbed"), !cursor);
         EXPECT_EQ(f.logger.contains("Area captured from mouse-up fast snapshot"), !cursor);
         EXPECT_EQ(f.logger.contains("Area captured live"), cursor);
-        if (!cursor)
+        if (!cursor) {
             EXPECT_EQ(f.logger.entries("Area captured from mouse-up fast snapshot")
                           .front()
                           .context->value("spanMultiple"),
                       "true");
+        }
     }
 }
 

@@ -131,12 +131,14 @@ TEST(ObjectCutout, FormatAndAutoCropDecideWhatIsSaved) {
         QImage saved(path);
         EXPECT_EQ(saved.size(), c.size);
         // libwebp leaves out the alpha plane of an all-opaque picture, so a WebP reader may answer RGB.
-        if (c.suffix != "webp")
+        if (c.suffix != "webp") {
             EXPECT_TRUE(saved.hasAlphaChannel());
+        }
         // The subject stays opaque; beside it the background is gone.
         EXPECT_EQ(saved.pixelColor(saved.width() - 1, 0).alpha(), 255);
-        if (c.size.width() == 40)
+        if (c.size.width() == 40) {
             EXPECT_EQ(saved.pixelColor(0, 0).alpha(), 0);
+        }
         EXPECT_EQ(t.f->logger.contains(
                       "Object cutout format overridden to PNG because JPEG does not support transparency"),
                   c.overrideWarning);

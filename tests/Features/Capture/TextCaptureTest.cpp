@@ -155,11 +155,13 @@ TEST(TextCapture, ClipboardOutcomeToastAndSoundFollowTheSourcesAndSettings) {
         EXPECT_EQ(t.fakes.copied, c.clipboard);
         ASSERT_EQ(t.fakes.reports.size(), 1u);
         EXPECT_EQ(t.fakes.reports[0].value.index(), c.report->value.index());
-        if (auto* copied = std::get_if<OCRCaptureOutcome::TextCopied>(&t.fakes.reports[0].value))
+        if (auto* copied = std::get_if<OCRCaptureOutcome::TextCopied>(&t.fakes.reports[0].value)) {
             EXPECT_EQ(copied->text, std::get<OCRCaptureOutcome::TextCopied>(c.report->value).text);
-        if (auto* none = std::get_if<OCRCaptureOutcome::NoText>(&t.fakes.reports[0].value))
+        }
+        if (auto* none = std::get_if<OCRCaptureOutcome::NoText>(&t.fakes.reports[0].value)) {
             EXPECT_EQ(none->hasUnsupportedQRPayloads,
                       std::get<OCRCaptureOutcome::NoText>(c.report->value).hasUnsupportedQRPayloads);
+        }
         EXPECT_EQ(t.fakes.shown, std::vector<Toast>{kProgress});
         EXPECT_EQ(t.fakes.updated, std::vector<Toast>{c.finalToast});
         EXPECT_EQ(t.fakes.sounds, c.sounds);

@@ -146,9 +146,10 @@ TEST(QuickAccessCardView, HoverRevealsTheButtonsInTurn) {
     sinceHover.start();
     h.card->setHovering(false);
     const double fading = h.card->overlayLook();
-    if (sinceHover.elapsed() < 20)
+    if (sinceHover.elapsed() < 20) {
         EXPECT_GT(fading, 0.5); // the dim fades out
-    ASSERT_TRUE(waitUntil([&] { return !h.card->isAnimating(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return !h.card->isAnimating(); }, 2000));
+    }
     EXPECT_EQ(h.card->overlayLook(), 0);
 
     h.card->setReduceMotion(true);

@@ -74,7 +74,7 @@ TEST(PngEncoding, DecodesToTheExactPixelsAtEveryThreadCountAndOddHeight) {
         for (int threads : {1, 2, 3, 8}) {
             SCOPED_TRACE(testing::Message() << "format " << c.format << " " << c.width << "x" << c.height
                                             << " threads " << threads);
-            const auto png = PngEncoding::encode(source, {.threads = threads});
+            const auto png = PngEncoding::encode(source, {.threads = threads, .dotsPerMeter = std::nullopt});
             ASSERT_TRUE(png);
             const QImage back = decoded(*png);
             ASSERT_FALSE(back.isNull());
@@ -86,7 +86,7 @@ TEST(PngEncoding, DecodesToTheExactPixelsAtEveryThreadCountAndOddHeight) {
 TEST(PngEncoding, PremultipliedPixelsAreWrittenWithStraightAlpha) {
     const QImage straight = screenLike(40, 31, QImage::Format_ARGB32);
     const QImage premultiplied = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const auto png = PngEncoding::encode(premultiplied, {.threads = 3});
+    const auto png = PngEncoding::encode(premultiplied, {.threads = 3, .dotsPerMeter = std::nullopt});
     ASSERT_TRUE(png);
     // Qt's own conversion of the same premultiplied pixels is the reference.
     EXPECT_EQ(decoded(*png).convertToFormat(QImage::Format_ARGB32),
@@ -129,8 +129,8 @@ TEST(PngEncoding, RefusesWhatItCannotWrite) {
 
 TEST(PngEncoding, ThreadedStripsCostNoSizeAgainstOneStrip) {
     const QImage source = screenLike(640, 480, QImage::Format_RGB32);
-    const auto one = PngEncoding::encode(source, {.threads = 1});
-    const auto eight = PngEncoding::encode(source, {.threads = 8});
+    const auto one = PngEncoding::encode(source, {.threads = 1, .dotsPerMeter = std::nullopt});
+    const auto eight = PngEncoding::encode(source, {.threads = 8, .dotsPerMeter = std::nullopt});
     ASSERT_TRUE(one && eight);
     // The shared dictionary keeps the strips' matches; only the flush markers are added.
     EXPECT_LT(double(eight->size()), double(one->size()) * 1.01);

@@ -51,8 +51,9 @@ TEST(ZelkConfigurationHistory, ImportCases) {
         d.defaults.set(QStringLiteral("history.floating.defaultFilter"), QStringLiteral("video"));
         const auto result = d.import(QString::fromUtf8(c.text));
         EXPECT_EQ(issueMessages(result), c.issues);
-        if (!c.issues.isEmpty())
+        if (!c.issues.isEmpty()) {
             EXPECT_EQ(d.defaults.string("history.floating.defaultFilter"), "video");
+        }
         if (c.check)
             c.check(d);
     }

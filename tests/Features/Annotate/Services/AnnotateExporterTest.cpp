@@ -136,8 +136,9 @@ TEST(AnnotateExporter, WritesDensityAndFlattensJpegOntoWhite) {
         // JPEG keeps whole dots per inch; PNG keeps the pixels per metre themselves.
         EXPECT_EQ(std::lround(read.dotsPerMeterX() * 0.0254), c.dotsPerInch) << c.extension;
         EXPECT_EQ(std::lround(read.dotsPerMeterY() * 0.0254), c.dotsPerInch) << c.extension;
-        if (c.pngPixelsPerMeter)
+        if (c.pngPixelsPerMeter) {
             EXPECT_EQ(read.dotsPerMeterX(), c.pngPixelsPerMeter) << c.extension;
+        }
         EXPECT_EQ(bytes->startsWith("\x89PNG"), c.pngPixelsPerMeter != 0) << c.extension;
     }
     const QImage jpeg = decode(*AnnotateExporter::imageData(*clear, "jpg"));

@@ -69,8 +69,9 @@ TEST_F(PresetAutoApplyTest, FilesStayUntouchedWithoutADefaultThatChangesTheImage
         EXPECT_EQ(bytes(url), before);
         EXPECT_EQ(logger.contains("Rovozizoro preset auto-apply skipped; preset leaves image unchanged"),
                   c.expectsUnchangedLine);
-        if (c.padding && !c.isDefault)
+        if (c.padding && !c.isDefault) {
             EXPECT_FALSE(defaults.hasStoredValue(AnnotateCanvasPresetStore::defaultPresetIdKey));
+        }
     }
 }
 
@@ -80,7 +81,7 @@ TEST_F(PresetAutoApplyTest, DefaultPresetFramesTheFileAndKeepsTheCaptureAsTheOri
         *CodableBackgroundStyle::from(BackgroundStyle(BackgroundStyle::Gradient{GradientPreset::bluePurple}));
     payload.isBlurredBackgroundEnabled = true;
     const QUuid id = storeDefault(payload);
-    for (const QString name : {QStringLiteral("shot.png"), QStringLiteral("shot.jpg")}) {
+    for (const QString& name : {QStringLiteral("shot.png"), QStringLiteral("shot.jpg")}) {
         SCOPED_TRACE(name.toStdString());
         const QUrl url = capture(name);
         const QByteArray before = bytes(url);

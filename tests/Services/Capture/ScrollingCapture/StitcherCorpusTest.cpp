@@ -132,10 +132,12 @@ TEST(ScrollingCaptureCorpus, ReplaysWithoutWrongAppendsAndStitchesThePageExactly
             EXPECT_TRUE(
                 sameImage(*r.merged, sequence.groundTruth(r.firstAcceptedOffset, r.lastAcceptedOffset)))
                 << "merged " << r.merged->height() << " rows, last offset " << r.lastAcceptedOffset;
-            if (!c.mayStop)
+            if (!c.mayStop) {
                 EXPECT_EQ(r.lastAcceptedOffset, sequence.frames.back().offset) << "content ended early";
-            if (c.motion == Motion::scrollUpFirst)
+            }
+            if (c.motion == Motion::scrollUpFirst) {
                 EXPECT_EQ(r.direction, ScrollingCaptureMergeDirection::appendFromTop);
+            }
         }
     }
 }

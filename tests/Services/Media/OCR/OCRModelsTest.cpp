@@ -175,7 +175,7 @@ TEST_F(OCRModelsTest, ResolutionTable) {
     EXPECT_EQ(r.provider->engine(), OCREngine::vision);
     EXPECT_FALSE(defaults.hasStoredValue(OCRModelSelection::settingsKey));
 
-    for (const QString malformed :
+    for (const QString& malformed :
          {QStringLiteral("builtin "), QStringLiteral("Builtin"), QStringLiteral("custom:zz")}) {
         defaults.set(OCRModelSelection::settingsKey, malformed);
         EXPECT_TRUE(resolver().resolveStoredSelection().selection.isBuiltIn());

@@ -24,7 +24,7 @@ public:
     static QString launcherPath();
     // The entry's text for a launcher path.
     static QByteArray entryText(const QString& launcher);
-    // Exec value for a path, quoted as the desktop entry specification asks.
+    // Exec value for a path, quoted so that spaces and quotes in it survive the desktop entry parser.
     static QString execValue(const QString& path);
 
 private:

@@ -1,6 +1,7 @@
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/Media/MediaFrameReader.h"
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
+#include "support/ImagePsnr.h"
 #include "support/TestScreenContent.h"
 #include "support/WaitUntil.h"
 
@@ -21,22 +22,6 @@ int64_t nowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-double psnr(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    if (x.size() != y.size())
-        return 0;
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            const int dr = qRed(p) - qRed(q), dg = qGreen(p) - qGreen(q), db = qBlue(p) - qBlue(q);
-            sum += dr * dr + dg * dg + db * db;
-        }
-    const double mse = sum / (3.0 * x.width() * x.height());
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 // The streams as ffprobe reports them: the yardstick's own reading of our file.
@@ -179,7 +164,7 @@ TEST_F(MovieWriterTest, RecordsAMovingScreenAreaWithSoundThatReadsBackAsRecorded
     // A frame of the middle equals what was on the screen then.
     auto frame = MediaFrameReader::shared().frameAt(movie, 1.5, area.size());
     ASSERT_TRUE(frame) << frame.error().message.toStdString();
-    EXPECT_GT(psnr(*frame, grabbed[45]), 35.0);
+    EXPECT_GT(imagePsnr(*frame, grabbed[45]), 35.0);
 }
 
 TEST_F(MovieWriterTest, OddSizesAreEncodedOneLargerWithTheEdgeRepeated) {

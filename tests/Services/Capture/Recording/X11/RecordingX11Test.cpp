@@ -7,6 +7,7 @@
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "Services/Capture/Recording/RecordingMetadataStore.h"
 #include "Services/Capture/Recording/ScreenRecordingManager.h"
+#include "support/ImagePsnr.h"
 #include "support/PeerSkip.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
@@ -36,21 +37,6 @@ const QString mountUnavailable = [] {
         return QStringLiteral("private mounts: ") + QString::fromLocal8Bit(std::strerror(errno));
     return QString();
 }();
-
-double psnr(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    if (x.size() != y.size())
-        return 0;
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            const int dr = qRed(p) - qRed(q), dg = qGreen(p) - qGreen(q), db = qBlue(p) - qBlue(q);
-            sum += dr * dr + dg * dg + db * db;
-        }
-    const double mse = sum / (3.0 * x.width() * x.height());
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
 
 QByteArray runTool(const QString& tool, const QStringList& args) {
     QProcess p;
@@ -223,7 +209,7 @@ TEST(RecordingX11, AnAreaWithAMovingPatternAndATonePausedForTwoSecondsEndsAsAPla
     auto last =
         MediaFrameReader::shared().frameAt(movie->toLocalFile(), facts->durationSeconds - 0.3, area.size());
     ASSERT_TRUE(last);
-    EXPECT_GT(psnr(*last, screen), 35.0);
+    EXPECT_GT(imagePsnr(*last, screen), 35.0);
     const auto diagnostics = f.logger.entries(QStringLiteral("Recording frame diagnostics"));
     ASSERT_EQ(diagnostics.size(), 1u);
     EXPECT_EQ(diagnostics.front().context->value(QStringLiteral("outputAudioTracks")), QStringLiteral("1"));
@@ -415,7 +401,7 @@ TEST(RecordingX11, OurOwnWindowIsLeftOutUnderACompositingManager) {
         << "our window shows in the movie: " << std::hex << middle;
     const QImage expected =
         testPattern(3, QRect(QPoint(area.width() / 2 - 20, area.height() / 2 - 20), QSize(40, 40)));
-    EXPECT_GT(psnr(frame->copy(area.width() / 2 - 20, area.height() / 2 - 20, 40, 40), expected), 25.0);
+    EXPECT_GT(imagePsnr(frame->copy(area.width() / 2 - 20, area.height() / 2 - 20, 40, 40), expected), 25.0);
 }
 
 TEST(RecordingX11, ASaveFolderOnAnotherFileSystemReceivesTheMovie) {

@@ -7,9 +7,16 @@
 namespace PropertyListReader {
 namespace {
 
-std::optional<QVariant> readValue(QXmlStreamReader& xml);
+struct Reader {
+    QXmlStreamReader xml;
+    int depth = 0;
+    bool tooDeep = false;
+};
 
-std::optional<QVariantMap> readDict(QXmlStreamReader& xml, Dictionary* ordered) {
+std::optional<QVariant> readValue(Reader& reader);
+
+std::optional<QVariantMap> readDict(Reader& reader, Dictionary* ordered) {
+    QXmlStreamReader& xml = reader.xml;
     QVariantMap map;
     while (xml.readNextStartElement()) {
         if (xml.name() != QLatin1String("key"))
@@ -17,7 +24,7 @@ std::optional<QVariantMap> readDict(QXmlStreamReader& xml, Dictionary* ordered) 
         const QString key = xml.readElementText();
         if (!xml.readNextStartElement())
             return std::nullopt;
-        auto value = readValue(xml);
+        auto value = readValue(reader);
         if (!value)
             return std::nullopt;
         if (ordered)
@@ -27,7 +34,18 @@ std::optional<QVariantMap> readDict(QXmlStreamReader& xml, Dictionary* ordered) 
     return map;
 }
 
-std::optional<QVariant> readValue(QXmlStreamReader& xml) {
+// Arrays and dictionaries count one level each.
+struct Nesting {
+    Reader& reader;
+    explicit Nesting(Reader& r) : reader(r) {
+        if (++reader.depth > maximumDepth)
+            reader.tooDeep = true;
+    }
+    ~Nesting() { --reader.depth; }
+};
+
+std::optional<QVariant> readValue(Reader& reader) {
+    QXmlStreamReader& xml = reader.xml;
     const QString tag = xml.name().toString();
     if (tag == QLatin1String("string"))
         return QVariant(xml.readElementText());
@@ -56,9 +74,12 @@ std::optional<QVariant> readValue(QXmlStreamReader& xml) {
         return decoded ? std::optional<QVariant>(QVariant(*decoded)) : std::nullopt;
     }
     if (tag == QLatin1String("array")) {
+        const Nesting level(reader);
+        if (reader.tooDeep)
+            return std::nullopt;
         QVariantList list;
         while (xml.readNextStartElement()) {
-            auto value = readValue(xml);
+            auto value = readValue(reader);
             if (!value)
                 return std::nullopt;
             list.append(*value);
@@ -66,7 +87,10 @@ std::optional<QVariant> readValue(QXmlStreamReader& xml) {
         return QVariant(list);
     }
     if (tag == QLatin1String("dict")) {
-        auto map = readDict(xml, nullptr);
+        const Nesting level(reader);
+        if (reader.tooDeep)
+            return std::nullopt;
+        auto map = readDict(reader, nullptr);
         return map ? std::optional<QVariant>(QVariant(*map)) : std::nullopt;
     }
     return std::nullopt;
@@ -74,15 +98,26 @@ std::optional<QVariant> readValue(QXmlStreamReader& xml) {
 
 } // namespace
 
-std::optional<Dictionary> readDictionary(const QByteArray& bytes) {
-    QXmlStreamReader xml(bytes);
+std::expected<Dictionary, QString> readDictionary(const QByteArray& bytes) {
+    Reader reader;
+    reader.xml.addData(bytes);
+    QXmlStreamReader& xml = reader.xml;
+    const auto refused = [&xml] {
+        return std::unexpected(xml.hasError() ? xml.errorString()
+                                              : QStringLiteral("not an XML property list with a dictionary"));
+    };
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("plist"))
-        return std::nullopt;
+        return refused();
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("dict"))
-        return std::nullopt;
+        return refused();
     Dictionary ordered;
-    if (!readDict(xml, &ordered) || xml.hasError())
-        return std::nullopt;
+    const Nesting root(reader);
+    const bool read = readDict(reader, &ordered).has_value();
+    if (reader.tooDeep)
+        return std::unexpected(
+            QStringLiteral("nested deeper than %1 arrays or dictionaries").arg(maximumDepth));
+    if (!read || xml.hasError())
+        return refused();
     return ordered;
 }
 

@@ -3,17 +3,20 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
-#include <optional>
+#include <expected>
 #include <utility>
 #include <vector>
 
 // Reads an XML property list whose root is a dictionary, keeping the file's key order. Values
 // become the settings store's canonical types (strings, integers, reals, Booleans, dates, data,
-// arrays, dictionaries). Anything else, binary property lists included, reads as nothing.
+// arrays, dictionaries). Anything else, binary property lists included, is refused with the reason.
 namespace PropertyListReader {
 
 using Dictionary = std::vector<std::pair<QString, QVariant>>;
 
-std::optional<Dictionary> readDictionary(const QByteArray& bytes);
+// Deeper nesting is refused: the reader recurses, and a small hostile file would exhaust the stack.
+constexpr int maximumDepth = 256;
+
+std::expected<Dictionary, QString> readDictionary(const QByteArray& bytes);
 
 } // namespace PropertyListReader

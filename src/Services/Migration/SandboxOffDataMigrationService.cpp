@@ -293,9 +293,12 @@ SandboxOffDataMigrationService::migratePreferences(const QString& sourceDataDire
     if (!FileURL::itemExists(legacyFile))
         return summary;
     QFile file(legacyFile);
-    const auto dictionary =
-        file.open(QIODevice::ReadOnly) ? PropertyListReader::readDictionary(file.readAll()) : std::nullopt;
+    const auto dictionary = file.open(QIODevice::ReadOnly)
+                                ? PropertyListReader::readDictionary(file.readAll())
+                                : std::unexpected(file.errorString());
     if (!dictionary) {
+        log(DiagnosticLogLevel::warning, QStringLiteral("Legacy preferences unreadable; file kept"),
+            {{QStringLiteral("path"), legacyFile}, {QStringLiteral("reason"), dictionary.error()}});
         summary.unreadable = true;
         return summary;
     }

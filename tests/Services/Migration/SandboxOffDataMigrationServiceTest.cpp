@@ -1,5 +1,6 @@
 #include "Services/Migration/SandboxOffDataMigrationService.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Migration/PropertyListReader.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
@@ -190,6 +191,32 @@ TEST_F(SandboxOffDataMigrationTest, UnreadablePreferencesAreKept) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->preferencesImported, 0);
     EXPECT_TRUE(QFileInfo::exists(legacyPreferences()));
+    EXPECT_TRUE(logger.contains(QStringLiteral("Legacy preferences unreadable; file kept")));
+}
+
+TEST_F(SandboxOffDataMigrationTest, DeeplyNestedPreferencesAreRefusedAndKept) {
+    // 50,000 nested arrays (750 KB) would exhaust the stack of a reader without a depth limit.
+    writeTestFile(legacyPreferences(), plist("<key>deep</key>" + QByteArray("<array>").repeated(50'000) +
+                                             QByteArray("</array>").repeated(50'000)));
+    const auto result = service.runIfNeeded();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->preferencesImported, 0);
+    EXPECT_TRUE(QFileInfo::exists(legacyPreferences()));
+    const auto refused = logger.entries(QStringLiteral("Legacy preferences unreadable; file kept"));
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_TRUE(
+        refused[0].context->value(QStringLiteral("reason")).contains(QStringLiteral("nested deeper")));
+}
+
+TEST_F(SandboxOffDataMigrationTest, NestingUpToTheLimitIsRead) {
+    const int inner = PropertyListReader::maximumDepth - 1; // the root dictionary is one level
+    writeTestFile(legacyPreferences(),
+                  plist("<key>deep</key>" + QByteArray("<array>").repeated(inner) + "<integer>1</integer>" +
+                        QByteArray("</array>").repeated(inner) + "<key>after</key><string>yes</string>"));
+    const auto result = service.runIfNeeded();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->preferencesImported, 2);
+    EXPECT_EQ(defaults.string(QStringLiteral("after")), QStringLiteral("yes"));
 }
 
 TEST_F(SandboxOffDataMigrationTest, AThrownRunMergesAgainAndCountsWhatIsThereAsSkipped) {

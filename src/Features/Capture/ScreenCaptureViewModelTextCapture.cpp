@@ -209,7 +209,8 @@ QCoro::Task<void> ScreenCaptureViewModel::runOCRRecognition(std::shared_ptr<Reco
         const QVariant linkDetection = m_deps.defaults->object(QStringLiteral("ocr.linkDetectionEnabled"));
         const bool detectLinks = linkDetection.typeId() != QMetaType::Bool || linkDetection.toBool();
         if (detectLinks) {
-            const QList<QUrl> links = OCRLinkDetector::detectWebLinks(*composed, 3);
+            auto detection = OCRLinkDetector::detectWebLinksInBackground(*composed, 3);
+            const QList<QUrl> links = co_await detection;
             if (!links.isEmpty())
                 services.showLinks(links);
         }

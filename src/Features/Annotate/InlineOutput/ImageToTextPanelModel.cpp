@@ -31,7 +31,9 @@ QCoro::Task<void> ImageToTextPanelModel::recognize(QImage image) {
     auto recognition = m_recognition.recognizeText(std::move(request));
     const OCRProviderResult result = co_await recognition;
     if (result) {
-        apply(result->text, OCRLinkDetector::detectWebLinks(result->text, 3));
+        auto detection = OCRLinkDetector::detectWebLinksInBackground(result->text, 3);
+        const QList<QUrl> links = co_await detection;
+        apply(result->text, links);
         co_return;
     }
     if (isNoTextFound(result.error())) {

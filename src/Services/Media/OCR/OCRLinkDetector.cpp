@@ -1,7 +1,9 @@
 #include "OCRLinkDetector.h"
 
+#include <QCoroFuture>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtConcurrentRun>
 
 namespace OCRLinkDetector {
 
@@ -106,10 +108,15 @@ QList<QUrl> allLinks(const QString& text) {
 
 QList<LinkMatch> linkMatches(const QString& text) {
     QList<LinkMatch> links;
-    // "scheme://", a mail address's "@", or a letter or digit that starts a bare domain.
-    static const QRegularExpression schemePattern(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    // "scheme://", a mail address's "@", or a letter or digit that starts a bare domain. The patterns
+    // only ever see the head of a run, so that no start reads the whole rest of a long run again.
+    static const QRegularExpression schemePattern(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]{0,31}://"));
     static const QRegularExpression mailPattern(
-        QStringLiteral("^[A-Za-z0-9._%+-]+@([A-Za-z0-9-]+\\.)+[A-Za-z]{2,}"));
+        QStringLiteral("^[A-Za-z0-9._%+-]{1,64}@([A-Za-z0-9-]{1,63}\\.){1,126}[A-Za-z]{2,63}"));
+    constexpr qsizetype schemeHead = 40;
+    constexpr qsizetype mailHead = 64 + 1 + 253;
+    // Where the run of URL characters that holds `i` ends: found once per run, not once per start.
+    qsizetype runEnd = 0;
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text[i];
@@ -119,40 +126,48 @@ QList<LinkMatch> linkMatches(const QString& text) {
             ++i;
             continue;
         }
-        qsizetype end = i;
-        while (end < text.size() && isURLCharacter(text[end]))
-            ++end;
-        const QString run = text.mid(i, end - i);
+        if (runEnd <= i) {
+            runEnd = i;
+            while (runEnd < text.size() && isURLCharacter(text[runEnd]))
+                ++runEnd;
+        }
+        const qsizetype end = runEnd;
+        const QStringView run = QStringView(text).mid(i, end - i);
+        const bool fits = run.size() <= maximumLinkLength;
 
-        const auto scheme = schemePattern.match(run);
+        const auto scheme = schemePattern.match(run.left(schemeHead));
         if (scheme.hasMatch()) {
-            const QString candidate = trimmedCandidate(run);
-            const QUrl url = parsed(candidate);
-            if (candidate.size() > scheme.capturedLength() && url.isValid() && !url.host().isEmpty()) {
-                links.append({url, i, candidate.size()});
-                i += candidate.size();
-                continue;
+            if (fits) {
+                const QString candidate = trimmedCandidate(run.toString());
+                const QUrl url = parsed(candidate);
+                if (candidate.size() > scheme.capturedLength() && url.isValid() && !url.host().isEmpty()) {
+                    links.append({url, i, candidate.size()});
+                    i += candidate.size();
+                    continue;
+                }
             }
             i = end;
             continue;
         }
-        const auto mail = mailPattern.match(run);
+        const auto mail = mailPattern.match(run.left(mailHead));
         if (mail.hasMatch()) {
             links.append({QUrl(QStringLiteral("mailto:") + mail.captured(0)), i, mail.capturedLength()});
             i += mail.capturedLength();
             continue;
         }
-        if (const qsizetype hostLength = bareHostLength(run); hostLength > 0) {
-            QString candidate = run;
+        if (const qsizetype hostLength = bareHostLength(run.left(maximumLinkLength).toString());
+            hostLength > 0) {
             // After the host only a port, a path, a query or a fragment may follow.
-            if (candidate.size() > hostLength && !QStringLiteral(":/?#").contains(candidate[hostLength]))
-                candidate.truncate(hostLength);
-            candidate = trimmedCandidate(candidate);
-            const QUrl url = parsed(QStringLiteral("http://") + candidate);
-            if (url.isValid() && !url.host().isEmpty()) {
-                links.append({url, i, candidate.size()});
-                i += candidate.size();
-                continue;
+            const bool tail = run.size() > hostLength && QStringLiteral(":/?#").contains(run[hostLength]);
+            if (!tail || fits) {
+                const QString candidate =
+                    trimmedCandidate(run.left(tail ? run.size() : hostLength).toString());
+                const QUrl url = parsed(QStringLiteral("http://") + candidate);
+                if (url.isValid() && !url.host().isEmpty()) {
+                    links.append({url, i, candidate.size()});
+                    i += candidate.size();
+                    continue;
+                }
             }
         }
         // Skip the rest of this word.
@@ -160,6 +175,12 @@ QList<LinkMatch> linkMatches(const QString& text) {
             ++i;
     }
     return links;
+}
+
+QCoro::Task<QList<QUrl>> detectWebLinksInBackground(QString text, int limit) {
+    auto detection =
+        QtConcurrent::run([text = std::move(text), limit] { return detectWebLinks(text, limit); });
+    co_return co_await detection;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -21,6 +22,9 @@ struct LinkMatch {
     qsizetype length = 0;
 };
 
+// A link longer than this is not taken: the scan stays linear in the text however long its runs.
+constexpr qsizetype maximumLinkLength = 2048;
+
 // Every link of the text in text order, repeats included.
 QList<LinkMatch> linkMatches(const QString& text);
 QList<QUrl> allLinks(const QString& text);
@@ -28,6 +32,8 @@ QList<QUrl> allLinks(const QString& text);
 // At most `limit` distinct http and https links with a host, in text order. Links that differ
 // only in the letter case of scheme or host, or in one trailing slash, count as one.
 QList<QUrl> detectWebLinks(const QString& text, int limit);
+// The same on the shared thread pool, for callers on the main thread.
+QCoro::Task<QList<QUrl>> detectWebLinksInBackground(QString text, int limit);
 
 // The link as shown on screen: without its "https://" or "http://" prefix (any letter case) and
 // without one trailing slash.

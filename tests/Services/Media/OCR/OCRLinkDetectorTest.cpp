@@ -41,6 +41,30 @@ TEST(OCRLinkDetectorTest, WhatCountsAsALink) {
         EXPECT_EQ(strings(allLinks(QString::fromUtf8(c.text))), c.links) << c.text;
 }
 
+TEST(OCRLinkDetectorTest, LongRunsOfURLCharacters) {
+    // A run of URL characters without spaces; each "a" after a comma may start a link.
+    const auto commas = [](int n) { return QStringLiteral("a,").repeated(n); };
+    const QString tail = QStringLiteral("x").repeated(maximumLinkLength);
+    struct Case {
+        QString text;
+        QStringList links;
+    };
+    const Case cases[] = {
+        {commas(16'000), {}},
+        {commas(3'000) + QStringLiteral("example.com,") + commas(3'000), {"http://example.com"}},
+        {commas(3'000) + QStringLiteral("me@example.com,") + commas(3'000), {"mailto:me@example.com"}},
+        {QStringLiteral("https://example.com/") + commas(20),
+         {"https://example.com/" + commas(20).chopped(1)}},
+        // Longer than any link is taken: neither a truncated link nor the host of one.
+        {QStringLiteral("https://example.com/") + tail, {}},
+        {QStringLiteral("example.com/") + tail, {}},
+        {QStringLiteral("https://example.com/") + tail.chopped(20),
+         {"https://example.com/" + tail.chopped(20)}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(strings(allLinks(c.text)), c.links) << c.text.left(60).toStdString();
+}
+
 TEST(OCRLinkDetectorTest, WebLinksAreDistinctAndLimited) {
     const QString five = QStringLiteral("a.com b.com https://c.com d.org e.net");
     EXPECT_TRUE(detectWebLinks(five, 0).isEmpty());

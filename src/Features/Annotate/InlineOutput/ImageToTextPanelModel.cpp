@@ -28,8 +28,12 @@ void ImageToTextPanelModel::apply(const QString& text, const QList<QUrl>& links)
 QCoro::Task<void> ImageToTextPanelModel::recognize(QImage image) {
     setPhase({});
     OCRRequest request(std::move(image), m_recognition.preferredLanguage(), OCRContentType::interfaceText);
+    request.caller = this;
     auto recognition = m_recognition.recognizeText(std::move(request));
     const OCRProviderResult result = co_await recognition;
+    // This panel's newer request replaced it and owns the phase now.
+    if (!result && isCancelled(result.error()))
+        co_return;
     if (result) {
         auto detection = OCRLinkDetector::detectWebLinksInBackground(result->text, 3);
         const QList<QUrl> links = co_await detection;

@@ -50,8 +50,11 @@ std::optional<QString> TranslatePanelModel::displayedText() const {
 QCoro::Task<void> TranslatePanelModel::recognize(QImage image) {
     setPhase({Phase::Kind::recognizing, {}});
     OCRRequest request(std::move(image), m_recognition.preferredLanguage(), OCRContentType::interfaceText);
+    request.caller = this;
     auto recognition = m_recognition.recognizeText(std::move(request));
     const OCRProviderResult result = co_await recognition;
+    if (!result && isCancelled(result.error()))
+        co_return; // this panel's newer request owns the phase now
     if (!result) {
         if (isNoTextFound(result.error())) {
             setPhase({Phase::Kind::noTranslatableContent, {}});

@@ -5,6 +5,7 @@
 QString OCRError::localizedDescription() const {
     switch (kind) {
     case Kind::recognitionFailed:
+    case Kind::cancelled:
         return L10n::OCR::recognitionFailed(underlyingDescription);
     case Kind::imageConversionFailed:
         return L10n::OCR::imageConversionFailed();

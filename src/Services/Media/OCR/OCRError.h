@@ -4,7 +4,8 @@
 
 // A failure of text recognition with its user-facing text.
 struct OCRError {
-    enum class Kind { recognitionFailed, imageConversionFailed, noTextFound };
+    // cancelled: the caller's newer request replaced this one; callers show nothing for it.
+    enum class Kind { recognitionFailed, imageConversionFailed, noTextFound, cancelled };
     Kind kind = Kind::noTextFound;
     QString underlyingDescription; // recognitionFailed: the recognizer's own description
 
@@ -13,6 +14,7 @@ struct OCRError {
     }
     static OCRError imageConversionFailed() { return {Kind::imageConversionFailed, {}}; }
     static OCRError noTextFound() { return {Kind::noTextFound, {}}; }
+    static OCRError cancelled(QString description) { return {Kind::cancelled, std::move(description)}; }
 
     QString localizedDescription() const;
     bool operator==(const OCRError&) const = default;

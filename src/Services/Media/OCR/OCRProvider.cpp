@@ -8,3 +8,8 @@ bool isNoTextFound(const OCRProviderError& error) {
     const auto* ocr = std::get_if<OCRError>(&error);
     return ocr && ocr->kind == OCRError::Kind::noTextFound;
 }
+
+bool isCancelled(const OCRProviderError& error) {
+    const auto* ocr = std::get_if<OCRError>(&error);
+    return ocr && ocr->kind == OCRError::Kind::cancelled;
+}

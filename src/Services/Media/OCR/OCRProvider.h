@@ -13,6 +13,8 @@
 using OCRProviderError = std::variant<OCRError, RemoteOCRError>;
 QString localizedDescription(const OCRProviderError& error);
 bool isNoTextFound(const OCRProviderError& error);
+// The caller's own newer request replaced this one.
+bool isCancelled(const OCRProviderError& error);
 
 using OCRProviderResult = std::expected<OCRResult, OCRProviderError>;
 

@@ -11,6 +11,9 @@ struct OCRRequest {
     QImage image;
     std::optional<QString> preferredLanguageIdentifier;
     OCRContentType contentType = OCRContentType::interfaceText;
+    // Who asked, when a newer request of the same caller replaces its older one: the older one still
+    // running is cancelled. Requests of no caller never cancel another and are never cancelled.
+    const void* caller = nullptr;
 
     OCRRequest(QImage image_, std::optional<QString> preferredLanguageIdentifier_,
                OCRContentType contentType_)
@@ -19,6 +22,8 @@ struct OCRRequest {
 
     // The same language and content type over another image.
     OCRRequest withImage(QImage other) const {
-        return OCRRequest(std::move(other), preferredLanguageIdentifier, contentType);
+        OCRRequest request(std::move(other), preferredLanguageIdentifier, contentType);
+        request.caller = caller;
+        return request;
     }
 };

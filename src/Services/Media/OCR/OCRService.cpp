@@ -66,19 +66,21 @@ QCoro::Task<OCRProviderResult> OCRService::recognize(OCRRequest request) {
 
 QCoro::Task<std::expected<OCRResult, OCRError>> OCRService::recognizeWithVision(OCRRequest request) {
     auto cancel = std::make_shared<std::atomic_bool>(false);
-    {
+    const void* caller = request.caller;
+    if (caller) {
         std::lock_guard lock(m_mutex);
-        if (m_running)
-            m_running->store(true);
-        m_running = cancel;
+        auto& running = m_running[caller];
+        if (running)
+            running->store(true);
+        running = cancel;
     }
     auto job =
         QtConcurrent::run([this, request, cancel] { return recognizeWithVisionNow(request, cancel.get()); });
     auto result = co_await job;
-    {
+    if (caller) {
         std::lock_guard lock(m_mutex);
-        if (m_running == cancel)
-            m_running.reset();
+        if (const auto found = m_running.find(caller); found != m_running.end() && found->second == cancel)
+            m_running.erase(found);
     }
     co_return result;
 }
@@ -209,15 +211,15 @@ std::expected<OCRResult, OCRError> OCRService::recognize(const OCRRequest& reque
     const auto observations = m_deps.recognizer->recognize(request.image, profile.configuration(), cancel);
     if (!observations) {
         const TextRecognizerError& error = observations.error();
-        if (error.code == TextRecognizerError::Code::cancelled)
+        if (error.code == TextRecognizerError::Code::cancelled) {
             *cancelled = true;
-        else
-            DiagnosticLogger::shared().logError(category,
-                                                DiagnosticError(QStringLiteral("TextRecognizer"),
-                                                                qint64(error.code),
-                                                                error.localizedDescription()),
-                                                QStringLiteral("OCR recognition failed"),
-                                                LogContext{{QStringLiteral("profile"), profile.id}});
+            return std::unexpected(OCRError::cancelled(error.localizedDescription()));
+        }
+        DiagnosticLogger::shared().logError(category,
+                                            DiagnosticError(QStringLiteral("TextRecognizer"),
+                                                            qint64(error.code), error.localizedDescription()),
+                                            QStringLiteral("OCR recognition failed"),
+                                            LogContext{{QStringLiteral("profile"), profile.id}});
         return std::unexpected(OCRError::recognitionFailed(error.localizedDescription()));
     }
     QList<OCRTextLine> lines;

@@ -4,6 +4,7 @@
 #include "VisionOCRProfile.h"
 
 #include <QCoroTask>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -31,8 +32,8 @@ public:
     recognizeText(QImage image, std::optional<QString> preferredLanguage, OCRContentType contentType);
     QCoro::Task<OCRProviderResult> recognize(OCRRequest request);
 
-    // The on-device engine, on the shared thread pool. A newer call cancels an older one that is
-    // still running; the older one ends with a recognition failure.
+    // The on-device engine, on the shared thread pool. A newer request of a caller cancels that
+    // caller's older one still running, which ends with OCRError::Kind::cancelled.
     QCoro::Task<std::expected<OCRResult, OCRError>> recognizeWithVision(OCRRequest request);
     // The same on the calling thread.
     std::expected<OCRResult, OCRError> recognizeWithVisionNow(const OCRRequest& request,
@@ -68,5 +69,6 @@ private:
 
     Dependencies m_deps;
     std::mutex m_mutex;
-    std::shared_ptr<std::atomic_bool> m_running; // cancel flag of the newest on-device recognition
+    // Cancel flags of the newest on-device recognition of each caller.
+    std::map<const void*, std::shared_ptr<std::atomic_bool>> m_running;
 };

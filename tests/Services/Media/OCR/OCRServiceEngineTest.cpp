@@ -187,33 +187,57 @@ TEST_F(OCRServiceEngineTest, ScoreAndAcceptance) {
                                           OCRRequest(QImage(), {}, OCRContentType::interfaceText), 0.57f));
 }
 
-TEST_F(OCRServiceEngineTest, ANewerRecognitionCancelsTheRunningOne) {
-    std::atomic_bool firstStarted = false;
-    std::atomic_bool releaseFirst = false;
-    recognizer.setHandler([&](const FakeTextRecognizer::Call& call) -> Result {
-        if (call.image.width() == 11) {
-            firstStarted = true;
-            while (!releaseFirst)
-                QThread::msleep(1);
-            return Result{};
+// The first request (an 11 px image) holds its first pass until released; every other one reads.
+TEST_F(OCRServiceEngineTest, ACallersNewerRequestCancelsOnlyItsOwnOlderOne) {
+    const int panel = 0;
+    const int capture = 0;
+    struct Case {
+        const char* name;
+        const void* firstCaller;
+        const void* secondCaller;
+        bool firstCancelled;
+    };
+    const Case cases[] = {
+        {"the same caller", &panel, &panel, true},
+        {"another caller", &panel, &capture, false},
+        {"no caller", &panel, nullptr, false},
+        {"two requests of no caller", nullptr, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        FakeTextRecognizer held;
+        OCRService local{{&held, nullptr, nullptr, nullptr}};
+        std::atomic_bool firstStarted = false;
+        std::atomic_bool releaseFirst = false;
+        held.setHandler([&](const FakeTextRecognizer::Call& call) -> Result {
+            if (call.image.width() == 11 && !firstStarted.exchange(true)) {
+                while (!releaseFirst)
+                    QThread::msleep(1);
+                return Result{}; // on to the next profile, where a set cancel flag stops it
+            }
+            return Result{{FakeTextRecognizer::line(sentence, 0.9f)}};
+        });
+        QImage small(11, 11, QImage::Format_RGB32);
+        small.fill(Qt::white);
+        OCRRequest first(small, std::nullopt, OCRContentType::interfaceText);
+        first.caller = c.firstCaller;
+        OCRRequest second = request();
+        second.caller = c.secondCaller;
+        std::optional<std::expected<OCRResult, OCRError>> firstResult;
+        auto firstTask = recordInto(&local, first, &firstResult);
+        ASSERT_TRUE(waitUntil([&] { return firstStarted.load(); })) << c.name;
+        auto secondResult = QCoro::waitFor(local.recognizeWithVision(second));
+        releaseFirst = true;
+        ASSERT_TRUE(waitUntil([&] { return firstResult.has_value(); })) << c.name;
+        EXPECT_TRUE(secondResult) << c.name;
+        if (c.firstCancelled) {
+            ASSERT_FALSE(*firstResult) << c.name;
+            EXPECT_EQ(firstResult->error().kind, OCRError::Kind::cancelled) << c.name;
+            EXPECT_TRUE(isCancelled(OCRProviderError(firstResult->error()))) << c.name;
+            // Silently: a cancelled pass logs no recognition failure.
+            EXPECT_TRUE(logger.entries(QStringLiteral("OCR recognition failed")).empty()) << c.name;
+        } else {
+            ASSERT_TRUE(*firstResult) << c.name;
+            EXPECT_EQ((*firstResult)->text, sentence) << c.name;
         }
-        return Result{{FakeTextRecognizer::line(sentence, 0.9f)}};
-    });
-    QImage first(11, 11, QImage::Format_RGB32);
-    first.fill(Qt::white);
-    std::optional<std::expected<OCRResult, OCRError>> firstResult;
-    auto firstTask =
-        recordInto(&service, OCRRequest(first, std::nullopt, OCRContentType::interfaceText), &firstResult);
-    ASSERT_TRUE(waitUntil([&] { return firstStarted.load(); }));
-    auto second = QCoro::waitFor(service.recognizeWithVision(request()));
-    releaseFirst = true;
-    ASSERT_TRUE(waitUntil([&] { return firstResult.has_value(); }));
-    EXPECT_TRUE(second);
-    ASSERT_FALSE(*firstResult);
-    EXPECT_EQ(firstResult->error().kind, OCRError::Kind::recognitionFailed);
-    // The first call stopped at its next profile instead of running all of them.
-    int firstCalls = 0;
-    for (const auto& call : recognizer.calls())
-        firstCalls += call.image.width() == 11;
-    EXPECT_EQ(firstCalls, 2);
+    }
 }

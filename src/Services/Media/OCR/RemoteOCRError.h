@@ -12,9 +12,9 @@ struct RemoteOCRError {
         imageEncodingFailed,
         unauthorized,
         invalidResponse,
-        insecureEndpoint, // an http:// endpoint that is not on this machine: the key would travel in clear
-                          // text
-        keychainFailed,   // the key could not be read (locked or absent keyring)
+        insecureEndpoint, // a key stored for an http:// endpoint not on this machine: it would travel in
+                          // clear text
+        keychainFailed, // the key could not be read (locked or absent keyring)
     };
     Kind kind = Kind::invalidResponse;
     int statusCode = 0;             // httpStatus

@@ -153,7 +153,15 @@ QCoro::Task<std::expected<QString, RemoteOCRError>> RemoteOCRProvider::performCo
     const auto url = endpointURL(m_model.baseURL);
     if (!url)
         co_return std::unexpected(RemoteOCRError::of(K::invalidBaseURL));
-    if (!isSecureEndpoint(*url))
+    const QString scheme = url->scheme().toLower();
+    if (scheme != u"https" && scheme != u"http")
+        co_return std::unexpected(RemoteOCRError::of(K::insecureEndpoint));
+    const auto key = m_keychainStore.readKey(m_model.id);
+    if (!key)
+        co_return std::unexpected(RemoteOCRError::keychainFailed(key.error()));
+    // A model server on the local network often speaks plain http; only a key must not travel in clear.
+    const bool sendsKey = *key && !(*key)->isEmpty();
+    if (sendsKey && !isSecureEndpoint(*url))
         co_return std::unexpected(RemoteOCRError::of(K::insecureEndpoint));
 
     auto encoding = QtConcurrent::run([image] { return jpegData(image); });
@@ -166,10 +174,7 @@ QCoro::Task<std::expected<QString, RemoteOCRError>> RemoteOCRProvider::performCo
     request.timeoutInterval = std::chrono::milliseconds(qint64(m_timeout * 1000));
     request.followsRedirects = false;
     request.setValue("application/json", "Content-Type");
-    const auto key = m_keychainStore.readKey(m_model.id);
-    if (!key)
-        co_return std::unexpected(RemoteOCRError::keychainFailed(key.error()));
-    if (*key && !(*key)->isEmpty())
+    if (sendsKey)
         request.setValue("Bearer " + (*key)->toUtf8(), "Authorization");
 
     const QJsonObject textPart{{QStringLiteral("type"), QStringLiteral("text")},

@@ -243,12 +243,33 @@ TEST_F(RemoteOCRProviderTest, ConnectionTestAndRefusals) {
     EXPECT_EQ(probe.size(), QSize(8, 8));
 
     for (const auto& [base, kind] : {std::pair{"  ", K::invalidBaseURL}, std::pair{"/", K::invalidBaseURL},
-                                     std::pair{"http://example.com", K::insecureEndpoint}}) {
+                                     std::pair{"ftp://192.168.1.20/v1", K::insecureEndpoint}}) {
         const auto result = run(model(QString::fromUtf8(base)));
         ASSERT_FALSE(result) << base;
         EXPECT_EQ(remoteError(result).kind, kind) << base;
     }
     EXPECT_EQ(session.exchanges().size(), 1u); // nothing was sent for the refused endpoints
+}
+
+TEST_F(RemoteOCRProviderTest, PlainHttpOnTheNetworkIsRefusedOnlyWhenAKeyWouldBeSent) {
+    session.setHandler([](const auto&) { return FakeURLSession::http(200, answer(QStringLiteral("text"))); });
+    const auto lan = model(QStringLiteral("http://192.168.1.20:11434/v1"));
+    const auto withoutKey = run(lan);
+    ASSERT_TRUE(withoutKey);
+    EXPECT_EQ(withoutKey->text, QStringLiteral("text"));
+    ASSERT_EQ(session.exchanges().size(), 1u);
+    EXPECT_FALSE(session.exchanges()[0].request.value("Authorization"));
+
+    ASSERT_TRUE(keys.saveKey(QStringLiteral("sk-test"), lan.id));
+    const auto withKey = run(lan);
+    ASSERT_FALSE(withKey);
+    EXPECT_EQ(remoteError(withKey).kind, K::insecureEndpoint);
+    EXPECT_EQ(session.exchanges().size(), 1u); // the key never left
+    // The same key goes to a loopback server over http.
+    const auto local = run(model(QStringLiteral("http://127.0.0.1:11434/v1")));
+    ASSERT_TRUE(local);
+    ASSERT_EQ(session.exchanges().size(), 2u);
+    EXPECT_EQ(session.exchanges()[1].request.value("Authorization"), QByteArray("Bearer sk-test"));
 }
 
 // Against a real HTTP server on 127.0.0.1, through the application's URL session.

@@ -2,6 +2,7 @@
 
 #include "AWSV4Signer.h"
 #include "CloudLog.h"
+#include "GoogleDriveLoopbackListener.h"
 #include "Platform/Crypto/Crypto.h"
 #include "Services/Networking/URLSession.h"
 
@@ -9,8 +10,6 @@
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
@@ -81,34 +80,6 @@ QByteArray page(const QString& title, const QString& icon, const QString& iconCo
     return html.toUtf8();
 }
 
-struct QueryItem {
-    QString name;
-    std::optional<QString> value; // absent for an item without "="
-};
-
-QList<QueryItem> queryItems(const QString& query) {
-    QList<QueryItem> items;
-    for (const QString& part : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
-        const qsizetype eq = part.indexOf(QLatin1Char('='));
-        auto decode = [](const QString& text) {
-            return QUrl::fromPercentEncoding(
-                QString(text).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
-        };
-        if (eq < 0)
-            items.append({decode(part), std::nullopt});
-        else
-            items.append({decode(part.left(eq)), decode(part.mid(eq + 1))});
-    }
-    return items;
-}
-
-std::optional<QString> firstValue(const QList<QueryItem>& items, const QString& name) {
-    for (const auto& item : items)
-        if (item.name == name)
-            return item.value;
-    return std::nullopt;
-}
-
 QByteArray formBody(const QList<std::pair<QString, QString>>& fields) {
     QStringList parts;
     for (const auto& [name, value] : fields)
@@ -117,88 +88,6 @@ QByteArray formBody(const QList<std::pair<QString, QString>>& fields) {
 }
 
 } // namespace
-
-// The one-shot loopback HTTP listener of one attempt. Lives on the service's own thread.
-class GoogleDriveLoopbackListener : public QObject {
-    Q_OBJECT
-public:
-    explicit GoogleDriveLoopbackListener(QString state) : m_state(std::move(state)) {}
-
-    quint16 start() {
-        connect(m_server, &QTcpServer::newConnection, this, &GoogleDriveLoopbackListener::accept);
-        if (!m_server->listen(QHostAddress::LocalHost, 0))
-            return 0;
-        return m_server->serverPort();
-    }
-    void stop() {
-        m_server->close();
-        // A browser that was answered gets the whole page before its connection goes.
-        for (QTcpSocket* socket : findChildren<QTcpSocket*>()) {
-            if (socket->bytesToWrite() > 0)
-                socket->waitForBytesWritten(1000);
-            socket->abort();
-        }
-    }
-
-Q_SIGNALS:
-    void codeReceived(QString code);
-    void errorReceived(QString error);
-
-private:
-    void accept() {
-        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-            socket->setParent(this);
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-        }
-    }
-
-    void read(QTcpSocket* socket) {
-        QByteArray& buffer = m_buffers[socket];
-        buffer.append(socket->read(8192 - buffer.size()));
-        if (!buffer.contains("\r\n") && buffer.size() < 8192)
-            return; // the request line is not complete yet
-        const QByteArray request = m_buffers.take(socket);
-        handle(socket, request);
-    }
-
-    void respond(QTcpSocket* socket, int status, const QByteArray& body) {
-        socket->write(GoogleDriveOAuthService::httpResponse(status, body));
-        socket->flush();
-        socket->disconnectFromHost(); // after the bytes have gone out
-    }
-
-    void handle(QTcpSocket* socket, const QByteArray& request) {
-        const QString text = QString::fromUtf8(request);
-        const QStringList parts = text.section(QStringLiteral("\r\n"), 0, 0).split(QLatin1Char(' '));
-        if (parts.size() < 2 || parts[0] != QLatin1String("GET"))
-            return respond(socket, 400, "Bad Request");
-        const QUrl url(QStringLiteral("http://127.0.0.1") + parts[1], QUrl::StrictMode);
-        if (!url.isValid())
-            return respond(socket, 400, "Bad Request");
-        if (parts[1].contains(QLatin1String("favicon.ico")))
-            return respond(socket, 404, "Not Found");
-        const QList<QueryItem> items = queryItems(url.query(QUrl::FullyEncoded));
-        // A redirect that does not carry our state was not started by this attempt.
-        const auto state = firstValue(items, QStringLiteral("state"));
-        const bool ours = state && Crypto::constantTimeEquals(state->toUtf8(), m_state.toUtf8());
-        if (auto code = firstValue(items, QStringLiteral("code")); code && ours) {
-            respond(socket, 200, GoogleDriveOAuthService::successPage());
-            Q_EMIT codeReceived(*code);
-            return;
-        }
-        if (auto error = firstValue(items, QStringLiteral("error")); error && ours) {
-            respond(socket, 400, GoogleDriveOAuthService::failurePage(*error));
-            Q_EMIT errorReceived(*error);
-            return;
-        }
-        respond(socket, 400, "Bad Request");
-    }
-
-    QString m_state;
-    QTcpServer* m_server = new QTcpServer(this); // a child, so that it moves to the listener's thread
-    QHash<QTcpSocket*, QByteArray> m_buffers;
-};
 
 // One consent attempt on the main thread: finished once, by the browser's redirect, the time-out or
 // a newer attempt, whichever comes first.

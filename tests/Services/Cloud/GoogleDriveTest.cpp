@@ -2,6 +2,7 @@
 // endpoints on 127.0.0.1; the consent's redirect reaches the real loopback listener.
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Cloud/GoogleDriveCloudProvider.h"
+#include "Services/Cloud/GoogleDriveLoopbackListener.h"
 #include "Services/Cloud/GoogleDriveOAuthService.h"
 #include "Services/Networking/URLSession.h"
 #include "support/LocalHTTPServer.h"
@@ -349,4 +350,61 @@ TEST_F(GoogleTest, TokensDeletionAndValidation) {
     auto refused = QCoro::waitFor(drive.deleteObject(QStringLiteral("file-2")));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().statusCode(), 403);
+}
+
+TEST(GoogleDriveLoopbackListenerTest, AConnectionThatClosesMidRequestLeavesNothingBehind) {
+    GoogleDriveLoopbackListener listener(QStringLiteral("s1"));
+    const quint16 port = listener.start();
+    ASSERT_NE(port, 0);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < 3; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(socket->waitForConnected(2000));
+        socket->write("GET /?code=half"); // no end of the request line
+        socket->flush();
+        sockets.push_back(std::move(socket));
+    }
+    ASSERT_TRUE(waitUntil([&] { return listener.pendingRequestCount() == 3; }));
+    for (auto& socket : sockets)
+        socket->disconnectFromHost();
+    EXPECT_TRUE(waitUntil([&] { return listener.pendingRequestCount() == 0; }));
+
+    // A request line that comes in pieces is still read whole.
+    QString code;
+    QObject::connect(&listener, &GoogleDriveLoopbackListener::codeReceived,
+                     [&](const QString& c) { code = c; });
+    QTcpSocket browser;
+    browser.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(browser.waitForConnected(2000));
+    browser.write("GET /?code=abc&st");
+    browser.flush();
+    ASSERT_TRUE(waitUntil([&] { return listener.pendingRequestCount() == 1; }));
+    browser.write("ate=s1 HTTP/1.1\r\nHost: x\r\n\r\n");
+    browser.flush();
+    ASSERT_TRUE(waitUntil([&] { return !code.isEmpty(); }));
+    EXPECT_EQ(code, QStringLiteral("abc"));
+    EXPECT_EQ(listener.pendingRequestCount(), 0);
+    listener.stop();
+}
+
+TEST(GoogleDriveLoopbackListenerTest, Answers) {
+    using Kind = GoogleDriveLoopbackListener::Answer::Kind;
+    struct Case {
+        const char* request;
+        GoogleDriveLoopbackListener::Answer answer;
+    };
+    const Case cases[] = {
+        {"GET /?code=a%2Bb&state=s1 HTTP/1.1\r\n", {Kind::code, "a+b"}},
+        {"GET /?state=s1&error=access_denied HTTP/1.1\r\n", {Kind::error, "access_denied"}},
+        {"GET /?code=a&state=s2 HTTP/1.1\r\n", {Kind::badRequest, {}}},
+        {"GET /?code=a HTTP/1.1\r\n", {Kind::badRequest, {}}},
+        {"GET /favicon.ico HTTP/1.1\r\n", {Kind::notFound, {}}},
+        {"POST /?code=a&state=s1 HTTP/1.1\r\n", {Kind::badRequest, {}}},
+        {"GET\r\n", {Kind::badRequest, {}}},
+        {"", {Kind::badRequest, {}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GoogleDriveLoopbackListener::answer(c.request, QStringLiteral("s1")), c.answer)
+            << c.request;
 }

@@ -31,7 +31,7 @@ public:
 
 } // namespace
 
-QString TextRecognizerError::localizedDescription() const {
+QString TextRecognizerError::description() const {
     switch (code) {
     case Code::engineUnavailable:
         return QStringLiteral("The text recognition engine is not available") +

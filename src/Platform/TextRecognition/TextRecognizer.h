@@ -65,7 +65,8 @@ struct TextRecognizerError {
     enum class Code { engineUnavailable, invalidImage, cancelled, failed };
     Code code = Code::failed;
     QString detail;
-    QString localizedDescription() const;
+    // In English, for logs; the texts a person reads come from the recognition service's catalogue.
+    QString description() const;
 };
 
 // The on-device text recognizer. recognize() runs synchronously on the calling thread; calls from

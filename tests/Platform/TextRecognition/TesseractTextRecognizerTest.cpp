@@ -40,7 +40,7 @@ TEST(TesseractTextRecognizerTest, ReadsSmallInterfaceTextWithNormalisedBoxes) {
     TesseractTextRecognizer recognizer;
     const QImage image = render({QStringLiteral("Copy to Clipboard"), QStringLiteral("Save As...")});
     const auto lines = recognizer.recognize(image, english());
-    ASSERT_TRUE(lines) << lines.error().localizedDescription().toStdString();
+    ASSERT_TRUE(lines) << lines.error().description().toStdString();
     ASSERT_EQ(lines->size(), 2);
     EXPECT_EQ(lines->at(0).candidates.front().string, QStringLiteral("Copy to Clipboard"));
     EXPECT_GT(lines->at(0).candidates.front().confidence, 0.8f);

@@ -2,6 +2,7 @@
 
 #include "Features/Annotate/Models/CanvasGeometry.h"
 
+#include "Services/Media/OCR/OCRError.h"
 #include "Shared/Localization/L10n.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -15,7 +16,7 @@ QString AnnotateSensitiveRedactionError::localizedDescription() const {
     case Code::textRecognitionFailed:
         return L10n::AnnotateUI::sensitiveRedactionRecognitionFailed();
     case Code::recognizer:
-        return recognizerError.localizedDescription();
+        return OCRError::recognizerDescription(recognizerError);
     }
     return {};
 }

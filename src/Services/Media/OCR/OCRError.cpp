@@ -14,3 +14,20 @@ QString OCRError::localizedDescription() const {
     }
     return {};
 }
+
+QString OCRError::recognizerDescription(const TextRecognizerError& error) {
+    using Code = TextRecognizerError::Code;
+    switch (error.code) {
+    case Code::engineUnavailable:
+        return error.detail.isEmpty() ? L10n::OCR::recognizerEngineUnavailable()
+                                      : L10n::OCR::recognizerEngineUnavailableDetail(error.detail);
+    case Code::invalidImage:
+        return L10n::OCR::recognizerInvalidImage();
+    case Code::cancelled:
+        return L10n::OCR::recognizerCancelled();
+    case Code::failed:
+        // The engine's own words where it gave some.
+        return error.detail.isEmpty() ? L10n::OCR::recognizerFailed() : error.detail;
+    }
+    return {};
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/TextRecognition/TextRecognizer.h"
+
 #include <QString>
 
 // A failure of text recognition with its user-facing text.
@@ -17,5 +19,7 @@ struct OCRError {
     static OCRError cancelled(QString description) { return {Kind::cancelled, std::move(description)}; }
 
     QString localizedDescription() const;
+    // The recognizer's failure in the user's language, for "OCR recognition failed: %@".
+    static QString recognizerDescription(const TextRecognizerError& error);
     bool operator==(const OCRError&) const = default;
 };

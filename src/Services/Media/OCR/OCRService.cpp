@@ -213,14 +213,13 @@ std::expected<OCRResult, OCRError> OCRService::recognize(const OCRRequest& reque
         const TextRecognizerError& error = observations.error();
         if (error.code == TextRecognizerError::Code::cancelled) {
             *cancelled = true;
-            return std::unexpected(OCRError::cancelled(error.localizedDescription()));
+            return std::unexpected(OCRError::cancelled(OCRError::recognizerDescription(error)));
         }
-        DiagnosticLogger::shared().logError(category,
-                                            DiagnosticError(QStringLiteral("TextRecognizer"),
-                                                            qint64(error.code), error.localizedDescription()),
-                                            QStringLiteral("OCR recognition failed"),
-                                            LogContext{{QStringLiteral("profile"), profile.id}});
-        return std::unexpected(OCRError::recognitionFailed(error.localizedDescription()));
+        DiagnosticLogger::shared().logError(
+            category,
+            DiagnosticError(QStringLiteral("TextRecognizer"), qint64(error.code), error.description()),
+            QStringLiteral("OCR recognition failed"), LogContext{{QStringLiteral("profile"), profile.id}});
+        return std::unexpected(OCRError::recognitionFailed(OCRError::recognizerDescription(error)));
     }
     QList<OCRTextLine> lines;
     for (const auto& observation : *observations) {

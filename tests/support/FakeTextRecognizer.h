@@ -20,7 +20,8 @@ public:
     void setHandler(Handler handler) { m_handler = std::move(handler); }
 
     Result recognize(const QImage& image, const TextRecognitionConfiguration& configuration,
-                     const std::atomic_bool* cancel = nullptr) override {
+                     const std::atomic_bool* cancel = nullptr,
+                     TextRecognitionReport* report = nullptr) override {
         Call call{image, configuration};
         {
             QMutexLocker lock(&m_mutex);
@@ -28,8 +29,15 @@ public:
         }
         if (cancel && cancel->load())
             return std::unexpected(TextRecognizerError{TextRecognizerError::Code::cancelled, {}});
-        return m_handler ? m_handler(call) : Result{};
+        Result result = m_handler ? m_handler(call) : Result{};
+        // An image the handler reads nothing from is blank only when a test says so.
+        if (report)
+            report->foundTextBlocks = !(m_blankWhenEmpty && result && result->isEmpty());
+        return result;
     }
+
+    // Empty answers stand for images where the layout analysis found no text block.
+    void setBlankWhenEmpty(bool blank) { m_blankWhenEmpty = blank; }
 
     std::vector<Call> calls() const {
         QMutexLocker lock(&m_mutex);
@@ -55,6 +63,7 @@ public:
 
 private:
     Handler m_handler;
+    bool m_blankWhenEmpty = false;
     mutable QMutex m_mutex;
     std::vector<Call> m_calls;
 };

@@ -20,12 +20,12 @@ class ModuleTextRecognizer final : public TextRecognizer {
 public:
     std::expected<QList<RecognizedTextObservation>, TextRecognizerError>
     recognize(const QImage& image, const TextRecognitionConfiguration& configuration,
-              const std::atomic_bool* cancel) override {
+              const std::atomic_bool* cancel, TextRecognitionReport* report) override {
         const auto recognizer = module().offer<TextRecognizer>();
         if (!recognizer)
             return std::unexpected(
                 TextRecognizerError{TextRecognizerError::Code::engineUnavailable, recognizer.error()});
-        return (*recognizer)->recognize(image, configuration, cancel);
+        return (*recognizer)->recognize(image, configuration, cancel, report);
     }
 };
 

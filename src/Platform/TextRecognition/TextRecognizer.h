@@ -55,7 +55,11 @@ struct TextRecognitionConfiguration {
     QStringList customWords;
     bool usesLanguageCorrection = true;
     bool automaticallyDetectsLanguage = false;
-    std::optional<float> minimumTextHeight; // fraction of the image height
+    // Lines lower than this fraction of the image height are dropped. The fraction is taken of at
+    // most a referenceScreenHeight-high 1× screen (the image's device pixel ratio gives its 1×
+    // size), so that the same text keeps the same floor on a taller screen.
+    std::optional<float> minimumTextHeight;
+    static constexpr double referenceScreenHeight = 1080;
     Layout layout = Layout::automatic;
 
     bool operator==(const TextRecognitionConfiguration&) const = default;
@@ -69,6 +73,24 @@ struct TextRecognizerError {
     QString description() const;
 };
 
+// What a recognition found besides its lines.
+struct TextRecognitionReport {
+    // Whether the layout analysis found any text block at all. Without one, no other reading of
+    // the same image finds text either; lines dropped afterwards (too low, empty) do not count.
+    bool foundTextBlocks = true;
+};
+
+// The minimum line height of a configuration in pixels of `image`. Inline: the recognizer module
+// links none of the interface library.
+inline double minimumLinePixels(const TextRecognitionConfiguration& configuration, const QImage& image) {
+    if (!configuration.minimumTextHeight || image.height() < 1)
+        return 0;
+    const double ratio = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+    const double height1x =
+        std::min(image.height() / ratio, TextRecognitionConfiguration::referenceScreenHeight);
+    return *configuration.minimumTextHeight * height1x * ratio;
+}
+
 // The on-device text recognizer. recognize() runs synchronously on the calling thread; calls from
 // several threads at once are safe. A set `cancel` flag ends a running recognition early with the
 // cancelled error.
@@ -78,7 +100,7 @@ public:
 
     virtual std::expected<QList<RecognizedTextObservation>, TextRecognizerError>
     recognize(const QImage& image, const TextRecognitionConfiguration& configuration,
-              const std::atomic_bool* cancel = nullptr) = 0;
+              const std::atomic_bool* cancel = nullptr, TextRecognitionReport* report = nullptr) = 0;
 
     // The recognizer of this system (Tesseract), or the override a test installed.
     static TextRecognizer& shared();

@@ -28,6 +28,9 @@ QImage render(const QStringList& lines, bool dark = false,
     return image;
 }
 
+const QStringList menu{QStringLiteral("New Capture"), QStringLiteral("Open Recent"),
+                       QStringLiteral("Preferences")};
+
 TextRecognitionConfiguration english() {
     TextRecognitionConfiguration configuration;
     configuration.recognitionLanguages = {QStringLiteral("en-US")};
@@ -83,8 +86,6 @@ TEST(TesseractTextRecognizerTest, TheServiceReadsLightDarkAndJapaneseScreens) {
     RecordingLogger logger;
     TesseractTextRecognizer recognizer;
     OCRService service({&recognizer, nullptr, nullptr, nullptr});
-    const QStringList menu{QStringLiteral("New Capture"), QStringLiteral("Open Recent"),
-                           QStringLiteral("Preferences")};
     for (const bool dark : {false, true}) {
         const auto result = service.recognizeWithVisionNow(
             OCRRequest(render(menu, dark), QStringLiteral("en"), OCRContentType::interfaceText));
@@ -100,6 +101,66 @@ TEST(TesseractTextRecognizerTest, TheServiceReadsLightDarkAndJapaneseScreens) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->profileID, QStringLiteral("japanese-interface"));
     EXPECT_EQ(result->text, japanese.join(QStringLiteral("\n\n")));
+}
+
+TEST(TextRecognitionConfigurationTest, TheLineFloorIsTakenOfAtMostA1080PixelScreen) {
+    struct Case {
+        int height;
+        double ratio;
+        std::optional<float> fraction;
+        double pixels;
+    };
+    const Case cases[] = {
+        {300, 1, 0.008f, 2.4},      // a small area keeps its own fraction
+        {1080, 1, 0.008f, 8.64},    // a 1080p screen
+        {2160, 1, 0.008f, 8.64},    // a 4K screen at 1×: the same 13 px text, the same floor
+        {2160, 2, 0.008f, 17.28},   // a 4K screen at 2× shows the text twice as high
+        {2160, 1, std::nullopt, 0}, // no floor
+    };
+    for (const auto& c : cases) {
+        QImage image(4, c.height, QImage::Format_RGB32);
+        image.setDevicePixelRatio(c.ratio);
+        TextRecognitionConfiguration configuration;
+        configuration.minimumTextHeight = c.fraction;
+        EXPECT_NEAR(minimumLinePixels(configuration, image), c.pixels, 1e-3) << c.height << " " << c.ratio;
+    }
+}
+
+// 13 px text in an image as tall as a 4K screen (narrow, to stay quick) is kept on the first pass.
+TEST(TesseractTextRecognizerTest, SmallTextOnATallScreenReadsOnTheFirstPass) {
+    RecordingLogger logger;
+    TesseractTextRecognizer recognizer;
+    OCRService service({&recognizer, nullptr, nullptr, nullptr});
+    const QImage window = render(menu);
+    QImage screen(window.width() + 40, 2160, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    QPainter(&screen).drawImage(20, 1200, window);
+    const auto result = service.recognizeWithVisionNow(
+        OCRRequest(screen, QStringLiteral("en"), OCRContentType::interfaceText));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->text, menu.join(QStringLiteral("\n\n")));
+    EXPECT_EQ(logger.entries(QStringLiteral("OCR started")).size(), 1u);
+    EXPECT_TRUE(logger.entries(QStringLiteral("OCR fallback started")).empty());
+}
+
+TEST(TesseractTextRecognizerTest, ABlank1080pScreenAnswersNoTextAfterOnePass) {
+    RecordingLogger logger;
+    TesseractTextRecognizer recognizer;
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    screen.fill(QColor(0x1e, 0x1e, 0x20));
+    TextRecognitionReport report;
+    const auto lines = recognizer.recognize(screen, english(), nullptr, &report);
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(lines->isEmpty());
+    EXPECT_FALSE(report.foundTextBlocks);
+
+    OCRService service({&recognizer, nullptr, nullptr, nullptr});
+    const auto result =
+        service.recognizeWithVisionNow(OCRRequest(screen, std::nullopt, OCRContentType::interfaceText));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), OCRError::noTextFound());
+    EXPECT_EQ(logger.entries(QStringLiteral("OCR started")).size(), 1u);
+    EXPECT_TRUE(logger.entries(QStringLiteral("OCR fallback started")).empty());
 }
 
 TEST(TesseractTextRecognizerTest, LocatesTheCharactersOfEachReading) {

@@ -227,7 +227,7 @@ QStringList TesseractTextRecognizer::tesseractLanguages(const QStringList& tags)
 
 std::expected<QList<RecognizedTextObservation>, TextRecognizerError>
 TesseractTextRecognizer::recognize(const QImage& image, const TextRecognitionConfiguration& configuration,
-                                   const std::atomic_bool* cancel) {
+                                   const std::atomic_bool* cancel, TextRecognitionReport* report) {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return std::unexpected(TextRecognizerError{TextRecognizerError::Code::invalidImage, {}});
     // Passes already run on a pool thread each; OpenMP threads inside one pass only compete with them.
@@ -276,7 +276,19 @@ TesseractTextRecognizer::recognize(const QImage& image, const TextRecognitionCon
     QList<RecognizedTextObservation> observations;
     const double width = gray.width();
     const double height = gray.height();
+    // In the prepared image's pixels, which may be scaled up from the caller's.
+    const double minimumLineHeight = minimumLinePixels(configuration, image) * height / image.height();
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (report) {
+        report->foundTextBlocks = false;
+        if (it) {
+            tesseract::ResultIterator blocks(*it);
+            do {
+                report->foundTextBlocks =
+                    !blocks.Empty(tesseract::RIL_BLOCK) && PTIsTextType(blocks.BlockType());
+            } while (!report->foundTextBlocks && blocks.Next(tesseract::RIL_BLOCK));
+        }
+    }
     if (it) {
         do {
             if (it->Empty(tesseract::RIL_TEXTLINE))
@@ -291,7 +303,7 @@ TesseractTextRecognizer::recognize(const QImage& image, const TextRecognitionCon
             if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
                 continue;
             const double boxHeight = (bottom - top) / height;
-            if (configuration.minimumTextHeight && boxHeight < *configuration.minimumTextHeight)
+            if (bottom - top < minimumLineHeight)
                 continue;
             const float confidence = std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f);
             observations.append(RecognizedTextObservation{

@@ -15,7 +15,7 @@
 // | customWords                   | a user-words file, one word per line                               |
 // | usesLanguageCorrection false  | no system or frequent-word dictionaries                             |
 // | layout automatic/singleBlock  | page segmentation 3 (automatic) / 6 (one uniform block)            |
-// | minimumTextHeight             | lines lower than this fraction of the image height are dropped      |
+// | minimumTextHeight             | lines lower than minimumLinePixels are dropped                      |
 //
 // Screens are 1:1 on X11 and interface text is small, so images are scaled up before recognition
 // (the boxes are normalised, so nothing needs mapping back). One engine per configuration and
@@ -31,7 +31,7 @@ public:
 
     std::expected<QList<RecognizedTextObservation>, TextRecognizerError>
     recognize(const QImage& image, const TextRecognitionConfiguration& configuration,
-              const std::atomic_bool* cancel = nullptr) override;
+              const std::atomic_bool* cancel = nullptr, TextRecognitionReport* report = nullptr) override;
 
     // The traineddata names a configuration reads, in priority order, of those installed.
     QStringList tesseractLanguages(const QStringList& tags) const;

@@ -98,7 +98,8 @@ std::expected<OCRResult, OCRError> OCRService::recognizeWithVisionNow(const OCRR
     const PassSummary first = runRecognitionPass(base, plain, languageContext, cancel);
     if (first.acceptedResult)
         return *first.acceptedResult;
-    if (first.cancelled)
+    // Nothing on the image looks like text: the other profiles and images would read the same.
+    if (first.cancelled || first.foundNoTextBlocks)
         return std::unexpected(*first.lastError);
     std::optional<Candidate> best = first.bestCandidate;
     std::optional<OCRError> lastError = first.lastError;
@@ -166,9 +167,12 @@ OCRService::PassSummary OCRService::runRecognitionPass(const OCRRequest& request
         const VisionOCRProfile& profile = profiles[i];
         const bool hasNext = i + 1 < profiles.size();
         bool cancelled = false;
-        const auto result = recognize(request, profile, languageContext, i > 0, cancel, &cancelled);
-        if (cancelled) {
-            summary.cancelled = true;
+        bool noTextBlocks = false;
+        const auto result =
+            recognize(request, profile, languageContext, i > 0, cancel, &cancelled, &noTextBlocks);
+        if (cancelled || noTextBlocks) {
+            summary.cancelled = cancelled;
+            summary.foundNoTextBlocks = noTextBlocks;
             summary.lastError = result.error();
             return summary;
         }
@@ -201,14 +205,17 @@ OCRService::PassSummary OCRService::runRecognitionPass(const OCRRequest& request
 std::expected<OCRResult, OCRError> OCRService::recognize(const OCRRequest& request,
                                                          const VisionOCRProfile& profile,
                                                          const QString& languageContext, bool isFallback,
-                                                         const std::atomic_bool* cancel, bool* cancelled) {
+                                                         const std::atomic_bool* cancel, bool* cancelled,
+                                                         bool* foundNoTextBlocks) {
     logInfo(category, isFallback ? QStringLiteral("OCR fallback started") : QStringLiteral("OCR started"),
             LogContext{{QStringLiteral("width"), QString::number(request.image.width())},
                        {QStringLiteral("height"), QString::number(request.image.height())},
                        {QStringLiteral("profile"), profile.id},
                        {QStringLiteral("language"), languageContext},
                        {QStringLiteral("contentType"), toRaw(request.contentType)}});
-    const auto observations = m_deps.recognizer->recognize(request.image, profile.configuration(), cancel);
+    TextRecognitionReport report;
+    const auto observations =
+        m_deps.recognizer->recognize(request.image, profile.configuration(), cancel, &report);
     if (!observations) {
         const TextRecognizerError& error = observations.error();
         if (error.code == TextRecognizerError::Code::cancelled) {
@@ -228,8 +235,11 @@ std::expected<OCRResult, OCRError> OCRService::recognize(const OCRRequest& reque
             lines.append(OCRTextLine{candidate->string, candidate->confidence, observation.boundingBox});
     }
     if (lines.isEmpty()) {
+        *foundNoTextBlocks = observations->isEmpty() && !report.foundTextBlocks;
         logWarning(category, QStringLiteral("OCR completed: no text found"),
-                   LogContext{{QStringLiteral("profile"), profile.id}});
+                   LogContext{{QStringLiteral("profile"), profile.id},
+                              {QStringLiteral("textBlocks"),
+                               report.foundTextBlocks ? QStringLiteral("some") : QStringLiteral("none")}});
         return std::unexpected(OCRError::noTextFound());
     }
     lines = OCRTextLayout::sortLinesForReadingOrder(lines);

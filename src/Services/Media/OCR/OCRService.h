@@ -57,13 +57,15 @@ private:
         std::optional<Candidate> bestCandidate;
         std::optional<OCRError> lastError;
         bool cancelled = false;
+        bool foundNoTextBlocks = false; // the layout analysis found no text: no other reading will
     };
 
     PassSummary runRecognitionPass(const OCRRequest& request, const QList<VisionOCRProfile>& profiles,
                                    const QString& languageContext, const std::atomic_bool* cancel);
     std::expected<OCRResult, OCRError> recognize(const OCRRequest& request, const VisionOCRProfile& profile,
                                                  const QString& languageContext, bool isFallback,
-                                                 const std::atomic_bool* cancel, bool* cancelled);
+                                                 const std::atomic_bool* cancel, bool* cancelled,
+                                                 bool* foundNoTextBlocks);
     static std::optional<Candidate> betterCandidate(const std::optional<Candidate>& first,
                                                     const std::optional<Candidate>& second);
 

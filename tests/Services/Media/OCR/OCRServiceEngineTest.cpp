@@ -67,7 +67,8 @@ TEST_F(OCRServiceEngineTest, AnAcceptedFirstPassEndsTheCall) {
               QStringLiteral("auto"));
 }
 
-TEST_F(OCRServiceEngineTest, ABlankImageRunsEveryPassAndFindsNoText) {
+// Text blocks were found, but none of them read as anything.
+TEST_F(OCRServiceEngineTest, BlocksThatReadAsNothingRunEveryPass) {
     const auto result = service.recognizeWithVisionNow(request());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), OCRError::noTextFound());
@@ -84,6 +85,21 @@ TEST_F(OCRServiceEngineTest, ABlankImageRunsEveryPassAndFindsNoText) {
     ASSERT_FALSE(fallbacks.empty());
     EXPECT_EQ(fallbacks.back().context->value(QStringLiteral("language")), QStringLiteral("auto+contrast"));
     EXPECT_EQ(logger.entries(QStringLiteral("OCR completed: no text found")).size(), 5u);
+}
+
+TEST_F(OCRServiceEngineTest, AnImageWithoutTextBlocksAnswersNoTextAfterOnePass) {
+    recognizer.setBlankWhenEmpty(true);
+    for (const auto type : {OCRContentType::interfaceText, OCRContentType::denseDocument}) {
+        const auto before = recognizer.calls().size();
+        const auto result = service.recognizeWithVisionNow(request(type, QStringLiteral("ja")));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), OCRError::noTextFound());
+        EXPECT_EQ(recognizer.calls().size(), before + 1);
+    }
+    EXPECT_TRUE(logger.entries(QStringLiteral("OCR contrast-enhanced recovery started")).empty());
+    const auto done = logger.entries(QStringLiteral("OCR completed: no text found"));
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[0].context->value(QStringLiteral("textBlocks")), QStringLiteral("none"));
 }
 
 TEST_F(OCRServiceEngineTest, EveryFailureEndsInTheLastError) {

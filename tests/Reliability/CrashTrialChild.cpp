@@ -9,14 +9,18 @@
 #include "Services/Configuration/ZelkConfigurationService.h"
 #include "Services/History/CaptureHistoryStore.h"
 #include "Services/History/DatabaseManager.h"
+#include "Services/Media/GIF/GIFConverter.h"
 #include "support/FakeConfigurationStores.h"
+#include "support/FakeMovieSampleReader.h"
 #include "support/FakeScreenCaptureBackend.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -371,6 +375,65 @@ int checkConfig(const Trial& trial) {
     return 0;
 }
 
+// GIF conversions: movie n converts to "clip-<n>.gif" (or "clip-<n> 2.gif" when a kill came between
+// the GIF's move into place and its commit), through the real writer and frame encoder.
+QString gifMovie(const Trial& trial, qint64 n) {
+    return trial.path(QStringLiteral("gifs/clip-%1.mov").arg(n));
+}
+
+[[noreturn]] void writeGIFs(const Trial& trial) {
+    QDir().mkpath(trial.path(QStringLiteral("gifs")));
+    for (qint64 n = trial.lastCommitted() + 1;; ++n) {
+        GIFConverter::Dependencies deps;
+        deps.openReader =
+            [](const QString&) -> std::expected<std::unique_ptr<MovieSampleReader>, MediaError> {
+            return std::make_unique<FakeMovieSampleReader>(MovieTrackInfo{2.0, true, {320, 180}},
+                                                           FakeMovieSampleReader::evenly(2.0, 30));
+        };
+        auto conversion = GIFConverter::convert(gifMovie(trial, n), {}, {}, {}, deps);
+        const auto result = QCoro::waitFor(conversion);
+        if (!result) {
+            std::fprintf(stderr, "%s\n", qPrintable(result.error().localizedDescription()));
+            std::_Exit(4);
+        }
+        trial.commit(n);
+    }
+}
+
+int checkGIFs(const Trial& trial) {
+    const QDir folder(trial.path(QStringLiteral("gifs")));
+    static const QRegularExpression finalName(QStringLiteral("^clip-(\\d+)(?: \\d+)?\\.gif$"));
+    QSet<qint64> whole;
+    for (const QFileInfo& info : folder.entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString name = info.fileName();
+        if (name.startsWith(u'.') && name.endsWith(QStringLiteral(".partial")))
+            continue; // the hidden file of a conversion the kill stopped
+        const auto match = finalName.match(name);
+        if (!match.hasMatch())
+            return fail(QStringLiteral("unexpected file among the GIFs: ") + name);
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("GIF unreadable: ") + name);
+        const QByteArray bytes = file.readAll();
+        if (!bytes.startsWith("GIF89a") || !bytes.endsWith(';'))
+            return fail(QStringLiteral("partial GIF under its final name: %1 (%2 bytes)")
+                            .arg(name)
+                            .arg(bytes.size()));
+        QImageReader reader(info.filePath(), "GIF");
+        int frames = 0;
+        for (; reader.canRead(); ++frames)
+            if (reader.read().isNull())
+                return fail(QStringLiteral("GIF %1 breaks at frame %2").arg(name).arg(frames));
+        if (frames < 2)
+            return fail(QStringLiteral("GIF %1 holds %2 frames").arg(name).arg(frames));
+        whole.insert(match.captured(1).toLongLong());
+    }
+    for (const qint64 n : trial.committed())
+        if (!whole.contains(n))
+            return fail(QStringLiteral("committed GIF %1 is gone").arg(n));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -378,7 +441,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4 || (args[1] != QLatin1String("write") && args[1] != QLatin1String("check"))) {
-        std::fprintf(stderr, "usage: %s write|check settings|capture|history|session|config <folder>\n",
+        std::fprintf(stderr, "usage: %s write|check settings|capture|history|session|config|gif <folder>\n",
                      argv[0]);
         return 2;
     }
@@ -396,5 +459,7 @@ int main(int argc, char** argv) {
         return write ? (writeSessions(trial), 0) : checkSessions(trial);
     if (kind == QLatin1String("config"))
         return write ? (writeConfig(trial), 0) : checkConfig(trial);
+    if (kind == QLatin1String("gif"))
+        return write ? (writeGIFs(trial), 0) : checkGIFs(trial);
     return fail(QStringLiteral("unknown kind ") + kind) + 1;
 }

@@ -162,21 +162,34 @@ std::expected<void, FileOperationError> reserveNewFile(const QString& path) {
     return {};
 }
 
-std::expected<QString, FileOperationError> reserveUniqueFile(const QString& folder, const QString& stem,
-                                                             const QString& ext) {
+// "<stem>.<ext>", "<stem> 2.<ext>"…: the first name `take` does not find taken.
+static std::expected<QString, FileOperationError>
+firstFreeName(const QString& folder, const QString& stem, const QString& ext,
+              const std::function<std::expected<void, FileOperationError>(const QString&)>& take) {
     const QString suffix = ext.isEmpty() ? QString() : QStringLiteral(".") + ext;
     for (int n = 1; n < 10000; ++n) {
         const QString name =
             n == 1 ? stem + suffix : stem + QStringLiteral(" ") + QString::number(n) + suffix;
         const QString path = QDir(folder).filePath(name);
-        auto reserved = reserveNewFile(path);
-        if (reserved)
+        auto taken = take(path);
+        if (taken)
             return path;
-        if (reserved.error().code != FileOperationError::Code::AlreadyExists)
-            return std::unexpected(reserved.error());
+        if (taken.error().code != FileOperationError::Code::AlreadyExists)
+            return std::unexpected(taken.error());
     }
     return std::unexpected(FileOperationError{FileOperationError::Code::AlreadyExists,
                                               QStringLiteral("no free name for %1").arg(stem)});
+}
+
+std::expected<QString, FileOperationError> reserveUniqueFile(const QString& folder, const QString& stem,
+                                                             const QString& ext) {
+    return firstFreeName(folder, stem, ext, reserveNewFile);
+}
+
+std::expected<QString, FileOperationError> moveToUniqueFile(const QString& from, const QString& folder,
+                                                            const QString& stem, const QString& ext) {
+    return firstFreeName(folder, stem, ext,
+                         [&from](const QString& to) { return moveWithoutReplacing(from, to); });
 }
 
 static std::expected<void, FileOperationError> copyFileExclusive(const QString& from, const QString& to) {

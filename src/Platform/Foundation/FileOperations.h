@@ -40,6 +40,11 @@ std::expected<void, FileOperationError> reserveNewFile(const QString& path);
 // Returns the reserved path. `ext` may be empty.
 std::expected<QString, FileOperationError> reserveUniqueFile(const QString& folder, const QString& stem,
                                                              const QString& ext);
+// Moves a finished file to the first free name of the same series in `folder`, never replacing
+// anything, and returns the path taken: for a file written under a temporary name beside its
+// destination, so that a kill midway leaves nothing under the final name.
+std::expected<QString, FileOperationError> moveToUniqueFile(const QString& from, const QString& folder,
+                                                            const QString& stem, const QString& ext);
 
 // Moves a file or folder to a path where nothing is yet; never replaces what is there.
 // Across file systems it copies (exclusively) and removes the source after the copy succeeded.

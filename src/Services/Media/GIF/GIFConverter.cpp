@@ -4,6 +4,7 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QCoroFuture>
+#include <QFile>
 #include <QFileInfo>
 #include <QtConcurrentRun>
 #include <cmath>
@@ -88,13 +89,16 @@ QCoro::Task<std::expected<QString, GIFConversionError>> convert(QString videoPat
         co_return std::unexpected(GIFConversionError::invalidVideo());
     const QSize size = outputSize(info.naturalSize, options.maxWidth);
 
-    auto reserved = FileOperations::reserveUniqueFile(movie.absolutePath(), movie.completeBaseName(),
-                                                      QStringLiteral("gif"));
+    // Written under a hidden name beside the movie and moved to its final name once whole, so that a
+    // killed conversion leaves no partial GIF where the user looks.
+    const QString folder = movie.absolutePath();
+    auto reserved = FileOperations::reserveUniqueFile(
+        folder, u'.' + movie.completeBaseName() + QStringLiteral(".gif"), QStringLiteral("partial"));
     if (!reserved)
         co_return std::unexpected(GIFConversionError::destinationCreationFailed());
-    const QString outputPath = *reserved;
+    const QString partialPath = *reserved;
 
-    auto job = std::make_unique<GIFConversionJob>(std::move(reader), info.durationSeconds, size, outputPath,
+    auto job = std::make_unique<GIFConversionJob>(std::move(reader), info.durationSeconds, size, partialPath,
                                                   GIFConversionJob::Options{options.fps, options.loopCount},
                                                   std::move(onProgress), dependencies.createEncoder);
     if (cancellation)
@@ -105,6 +109,13 @@ QCoro::Task<std::expected<QString, GIFConversionError>> convert(QString videoPat
         CancellationLink::attach(*cancellation, nullptr);
     if (!frames)
         co_return std::unexpected(frames.error());
+    const auto placed = FileOperations::moveToUniqueFile(partialPath, folder, movie.completeBaseName(),
+                                                         QStringLiteral("gif"));
+    if (!placed) {
+        QFile::remove(partialPath);
+        co_return std::unexpected(GIFConversionError::writeFailed(placed.error().message));
+    }
+    const QString outputPath = *placed;
 
     const qint64 bytes = QFileInfo(outputPath).size();
     logInfo(DiagnosticLogCategory::recording, QStringLiteral("GIF conversion completed"),

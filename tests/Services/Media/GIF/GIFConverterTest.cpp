@@ -184,6 +184,25 @@ TEST(GIFConverterTest, NeverReplacesAnExistingFile) {
     EXPECT_EQ(existing.readAll(), QByteArray("mine"));
 }
 
+// A kill midway must leave nothing under the final name: while frames are still being written the
+// folder shows only a hidden partial file, and the GIF appears under its name whole.
+TEST(GIFConverterTest, TheFinalNameAppearsOnlyOnceTheGIFIsWhole) {
+    QTemporaryDir dir;
+    auto movie = fakeMovie(1.0, 30);
+    std::optional<QStringList> midway;
+    movie->onRead = [&](int position) {
+        if (position == 20)
+            midway = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    };
+    const Conversion c = run(dir.filePath(QStringLiteral("clip.mov")), std::move(movie));
+    ASSERT_TRUE(c.result.has_value());
+    ASSERT_TRUE(midway);
+    EXPECT_EQ(*midway, QStringList{QStringLiteral(".clip.gif.partial")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("clip.gif")});
+    EXPECT_TRUE(readBack(*c.result).endsWithTrailer);
+}
+
 TEST(GIFConverterTest, FailuresLeaveNoGIF) {
     RecordingLogger logger;
     QTemporaryDir dir;

@@ -9,6 +9,12 @@ CloudError CloudError::uploadFailed(int statusCode, QString message) {
     return e;
 }
 
+CloudError CloudError::hostedCloudUnreachable(URLError underlying) {
+    CloudError e(Kind::hostedCloudUnreachable);
+    e.m_urlError = std::move(underlying);
+    return e;
+}
+
 CloudError CloudError::networkError(URLError underlying) {
     CloudError e(Kind::networkError);
     e.m_urlError = std::move(underlying);
@@ -74,6 +80,8 @@ QString CloudError::localizedDescription() const {
         return T::quotaExceeded();
     case Kind::rateLimited:
         return T::rateLimited();
+    case Kind::hostedCloudUnreachable:
+        return T::hostedCloudUnreachable(m_urlError ? m_urlError->localizedDescription() : QString());
     case Kind::platform:
         return m_platform ? m_platform->description : QString();
     }

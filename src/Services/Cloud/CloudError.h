@@ -30,12 +30,15 @@ public:
         unsupportedFileType,
         quotaExceeded,
         rateLimited,
+        // The hosted cloud's service did not answer at all: no such host, refused, timed out.
+        hostedCloudUnreachable,
         // Not one of the cloud failures: another layer's error, passed on unchanged.
         platform,
     };
 
     static CloudError uploadFailed(int statusCode, QString message);
     static CloudError networkError(URLError underlying);
+    static CloudError hostedCloudUnreachable(URLError underlying);
     static CloudError fileNotFound(QUrl fileURL);
     static CloudError signingFailed(QString reason);
     static CloudError keychainError(QString reason);
@@ -55,7 +58,7 @@ public:
     // uploadFailed: the message; signingFailed, keychainError: the reason.
     const QString& message() const { return m_text; }
     const QUrl& fileURL() const { return m_url; }
-    // networkError, and a transport failure passed on unchanged.
+    // networkError, hostedCloudUnreachable, and a transport failure passed on unchanged.
     const std::optional<URLError>& urlError() const { return m_urlError; }
     const std::optional<PlatformError>& platformError() const { return m_platform; }
 

@@ -93,7 +93,7 @@ CloudManager::CloudManager(Dependencies dependencies, QObject* parent)
     if (!m_deps.identity)
         m_deps.identity = &ZelkCloudDeviceIdentity::shared();
     if (m_deps.zelkCloudBaseURL.isEmpty())
-        m_deps.zelkCloudBaseURL = ZelkCloudAPI::baseURL();
+        m_deps.zelkCloudBaseURL = ZelkCloudAPI::baseURL(*m_deps.defaults);
     if (m_deps.thumbnailsDirectory.isEmpty())
         m_deps.thumbnailsDirectory = CloudUploadRecord::thumbnailsDirectory();
     loadState();

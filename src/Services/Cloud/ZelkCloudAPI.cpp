@@ -2,15 +2,51 @@
 
 #include "AWSV4Signer.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <QHostAddress>
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace ZelkCloudAPI {
 
-const QUrl& baseURL() {
+const QUrl& defaultBaseURL() {
     static const QUrl url(QStringLiteral("https://cloud.zurivedizoduvu.app/"));
     return url;
+}
+
+std::optional<QUrl> usableBaseURL(const QString& text) {
+    QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() ||
+        url.hasFragment())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    // The device token travels with every request: plain http only to this machine.
+    const QHostAddress address(url.host());
+    const bool local = url.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
+                       (!address.isNull() && address.isLoopback());
+    if (scheme != u"https" && !(scheme == u"http" && local))
+        return std::nullopt;
+    if (!url.path().endsWith(u'/'))
+        url.setPath(url.path() + u'/');
+    return url;
+}
+
+QUrl baseURL(const UserDefaults& defaults) {
+    const auto stored = defaults.optionalString(baseURLDefaultsKey);
+    if (!stored)
+        return defaultBaseURL();
+    if (auto url = usableBaseURL(*stored))
+        return *url;
+    logWarning(DiagnosticLogCategory::cloud,
+               QStringLiteral("Hosted cloud address unusable; using the default"),
+               LogContext{{QStringLiteral("key"), baseURLDefaultsKey}});
+    return defaultBaseURL();
+}
+
+QUrl baseURL() {
+    return baseURL(UserDefaults::standard());
 }
 
 QUrl endpoint(const QString& path) {
@@ -72,10 +108,25 @@ CloudError error(int statusCode, const QByteArray& data) {
                                     message ? *message : URLResponse::localizedString(statusCode));
 }
 
+namespace {
+
+CloudError transportFailure(const URLError& error) {
+    switch (error.code) {
+    case URLError::Code::cannotFindHost:
+    case URLError::Code::cannotConnectToHost:
+    case URLError::Code::timedOut:
+        return CloudError::hostedCloudUnreachable(error);
+    default:
+        return CloudError::networkError(error);
+    }
+}
+
+} // namespace
+
 QCoro::Task<CloudResult<HTTPExchange>> perform(QCoro::Task<URLSessionResult> operation) {
     URLSessionResult result = co_await std::move(operation);
     if (!result)
-        co_return std::unexpected(CloudError::networkError(result.error()));
+        co_return std::unexpected(transportFailure(result.error()));
     if (!result->second.isHTTP())
         co_return std::unexpected(CloudError::invalidResponse());
     co_return std::move(*result);
@@ -86,7 +137,7 @@ QCoro::Task<CloudResult<HTTPExchange>> perform(QCoro::Task<CloudResult<HTTPExcha
     if (!result) {
         // A transport failure handed on unwrapped is still a network error.
         if (result.error().kind() == CloudError::Kind::platform && result.error().urlError())
-            co_return std::unexpected(CloudError::networkError(*result.error().urlError()));
+            co_return std::unexpected(transportFailure(*result.error().urlError()));
         co_return std::unexpected(result.error());
     }
     if (!result->second.isHTTP())

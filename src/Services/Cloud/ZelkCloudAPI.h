@@ -11,8 +11,14 @@ class UserDefaults;
 // What every exchange with the hosted cloud's JSON API shares.
 namespace ZelkCloudAPI {
 
-// The API's base URL (no path); endpoints append "v1/devices", "v1/uploads", "v1/usage".
-const QUrl& baseURL();
+// The API's base URL (no path); endpoints append "v1/devices", "v1/uploads", "v1/usage". It is the
+// setting under baseURLDefaultsKey when that holds a usable address (https, or http to this
+// machine), else defaultBaseURL.
+inline const QString baseURLDefaultsKey = QStringLiteral("cloud.zelkCloud.baseURL");
+const QUrl& defaultBaseURL();
+QUrl baseURL(const UserDefaults& defaults);
+QUrl baseURL(); // from the standard defaults
+std::optional<QUrl> usableBaseURL(const QString& text);
 QUrl endpoint(const QString& path);
 
 // The expiries the hosted cloud accepts, in picker order.
@@ -31,8 +37,9 @@ QString percentEncodedQueryValue(const QString& value);
 CloudError error(int statusCode, const QByteArray& data);
 
 using HTTPExchange = std::pair<QByteArray, URLResponse>;
-// Runs one transport call: a transport failure becomes networkError, an answer that is not HTTP
-// invalidResponse; the status is left to the caller.
+// Runs one transport call: a service that cannot be reached (no such host, refused, timed out)
+// becomes hostedCloudUnreachable, another transport failure networkError, an answer that is not
+// HTTP invalidResponse; the status is left to the caller.
 QCoro::Task<CloudResult<HTTPExchange>> perform(QCoro::Task<URLSessionResult> operation);
 // The same for an operation that already fails with CloudError, passed on unchanged.
 QCoro::Task<CloudResult<HTTPExchange>> perform(QCoro::Task<CloudResult<HTTPExchange>> operation);

@@ -74,11 +74,47 @@ TEST(ZelkCloudAPI, ExpiriesAndQueryEncoding) {
     EXPECT_EQ(ZelkCloudAPI::baseURL().scheme(), QStringLiteral("https"));
 }
 
+TEST(ZelkCloudAPI, TheBaseAddressIsASettingWithTheBuiltInDefault) {
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    EXPECT_EQ(ZelkCloudAPI::baseURL(defaults), QUrl(QStringLiteral("https://cloud.zurivedizoduvu.app/")));
+    struct Case {
+        const char* stored;
+        const char* used;
+    };
+    const Case cases[] = {
+        {"https://cloud.example.org", "https://cloud.example.org/"},
+        {" https://example.org/zelk/ ", "https://example.org/zelk/"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/"},
+        {"http://localhost:8080/", "http://localhost:8080/"},
+        // A device token must not travel in clear, nor a password in the address.
+        {"http://cloud.example.org/", "https://cloud.zurivedizoduvu.app/"},
+        {"https://user:secret@cloud.example.org/", "https://cloud.zurivedizoduvu.app/"},
+        {"ftp://cloud.example.org/", "https://cloud.zurivedizoduvu.app/"},
+        {"https://cloud.example.org/?a=1", "https://cloud.zurivedizoduvu.app/"},
+        {"not a url", "https://cloud.zurivedizoduvu.app/"},
+        {"", "https://cloud.zurivedizoduvu.app/"},
+    };
+    for (const auto& c : cases) {
+        defaults.set(ZelkCloudAPI::baseURLDefaultsKey, QString::fromUtf8(c.stored));
+        EXPECT_EQ(ZelkCloudAPI::baseURL(defaults), QUrl(QString::fromUtf8(c.used))) << c.stored;
+    }
+}
+
 TEST(ZelkCloudAPI, PerformWrapsTransportOutcomes) {
-    auto timedOut = QCoro::waitFor(
-        ZelkCloudAPI::perform(answering(std::unexpected(URLError{URLError::Code::timedOut, {}}))));
-    ASSERT_FALSE(timedOut);
-    EXPECT_EQ(timedOut.error().kind(), CloudError::Kind::networkError);
+    for (const auto code :
+         {URLError::Code::timedOut, URLError::Code::cannotFindHost, URLError::Code::cannotConnectToHost}) {
+        auto unreachable =
+            QCoro::waitFor(ZelkCloudAPI::perform(answering(std::unexpected(URLError{code, {}}))));
+        ASSERT_FALSE(unreachable);
+        EXPECT_EQ(unreachable.error().kind(), CloudError::Kind::hostedCloudUnreachable);
+        EXPECT_TRUE(unreachable.error().localizedDescription().startsWith(
+            QStringLiteral("Zelk Cloud cannot be reached, so nothing was uploaded: ")));
+    }
+    auto lost = QCoro::waitFor(ZelkCloudAPI::perform(
+        answering(std::unexpected(URLError{URLError::Code::networkConnectionLost, {}}))));
+    ASSERT_FALSE(lost);
+    EXPECT_EQ(lost.error().kind(), CloudError::Kind::networkError);
 
     auto notHttp =
         QCoro::waitFor(ZelkCloudAPI::perform(answering(std::pair{QByteArray("x"), URLResponse{}})));

@@ -122,6 +122,21 @@ TEST_F(ZelkCloudTest, RegistrationFailuresCacheNothing) {
     EXPECT_EQ(calls, 3);
 }
 
+// No service answers at the hosted cloud's address: the upload fails with a text that says so.
+TEST_F(ZelkCloudTest, AnUploadToAHostedCloudThatDoesNotAnswerSaysSo) {
+    const QUrl nowhere(QStringLiteral("http://127.0.0.1:1/"));
+    ZelkCloudDeviceIdentity absentIdentity(nowhere, session, tokens);
+    ZelkCloudProvider absent(nowhere, session, absentIdentity);
+    const QString path = file(QStringLiteral("shot.png"), QByteArray(64, 'x'));
+    auto result = QCoro::waitFor(absent.upload(QUrl::fromLocalFile(path), QStringLiteral("image/png"),
+                                               CloudExpireTime::day7, std::nullopt, {}));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), CloudError::Kind::hostedCloudUnreachable);
+    EXPECT_TRUE(result.error().localizedDescription().startsWith(
+        QStringLiteral("Zelk Cloud cannot be reached, so nothing was uploaded: ")))
+        << result.error().localizedDescription().toStdString();
+}
+
 TEST_F(ZelkCloudTest, UploadsStreamTheFileWithTheExpiryAsDays) {
     std::vector<double> progress;
     const QString path = file(QStringLiteral("My Shot (1).png"), QByteArray(4096, 'x'));

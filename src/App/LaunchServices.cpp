@@ -26,6 +26,8 @@ int MessageBoxLaunchDialogs::runCritical(const QString& message, const QString& 
         box.raise();
         box.activateWindow();
     }
+    // Ended without a choice (a termination signal ended every event loop): -1, which the launch
+    // gates read as quitting.
     box.exec();
     return static_cast<int>(added.indexOf(box.clickedButton()));
 }

@@ -102,13 +102,20 @@ ScreenshotPinServices pinnedScreenshotServices() {
 }
 
 int g_signalPipe[2] = {-1, -1};
+bool g_terminationRequested = false;
 
-void onTerminationSignal(int) {
+void onTerminationSignal(int signal) {
     const char byte = 1;
     [[maybe_unused]] auto n = ::write(g_signalPipe[1], &byte, 1);
+    // A second signal of the same kind ends the process at once, whatever it is doing.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(signal, &fallback, nullptr);
 }
 
-// SIGTERM, SIGINT and SIGHUP end the event loop, so the normal quit path runs.
+// SIGTERM, SIGINT and SIGHUP end every event loop, so the normal quit path runs. exit(), not
+// quit(): quit() first asks every window to close, and an alert without a cancel button (the
+// launch gates') refuses, which would keep the process running.
 void installTerminationHandlers(QApplication& app) {
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
@@ -117,7 +124,8 @@ void installTerminationHandlers(QApplication& app) {
         char buffer[16];
         while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
         }
-        QCoreApplication::quit();
+        g_terminationRequested = true;
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
@@ -299,7 +307,8 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         logWarning(DiagnosticLogCategory::system, QStringLiteral("Single-instance socket unavailable"),
                    LogContext{{QStringLiteral("path"), socketPath}});
     releaseFreedMemoryOnceSettled(app);
-    const int status = app.exec();
+    // A signal that came while a launch alert was up ended its loop; the main loop would not end.
+    const int status = g_terminationRequested ? 0 : app.exec();
     delegate.applicationWillTerminate();
     return status;
 }

@@ -1,7 +1,9 @@
 #include "OnDemandModule.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <dlfcn.h>
 
@@ -38,9 +40,52 @@ void OnDemandModule::release(void (*beforeUnload)(void* offer)) {
     dlclose(std::exchange(m_handle, nullptr));
 }
 
-QString modulePath(const QString& buildDir, const QString& built, const QString& installed) {
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+namespace {
+
+bool isModuleFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink();
+}
+
+// The installed module's path below its prefix ("lib/x86_64-linux-gnu/zurivedizoduvu/x.so"), or
+// nothing when it does not lie in a library folder.
+QString belowInstallPrefix(const QString& installed) {
+    const QStringList parts = installed.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+        if (parts[i] == u"lib" || parts[i] == u"lib64" || parts[i] == u"lib32" || parts[i] == u"libx32")
+            return parts.mid(i).join(QLatin1Char('/'));
+    return {};
+}
+
+} // namespace
+
+QString modulePath(const QString& buildDir, const QString& built, const QString& installed,
+                   const QString& executable) {
+    const QString self =
+        executable.isEmpty() ? QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath() : executable;
     if (self.startsWith(buildDir + QLatin1Char('/')) && QFile::exists(built))
         return built;
+    if (!self.isEmpty()) {
+        // A build tree reached through another path (a bind mount, a moved tree): the built module
+        // at its place in the tree, under one of the few folders above the executable.
+        if (built.startsWith(buildDir + QLatin1Char('/'))) {
+            const QString inTree = built.mid(buildDir.size() + 1);
+            QDir dir = QFileInfo(self).dir();
+            for (int level = 0; level < 5; ++level) {
+                if (const QString candidate = dir.filePath(inTree); isModuleFile(candidate))
+                    return candidate;
+                if (dir.isRoot() || !dir.cdUp())
+                    break;
+            }
+        }
+        // An install, also one unpacked under another prefix: the executable sits in <prefix>/bin
+        // or <prefix>/libexec, the modules in the library folder beside it.
+        if (const QString below = belowInstallPrefix(installed); !below.isEmpty()) {
+            QDir prefix = QFileInfo(self).dir();
+            if (prefix.cdUp())
+                if (const QString candidate = prefix.filePath(below); isModuleFile(candidate))
+                    return candidate;
+        }
+    }
     return installed;
 }

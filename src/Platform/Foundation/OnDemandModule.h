@@ -69,5 +69,9 @@ private:
 };
 
 // Where a module is: the build tree's while running from the build tree, else the installed one.
-// Both paths are absolute: nothing from the environment or the working folder is loaded.
-QString modulePath(const QString& buildDir, const QString& built, const QString& installed);
+// A build tree run through another path (a bind mount, a moved tree) and an install unpacked under
+// another prefix find theirs relative to the executable's real folder (`executable`, for tests;
+// /proc/self/exe otherwise). Every path is absolute: nothing from the environment or the working
+// folder is loaded.
+QString modulePath(const QString& buildDir, const QString& built, const QString& installed,
+                   const QString& executable = {});

@@ -1,5 +1,8 @@
 #include "Platform/Foundation/OnDemandModule.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -73,4 +76,37 @@ TEST(OnDemandModuleTest, AHeldModuleIsUnloadedWithItsLastHolderAndLoadsAgainAfte
                            "entry");
     EXPECT_FALSE(missing.retain<void>().has_value());
     EXPECT_FALSE(missing.isLoaded());
+}
+
+// The module search, over trees of empty files standing in for executables and modules.
+TEST(OnDemandModuleTest, ModulesAreFoundBesideTheExecutableOfAMovedTreeOrUnpackedInstall) {
+    QTemporaryDir root;
+    const QString r = root.path();
+    const auto touch = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    const QString build = r + QStringLiteral("/build");
+    const QString built = build + QStringLiteral("/src/Platform/Media/m.so");
+    const QString installed = QStringLiteral("/nonexistent/usr/lib/x86_64-linux-gnu/zurivedizoduvu/m.so");
+    touch(built);
+    touch(r + QStringLiteral("/moved/src/Platform/Media/m.so"));
+    touch(r + QStringLiteral("/opt/app/lib/x86_64-linux-gnu/zurivedizoduvu/m.so"));
+    struct Case {
+        QString executable;
+        QString found;
+    };
+    const Case cases[] = {
+        {build + QStringLiteral("/src/App/app"), built},
+        {r + QStringLiteral("/moved/src/App/app"), r + QStringLiteral("/moved/src/Platform/Media/m.so")},
+        {r + QStringLiteral("/opt/app/libexec/app"),
+         r + QStringLiteral("/opt/app/lib/x86_64-linux-gnu/zurivedizoduvu/m.so")},
+        {r + QStringLiteral("/opt/app/bin/app"),
+         r + QStringLiteral("/opt/app/lib/x86_64-linux-gnu/zurivedizoduvu/m.so")},
+        // Nothing beside it: the installed path, which then fails to load with its own error.
+        {r + QStringLiteral("/elsewhere/bin/app"), installed},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(modulePath(build, built, installed, c.executable), c.found) << c.executable.toStdString();
 }

@@ -90,6 +90,23 @@ QString GoogleDriveCloudProvider::folderQuery(const QString& folderName) {
     return QStringLiteral("name = '%1' and mimeType = '%2' and trashed = false").arg(escaped, folderMimeType);
 }
 
+CloudResult<std::optional<QString>> GoogleDriveCloudProvider::folderFromSearch(const QByteArray& body) {
+    const QJsonValue files = QJsonDocument::fromJson(body).object().value(QStringLiteral("files"));
+    if (!files.isArray())
+        return std::unexpected(CloudError::invalidResponse());
+    if (files.toArray().isEmpty())
+        return std::nullopt;
+    const QJsonValue id = files.toArray().first().toObject().value(QStringLiteral("id"));
+    if (!id.isString() || !isSafeIdentifier(id.toString()))
+        return std::unexpected(CloudError::invalidResponse());
+    return id.toString();
+}
+
+std::optional<QString> GoogleDriveCloudProvider::createdID(const QByteArray& body) {
+    const auto id = idOf(body);
+    return id && isSafeIdentifier(*id) ? id : std::nullopt;
+}
+
 QUrl GoogleDriveCloudProvider::generatePublicURL(const QString& fileId) const {
     QUrl url = m_endpoints.web;
     url.setPath(QStringLiteral("/file/d/") + fileId + QStringLiteral("/view"));
@@ -170,15 +187,12 @@ QCoro::Task<CloudResult<QString>> GoogleDriveCloudProvider::ensureFolder(QString
         co_return std::unexpected(search.error());
     if (search->second.statusCode != 200)
         co_return std::unexpected(CloudError::invalidResponse());
-    const QJsonValue files = QJsonDocument::fromJson(search->first).object().value(QStringLiteral("files"));
-    if (!files.isArray())
-        co_return std::unexpected(CloudError::invalidResponse());
-    if (!files.toArray().isEmpty()) {
-        const QJsonValue id = files.toArray().first().toObject().value(QStringLiteral("id"));
-        if (!id.isString() || !isSafeIdentifier(id.toString()))
-            co_return std::unexpected(CloudError::invalidResponse());
-        m_defaults.set(key, id.toString());
-        co_return id.toString();
+    const auto found = folderFromSearch(search->first);
+    if (!found)
+        co_return std::unexpected(found.error());
+    if (*found) {
+        m_defaults.set(key, **found);
+        co_return **found;
     }
     driveLog().info(QStringLiteral("Creating folder '%1' in Google Drive").arg(m_folderName));
     URLRequest create = request("POST", *apiURL(QStringLiteral("/drive/v3/files")), accessToken);
@@ -191,8 +205,8 @@ QCoro::Task<CloudResult<QString>> GoogleDriveCloudProvider::ensureFolder(QString
     if (!created)
         co_return std::unexpected(created.error());
     const int status = *created->second.statusCode;
-    const auto id = idOf(created->first);
-    if ((status != 200 && status != 201) || !id || !isSafeIdentifier(*id))
+    const auto id = createdID(created->first);
+    if ((status != 200 && status != 201) || !id)
         co_return std::unexpected(CloudError::invalidResponse());
     m_defaults.set(key, *id);
     co_return *id;
@@ -244,7 +258,7 @@ QCoro::Task<CloudResult<QString>> GoogleDriveCloudProvider::performMultipartUplo
     if (status != 200 && status != 201)
         co_return std::unexpected(CloudError::uploadFailed(
             status, QStringLiteral("Multipart upload failed: ") + utf8Body(answer->first)));
-    const auto id = idOf(answer->first);
+    const auto id = createdID(answer->first);
     if (!id)
         co_return std::unexpected(CloudError::invalidResponse());
     if (progress)
@@ -314,7 +328,7 @@ GoogleDriveCloudProvider::performResumableUpload(QString path, QString fileName,
                 co_return std::unexpected(
                     CloudError::uploadFailed(status, QStringLiteral("Resumable upload final chunk failed: ") +
                                                          utf8Body(answer->first)));
-            const auto id = idOf(answer->first);
+            const auto id = createdID(answer->first);
             if (!id)
                 co_return std::unexpected(CloudError::invalidResponse());
             co_return *id;

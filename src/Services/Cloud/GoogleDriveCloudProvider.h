@@ -39,6 +39,10 @@ public:
     QUrl generatePublicURL(const QString& fileId) const;
     static QString folderDefaultsKey(const QString& folderName);
     static QString folderQuery(const QString& folderName);
+    // The folder a search answered: its identifier, nothing when there is none, or invalidResponse.
+    static CloudResult<std::optional<QString>> folderFromSearch(const QByteArray& body);
+    // The identifier of a folder or file Drive created, when it is one that is safe in an address.
+    static std::optional<QString> createdID(const QByteArray& body);
     static QByteArray createMultipartBody(const QByteArray& boundary, const QByteArray& metadata,
                                           const QByteArray& fileData, const QString& contentType);
 

@@ -316,6 +316,20 @@ GoogleDriveOAuthService::postToken(QList<std::pair<QString, QString>> fields, QS
         co_return std::unexpected(
             CloudError::uploadFailed(status, failurePrefix + QStringLiteral(": ") + text));
     }
+    const auto answered = tokensFromAnswer(body);
+    if (!answered)
+        co_return std::unexpected(CloudError::invalidResponse());
+    GoogleDriveTokens tokens = *answered;
+    if (tokens.refreshToken.isEmpty()) {
+        if (!fallbackRefresh)
+            co_return std::unexpected(CloudError::signingFailed(QStringLiteral(
+                "No refresh token received. Ensure prompt=consent or access_type=offline is set.")));
+        tokens.refreshToken = *fallbackRefresh;
+    }
+    co_return tokens;
+}
+
+std::optional<GoogleDriveTokens> GoogleDriveOAuthService::tokensFromAnswer(const QByteArray& body) {
     const QJsonObject json = QJsonDocument::fromJson(body).object();
     const QJsonValue access = json.value(QStringLiteral("access_token"));
     const QJsonValue expires = json.value(QStringLiteral("expires_in"));
@@ -323,16 +337,12 @@ GoogleDriveOAuthService::postToken(QList<std::pair<QString, QString>> fields, QS
     const QJsonValue refresh = json.value(QStringLiteral("refresh_token"));
     if (!access.isString() || !expires.isDouble() || !type.isString() ||
         !(refresh.isUndefined() || refresh.isNull() || refresh.isString()))
-        co_return std::unexpected(CloudError::invalidResponse());
-    GoogleDriveTokens tokens{access.toString(), refresh.isString() ? refresh.toString() : QString(),
+        return std::nullopt;
+    // An empty token would be sent as a bare "Bearer" and fail every request after it.
+    if (access.toString().isEmpty())
+        return std::nullopt;
+    return GoogleDriveTokens{access.toString(), refresh.isString() ? refresh.toString() : QString(),
                              expires.toInteger()};
-    if (!refresh.isString()) {
-        if (!fallbackRefresh)
-            co_return std::unexpected(CloudError::signingFailed(QStringLiteral(
-                "No refresh token received. Ensure prompt=consent or access_type=offline is set.")));
-        tokens.refreshToken = *fallbackRefresh;
-    }
-    co_return tokens;
 }
 
 QCoro::Task<CloudResult<QString>> GoogleDriveOAuthService::fetchUserEmail(QString accessToken) {

@@ -63,6 +63,8 @@ public:
     static QByteArray successPage();
     static QByteArray failurePage(const QString& error);
     static QByteArray httpResponse(int statusCode, const QByteArray& body);
+    // The token endpoint's answer; an absent or empty refresh token reads as empty.
+    static std::optional<GoogleDriveTokens> tokensFromAnswer(const QByteArray& body);
 
 private:
     class Attempt;

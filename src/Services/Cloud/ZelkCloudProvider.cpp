@@ -29,21 +29,23 @@ std::optional<qint64> integer(const QJsonObject& object, const char* key) {
     return v.toInteger();
 }
 
-CloudResult<CloudUploadResult> uploadResult(const QByteArray& body, int expireDays) {
+} // namespace
+
+CloudResult<CloudUploadResult> ZelkCloudProvider::uploadResult(const QByteArray& body, int expireDays) {
     const QJsonObject object = QJsonDocument::fromJson(body).object();
     const QJsonValue id = object.value(QStringLiteral("id"));
     const QJsonValue url = object.value(QStringLiteral("url"));
     const auto size = integer(object, "size");
     const auto expiresAt = integer(object, "expiresAt");
     const QUrl link(url.toString(), QUrl::StrictMode);
-    if (!id.isString() || !url.isString() || !link.isValid() || link.isEmpty() || !size || !expiresAt)
+    // An upload without a key could never be replaced or deleted.
+    if (!id.isString() || id.toString().isEmpty() || !url.isString() || !link.isValid() || link.isEmpty() ||
+        !size || !expiresAt)
         return std::unexpected(CloudError::invalidResponse());
     const QDateTime uploadedAt =
         QDateTime::fromSecsSinceEpoch(*expiresAt - qint64(expireDays) * 86400, Qt::UTC);
     return CloudUploadResult{link, id.toString(), *size, uploadedAt};
 }
-
-} // namespace
 
 std::optional<ZelkCloudUsage> ZelkCloudUsage::fromJson(const QByteArray& json) {
     const QJsonDocument document = QJsonDocument::fromJson(json);

@@ -38,6 +38,8 @@ public:
     QCoro::Task<CloudResult<ZelkCloudUsage>> fetchUsage();
 
     QUrl uploadURL(const std::optional<QString>& id, const QString& fileName, int expireDays) const;
+    // The service's answer to an upload, whose expiry was `expireDays` from now.
+    static CloudResult<CloudUploadResult> uploadResult(const QByteArray& body, int expireDays);
 
 private:
     using Exchange = std::pair<QByteArray, URLResponse>;

@@ -408,3 +408,18 @@ TEST(GoogleDriveLoopbackListenerTest, Answers) {
         EXPECT_EQ(GoogleDriveLoopbackListener::answer(c.request, QStringLiteral("s1")), c.answer)
             << c.request;
 }
+
+// Identifiers from Drive's answers go into request paths and public links: only safe ones are taken.
+TEST(GoogleDriveAnswers, UnsafeIdentifiersAndEmptyTokensAreRefused) {
+    EXPECT_EQ(GoogleDriveCloudProvider::createdID(R"({"id":"1XyZ-_a.b"})"), QStringLiteral("1XyZ-_a.b"));
+    for (const char* body : {R"({"id":"../files?x="})", R"({"id":"a/b"})", R"({"id":".."})", R"({"id":""})",
+                             R"({"id":7})", "not json"})
+        EXPECT_FALSE(GoogleDriveCloudProvider::createdID(body)) << body;
+    EXPECT_EQ(GoogleDriveCloudProvider::folderFromSearch(R"({"files":[]})").value(), std::nullopt);
+    EXPECT_FALSE(GoogleDriveCloudProvider::folderFromSearch(R"({"files":[{"id":"a b"}]})"));
+    EXPECT_FALSE(GoogleDriveOAuthService::tokensFromAnswer(
+        R"({"access_token":"","expires_in":3600,"token_type":"Bearer"})"));
+    EXPECT_EQ(GoogleDriveOAuthService::tokensFromAnswer(
+                  R"({"access_token":"a","expires_in":3600,"token_type":"Bearer","refresh_token":null})"),
+              (GoogleDriveTokens{QStringLiteral("a"), QString(), 3600}));
+}

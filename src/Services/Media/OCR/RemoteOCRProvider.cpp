@@ -24,9 +24,34 @@ QByteArray jpegData(const QImage& image) {
     return ImageEncoding::jpegData(image, 0.9).value_or(QByteArray());
 }
 
+} // namespace
+
+RemoteOCRProvider::RemoteOCRProvider(CustomOCRModel model, OCRKeychainStoring& keychainStore,
+                                     URLSessionProtocol& session, double timeoutSeconds)
+    : m_model(std::move(model)), m_keychainStore(keychainStore), m_session(session),
+      m_timeout(timeoutSeconds) {}
+
+std::optional<QUrl> RemoteOCRProvider::endpointURL(const QString& baseURL) {
+    QString text = baseURL.trimmed();
+    while (text.endsWith(u'/'))
+        text.chop(1);
+    if (text.isEmpty())
+        return std::nullopt;
+    if (!text.endsWith(QStringLiteral("/chat/completions"))) {
+        if (text.endsWith(QStringLiteral("/v1")))
+            text += QStringLiteral("/chat/completions");
+        else
+            text += QStringLiteral("/v1/chat/completions");
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
 // The answer's text: a string, or the texts of an array of parts joined; nothing when the body is
 // not a chat-completions answer with content.
-std::optional<QString> answerText(const QByteArray& body) {
+std::optional<QString> RemoteOCRProvider::answerText(const QByteArray& body) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -65,31 +90,6 @@ std::optional<QString> answerText(const QByteArray& body) {
     for (const QJsonValue& part : content.toArray())
         text += part.toObject().value(QStringLiteral("text")).toString();
     return text;
-}
-
-} // namespace
-
-RemoteOCRProvider::RemoteOCRProvider(CustomOCRModel model, OCRKeychainStoring& keychainStore,
-                                     URLSessionProtocol& session, double timeoutSeconds)
-    : m_model(std::move(model)), m_keychainStore(keychainStore), m_session(session),
-      m_timeout(timeoutSeconds) {}
-
-std::optional<QUrl> RemoteOCRProvider::endpointURL(const QString& baseURL) {
-    QString text = baseURL.trimmed();
-    while (text.endsWith(u'/'))
-        text.chop(1);
-    if (text.isEmpty())
-        return std::nullopt;
-    if (!text.endsWith(QStringLiteral("/chat/completions"))) {
-        if (text.endsWith(QStringLiteral("/v1")))
-            text += QStringLiteral("/chat/completions");
-        else
-            text += QStringLiteral("/v1/chat/completions");
-    }
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        return std::nullopt;
-    return url;
 }
 
 bool RemoteOCRProvider::isSecureEndpoint(const QUrl& url) {

@@ -26,6 +26,9 @@ public:
     // The start of a response body for an error text, with any "Bearer …" credential removed.
     static QString bodySnippet(const QByteArray& body, int limit = 200);
     static QString scrubbedCredentials(QString text);
+    // The answer's text: a string, or the texts of an array of parts joined; nothing when the body
+    // is not a chat-completions answer with content.
+    static std::optional<QString> answerText(const QByteArray& body);
 
     const CustomOCRModel& model() const { return m_model; }
 

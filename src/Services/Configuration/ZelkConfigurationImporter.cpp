@@ -31,9 +31,11 @@ PreparedImport prepareImport(const QString& text, UserDefaults& defaults, ZelkCo
     collectMenuBar(reader, stores, mutations);
     collectCapture(reader, defaults, stores, mutations);
     collectRecording(reader, defaults, mutations);
+    collectQuickAccess(reader, defaults, stores, mutations);
     collectHistory(reader, defaults, mutations);
     collectCloud(reader, defaults, mutations);
     collectAnnotate(reader, defaults, mutations);
+    collectShortcuts(reader, defaults, stores, mutations);
     return {reader.issues(), std::move(mutations)};
 }
 

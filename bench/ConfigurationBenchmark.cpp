@@ -1,7 +1,7 @@
 // config.toml: the full export, our parse beside toml++'s parse of the same text, the import's
 // prepare and apply, and the whole launch import (read, signature, parse, the nine sections,
 // apply). The shortcut and quick-access tables apply through the real stores; the other stores of
-// other layers are the test doubles. Runs on the offscreen platform.
+// other layers are the test doubles. Widgets use the offscreen platform; the hot keys go to $DISPLAY.
 #include "App/ConfigurationQuickAccessStores.h"
 #include "App/ConfigurationShortcutStores.h"
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
@@ -12,6 +12,7 @@
 #include "Features/QuickAccess/Services/QuickAccessSwipeActionStore.h"
 #include "Features/QuickAccess/Services/QuickAccessTrackpadSwipeModeStore.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Keyboard/X11/XcbGlobalHotkeys.h"
 #include "Services/Configuration/SimpleTOMLParser.h"
 #include "Services/Configuration/ZelkConfigurationAutoImporter.h"
 #include "Services/Configuration/ZelkConfigurationExporter.h"
@@ -32,13 +33,17 @@
 
 namespace {
 
-// One domain with every store the file reaches.
+// One domain with every store the file reaches; the hot keys are grabbed on $DISPLAY when there
+// is one, as the application's are.
 struct Domain {
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    std::unique_ptr<XcbGlobalHotkeys> hotkeys = XcbGlobalHotkeys::connect();
+    std::unique_ptr<XcbGlobalHotkeys> editorKeys = XcbGlobalHotkeys::connect();
     KeyboardShortcutManager keyboard{[this] {
         KeyboardShortcutManager::Dependencies deps;
         deps.defaults = &defaults;
+        deps.hotkeys = hotkeys.get();
         return deps;
     }()};
     AnnotateShortcutManager annotate{defaults};
@@ -54,6 +59,7 @@ struct Domain {
         deps.shortcutStore = &cardShortcuts;
         deps.swipeActions = &swipeActions;
         deps.swipeMode = &swipeMode;
+        deps.editorHotkeys = editorKeys.get();
         return std::make_unique<QuickAccessManager>(std::move(deps));
     }();
     ConfigurationQuickAccessStores quickAccess{{manager.get(), &swipeMode, &swipeActions, &actions}};
@@ -143,7 +149,7 @@ BENCHMARK(BM_Export)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseOurs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseTomlPlusPlus)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PrepareAndApply)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LaunchImport)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LaunchImport)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -164,6 +170,7 @@ int main(int argc, char** argv) {
     g_utf8 = g_text.toStdString();
     g_otherText = QString(g_text).replace(QStringLiteral("position = \"topLeft\""),
                                           QStringLiteral("position = \"bottomLeft\""));
+    benchmark::AddCustomContext("hotkeys", domain.hotkeys ? "grabbed on $DISPLAY" : "none (no display)");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

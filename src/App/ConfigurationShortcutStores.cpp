@@ -5,6 +5,14 @@
 #include "Features/QuickAccess/Services/QuickAccessActionShortcutStore.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 
+void ConfigurationShortcutStores::beginChanges() {
+    m_stores.keyboard->beginTemporaryShortcutSuppression();
+}
+
+void ConfigurationShortcutStores::endChanges() {
+    m_stores.keyboard->endTemporaryShortcutSuppression();
+}
+
 bool ConfigurationShortcutStores::globalShortcutsEnabled() const {
     return m_stores.keyboard->isEnabled();
 }

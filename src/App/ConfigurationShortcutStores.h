@@ -19,6 +19,8 @@ public:
     };
     explicit ConfigurationShortcutStores(Stores stores) : m_stores(stores) {}
 
+    void beginChanges() override;
+    void endChanges() override;
     bool globalShortcutsEnabled() const override;
     void setGlobalShortcutsEnabled(bool enabled) override;
     std::optional<ShortcutConfig> globalShortcut(GlobalShortcutKind kind) const override;

@@ -17,10 +17,10 @@ namespace configuration_real_stores {
 
 constexpr std::uint32_t cmd = 0x100, shift = 0x200, option = 0x800, control = 0x1000;
 
-// No hot keys: nothing registers.
-KeyboardShortcutManager::Dependencies over(UserDefaults& defaults) {
+KeyboardShortcutManager::Dependencies over(UserDefaults& defaults, GlobalHotkeys* hotkeys = nullptr) {
     KeyboardShortcutManager::Dependencies deps;
     deps.defaults = &defaults;
+    deps.hotkeys = hotkeys;
     return deps;
 }
 
@@ -35,7 +35,8 @@ struct RealStores : FakeConfigurationStores {
 struct RealDomain {
     QuickAccessFixture qa{{}};
     UserDefaults& defaults = qa.defaults;
-    KeyboardShortcutManager keyboard{over(qa.defaults)};
+    FakeGlobalHotkeys hotkeys;
+    KeyboardShortcutManager keyboard{over(qa.defaults, &hotkeys)};
     AnnotateShortcutManager annotate{qa.defaults};
     ConfigurationQuickAccessStores quickAccess{
         {qa.manager.get(), qa.swipeMode.get(), qa.swipeActions.get(), qa.actions.get()}};
@@ -72,8 +73,13 @@ TEST(ConfigurationRealStores, DefaultDocumentLeavesExactlyTheListedState) {
     d.annotate.setActionShortcutEnabled(false, AnnotateActionShortcutKind::autoRedactSensitiveData);
     CaptureOverlayShortcutSettings::setApplicationCaptureShortcut(d.defaults, std::nullopt);
 
+    const int registeredBefore = d.hotkeys.registerCalls;
     const auto result = d.import(ZelkConfigurationDefaultDocument::toml(d.stores));
     ASSERT_FALSE(result.hasErrors()) << issues(result).toStdString();
+    // Some forty changes of hot keys, registered once, at the end: area and recording.
+    EXPECT_EQ(d.hotkeys.registerCalls - registeredBefore, 2);
+    EXPECT_EQ(d.hotkeys.registered.size(), 2u);
+    EXPECT_FALSE(d.keyboard.isTemporarilySuspended());
 
     EXPECT_TRUE(d.keyboard.isEnabled());
     for (GlobalShortcutKind kind : allCases<GlobalShortcutKind>()) {

@@ -127,7 +127,14 @@ public:
                                          {"togglePin", {35, 0x1100}},
                                          {"cloudUpload", {32, 0x100}}};
     QSet<QString> editorOff;
+    int openBatches = 0; // beginChanges without its endChanges
+    int batches = 0;
 
+    void beginChanges() override {
+        ++openBatches;
+        ++batches;
+    }
+    void endChanges() override { --openBatches; }
     bool globalShortcutsEnabled() const override { return globalEnabled; }
     void setGlobalShortcutsEnabled(bool on) override { globalEnabled = on; }
     std::optional<ShortcutConfig> globalShortcut(GlobalShortcutKind kind) const override {

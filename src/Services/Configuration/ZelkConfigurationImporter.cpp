@@ -3,6 +3,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "SimpleTOMLParser.h"
 #include "SimpleTOMLWriter.h"
+#include "ZelkConfigurationShortcutStores.h"
 #include "ZelkConfigurationStores.h"
 
 #include <cmath>
@@ -45,8 +46,10 @@ ZelkConfigurationImportResult importTOML(const QString& text, UserDefaults& defa
     ZelkConfigurationImportResult result{0, prepared.issues};
     if (result.hasErrors())
         return result;
+    stores.shortcutStores().beginChanges();
     for (const ZelkConfigurationMutation& mutation : prepared.mutations)
         mutation();
+    stores.shortcutStores().endChanges();
     stores.refreshShortcutRegistration();
     stores.reloadCloudState();
     if (isStandardDomain)

@@ -15,6 +15,11 @@ class ZelkConfigurationShortcutStores {
 public:
     virtual ~ZelkConfigurationShortcutStores() = default;
 
+    // Between the two, a change registers no hot key: an import's many changes cost one
+    // registration, at the end, instead of one per change.
+    virtual void beginChanges() = 0;
+    virtual void endChanges() = 0;
+
     // Global hotkeys. Nothing for a cleared kind; a switched-off kind keeps its binding.
     virtual bool globalShortcutsEnabled() const = 0;
     virtual void setGlobalShortcutsEnabled(bool enabled) = 0;

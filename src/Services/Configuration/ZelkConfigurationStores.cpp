@@ -17,6 +17,8 @@ public:
 
 class NoShortcutStores : public ZelkConfigurationShortcutStores {
 public:
+    void beginChanges() override {}
+    void endChanges() override {}
     bool globalShortcutsEnabled() const override { return false; }
     void setGlobalShortcutsEnabled(bool) override {}
     std::optional<ShortcutConfig> globalShortcut(GlobalShortcutKind) const override { return {}; }

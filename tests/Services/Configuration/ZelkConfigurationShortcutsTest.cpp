@@ -39,6 +39,7 @@ TEST(ZelkConfigurationShortcuts, IssueFixtureReportsEveryTableAndAppliesNothing)
     EXPECT_EQ(result.appliedChangeCount, 0);
     EXPECT_EQ(d.exported().toStdString(), before.toStdString());
     EXPECT_TRUE(d.stores.shortcuts.globalEnabled);
+    EXPECT_EQ(d.stores.shortcuts.batches, 0);
 }
 
 struct Case {
@@ -157,6 +158,9 @@ TEST(ZelkConfigurationShortcuts, WhatAFileCanSay) {
         const auto result = d.import(QString::fromUtf8(c.toml));
         ASSERT_TRUE(result.issues.isEmpty()) << issueMessages(result).join(" | ").toStdString();
         c.check(d);
+        // The changes ran inside one batch of hot-key changes, which ended.
+        EXPECT_EQ(d.stores.shortcuts.batches, 1);
+        EXPECT_EQ(d.stores.shortcuts.openBatches, 0);
     }
 }
 

@@ -292,7 +292,9 @@ void collectQuickAccessShortcut(ZelkConfigurationReader& reader, ZelkConfigurati
         });
         return;
     }
-    mutations.push_back([s] { s->setOpenEditorShortcutEnabled(true); });
+    // Keys alone leave the switch as it is.
+    if (keys.enabled)
+        mutations.push_back([s] { s->setOpenEditorShortcutEnabled(true); });
     if (!keys.key)
         return;
     const std::optional<ShortcutConfig> shortcut = requiredModifierShortcut(keys);

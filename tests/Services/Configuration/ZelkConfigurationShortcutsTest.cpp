@@ -89,6 +89,12 @@ TEST(ZelkConfigurationShortcuts, WhatAFileCanSay) {
              EXPECT_TRUE(d.stores.shortcuts.openEditorEnabled);
              EXPECT_EQ(d.stores.shortcuts.openEditor, (ShortcutConfig{36, control}));
          }},
+        {"keys alone leave the open-editor switch as it is",
+         "[shortcuts.quick_access.edit_latest_capture]\nkey = \"E\"\nmodifiers = [\"command\"]\n",
+         [](ConfigurationTestDomain& d) {
+             EXPECT_FALSE(d.stores.shortcuts.openEditorEnabled);
+             EXPECT_EQ(d.stores.shortcuts.openEditor, (ShortcutConfig{14, cmd}));
+         }},
         {"switching the open-editor hotkey off also clears it",
          "[shortcuts.quick_access.edit_latest_capture]\nenabled = false\nkey = \"E\"\nmodifiers = "
          "[\"command\"]\n",

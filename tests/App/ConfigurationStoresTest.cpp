@@ -10,6 +10,7 @@
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 #include "support/FakeConfigurationStores.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 // Named: the unity build shares one file with the other application tests.
@@ -137,6 +138,103 @@ TEST(ConfigurationRealStores, DefaultDocumentLeavesExactlyTheListedState) {
     ConfigurationShortcutStores reread{{&keyboard, d.qa.manager.get(), d.qa.shortcuts.get(), &annotate}};
     d.stores.realShortcuts = &reread;
     EXPECT_EQ(d.exported().toStdString(), text.toStdString());
+}
+
+// What a file can and cannot say, each row over a fresh set of real stores.
+TEST(ConfigurationRealStores, WhatAFileCanAndCannotSay) {
+    using GK = GlobalShortcutKind;
+    using AK = AnnotateActionShortcutKind;
+    using QK = QuickAccessActionKind;
+    const struct Row {
+        const char* name;
+        std::function<void(RealDomain&)> before;
+        const char* toml;
+        std::function<void(RealDomain&)> after;
+    } rows[] = {
+        {"an empty global key clears and switches off, even beside enabled = true", nullptr,
+         "[shortcuts.global.area]\nenabled = true\nkey = \"\"\nmodifiers = []\n",
+         [](RealDomain& d) {
+             EXPECT_FALSE(d.keyboard.shortcut(GK::area));
+             EXPECT_FALSE(d.keyboard.isShortcutEnabled(GK::area));
+         }},
+        {"a cleared kind still switched on is exported as such and comes back switched off",
+         [](RealDomain& d) {
+             d.keyboard.setShortcut(GK::recording, std::nullopt);
+             d.import(d.exported());
+         },
+         "", [](RealDomain& d) { EXPECT_FALSE(d.keyboard.isShortcutEnabled(GK::recording)); }},
+        {"a bound hot key switched off survives export and import",
+         [](RealDomain& d) {
+             d.keyboard.setShortcutEnabled(false, GK::area);
+             d.import(d.exported());
+         },
+         "",
+         [](RealDomain& d) {
+             EXPECT_EQ(d.keyboard.shortcut(GK::area), (ShortcutConfig{0, cmd | shift}));
+             EXPECT_FALSE(d.keyboard.isShortcutEnabled(GK::area));
+         }},
+        {"an overlay key switched off or emptied is stored as cleared", nullptr,
+         "[shortcuts.overlay.area_application_capture]\nenabled = false\nkey = \"A\"\n"
+         "[shortcuts.overlay.recording_application_capture]\nkey = \"\"\n",
+         [](RealDomain& d) {
+             EXPECT_FALSE(CaptureOverlayShortcutSettings::applicationCaptureShortcut(d.defaults));
+             EXPECT_FALSE(CaptureOverlayShortcutSettings::recordingApplicationCaptureShortcut(d.defaults));
+             EXPECT_EQ(d.defaults.data(CaptureOverlayShortcutSettings::applicationCaptureKey),
+                       CaptureOverlayShortcutSettings::explicitEmptyShortcutData);
+         }},
+        {"switching the open-editor hot key off clears it too",
+         [](RealDomain& d) { d.qa.manager->setOpenEditorShortcutEnabled(true); },
+         "[shortcuts.quick_access.edit_latest_capture]\nenabled = false\nkey = \"E\"\nmodifiers = "
+         "[\"command\"]\n",
+         [](RealDomain& d) {
+             EXPECT_FALSE(d.qa.manager->openEditorShortcutEnabled());
+             EXPECT_FALSE(d.qa.manager->openEditorShortcut());
+         }},
+        {"card actions: switched off and cleared are independent", nullptr,
+         "[shortcuts.quick_access.card_actions.copy]\nenabled = false\n"
+         "[shortcuts.quick_access.card_actions.edit]\nkey = \"\"\n",
+         [](RealDomain& d) {
+             EXPECT_FALSE(d.qa.shortcuts->isEnabled(QK::copy));
+             EXPECT_EQ(d.qa.shortcuts->shortcut(QK::copy), (ShortcutConfig{8, cmd}));
+             EXPECT_FALSE(d.qa.shortcuts->shortcut(QK::edit));
+             EXPECT_TRUE(d.qa.shortcuts->isEnabled(QK::edit));
+         }},
+        {"an editor action with an empty key and no switch anywhere is off", nullptr,
+         "[shortcuts.annotate_actions.toggle_sidebar]\nkey = \"\"\n",
+         [](RealDomain& d) {
+             EXPECT_FALSE(d.annotate.shortcut(AK::toggleSidebar));
+             EXPECT_FALSE(d.annotate.isActionShortcutEnabled(AK::toggleSidebar));
+         }},
+        {"the editor's table beats its list", nullptr,
+         "[shortcuts.annotate_actions]\ndisabled = [\"copyAndClose\", \"togglePin\"]\n"
+         "[shortcuts.annotate_actions.copy_and_close]\nenabled = true\n",
+         [](RealDomain& d) {
+             EXPECT_TRUE(d.annotate.isActionShortcutEnabled(AK::copyAndClose));
+             EXPECT_FALSE(d.annotate.isActionShortcutEnabled(AK::togglePin));
+             EXPECT_EQ(d.annotate.disabledActionShortcuts(), (QSet<AK>{AK::togglePin}));
+         }},
+        {"a cleared tool keeps its switch whether the list names it or not",
+         [](RealDomain& d) { d.annotate.setShortcutEnabled(false, AnnotationToolType::crop); },
+         "[shortcuts.annotate_tools]\ndisabled = [\"blur\"]\ncrop = \"\"\nblur = \"\"\npencil = \"P\"\n",
+         [](RealDomain& d) {
+             EXPECT_FALSE(d.annotate.shortcut(AnnotationToolType::crop));
+             EXPECT_FALSE(d.annotate.isShortcutEnabled(AnnotationToolType::crop));
+             EXPECT_FALSE(d.annotate.shortcut(AnnotationToolType::blur));
+             EXPECT_TRUE(d.annotate.isShortcutEnabled(AnnotationToolType::blur));
+             EXPECT_EQ(d.annotate.shortcut(AnnotationToolType::pencil), QChar('p'));
+             // Persisted as cleared, not as the default letter.
+             EXPECT_EQ(d.defaults.string(QStringLiteral("annotate.shortcut.crop")), QString());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RealDomain d;
+        if (row.before)
+            row.before(d);
+        const auto result = d.import(QString::fromUtf8(row.toml));
+        ASSERT_FALSE(result.hasErrors()) << issues(result).toStdString();
+        row.after(d);
+    }
 }
 
 // Every table seeded away from its default, through the real stores: the export imports into

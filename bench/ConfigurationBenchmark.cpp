@@ -68,6 +68,7 @@ struct Domain {
         Domain* domain = nullptr;
         ZelkConfigurationQuickAccessStores& quickAccessStores() override { return domain->quickAccess; }
         ZelkConfigurationShortcutStores& shortcutStores() override { return domain->shortcuts; }
+        void refreshShortcutRegistration() override { domain->keyboard.refreshShortcutRegistration(); }
     } stores;
 
     Domain() {

@@ -6,11 +6,22 @@
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 
 void ConfigurationShortcutStores::beginChanges() {
-    m_stores.keyboard->beginTemporaryShortcutSuppression();
+    m_batching = true;
 }
 
 void ConfigurationShortcutStores::endChanges() {
+    m_batching = false;
+    if (!m_holding)
+        return;
+    m_holding = false;
     m_stores.keyboard->endTemporaryShortcutSuppression();
+}
+
+void ConfigurationShortcutStores::changing() {
+    if (!m_batching || m_holding)
+        return;
+    m_holding = true;
+    m_stores.keyboard->beginTemporaryShortcutSuppression();
 }
 
 bool ConfigurationShortcutStores::globalShortcutsEnabled() const {
@@ -18,6 +29,9 @@ bool ConfigurationShortcutStores::globalShortcutsEnabled() const {
 }
 
 void ConfigurationShortcutStores::setGlobalShortcutsEnabled(bool enabled) {
+    if (m_stores.keyboard->isEnabled() == enabled)
+        return;
+    changing();
     enabled ? m_stores.keyboard->enable() : m_stores.keyboard->disable();
 }
 
@@ -31,10 +45,16 @@ bool ConfigurationShortcutStores::isGlobalShortcutEnabled(GlobalShortcutKind kin
 
 void ConfigurationShortcutStores::setGlobalShortcut(GlobalShortcutKind kind,
                                                     const std::optional<ShortcutConfig>& shortcut) {
+    if (m_stores.keyboard->shortcut(kind) == shortcut)
+        return;
+    changing();
     m_stores.keyboard->setShortcut(kind, shortcut);
 }
 
 void ConfigurationShortcutStores::setGlobalShortcutEnabled(bool enabled, GlobalShortcutKind kind) {
+    if (m_stores.keyboard->isShortcutEnabled(kind) == enabled)
+        return;
+    changing();
     m_stores.keyboard->setShortcutEnabled(enabled, kind);
 }
 

@@ -8,7 +8,8 @@ class QuickAccessActionShortcutStore;
 class QuickAccessManager;
 
 // The configuration file's shortcuts over the real stores; raw names the stores do not know are
-// ignored (the importer never hands one in).
+// ignored (the importer never hands one in). A global value that is already the stored one is not
+// set again, so an unchanged file touches no hot key.
 class ConfigurationShortcutStores : public ZelkConfigurationShortcutStores {
 public:
     struct Stores {
@@ -48,5 +49,10 @@ public:
     void setAnnotateActionShortcutEnabled(const QString& action, bool enabled) override;
 
 private:
+    // The first real change of a batch holds the hot keys back until its end.
+    void changing();
+
     Stores m_stores;
+    bool m_batching = false;
+    bool m_holding = false;
 };

@@ -81,6 +81,11 @@ TEST(ConfigurationRealStores, DefaultDocumentLeavesExactlyTheListedState) {
     EXPECT_EQ(d.hotkeys.registerCalls - registeredBefore, 2);
     EXPECT_EQ(d.hotkeys.registered.size(), 2u);
     EXPECT_FALSE(d.keyboard.isTemporarilySuspended());
+    // The same file again changes no hot key, so none is given back and grabbed again.
+    const int registeredAfter = d.hotkeys.registerCalls;
+    ASSERT_FALSE(d.import(ZelkConfigurationDefaultDocument::toml(d.stores)).hasErrors());
+    EXPECT_EQ(d.hotkeys.registerCalls, registeredAfter);
+    EXPECT_EQ(d.hotkeys.registered.size(), 2u);
 
     EXPECT_TRUE(d.keyboard.isEnabled());
     for (GlobalShortcutKind kind : allCases<GlobalShortcutKind>()) {

@@ -38,7 +38,7 @@ const QTemporaryDir& folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    for (const char* name : {"first.json", "second.json"})
+    for (const char* name : {"first.json", "second.json", "third.json"})
         QFile::remove(folder().filePath(QString::fromLatin1(name)));
     Domain first(folder().filePath(QStringLiteral("first.json")));
     const QVariantMap before = first.defaults.storedValues();
@@ -64,6 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every value an applied import stored is one the import accepts again.
     FUZZ_CHECK(!reread.hasErrors());
     second.keepStoreState();
-    FUZZ_CHECK(second.exported() == exported);
+    // A state the file cannot say (a cleared hot key still switched on, the open-editor hot key on
+    // without keys) is said the one way the file can; from then on the text is a fixed point.
+    const QString settled = second.exported();
+    Domain third(folder().filePath(QStringLiteral("third.json")));
+    FUZZ_CHECK(!ZelkConfigurationImporter::importTOML(settled, third.defaults, third.stores).hasErrors());
+    third.keepStoreState();
+    FUZZ_CHECK(third.exported() == settled);
     return 0;
 }

@@ -1,8 +1,16 @@
 #include "ProductionConfigurationStores.h"
 
 #include "AppStatusBarController.h"
+#include "ConfigurationQuickAccessStores.h"
+#include "ConfigurationShortcutStores.h"
+#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Preferences/Managers/LoginItemManager.h"
 #include "Features/Preferences/PreferencesManager.h"
+#include "Features/QuickAccess/Managers/QuickAccessManager.h"
+#include "Features/QuickAccess/Services/QuickAccessActionConfigurationStore.h"
+#include "Features/QuickAccess/Services/QuickAccessActionShortcutStore.h"
+#include "Features/QuickAccess/Services/QuickAccessSwipeActionStore.h"
+#include "Features/QuickAccess/Services/QuickAccessTrackpadSwipeModeStore.h"
 #include "MenuBarCustomizationStore.h"
 #include "MenuBarIconRenderer.h"
 #include "Services/Appearance/ThemeManager.h"
@@ -147,6 +155,20 @@ void ProductionConfigurationStores::setAfterCaptureAction(AfterCaptureAction act
 OCRKeychainStoring* ProductionConfigurationStores::ocrKeychainStore() {
     static OCRKeychainStore keychain;
     return &keychain;
+}
+
+ZelkConfigurationQuickAccessStores& ProductionConfigurationStores::quickAccessStores() {
+    static ConfigurationQuickAccessStores stores(
+        {&QuickAccessManager::shared(), &QuickAccessTrackpadSwipeModeStore::shared(),
+         &QuickAccessSwipeActionStore::shared(), &QuickAccessActionConfigurationStore::shared()});
+    return stores;
+}
+
+ZelkConfigurationShortcutStores& ProductionConfigurationStores::shortcutStores() {
+    static ConfigurationShortcutStores stores(
+        {&KeyboardShortcutManager::shared(), &QuickAccessManager::shared(),
+         &QuickAccessActionShortcutStore::shared(), &AnnotateShortcutManager::shared()});
+    return stores;
 }
 
 void ProductionConfigurationStores::refreshShortcutRegistration() {

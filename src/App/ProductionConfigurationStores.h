@@ -28,6 +28,8 @@ public:
     std::optional<bool> afterCaptureAction(AfterCaptureAction action, CaptureType type) const override;
     void setAfterCaptureAction(AfterCaptureAction action, CaptureType type, bool enabled) override;
     OCRKeychainStoring* ocrKeychainStore() override;
+    ZelkConfigurationQuickAccessStores& quickAccessStores() override;
+    ZelkConfigurationShortcutStores& shortcutStores() override;
     void refreshShortcutRegistration() override;
     void reloadCloudState() override;
     void reloadCustomOCRModels() override;

@@ -19,9 +19,11 @@ QString exportTOML(UserDefaults& defaults, ZelkConfigurationStores& stores) {
     writeMenuBar(writer, stores);
     writeCapture(writer, defaults, stores);
     writeRecording(writer, defaults);
+    writeQuickAccess(writer, defaults, stores);
     writeHistory(writer, defaults);
     writeCloud(writer, defaults);
     writeAnnotate(writer, defaults);
+    writeShortcuts(writer, defaults, stores);
     return writer.output();
 }
 
@@ -52,9 +54,11 @@ QString toml(ZelkConfigurationStores& stores) {
     writeGeneral(writer, stores);
     writeCapture(writer);
     writeRecording(writer);
+    writeQuickAccess(writer);
     writeHistory(writer);
     writeCloud(writer);
     writeAnnotate(writer);
+    writeShortcuts(writer);
     return writer.output();
 }
 

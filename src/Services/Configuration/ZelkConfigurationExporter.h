@@ -38,6 +38,10 @@ QColor storedMouseColor(const UserDefaults& defaults);
 void writeHistory(SimpleTOMLWriter& writer, UserDefaults& defaults);
 void writeCloud(SimpleTOMLWriter& writer, UserDefaults& defaults);
 void writeAnnotate(SimpleTOMLWriter& writer, UserDefaults& defaults);
+// `defaults` is used only for play_sounds.
+void writeQuickAccess(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigurationStores& stores);
+// `defaults` holds the overlay keys.
+void writeShortcuts(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigurationStores& stores);
 
 } // namespace ZelkConfigurationExporter
 
@@ -52,5 +56,7 @@ void writeRecording(SimpleTOMLWriter& writer);
 void writeHistory(SimpleTOMLWriter& writer);
 void writeCloud(SimpleTOMLWriter& writer);
 void writeAnnotate(SimpleTOMLWriter& writer);
+void writeQuickAccess(SimpleTOMLWriter& writer);
+void writeShortcuts(SimpleTOMLWriter& writer);
 
 } // namespace ZelkConfigurationDefaultDocument

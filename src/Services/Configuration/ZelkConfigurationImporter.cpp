@@ -3,6 +3,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "SimpleTOMLParser.h"
 #include "SimpleTOMLWriter.h"
+#include "ZelkConfigurationShortcutStores.h"
 #include "ZelkConfigurationStores.h"
 
 #include <cmath>
@@ -31,9 +32,11 @@ PreparedImport prepareImport(const QString& text, UserDefaults& defaults, ZelkCo
     collectMenuBar(reader, stores, mutations);
     collectCapture(reader, defaults, stores, mutations);
     collectRecording(reader, defaults, mutations);
+    collectQuickAccess(reader, defaults, stores, mutations);
     collectHistory(reader, defaults, mutations);
     collectCloud(reader, defaults, mutations);
     collectAnnotate(reader, defaults, mutations);
+    collectShortcuts(reader, defaults, stores, mutations);
     return {reader.issues(), std::move(mutations)};
 }
 
@@ -43,8 +46,10 @@ ZelkConfigurationImportResult importTOML(const QString& text, UserDefaults& defa
     ZelkConfigurationImportResult result{0, prepared.issues};
     if (result.hasErrors())
         return result;
+    stores.shortcutStores().beginChanges();
     for (const ZelkConfigurationMutation& mutation : prepared.mutations)
         mutation();
+    stores.shortcutStores().endChanges();
     stores.refreshShortcutRegistration();
     stores.reloadCloudState();
     if (isStandardDomain)

@@ -2,6 +2,7 @@
 
 #include "Shared/Styles/AppearanceMode.h"
 #include "ZelkConfigurationImportResult.h"
+#include "ZelkConfigurationQuickAccessStores.h"
 #include "ZelkConfigurationReader.h"
 
 #include <QString>
@@ -70,5 +71,14 @@ void collectCloud(ZelkConfigurationReader& reader, UserDefaults& defaults,
                   ZelkConfigurationMutations& mutations);
 void collectAnnotate(ZelkConfigurationReader& reader, UserDefaults& defaults,
                      ZelkConfigurationMutations& mutations);
+// Stops at a refused position, trackpad mode or animation style: no later quick-access key is read.
+void collectQuickAccess(ZelkConfigurationReader& reader, UserDefaults& defaults,
+                        ZelkConfigurationStores& stores, ZelkConfigurationMutations& mutations);
+// The slots named in quick_access.slots, or nothing when it names none.
+std::optional<ZelkConfigurationQuickAccessStores::SlotAssignments>
+quickAccessSlots(ZelkConfigurationReader& reader);
+// The overlay keys live in `defaults`; everything else goes through the stores.
+void collectShortcuts(ZelkConfigurationReader& reader, UserDefaults& defaults,
+                      ZelkConfigurationStores& stores, ZelkConfigurationMutations& mutations);
 
 } // namespace ZelkConfigurationImporter

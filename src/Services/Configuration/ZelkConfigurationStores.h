@@ -8,6 +8,8 @@
 #include <optional>
 
 class OCRKeychainStoring;
+class ZelkConfigurationQuickAccessStores;
+class ZelkConfigurationShortcutStores;
 
 // The settings the configuration file carries that live outside the defaults domain: stores of
 // other layers (the status menu, launch at login) and the reloads an applied import triggers.
@@ -55,6 +57,10 @@ public:
     virtual void setAfterCaptureAction(AfterCaptureAction action, CaptureType type, bool enabled) = 0;
     // Where the custom recognition models keep their keys; none before the application installs it.
     virtual OCRKeychainStoring* ocrKeychainStore() = 0;
+
+    // quick_access and shortcuts
+    virtual ZelkConfigurationQuickAccessStores& quickAccessStores() = 0;
+    virtual ZelkConfigurationShortcutStores& shortcutStores() = 0;
 
     // After an applied import, in this order.
     virtual void refreshShortcutRegistration() = 0;

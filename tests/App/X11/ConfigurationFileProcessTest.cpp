@@ -1,7 +1,9 @@
 #include "ProcessTestSupport.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <gtest/gtest.h>
 
@@ -55,6 +57,23 @@ void quit(QProcess& app) {
 
 const int generous = 30000;
 
+// Launched, with its launch sync of config.toml done.
+bool launchAndAwaitSync(QProcess& app, const TempHome& home) {
+    return startAndAwaitLaunch(app, home) &&
+           waitWhileRunning(
+               app, [&] { return logText(home).contains("TOML configuration sync checked"); }, generous);
+}
+
+// The whole [table] block, up to the next header.
+QByteArray withTable(QByteArray text, const char* table, const QByteArray& body) {
+    const QString pattern = QStringLiteral("\\[%1\\]\n(?:[^\\[][^\n]*\n|\n)*")
+                                .arg(QRegularExpression::escape(QString::fromLatin1(table)));
+    QString edited = QString::fromUtf8(text);
+    edited.replace(QRegularExpression(pattern),
+                   QStringLiteral("[%1]\n").arg(QLatin1String(table)) + QString::fromUtf8(body) + u'\n');
+    return edited.toUtf8();
+}
+
 } // namespace
 
 class ConfigurationFileProcess : public ::testing::TestWithParam<bool> {};
@@ -70,10 +89,7 @@ TEST_P(ConfigurationFileProcess, HandEditsReachTheRunningInstanceAndTheFileIsNev
     TempHome home;
     const QString config = configFileOf(home);
     QProcess app;
-    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
-    ASSERT_TRUE(waitWhileRunning(
-        app, [&] { return logText(home).contains("TOML configuration sync checked"); }, generous))
-        << logText(home).toStdString();
+    ASSERT_TRUE(launchAndAwaitSync(app, home)) << logText(home).toStdString();
     EXPECT_TRUE(logText(home).contains("reason=appLaunch, status=synced")) << logText(home).toStdString();
     const QByteArray written = readTestFile(config);
     ASSERT_TRUE(written.startsWith("schema_version = 1\n")) << written.toStdString();
@@ -153,4 +169,55 @@ TEST_P(ConfigurationFileProcess, LinkedFileStaysALinkAndQuittingWritesWhatIsOwed
     const QString log = logText(home);
     EXPECT_TRUE(log.contains("reason=appTerminate, status=synced")) << log.toStdString();
     EXPECT_TRUE(readTestFile(configFileOf(home)).startsWith("schema_version = 1\n"));
+}
+
+// A hand edit binds the full-screen hotkey and switches format and name; the key then writes that
+// file. An edit naming a key that does not exist changes nothing.
+TEST_P(ConfigurationFileProcess, HandEditedShortcutCapturesWithTheEditedFormatAndName) {
+    OptionalCompositor compositor(GetParam());
+    TempHome home;
+    const QString config = configFileOf(home);
+    QProcess app;
+    ASSERT_TRUE(launchAndAwaitSync(app, home)) << logText(home).toStdString();
+    QByteArray edited = readTestFile(config);
+    ASSERT_TRUE(edited.contains("[shortcuts.global.fullscreen]\n")) << edited.toStdString();
+    edited.replace("[capture.screenshot]\nformat = \"png\"", "[capture.screenshot]\nformat = \"jpeg\"");
+    edited.replace("screenshot_template = \"screenshot-{dateCompact}-{timeCompact}\"",
+                   "screenshot_template = \"shot-{date}\"");
+    edited = withTable(edited, "shortcuts.global.fullscreen",
+                       "key = \"9\"\nmodifiers = [\"command\", \"shift\"]\nenabled = true\n");
+    saveLikeAnEditor(config, edited);
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).contains("TOML configuration live import applied"); }, generous))
+        << logText(home).toStdString();
+
+    const QString folder = home.filePath(QStringLiteral("Desktop/Zelk Rovozizoro"));
+    const auto jpegs = [&] { return QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files); };
+    const auto pressUntil = [&](qsizetype count) {
+        for (int attempt = 0; attempt < 3 && jpegs().size() < count; ++attempt) {
+            xdotool({"key", "super+shift+9"});
+            waitWhileRunning(
+                app, [&] { return jpegs().size() >= count; }, 8000);
+        }
+        return jpegs().size() >= count;
+    };
+    ASSERT_TRUE(pressUntil(1)) << logText(home).toStdString();
+    const QString expected =
+        QStringLiteral("shot-%1.jpg").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(jpegs(), QStringList{expected});
+    EXPECT_TRUE(readTestFile(QDir(folder).filePath(jpegs().value(0))).startsWith("\xFF\xD8\xFF"));
+
+    // An unknown key name: refused as a whole, so the format stays jpeg and the hotkey stays bound.
+    QByteArray refused = withTable(edited, "shortcuts.global.fullscreen",
+                                   "key = \"Hyper\"\nmodifiers = [\"command\", \"shift\"]\nenabled = true\n");
+    refused.replace("format = \"jpeg\"", "format = \"webp\"");
+    saveLikeAnEditor(config, refused);
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).contains("TOML configuration live import failed"); }, generous))
+        << logText(home).toStdString();
+    EXPECT_TRUE(logText(home).contains("issue=shortcuts.global.fullscreen has an invalid shortcut"))
+        << logText(home).toStdString();
+    ASSERT_TRUE(pressUntil(2)) << logText(home).toStdString();
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.webp")}, QDir::Files).isEmpty());
+    quit(app);
 }

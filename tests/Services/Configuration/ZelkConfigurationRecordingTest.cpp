@@ -114,10 +114,11 @@ TEST(ZelkConfigurationDefaults, FallbacksAgreeWithTheRegisteredTable) {
         flipped.insert(it.key(), !it.value().toBool());
     inverted.defaults.registerDefaults(flipped);
     const QString text = inverted.exported();
-    for (const char* line : {"[general]\nlanguage", "play_sounds = true\nurl_scheme_enabled",
-                             "show_magnifier_by_default = false\nshow_magnifier_color_panel = false\n",
-                             "success_notification = true\n", "remember_last_area = true\n",
-                             "default_tool = \"selection\"\nremember_last_tool = true\n"})
+    for (const char* line :
+         {"[general]\nlanguage", "play_sounds = true\nurl_scheme_enabled",
+          "show_magnifier_by_default = false\nshow_magnifier_color_panel = false\n",
+          "success_notification = true\n", "remember_last_area = true\n", "play_sounds = true\nposition",
+          "default_tool = \"selection\"\nremember_last_tool = true\n"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line;
 }
 

@@ -1,6 +1,7 @@
 // Our texts against Python's TOML reader and writer: what we write any TOML tool reads the same
 // way, and what those tools write imports like our own text.
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/CaptureOverlayShortcut.h"
 #include "Services/Configuration/SimpleTOMLParser.h"
 #include "Services/Configuration/ZelkConfigurationExporter.h"
 #include "Services/Configuration/ZelkConfigurationImporter.h"
@@ -88,8 +89,8 @@ struct Domain {
         stores.hidden = {QStringLiteral("recordScreen"), QStringLiteral("captureOCR")};
         stores.downloads = true;
     }
-    // A non-default value for every key of the capture, recording, history, cloud and annotate tables, and
-    // text that needs escaping inside the JSON.
+    // A non-default value for every key of the later tables, and text that needs escaping inside
+    // the JSON and in a tool key.
     void seedTables() {
         defaults.set(QStringLiteral("hideDesktopIcons"), true);
         defaults.set(QStringLiteral("screenshot.fileNameTemplate"), QStringLiteral("shot \"{date}\""));
@@ -146,6 +147,54 @@ struct Domain {
         defaults.set(QStringLiteral("history.floating.maxDisplayedItems"), 20);
         defaults.set(QStringLiteral("history.floating.scale"), 1.25);
         defaults.set(QStringLiteral("history.floating.autoClearDays"), 365);
+        seedQuickAccessAndShortcuts();
+    }
+    void seedQuickAccessAndShortcuts() {
+        using Setting = ZelkConfigurationQuickAccessStores::Setting;
+        FakeQuickAccessStores& q = stores.quickAccess;
+        defaults.set(QStringLiteral("quickAccess.playSounds"), true);
+        q.values = {{Setting::enabled, true},
+                    {Setting::position, QStringLiteral("topLeft")},
+                    {Setting::autoDismiss, false},
+                    {Setting::autoDismissDelay, 7.5},
+                    {Setting::pauseCountdownOnHover, false},
+                    {Setting::overlayScale, 1.25},
+                    {Setting::dragDrop, false},
+                    {Setting::twoFingerSwipeToDismiss, false},
+                    {Setting::swipeSensitivity, 2.5},
+                    {Setting::trackpadSwipeMode, QStringLiteral("natural")},
+                    {Setting::swipeLeftAction, QStringLiteral("none")},
+                    {Setting::swipeRightAction, QStringLiteral("pinToScreen")},
+                    {Setting::hideCardWhenWindowOpen, false},
+                    {Setting::animationStyle, QStringLiteral("scale")}};
+        q.actions.order = {"pinToScreen", "edit", "copy", "saveOrOpen", "dismiss", "delete", "uploadToCloud"};
+        q.actions.enabled = {"copy", "edit"};
+        q.actions.slotAssignments = {{"centerTop", "pinToScreen"}, {"bottomTrailing", "copy"}};
+        FakeShortcutStores& s = stores.shortcuts;
+        s.globalEnabled = false;
+        s.setGlobalShortcut(GlobalShortcutKind::fullscreen, ShortcutConfig{25, 0x300});
+        s.setGlobalShortcutEnabled(true, GlobalShortcutKind::fullscreen);
+        s.setGlobalShortcutEnabled(false, GlobalShortcutKind::area);
+        s.setGlobalShortcut(GlobalShortcutKind::recording, std::nullopt);
+        s.setGlobalShortcutEnabled(false, GlobalShortcutKind::recording);
+        CaptureOverlayShortcutSettings::setApplicationCaptureShortcut(defaults, std::nullopt);
+        CaptureOverlayShortcutSettings::setRecordingApplicationCaptureShortcut(
+            defaults, CaptureOverlayShortcut{49, 0x1000});
+        s.openEditorEnabled = true;
+        s.openEditor = ShortcutConfig{122, 0x800};
+        s.cardEnabled = false;
+        s.setCardActionShortcut("copy", ShortcutConfig{126, 0x1800});
+        s.setCardActionShortcut("edit", std::nullopt);
+        s.setCardActionShortcutEnabled("dismiss", false);
+        s.setAnnotateToolShortcut("text", QChar('"'));
+        s.setAnnotateToolShortcut("oval", QChar(0xE9));
+        s.setAnnotateToolShortcut("crop", std::nullopt);
+        s.setAnnotateToolShortcutEnabled("arrow", false);
+        s.setAnnotateToolShortcutEnabled("blur", false);
+        s.setAnnotateActionShortcut("autoRedactSensitiveData", ShortcutConfig{53, 0x1100});
+        s.setAnnotateActionShortcut("cloudUpload", std::nullopt);
+        s.setAnnotateActionShortcutEnabled("cloudUpload", false);
+        s.setAnnotateActionShortcutEnabled("togglePin", false);
     }
     // What the importer applied, as the next export shows it.
     QString importedAndExported(const QString& text) {
@@ -219,6 +268,14 @@ TEST(ZelkConfigurationTomlTooling, EveryLaterTableTravelsThroughOtherWritersAndB
     EXPECT_EQ(again.importedAndExported(ourText).toStdString(), ourText.toStdString());
     EXPECT_EQ(again.stores.afterCaptureAction(AfterCaptureAction::copyFile, CaptureType::screenshot), true);
     EXPECT_EQ(again.stores.afterCaptureAction(AfterCaptureAction::save, CaptureType::recording), false);
+    EXPECT_EQ(again.stores.shortcuts.annotateToolShortcut("text"), QChar('"'));
+    EXPECT_EQ(again.stores.quickAccess.actions.slotAssignments,
+              source.stores.quickAccess.actions.slotAssignments);
+    for (const char* line : {"[shortcuts.global.fullscreen]\nenabled = true\nkey = \"9\"\n",
+                             "[shortcuts.quick_access.edit_latest_capture]\nenabled = true\nkey = \"F1\"\n",
+                             "key = \"\u2191\"\nmodifiers = [\"option\", \"control\"]\n", "text = \"\\\"\"\n",
+                             "swipe_right_action = \"pinToScreen\"\n", "bottom_trailing = \"copy\"\n"})
+        EXPECT_TRUE(ourText.contains(QString::fromUtf8(line))) << line;
 }
 
 TEST(ZelkConfigurationTomlTooling, ExportImportExportIsStableForTheDefaultDocumentToo) {

@@ -107,20 +107,30 @@ struct XcbGlobalHotkeys::Private {
     // A round trip, so that keys given back are free for other clients when this returns.
     void sync() { (void)xcbReply(xcb_get_input_focus_reply, connection, xcb_get_input_focus(connection)); }
 
-    // Grabs every lock variant; on the first refusal undoes the variants made and returns its error code.
+    // Grabs every lock variant; on a refusal undoes the variants made and returns the first error
+    // code. The requests go out together and are checked after, so a grab costs one round trip,
+    // not one per variant.
     int grabAll(const Grab& grab) {
         const auto variants = lockVariants();
+        std::vector<xcb_void_cookie_t> cookies;
+        cookies.reserve(variants.size());
+        for (std::uint16_t lock : variants)
+            cookies.push_back(xcb_grab_key_checked(connection, 1, root, grab.modifiers | lock, grab.keycode,
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        int code = 0;
         std::vector<std::uint16_t> made;
-        for (std::uint16_t lock : variants) {
-            auto cookie = xcb_grab_key_checked(connection, 1, root, grab.modifiers | lock, grab.keycode,
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-            if (const XcbError error = xcbCheck(connection, cookie)) {
-                const int code = error->error_code;
-                ungrab(grab, made);
-                sync();
-                return code;
+        for (size_t i = 0; i < cookies.size(); ++i) {
+            if (const XcbError error = xcbCheck(connection, cookies[i])) {
+                if (code == 0)
+                    code = error->error_code;
+            } else {
+                made.push_back(variants[i]);
             }
-            made.push_back(lock);
+        }
+        if (code != 0) {
+            ungrab(grab, made);
+            sync();
+            return code;
         }
         xcb_flush(connection);
         return 0;

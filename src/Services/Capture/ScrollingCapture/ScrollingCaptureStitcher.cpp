@@ -3,6 +3,7 @@
 #include "Platform/ImageFilters/ImageFilters.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,14 @@ constexpr std::pair<Path, const char*> kPathNames[] = {
     {Path::noMovement, "no-movement"},           {Path::duplicateBoundary, "duplicate-boundary"},
     {Path::alignmentFailed, "alignment-failed"}, {Path::heightLimit, "height-limit"},
 };
+
+// Milliseconds since `from`, and `from` moved to now.
+double lap(std::chrono::steady_clock::time_point& from) {
+    const auto now = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - from).count();
+    from = now;
+    return ms;
+}
 
 int truncated(double value) {
     return int(std::trunc(value));
@@ -347,7 +356,9 @@ void ScrollingCaptureStitcher::insertSlice(const RasterImage& raster, std::int64
     const std::int64_t count = std::int64_t(bytes.size()) / std::max<std::int64_t>(raster.bytesPerRow, 1);
     if (count <= 0)
         return;
+    auto clock = std::chrono::steady_clock::now();
     auto [preview, previewRows] = makePreviewRows(bytes, count);
+    m_timings.preview += lap(clock);
     ContentSlice slice;
     slice.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
     slice.rowCount = count;
@@ -1048,7 +1059,10 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
                                  bool allowsSettledPartialStep, bool expectedDeltaIsHint) {
     if (!m_lastRaster)
         return start(image);
+    m_timings = {};
+    auto clock = std::chrono::steady_clock::now();
     const auto decoded = RasterImage::fromImage(image);
+    m_timings.decode = lap(clock);
     if (!decoded)
         return std::nullopt;
     const RasterImage& C = *decoded;
@@ -1067,13 +1081,16 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
                       m_bands.footer ? m_bands.footer : detected.footer,
                       m_bands.leading ? m_bands.leading : detected.leading,
                       m_bands.trailing ? m_bands.trailing : detected.trailing};
+    m_timings.bands = lap(clock);
 
     const auto V = estimateVisionAlignment(P, C, bands);
+    m_timings.estimate = lap(clock);
     std::optional<int> matchingExpected = E;
     if (allowsSettledPartialStep && E && V && V->agreementCount >= 2 && V->deltaPixels >= 1 &&
         V->deltaPixels < *E)
         matchingExpected = V->deltaPixels;
     const double D = contentDifference(P, C, bands);
+    m_timings.frameDifference = lap(clock);
 
     // Until the direction resolves it comes from the sign of the step the caller expects; without
     // one both are tried and the better kept.
@@ -1155,6 +1172,7 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
         match = bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, directions);
         path = Path::recoveryVision;
     }
+    m_timings.searches = lap(clock);
 
     if (E && *E >= 1 && match && !isVerifiedSettledPartialMatch(*match, *E, V, allowsSettledPartialStep) &&
         stronglyContradictsKnownStep(*match, *E, V, expectedDeltaIsHint)) {
@@ -1207,6 +1225,7 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
         insertSlice(C, *edge - rows, rows, true);
     else
         insertSlice(C, *edge, rows, false);
+    m_timings.slice = lap(clock) - m_timings.preview;
     m_appendedEdgeBand = enteringBand();
     m_lastRaster = C;
     m_lastMatch = *match;

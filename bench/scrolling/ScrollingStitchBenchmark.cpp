@@ -2,7 +2,7 @@
 // size, how its appends came out against the true displacements, how its pieces did (bands, shift
 // estimate, search against an exhaustive one) and where the append time goes; `--json` writes the
 // totals. `--peak-memory` stitches a 2880-pixel-wide page to the height limit and prints the peak
-// resident size (run as a child, so the corpus does not count).
+// resident size (run as a child, so the corpus does not count); `--no-peak-memory` leaves that out.
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureStitcher.h"
 #include "support/ScrollingCorpus/ScrollingCorpus.h"
 
@@ -26,6 +26,7 @@ using Stitcher = ScrollingCaptureStitcher;
 namespace {
 
 constexpr int kHeightLimit = 32768;
+bool listWrong = false; // `--list-wrong`: print each wrong append with its sequence
 
 struct Phases {
     std::vector<double> decode, bands, estimate, frameDifference, searches, slice, preview;
@@ -171,10 +172,22 @@ Tally replay(const Sequence& sequence, bool details) {
         switch (update->outcome.kind) {
         case Kind::appended:
         case Kind::reachedHeightLimit:
-            if (truth > 0 && stitcher.lastAcceptedDisplacement() == truth)
+            if (truth > 0 && stitcher.lastAcceptedDisplacement() == truth) {
                 ++t.correct;
-            else
+            } else {
                 ++t.wrongAppends;
+                if (listWrong)
+                    std::printf(
+                        "wrong: seed %u %s %s %dx%d@%d expected %s%s frame %zu truth %d appended %d\n",
+                        sequence.spec.seed, qPrintable(name(sequence.spec.page)),
+                        qPrintable(name(sequence.spec.motion)), sequence.spec.width, sequence.spec.height,
+                        sequence.spec.scale,
+                        sequence.spec.expected.given
+                            ? qPrintable(QString::number(sequence.spec.expected.factor))
+                            : "none",
+                        sequence.spec.expected.hint ? "" : " firm", i, truth,
+                        stitcher.lastAcceptedDisplacement());
+            }
             if (details && truth > 0) {
                 const int best =
                     exhaustiveBest(*previous, *current, stitcher.mergeDirection(), stitcher.storedBands());
@@ -332,6 +345,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.contains(QStringLiteral("--peak-memory")))
         return peakMemory();
+    listWrong = args.contains(QStringLiteral("--list-wrong"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--seed")
             seed = args[++i].toUInt();
@@ -407,6 +421,8 @@ int main(int argc, char** argv) {
     std::printf("large 2880x1800: %d appends, wrong %d\n", big.frames, big.wrongAppends);
     printPhases("large 2880x1800", big);
 
+    if (args.contains(QStringLiteral("--no-peak-memory")))
+        return 0;
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-memory")});
     child.waitForFinished(600000);

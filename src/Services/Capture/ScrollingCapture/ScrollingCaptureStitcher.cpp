@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <limits>
 
 using Direction = ScrollingCaptureMergeDirection;
@@ -148,12 +149,13 @@ const QImage& RasterImage::narrowGrey() const {
         const std::uint8_t* row = pixels() + std::int64_t(y) * bytesPerRow;
         std::uint8_t* out = grey.scanLine(y);
         for (int j = 0; j < columns; ++j) {
+            // One division per column group: this runs over every pixel of every frame.
             int sum = 0;
-            for (int x = firstColumn[size_t(j)]; x < firstColumn[size_t(j) + 1]; ++x) {
-                const std::uint8_t* px = row + std::int64_t(x) * 4;
-                sum += (299 * px[0] + 587 * px[1] + 114 * px[2]) / 1000;
-            }
-            out[j] = std::uint8_t(sum / std::max(firstColumn[size_t(j) + 1] - firstColumn[size_t(j)], 1));
+            const std::uint8_t* px = row + std::int64_t(firstColumn[size_t(j)]) * 4;
+            const int count = firstColumn[size_t(j) + 1] - firstColumn[size_t(j)];
+            for (int x = 0; x < count; ++x, px += 4)
+                sum += 299 * px[0] + 587 * px[1] + 114 * px[2];
+            out[j] = std::uint8_t(sum / (1000 * std::max(count, 1)));
         }
     }
     return grey;
@@ -868,9 +870,21 @@ ScrollingCaptureStitcher::estimateVisionAlignment(const RasterImage& previous, c
         const int band = std::max(truncated(0.72 * rows), 96);
         samples.push_back({columns->first, columns->second, top + (rows - band) / 2, band});
     }
+    // The samples are independent transforms: all but the first run beside this thread. The grey
+    // copies are made first, since they are cached on the frames.
+    (void)previous.narrowGrey();
+    (void)current.narrowGrey();
+    const auto estimate = [&](const Sample& s) {
+        return estimateVisionTranslation(previous, current, s.xStart, s.xEnd, s.startRow, s.rowCount);
+    };
+    std::vector<std::future<std::optional<int>>> others;
+    for (size_t i = 1; i < samples.size(); ++i)
+        others.push_back(std::async(std::launch::async, estimate, samples[i]));
     std::vector<int> shifts;
-    for (const Sample& s : samples)
-        if (auto v = estimateVisionTranslation(previous, current, s.xStart, s.xEnd, s.startRow, s.rowCount))
+    if (auto v = estimate(samples.front()))
+        shifts.push_back(*v);
+    for (auto& other : others)
+        if (auto v = other.get())
             shifts.push_back(*v);
     return clusterShifts(std::move(shifts));
 }
@@ -1074,6 +1088,14 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
     }
     const std::optional<int> E =
         expectedSignedDeltaPixels ? std::optional<int>(std::abs(*expectedSignedDeltaPixels)) : std::nullopt;
+    // Once the direction is known, a frame the caller saw move the other way shows rows already
+    // stitched: periodic content (table rows) would otherwise match it one period on and append
+    // those rows a second time.
+    if (expectedSignedDeltaPixels &&
+        ((m_mergeDirection == Direction::appendFromBottom && *expectedSignedDeltaPixels < 0) ||
+         (m_mergeDirection == Direction::appendFromTop && *expectedSignedDeltaPixels > 0)))
+        return currentUpdate(ScrollingCaptureStitchOutcome::of(Kind::ignoredNoMovement), renderMergedImage,
+                             false, debugInfo(std::nullopt, Path::noMovement, std::nullopt, std::nullopt));
 
     const Bands detected{detectStaticBandHeight(P, C, true), detectStaticBandHeight(P, C, false),
                          detectStaticSideBandWidth(P, C, true), detectStaticSideBandWidth(P, C, false)};

@@ -1,5 +1,8 @@
-// Replays the generated page corpus through the stitcher and prints, per page class, how its
-// appends came out against the true displacements, and the append times; `--json` writes the totals.
+// Replays the generated page corpus through the stitcher and prints, per page class and per frame
+// size, how its appends came out against the true displacements, how its pieces did (bands, shift
+// estimate, search against an exhaustive one) and where the append time goes; `--json` writes the
+// totals. `--peak-memory` stitches a 2880-pixel-wide page to the height limit and prints the peak
+// resident size (run as a child, so the corpus does not count); `--no-peak-memory` leaves that out.
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureStitcher.h"
 #include "support/ScrollingCorpus/ScrollingCorpus.h"
 
@@ -8,15 +11,43 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <string>
 
 using namespace ScrollingCorpus;
 using Kind = ScrollingCaptureStitchOutcome::Kind;
+using Stitcher = ScrollingCaptureStitcher;
 
 namespace {
+
+constexpr int kHeightLimit = 32768;
+bool listWrong = false; // `--list-wrong`: print each wrong append with its sequence
+
+struct Phases {
+    std::vector<double> decode, bands, estimate, frameDifference, searches, slice, preview;
+
+    void add(const Stitcher::AppendTimings& t) {
+        decode.push_back(t.decode);
+        bands.push_back(t.bands);
+        estimate.push_back(t.estimate);
+        frameDifference.push_back(t.frameDifference);
+        searches.push_back(t.searches);
+        slice.push_back(t.slice);
+        preview.push_back(t.preview);
+    }
+    void add(const Phases& o) {
+        for (auto [to, from] :
+             {std::pair{&decode, &o.decode}, std::pair{&bands, &o.bands}, std::pair{&estimate, &o.estimate},
+              std::pair{&frameDifference, &o.frameDifference}, std::pair{&searches, &o.searches},
+              std::pair{&slice, &o.slice}, std::pair{&preview, &o.preview}})
+            to->insert(to->end(), from->begin(), from->end());
+    }
+};
 
 struct Tally {
     int sequences = 0;
@@ -28,7 +59,22 @@ struct Tally {
     int prematureEnds = 0;
     int exactEligible = 0;
     int exactSequences = 0;
+    // Bands: rows the stored header and footer are off from the page's, summed per sequence.
+    int bandErrorRows = 0;
+    int bandErrorSequences = 0;
+    // Shift estimate, over the frames that moved.
+    int estimateAsked = 0;
+    int estimateGiven = 0;
+    int estimateWithin2 = 0;
+    double estimateErrorSum = 0;
+    // The search against the exhaustive best over every displacement, on the appended frames.
+    int searchCompared = 0;
+    int exhaustiveIsTruth = 0;
+    int searchMatchesExhaustive = 0;
     std::vector<double> appendMs;
+    std::vector<double> previewImageMs;
+    std::vector<double> mergedImageMs;
+    Phases phases;
 
     void add(const Tally& o) {
         sequences += o.sequences;
@@ -40,7 +86,19 @@ struct Tally {
         prematureEnds += o.prematureEnds;
         exactEligible += o.exactEligible;
         exactSequences += o.exactSequences;
+        bandErrorRows += o.bandErrorRows;
+        bandErrorSequences += o.bandErrorSequences;
+        estimateAsked += o.estimateAsked;
+        estimateGiven += o.estimateGiven;
+        estimateWithin2 += o.estimateWithin2;
+        estimateErrorSum += o.estimateErrorSum;
+        searchCompared += o.searchCompared;
+        exhaustiveIsTruth += o.exhaustiveIsTruth;
+        searchMatchesExhaustive += o.searchMatchesExhaustive;
         appendMs.insert(appendMs.end(), o.appendMs.begin(), o.appendMs.end());
+        previewImageMs.insert(previewImageMs.end(), o.previewImageMs.begin(), o.previewImageMs.end());
+        mergedImageMs.insert(mergedImageMs.end(), o.mergedImageMs.begin(), o.mergedImageMs.end());
+        phases.add(o.phases);
     }
 };
 
@@ -55,33 +113,89 @@ bool same(const QImage& a, const QImage& b) {
     return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
 }
 
-Tally replay(const Sequence& sequence) {
+double ratio(int part, int whole) {
+    return whole > 0 ? 100.0 * part / whole : 0;
+}
+
+// The displacement with the lowest band difference of all, however far from any hint.
+int exhaustiveBest(const RasterImage& previous, const RasterImage& current,
+                   ScrollingCaptureMergeDirection direction, const Stitcher::Bands& bands) {
+    int best = 0;
+    double bestScore = 1e9;
+    const int content = previous.height - bands.header - bands.footer;
+    for (int d = 1; d < content; ++d)
+        if (const auto m = Stitcher::overlapMetrics(previous, current, direction, d, bands);
+            m && m->pixelScore < bestScore) {
+            bestScore = m->pixelScore;
+            best = d;
+        }
+    return best;
+}
+
+Tally replay(const Sequence& sequence, bool details) {
     Tally t;
     t.sequences = 1;
-    ScrollingCaptureStitcher stitcher(360);
+    Stitcher stitcher(360);
     stitcher.start(sequence.frames.front().image);
-    const int first = sequence.frames.front().offset;
-    int last = first;
+    const Frame* lastFrame = &sequence.frames.front();
+    const int first = lastFrame->offset;
+    // The way the page travels: up first reads the offsets backwards.
+    const int sign = sequence.spec.motion == Motion::scrollUpFirst ? -1 : 1;
+    const Stitcher::Bands truthBands{sequence.headerHeight, sequence.footerHeight, 0, 0};
     const int provable = sequence.viewportHeight * 80 / 100; // beyond it the overlap is too small to prove
+    const bool settled = sequence.spec.motion == Motion::smoothScroll;
     for (size_t i = 1; i < sequence.frames.size(); ++i) {
         const Frame& frame = sequence.frames[i];
-        const int truth = std::abs(frame.offset - last);
+        const int truth = (frame.offset - lastFrame->offset) * sign;
+        std::optional<RasterImage> previous, current;
+        if (details && truth > 0) {
+            previous = RasterImage::fromImage(lastFrame->image);
+            current = RasterImage::fromImage(frame.image);
+            ++t.estimateAsked;
+            if (const auto v = stitcher.estimateVisionAlignment(*previous, *current, truthBands)) {
+                ++t.estimateGiven;
+                const int error = std::abs(v->deltaPixels - truth);
+                t.estimateErrorSum += error;
+                t.estimateWithin2 += error <= 2;
+            }
+        }
         QElapsedTimer timer;
         timer.start();
-        const auto update = stitcher.append(frame.image, 32768, sequence.expectedStep(last, frame.offset),
-                                            false, false, sequence.spec.expected.hint);
+        const auto update =
+            stitcher.append(frame.image, kHeightLimit, sequence.expectedStep(*lastFrame, frame), false,
+                            settled, sequence.spec.expected.hint);
         t.appendMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        t.phases.add(stitcher.lastAppendTimings());
         ++t.frames;
         if (!update)
             continue;
         switch (update->outcome.kind) {
         case Kind::appended:
         case Kind::reachedHeightLimit:
-            if (stitcher.lastAcceptedDisplacement() == truth)
+            if (truth > 0 && stitcher.lastAcceptedDisplacement() == truth) {
                 ++t.correct;
-            else
+            } else {
                 ++t.wrongAppends;
-            last = frame.offset;
+                if (listWrong)
+                    std::printf(
+                        "wrong: seed %u %s %s %dx%d@%d expected %s%s frame %zu truth %d appended %d\n",
+                        sequence.spec.seed, qPrintable(name(sequence.spec.page)),
+                        qPrintable(name(sequence.spec.motion)), sequence.spec.width, sequence.spec.height,
+                        sequence.spec.scale,
+                        sequence.spec.expected.given
+                            ? qPrintable(QString::number(sequence.spec.expected.factor))
+                            : "none",
+                        sequence.spec.expected.hint ? "" : " firm", i, truth,
+                        stitcher.lastAcceptedDisplacement());
+            }
+            if (details && truth > 0) {
+                const int best =
+                    exhaustiveBest(*previous, *current, stitcher.mergeDirection(), stitcher.storedBands());
+                ++t.searchCompared;
+                t.exhaustiveIsTruth += best == truth;
+                t.searchMatchesExhaustive += best == stitcher.lastAcceptedDisplacement();
+            }
+            lastFrame = &frame;
             break;
         case Kind::ignoredNoMovement:
             if (truth > 0)
@@ -99,15 +213,124 @@ Tally replay(const Sequence& sequence) {
             break;
         }
     }
-    if (last != sequence.frames.back().offset && sequence.spec.motion != Motion::tooFast)
+    int reach = first;
+    for (const Frame& frame : sequence.frames)
+        reach = sign > 0 ? std::max(reach, frame.offset) : std::min(reach, frame.offset);
+    if (lastFrame->offset != reach && sequence.spec.motion != Motion::tooFast)
         ++t.prematureEnds;
+    if (stitcher.mergeDirection() != ScrollingCaptureMergeDirection::unresolved) {
+        const auto bands = stitcher.storedBands();
+        t.bandErrorRows +=
+            std::abs(bands.header - sequence.headerHeight) + std::abs(bands.footer - sequence.footerHeight);
+        ++t.bandErrorSequences;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    (void)stitcher.previewImage(4096);
+    t.previewImageMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+    timer.restart();
+    const auto merged = stitcher.mergedImage();
+    t.mergedImageMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     if (!sequence.animated()) {
         ++t.exactEligible;
-        if (const auto merged = stitcher.mergedImage();
-            merged && same(*merged, sequence.groundTruth(first, last)))
+        if (merged && same(*merged, sequence.groundTruth(first, lastFrame->offset)))
             ++t.exactSequences;
     }
     return t;
+}
+
+void printRow(const QString& name, const Tally& t) {
+    std::printf("%-26s %5d %6d %7d %5d %9d %8d %9d %7s %6.1f %7.1f %7.1f %8.1f %7.2f %7.2f\n",
+                qPrintable(name), t.sequences, t.frames, t.correct, t.wrongAppends, t.falseFailures,
+                t.falseDuplicates, t.prematureEnds,
+                qPrintable(QStringLiteral("%1/%2").arg(t.exactSequences).arg(t.exactEligible)),
+                t.bandErrorSequences ? double(t.bandErrorRows) / t.bandErrorSequences : 0.0,
+                ratio(t.estimateGiven, t.estimateAsked), ratio(t.estimateWithin2, t.estimateGiven),
+                ratio(t.searchMatchesExhaustive, t.searchCompared), percentile(t.appendMs, 0.5),
+                percentile(t.appendMs, 0.95));
+}
+
+void printHeader(const char* what) {
+    std::printf("%-26s %5s %6s %7s %5s %9s %8s %9s %7s %6s %7s %7s %8s %7s %7s\n", what, "seqs", "frames",
+                "correct", "wrong", "falseFail", "falseDup", "premature", "exact", "band", "est%", "est±2%",
+                "=exh%", "p50ms", "p95ms");
+}
+
+void printPhases(const char* what, const Tally& t) {
+    std::printf("%s append ms, p50 / p95 / max:\n", what);
+    const std::pair<const char*, const std::vector<double>*> rows[] = {
+        {"total", &t.appendMs},
+        {"decode", &t.phases.decode},
+        {"bands", &t.phases.bands},
+        {"shift estimate", &t.phases.estimate},
+        {"frame difference", &t.phases.frameDifference},
+        {"searches", &t.phases.searches},
+        {"slice", &t.phases.slice},
+        {"preview", &t.phases.preview},
+    };
+    for (const auto& [name, values] : rows)
+        std::printf("  %-18s %8.2f %8.2f %8.2f\n", name, percentile(*values, 0.5), percentile(*values, 0.95),
+                    percentile(*values, 1.0));
+}
+
+long statusKilobytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(std::string(key).size()));
+    return -1;
+}
+
+// A page of coloured word blocks made from each row's own number, so a frame at any offset is drawn
+// without holding the page: the memory run measures the stitcher alone.
+QImage syntheticFrame(int width, int height, int offset) {
+    QImage frame(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t row = std::uint32_t(offset + y);
+        auto* out = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        const bool ink = row % 16 < 10;
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t h = (row / 16) * 2654435761u ^ std::uint32_t(x / 7) * 40503u;
+            h ^= h >> 15;
+            h *= 0x2c1b3c6dU;
+            h ^= h >> 12;
+            out[x] = ink && (h & 3) != 0
+                         ? qRgb(int(h >> 24) % 120, int(h >> 16) % 120, 60 + int(h >> 8) % 120)
+                         : qRgb(255, 255, 255);
+        }
+    }
+    return frame;
+}
+
+int peakMemory() {
+    const int width = 2880;
+    const int height = 1800;
+    const int step = 900;
+    const long baseline = statusKilobytes("VmRSS:");
+    Stitcher stitcher(360);
+    stitcher.start(syntheticFrame(width, height, 0));
+    int offset = 0;
+    int frames = 1;
+    while (stitcher.outputHeight() < kHeightLimit && frames < 200) {
+        offset += step;
+        const auto update =
+            stitcher.append(syntheticFrame(width, height, offset), kHeightLimit, step, false, false, true);
+        ++frames;
+        if (!update || update->outcome.kind == Kind::reachedHeightLimit)
+            break;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const auto merged = stitcher.mergedImage();
+    const double mergedMs = double(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    (void)stitcher.previewImage(4096);
+    const double previewMs = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("rows %lld width %d frames %d baselineKiB %ld peakKiB %ld mergedMs %.1f previewMs %.1f\n",
+                static_cast<long long>(stitcher.outputHeight()), merged ? merged->width() : 0, frames,
+                baseline, statusKilobytes("VmHWM:"), mergedMs, previewMs);
+    return 0;
 }
 
 } // namespace
@@ -120,6 +343,9 @@ int main(int argc, char** argv) {
     std::vector<int> scales{1, 2};
     QString json;
     const QStringList args = app.arguments();
+    if (args.contains(QStringLiteral("--peak-memory")))
+        return peakMemory();
+    listWrong = args.contains(QStringLiteral("--list-wrong"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--seed")
             seed = args[++i].toUInt();
@@ -138,8 +364,11 @@ int main(int argc, char** argv) {
     const ExpectedStep steps[] = {{false, 1, true},  {true, 1.0, true}, {true, 1.0, false},
                                   {true, 0.5, true}, {true, 0.8, true}, {true, 1.25, true},
                                   {true, 2.0, true}, {true, 3.0, true}};
-    const std::pair<int, int> sizes[] = {{480, 400}, {800, 600}, {120, 240}, {1280, 800}, {360, 1200}};
+    const std::pair<int, int> sizes[] = {{480, 400},  {800, 600}, {120, 240}, {1280, 800},
+                                         {360, 1200}, {40, 320},  {960, 80},  {1600, 1600}};
     std::map<QString, Tally> perClass;
+    std::map<QString, Tally> perMotion;
+    std::map<QString, Tally> perSize;
     Tally total;
     for (int n = 0; n < sequences; ++n) {
         SequenceSpec spec;
@@ -153,17 +382,30 @@ int main(int argc, char** argv) {
         spec.frameCount = 10;
         spec.noise = n % 11 == 10;
         spec.expected = steps[size_t(n / 2) % std::size(steps)];
-        const Tally t = replay(makeSequence(spec));
+        const Tally t = replay(makeSequence(spec), true);
         perClass[name(spec.page)].add(t);
+        perMotion[name(spec.motion)].add(t);
+        perSize[QStringLiteral("%1x%2@%3").arg(w).arg(h).arg(spec.scale)].add(t);
         total.add(t);
     }
-    std::printf("%-22s %5s %6s %7s %6s %8s %8s %9s %7s %8s %8s\n", "class", "seqs", "frames", "correct",
-                "wrong", "falseFail", "falseDup", "premature", "exact", "p50 ms", "p95 ms");
+    printHeader("class");
     for (const auto& [name, t] : perClass)
-        std::printf("%-22s %5d %6d %7d %6d %8d %8d %9d %3d/%-3d %8.2f %8.2f\n", qPrintable(name), t.sequences,
-                    t.frames, t.correct, t.wrongAppends, t.falseFailures, t.falseDuplicates, t.prematureEnds,
-                    t.exactSequences, t.exactEligible, percentile(t.appendMs, 0.5),
-                    percentile(t.appendMs, 0.95));
+        printRow(name, t);
+    printHeader("motion");
+    for (const auto& [name, t] : perMotion)
+        printRow(name, t);
+    printHeader("size");
+    for (const auto& [name, t] : perSize)
+        printRow(name, t);
+    printRow(QStringLiteral("total"), total);
+    std::printf(
+        "band: mean rows off per sequence; est%%: shift estimate given; est±2%%: of those within 2 px; "
+        "=exh%%: appends equal to the exhaustive search's best (which is the truth in %.1f%%)\n",
+        ratio(total.exhaustiveIsTruth, total.searchCompared));
+    std::printf("previewImage ms p50 %.2f max %.2f; mergedImage ms p50 %.2f max %.2f\n",
+                percentile(total.previewImageMs, 0.5), percentile(total.previewImageMs, 1.0),
+                percentile(total.mergedImageMs, 0.5), percentile(total.mergedImageMs, 1.0));
+    printPhases("corpus", total);
 
     // The largest frames: 2880 × 1800 dense text scrolled by varied steps.
     SequenceSpec large;
@@ -173,30 +415,53 @@ int main(int argc, char** argv) {
     large.width = 2880;
     large.height = 1800;
     large.scale = 2;
-    large.frameCount = 12;
+    large.frameCount = 40;
     large.expected = {true, 1.0, true};
-    const Tally big = replay(makeSequence(large));
-    std::printf("large 2880x1800: appends p50 %.2f ms, p95 %.2f ms, max %.2f ms, wrong %d\n",
-                percentile(big.appendMs, 0.5), percentile(big.appendMs, 0.95), percentile(big.appendMs, 1.0),
-                big.wrongAppends);
+    const Tally big = replay(makeSequence(large), false);
+    std::printf("large 2880x1800: %d appends, wrong %d\n", big.frames, big.wrongAppends);
+    printPhases("large 2880x1800", big);
+
+    if (args.contains(QStringLiteral("--no-peak-memory")))
+        return 0;
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-memory")});
+    child.waitForFinished(600000);
+    const QString memory = QString::fromLatin1(child.readAllStandardOutput()).trimmed();
+    std::printf("height limit at 2880 px: %s\n", qPrintable(memory));
+    const QStringList fields = memory.split(' ');
+    const auto field = [&fields](const char* key) {
+        const qsizetype at = fields.indexOf(QLatin1String(key));
+        return at >= 0 && at + 1 < fields.size() ? fields[at + 1].toDouble() : 0.0;
+    };
+
     std::printf("total: %d sequences, %d frames, %d wrong appends, %d false failures, %d false duplicates, "
-                "%d premature "
-                "ends, %d/%d exact\n",
+                "%d premature ends, %d/%d exact\n",
                 total.sequences, total.frames, total.wrongAppends, total.falseFailures, total.falseDuplicates,
                 total.prematureEnds, total.exactSequences, total.exactEligible);
     if (!json.isEmpty()) {
-        QJsonObject o{{"sequences", total.sequences},
-                      {"frames", total.frames},
-                      {"wrongAppends", total.wrongAppends + big.wrongAppends},
-                      {"falseFailures", total.falseFailures},
-                      {"falseDuplicates", total.falseDuplicates},
-                      {"prematureEnds", total.prematureEnds},
-                      {"exactEligible", total.exactEligible},
-                      {"exactSequences", total.exactSequences},
-                      {"largeWidth", large.width},
-                      {"largeHeight", large.height},
-                      {"largeAppendP50Ms", percentile(big.appendMs, 0.5)},
-                      {"largeAppendP95Ms", percentile(big.appendMs, 0.95)}};
+        QJsonObject o{
+            {"sequences", total.sequences},
+            {"frames", total.frames},
+            {"wrongAppends", total.wrongAppends + big.wrongAppends},
+            {"falseFailures", total.falseFailures},
+            {"falseDuplicates", total.falseDuplicates},
+            {"prematureEnds", total.prematureEnds},
+            {"exactEligible", total.exactEligible},
+            {"exactSequences", total.exactSequences},
+            {"bandErrorRowsPerSequence",
+             total.bandErrorSequences ? double(total.bandErrorRows) / total.bandErrorSequences : 0.0},
+            {"shiftEstimateAvailability", ratio(total.estimateGiven, total.estimateAsked)},
+            {"shiftEstimateMeanError",
+             total.estimateGiven ? total.estimateErrorSum / total.estimateGiven : 0.0},
+            {"searchMatchesExhaustive", ratio(total.searchMatchesExhaustive, total.searchCompared)},
+            {"largeWidth", large.width},
+            {"largeHeight", large.height},
+            {"largeAppendP50Ms", percentile(big.appendMs, 0.5)},
+            {"largeAppendP95Ms", percentile(big.appendMs, 0.95)},
+            {"largeAppendMaxMs", percentile(big.appendMs, 1.0)},
+            {"heightLimitPeakResidentKiB", field("peakKiB")},
+            {"heightLimitBaselineResidentKiB", field("baselineKiB")},
+            {"heightLimitMergedImageMs", field("mergedMs")}};
         QFile file(json);
         if (!file.open(QIODevice::WriteOnly))
             return 1;

@@ -140,8 +140,10 @@ QImage drawBar(int width, int height, int scale, const QColor& background, std::
     return bar;
 }
 
-std::vector<int> offsetsOf(const SequenceSpec& spec, int viewport, Random& rng) {
+// The offsets of the frames, and where the scroll input believes each one is.
+std::pair<std::vector<int>, std::vector<int>> offsetsOf(const SequenceSpec& spec, int viewport, Random& rng) {
     std::vector<int> steps;
+    std::vector<int> intended;
     for (int i = 1; i < spec.frameCount; ++i) {
         switch (spec.motion) {
         case Motion::smallSteps:
@@ -161,19 +163,49 @@ std::vector<int> offsetsOf(const SequenceSpec& spec, int viewport, Random& rng) 
                                            : rng.between(std::max(viewport / 10, 8), viewport * 40 / 100));
             break;
         case Motion::scrollUpFirst:
+        case Motion::sidewaysJitter:
+        case Motion::scrollUpMidway:
             steps.push_back(rng.between(std::max(viewport / 10, 8), viewport * 45 / 100));
             break;
+        case Motion::smoothScroll: {
+            const int nominal = rng.between(std::max(viewport / 8, 8), viewport / 2);
+            intended.push_back(nominal);
+            steps.push_back(std::max(nominal * rng.between(35, 100) / 100, 1));
+            break;
         }
+        }
+        if (intended.size() < steps.size())
+            intended.push_back(steps.back());
     }
+    if (spec.motion == Motion::scrollUpMidway)
+        for (size_t i = steps.size() / 2; i < steps.size(); ++i) {
+            steps[i] = -steps[i] / 2;
+            intended[i] = steps[i];
+        }
     std::vector<int> offsets{0};
-    for (int s : steps)
-        offsets.push_back(offsets.back() + s);
+    std::vector<int> intendedOffsets{0};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        offsets.push_back(std::max(offsets.back() + steps[i], 0));
+        // The input's belief resets to the truth at every frame: it only misjudges the last step.
+        intendedOffsets.push_back(offsets[i] + intended[i]);
+    }
     if (spec.motion == Motion::scrollUpFirst) {
         const int top = offsets.back();
         for (int& o : offsets)
             o = top - o;
+        for (int& o : intendedOffsets)
+            o = top - o;
     }
-    return offsets;
+    return {offsets, intendedOffsets};
+}
+
+// A still picture in content coordinates, the same in every frame once it is there.
+QRgb pictureColor(int x, int contentRow) {
+    std::uint32_t h = std::uint32_t(x / 3) * 73856093u ^ std::uint32_t(contentRow / 3) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    const int grain = int(h >> 26);
+    return qRgb(90 + (contentRow % 97) + grain, 120 + (x % 61) + grain, 160 + grain);
 }
 
 } // namespace
@@ -200,6 +232,14 @@ QString name(PageClass page) {
         return QStringLiteral("fixed-sidebar");
     case PageClass::blankEnd:
         return QStringLiteral("blank-end");
+    case PageClass::scrollBarThumb:
+        return QStringLiteral("scroll-bar-thumb");
+    case PageClass::latePicture:
+        return QStringLiteral("late-picture");
+    case PageClass::blinkingCaret:
+        return QStringLiteral("blinking-caret");
+    case PageClass::spinner:
+        return QStringLiteral("spinner");
     }
     return {};
 }
@@ -218,20 +258,30 @@ QString name(Motion motion) {
         return QStringLiteral("pauses");
     case Motion::scrollUpFirst:
         return QStringLiteral("scroll-up-first");
+    case Motion::smoothScroll:
+        return QStringLiteral("smooth-scroll");
+    case Motion::sidewaysJitter:
+        return QStringLiteral("sideways-jitter");
+    case Motion::scrollUpMidway:
+        return QStringLiteral("scroll-up-midway");
     }
     return {};
 }
 
 std::vector<PageClass> allPageClasses() {
-    return {
-        PageClass::denseText,    PageClass::sparseText, PageClass::code,     PageClass::table,
-        PageClass::chat,         PageClass::noise,      PageClass::darkMode, PageClass::stickyHeaderFooter,
-        PageClass::fixedSidebar, PageClass::blankEnd};
+    return {PageClass::denseText,      PageClass::sparseText,
+            PageClass::code,           PageClass::table,
+            PageClass::chat,           PageClass::noise,
+            PageClass::darkMode,       PageClass::stickyHeaderFooter,
+            PageClass::fixedSidebar,   PageClass::blankEnd,
+            PageClass::scrollBarThumb, PageClass::latePicture,
+            PageClass::blinkingCaret,  PageClass::spinner};
 }
 
 std::vector<Motion> allMotions() {
-    return {Motion::smallSteps, Motion::largeSteps, Motion::variableSteps,
-            Motion::tooFast,    Motion::pauses,     Motion::scrollUpFirst};
+    return {Motion::smallSteps,   Motion::largeSteps,     Motion::variableSteps,
+            Motion::tooFast,      Motion::pauses,         Motion::scrollUpFirst,
+            Motion::smoothScroll, Motion::sidewaysJitter, Motion::scrollUpMidway};
 }
 
 Sequence makeSequence(const SequenceSpec& spec) {
@@ -247,7 +297,7 @@ Sequence makeSequence(const SequenceSpec& spec) {
     const int viewport = spec.height - sequence.headerHeight - sequence.footerHeight;
     sequence.viewportHeight = viewport;
 
-    std::vector<int> offsets = offsetsOf(spec, viewport, rng);
+    auto [offsets, intendedOffsets] = offsetsOf(spec, viewport, rng);
     int length = *std::max_element(offsets.begin(), offsets.end()) + viewport;
     int blank = 0;
     if (spec.page == PageClass::blankEnd) {
@@ -256,6 +306,8 @@ Sequence makeSequence(const SequenceSpec& spec) {
         const int contentEnd = std::max(length - viewport / 2, viewport + 8);
         length = contentEnd + blank;
         for (int& o : offsets)
+            o = std::min(o, length - viewport);
+        for (int& o : intendedOffsets)
             o = std::min(o, length - viewport);
     }
     sequence.header = drawBar(W, sequence.headerHeight, s, QColor(246, 246, 248), spec.seed + 11);
@@ -312,7 +364,10 @@ Sequence makeSequence(const SequenceSpec& spec) {
 
     const int H = spec.height;
     const qsizetype rowBytes = qsizetype(W) * 4;
-    for (int offset : offsets) {
+    const QRgb background = content.pixel(0, 0);
+    const int picture = std::min(viewport / 2, length / 3);
+    for (size_t index = 0; index < offsets.size(); ++index) {
+        const int offset = offsets[index];
         QImage frame(W, H, QImage::Format_RGB32);
         for (int y = 0; y < sequence.headerHeight; ++y)
             std::memcpy(frame.scanLine(y), sequence.header.constScanLine(y), size_t(rowBytes));
@@ -322,6 +377,68 @@ Sequence makeSequence(const SequenceSpec& spec) {
         for (int y = 0; y < sequence.footerHeight; ++y)
             std::memcpy(frame.scanLine(sequence.headerHeight + viewport + y),
                         sequence.footer.constScanLine(y), size_t(rowBytes));
+        const int top = sequence.headerHeight;
+        switch (spec.page) {
+        case PageClass::scrollBarThumb: {
+            const int x0 = W - 10 * s;
+            const int thumb = std::max(viewport * viewport / std::max(length, 1), 12 * s);
+            const int y0 =
+                top + int(std::int64_t(offset) * (viewport - thumb) / std::max(length - viewport, 1));
+            for (int y = top; y < top + viewport; ++y) {
+                auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
+                for (int x = std::max(x0, 0); x < W; ++x)
+                    row[x] = y >= y0 && y < y0 + thumb && x >= x0 + 2 * s && x < W - 2 * s
+                                 ? qRgb(150, 150, 155)
+                                 : qRgb(244, 244, 246);
+            }
+            break;
+        }
+        case PageClass::latePicture:
+            // A placeholder until the fourth frame, then the picture, both fixed in the page.
+            for (int y = std::max(top, top + picture - offset);
+                 y < std::min(top + viewport, top + 2 * picture - offset); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
+                for (int x = W / 4; x < W / 2; ++x)
+                    row[x] = index >= 3 ? pictureColor(x, y - top + offset) : qRgb(225, 225, 228);
+            }
+            break;
+        case PageClass::blinkingCaret:
+            if (index % 2 == 0) {
+                const int caretRow = top + viewport / 3 + (offsets.front() - offset);
+                for (int y = std::max(caretRow, top); y < std::min(caretRow + 16 * s, top + viewport); ++y)
+                    for (int x = W / 3; x < W / 3 + 2 * s && x < W; ++x)
+                        frame.setPixel(x, y, qRgb(10, 10, 10));
+            }
+            break;
+        case PageClass::spinner: {
+            QPainter p(&frame);
+            p.setRenderHint(QPainter::Antialiasing);
+            const int r = std::min(12 * s, viewport / 6);
+            const QRect box(W * 2 / 3, top + viewport / 2 - r, 2 * r, 2 * r);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(220, 220, 225));
+            p.drawEllipse(box);
+            p.setBrush(QColor(0, 122, 255));
+            p.drawPie(box, int(index) * 45 * 16, 90 * 16);
+            break;
+        }
+        default:
+            break;
+        }
+        if (spec.motion == Motion::sidewaysJitter && index > 0) {
+            // The content rows only: the bars stay where they are.
+            const int dx = (rng.chance(50) ? 1 : -1) * rng.between(1, 3);
+            for (int y = top; y < top + viewport; ++y) {
+                auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
+                if (dx > 0) {
+                    std::memmove(row + dx, row, size_t(W - dx) * 4);
+                    std::fill(row, row + dx, background);
+                } else {
+                    std::memmove(row, row - dx, size_t(W + dx) * 4);
+                    std::fill(row + W + dx, row + W, background);
+                }
+            }
+        }
         if (spec.noise) {
             for (int y = 0; y < H; ++y) {
                 auto* row = frame.scanLine(y);
@@ -333,9 +450,21 @@ Sequence makeSequence(const SequenceSpec& spec) {
                 }
             }
         }
-        sequence.frames.push_back({frame, offset});
+        sequence.frames.push_back({frame, offset, intendedOffsets[index]});
     }
     return sequence;
+}
+
+bool Sequence::animated() const {
+    switch (spec.page) {
+    case PageClass::scrollBarThumb:
+    case PageClass::latePicture:
+    case PageClass::blinkingCaret:
+    case PageClass::spinner:
+        return true;
+    default:
+        return spec.noise || spec.motion == Motion::sidewaysJitter;
+    }
 }
 
 QImage Sequence::groundTruth(int firstOffset, int lastOffset) const {
@@ -358,6 +487,12 @@ std::optional<int> Sequence::expectedStep(int from, int offset) const {
     if (!spec.expected.given)
         return std::nullopt;
     return int(std::lround(double(offset - from) * spec.expected.factor));
+}
+
+std::optional<int> Sequence::expectedStep(const Frame& from, const Frame& frame) const {
+    if (!spec.expected.given)
+        return std::nullopt;
+    return int(std::lround(double(frame.intendedOffset - from.offset) * spec.expected.factor));
 }
 
 } // namespace ScrollingCorpus

@@ -23,6 +23,10 @@ enum class PageClass {
     stickyHeaderFooter,
     fixedSidebar,
     blankEnd,
+    scrollBarThumb, // a thumb in the frame's right edge that moves with the offset
+    latePicture,    // a picture that pops in over its placeholder from the fourth frame
+    blinkingCaret,  // a caret in the text, shown on every second frame
+    spinner,        // a spinner at a fixed place on screen, turning every frame
 };
 
 enum class Motion {
@@ -32,6 +36,9 @@ enum class Motion {
     tooFast,
     pauses,
     scrollUpFirst,
+    smoothScroll,   // eased: each frame lands short of the step the scroll input asked for
+    sidewaysJitter, // the page also moves 1-3 px sideways every frame
+    scrollUpMidway, // down for half the frames, then back up
 };
 
 // What the caller tells the stitcher about each step: nothing, or the true step times a factor.
@@ -55,7 +62,8 @@ struct SequenceSpec {
 
 struct Frame {
     QImage image;
-    int offset = 0; // first content row of the page shown in the viewport
+    int offset = 0;         // first content row of the page shown in the viewport
+    int intendedOffset = 0; // where the scroll input believes the page is (differs when eased)
 };
 
 struct Sequence {
@@ -73,8 +81,10 @@ struct Sequence {
     QImage groundTruth(int firstOffset, int lastOffset) const;
     // The expected step the caller passes for a frame at `offset` after one accepted at `from`.
     std::optional<int> expectedStep(int from, int offset) const;
-    // Whether the page moves in time (no exact tall image then).
-    bool animated() const { return spec.noise; }
+    // The same from the scroll input's point of view, which differs from the truth when eased.
+    std::optional<int> expectedStep(const Frame& from, const Frame& frame) const;
+    // Whether the page moves in time or sideways (no exact tall image then).
+    bool animated() const;
 };
 
 Sequence makeSequence(const SequenceSpec& spec);

@@ -142,14 +142,15 @@ cv::Mat correlationInput(const QImage& image, int columns) {
         cv::resize(source, narrow, cv::Size(columns, source.rows), 0, 0, cv::INTER_AREA);
     else
         narrow = source;
+    // Single precision: half the work and memory of doubles, and the peak lands on the same row.
     cv::Mat values;
-    narrow.convertTo(values, CV_64F);
+    narrow.convertTo(values, CV_32F);
     cv::Mat window;
-    cv::createHanningWindow(window, values.size(), CV_64F);
+    cv::createHanningWindow(window, values.size(), CV_32F);
     cv::Mat windowed = values.mul(window);
     // At least twice the height, rounded up to a size the transform is quick at.
     cv::Mat padded =
-        cv::Mat::zeros(cv::getOptimalDFTSize(values.rows * 2), cv::getOptimalDFTSize(values.cols), CV_64F);
+        cv::Mat::zeros(cv::getOptimalDFTSize(values.rows * 2), cv::getOptimalDFTSize(values.cols), CV_32F);
     windowed.copyTo(padded(cv::Rect(0, 0, values.cols, values.rows)));
     return padded;
 }

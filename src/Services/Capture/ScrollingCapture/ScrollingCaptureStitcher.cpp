@@ -3,9 +3,11 @@
 #include "Platform/ImageFilters/ImageFilters.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <limits>
 
 using Direction = ScrollingCaptureMergeDirection;
@@ -20,6 +22,14 @@ constexpr std::pair<Path, const char*> kPathNames[] = {
     {Path::noMovement, "no-movement"},           {Path::duplicateBoundary, "duplicate-boundary"},
     {Path::alignmentFailed, "alignment-failed"}, {Path::heightLimit, "height-limit"},
 };
+
+// Milliseconds since `from`, and `from` moved to now.
+double lap(std::chrono::steady_clock::time_point& from) {
+    const auto now = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - from).count();
+    from = now;
+    return ms;
+}
 
 int truncated(double value) {
     return int(std::trunc(value));
@@ -139,12 +149,13 @@ const QImage& RasterImage::narrowGrey() const {
         const std::uint8_t* row = pixels() + std::int64_t(y) * bytesPerRow;
         std::uint8_t* out = grey.scanLine(y);
         for (int j = 0; j < columns; ++j) {
+            // One division per column group: this runs over every pixel of every frame.
             int sum = 0;
-            for (int x = firstColumn[size_t(j)]; x < firstColumn[size_t(j) + 1]; ++x) {
-                const std::uint8_t* px = row + std::int64_t(x) * 4;
-                sum += (299 * px[0] + 587 * px[1] + 114 * px[2]) / 1000;
-            }
-            out[j] = std::uint8_t(sum / std::max(firstColumn[size_t(j) + 1] - firstColumn[size_t(j)], 1));
+            const std::uint8_t* px = row + std::int64_t(firstColumn[size_t(j)]) * 4;
+            const int count = firstColumn[size_t(j) + 1] - firstColumn[size_t(j)];
+            for (int x = 0; x < count; ++x, px += 4)
+                sum += 299 * px[0] + 587 * px[1] + 114 * px[2];
+            out[j] = std::uint8_t(sum / (1000 * std::max(count, 1)));
         }
     }
     return grey;
@@ -347,7 +358,9 @@ void ScrollingCaptureStitcher::insertSlice(const RasterImage& raster, std::int64
     const std::int64_t count = std::int64_t(bytes.size()) / std::max<std::int64_t>(raster.bytesPerRow, 1);
     if (count <= 0)
         return;
+    auto clock = std::chrono::steady_clock::now();
     auto [preview, previewRows] = makePreviewRows(bytes, count);
+    m_timings.preview += lap(clock);
     ContentSlice slice;
     slice.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
     slice.rowCount = count;
@@ -857,9 +870,21 @@ ScrollingCaptureStitcher::estimateVisionAlignment(const RasterImage& previous, c
         const int band = std::max(truncated(0.72 * rows), 96);
         samples.push_back({columns->first, columns->second, top + (rows - band) / 2, band});
     }
+    // The samples are independent transforms: all but the first run beside this thread. The grey
+    // copies are made first, since they are cached on the frames.
+    (void)previous.narrowGrey();
+    (void)current.narrowGrey();
+    const auto estimate = [&](const Sample& s) {
+        return estimateVisionTranslation(previous, current, s.xStart, s.xEnd, s.startRow, s.rowCount);
+    };
+    std::vector<std::future<std::optional<int>>> others;
+    for (size_t i = 1; i < samples.size(); ++i)
+        others.push_back(std::async(std::launch::async, estimate, samples[i]));
     std::vector<int> shifts;
-    for (const Sample& s : samples)
-        if (auto v = estimateVisionTranslation(previous, current, s.xStart, s.xEnd, s.startRow, s.rowCount))
+    if (auto v = estimate(samples.front()))
+        shifts.push_back(*v);
+    for (auto& other : others)
+        if (auto v = other.get())
             shifts.push_back(*v);
     return clusterShifts(std::move(shifts));
 }
@@ -1048,7 +1073,10 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
                                  bool allowsSettledPartialStep, bool expectedDeltaIsHint) {
     if (!m_lastRaster)
         return start(image);
+    m_timings = {};
+    auto clock = std::chrono::steady_clock::now();
     const auto decoded = RasterImage::fromImage(image);
+    m_timings.decode = lap(clock);
     if (!decoded)
         return std::nullopt;
     const RasterImage& C = *decoded;
@@ -1060,6 +1088,14 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
     }
     const std::optional<int> E =
         expectedSignedDeltaPixels ? std::optional<int>(std::abs(*expectedSignedDeltaPixels)) : std::nullopt;
+    // Once the direction is known, a frame the caller saw move the other way shows rows already
+    // stitched: periodic content (table rows) would otherwise match it one period on and append
+    // those rows a second time.
+    if (expectedSignedDeltaPixels &&
+        ((m_mergeDirection == Direction::appendFromBottom && *expectedSignedDeltaPixels < 0) ||
+         (m_mergeDirection == Direction::appendFromTop && *expectedSignedDeltaPixels > 0)))
+        return currentUpdate(ScrollingCaptureStitchOutcome::of(Kind::ignoredNoMovement), renderMergedImage,
+                             false, debugInfo(std::nullopt, Path::noMovement, std::nullopt, std::nullopt));
 
     const Bands detected{detectStaticBandHeight(P, C, true), detectStaticBandHeight(P, C, false),
                          detectStaticSideBandWidth(P, C, true), detectStaticSideBandWidth(P, C, false)};
@@ -1067,13 +1103,16 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
                       m_bands.footer ? m_bands.footer : detected.footer,
                       m_bands.leading ? m_bands.leading : detected.leading,
                       m_bands.trailing ? m_bands.trailing : detected.trailing};
+    m_timings.bands = lap(clock);
 
     const auto V = estimateVisionAlignment(P, C, bands);
+    m_timings.estimate = lap(clock);
     std::optional<int> matchingExpected = E;
     if (allowsSettledPartialStep && E && V && V->agreementCount >= 2 && V->deltaPixels >= 1 &&
         V->deltaPixels < *E)
         matchingExpected = V->deltaPixels;
     const double D = contentDifference(P, C, bands);
+    m_timings.frameDifference = lap(clock);
 
     // Until the direction resolves it comes from the sign of the step the caller expects; without
     // one both are tried and the better kept.
@@ -1155,6 +1194,7 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
         match = bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, directions);
         path = Path::recoveryVision;
     }
+    m_timings.searches = lap(clock);
 
     if (E && *E >= 1 && match && !isVerifiedSettledPartialMatch(*match, *E, V, allowsSettledPartialStep) &&
         stronglyContradictsKnownStep(*match, *E, V, expectedDeltaIsHint)) {
@@ -1207,6 +1247,7 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
         insertSlice(C, *edge - rows, rows, true);
     else
         insertSlice(C, *edge, rows, false);
+    m_timings.slice = lap(clock) - m_timings.preview;
     m_appendedEdgeBand = enteringBand();
     m_lastRaster = C;
     m_lastMatch = *match;

@@ -106,6 +106,16 @@ struct VisionAlignmentEstimate {
 // Frames of one scrolled region become one tall image. One caller thread at a time.
 class ScrollingCaptureStitcher {
 public:
+    // Where the last append spent its time, in milliseconds (the benchmark reads it).
+    struct AppendTimings {
+        double decode = 0;
+        double bands = 0;
+        double estimate = 0;
+        double frameDifference = 0;
+        double searches = 0;
+        double slice = 0;
+        double preview = 0;
+    };
     struct Match {
         ScrollingCaptureMergeDirection direction = ScrollingCaptureMergeDirection::appendFromBottom;
         int deltaY = 0;
@@ -176,6 +186,7 @@ public:
     // How far the content moved at the last accepted frame (the rows added can differ from it
     // when a band was found then).
     int lastAcceptedDisplacement() const { return m_lastDisplacement; }
+    const AppendTimings& lastAppendTimings() const { return m_timings; }
 
     // The pieces, public for their tests and the benchmark.
     static std::optional<std::pair<int, int>> matchingColumnBounds(int width, int leadingStaticWidth,
@@ -307,4 +318,5 @@ private:
     bool m_bootstrapped = false;
     double m_duplicateFloor = defaultDuplicateDifferenceFloor;
     double m_minimumShiftResponse = defaultMinimumShiftResponse;
+    AppendTimings m_timings;
 };

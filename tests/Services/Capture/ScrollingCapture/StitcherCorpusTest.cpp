@@ -22,13 +22,16 @@ struct Replay {
 Replay replay(const Sequence& sequence, std::int64_t limit = 32768) {
     ScrollingCaptureStitcher stitcher(240);
     Replay r;
-    r.firstAcceptedOffset = r.lastAcceptedOffset = sequence.frames.front().offset;
+    const Frame* last = &sequence.frames.front();
+    r.firstAcceptedOffset = r.lastAcceptedOffset = last->offset;
+    // The way the page travels: up first reads the offsets backwards.
+    const int sign = sequence.spec.motion == Motion::scrollUpFirst ? -1 : 1;
     EXPECT_TRUE(stitcher.start(sequence.frames.front().image));
     for (size_t i = 1; i < sequence.frames.size(); ++i) {
         const Frame& frame = sequence.frames[i];
         const auto update =
-            stitcher.append(frame.image, limit, sequence.expectedStep(r.lastAcceptedOffset, frame.offset),
-                            false, false, sequence.spec.expected.hint);
+            stitcher.append(frame.image, limit, sequence.expectedStep(*last, frame), false,
+                            sequence.spec.motion == Motion::smoothScroll, sequence.spec.expected.hint);
         EXPECT_TRUE(update);
         if (!update)
             continue;
@@ -36,10 +39,11 @@ Replay replay(const Sequence& sequence, std::int64_t limit = 32768) {
         if (kind == ScrollingCaptureStitchOutcome::Kind::appended ||
             (kind == ScrollingCaptureStitchOutcome::Kind::reachedHeightLimit && update->alignmentDebug &&
              update->alignmentDebug->appendDeltaY)) {
-            const int truth = std::abs(frame.offset - r.lastAcceptedOffset);
-            if (stitcher.lastAcceptedDisplacement() != truth)
+            const int truth = (frame.offset - last->offset) * sign;
+            if (truth <= 0 || stitcher.lastAcceptedDisplacement() != truth)
                 ++r.wrongAppends;
             ++r.appended;
+            last = &frame;
             r.lastAcceptedOffset = frame.offset;
         }
     }
@@ -70,6 +74,28 @@ struct CorpusCase {
     // the stitcher may stop appending, but never appends wrong.
     bool mayStop = false;
 };
+
+Sequence sequenceOf(const CorpusCase& c, int seed) {
+    SequenceSpec spec;
+    spec.seed = std::uint32_t(seed);
+    spec.page = c.page;
+    spec.motion = c.motion;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.scale = c.scale;
+    spec.frameCount = 9;
+    spec.expected = c.expected;
+    return makeSequence(spec);
+}
+
+QString traceOf(const CorpusCase& c, int seed) {
+    return QStringLiteral("%1 %2 %3x%4@%5 seed %6")
+        .arg(name(c.page), name(c.motion))
+        .arg(c.width)
+        .arg(c.height)
+        .arg(c.scale)
+        .arg(seed);
+}
 
 } // namespace
 
@@ -109,22 +135,8 @@ TEST(ScrollingCaptureCorpus, ReplaysWithoutWrongAppendsAndStitchesThePageExactly
     int seed = 1;
     for (const CorpusCase& c : cases) {
         for (int repeat = 0; repeat < 2; ++repeat, ++seed) {
-            SequenceSpec spec;
-            spec.seed = std::uint32_t(seed);
-            spec.page = c.page;
-            spec.motion = c.motion;
-            spec.width = c.width;
-            spec.height = c.height;
-            spec.scale = c.scale;
-            spec.frameCount = 9;
-            spec.expected = c.expected;
-            const Sequence sequence = makeSequence(spec);
-            SCOPED_TRACE(qPrintable(QStringLiteral("%1 %2 %3x%4@%5 seed %6")
-                                        .arg(name(c.page), name(c.motion))
-                                        .arg(c.width)
-                                        .arg(c.height)
-                                        .arg(c.scale)
-                                        .arg(seed)));
+            const Sequence sequence = sequenceOf(c, seed);
+            SCOPED_TRACE(qPrintable(traceOf(c, seed)));
             const Replay r = replay(sequence);
             EXPECT_EQ(r.wrongAppends, 0);
             ASSERT_TRUE(r.merged);
@@ -137,6 +149,40 @@ TEST(ScrollingCaptureCorpus, ReplaysWithoutWrongAppendsAndStitchesThePageExactly
             }
             if (c.motion == Motion::scrollUpFirst) {
                 EXPECT_EQ(r.direction, ScrollingCaptureMergeDirection::appendFromTop);
+            }
+        }
+    }
+}
+
+// Pages that change as they scroll, eased and sideways motion, and turning back: never a wrong
+// append, and where nothing on the page moves by itself the tall image is the page.
+TEST(ScrollingCaptureCorpus, MovingContentAndUnevenMotionNeverAppendWrong) {
+    const ExpectedStep none{};
+    const ExpectedStep exact{true, 1.0, true};
+    const ExpectedStep firm{true, 1.0, false};
+    const CorpusCase cases[] = {
+        {PageClass::scrollBarThumb, Motion::smallSteps, 480, 400, 1, exact},
+        {PageClass::latePicture, Motion::variableSteps, 480, 400, 1, none},
+        {PageClass::blinkingCaret, Motion::smallSteps, 480, 400, 2, exact},
+        {PageClass::spinner, Motion::variableSteps, 560, 420, 1, exact},
+        {PageClass::denseText, Motion::smoothScroll, 480, 400, 1, exact},
+        {PageClass::code, Motion::smoothScroll, 560, 420, 2, firm},
+        {PageClass::denseText, Motion::sidewaysJitter, 480, 400, 1, exact},
+        {PageClass::table, Motion::scrollUpMidway, 120, 240, 1, firm},
+        {PageClass::table, Motion::scrollUpMidway, 480, 400, 1, exact},
+        {PageClass::denseText, Motion::scrollUpMidway, 480, 400, 1, none},
+    };
+    int seed = 200;
+    for (const CorpusCase& c : cases) {
+        for (int repeat = 0; repeat < 2; ++repeat, ++seed) {
+            const Sequence sequence = sequenceOf(c, seed);
+            SCOPED_TRACE(qPrintable(traceOf(c, seed)));
+            const Replay r = replay(sequence);
+            EXPECT_EQ(r.wrongAppends, 0);
+            ASSERT_TRUE(r.merged);
+            if (!sequence.animated()) {
+                EXPECT_TRUE(
+                    sameImage(*r.merged, sequence.groundTruth(r.firstAcceptedOffset, r.lastAcceptedOffset)));
             }
         }
     }

@@ -155,6 +155,28 @@ TEST(ScrollingCaptureStitcherDecision, DuplicateOfRepeatingRows) {
     EXPECT_TRUE(d2->alignmentDebug->pixelScore) << "the match's scores";
 }
 
+TEST(ScrollingCaptureStitcherDecision, MovingBackOverStitchedRowsAppendsNothing) {
+    // The caller saw the page move back up: its rows are in the image already, whatever matches.
+    Fixture f;
+    ScrollingCaptureStitcher stitcher(100);
+    ASSERT_TRUE(stitcher.start(f.at(0)));
+    ASSERT_EQ(stitcher.append(f.at(60), 32768, 60, false, false, true)->outcome,
+              ScrollingCaptureStitchOutcome::appended(60));
+    const std::int64_t height = stitcher.outputHeight();
+    for (bool hint : {true, false}) {
+        const auto back = stitcher.append(f.at(30), 32768, -30, false, false, hint);
+        ASSERT_TRUE(back && back->alignmentDebug);
+        EXPECT_EQ(back->outcome.kind, Kind::ignoredNoMovement);
+        EXPECT_EQ(back->alignmentDebug->path, Path::noMovement);
+        EXPECT_FALSE(back->likelyReachedBoundary);
+        EXPECT_EQ(back->matchFailureCount, 0);
+        EXPECT_EQ(stitcher.outputHeight(), height);
+    }
+    // Moving on from the last accepted frame still appends.
+    EXPECT_EQ(stitcher.append(f.at(100), 32768, 40, false, false, true)->outcome,
+              ScrollingCaptureStitchOutcome::appended(40));
+}
+
 TEST(ScrollingCaptureStitcherDecision, ScrollingUpFirstInsertsAtTheTop) {
     Fixture f;
     for (std::optional<int> expected : {std::optional<int>(-70), std::optional<int>()}) {

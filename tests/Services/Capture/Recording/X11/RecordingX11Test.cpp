@@ -251,6 +251,11 @@ TEST(RecordingX11, TheMicrophoneIsTheThirdTrackAndItsRemovalInterruptsOnce) {
                                  QStringLiteral("source_name=zr_test_unplugged"),
                                  QStringLiteral("master=zr_test_mic_feed.monitor")},
                                 &index));
+    QByteArray otherIndex;
+    ASSERT_TRUE(TestTone::pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                 QStringLiteral("source_name=zr_test_other_mic"),
+                                 QStringLiteral("master=zr_test_mic_feed.monitor")},
+                                &otherIndex));
     Fixture f;
     auto r = f.request(QRect(0, 0, 160, 120), QStringLiteral("Mic"));
     r.captureSystemAudio = true;
@@ -259,7 +264,13 @@ TEST(RecordingX11, TheMicrophoneIsTheThirdTrackAndItsRemovalInterruptsOnce) {
     ASSERT_TRUE(f.recorder->prepareRecording(r));
     spin(2000); // the countdown
     ASSERT_TRUE(f.recorder->startRecording());
-    spin(1200);
+    // The capturer opens its source with the recording; an idle null sink behind the test source
+    // sends its first chunk only after its old latency (up to two seconds).
+    spin(3000);
+    // Another microphone going away is not ours.
+    ASSERT_TRUE(TestTone::pactl({QStringLiteral("unload-module"), QString::fromUtf8(otherIndex.trimmed())}));
+    spin(500);
+    EXPECT_TRUE(f.interruptions.empty());
     ASSERT_TRUE(TestTone::pactl({QStringLiteral("unload-module"), QString::fromUtf8(index.trimmed())}));
     ASSERT_TRUE(waitUntil([&] { return !f.interruptions.empty(); }));
     spin(300);

@@ -53,7 +53,7 @@ void RecordingFrameStream::run() {
             std::lock_guard lock(m_filterMutex);
             filter = m_filter;
         }
-        auto image = m_backend.captureImage(filter, m_configuration);
+        auto image = m_backend.captureStreamFrame(filter, m_configuration);
         if (m_stop)
             break;
         if (!image) {
@@ -61,8 +61,10 @@ void RecordingFrameStream::run() {
                 onStopWithError(image.error().description);
             return;
         }
-        if (onFrame)
-            onFrame({std::move(*image), deadline});
+        if (!*image)
+            ++m_skipped; // every buffer is still on its way to the encoder
+        else if (onFrame)
+            onFrame({std::move(**image), deadline});
         // The next deadline after now: a slow grab skips frames rather than bunching them.
         const int64_t next = (nowMicros() - start) / interval + 1;
         if (next > index + 1)

@@ -16,9 +16,10 @@ struct RecordingStreamFrame {
 };
 
 // Grabs one rectangle of a display at absolute 1/fps deadlines of the monotonic clock on a thread
-// of its own and hands every frame to `onFrame` there. A deadline missed by more than a frame is
-// skipped, not caught up. The content filter may change while it runs and applies from the next
-// frame. A failed grab stops the stream and reports once through `onStopWithError`.
+// of its own and hands every frame to `onFrame` there. Frames may hold the window system's buffer
+// (no copy) until they are dropped; a deadline with every buffer still out is skipped. A deadline missed by
+// more than a frame is skipped, not caught up. The content filter may change while it runs and applies from
+// the next frame. A failed grab stops the stream and reports once through `onStopWithError`.
 class RecordingFrameStream {
 public:
     RecordingFrameStream(ScreenCaptureBackend& backend, ContentFilter filter,

@@ -29,6 +29,12 @@ public:
     // premultiplied ARGB32 otherwise.
     virtual std::expected<QImage, PlatformCaptureError>
     captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) = 0;
+    // One frame of a recording stream, as `captureImage` would take it but possibly without a copy:
+    // the image may hold the window system's buffer until it is dropped, so at most
+    // `configuration.queueDepth` + 2 are out at once. `std::nullopt`: all buffers are out, the
+    // frame is skipped. The image's alpha byte is undefined for opaque screens.
+    virtual std::expected<std::optional<QImage>, PlatformCaptureError>
+    captureStreamFrame(const ContentFilter& filter, const StreamConfiguration& configuration);
     // One window's own pixels (not what covers it), at its frame size.
     virtual std::expected<QImage, PlatformCaptureError>
     captureWindowImage(quint32 windowID, const WindowImageOptions& options) = 0;

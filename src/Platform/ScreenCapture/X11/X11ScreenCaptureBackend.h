@@ -24,6 +24,8 @@ public:
     shareableContent(bool includeDesktopWindows) override;
     std::expected<QImage, PlatformCaptureError>
     captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) override;
+    std::expected<std::optional<QImage>, PlatformCaptureError>
+    captureStreamFrame(const ContentFilter& filter, const StreamConfiguration& configuration) override;
     std::expected<QImage, PlatformCaptureError>
     captureWindowImage(quint32 windowID, const WindowImageOptions& options) override;
     std::optional<CaptureWindow> describeWindow(quint32 windowID) override;
@@ -39,6 +41,8 @@ public:
 
 private:
     std::expected<QImage, PlatformCaptureError> grabRoot(const QRect& rootRect, size_t keepSegmentBytes);
+    // The root rectangle a capture of the filter's display reads, and the configuration left.
+    QRect sourceRectangle(const ContentFilter& filter, StreamConfiguration& configuration) const;
 
     struct Impl;
     std::unique_ptr<Impl> d;

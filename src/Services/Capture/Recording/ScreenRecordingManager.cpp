@@ -514,7 +514,7 @@ std::expected<void, RecordingError> ScreenRecordingManager::setupAssetWriter(int
     s.container = VideoFormats::fileType(m_videoFormat);
     s.frameSize = QSize(width, height);
     s.fps = m_fps;
-    s.videoQueueDepth = m_fps >= 60 ? 8 : 5;
+    s.videoQueueDepth = writerQueueDepth(m_fps, width, height);
     s.x264Preset = m_deps.x264Preset;
     s.threads = m_deps.encoderThreads;
     s.audioTracks = int(m_captureSystemAudio) + int(m_captureMicrophone);
@@ -667,6 +667,15 @@ void ScreenRecordingManager::microphoneCapturer(MicrophoneAudioCapturer&,
                                                 const RecordingAudioSample& buffer) {
     m_session.appendMicrophoneSample(buffer);
     m_audioLevelMeter.ingest(buffer.samples, AudioLevelSource::microphone);
+}
+
+int ScreenRecordingManager::writerQueueDepth(int fps, int width, int height) {
+    // Frames wait converted (4:2:0, 1.5 bytes a pixel): half a second of them rides out an encoder
+    // that falls behind for a moment, within 128 MiB, and never fewer than the stream has in flight.
+    const int streamDepth = fps >= 60 ? 8 : 5;
+    const int64_t frameBytes = std::max<int64_t>(1, int64_t(width) * height * 3 / 2);
+    const int64_t budget = std::min<int64_t>(fps / 2, (int64_t(128) << 20) / frameBytes);
+    return int(std::max<int64_t>(streamDepth, budget));
 }
 
 // MARK: control

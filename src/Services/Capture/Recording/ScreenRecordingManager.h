@@ -150,6 +150,9 @@ public:
     resolveCaptureGeometry(const CaptureDisplay& display, const QRectF& globalDisplayFrame,
                            const QRectF& rect, double scaleFactor);
 
+    // How many frames the movie writer holds before it refuses the next one.
+    static int writerQueueDepth(int fps, int width, int height);
+
     // Which windows and processes the stream leaves out.
     struct FilterInputs {
         std::optional<quint32> windowTarget;

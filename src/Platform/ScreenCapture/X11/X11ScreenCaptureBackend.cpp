@@ -336,6 +336,18 @@ QRect X11ScreenCaptureBackend::sourceRectangle(const ContentFilter& filter,
     return QRect(monitor.native.topLeft() + local.topLeft(), local.size()).intersected(monitor.native);
 }
 
+std::expected<void, PlatformCaptureError> X11ScreenCaptureBackend::compose(QImage& image, const QRect& source,
+                                                                           const ContentFilter& filter) {
+    // One window's own pixels where a compositing manager keeps them; else what the screen shows,
+    // less what the filter leaves out (only a filter that leaves something out pays for it).
+    auto only = d->composer.keepOnlyIncluded(image, source, filter);
+    if (!only)
+        return std::unexpected(only.error());
+    if (!*only)
+        d->composer.leaveOutExcluded(image, source, filter);
+    return {};
+}
+
 std::expected<QImage, PlatformCaptureError>
 X11ScreenCaptureBackend::captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) {
     if (!isConnected())
@@ -347,8 +359,8 @@ X11ScreenCaptureBackend::captureImage(const ContentFilter& filter, const StreamC
     auto image = grabRoot(source, displayBytes);
     if (!image)
         return image;
-    // Only a filter that leaves something out pays for composing; the plain grab is the rest.
-    d->composer.leaveOutExcluded(*image, source, filter);
+    if (auto composed = compose(*image, source, filter); !composed)
+        return std::unexpected(composed.error());
     if (configuration.showsCursor)
         if (auto cursor = cursorImage())
             ScreenCaptureImages::paintCursor(*image, source, *cursor);
@@ -370,7 +382,8 @@ X11ScreenCaptureBackend::captureStreamFrame(const ContentFilter& filter,
     if (!lent || !*lent)
         return lent;
     QImage& image = **lent;
-    d->composer.leaveOutExcluded(image, source, filter);
+    if (auto composed = compose(image, source, filter); !composed)
+        return std::unexpected(composed.error());
     if (configuration.showsCursor)
         if (auto cursor = cursorImage())
             ScreenCaptureImages::paintCursor(image, source, *cursor);

@@ -41,6 +41,8 @@ public:
 
 private:
     std::expected<QImage, PlatformCaptureError> grabRoot(const QRect& rootRect, size_t keepSegmentBytes);
+    std::expected<void, PlatformCaptureError> compose(QImage& image, const QRect& source,
+                                                      const ContentFilter& filter);
     // The root rectangle a capture of the filter's display reads, and the configuration left.
     QRect sourceRectangle(const ContentFilter& filter, StreamConfiguration& configuration) const;
 

@@ -153,6 +153,18 @@ int ShmGrabber::freeSegmentCount() const {
     return count;
 }
 
+uint8_t ShmGrabber::readInto(const Segment& segment, xcb_drawable_t drawable, const QRect& rect) {
+    xcb_connection_t* c = m_x.c;
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_shm_get_image_reply_t> r(xcb_shm_get_image_reply(
+        c,
+        xcb_shm_get_image(c, drawable, rect.x(), rect.y(), rect.width(), rect.height(), ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment.seg, 0),
+        &error));
+    Reply<xcb_generic_error_t> err(error);
+    return r && !err ? r->depth : 0;
+}
+
 std::expected<std::optional<QImage>, PlatformCaptureError>
 ShmGrabber::grabLent(xcb_drawable_t drawable, const QRect& rect, int maxLent) {
     if (!m_x.isOpen())
@@ -201,15 +213,8 @@ ShmGrabber::grabLent(xcb_drawable_t drawable, const QRect& rect, int maxLent) {
         return std::unexpected(refused());
     }
     auto loan = std::make_unique<Lending::Loan>(Lending::Loan{lending, *segment});
-    xcb_connection_t* c = m_x.c;
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_shm_get_image_reply_t> r(xcb_shm_get_image_reply(
-        c,
-        xcb_shm_get_image(c, drawable, rect.x(), rect.y(), rect.width(), rect.height(), ~0u,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment->seg, 0),
-        &error));
-    Reply<xcb_generic_error_t> err(error);
-    if (!r || err || (r->depth != 24 && r->depth != 32)) {
+    const uint8_t depth = readInto(*segment, drawable, rect);
+    if (depth != 24 && depth != 32) {
         Lending::giveBack(loan.release());
         return std::unexpected(refused());
     }
@@ -234,19 +239,9 @@ std::expected<QImage, PlatformCaptureError> ShmGrabber::grab(xcb_drawable_t draw
     uint8_t depth = 0;
     std::optional<Segment> segment;
     Reply<xcb_get_image_reply_t> plain;
-    if (m_x.hasShm && (segment = acquire(needed, keepSegmentBytes))) {
-        xcb_generic_error_t* error = nullptr;
-        Reply<xcb_shm_get_image_reply_t> r(xcb_shm_get_image_reply(
-            c,
-            xcb_shm_get_image(c, drawable, rect.x(), rect.y(), rect.width(), rect.height(), ~0u,
-                              XCB_IMAGE_FORMAT_Z_PIXMAP, segment->seg, 0),
-            &error));
-        Reply<xcb_generic_error_t> err(error);
-        if (r && !err) {
+    if (m_x.hasShm && (segment = acquire(needed, keepSegmentBytes)))
+        if ((depth = readInto(*segment, drawable, rect)))
             source = static_cast<const uint8_t*>(segment->addr);
-            depth = r->depth;
-        }
-    }
     if (!source) {
         xcb_generic_error_t* error = nullptr;
         plain.reset(xcb_get_image_reply(c,

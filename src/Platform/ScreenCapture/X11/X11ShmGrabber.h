@@ -50,6 +50,8 @@ private:
     struct Lending;
     std::optional<Segment> acquire(size_t needed, size_t keepBytes);
     std::optional<Segment> attach(size_t size);
+    // The depth of the pixels read into the segment, 0 when the server refused.
+    uint8_t readInto(const Segment& segment, xcb_drawable_t drawable, const QRect& rect);
     void giveBack(Segment segment, bool keep);
     void release(const Segment& segment);
 

@@ -278,10 +278,12 @@ ContentFilter ScreenRecordingManager::makeContentFilter(const CaptureDisplay& di
     filter.display = display;
     filter.pointPixelScale = display.scaleFactor;
     if (d.form == FilterForm::singleWindow) {
-        // The window's rectangle of the screen, with our own windows (other than the excepted
-        // ones) left out of it.
+        // Without one: the window's rectangle of the screen, with our own windows (other than the
+        // excepted ones) left out of it.
         filter.excludedProcessIDs = {m_deps.backend->ownProcessID()};
         filter.exceptingWindowIDs = d.includedWindows;
+        // Under a compositing manager: the window's own pixels, whatever covers it.
+        filter.includedWindowIDs = d.includedWindows;
     } else {
         filter.excludedProcessIDs = d.excludedProcesses;
         filter.exceptingWindowIDs = d.exceptedWindows;

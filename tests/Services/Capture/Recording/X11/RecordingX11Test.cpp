@@ -175,7 +175,7 @@ TEST(RecordingX11, AnAreaWithAMovingPatternAndATonePausedForTwoSecondsEndsAsAPla
     f.recorder->resumeRecording();
     spin(1500); // the pattern stands still now
     const QImage screen =
-        *f.backend.captureImage(ContentFilter{f.backend.displays().front(), {}, {}, {}, 1}, [&] {
+        *f.backend.captureImage(ContentFilter{f.backend.displays().front(), {}, {}, {}, 1, {}}, [&] {
             StreamConfiguration c;
             c.sourceRect = QRectF(area);
             return c;
@@ -413,6 +413,58 @@ TEST(RecordingX11, OurOwnWindowIsLeftOutUnderACompositingManager) {
     const QImage expected =
         testPattern(3, QRect(QPoint(area.width() / 2 - 20, area.height() / 2 - 20), QSize(40, 40)));
     EXPECT_GT(imagePsnr(frame->copy(area.width() / 2 - 20, area.height() / 2 - 20, 40, 40), expected), 25.0);
+}
+
+TEST(RecordingX11, AWindowIsRecordedFromItsOwnPixelsUnderACompositingManager) {
+    struct Compositor {
+        QProcess process;
+        ~Compositor() {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    } compositor;
+    compositor.process.start(QStringLiteral("xcompmgr"), QStringList{});
+    if (!compositor.process.waitForStarted(5000))
+        ZR_SKIP_WITHOUT_PEER("no xcompmgr");
+    spin(500);
+    Fixture f;
+    TestWindowProcess::Options options;
+    options.title = QStringLiteral("Target");
+    options.windowClass = QStringLiteral("Target");
+    options.geometry = QRect(200, 160, 320, 200);
+    options.pattern = 3;
+    TestWindowProcess target(options);
+    ASSERT_TRUE(target.waitUntilShown());
+    spin(300);
+    // Another application's window covers the middle of the target.
+    TestWindowProcess::Options coverOptions;
+    coverOptions.title = QStringLiteral("Cover");
+    coverOptions.geometry = QRect(300, 220, 120, 90);
+    coverOptions.pattern = 1;
+    coverOptions.above = true;
+    TestWindowProcess cover(coverOptions);
+    ASSERT_TRUE(cover.waitUntilShown());
+    spin(600);
+    const auto window = f.backend.describeWindow(target.windowID());
+    ASSERT_TRUE(window);
+    const QRect frame = window->frame;
+    auto r = f.request(frame, QStringLiteral("Window"));
+    r.windowTarget = RecordingWindowTarget{target.windowID(), f.global(frame)};
+    ASSERT_TRUE(f.recorder->prepareRecording(r));
+    ASSERT_TRUE(f.recorder->startRecording());
+    spin(1000);
+    const auto movie = f.stop();
+    ASSERT_TRUE(movie);
+    auto picture = MediaFrameReader::shared().frameAt(movie->toLocalFile(), 0.5, frame.size());
+    ASSERT_TRUE(picture);
+    // Where the cover lies on screen, the movie shows the target's own pattern.
+    const QRect covered = QRect(320, 240, 60, 40);
+    const QRect inMovie = covered.translated(-frame.topLeft());
+    const QImage expected = testPattern(3, covered.translated(-options.geometry.topLeft()));
+    const QImage screen = *f.backend.grabRoot(covered); // the cover, as the screen shows it
+    const double own = imagePsnr(picture->copy(inMovie), expected);
+    EXPECT_GT(own, 22.0);
+    EXPECT_GT(own, imagePsnr(picture->copy(inMovie), screen.convertToFormat(QImage::Format_RGB32)) + 6.0);
 }
 
 TEST(RecordingX11, ASaveFolderOnAnotherFileSystemReceivesTheMovie) {

@@ -372,18 +372,26 @@ TEST(RecordingX11, TheCursorPathIsStoredForTheMovie) {
                 record->mouseSamples.end());
 }
 
+// xcompmgr for the length of a test.
+struct Compositor {
+    QProcess process;
+    bool start() {
+        process.start(QStringLiteral("xcompmgr"), QStringList{});
+        if (!process.waitForStarted(5000))
+            return false;
+        spin(500);
+        return true;
+    }
+    ~Compositor() {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+};
+
 TEST(RecordingX11, OurOwnWindowIsLeftOutUnderACompositingManager) {
-    struct Compositor {
-        QProcess process;
-        ~Compositor() {
-            process.kill();
-            process.waitForFinished(3000);
-        }
-    } compositor;
-    compositor.process.start(QStringLiteral("xcompmgr"), QStringList{});
-    if (!compositor.process.waitForStarted(5000))
+    Compositor compositor;
+    if (!compositor.start())
         ZR_SKIP_WITHOUT_PEER("no xcompmgr");
-    spin(500);
     Fixture f;
     const QRect area(150, 150, 300, 200);
     TestWindowProcess::Options options;
@@ -416,17 +424,9 @@ TEST(RecordingX11, OurOwnWindowIsLeftOutUnderACompositingManager) {
 }
 
 TEST(RecordingX11, AWindowIsRecordedFromItsOwnPixelsUnderACompositingManager) {
-    struct Compositor {
-        QProcess process;
-        ~Compositor() {
-            process.kill();
-            process.waitForFinished(3000);
-        }
-    } compositor;
-    compositor.process.start(QStringLiteral("xcompmgr"), QStringList{});
-    if (!compositor.process.waitForStarted(5000))
+    Compositor compositor;
+    if (!compositor.start())
         ZR_SKIP_WITHOUT_PEER("no xcompmgr");
-    spin(500);
     Fixture f;
     TestWindowProcess::Options options;
     options.title = QStringLiteral("Target");

@@ -45,6 +45,11 @@ ScreenCaptureBackend::captureStreamFrame(const ContentFilter& filter,
     return std::optional(std::move(*image));
 }
 
+std::unique_ptr<ScreenChangeWatch> ScreenCaptureBackend::watchChanges(const ContentFilter&,
+                                                                      const StreamConfiguration&) {
+    return nullptr;
+}
+
 qint32 ScreenCaptureBackend::ownProcessID() const {
     return static_cast<qint32>(::getpid());
 }

@@ -1,6 +1,7 @@
 #include "X11ScreenCaptureBackend.h"
 
 #include "X11CaptureConnection.h"
+#include "X11ScreenChangeWatch.h"
 #include "X11ShmGrabber.h"
 #include "X11WindowComposer.h"
 #include "X11WindowDescriber.h"
@@ -365,6 +366,15 @@ X11ScreenCaptureBackend::captureImage(const ContentFilter& filter, const StreamC
         if (auto cursor = cursorImage())
             ScreenCaptureImages::paintCursor(*image, source, *cursor);
     return ScreenCaptureImages::applyConfiguration(*image, 1.0, rest);
+}
+
+std::unique_ptr<ScreenChangeWatch>
+X11ScreenCaptureBackend::watchChanges(const ContentFilter& filter, const StreamConfiguration& configuration) {
+    if (!isConnected() || !filter.includedWindowIDs.empty())
+        return nullptr; // a window's own pixels change where the root shows nothing of it
+    StreamConfiguration rest = configuration;
+    return X11Capture::ScreenChangeWatchX11::open(d->x.displayName, sourceRectangle(filter, rest),
+                                                  configuration.showsCursor);
 }
 
 std::expected<std::optional<QImage>, PlatformCaptureError>

@@ -26,6 +26,8 @@ public:
     captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) override;
     std::expected<std::optional<QImage>, PlatformCaptureError>
     captureStreamFrame(const ContentFilter& filter, const StreamConfiguration& configuration) override;
+    std::unique_ptr<ScreenChangeWatch> watchChanges(const ContentFilter& filter,
+                                                    const StreamConfiguration& configuration) override;
     std::expected<QImage, PlatformCaptureError>
     captureWindowImage(quint32 windowID, const WindowImageOptions& options) override;
     std::optional<CaptureWindow> describeWindow(quint32 windowID) override;

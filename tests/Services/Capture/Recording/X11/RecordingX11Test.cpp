@@ -173,7 +173,11 @@ TEST(RecordingX11, AnAreaWithAMovingPatternAndATonePausedForTwoSecondsEndsAsAPla
     f.recorder->pauseRecording();
     spin(2000);
     f.recorder->resumeRecording();
-    spin(1500); // the pattern stands still now
+    for (int i = 40; i < 60; ++i) { // another second of it
+        window.move(area.topLeft() - QPoint((i * 4) % 160, 0));
+        spin(50);
+    }
+    spin(500); // the pattern stands still now: no frames until the stop repeats the last one
     const QImage screen =
         *f.backend.captureImage(ContentFilter{f.backend.displays().front(), {}, {}, {}, 1, {}}, [&] {
             StreamConfiguration c;
@@ -190,15 +194,15 @@ TEST(RecordingX11, AnAreaWithAMovingPatternAndATonePausedForTwoSecondsEndsAsAPla
     ASSERT_TRUE(facts) << facts.error().message.toStdString();
     EXPECT_EQ(facts->videoCodec, QStringLiteral("h264"));
     EXPECT_EQ(facts->audioStreams, 1);
-    EXPECT_NEAR(facts->durationSeconds, 3.5, 0.3); // the pause is cut out
+    EXPECT_NEAR(facts->durationSeconds, 3.5, 0.3); // the pause is cut out, the still end is not
     for (const QString& stream : {QStringLiteral("v:0"), QStringLiteral("a:0")}) {
         const auto times = sortedPacketTimes(movie->toLocalFile(), stream);
         ASSERT_GT(times.size(), 50u);
         EXPECT_TRUE(std::adjacent_find(times.begin(), times.end(), std::greater_equal<>()) == times.end())
             << stream.toStdString();
-        // No gap: no two neighbouring packets more than a few frames apart.
+        // No gap: no two neighbouring packets more than a few frames apart while the screen moved.
         double widest = 0;
-        for (size_t i = 1; i < times.size(); ++i)
+        for (size_t i = 1; i < times.size() && times[i] < facts->durationSeconds - 0.7; ++i)
             widest = std::max(widest, times[i] - times[i - 1]);
         EXPECT_LT(widest, 0.2) << stream.toStdString();
     }
@@ -231,7 +235,9 @@ TEST(RecordingX11, AnOddSelectionRecordsAndCancellingLeavesNoFile) {
     auto facts = MovieStreamFacts::read(movie->toLocalFile());
     ASSERT_TRUE(facts);
     EXPECT_EQ(QSize(facts->videoWidth, facts->videoHeight), QSize(102, 52));
-    EXPECT_GT(facts->videoFrames, 10);
+    // A still screen: the first frame and the last one again at the stop, no idle frames between.
+    EXPECT_LE(facts->videoFrames, 4);
+    EXPECT_NEAR(facts->durationSeconds, 0.7, 0.25);
 
     ASSERT_TRUE(f.recorder->prepareRecording(f.request(QRect(310, 310, 100, 50), QStringLiteral("Gone"))));
     ASSERT_TRUE(f.recorder->startRecording());

@@ -11,6 +11,7 @@
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "Services/Capture/Recording/ScreenRecordingManager.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -171,6 +172,7 @@ struct Figures {
     double cpu = 0;
     int64_t frames = 0;
     int64_t dropped = 0;
+    int64_t duplicated = 0; // the peer's frames repeated to fill its constant rate: not grabbed either
     double driftMs = 0;
     double firstFrameMs = 0;
     QString file;
@@ -178,6 +180,7 @@ struct Figures {
         return {{QStringLiteral("cpu_seconds"), cpu},
                 {QStringLiteral("frames"), qint64(frames)},
                 {QStringLiteral("dropped"), qint64(dropped)},
+                {QStringLiteral("duplicated"), qint64(duplicated)},
                 {QStringLiteral("drift_ms"), driftMs},
                 {QStringLiteral("first_frame_ms"), firstFrameMs},
                 {QStringLiteral("file"), file}};
@@ -193,7 +196,26 @@ void spin(int ms) {
     }
 }
 
+// Prints the recorder's frame diagnostics (frames received, appended, dropped by back-pressure),
+// which say where the frames that are not in the movie went.
+class FrameDiagnosticsPrinter : public DiagnosticLogger {
+public:
+    FrameDiagnosticsPrinter() { DiagnosticLogger::setSharedOverride(this); }
+    ~FrameDiagnosticsPrinter() override { DiagnosticLogger::setSharedOverride(nullptr); }
+
+protected:
+    void submit(DiagnosticLogEntry entry) override {
+        if (entry.message != QLatin1String("Recording frame diagnostics") || !entry.context)
+            return;
+        QStringList parts;
+        for (auto it = entry.context->cbegin(); it != entry.context->cend(); ++it)
+            parts << it.key() + QLatin1Char('=') + it.value();
+        std::fprintf(stderr, "ours: %s\n", qPrintable(parts.join(QLatin1Char(' '))));
+    }
+};
+
 Figures recordOurs(const QString& folder, int seconds, const QString& preset) {
+    FrameDiagnosticsPrinter diagnostics;
     X11ScreenCaptureBackend backend;
     ScreenRecordingManager::Dependencies deps;
     deps.backend = &backend;
@@ -346,6 +368,8 @@ Figures recordPeer(const QString& folder, int seconds, const QString& preset, in
     const qsizetype at = progress.lastIndexOf("drop_frames=");
     if (at >= 0)
         f.dropped = progress.mid(at + 12, progress.indexOf('\n', at) - at - 12).toLongLong();
+    if (const qsizetype dup = progress.lastIndexOf("dup_frames="); dup >= 0)
+        f.duplicated = progress.mid(dup + 11, progress.indexOf('\n', dup) - dup - 11).toLongLong();
     return f;
 }
 
@@ -436,11 +460,12 @@ int main(int argc, char** argv) {
     }
     // Ours: what the stream could not deliver or the writer could not take.
     ours.dropped = std::max<int64_t>(0, int64_t(seconds) * kFps - ours.frames);
-    std::printf("%-6s %12s %8s %8s %10s %15s  %s\n", "", "cpu_seconds", "frames", "dropped", "drift_ms",
-                "first_frame_ms", "file");
+    std::printf("%-6s %12s %8s %8s %11s %10s %15s  %s\n", "", "cpu_seconds", "frames", "dropped",
+                "duplicated", "drift_ms", "first_frame_ms", "file");
     for (auto [name, f] : {std::pair{"ours", &ours}, {"peer", &peer}})
-        std::printf("%-6s %12.2f %8lld %8lld %10.2f %15.1f  %s\n", name, f->cpu, (long long)f->frames,
-                    (long long)f->dropped, f->driftMs, f->firstFrameMs, qPrintable(f->file));
+        std::printf("%-6s %12.2f %8lld %8lld %11lld %10.2f %15.1f  %s\n", name, f->cpu, (long long)f->frames,
+                    (long long)f->dropped, (long long)f->duplicated, f->driftMs, f->firstFrameMs,
+                    qPrintable(f->file));
     std::printf("cpu ratio (ours / peer): %.2f, x264 preset %s, %lld bit/s\n", ours.cpu / peer.cpu,
                 qPrintable(preset), (long long)bitrate);
     if (!jsonPath.isEmpty()) {

@@ -33,6 +33,10 @@ public:
         auto loaded = module().offer<AudioCapture>();
         return loaded ? (*loaded)->inputDevices() : std::vector<AudioInputDevice>{};
     }
+    WatchToken watchInputRemovals(std::function<void(const QString&)> onRemoved) override {
+        auto loaded = module().offer<AudioCapture>();
+        return loaded ? (*loaded)->watchInputRemovals(std::move(onRemoved)) : nullptr;
+    }
 };
 
 } // namespace

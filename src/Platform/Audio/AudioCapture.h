@@ -48,6 +48,13 @@ public:
     microphoneStream(const std::optional<QString>& deviceID) = 0;
     // Sources that are not monitors of an output.
     virtual std::vector<AudioInputDevice> inputDevices() = 0;
+    // `onRemoved` is told the id of every such source that goes away (on the sound library's
+    // thread) for as long as the token lives; a null token: removals cannot be watched.
+    using WatchToken = std::shared_ptr<void>;
+    virtual WatchToken watchInputRemovals(std::function<void(const QString& deviceID)> onRemoved) {
+        (void)onRemoved;
+        return nullptr;
+    }
 
     // The PulseAudio module, loaded on first use; a stand-in without sound when it cannot load.
     static AudioCapture& shared();

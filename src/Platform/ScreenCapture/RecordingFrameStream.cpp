@@ -1,6 +1,7 @@
 #include "RecordingFrameStream.h"
 
 #include <chrono>
+#include <utility>
 
 RecordingFrameStream::RecordingFrameStream(ScreenCaptureBackend& backend, ContentFilter filter,
                                            StreamConfiguration configuration, int fps)
@@ -33,11 +34,18 @@ void RecordingFrameStream::stop() {
 void RecordingFrameStream::updateFilter(const ContentFilter& filter) {
     std::lock_guard lock(m_filterMutex);
     m_filter = filter;
+    m_filterChanged = true;
 }
 
 void RecordingFrameStream::run() {
     using namespace std::chrono;
     const int64_t interval = 1'000'000 / m_fps;
+    std::unique_ptr<ScreenChangeWatch> watch;
+    {
+        std::lock_guard lock(m_filterMutex);
+        watch = m_backend.watchChanges(m_filter, m_configuration);
+        m_filterChanged = false;
+    }
     const int64_t start = nowMicros();
     int64_t index = 0;
     while (!m_stop) {
@@ -49,11 +57,20 @@ void RecordingFrameStream::run() {
             continue;
         }
         ContentFilter filter;
+        bool filterChanged = false;
         {
             std::lock_guard lock(m_filterMutex);
             filter = m_filter;
+            filterChanged = std::exchange(m_filterChanged, false);
         }
-        auto image = m_backend.captureImage(filter, m_configuration);
+        // Nothing changed on the rectangle: an idle frame, neither grabbed nor counted (the last
+        // one is held in the movie). The watch is asked even after a filter change, to stay current.
+        if (watch && !watch->changedSinceLastCheck() && !filterChanged) {
+            ++m_idle;
+            index = std::max(index + 1, (nowMicros() - start) / interval + 1);
+            continue;
+        }
+        auto image = m_backend.captureStreamFrame(filter, m_configuration);
         if (m_stop)
             break;
         if (!image) {
@@ -61,8 +78,10 @@ void RecordingFrameStream::run() {
                 onStopWithError(image.error().description);
             return;
         }
-        if (onFrame)
-            onFrame({std::move(*image), deadline});
+        if (!*image)
+            ++m_skipped; // every buffer is still on its way to the encoder
+        else if (onFrame)
+            onFrame({std::move(**image), deadline});
         // The next deadline after now: a slow grab skips frames rather than bunching them.
         const int64_t next = (nowMicros() - start) / interval + 1;
         if (next > index + 1)

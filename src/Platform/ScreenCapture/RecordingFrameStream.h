@@ -16,9 +16,11 @@ struct RecordingStreamFrame {
 };
 
 // Grabs one rectangle of a display at absolute 1/fps deadlines of the monotonic clock on a thread
-// of its own and hands every frame to `onFrame` there. A deadline missed by more than a frame is
-// skipped, not caught up. The content filter may change while it runs and applies from the next
-// frame. A failed grab stops the stream and reports once through `onStopWithError`.
+// of its own and hands every frame to `onFrame` there. Frames may hold the window system's buffer
+// (no copy) until they are dropped; a deadline with every buffer still out is skipped, and one at
+// which the backend's change watch saw nothing change on the rectangle is idle. A deadline missed by
+// more than a frame is skipped, not caught up. The content filter may change while it runs and applies from
+// the next frame. A failed grab stops the stream and reports once through `onStopWithError`.
 class RecordingFrameStream {
 public:
     RecordingFrameStream(ScreenCaptureBackend& backend, ContentFilter filter,
@@ -39,6 +41,8 @@ public:
     const StreamConfiguration& configuration() const { return m_configuration; }
     int fps() const { return m_fps; }
     int64_t skippedDeadlines() const { return m_skipped; }
+    // Deadlines at which nothing on the rectangle had changed.
+    int64_t idleDeadlines() const { return m_idle; }
 
     static int64_t nowMicros();
 
@@ -52,5 +56,7 @@ private:
     int m_fps;
     std::atomic<bool> m_stop{false};
     std::atomic<int64_t> m_skipped{0};
+    std::atomic<int64_t> m_idle{0};
+    bool m_filterChanged = false; // under m_filterMutex
     std::thread m_thread;
 };

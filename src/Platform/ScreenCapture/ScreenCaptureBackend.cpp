@@ -36,6 +36,20 @@ private:
 
 ZR_INSTALLED_FACILITY(ScreenCaptureBackend, NoScreenCaptureBackend, shared, setSharedOverride)
 
+std::expected<std::optional<QImage>, PlatformCaptureError>
+ScreenCaptureBackend::captureStreamFrame(const ContentFilter& filter,
+                                         const StreamConfiguration& configuration) {
+    auto image = captureImage(filter, configuration);
+    if (!image)
+        return std::unexpected(image.error());
+    return std::optional(std::move(*image));
+}
+
+std::unique_ptr<ScreenChangeWatch> ScreenCaptureBackend::watchChanges(const ContentFilter&,
+                                                                      const StreamConfiguration&) {
+    return nullptr;
+}
+
 qint32 ScreenCaptureBackend::ownProcessID() const {
     return static_cast<qint32>(::getpid());
 }

@@ -4,6 +4,16 @@
 
 #include <QObject>
 #include <expected>
+#include <memory>
+
+// Tells a recording stream whether its rectangle may have changed since the last check.
+class ScreenChangeWatch {
+public:
+    virtual ~ScreenChangeWatch() = default;
+    // False only when nothing on the rectangle changed and no cursor moved over it; the first
+    // check is always true.
+    virtual bool changedSinceLastCheck() = 0;
+};
 
 // The window system's screen-capture facility as the capture engine needs it: the monitors, the
 // shareable content (monitors, windows, applications), single images of a display or of one
@@ -29,6 +39,16 @@ public:
     // premultiplied ARGB32 otherwise.
     virtual std::expected<QImage, PlatformCaptureError>
     captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) = 0;
+    // One frame of a recording stream, as `captureImage` would take it but possibly without a copy:
+    // the image may hold the window system's buffer until it is dropped, so at most
+    // `configuration.queueDepth` + 2 are out at once. `std::nullopt`: all buffers are out, the
+    // frame is skipped. The image's alpha byte is undefined for opaque screens.
+    virtual std::expected<std::optional<QImage>, PlatformCaptureError>
+    captureStreamFrame(const ContentFilter& filter, const StreamConfiguration& configuration);
+    // A watch of what `captureStreamFrame` reads with the same filter and configuration; null:
+    // changes cannot be told, every frame is grabbed.
+    virtual std::unique_ptr<ScreenChangeWatch> watchChanges(const ContentFilter& filter,
+                                                            const StreamConfiguration& configuration);
     // One window's own pixels (not what covers it), at its frame size.
     virtual std::expected<QImage, PlatformCaptureError>
     captureWindowImage(quint32 windowID, const WindowImageOptions& options) = 0;

@@ -78,6 +78,9 @@ struct ContentFilter {
     std::vector<quint32> exceptingWindowIDs; // kept even though their process is excluded
     std::vector<quint32> excludedWindowIDs;  // left out whatever their process
     double pointPixelScale = 1;
+    // Not empty: only these windows, their own pixels over black where the window system can
+    // read them (a compositing manager runs); what the screen shows otherwise.
+    std::vector<quint32> includedWindowIDs;
 
     bool excludesAnything() const { return !excludedProcessIDs.empty() || !excludedWindowIDs.empty(); }
     // Whether a window of that process is left out of the image.

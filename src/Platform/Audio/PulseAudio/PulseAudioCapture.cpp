@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <pulse/pulseaudio.h>
 #include <vector>
@@ -111,23 +112,52 @@ struct PulseAudioCapture::Connection {
         return query.names;
     }
 
-    // Streams told when a source goes away; touched with the loop's lock held.
+    // Streams told when a source goes away, and the watchers of microphone removals; touched with
+    // the loop's lock held.
     std::vector<std::pair<void*, std::function<void(uint32_t)>>> removalWatchers;
+    std::vector<std::pair<int, std::function<void(const QString&)>>> inputWatchers;
+    int nextInputWatcher = 0;
+    // The names of the sources that are not monitors, by index: a removal tells only the index.
+    std::map<uint32_t, QByteArray> inputNames;
+
+    static void rememberSource(pa_context*, const pa_source_info* info, int eol, void* self) {
+        if (eol || !info || info->monitor_of_sink != PA_INVALID_INDEX)
+            return;
+        static_cast<Connection*>(self)->inputNames[info->index] = info->name;
+    }
 
     void watchRemovals() {
         pa_context_set_subscribe_callback(
             context,
-            [](pa_context*, pa_subscription_event_type_t type, uint32_t index, void* self) {
-                if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SOURCE ||
-                    (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_REMOVE)
+            [](pa_context* context, pa_subscription_event_type_t type, uint32_t index, void* data) {
+                auto* self = static_cast<Connection*>(data);
+                if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SOURCE)
                     return;
-                const auto watchers = static_cast<Connection*>(self)->removalWatchers;
-                for (const auto& w : watchers)
+                const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+                if (kind == PA_SUBSCRIPTION_EVENT_NEW) {
+                    if (pa_operation* op = pa_context_get_source_info_by_index(
+                            context, index, &Connection::rememberSource, self))
+                        pa_operation_unref(op);
+                    return;
+                }
+                if (kind != PA_SUBSCRIPTION_EVENT_REMOVE)
+                    return;
+                const auto streams = self->removalWatchers;
+                for (const auto& w : streams)
                     w.second(index);
+                const auto name = self->inputNames.find(index);
+                if (name == self->inputNames.end())
+                    return; // a monitor, or a source we never saw
+                const QString id = QString::fromUtf8(name->second);
+                self->inputNames.erase(name);
+                const auto inputs = self->inputWatchers;
+                for (const auto& w : inputs)
+                    w.second(id);
             },
             this);
-        pa_operation* op = pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SOURCE, nullptr, nullptr);
-        if (op)
+        if (pa_operation* op = pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SOURCE, nullptr, nullptr))
+            pa_operation_unref(op);
+        if (pa_operation* op = pa_context_get_source_info_list(context, &Connection::rememberSource, this))
             pa_operation_unref(op);
     }
 };
@@ -332,4 +362,20 @@ std::vector<AudioInputDevice> PulseAudioCapture::inputDevices() {
     for (AudioInputDevice& d : listing.devices)
         d.isDefault = d.id.toUtf8() == defaultSource;
     return listing.devices;
+}
+
+AudioCapture::WatchToken
+PulseAudioCapture::watchInputRemovals(std::function<void(const QString&)> onRemoved) {
+    auto c = connection();
+    if (!c)
+        return nullptr;
+    std::shared_ptr<Connection> connection = *c;
+    Connection::Lock lock(connection->loop);
+    const int id = connection->nextInputWatcher++;
+    connection->inputWatchers.emplace_back(id, std::move(onRemoved));
+    return std::shared_ptr<int>(new int(id), [connection](int* token) {
+        Connection::Lock lock(connection->loop);
+        std::erase_if(connection->inputWatchers, [token](const auto& w) { return w.first == *token; });
+        delete token;
+    });
 }

@@ -24,6 +24,7 @@ constexpr int kAudioRate = 48000;
 constexpr int kVideoTimescale = 90000;
 // Chunks of one sound track waiting for the writer thread; about half a second of PulseAudio's.
 constexpr int kAudioQueueDepth = 48;
+constexpr int kConvertThreads = 1;
 // Sound clocks wander against the frames' clock by a few milliseconds per chunk; only a larger
 // jump is a gap (filled with silence) or an overlap (cut).
 constexpr int64_t kAudioSlackSamples = kAudioRate / 20;
@@ -120,7 +121,7 @@ std::expected<void, MediaError> remux(const QString& source, const QString& targ
 struct FfmpegMovieWriter::State {
     struct Job {
         enum class Kind { video, audio, end } kind = Kind::video;
-        QImage image;
+        std::unique_ptr<AVFrame, FrameCloser> frame; // yuv420p, converted by the producer
         int track = 0;
         std::vector<float> samples;
         int64_t time = 0;
@@ -156,8 +157,11 @@ struct FfmpegMovieWriter::State {
     std::unique_ptr<AVFormatContext, OutputCloser> format;
     AVStream* videoStream = nullptr;
     std::unique_ptr<AVCodecContext, CodecCloser> video;
+    // The producer's conversion; the frame pool is shared with the writer thread (its own lock).
+    std::mutex convertMutex;
     std::unique_ptr<SwsContext, ScaleCloser> scaler;
     QSize scalerSource;
+    AVPixelFormat scalerFormat = AV_PIX_FMT_NONE;
     std::unique_ptr<AVBufferPool, PoolCloser> framePool;
     int poolFrameBytes = 0;
     std::unique_ptr<AVFrame, FrameCloser> lastFrame{av_frame_alloc()};
@@ -259,7 +263,10 @@ struct FfmpegMovieWriter::State {
         return out;
     }
 
-    void writeVideo(const QImage& image, int64_t time) {
+    // On the producer's thread, so that the writer thread only encodes and the screen's buffer
+    // goes back as soon as it is read. One producer at a time (`convertMutex`).
+    std::unique_ptr<AVFrame, FrameCloser> convertVideo(const QImage& image, MediaError& error) {
+        std::lock_guard convertLock(convertMutex);
         const bool opaque32 = image.format() == QImage::Format_RGB32 ||
                               image.format() == QImage::Format_ARGB32 ||
                               image.format() == QImage::Format_ARGB32_Premultiplied;
@@ -270,39 +277,46 @@ struct FfmpegMovieWriter::State {
                          .convertToFormat(QImage::Format_RGB32);
         if (encodedSize != settings.frameSize)
             source = padded(source, encodedSize);
-        if (!scaler || scalerSource != source.size()) {
-            // Slice threads: at 1080p60 one thread spends a third of each frame converting.
+        // RGB32 from the screen may carry an undefined padding byte in place of alpha.
+        const AVPixelFormat sourceFormat =
+            source.format() == QImage::Format_RGB32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGRA;
+        if (!scaler || scalerSource != source.size() || scalerFormat != sourceFormat) {
+            // One thread: the encoder's threads have the cores, and slices cost more in all.
             scaler.reset(sws_alloc_context());
             SwsContext* c = scaler.get();
             if (c) {
                 av_opt_set_int(c, "srcw", source.width(), 0);
                 av_opt_set_int(c, "srch", source.height(), 0);
-                av_opt_set_int(c, "src_format", AV_PIX_FMT_BGRA, 0);
+                av_opt_set_int(c, "src_format", sourceFormat, 0);
                 av_opt_set_int(c, "dstw", encodedSize.width(), 0);
                 av_opt_set_int(c, "dsth", encodedSize.height(), 0);
                 av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0);
                 av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
-                av_opt_set_int(c, "threads", source.height() >= 720 ? 4 : 1, 0);
+                av_opt_set_int(c, "threads", kConvertThreads, 0);
                 if (sws_init_context(c, nullptr, nullptr) < 0)
                     scaler.reset();
             }
             if (!scaler) {
-                fail(withContext("Cannot convert the recorded frame", AVERROR(EINVAL)));
-                return;
+                error = withContext("Cannot convert the recorded frame", AVERROR(EINVAL));
+                return nullptr;
             }
             scalerSource = source.size();
+            scalerFormat = sourceFormat;
             sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
                                      sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
         }
         auto frame = newVideoFrame();
         if (!frame) {
-            fail(withContext("Out of memory", AVERROR(ENOMEM)));
-            return;
+            error = withContext("Out of memory", AVERROR(ENOMEM));
+            return nullptr;
         }
         const uint8_t* planes[4] = {source.constBits(), nullptr, nullptr, nullptr};
         const int strides[4] = {int(source.bytesPerLine()), 0, 0, 0};
         sws_scale(scaler.get(), planes, strides, 0, source.height(), frame->data, frame->linesize);
+        return frame;
+    }
 
+    void writeVideo(AVFrame* frame, int64_t time) {
         int64_t pts = std::max<int64_t>(0, av_rescale(time - start(), kVideoTimescale, 1000000));
         if (pts <= lastVideoPts) {
             pts = lastVideoPts + 1;
@@ -312,8 +326,8 @@ struct FfmpegMovieWriter::State {
         frame->pts = pts;
         lastVideoPts = pts;
         av_frame_unref(lastFrame.get());
-        av_frame_ref(lastFrame.get(), frame.get());
-        if (encodeVideo(frame.get())) {
+        av_frame_ref(lastFrame.get(), frame);
+        if (encodeVideo(frame)) {
             std::lock_guard lock(mutex);
             ++counters.videoFramesWritten;
         }
@@ -439,7 +453,7 @@ struct FfmpegMovieWriter::State {
             if (writeFailed)
                 continue;
             if (job.kind == Job::Kind::video)
-                writeVideo(job.image, job.time);
+                writeVideo(job.frame.get(), job.time);
             else
                 writeAudio(job.track, job.samples, job.time);
         }
@@ -683,12 +697,27 @@ bool FfmpegMovieWriter::appendVideoFrame(const QImage& frame, int64_t timeMicros
             return false;
         if (!s.sessionStart)
             s.sessionStart = timeMicros;
+        ++s.videoQueued; // the place is held while the frame converts
+    }
+    MediaError error;
+    auto converted = s.convertVideo(frame, error);
+    {
+        std::lock_guard lock(s.mutex);
+        if (!converted || !s.inputsOpen) {
+            --s.videoQueued;
+            if (!converted && s.status == Status::writing) {
+                s.status = Status::failed;
+                s.error = error;
+            } else if (converted) {
+                ++s.counters.samplesAfterFinish; // closed while it converted
+            }
+            return false;
+        }
         State::Job job;
         job.kind = State::Job::Kind::video;
-        job.image = frame;
+        job.frame = std::move(converted);
         job.time = timeMicros;
         s.jobs.push_back(std::move(job));
-        ++s.videoQueued;
     }
     s.wake.notify_one();
     return true;

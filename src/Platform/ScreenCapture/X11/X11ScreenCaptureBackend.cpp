@@ -1,6 +1,7 @@
 #include "X11ScreenCaptureBackend.h"
 
 #include "X11CaptureConnection.h"
+#include "X11ScreenChangeWatch.h"
 #include "X11ShmGrabber.h"
 #include "X11WindowComposer.h"
 #include "X11WindowDescriber.h"
@@ -323,31 +324,82 @@ std::expected<QImage, PlatformCaptureError> X11ScreenCaptureBackend::grabRoot(co
     return full;
 }
 
+QRect X11ScreenCaptureBackend::sourceRectangle(const ContentFilter& filter,
+                                               StreamConfiguration& configuration) const {
+    const Monitor monitor = d->monitorFor(filter.display);
+    const double s = monitor.display.scaleFactor;
+    if (!configuration.sourceRect)
+        return monitor.native;
+    // Read only the asked part of the root: that is the whole point of a source rectangle.
+    const QRectF& r = *configuration.sourceRect;
+    const QRect local = QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s).toAlignedRect();
+    configuration.sourceRect.reset();
+    return QRect(monitor.native.topLeft() + local.topLeft(), local.size()).intersected(monitor.native);
+}
+
+std::expected<void, PlatformCaptureError> X11ScreenCaptureBackend::compose(QImage& image, const QRect& source,
+                                                                           const ContentFilter& filter) {
+    // One window's own pixels where a compositing manager keeps them; else what the screen shows,
+    // less what the filter leaves out (only a filter that leaves something out pays for it).
+    auto only = d->composer.keepOnlyIncluded(image, source, filter);
+    if (!only)
+        return std::unexpected(only.error());
+    if (!*only)
+        d->composer.leaveOutExcluded(image, source, filter);
+    return {};
+}
+
 std::expected<QImage, PlatformCaptureError>
 X11ScreenCaptureBackend::captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) {
     if (!isConnected())
         return std::unexpected(noDisplay());
-    const Monitor monitor = d->monitorFor(filter.display);
-    const double s = monitor.display.scaleFactor;
-    QRect source = monitor.native;
     StreamConfiguration rest = configuration;
-    if (configuration.sourceRect) {
-        // Read only the asked part of the root: that is the whole point of a source rectangle.
-        const QRectF& r = *configuration.sourceRect;
-        const QRect local = QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s).toAlignedRect();
-        source = QRect(monitor.native.topLeft() + local.topLeft(), local.size()).intersected(monitor.native);
-        rest.sourceRect.reset();
-    }
-    const size_t displayBytes = size_t(monitor.native.width()) * size_t(monitor.native.height()) * 4;
+    const QRect source = sourceRectangle(filter, rest);
+    const QRect monitor = d->monitorFor(filter.display).native;
+    const size_t displayBytes = size_t(monitor.width()) * size_t(monitor.height()) * 4;
     auto image = grabRoot(source, displayBytes);
     if (!image)
         return image;
-    // Only a filter that leaves something out pays for composing; the plain grab is the rest.
-    d->composer.leaveOutExcluded(*image, source, filter);
+    if (auto composed = compose(*image, source, filter); !composed)
+        return std::unexpected(composed.error());
     if (configuration.showsCursor)
         if (auto cursor = cursorImage())
             ScreenCaptureImages::paintCursor(*image, source, *cursor);
     return ScreenCaptureImages::applyConfiguration(*image, 1.0, rest);
+}
+
+std::unique_ptr<ScreenChangeWatch>
+X11ScreenCaptureBackend::watchChanges(const ContentFilter& filter, const StreamConfiguration& configuration) {
+    if (!isConnected() || !filter.includedWindowIDs.empty())
+        return nullptr; // a window's own pixels change where the root shows nothing of it
+    StreamConfiguration rest = configuration;
+    return X11Capture::ScreenChangeWatchX11::open(d->x.displayName, sourceRectangle(filter, rest),
+                                                  configuration.showsCursor);
+}
+
+std::expected<std::optional<QImage>, PlatformCaptureError>
+X11ScreenCaptureBackend::captureStreamFrame(const ContentFilter& filter,
+                                            const StreamConfiguration& configuration) {
+    if (!isConnected())
+        return std::unexpected(noDisplay());
+    StreamConfiguration rest = configuration;
+    const QRect source = sourceRectangle(filter, rest);
+    const xcb_screen_t* screen = d->x.screen;
+    if (source.isEmpty() || !QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels).contains(source))
+        return ScreenCaptureBackend::captureStreamFrame(filter, configuration);
+    // The segment itself goes on to the encoder: the frame is never copied on our side.
+    auto lent = d->grabber.grabLent(screen->root, source, std::max(1, configuration.queueDepth) + 2);
+    if (!lent || !*lent)
+        return lent;
+    QImage& image = **lent;
+    if (auto composed = compose(image, source, filter); !composed)
+        return std::unexpected(composed.error());
+    if (configuration.showsCursor)
+        if (auto cursor = cursorImage())
+            ScreenCaptureImages::paintCursor(image, source, *cursor);
+    if (rest.width > 0 && rest.height > 0 && image.size() != QSize(rest.width, rest.height))
+        return std::optional(ScreenCaptureImages::applyConfiguration(image, 1.0, rest));
+    return lent;
 }
 
 bool X11ScreenCaptureBackend::hasCompositingManager() {

@@ -24,6 +24,10 @@ public:
     shareableContent(bool includeDesktopWindows) override;
     std::expected<QImage, PlatformCaptureError>
     captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) override;
+    std::expected<std::optional<QImage>, PlatformCaptureError>
+    captureStreamFrame(const ContentFilter& filter, const StreamConfiguration& configuration) override;
+    std::unique_ptr<ScreenChangeWatch> watchChanges(const ContentFilter& filter,
+                                                    const StreamConfiguration& configuration) override;
     std::expected<QImage, PlatformCaptureError>
     captureWindowImage(quint32 windowID, const WindowImageOptions& options) override;
     std::optional<CaptureWindow> describeWindow(quint32 windowID) override;
@@ -39,6 +43,10 @@ public:
 
 private:
     std::expected<QImage, PlatformCaptureError> grabRoot(const QRect& rootRect, size_t keepSegmentBytes);
+    std::expected<void, PlatformCaptureError> compose(QImage& image, const QRect& source,
+                                                      const ContentFilter& filter);
+    // The root rectangle a capture of the filter's display reads, and the configuration left.
+    QRect sourceRectangle(const ContentFilter& filter, StreamConfiguration& configuration) const;
 
     struct Impl;
     std::unique_ptr<Impl> d;

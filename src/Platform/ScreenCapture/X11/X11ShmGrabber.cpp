@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
@@ -26,11 +27,44 @@ PlatformCaptureError refused() {
 
 } // namespace
 
+// The segments of a recording stream: lent ones come back through their image's clean-up, which
+// may run on any thread and after the grabber is gone.
+struct ShmGrabber::Lending {
+    std::mutex mutex;
+    ShmGrabber* grabber = nullptr; // null once the grabber is gone
+    std::vector<Segment> free;
+    int lent = 0;
+
+    struct Loan {
+        std::shared_ptr<Lending> lending;
+        Segment segment;
+    };
+    static void giveBack(void* info) {
+        std::unique_ptr<Loan> loan(static_cast<Loan*>(info));
+        Lending& l = *loan->lending;
+        std::lock_guard lock(l.mutex);
+        --l.lent;
+        if (l.grabber) {
+            loan->segment.lastUse = nowMs();
+            l.free.push_back(loan->segment);
+        } else {
+            shmdt(loan->segment.addr); // the server forgets it with the connection
+        }
+    }
+};
+
 ShmGrabber::~ShmGrabber() {
     QMutexLocker lock(&m_mutex);
     for (const Segment& s : m_free)
         release(s);
     m_free.clear();
+    if (m_lending) {
+        std::lock_guard lent(m_lending->mutex);
+        for (const Segment& s : m_lending->free)
+            release(s);
+        m_lending->free.clear();
+        m_lending->grabber = nullptr;
+    }
 }
 
 void ShmGrabber::release(const Segment& segment) {
@@ -54,7 +88,10 @@ std::optional<ShmGrabber::Segment> ShmGrabber::acquire(size_t needed, size_t kee
             return s;
         }
     }
-    const size_t size = std::max(needed, keepBytes);
+    return attach(std::max(needed, keepBytes));
+}
+
+std::optional<ShmGrabber::Segment> ShmGrabber::attach(size_t size) {
     const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (id < 0)
         return std::nullopt;
@@ -91,19 +128,99 @@ void ShmGrabber::giveBack(Segment segment, bool keep) {
 void ShmGrabber::releaseIdle(qint64 idleMs) {
     const qint64 now = nowMs();
     QMutexLocker lock(&m_mutex);
-    std::erase_if(m_free, [&](const Segment& s) {
+    auto idle = [&](const Segment& s) {
         if (now - s.lastUse < idleMs)
             return false;
         release(s);
         return true;
-    });
+    };
+    std::erase_if(m_free, idle);
+    if (m_lending) {
+        std::lock_guard lent(m_lending->mutex);
+        std::erase_if(m_lending->free, idle);
+    }
     if (m_x.isOpen())
         xcb_flush(m_x.c);
 }
 
 int ShmGrabber::freeSegmentCount() const {
     QMutexLocker lock(&m_mutex);
-    return int(m_free.size());
+    int count = int(m_free.size());
+    if (m_lending) {
+        std::lock_guard lent(m_lending->mutex);
+        count += int(m_lending->free.size());
+    }
+    return count;
+}
+
+uint8_t ShmGrabber::readInto(const Segment& segment, xcb_drawable_t drawable, const QRect& rect) {
+    xcb_connection_t* c = m_x.c;
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_shm_get_image_reply_t> r(xcb_shm_get_image_reply(
+        c,
+        xcb_shm_get_image(c, drawable, rect.x(), rect.y(), rect.width(), rect.height(), ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment.seg, 0),
+        &error));
+    Reply<xcb_generic_error_t> err(error);
+    return r && !err ? r->depth : 0;
+}
+
+std::expected<std::optional<QImage>, PlatformCaptureError>
+ShmGrabber::grabLent(xcb_drawable_t drawable, const QRect& rect, int maxLent) {
+    if (!m_x.isOpen())
+        return std::unexpected(PlatformCaptureError{QStringLiteral("No X11 display is available")});
+    if (rect.isEmpty())
+        return std::unexpected(PlatformCaptureError{QStringLiteral("The capture rectangle is empty")});
+    if (!m_x.hasShm) {
+        auto copied = grab(drawable, rect, true);
+        if (!copied)
+            return std::unexpected(copied.error());
+        return std::optional(std::move(*copied));
+    }
+    const size_t needed = size_t(rect.width()) * size_t(rect.height()) * 4;
+    std::shared_ptr<Lending> lending;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_lending) {
+            m_lending = std::make_shared<Lending>();
+            m_lending->grabber = this;
+        }
+        lending = m_lending;
+    }
+    std::optional<Segment> segment;
+    {
+        std::lock_guard lock(lending->mutex);
+        // Segments of another size belong to an earlier stream.
+        std::erase_if(lending->free, [&](const Segment& s) {
+            if (s.size == needed)
+                return false;
+            release(s);
+            return true;
+        });
+        if (!lending->free.empty()) {
+            segment = lending->free.back();
+            lending->free.pop_back();
+        } else if (lending->lent + int(lending->free.size()) >= maxLent) {
+            return std::optional<QImage>();
+        }
+        ++lending->lent;
+    }
+    if (!segment)
+        segment = attach(needed);
+    if (!segment) {
+        std::lock_guard lock(lending->mutex);
+        --lending->lent;
+        return std::unexpected(refused());
+    }
+    auto loan = std::make_unique<Lending::Loan>(Lending::Loan{lending, *segment});
+    const uint8_t depth = readInto(*segment, drawable, rect);
+    if (depth != 24 && depth != 32) {
+        Lending::giveBack(loan.release());
+        return std::unexpected(refused());
+    }
+    Lending::Loan* info = loan.release();
+    return std::optional(QImage(static_cast<uchar*>(segment->addr), rect.width(), rect.height(),
+                                qsizetype(rect.width()) * 4, QImage::Format_RGB32, &Lending::giveBack, info));
 }
 
 std::expected<QImage, PlatformCaptureError> ShmGrabber::grab(xcb_drawable_t drawable, const QRect& rect,
@@ -122,19 +239,9 @@ std::expected<QImage, PlatformCaptureError> ShmGrabber::grab(xcb_drawable_t draw
     uint8_t depth = 0;
     std::optional<Segment> segment;
     Reply<xcb_get_image_reply_t> plain;
-    if (m_x.hasShm && (segment = acquire(needed, keepSegmentBytes))) {
-        xcb_generic_error_t* error = nullptr;
-        Reply<xcb_shm_get_image_reply_t> r(xcb_shm_get_image_reply(
-            c,
-            xcb_shm_get_image(c, drawable, rect.x(), rect.y(), rect.width(), rect.height(), ~0u,
-                              XCB_IMAGE_FORMAT_Z_PIXMAP, segment->seg, 0),
-            &error));
-        Reply<xcb_generic_error_t> err(error);
-        if (r && !err) {
+    if (m_x.hasShm && (segment = acquire(needed, keepSegmentBytes)))
+        if ((depth = readInto(*segment, drawable, rect)))
             source = static_cast<const uint8_t*>(segment->addr);
-            depth = r->depth;
-        }
-    }
     if (!source) {
         xcb_generic_error_t* error = nullptr;
         plain.reset(xcb_get_image_reply(c,

@@ -153,6 +153,34 @@ bool WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const 
     return true;
 }
 
+std::expected<bool, PlatformCaptureError> WindowComposer::keepOnlyIncluded(QImage& image, const QRect& source,
+                                                                           const ContentFilter& filter) {
+    if (filter.includedWindowIDs.empty() || !m_x.isOpen() || !m_x.hasComposite ||
+        !m_x.hasCompositingManager())
+        return false;
+    const auto included = [&](const TopLevel& t) {
+        return std::find(filter.includedWindowIDs.begin(), filter.includedWindowIDs.end(), t.client) !=
+                   filter.includedWindowIDs.end() ||
+               std::find(filter.includedWindowIDs.begin(), filter.includedWindowIDs.end(), t.window) !=
+                   filter.includedWindowIDs.end();
+    };
+    const std::vector<TopLevel> tops = topLevels();
+    if (std::none_of(tops.begin(), tops.end(), included))
+        return std::unexpected(PlatformCaptureError{QStringLiteral("The recorded window no longer exists")});
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(image.rect(), Qt::black);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (const TopLevel& t : tops) {
+        const QRect part = t.rect.intersected(source);
+        if (part.isEmpty() || !included(t))
+            continue;
+        if (auto pixels = pixmapImage(t.window, part, false))
+            painter.drawImage(part.topLeft() - source.topLeft(), *pixels);
+    }
+    return true;
+}
+
 std::expected<QImage, PlatformCaptureError> WindowComposer::topLevelImage(xcb_window_t top,
                                                                           const QRect& rect) {
     const QRect root(0, 0, m_x.screen->width_in_pixels, m_x.screen->height_in_pixels);

@@ -25,6 +25,12 @@ public:
     // whether anything was excluded.
     bool leaveOutExcluded(QImage& image, const QRect& source, const ContentFilter& filter);
 
+    // Paints over `image` (of the root rectangle `source`) black and then, bottom to top, the own
+    // pixels of the filter's included windows. Needs a compositing manager: false without one
+    // (nothing painted). An error when none of the included windows exists any more.
+    std::expected<bool, PlatformCaptureError> keepOnlyIncluded(QImage& image, const QRect& source,
+                                                               const ContentFilter& filter);
+
     // The pixels of the top-level window `top` (a frame or an override-redirect window) inside
     // the root rectangle `rect`, not what covers it. Unobscured, the screen is read directly.
     std::expected<QImage, PlatformCaptureError> topLevelImage(xcb_window_t top, const QRect& rect);

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cmath>
 
 namespace RecordingAudioSourceTrackRoles {
 
@@ -38,8 +39,17 @@ QString spaceName(RecordingCoordinateSpace space) {
                                                                 : QStringLiteral("bottomLeftNormalized");
 }
 
+// Every integer of the format is an Int32; a larger number is refused, not cast (undefined) or
+// read as 0.
 bool isInteger(const QJsonValue& v) {
-    return v.isDouble() && v.toDouble() == double(qint64(v.toDouble()));
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    return d >= -2147483648.0 && d <= 2147483647.0 && d == std::trunc(d);
+}
+
+bool isFiniteNumber(const QJsonValue& v) {
+    return v.isDouble() && std::isfinite(v.toDouble());
 }
 
 } // namespace
@@ -105,8 +115,8 @@ std::expected<RecordingMetadata, QString> RecordingMetadata::decode(const QByteA
     else
         return fail("coordinateSpace");
     const QJsonArray size = root.value(QStringLiteral("captureSize")).toArray();
-    if (!root.value(QStringLiteral("captureSize")).isArray() || size.size() != 2 || !size[0].isDouble() ||
-        !size[1].isDouble())
+    if (!root.value(QStringLiteral("captureSize")).isArray() || size.size() != 2 ||
+        !isFiniteNumber(size[0]) || !isFiniteNumber(size[1]))
         return fail("captureSize");
     m.captureSize = QSizeF(size[0].toDouble(), size[1].toDouble());
     const QJsonValue rate = root.value(QStringLiteral("samplesPerSecond"));
@@ -121,7 +131,8 @@ std::expected<RecordingMetadata, QString> RecordingMetadata::decode(const QByteA
         const QJsonValue t = o.value(QStringLiteral("time")), x = o.value(QStringLiteral("normalizedX")),
                          y = o.value(QStringLiteral("normalizedY")),
                          inside = o.value(QStringLiteral("isInsideCapture"));
-        if (!v.isObject() || !t.isDouble() || !x.isDouble() || !y.isDouble() || !inside.isBool())
+        if (!v.isObject() || !isFiniteNumber(t) || !isFiniteNumber(x) || !isFiniteNumber(y) ||
+            !inside.isBool())
             return fail("mouseSamples");
         m.mouseSamples.push_back({t.toDouble(), x.toDouble(), y.toDouble(), inside.toBool()});
     }

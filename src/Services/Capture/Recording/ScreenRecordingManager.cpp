@@ -6,6 +6,7 @@
 #include "Platform/ScreenCapture/RecordingFrameStream.h"
 #include "RecordingInterruptions.h"
 #include "RecordingMetadataStore.h"
+#include "RecordingMicrophoneDevices.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/L10n.h"
@@ -277,10 +278,12 @@ ContentFilter ScreenRecordingManager::makeContentFilter(const CaptureDisplay& di
     filter.display = display;
     filter.pointPixelScale = display.scaleFactor;
     if (d.form == FilterForm::singleWindow) {
-        // The window's rectangle of the screen, with our own windows (other than the excepted
-        // ones) left out of it.
+        // Without one: the window's rectangle of the screen, with our own windows (other than the
+        // excepted ones) left out of it.
         filter.excludedProcessIDs = {m_deps.backend->ownProcessID()};
         filter.exceptingWindowIDs = d.includedWindows;
+        // Under a compositing manager: the window's own pixels, whatever covers it.
+        filter.includedWindowIDs = d.includedWindows;
     } else {
         filter.excludedProcessIDs = d.excludedProcesses;
         filter.exceptingWindowIDs = d.exceptedWindows;
@@ -513,7 +516,7 @@ std::expected<void, RecordingError> ScreenRecordingManager::setupAssetWriter(int
     s.container = VideoFormats::fileType(m_videoFormat);
     s.frameSize = QSize(width, height);
     s.fps = m_fps;
-    s.videoQueueDepth = m_fps >= 60 ? 8 : 5;
+    s.videoQueueDepth = writerQueueDepth(m_fps, width, height);
     s.x264Preset = m_deps.x264Preset;
     s.threads = m_deps.encoderThreads;
     s.audioTracks = int(m_captureSystemAudio) + int(m_captureMicrophone);
@@ -619,45 +622,24 @@ std::expected<void, RecordingError> ScreenRecordingManager::setupStream(const Ca
         outputTypes.prepend(QStringLiteral("audio"));
     }
     if (m_captureMicrophone) {
-        auto microphone = m_deps.audio->microphoneStream(m_microphoneDeviceID);
-        if (!microphone) {
-            logErrorMessage(kRecorderLog, QStringLiteral("Cannot add microphone writer input"),
-                            LogContext{{QStringLiteral("reason"), microphone.error()}});
-            return std::unexpected(RecordingError{RecordingError::Kind::setupFailed,
-                                                  L10n::Recording::cannotAddMicrophoneWriterInput()});
-        }
-        m_microphone = std::move(*microphone);
-        m_microphone->onChunk = [session, meter](const AudioCaptureChunk& chunk) {
-            RecordingAudioSample sample;
-            sample.timeMicros = chunk.timeMicros;
-            sample.samples.assign(chunk.samples.begin(), chunk.samples.end());
-            sample.sampleRate = chunk.sampleRate;
-            sample.channels = chunk.channels;
-            session->appendMicrophoneSample(sample);
-            meter->ingest(chunk.samples, AudioLevelSource::microphone);
-        };
-        m_microphone->onFailure = [self](const QString&) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [self] {
-                    if (self)
-                        self->reportInterruption(RecordingInterruption::deviceFailure,
-                                                 QStringLiteral("microphone disconnected"));
-                },
-                Qt::QueuedConnection);
-        };
+        // Built here, started with the recording: it records through a session of its own.
+        auto factory = m_deps.microphoneSessionFactory
+                           ? m_deps.microphoneSessionFactory
+                           : std::make_shared<AudioCaptureMicrophoneSessionFactory>(*m_deps.audio);
+        m_microphoneCapturer =
+            std::make_unique<MicrophoneAudioCapturer>(m_microphoneDeviceID, std::move(factory));
+        m_microphoneCapturer->setDelegate(this);
     }
     // The sound streams run from now on: a server can take a second or two before its first
     // chunk (a null sink wakes up at its old latency), and the session's closed gate drops what
     // comes before the start.
-    for (AudioCaptureStream* audio : {m_systemAudio.get(), m_microphone.get()})
-        if (audio)
-            if (auto started = audio->start(); !started) {
-                DiagnosticLogger::shared().logError(
-                    kRecorderLog, DiagnosticError(QStringLiteral("audio"), 0, started.error()),
-                    QStringLiteral("Failed to start stream capture"));
-                return std::unexpected(RecordingError{RecordingError::Kind::setupFailed, started.error()});
-            }
+    if (m_systemAudio)
+        if (auto started = m_systemAudio->start(); !started) {
+            DiagnosticLogger::shared().logError(kRecorderLog,
+                                                DiagnosticError(QStringLiteral("audio"), 0, started.error()),
+                                                QStringLiteral("Failed to start stream capture"));
+            return std::unexpected(RecordingError{RecordingError::Kind::setupFailed, started.error()});
+        }
     logInfo(kRecorderLog, QStringLiteral("Stream configuration"),
             LogContext{{QStringLiteral("outputSize"),
                         QStringLiteral("%1x%2").arg(geometry.outputWidth).arg(geometry.outputHeight)},
@@ -679,8 +661,23 @@ void ScreenRecordingManager::teardownStream() {
 void ScreenRecordingManager::stopAudio() {
     if (m_systemAudio)
         m_systemAudio->stop();
-    if (m_microphone)
-        m_microphone->stop();
+    if (m_microphoneCapturer)
+        m_microphoneCapturer->stop();
+}
+
+void ScreenRecordingManager::microphoneCapturer(MicrophoneAudioCapturer&,
+                                                const RecordingAudioSample& buffer) {
+    m_session.appendMicrophoneSample(buffer);
+    m_audioLevelMeter.ingest(buffer.samples, AudioLevelSource::microphone);
+}
+
+int ScreenRecordingManager::writerQueueDepth(int fps, int width, int height) {
+    // Frames wait converted (4:2:0, 1.5 bytes a pixel): half a second of them rides out an encoder
+    // that falls behind for a moment, within 128 MiB, and never fewer than the stream has in flight.
+    const int streamDepth = fps >= 60 ? 8 : 5;
+    const int64_t frameBytes = std::max<int64_t>(1, int64_t(width) * height * 3 / 2);
+    const int64_t budget = std::min<int64_t>(fps / 2, (int64_t(128) << 20) / frameBytes);
+    return int(std::max<int64_t>(streamDepth, budget));
 }
 
 // MARK: control
@@ -728,6 +725,8 @@ std::expected<void, RecordingError> ScreenRecordingManager::startRecording() {
     });
     if (m_stream)
         m_stream->start();
+    if (m_microphoneCapturer)
+        m_microphoneCapturer->start();
     setState(RecordingState::recording);
     logInfo(kRecorderLog, QStringLiteral("Recording started"),
             LogContext{{QStringLiteral("rect"), QStringLiteral("%1x%2")
@@ -849,7 +848,7 @@ void ScreenRecordingManager::cleanup() {
     teardownStream();
     stopAudio();
     m_systemAudio.reset();
-    m_microphone.reset();
+    m_microphoneCapturer.reset(); // waits for its session to stop and its queued buffers to go
     m_mouseTracker.reset();
     disarmInterruptionMonitoring();
     m_audioLevelMeter.setMonitoring(false);
@@ -1077,10 +1076,30 @@ void ScreenRecordingManager::armInterruptionMonitoring() {
             },
             Qt::QueuedConnection);
     });
+    if (!m_captureMicrophone || !m_deps.audio)
+        return;
+    // The device the capturer records from: a removal of another one is not ours. Without any
+    // input, every removal counts.
+    const auto device = RecordingMicrophoneDeviceProvider::captureDevice(*m_deps.audio, m_microphoneDeviceID);
+    const std::optional<QString> watched = device ? std::optional(device->id) : std::nullopt;
+    if (auto token = m_deps.audio->watchInputRemovals([self, watched](const QString& removed) {
+            if (watched && removed != *watched)
+                return;
+            QMetaObject::invokeMethod(
+                qApp,
+                [self] {
+                    if (self)
+                        self->reportInterruption(RecordingInterruption::deviceFailure,
+                                                 QStringLiteral("microphone disconnected"));
+                },
+                Qt::QueuedConnection);
+        }))
+        m_deviceObservers.push_back(std::move(token));
 }
 
 void ScreenRecordingManager::disarmInterruptionMonitoring() {
     m_session.setOnWriterFailure(nullptr);
+    m_deviceObservers.clear();
 }
 
 void ScreenRecordingManager::checkRecordingHealth() {

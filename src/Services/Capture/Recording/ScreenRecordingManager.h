@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MicrophoneAudioCapturer.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/ScreenCapture/ScreenCaptureBackend.h"
 #include "RecordingAudioLevelMeter.h"
@@ -77,7 +78,7 @@ struct RecordingPrepareRequest {
 // The one screen recorder: prepares a recording of an area, streams the screen (and the system
 // audio and the microphone) into the movie writer through its session, pauses without gaps and
 // at stop moves the movie into the save folder. Lives on the main thread.
-class ScreenRecordingManager : public QObject {
+class ScreenRecordingManager : public QObject, public MicrophoneAudioCapturerDelegate {
     Q_OBJECT
 public:
     // A recording's rectangle: display-local points with a top-left origin (`sourceRect`), the
@@ -102,6 +103,8 @@ public:
         std::function<void(RecordingMouseTracker::MonitorToken)> removePointerMonitor;
         // The pointer in root coordinates; default QCursor::pos().
         std::function<QPoint()> pointerPosition;
+        // The microphone capturer's sessions; absent: the sound server's, over `audio`.
+        std::shared_ptr<MicrophoneCaptureSessionFactory> microphoneSessionFactory;
         bool storesMetadata = true;
         QString x264Preset = QStringLiteral("veryfast");
         int encoderThreads = 0;
@@ -125,6 +128,7 @@ public:
     RecordingSession& session() { return m_session; }
     RecordingAudioLevelMeter& audioLevelMeter() { return m_audioLevelMeter; }
     RecordingMouseTracker* mouseTracker() { return m_mouseTracker.get(); }
+    MicrophoneAudioCapturer* microphoneCapturer() { return m_microphoneCapturer.get(); }
 
     std::function<void(RecordingInterruption)> onInterruption;
 
@@ -146,6 +150,9 @@ public:
     resolveCaptureGeometry(const CaptureDisplay& display, const QRectF& globalDisplayFrame,
                            const QRectF& rect, double scaleFactor);
 
+    // How many frames the movie writer holds before it refuses the next one.
+    static int writerQueueDepth(int fps, int width, int height);
+
     // Which windows and processes the stream leaves out.
     struct FilterInputs {
         std::optional<quint32> windowTarget;
@@ -166,6 +173,9 @@ public:
     };
     static FilterDecision decideContentFilter(const FilterInputs& inputs, const ShareableContent& content,
                                               qint32 ownProcessID);
+
+    // The microphone's buffers, on the capturer's data queue.
+    void microphoneCapturer(MicrophoneAudioCapturer& capturer, const RecordingAudioSample& buffer) override;
 
     // Seconds recorded so far on the monotonic clock, pauses excluded (tests drive ticks directly).
     void updateElapsedTime();
@@ -207,7 +217,8 @@ private:
     RecordingAudioLevelMeter m_audioLevelMeter;
     std::unique_ptr<RecordingMouseTracker> m_mouseTracker;
     std::unique_ptr<AudioCaptureStream> m_systemAudio;
-    std::unique_ptr<AudioCaptureStream> m_microphone;
+    std::unique_ptr<MicrophoneAudioCapturer> m_microphoneCapturer; // goes before the session it feeds
+    std::vector<std::shared_ptr<void>> m_deviceObservers;
     bool m_didReportInterruption = false;
     int m_healthCheckTick = 0;
     QTimer m_timer;

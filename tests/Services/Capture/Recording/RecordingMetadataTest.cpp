@@ -77,6 +77,10 @@ TEST(RecordingMetadataFormat, BadFilesFailWhole) {
             R"({"captureSize":[1,1],"samplesPerSecond":30,"mouseSamples":[],"audioSourceTracks":[{"trackID":2,"role":"mic"}]})"),
         json("[1,2]"),
         json("{"),
+        // Integers past Int32 are refused rather than read as 0 or cast out of range.
+        json(R"({"captureSize":[1,1],"samplesPerSecond":2147483648,"mouseSamples":[]})"),
+        json(R"({"version":1e30,"captureSize":[1,1],"samplesPerSecond":30,"mouseSamples":[]})"),
+        json(R"({"captureSize":[1,1],"samplesPerSecond":30.5,"mouseSamples":[]})"),
     };
     for (const QByteArray& file : bad)
         EXPECT_FALSE(RecordingMetadata::decode(file)) << file.toStdString();

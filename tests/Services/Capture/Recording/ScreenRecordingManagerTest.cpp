@@ -162,6 +162,18 @@ TEST(ScreenRecordingManager, FormattedDuration) {
     EXPECT_EQ(ScreenRecordingManager::formattedDuration(6000), QStringLiteral("100:00"));
 }
 
+TEST(ScreenRecordingManager, WriterQueueHoldsHalfASecondWithinItsMemoryBudget) {
+    struct Case {
+        int fps, width, height, depth;
+    };
+    for (const Case& c : {Case{60, 1920, 1080, 30}, // 3 MiB frames: half a second fits
+                          Case{30, 1920, 1080, 15}, Case{60, 3840, 2160, 10}, // 12 MiB frames: the budget
+                          Case{60, 7680, 4320, 8},                            // never below the stream's
+                          Case{10, 640, 480, 5}})
+        EXPECT_EQ(ScreenRecordingManager::writerQueueDepth(c.fps, c.width, c.height), c.depth)
+            << c.fps << " " << c.width << "x" << c.height;
+}
+
 // A recorder over synthetic screens, a fake writer and a clock the test moves.
 struct Recorder {
     TempHome home; // the cursor records go to the application-support folder

@@ -206,3 +206,39 @@ TEST(ScreenCaptureX11, GrabsOfADisplayReuseOneSharedMemorySegment) {
         EXPECT_TRUE(g.result());
     EXPECT_EQ(f.backend.freeSegmentCount(), 1);
 }
+
+TEST(ScreenCaptureX11, StreamFramesAreTheSegmentsThemselvesAndComeBackWhenDropped) {
+    X11Fixture f;
+    const QImage pattern = testPattern(QSize(160, 96));
+    PatternWindow window(pattern);
+    showAndSettle(window, QRect(40, 30, 160, 96));
+    ContentFilter filter;
+    filter.display = f.backend.displays().front();
+    StreamConfiguration stream;
+    stream.sourceRect = QRectF(40, 30, 160, 96);
+    stream.queueDepth = 1; // three frames out at once at most
+    std::vector<QImage> out;
+    for (int i = 0; i < 3; ++i) {
+        auto frame = f.backend.captureStreamFrame(filter, stream);
+        ASSERT_TRUE(frame && *frame);
+        out.push_back(std::move(**frame));
+    }
+    // Every lent segment is out: the next deadline is skipped, not grabbed into a copy.
+    auto none = f.backend.captureStreamFrame(filter, stream);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+    // The pixels are the screen's (the padding byte aside), in three distinct buffers.
+    for (const QImage& image : out) {
+        QImage opaque = image.copy();
+        for (int y = 0; y < opaque.height(); ++y)
+            for (int x = 0; x < opaque.width(); ++x)
+                opaque.setPixel(x, y, image.pixel(x, y) | 0xff000000u);
+        EXPECT_EQ(opaque, pattern);
+    }
+    EXPECT_NE(out[0].constBits(), out[1].constBits());
+    const uchar* first = out[0].constBits();
+    out.erase(out.begin());
+    auto again = f.backend.captureStreamFrame(filter, stream);
+    ASSERT_TRUE(again && *again);
+    EXPECT_EQ((*again)->constBits(), first); // the dropped frame's segment, reused
+}

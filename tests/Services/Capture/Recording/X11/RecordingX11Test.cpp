@@ -173,9 +173,13 @@ TEST(RecordingX11, AnAreaWithAMovingPatternAndATonePausedForTwoSecondsEndsAsAPla
     f.recorder->pauseRecording();
     spin(2000);
     f.recorder->resumeRecording();
-    spin(1500); // the pattern stands still now
+    for (int i = 40; i < 60; ++i) { // another second of it
+        window.move(area.topLeft() - QPoint((i * 4) % 160, 0));
+        spin(50);
+    }
+    spin(500); // the pattern stands still now: no frames until the stop repeats the last one
     const QImage screen =
-        *f.backend.captureImage(ContentFilter{f.backend.displays().front(), {}, {}, {}, 1}, [&] {
+        *f.backend.captureImage(ContentFilter{f.backend.displays().front(), {}, {}, {}, 1, {}}, [&] {
             StreamConfiguration c;
             c.sourceRect = QRectF(area);
             return c;
@@ -190,15 +194,15 @@ TEST(RecordingX11, AnAreaWithAMovingPatternAndATonePausedForTwoSecondsEndsAsAPla
     ASSERT_TRUE(facts) << facts.error().message.toStdString();
     EXPECT_EQ(facts->videoCodec, QStringLiteral("h264"));
     EXPECT_EQ(facts->audioStreams, 1);
-    EXPECT_NEAR(facts->durationSeconds, 3.5, 0.3); // the pause is cut out
+    EXPECT_NEAR(facts->durationSeconds, 3.5, 0.3); // the pause is cut out, the still end is not
     for (const QString& stream : {QStringLiteral("v:0"), QStringLiteral("a:0")}) {
         const auto times = sortedPacketTimes(movie->toLocalFile(), stream);
         ASSERT_GT(times.size(), 50u);
         EXPECT_TRUE(std::adjacent_find(times.begin(), times.end(), std::greater_equal<>()) == times.end())
             << stream.toStdString();
-        // No gap: no two neighbouring packets more than a few frames apart.
+        // No gap: no two neighbouring packets more than a few frames apart while the screen moved.
         double widest = 0;
-        for (size_t i = 1; i < times.size(); ++i)
+        for (size_t i = 1; i < times.size() && times[i] < facts->durationSeconds - 0.7; ++i)
             widest = std::max(widest, times[i] - times[i - 1]);
         EXPECT_LT(widest, 0.2) << stream.toStdString();
     }
@@ -231,7 +235,9 @@ TEST(RecordingX11, AnOddSelectionRecordsAndCancellingLeavesNoFile) {
     auto facts = MovieStreamFacts::read(movie->toLocalFile());
     ASSERT_TRUE(facts);
     EXPECT_EQ(QSize(facts->videoWidth, facts->videoHeight), QSize(102, 52));
-    EXPECT_GT(facts->videoFrames, 10);
+    // A still screen: the first frame and the last one again at the stop, no idle frames between.
+    EXPECT_LE(facts->videoFrames, 4);
+    EXPECT_NEAR(facts->durationSeconds, 0.7, 0.25);
 
     ASSERT_TRUE(f.recorder->prepareRecording(f.request(QRect(310, 310, 100, 50), QStringLiteral("Gone"))));
     ASSERT_TRUE(f.recorder->startRecording());
@@ -251,6 +257,11 @@ TEST(RecordingX11, TheMicrophoneIsTheThirdTrackAndItsRemovalInterruptsOnce) {
                                  QStringLiteral("source_name=zr_test_unplugged"),
                                  QStringLiteral("master=zr_test_mic_feed.monitor")},
                                 &index));
+    QByteArray otherIndex;
+    ASSERT_TRUE(TestTone::pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                 QStringLiteral("source_name=zr_test_other_mic"),
+                                 QStringLiteral("master=zr_test_mic_feed.monitor")},
+                                &otherIndex));
     Fixture f;
     auto r = f.request(QRect(0, 0, 160, 120), QStringLiteral("Mic"));
     r.captureSystemAudio = true;
@@ -259,7 +270,13 @@ TEST(RecordingX11, TheMicrophoneIsTheThirdTrackAndItsRemovalInterruptsOnce) {
     ASSERT_TRUE(f.recorder->prepareRecording(r));
     spin(2000); // the countdown
     ASSERT_TRUE(f.recorder->startRecording());
-    spin(1200);
+    // The capturer opens its source with the recording; an idle null sink behind the test source
+    // sends its first chunk only after its old latency (up to two seconds).
+    spin(3000);
+    // Another microphone going away is not ours.
+    ASSERT_TRUE(TestTone::pactl({QStringLiteral("unload-module"), QString::fromUtf8(otherIndex.trimmed())}));
+    spin(500);
+    EXPECT_TRUE(f.interruptions.empty());
     ASSERT_TRUE(TestTone::pactl({QStringLiteral("unload-module"), QString::fromUtf8(index.trimmed())}));
     ASSERT_TRUE(waitUntil([&] { return !f.interruptions.empty(); }));
     spin(300);
@@ -361,18 +378,26 @@ TEST(RecordingX11, TheCursorPathIsStoredForTheMovie) {
                 record->mouseSamples.end());
 }
 
+// xcompmgr for the length of a test.
+struct Compositor {
+    QProcess process;
+    bool start() {
+        process.start(QStringLiteral("xcompmgr"), QStringList{});
+        if (!process.waitForStarted(5000))
+            return false;
+        spin(500);
+        return true;
+    }
+    ~Compositor() {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+};
+
 TEST(RecordingX11, OurOwnWindowIsLeftOutUnderACompositingManager) {
-    struct Compositor {
-        QProcess process;
-        ~Compositor() {
-            process.kill();
-            process.waitForFinished(3000);
-        }
-    } compositor;
-    compositor.process.start(QStringLiteral("xcompmgr"), QStringList{});
-    if (!compositor.process.waitForStarted(5000))
+    Compositor compositor;
+    if (!compositor.start())
         ZR_SKIP_WITHOUT_PEER("no xcompmgr");
-    spin(500);
     Fixture f;
     const QRect area(150, 150, 300, 200);
     TestWindowProcess::Options options;
@@ -402,6 +427,50 @@ TEST(RecordingX11, OurOwnWindowIsLeftOutUnderACompositingManager) {
     const QImage expected =
         testPattern(3, QRect(QPoint(area.width() / 2 - 20, area.height() / 2 - 20), QSize(40, 40)));
     EXPECT_GT(imagePsnr(frame->copy(area.width() / 2 - 20, area.height() / 2 - 20, 40, 40), expected), 25.0);
+}
+
+TEST(RecordingX11, AWindowIsRecordedFromItsOwnPixelsUnderACompositingManager) {
+    Compositor compositor;
+    if (!compositor.start())
+        ZR_SKIP_WITHOUT_PEER("no xcompmgr");
+    Fixture f;
+    TestWindowProcess::Options options;
+    options.title = QStringLiteral("Target");
+    options.windowClass = QStringLiteral("Target");
+    options.geometry = QRect(200, 160, 320, 200);
+    options.pattern = 3;
+    TestWindowProcess target(options);
+    ASSERT_TRUE(target.waitUntilShown());
+    spin(300);
+    // Another application's window covers the middle of the target.
+    TestWindowProcess::Options coverOptions;
+    coverOptions.title = QStringLiteral("Cover");
+    coverOptions.geometry = QRect(300, 220, 120, 90);
+    coverOptions.pattern = 1;
+    coverOptions.above = true;
+    TestWindowProcess cover(coverOptions);
+    ASSERT_TRUE(cover.waitUntilShown());
+    spin(600);
+    const auto window = f.backend.describeWindow(target.windowID());
+    ASSERT_TRUE(window);
+    const QRect frame = window->frame;
+    auto r = f.request(frame, QStringLiteral("Window"));
+    r.windowTarget = RecordingWindowTarget{target.windowID(), f.global(frame)};
+    ASSERT_TRUE(f.recorder->prepareRecording(r));
+    ASSERT_TRUE(f.recorder->startRecording());
+    spin(1000);
+    const auto movie = f.stop();
+    ASSERT_TRUE(movie);
+    auto picture = MediaFrameReader::shared().frameAt(movie->toLocalFile(), 0.5, frame.size());
+    ASSERT_TRUE(picture);
+    // Where the cover lies on screen, the movie shows the target's own pattern.
+    const QRect covered = QRect(320, 240, 60, 40);
+    const QRect inMovie = covered.translated(-frame.topLeft());
+    const QImage expected = testPattern(3, covered.translated(-options.geometry.topLeft()));
+    const QImage screen = *f.backend.grabRoot(covered); // the cover, as the screen shows it
+    const double own = imagePsnr(picture->copy(inMovie), expected);
+    EXPECT_GT(own, 22.0);
+    EXPECT_GT(own, imagePsnr(picture->copy(inMovie), screen.convertToFormat(QImage::Format_RGB32)) + 6.0);
 }
 
 TEST(RecordingX11, ASaveFolderOnAnotherFileSystemReceivesTheMovie) {

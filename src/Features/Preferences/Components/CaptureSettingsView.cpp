@@ -1,6 +1,7 @@
 #include "CaptureSettingsView.h"
 
 #include "AfterCaptureMatrixView.h"
+#include "PreferencesOCRModelListView.h"
 #include "PreferencesScreenshotDefaultPresetPicker.h"
 #include "SettingRow.h"
 #include "SettingsForm.h"
@@ -449,6 +450,19 @@ void CaptureSettingsView::buildScreenshot() {
 void CaptureSettingsView::buildOCR() {
     using namespace L10n::PreferencesCapture;
     UserDefaults& defaults = *m_deps.defaults;
+    if (m_deps.customModels && m_deps.keychain && m_deps.session) {
+        PreferencesOCRModelListView::Dialogs dialogs = PreferencesOCRModelListView::standardDialogs();
+        if (m_deps.confirmModelRemoval)
+            dialogs.confirmRemoval = m_deps.confirmModelRemoval;
+        if (m_deps.showTestResult)
+            dialogs.showTestResult = m_deps.showTestResult;
+        QWidget* models = addSection(ocrModelSection());
+        SettingsForm::addRow(
+            models, new PreferencesOCRModelListView(
+                        std::make_unique<PreferencesOCRModelListViewModel>(defaults, *m_deps.customModels,
+                                                                           *m_deps.keychain, *m_deps.session),
+                        std::move(dialogs)));
+    }
     QWidget* notifications = addSection(ocrNotificationsSection());
     auto* toggle = SettingsForm::addToggleRow(notifications, defaults, ocrNotificationKey, false,
                                               QStringLiteral("bell.badge"), ocrSuccessNotificationTitle(),

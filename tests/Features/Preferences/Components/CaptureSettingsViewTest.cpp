@@ -8,6 +8,10 @@
 #include "Features/Preferences/Components/SettingValueText.h"
 #include "Features/Preferences/PreferencesManager.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Media/OCR/CustomOCRModelStore.h"
+#include "Services/Networking/URLSession.h"
+#include "Services/Security/OCRKeychainStore.h"
+#include "support/InMemoryKeychain.h"
 #include "support/TempHome.h"
 
 #include <QAbstractButton>
@@ -31,6 +35,10 @@ protected:
     UserDefaults defaults{home.filePath("defaults.json")};
     PreferencesManager manager{defaults};
     AnnotateCanvasPresetStore presets{defaults};
+    InMemoryKeychain memory;
+    OCRKeychainStore keys{memory};
+    CustomOCRModelStore models{defaults, keys};
+    URLSession session;
     QDateTime fixedDate{QDate(2025, 1, 15), QTime(9, 30, 0)};
 
     CaptureSettingsView::Dependencies deps() {
@@ -38,6 +46,9 @@ protected:
         d.defaults = &defaults;
         d.afterCapture = &manager;
         d.presets = &presets;
+        d.customModels = &models;
+        d.keychain = &keys;
+        d.session = &session;
         d.now = [this] { return fixedDate; };
         return d;
     }
@@ -65,7 +76,7 @@ TEST_F(CapturePaneTest, EachSubPaneHoldsOnlyItsSectionsInOrder) {
         {SubPane::recording,
          {"Recording Format", "Recording Quality", "Recording Behavior", "Recording Controls",
           "Mouse Highlight", "Keystroke Overlay", "Audio"}},
-        {SubPane::ocr, {"Notifications", "Text Actions"}},
+        {SubPane::ocr, {"OCR Model", "Notifications", "Text Actions"}},
     };
     for (const auto& [sub, titles] : expected) {
         SCOPED_TRACE(CaptureSettingsView::title(sub).toStdString());

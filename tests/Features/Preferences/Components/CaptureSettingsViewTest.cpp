@@ -7,18 +7,22 @@
 #include "Features/Preferences/Components/SettingRow.h"
 #include "Features/Preferences/Components/SettingValueText.h"
 #include "Features/Preferences/PreferencesManager.h"
+#include "Platform/Audio/AudioCapture.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Media/OCR/CustomOCRModelStore.h"
 #include "Services/Networking/URLSession.h"
 #include "Services/Security/OCRKeychainStore.h"
 #include "support/InMemoryKeychain.h"
+#include "support/PeerSkip.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <cmath>
@@ -388,6 +392,42 @@ TEST_F(CapturePaneTest, ResetsTouchOnlyTheirOwnSectionAndTheWellStoresHex) {
     EXPECT_EQ(defaults.doubleValue("recording.mouseHighlight.size"), 50);
     EXPECT_FALSE(defaults.hasStoredValue("recording.mouseHighlight.color"));
     EXPECT_EQ(defaults.doubleValue("recording.keystroke.fontSize"), 30);
+}
+
+// The private sound server of scripts/test: a null sink as speakers and a remapped source as the
+// microphone. The picker lists the default first, then the source by its description, and no
+// monitor; a stored microphone that is gone stays chosen as "Unavailable".
+TEST_F(CapturePaneTest, MicrophonesComeFromTheSoundServer) {
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        ZR_SKIP_WITHOUT_PEER("needs the private PulseAudio of scripts/test");
+    auto d = deps();
+    d.audio = &AudioCapture::shared();
+    CaptureSettingsView pane(std::move(d));
+    pane.selectPane(SubPane::recording);
+    QSignalSpy listed(&pane, &CaptureSettingsView::microphoneDevicesChanged);
+    pane.show();
+    ASSERT_TRUE(waitUntil([&] { return listed.count() == 1; }, 10000));
+    const auto entries = [&] {
+        QStringList texts;
+        QComboBox* picker = pane.control<QComboBox>("Microphone Input");
+        for (int i = 0; i < picker->count(); ++i)
+            texts << picker->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(entries(), (QStringList{"System Default Microphone", "Test-Microphone"}));
+    EXPECT_EQ(pane.control<QComboBox>("Microphone Input")->currentIndex(), 0);
+    QComboBox* picker = pane.control<QComboBox>("Microphone Input");
+    picker->setCurrentIndex(1);
+    Q_EMIT picker->activated(1);
+    EXPECT_EQ(defaults.string("recording.microphoneDeviceID"), "zr_test_microphone");
+
+    defaults.set("recording.microphoneDeviceID", "usb-headset-gone");
+    pane.hide();
+    pane.show();
+    ASSERT_TRUE(waitUntil([&] { return listed.count() == 2; }, 10000));
+    EXPECT_EQ(entries(), (QStringList{"System Default Microphone", "Test-Microphone", "Unavailable"}));
+    EXPECT_EQ(pane.control<QComboBox>("Microphone Input")->currentText(), "Unavailable");
+    EXPECT_EQ(defaults.string("recording.microphoneDeviceID"), "usb-headset-gone");
 }
 
 } // namespace

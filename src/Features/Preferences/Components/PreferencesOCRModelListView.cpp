@@ -122,6 +122,10 @@ void PreferencesOCRModelListView::rebuildRows() {
         if (m_rows->count() > 0) {
             auto* line = new QFrame;
             line->setFrameShape(QFrame::HLine);
+            line->setFrameShadow(QFrame::Plain);
+            QPalette p = line->palette();
+            p.setColor(QPalette::WindowText, PlatformColors::separator(p));
+            line->setPalette(p);
             m_rows->addWidget(line);
         }
         const OCRModelSelection choice =

@@ -22,6 +22,7 @@
 #include "Shared/Localization/L10n.h"
 #include "Shared/Styles/DesignTokens.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -192,6 +193,11 @@ CaptureSettingsView::CaptureSettingsView(Dependencies deps, QWidget* parent)
     connect(m_segments, &QButtonGroup::idClicked, this, [this](int id) { selectPane(SubPane(id)); });
     buildSubPane();
     refreshNotificationAuthorization();
+    // A permission changed in the desktop's settings shows when the user comes back.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            refreshNotificationAuthorization();
+    });
 }
 
 QAbstractButton* CaptureSettingsView::segment(SubPane pane) const {

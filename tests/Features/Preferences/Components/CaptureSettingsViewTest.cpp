@@ -19,12 +19,14 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoroTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -32,6 +34,15 @@
 namespace {
 
 using SubPane = CaptureSettingsView::SubPane;
+using Authorization = SystemNotificationAuthorization;
+
+QCoro::Task<Authorization> answerLater(int ms, Authorization answer) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+    co_return answer;
+}
 
 class CapturePaneTest : public ::testing::Test {
 protected:
@@ -428,6 +439,48 @@ TEST_F(CapturePaneTest, MicrophonesComeFromTheSoundServer) {
     EXPECT_EQ(entries(), (QStringList{"System Default Microphone", "Test-Microphone", "Unavailable"}));
     EXPECT_EQ(pane.control<QComboBox>("Microphone Input")->currentText(), "Unavailable");
     EXPECT_EQ(defaults.string("recording.microphoneDeviceID"), "usb-headset-gone");
+}
+
+// The success-notification hint follows the answer of the notification service, only while the
+// switch is on; freedesktop notifications answer "authorized" or "unavailable", which show none.
+TEST_F(CapturePaneTest, NotificationHintFollowsTheServiceAnswer) {
+    const QString allow = "Allow notifications so Zelk Rovozizoro can show you the recognized text.";
+    const QString denied =
+        "Notifications are turned off for Zelk Rovozizoro in the system settings. OCR still "
+        "works and copies text to the clipboard.";
+    const std::tuple<Authorization, bool, bool> cases[] = {{Authorization::authorized, false, false},
+                                                           {Authorization::unavailable, false, false},
+                                                           {Authorization::notDetermined, true, false},
+                                                           {Authorization::denied, false, true}};
+    for (const auto& [answer, allowShown, deniedShown] : cases) {
+        SCOPED_TRACE(int(answer));
+        defaults.set("ocr.successNotificationEnabled", true);
+        auto d = deps();
+        d.notificationAuthorization = [answer] { return answerLater(0, answer); };
+        CaptureSettingsView pane(std::move(d));
+        pane.selectPane(SubPane::ocr);
+        ASSERT_TRUE(waitUntil([&] { return pane.notificationAuthorization() == answer; }, 2000));
+        EXPECT_EQ(pane.label(allow) != nullptr, allowShown);
+        EXPECT_EQ(pane.label(denied) != nullptr, deniedShown);
+        toggle(pane, "OCR Notifications")->click();
+        EXPECT_EQ(pane.label(allow), nullptr);
+        EXPECT_EQ(pane.label(denied), nullptr);
+    }
+}
+
+// An answer that comes after the pane closed touches nothing (the sanitizer would see it).
+TEST_F(CapturePaneTest, LateNotificationAnswersReachNoClosedPane) {
+    auto d = deps();
+    int asked = 0;
+    d.notificationAuthorization = [&asked] {
+        ++asked;
+        return answerLater(50, Authorization::denied);
+    };
+    auto pane = std::make_unique<CaptureSettingsView>(std::move(d));
+    pane->selectPane(SubPane::ocr);
+    pane.reset();
+    waitUntil([] { return false; }, 150);
+    EXPECT_EQ(asked, 1);
 }
 
 } // namespace

@@ -165,6 +165,21 @@ TEST_F(OCRModelsTest, LateTestResultsReachNoClosedView) {
     EXPECT_EQ(shown, 0);
 }
 
+TEST_F(OCRModelsTest, ASheetClosedDuringItsTestShowsNothingLater) {
+    auto sheet = std::make_unique<PreferencesCustomOCRModelSheet>(store, keys, session, std::nullopt);
+    sheet->nameField()->setText("Local");
+    sheet->baseURLField()->setText(base());
+    sheet->modelIdentifierField()->setText("m");
+    sheet->testConnection();
+    EXPECT_TRUE(sheet->isTesting());
+    EXPECT_FALSE(sheet->testButton()->isEnabled());
+    EXPECT_TRUE(sheet->saveButton()->isEnabled());
+    sheet.reset();
+    EXPECT_TRUE(waitUntil([&] { return server.requests().size() == 1; }, 10000));
+    waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(store.models().isEmpty());
+}
+
 TEST(CustomOCRModelSheet, BaseAddressesThatMayCarryAKey) {
     const std::pair<const char*, bool> cases[] = {
         {"https://api.example.com/v1", true},

@@ -9,12 +9,13 @@
 
 // The screen rectangles of the showing controls named `name` in the windows of the application
 // with `pid`, read through AT-SPI as an assistive tool reads them; only those of `role` unless it
-// is ATSPI_ROLE_INVALID (a row's title label carries the name of its control too).
+// is ATSPI_ROLE_INVALID (a row's title label carries the name of its control too). An empty name
+// takes every control of `role`.
 inline void collectExtents(AtspiAccessible* node, const QString& name, int depth, QList<QRect>& found,
                            AtspiRole role = ATSPI_ROLE_INVALID) {
     GError* error = nullptr;
     if (gchar* own = atspi_accessible_get_name(node, &error)) {
-        if (QString::fromUtf8(own) == name &&
+        if ((name.isEmpty() ? role != ATSPI_ROLE_INVALID : QString::fromUtf8(own) == name) &&
             (role == ATSPI_ROLE_INVALID || atspi_accessible_get_role(node, nullptr) == role)) {
             AtspiStateSet* states = atspi_accessible_get_state_set(node);
             const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);

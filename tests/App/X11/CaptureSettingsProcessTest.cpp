@@ -1,5 +1,6 @@
 #include "AccessibleControls.h"
 #include "ProcessTestSupport.h"
+#include "SettingsProcessFixture.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/ImagePsnr.h"
@@ -51,65 +52,18 @@ int pointerPixels(const QImage& image, QPoint at) {
     return count;
 }
 
-// The showing controls of `role`, whatever their names.
-void collectRole(AtspiAccessible* node, AtspiRole role, int depth, QList<QRect>& found) {
-    GError* error = nullptr;
-    if (atspi_accessible_get_role(node, &error) == role) {
-        AtspiStateSet* states = atspi_accessible_get_state_set(node);
-        const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
-        if (states)
-            g_object_unref(states);
-        if (AtspiComponent* component = showing ? atspi_accessible_get_component_iface(node) : nullptr) {
-            if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
-                found << QRect(r->x, r->y, r->width, r->height);
-                g_free(r);
-            }
-            g_object_unref(component);
-        }
-    }
-    g_clear_error(&error);
-    const int count = depth < 24 ? atspi_accessible_get_child_count(node, &error) : 0;
-    g_clear_error(&error);
-    for (int i = 0; i < count; ++i)
-        if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) {
-            collectRole(child, role, depth + 1, found);
-            g_object_unref(child);
-        }
-    g_clear_error(&error);
-}
-
-class CaptureSettingsProcess : public ::testing::TestWithParam<bool> {
+class CaptureSettingsProcess : public SettingsProcessFixture {
 protected:
-    TempHome home;
-    QProcess app;
-    QProcess compositor;
     PatternWindow backdrop;
-    QString exportFolder = home.filePath("Captures");
 
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
-            ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
-        ASSERT_LE(atspi_init(), 1);
-        if (GetParam()) {
-            compositor.start("xcompmgr", {});
-            ASSERT_TRUE(compositor.waitForStarted());
-        }
-        UserDefaults defaults(home.filePath(".config/com.zelk.screenshot/defaults.json"));
-        defaults.set("exportLocation", exportFolder);
-        defaults.synchronize();
+        SettingsProcessFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
         backdrop.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
         QTest::qWait(300);
-    }
-    void TearDown() override {
-        for (QProcess* p : {&app, &compositor})
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000))
-                    p->kill();
-                p->waitForFinished(2000);
-            }
     }
 
     // The one showing control named `name`, once it is on screen.
@@ -138,9 +92,7 @@ protected:
     void clickBeside(const QString& title, AtspiRole role) {
         const QRect label = awaitControl(title, ATSPI_ROLE_LABEL);
         ASSERT_FALSE(label.isEmpty()) << title.toStdString();
-        QList<QRect> controls;
-        forEachApplication(app.processId(), [&](AtspiAccessible* a) { collectRole(a, role, 0, controls); });
-        for (const QRect& control : controls)
+        for (const QRect& control : accessibleExtents(app.processId(), QString(), role))
             if (control.left() > label.right() && std::abs(control.center().y() - label.center().y()) < 24) {
                 xdotool({"mousemove", "--sync", QString::number(control.center().x()),
                          QString::number(control.center().y())});

@@ -1,6 +1,7 @@
 #include "PreferencesOCRModelListView.h"
 
 #include "PreferencesCustomOCRModelSheet.h"
+#include "SettingsForm.h"
 
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -48,7 +49,7 @@ const QString rowName = QStringLiteral("ocrModelRow");
 
 QList<ModelRow*> rowsOf(const QWidget* list) {
     QList<ModelRow*> rows;
-    for (QWidget* child : list->findChildren<QWidget*>(rowName, Qt::FindDirectChildrenOnly))
+    for (QWidget* child : list->findChildren<QWidget*>(rowName))
         rows << static_cast<ModelRow*>(child);
     return rows;
 }
@@ -89,9 +90,11 @@ PreferencesOCRModelListView::PreferencesOCRModelListView(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    m_rows = new QVBoxLayout;
-    m_rows->setSpacing(0);
-    layout->addLayout(m_rows);
+    m_rowsPanel = new QWidget;
+    auto* rows = new QVBoxLayout(m_rowsPanel);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    layout->addWidget(m_rowsPanel);
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);
     auto* add = new QPushButton(L10n::mnemonicSafe(L10n::PreferencesCapture::ocrModelAddCustom()));
@@ -113,21 +116,12 @@ PreferencesOCRModelListView::~PreferencesOCRModelListView() {
 }
 
 void PreferencesOCRModelListView::rebuildRows() {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
+    while (QLayoutItem* item = m_rowsPanel->layout()->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     const auto addRow = [this](std::optional<QUuid> custom, const QString& name, bool isDefault,
                                const QString& detailText, const std::optional<CustomOCRModel>& model) {
-        if (m_rows->count() > 0) {
-            auto* line = new QFrame;
-            line->setFrameShape(QFrame::HLine);
-            line->setFrameShadow(QFrame::Plain);
-            QPalette p = line->palette();
-            p.setColor(QPalette::WindowText, PlatformColors::separator(p));
-            line->setPalette(p);
-            m_rows->addWidget(line);
-        }
         const OCRModelSelection choice =
             custom ? OCRModelSelection::custom(*custom) : OCRModelSelection::builtIn();
         auto* row = new ModelRow(custom, [this, choice] { m_model->select(choice); });
@@ -184,7 +178,7 @@ void PreferencesOCRModelListView::rebuildRows() {
             actions->setMenu(menu);
             layout->addWidget(actions);
         }
-        m_rows->addWidget(row);
+        SettingsForm::addRow(m_rowsPanel, row);
     };
     addRow(std::nullopt, L10n::PreferencesCapture::ocrModelBuiltinTitle(), true,
            L10n::PreferencesCapture::ocrModelBuiltinDescription(), std::nullopt);

@@ -9,7 +9,6 @@
 #include <memory>
 
 class QAbstractButton;
-class QVBoxLayout;
 
 // The "OCR Model" section: the built-in engine and the custom remote models, the one in use
 // marked; each custom row has Edit, Test Connection and Remove, and "Add Custom Model…" opens the
@@ -49,7 +48,7 @@ private:
 
     std::unique_ptr<PreferencesOCRModelListViewModel> m_model;
     Dialogs m_dialogs;
-    QVBoxLayout* m_rows;
+    QWidget* m_rowsPanel;
     QAbstractButton* m_add;
     QPointer<PreferencesCustomOCRModelSheet> m_sheet;
     std::optional<QUuid> m_shownSheetRequest;

@@ -126,6 +126,7 @@ TEST_F(OCRModelsTest, ConnectionTestsRunOneAtATimeAndReportTheirOutcome) {
     dialogs.showTestResult = [&](QWidget*, const QString& title, const QString& message) {
         shown.append({title, message});
     };
+    ASSERT_TRUE(keys.saveKey("sk-local", local.id));
     PreferencesOCRModelListView view(viewModel(), dialogs);
     view.requestTest(local);
     EXPECT_TRUE(view.rowIsTesting(local.id));
@@ -138,7 +139,9 @@ TEST_F(OCRModelsTest, ConnectionTestsRunOneAtATimeAndReportTheirOutcome) {
         << shown[0].second.toStdString();
     EXPECT_FALSE(view.rowIsTesting(local.id));
     EXPECT_FALSE(view.viewModel().connectionTestResult);
-    EXPECT_EQ(server.requests().size(), 1);
+    ASSERT_EQ(server.requests().size(), 1);
+    // The list's test sends the key the keyring holds for the model.
+    EXPECT_EQ(server.requests()[0].header("authorization"), "Bearer sk-local");
 
     server.setHandler(
         [](const LocalHTTPServer::Request&) { return LocalHTTPServer::json(401, R"({"error":"bad key"})"); });
@@ -148,6 +151,14 @@ TEST_F(OCRModelsTest, ConnectionTestsRunOneAtATimeAndReportTheirOutcome) {
     EXPECT_EQ(shown[1].second, RemoteOCRError::of(RemoteOCRError::Kind::unauthorized).localizedDescription());
 
     EXPECT_EQ(ocrConnectionTestMessage(0.0129), "Connected (12 ms)");
+
+    // A token in the address never reaches the message.
+    const CustomOCRModel closed = model("Closed", "http://127.0.0.1:1/v1?token=s3cret");
+    store.add(closed);
+    view.requestTest(closed);
+    ASSERT_TRUE(waitUntil([&] { return shown.size() == 3; }, 10000));
+    EXPECT_EQ(shown[2].first, "Connection Failed");
+    EXPECT_FALSE(shown[2].second.contains("s3cret")) << shown[2].second.toStdString();
 }
 
 // A test whose list went away before the answer touches nothing.

@@ -169,7 +169,6 @@ CaptureSettingsView::CaptureSettingsView(Dependencies deps, QWidget* parent)
     m_segments->setExclusive(true);
     auto* segments = new QWidget;
     segments->setMaximumWidth(560);
-    segments->setAccessibleName(QStringLiteral("Capture settings sections"));
     auto* segmentLayout = new QHBoxLayout(segments);
     segmentLayout->setContentsMargins(0, 0, 0, 0);
     segmentLayout->setSpacing(0);

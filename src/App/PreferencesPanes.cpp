@@ -3,6 +3,7 @@
 #include "AppStatusBarController.h"
 
 #include "Features/Preferences/Components/AdvancedSettingsView.h"
+#include "Features/Preferences/Components/CaptureSettingsView.h"
 #include "Features/Preferences/Components/GeneralSettingsView.h"
 #include "Features/Preferences/PreferencesPaneRegistry.h"
 
@@ -14,6 +15,8 @@ void registerPreferencesPanes(PreferencesPaneRegistry& registry) {
         };
         return new GeneralSettingsView(std::move(deps));
     });
+    registry.registerPane(PreferencesTab::capture,
+                          [] { return new CaptureSettingsView(CaptureSettingsView::standard()); });
     registry.registerPane(PreferencesTab::advanced,
                           [] { return new AdvancedSettingsView(AdvancedSettingsView::standard()); });
 }

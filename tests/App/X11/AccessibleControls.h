@@ -8,11 +8,15 @@
 #include <atspi/atspi.h>
 
 // The screen rectangles of the showing controls named `name` in the windows of the application
-// with `pid`, read through AT-SPI as an assistive tool reads them.
-inline void collectExtents(AtspiAccessible* node, const QString& name, int depth, QList<QRect>& found) {
+// with `pid`, read through AT-SPI as an assistive tool reads them; only those of `role` unless it
+// is ATSPI_ROLE_INVALID (a row's title label carries the name of its control too). An empty name
+// takes every control of `role`.
+inline void collectExtents(AtspiAccessible* node, const QString& name, int depth, QList<QRect>& found,
+                           AtspiRole role = ATSPI_ROLE_INVALID) {
     GError* error = nullptr;
     if (gchar* own = atspi_accessible_get_name(node, &error)) {
-        if (QString::fromUtf8(own) == name) {
+        if ((name.isEmpty() ? role != ATSPI_ROLE_INVALID : QString::fromUtf8(own) == name) &&
+            (role == ATSPI_ROLE_INVALID || atspi_accessible_get_role(node, nullptr) == role)) {
             AtspiStateSet* states = atspi_accessible_get_state_set(node);
             const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
             if (states)
@@ -32,7 +36,7 @@ inline void collectExtents(AtspiAccessible* node, const QString& name, int depth
     g_clear_error(&error);
     for (int i = 0; i < count; ++i)
         if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) {
-            collectExtents(child, name, depth + 1, found);
+            collectExtents(child, name, depth + 1, found, role);
             g_object_unref(child);
         }
     g_clear_error(&error);
@@ -60,8 +64,8 @@ inline void forEachApplication(qint64 pid, const std::function<void(AtspiAccessi
     g_object_unref(desktop);
 }
 
-inline QList<QRect> accessibleExtents(qint64 pid, const QString& name) {
+inline QList<QRect> accessibleExtents(qint64 pid, const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {
     QList<QRect> found;
-    forEachApplication(pid, [&](AtspiAccessible* app) { collectExtents(app, name, 0, found); });
+    forEachApplication(pid, [&](AtspiAccessible* app) { collectExtents(app, name, 0, found, role); });
     return found;
 }

@@ -45,6 +45,9 @@ struct OverlayShortcut {
     ShortcutConfig config() const { return {keyCode, modifiers}; }
 };
 
+// The hot keys of other owners that act while another application is in front.
+enum class SystemWideKey { openEditor, historyToggleMode };
+
 } // namespace ShortcutOwner
 
 class ShortcutOwners {

@@ -21,6 +21,7 @@ ShortcutRecorderView::ShortcutRecorderView(Inputs inputs, QWidget* parent)
         m_in.suppression = ShortcutRecordingSuppression::shared();
     m_capture = new ShortcutKeyCapture(
         m_in.domain, m_in.suppression, [this](const KeyEvent& e) { handleKey(e); }, this);
+    m_capture->setOnInterrupted([this] { stopRecording(); });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
@@ -40,6 +41,8 @@ ShortcutRecorderView::ShortcutRecorderView(Inputs inputs, QWidget* parent)
     auto secondaryLabel = [this](const QString& text, double size) {
         auto* l = new QLabel(text, this);
         l->setFont(S::font(size));
+        // Long descriptions wrap rather than widen the pane.
+        l->setWordWrap(true);
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, S::secondary(palette()));
         l->setPalette(p);
@@ -60,10 +63,11 @@ ShortcutRecorderView::ShortcutRecorderView(Inputs inputs, QWidget* parent)
     m_reset = new ShortcutResetButton(this);
     connect(m_reset, &QAbstractButton::clicked, this, [this] { resetToDefault(); });
     row->addWidget(m_reset);
+    nameRecorderControls(m_button, m_reset, m_in.label);
 
     if (m_in.isEnabled) {
-        const RecorderSwitch control =
-            addRecorderSwitch(row, this, *m_in.isEnabled, m_in.label, [this](bool on) {
+        const RecorderSwitch control = addRecorderSwitch(
+            row, this, *m_in.isEnabled, L10n::ShortcutRecorder::switchNamed(m_in.label), [this](bool on) {
                 setSwitchState(on);
                 if (m_in.onEnabledChanged)
                     m_in.onEnabledChanged(on);

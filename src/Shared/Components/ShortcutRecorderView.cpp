@@ -52,8 +52,8 @@ ShortcutRecorderView::ShortcutRecorderView(Inputs inputs, QWidget* parent)
         texts->addWidget(secondaryLabel(m_in.description, 11));
     if (m_in.footnote)
         texts->addWidget(secondaryLabel(*m_in.footnote, 10));
-    row->addLayout(texts);
-    row->addStretch(1);
+    // The texts take the free width, so a wrapping description uses all of it.
+    row->addLayout(texts, 1);
 
     m_button = new ShortcutKeycapButton(this);
     connect(m_button, &QAbstractButton::clicked, this, [this] { startRecording(); });

@@ -24,9 +24,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace S = ShortcutControlStyle;
 using K = GlobalShortcutKind;
@@ -126,9 +128,28 @@ QLabel* secondaryText(const QString& text, double size, QWidget* parent = nullpt
     return label;
 }
 
+QIcon refreshIcon(double degrees, const QColor& color) {
+    const QPixmap base = S::symbolPixmap(QStringLiteral("arrow.triangle.2.circlepath"), 12, color);
+    if (degrees == 0)
+        return QIcon(base);
+    // Turned about its centre, in a canvas of its own size, so the button does not move.
+    QPixmap turned(base.size());
+    turned.setDevicePixelRatio(base.devicePixelRatio());
+    turned.fill(Qt::transparent);
+    QPainter painter(&turned);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF size = base.deviceIndependentSize();
+    painter.translate(size.width() / 2, size.height() / 2);
+    painter.rotate(degrees);
+    painter.translate(-size.width() / 2, -size.height() / 2);
+    painter.drawPixmap(0, 0, base);
+    return QIcon(turned);
+}
+
+// A refresh button whose symbol turns while a re-check is pending.
 QToolButton* refreshButton(bool withTitle) {
     auto* button = new QToolButton;
-    button->setIcon(S::symbol(QStringLiteral("arrow.triangle.2.circlepath")));
+    button->setIcon(refreshIcon(0, S::primary(button->palette())));
     button->setAccessibleName(L10n::Common::refresh());
     if (withTitle) {
         button->setText(L10n::Common::refresh());
@@ -136,6 +157,15 @@ QToolButton* refreshButton(bool withTitle) {
     } else {
         button->setAutoRaise(true);
     }
+    auto* spin = new QVariantAnimation(button);
+    spin->setObjectName(QStringLiteral("refreshSpin"));
+    spin->setStartValue(0.0);
+    spin->setEndValue(360.0);
+    spin->setDuration(800);
+    spin->setLoopCount(-1);
+    QObject::connect(spin, &QVariantAnimation::valueChanged, button, [button](const QVariant& angle) {
+        button->setIcon(refreshIcon(angle.toDouble(), S::primary(button->palette())));
+    });
     return button;
 }
 
@@ -668,8 +698,15 @@ void ShortcutsSettingsView::sync() {
     m_conflictVariant.second->setVisible(on && conflict);
     m_clearVariant.first->setVisible(on && !conflict);
     m_clearVariant.second->setVisible(on && !conflict);
-    for (QAbstractButton* b : m_refreshButtons)
-        b->setEnabled(!m_model->isRefreshingConflict());
+    for (QAbstractButton* b : m_refreshButtons) {
+        auto* spin = b->findChild<QVariantAnimation*>(QStringLiteral("refreshSpin"));
+        if (m_model->isRefreshingConflict() && spin->state() != QAbstractAnimation::Running) {
+            spin->start();
+        } else if (!m_model->isRefreshingConflict() && spin->state() == QAbstractAnimation::Running) {
+            spin->stop();
+            b->setIcon(refreshIcon(0, S::primary(b->palette())));
+        }
+    }
     for (const auto& s : m_syncs)
         s();
 }

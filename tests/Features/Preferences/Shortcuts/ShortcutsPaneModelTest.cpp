@@ -398,3 +398,28 @@ TEST_F(PaneModel, CardShortcutChecksInOrder) {
     EXPECT_TRUE(cards.isEnabled(C::edit));
     EXPECT_EQ(model->cardIssue(C::edit), std::nullopt);
 }
+
+// What the validation and the cheat sheet read comes from the owners' stores as they are now.
+TEST_F(PaneModel, OwnersAnswerFromTheStores) {
+    using namespace ShortcutOwner;
+    annotate.setTogglePinShortcut(ShortcutConfig{35, command | option});
+    annotate.setActionShortcutEnabled(false, A::cloudUpload);
+    annotate.setShortcut(QChar('k'), T::blur);
+    cards.setEnabled(false, C::dismiss);
+    cardConfiguration.setEnabled(C::edit, false);
+    history.setToggleModeShortcutEnabled(false);
+    CaptureOverlayShortcutSettings::setRecordingApplicationCaptureShortcut(defaults, std::nullopt);
+
+    EXPECT_EQ(owners.editorActionShortcut(EditorAction::togglePin), (ShortcutConfig{35, command | option}));
+    EXPECT_FALSE(owners.isEditorActionShortcutEnabled(EditorAction::cloudUpload));
+    EXPECT_EQ(owners.toolKey(T::blur), QStringLiteral("k"));
+    EXPECT_EQ(owners.cardShortcut(CardAction::copy), (ShortcutConfig{8, command}));
+    EXPECT_FALSE(owners.isCardShortcutEnabled(CardAction::dismiss));
+    EXPECT_FALSE(owners.isCardActionShown(CardAction::edit));
+    EXPECT_EQ(owners.openEditorShortcut(), openEditor);
+    EXPECT_FALSE(owners.openEditorShortcutEnabled());
+    EXPECT_TRUE(owners.historyFloatingEnabled());
+    EXPECT_FALSE(owners.historyToggleModeShortcutEnabled());
+    EXPECT_EQ(owners.overlayShortcut(OverlayKey::applicationCapture), (OverlayShortcut{0, 0}));
+    EXPECT_EQ(owners.overlayShortcut(OverlayKey::applicationRecording), std::nullopt);
+}

@@ -11,6 +11,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QMessageBox>
 #include <QTest>
+#include <QVariantAnimation>
 
 using namespace ModifierBits;
 using K = GlobalShortcutKind;
@@ -184,6 +185,7 @@ TEST_F(PaneView, RendersInLightAndDarkWithLinuxKeyNames) {
             palette.setColor(QPalette::Base, QColor(45, 45, 45));
             palette.setColor(QPalette::Button, QColor(55, 55, 55));
             palette.setColor(QPalette::ButtonText, QColor(235, 235, 235));
+            palette.setColor(QPalette::PlaceholderText, QColor(235, 235, 235, 140));
         }
         QGuiApplication::setPalette(palette);
         ShortcutsSettingsView view(dependencies());
@@ -216,4 +218,23 @@ TEST(ReadOnlyShortcutRow, KeyCapsForOneKeyTextChipsForSeveral) {
     EXPECT_TRUE(ReadOnlyShortcutRow::shouldUseKeycaps(ReadOnlyShortcutRow::shortcutParts("⌫")));
     EXPECT_FALSE(ReadOnlyShortcutRow::shouldUseKeycaps(ReadOnlyShortcutRow::shortcutParts("← → ↑ ↓")));
     EXPECT_FALSE(ReadOnlyShortcutRow::shouldUseKeycaps(ReadOnlyShortcutRow::shortcutParts("Shift  ← → ↑ ↓")));
+}
+
+// The refresh symbol turns while a re-check is pending; the status follows the desktop's answer.
+TEST_F(PaneView, RefreshTurnsUntilTheDesktopIsReadAgain) {
+    globals->setShortcut(K::fullscreen, ShortcutConfig{20, command | shift});
+    ShortcutsSettingsView view(dependencies());
+    view.show();
+    QAbstractButton* refresh = nullptr;
+    for (auto* b : view.findChildren<QAbstractButton*>())
+        if (b->accessibleName() == "Refresh" && b->isVisibleTo(&view))
+            refresh = b;
+    ASSERT_TRUE(refresh);
+    EXPECT_FALSE(view.model().hasSystemConflict());
+    desktopTakesSuperShift3();
+    refresh->click();
+    auto* spin = refresh->findChild<QVariantAnimation*>("refreshSpin");
+    EXPECT_EQ(spin->state(), QAbstractAnimation::Running);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.model().hasSystemConflict(); }, 2000));
+    EXPECT_EQ(spin->state(), QAbstractAnimation::Stopped);
 }

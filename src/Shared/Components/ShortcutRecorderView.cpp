@@ -87,7 +87,16 @@ void ShortcutRecorderView::refresh() {
     if (m_isRecording)
         label = {ShortcutKeycapButton::Label::Kind::prompt, L10n::ShortcutRecorder::pressKeys(), {}, 100};
     else if (m_in.shortcut)
-        label = {ShortcutKeycapButton::Label::Kind::keycaps, {}, m_in.shortcut->displayParts(m_in.domain), 0};
+        label = {ShortcutKeycapButton::Label::Kind::keycaps,
+                 {},
+                 m_in.keyForm ? m_in.keyForm->displayParts(*m_in.shortcut)
+                              : m_in.shortcut->displayParts(m_in.domain),
+                 0};
+    else if (m_in.keyForm)
+        label = {ShortcutKeycapButton::Label::Kind::placeholder,
+                 m_in.keyForm->placeholder,
+                 {},
+                 m_in.keyForm->placeholderMinWidth};
     else
         label = {ShortcutKeycapButton::Label::Kind::placeholder,
                  L10n::PreferencesShortcuts::setShortcut(),
@@ -156,6 +165,15 @@ void ShortcutRecorderView::handleKey(const KeyEvent& event) {
         if (m_in.onShortcutChanged)
             m_in.onShortcutChanged(std::nullopt);
         stopRecording();
+        return;
+    }
+    if (m_in.keyForm) {
+        // A refused key is not taken and the row keeps listening.
+        const auto recorded = m_in.keyForm->record(event);
+        if (recorded && m_in.onShortcutChanged && m_in.onShortcutChanged(recorded)) {
+            setShortcut(recorded);
+            stopRecording();
+        }
         return;
     }
     if (const auto recorded = ShortcutConfig::fromEvent(event)) {

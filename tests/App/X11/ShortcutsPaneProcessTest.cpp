@@ -308,6 +308,40 @@ TEST_P(ShortcutsPaneProcess, KeysHeldByAnotherClientShowAsNotRegistered) {
     EXPECT_EQ(await(ATSPI_ROLE_PUSH_BUTTON, "Rovozizoro").description, "Click to record a shortcut.");
 }
 
+// A section reset binds its defaults at once; a row's switch takes its hot key away and back.
+TEST_P(ShortcutsPaneProcess, SectionResetAndRowSwitch) {
+    ASSERT_NO_FATAL_FAILURE(openPane());
+    // A first launch leaves the full-screen key unbound.
+    ASSERT_EQ(stored(GlobalShortcutKind::fullscreen), std::nullopt);
+    const PaneControl reset = await(ATSPI_ROLE_PUSH_BUTTON, "Reset Capture Shortcuts");
+    ASSERT_TRUE(reset.found);
+    click(reset);
+    ASSERT_TRUE(waitServing(
+        app, [&] { return stored(GlobalShortcutKind::fullscreen) == ShortcutConfig::defaultFullscreen; },
+        5000));
+    keys("super+shift+3");
+    EXPECT_TRUE(waitServing(
+        app, [&] { return pngs().size() == 1; }, 10000))
+        << logText(home).toStdString();
+
+    xdotool({"windowactivate", "--sync", window});
+    const PaneControl areaSwitch = await(ATSPI_ROLE_CHECK_BOX, "Rovozizoro enabled");
+    ASSERT_TRUE(areaSwitch.found && areaSwitch.checked);
+    click(areaSwitch);
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            return !shortcutPaneControl(app.processId(), ATSPI_ROLE_CHECK_BOX, "Rovozizoro enabled").checked;
+        },
+        5000));
+    // Its in-overlay key row rests with it.
+    EXPECT_FALSE(await(ATSPI_ROLE_CHECK_BOX, "Application Capture enabled").checked);
+    EXPECT_FALSE(areaShortcutFires());
+    xdotool({"windowactivate", "--sync", window});
+    click(await(ATSPI_ROLE_CHECK_BOX, "Rovozizoro enabled"));
+    EXPECT_TRUE(areaShortcutFires()) << logText(home).toStdString();
+}
+
 // The master switch asks first; after Disable no hot key fires.
 TEST_P(ShortcutsPaneProcess, MasterSwitchTurnsEveryHotKeyOff) {
     ASSERT_NO_FATAL_FAILURE(openPane());

@@ -264,7 +264,7 @@ QWidget* ShortcutsSettingsView::addSection(const QString& title, std::function<v
     if (reset) {
         auto* button = new QToolButton(header);
         button->setText(L10n::Common::reset());
-        button->setAccessibleName(L10n::Common::reset() + QStringLiteral(" ") + title);
+        button->setAccessibleName(L10n::ShortcutRecorder::resetNamed(title));
         button->setAutoRaise(true);
         button->setFont(S::font(11));
         connect(button, &QToolButton::clicked, m_model, std::move(reset));
@@ -434,7 +434,7 @@ QWidget* ShortcutsSettingsView::overlayRow(CaptureOverlayShortcutKind kind) {
     in.onEnabledChanged = [this, parent](bool on) { m_model->setEnabled(parent, on); };
     auto* row = new CaptureOverlayShortcutRecorderRow(std::move(in));
     m_syncs.push_back([this, row, kind, parent] {
-        row->setShortcut(m_model->shortcut(kind));
+        row->setOverlayShortcut(m_model->shortcut(kind));
         row->setSwitchState(m_model->isEnabled(parent));
         row->setValidationIssue(m_model->issue(kind));
     });

@@ -106,11 +106,11 @@ TEST_F(PaneView, OverlayRowTakesSingleKeysAndCombinations) {
     ASSERT_TRUE(offered.has_value());
     EXPECT_EQ(offered->keyCode, 117u);
     EXPECT_EQ(offered->modifiers, control);
-    EXPECT_EQ(row.shortcut(), offered);
+    EXPECT_EQ(row.overlayShortcut(), offered);
     EXPECT_EQ(row.keycapButton()->label().parts, (QStringList{"Ctrl", "⌦"}));
     EXPECT_TRUE(row.resetButton()->isEnabled());
     row.resetToDefault();
-    EXPECT_EQ(row.shortcut(), (CaptureOverlayShortcut{0, 0}));
+    EXPECT_EQ(row.overlayShortcut(), (CaptureOverlayShortcut{0, 0}));
     EXPECT_FALSE(row.resetButton()->isEnabled());
     row.setSwitchState(false);
     EXPECT_FALSE(row.keycapButton()->isEnabled());

@@ -9,6 +9,7 @@
 #include "Features/Shortcuts/ShortcutOverlayView.h"
 #include "Features/Shortcuts/ShortcutOwners.h"
 #include "Platform/WindowSystem/WindowSystem.h"
+#include "PreferencesPanes.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 
 void CaptureDeepLinkTargets::captureFullscreen() {
@@ -55,7 +56,7 @@ void CaptureDeepLinkTargets::openPreferencesWindow(std::optional<PreferencesTab>
 namespace {
 
 void toggleShortcutOverlay(KeyEventMonitor* cheatSheetKeys) {
-    static auto* owners = new DefaultShortcutOwners;
+    static const ShortcutOwners* owners = &applicationShortcutOwners();
     static auto* overlay = new ShortcutOverlayManager(ShortcutOverlayManager::Dependencies{
         [] {
             return ShortcutOverlayContentBuilder::buildSections(KeyboardShortcutManager::shared(), *owners);

@@ -2,10 +2,38 @@
 
 #include "AppStatusBarController.h"
 
+#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Preferences/Components/AdvancedSettingsView.h"
 #include "Features/Preferences/Components/CaptureSettingsView.h"
 #include "Features/Preferences/Components/GeneralSettingsView.h"
 #include "Features/Preferences/PreferencesPaneRegistry.h"
+#include "Features/Preferences/Shortcuts/HistoryToggleModeShortcutStore.h"
+#include "Features/Preferences/Shortcuts/ShortcutsSettingsView.h"
+#include "Features/Preferences/Shortcuts/StoreShortcutOwners.h"
+#include "Features/QuickAccess/Managers/QuickAccessManager.h"
+#include "Features/QuickAccess/Services/QuickAccessActionConfigurationStore.h"
+#include "Features/QuickAccess/Services/QuickAccessActionShortcutStore.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+namespace {
+
+StoreShortcutOwners::Dependencies ownerStores() {
+    static auto* history = new HistoryToggleModeShortcutStore(UserDefaults::standard());
+    return {&AnnotateShortcutManager::shared(),
+            &QuickAccessActionShortcutStore::shared(),
+            &QuickAccessActionConfigurationStore::shared(),
+            history,
+            &UserDefaults::standard(),
+            [] { return QuickAccessManager::shared().openEditorShortcut(); },
+            [] { return QuickAccessManager::shared().openEditorShortcutEnabled(); }};
+}
+
+} // namespace
+
+const ShortcutOwners& applicationShortcutOwners() {
+    static const StoreShortcutOwners owners(ownerStores());
+    return owners;
+}
 
 void registerPreferencesPanes(PreferencesPaneRegistry& registry) {
     registry.registerPane(PreferencesTab::general, [] {
@@ -19,4 +47,10 @@ void registerPreferencesPanes(PreferencesPaneRegistry& registry) {
                           [] { return new CaptureSettingsView(CaptureSettingsView::standard()); });
     registry.registerPane(PreferencesTab::advanced,
                           [] { return new AdvancedSettingsView(AdvancedSettingsView::standard()); });
+    registry.registerPane(PreferencesTab::shortcuts, [] {
+        return ShortcutsSettingsView::makeStandard(
+            ownerStores(),
+            [](std::optional<ShortcutConfig> s) { QuickAccessManager::shared().setOpenEditorShortcut(s); },
+            [](bool on) { QuickAccessManager::shared().setOpenEditorShortcutEnabled(on); });
+    });
 }

@@ -43,7 +43,11 @@ struct OverlayShortcut {
     std::uint32_t modifiers = 0;
     bool isIndependent() const { return modifiers != 0; }
     ShortcutConfig config() const { return {keyCode, modifiers}; }
+    bool operator==(const OverlayShortcut&) const = default;
 };
+
+// The hot keys of other owners that act while another application is in front.
+enum class SystemWideKey { openEditor, historyToggleMode };
 
 } // namespace ShortcutOwner
 

@@ -47,6 +47,31 @@ QString ShortcutValidationService::displayName(OverlayKey key) {
                                                  : L10n::PreferencesShortcuts::applicationRecordingTitle();
 }
 
+QString ShortcutValidationService::displayName(SystemWideKey key) {
+    return key == SystemWideKey::openEditor ? L10n::PreferencesShortcuts::editLatestCapture()
+                                            : L10n::PreferencesHistory::toggleModeShortcutTitle();
+}
+
+std::optional<QString>
+ShortcutValidationService::otherSystemWideHolder(const ShortcutConfig& shortcut,
+                                                 std::optional<OverlayKey> excludingOverlay,
+                                                 std::optional<SystemWideKey> excludingKey) const {
+    if (auto overlay = conflictingCaptureOverlayShortcut(shortcut, excludingOverlay))
+        return displayName(*overlay);
+    const auto held = [&](SystemWideKey key) {
+        const bool on = key == SystemWideKey::openEditor ? m_owners.openEditorShortcutEnabled()
+                                                         : m_owners.historyFloatingEnabled() &&
+                                                               m_owners.historyToggleModeShortcutEnabled();
+        const auto bound = key == SystemWideKey::openEditor ? m_owners.openEditorShortcut()
+                                                            : m_owners.historyToggleModeShortcut();
+        return key != excludingKey && on && bound && sameKeys(*bound, kGlobal, shortcut, kGlobal);
+    };
+    for (SystemWideKey key : {SystemWideKey::openEditor, SystemWideKey::historyToggleMode})
+        if (held(key))
+            return displayName(key);
+    return std::nullopt;
+}
+
 std::optional<GlobalShortcutKind>
 ShortcutValidationService::conflictingGlobalShortcut(const ShortcutConfig& shortcut, ModifierDomain domain,
                                                      std::optional<GlobalShortcutKind> excluding) const {
@@ -111,6 +136,8 @@ ShortcutValidationService::validateGlobalShortcut(const std::optional<ShortcutCo
     if (auto other = conflictingGlobalShortcut(*shortcut, kGlobal, kind))
         return ShortcutValidationDecision::rejected(
             error(L10n::ShortcutValidation::alreadyUsedBy(GlobalShortcutKinds::displayName(*other))));
+    if (auto other = otherSystemWideHolder(*shortcut, std::nullopt, std::nullopt))
+        return ShortcutValidationDecision::rejected(error(L10n::ShortcutValidation::alreadyUsedBy(*other)));
     if (auto action = conflictingAnnotateActionShortcut(*shortcut, kGlobal, std::nullopt))
         return ShortcutValidationDecision::rejected(
             error(L10n::ShortcutValidation::alreadyUsedByInAnnotate(displayName(*action))));
@@ -132,9 +159,8 @@ ShortcutValidationService::validateCaptureOverlayShortcut(const std::optional<Ov
     if (auto action = conflictingAnnotateActionShortcut(config, kGlobal, std::nullopt))
         return ShortcutValidationDecision::rejected(
             error(L10n::ShortcutValidation::alreadyUsedByInAnnotate(displayName(*action))));
-    if (auto other = conflictingCaptureOverlayShortcut(config, key))
-        return ShortcutValidationDecision::rejected(
-            error(L10n::ShortcutValidation::alreadyUsedBy(displayName(*other))));
+    if (auto other = otherSystemWideHolder(config, key, std::nullopt))
+        return ShortcutValidationDecision::rejected(error(L10n::ShortcutValidation::alreadyUsedBy(*other)));
     const GlobalShortcutKind systemKind =
         key == OverlayKey::applicationCapture ? GlobalShortcutKind::area : GlobalShortcutKind::recording;
     if (const QStringList names = systemConflicts(systemKind, config); !names.isEmpty())
@@ -182,5 +208,18 @@ ShortcutValidationDecision ShortcutValidationService::validateAnnotateToolShortc
     if (auto other = m_owners.conflictingTool(key, tool))
         return ShortcutValidationDecision::rejected(
             error(L10n::ShortcutValidation::alreadyUsedBy(::displayName(*other))));
+    return ShortcutValidationDecision::allowed();
+}
+
+ShortcutValidationDecision
+ShortcutValidationService::validateSystemWideHotkey(const std::optional<ShortcutConfig>& shortcut,
+                                                    SystemWideKey key) const {
+    if (!shortcut)
+        return ShortcutValidationDecision::allowed();
+    if (auto kind = conflictingGlobalShortcut(*shortcut, kGlobal, std::nullopt))
+        return ShortcutValidationDecision::rejected(
+            error(L10n::ShortcutValidation::alreadyUsedBy(GlobalShortcutKinds::displayName(*kind))));
+    if (auto other = otherSystemWideHolder(*shortcut, std::nullopt, key))
+        return ShortcutValidationDecision::rejected(error(L10n::ShortcutValidation::alreadyUsedBy(*other)));
     return ShortcutValidationDecision::allowed();
 }

@@ -45,9 +45,14 @@ public:
                                       ShortcutOwner::CardAction action) const;
     ShortcutValidationDecision validateAnnotateToolShortcut(const QString& key,
                                                             ShortcutOwner::Tool tool) const;
+    // The edit-latest-capture and history toggle-mode keys act system-wide too: they may not take
+    // the keys of an enabled global hot key, an in-overlay key with modifiers or each other.
+    ShortcutValidationDecision validateSystemWideHotkey(const std::optional<ShortcutConfig>& shortcut,
+                                                        ShortcutOwner::SystemWideKey key) const;
 
     static QString displayName(ShortcutOwner::EditorAction action);
     static QString displayName(ShortcutOwner::OverlayKey key);
+    static QString displayName(ShortcutOwner::SystemWideKey key);
 
 private:
     std::optional<GlobalShortcutKind>
@@ -62,6 +67,12 @@ private:
     std::optional<ShortcutOwner::OverlayKey>
     conflictingCaptureOverlayShortcut(const ShortcutConfig& shortcut,
                                       std::optional<ShortcutOwner::OverlayKey> excluding) const;
+    // The first system-wide holder other than the global kinds: an in-overlay key with modifiers,
+    // then the edit-latest-capture and history toggle-mode keys while they are on.
+    std::optional<QString>
+    otherSystemWideHolder(const ShortcutConfig& shortcut,
+                          std::optional<ShortcutOwner::OverlayKey> excludingOverlay,
+                          std::optional<ShortcutOwner::SystemWideKey> excludingKey) const;
     QStringList systemConflicts(GlobalShortcutKind kind, const ShortcutConfig& shortcut) const;
 
     KeyboardShortcutManager& m_globals;

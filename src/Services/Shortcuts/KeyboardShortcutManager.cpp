@@ -263,6 +263,10 @@ void KeyboardShortcutManager::setShortcutEnabled(bool enabled, GlobalShortcutKin
     refreshShortcutRegistration();
 }
 
+bool KeyboardShortcutManager::isTakenByAnotherClient(const ShortcutConfig& shortcut) const {
+    return m_deps.hotkeys && m_deps.hotkeys->isHeldByAnotherClient(shortcut);
+}
+
 void KeyboardShortcutManager::enable() {
     if (m_isEnabled)
         return;

@@ -80,6 +80,8 @@ public:
     void disable();
 
     bool hasFnBoundShortcuts() const;
+    // Whether another X client holds the keys, so that registering them is refused.
+    bool isTakenByAnotherClient(const ShortcutConfig& shortcut) const;
 
     static std::optional<ShortcutConfig> quorDefaultShortcut(GlobalShortcutKind kind);
     static std::optional<ShortcutConfig> legacySeededShortcut(GlobalShortcutKind kind);

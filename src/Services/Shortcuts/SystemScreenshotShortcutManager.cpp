@@ -95,8 +95,11 @@ QStringList SystemScreenshotShortcutManager::matching(GlobalShortcutKind kind, c
         }
         return names;
     }
-    // Nothing readable: the X server still tells whether another client holds the keys.
-    if (m_deps.hotkeys && m_deps.hotkeys->isHeldByAnotherClient(shortcut)) {
+    // Nothing readable: the X server still tells whether another client holds the keys. Our own
+    // grabs do not count: the hot-key manager's connection knows them, a probe of its own does not.
+    const bool held = m_deps.shortcuts ? m_deps.shortcuts->isTakenByAnotherClient(shortcut)
+                                       : m_deps.hotkeys && m_deps.hotkeys->isHeldByAnotherClient(shortcut);
+    if (held) {
         logInfo(DiagnosticLogCategory::action,
                 QStringLiteral("Another client holds the keys of the Zelk Rovozizoro %1 shortcut")
                     .arg(toRaw(kind)));

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 ShortcutKeyCapture::ShortcutKeyCapture(ModifierDomain domain, ShortcutRecordingSuppression* suppression,
                                        std::function<void(const KeyEvent&)> onKeyDown, QObject* parent)
@@ -27,13 +28,26 @@ void ShortcutKeyCapture::start() {
         m_suppression->beginTemporaryShortcutSuppression();
         m_didSuspend = true;
     }
+    if (auto* row = qobject_cast<QWidget*>(parent()))
+        m_window = row->window();
+    m_quitConnection =
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { interrupt(); });
     QCoreApplication::instance()->installEventFilter(this);
+}
+
+void ShortcutKeyCapture::interrupt() {
+    if (!m_active)
+        return;
+    stop();
+    if (m_onInterrupted)
+        m_onInterrupted();
 }
 
 void ShortcutKeyCapture::stop() {
     if (!m_active)
         return;
     m_active = false;
+    disconnect(m_quitConnection);
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
     if (m_didSuspend) {
@@ -46,6 +60,10 @@ void ShortcutKeyCapture::stop() {
 bool ShortcutKeyCapture::eventFilter(QObject* watched, QEvent* event) {
     if (!m_active)
         return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::WindowDeactivate && watched == m_window) {
+        interrupt();
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept();
         return true;

@@ -186,6 +186,11 @@ ShortcutResetButton::ShortcutResetButton(QWidget* parent) : QToolButton(parent) 
     setFocusPolicy(Qt::NoFocus);
 }
 
+void nameRecorderControls(QAbstractButton* keycaps, QAbstractButton* reset, const QString& title) {
+    keycaps->setAccessibleName(title);
+    reset->setAccessibleName(L10n::ShortcutRecorder::resetNamed(title));
+}
+
 RecorderSwitch addRecorderSwitch(QHBoxLayout* row, QWidget* owner, bool on, const QString& accessibleName,
                                  std::function<void(bool)> onToggled) {
     auto* group = new QHBoxLayout;

@@ -90,5 +90,9 @@ struct RecorderSwitch {
 RecorderSwitch addRecorderSwitch(QHBoxLayout* row, QWidget* owner, bool on, const QString& accessibleName,
                                  std::function<void(bool)> onToggled);
 
+// Names a recorder row's button by the row's title and its reset button after it, so that screen
+// readers tell the rows apart.
+void nameRecorderControls(QAbstractButton* keycaps, QAbstractButton* reset, const QString& title);
+
 // A row that cannot be edited is shown faded.
 void setRecorderRowOpacity(QWidget* row, double opacity);

@@ -21,6 +21,7 @@ ShortcutRecorderView::ShortcutRecorderView(Inputs inputs, QWidget* parent)
         m_in.suppression = ShortcutRecordingSuppression::shared();
     m_capture = new ShortcutKeyCapture(
         m_in.domain, m_in.suppression, [this](const KeyEvent& e) { handleKey(e); }, this);
+    m_capture->setOnInterrupted([this] { stopRecording(); });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
@@ -40,6 +41,8 @@ ShortcutRecorderView::ShortcutRecorderView(Inputs inputs, QWidget* parent)
     auto secondaryLabel = [this](const QString& text, double size) {
         auto* l = new QLabel(text, this);
         l->setFont(S::font(size));
+        // Long descriptions wrap rather than widen the pane.
+        l->setWordWrap(true);
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, S::secondary(palette()));
         l->setPalette(p);
@@ -49,8 +52,8 @@ ShortcutRecorderView::ShortcutRecorderView(Inputs inputs, QWidget* parent)
         texts->addWidget(secondaryLabel(m_in.description, 11));
     if (m_in.footnote)
         texts->addWidget(secondaryLabel(*m_in.footnote, 10));
-    row->addLayout(texts);
-    row->addStretch(1);
+    // The texts take the free width, so a wrapping description uses all of it.
+    row->addLayout(texts, 1);
 
     m_button = new ShortcutKeycapButton(this);
     connect(m_button, &QAbstractButton::clicked, this, [this] { startRecording(); });
@@ -60,10 +63,11 @@ ShortcutRecorderView::ShortcutRecorderView(Inputs inputs, QWidget* parent)
     m_reset = new ShortcutResetButton(this);
     connect(m_reset, &QAbstractButton::clicked, this, [this] { resetToDefault(); });
     row->addWidget(m_reset);
+    nameRecorderControls(m_button, m_reset, m_in.label);
 
     if (m_in.isEnabled) {
-        const RecorderSwitch control =
-            addRecorderSwitch(row, this, *m_in.isEnabled, m_in.label, [this](bool on) {
+        const RecorderSwitch control = addRecorderSwitch(
+            row, this, *m_in.isEnabled, L10n::ShortcutRecorder::switchNamed(m_in.label), [this](bool on) {
                 setSwitchState(on);
                 if (m_in.onEnabledChanged)
                     m_in.onEnabledChanged(on);
@@ -83,7 +87,16 @@ void ShortcutRecorderView::refresh() {
     if (m_isRecording)
         label = {ShortcutKeycapButton::Label::Kind::prompt, L10n::ShortcutRecorder::pressKeys(), {}, 100};
     else if (m_in.shortcut)
-        label = {ShortcutKeycapButton::Label::Kind::keycaps, {}, m_in.shortcut->displayParts(m_in.domain), 0};
+        label = {ShortcutKeycapButton::Label::Kind::keycaps,
+                 {},
+                 m_in.keyForm ? m_in.keyForm->displayParts(*m_in.shortcut)
+                              : m_in.shortcut->displayParts(m_in.domain),
+                 0};
+    else if (m_in.keyForm)
+        label = {ShortcutKeycapButton::Label::Kind::placeholder,
+                 m_in.keyForm->placeholder,
+                 {},
+                 m_in.keyForm->placeholderMinWidth};
     else
         label = {ShortcutKeycapButton::Label::Kind::placeholder,
                  L10n::PreferencesShortcuts::setShortcut(),
@@ -152,6 +165,15 @@ void ShortcutRecorderView::handleKey(const KeyEvent& event) {
         if (m_in.onShortcutChanged)
             m_in.onShortcutChanged(std::nullopt);
         stopRecording();
+        return;
+    }
+    if (m_in.keyForm) {
+        // A refused key is not taken and the row keeps listening.
+        const auto recorded = m_in.keyForm->record(event);
+        if (recorded && m_in.onShortcutChanged && m_in.onShortcutChanged(recorded)) {
+            setShortcut(recorded);
+            stopRecording();
+        }
         return;
     }
     if (const auto recorded = ShortcutConfig::fromEvent(event)) {

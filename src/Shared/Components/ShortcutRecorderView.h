@@ -35,6 +35,15 @@ public:
         std::function<void(bool)> onEnabledChanged;          // the switch was flipped
         ModifierDomain domain = ModifierDomain::systemWide;  // where the shortcut acts
         ShortcutRecordingSuppression* suppression = nullptr; // default: the application's
+        // For keys of another form than a shortcut (a single key, say): what a key press records
+        // and how a value reads; a refused key then keeps the row recording. Nothing: shortcuts.
+        struct KeyForm {
+            std::function<std::optional<ShortcutConfig>(const KeyEvent&)> record;
+            std::function<QStringList(const ShortcutConfig&)> displayParts;
+            QString placeholder;
+            double placeholderMinWidth = 72;
+        };
+        std::optional<KeyForm> keyForm;
     };
 
     explicit ShortcutRecorderView(Inputs inputs, QWidget* parent = nullptr);

@@ -116,8 +116,11 @@ QString ShortcutValidationHighlight::iconName(ShortcutValidationSeverity severit
 }
 
 void ShortcutValidationHighlight::applyTint() {
-    if (m_button)
-        m_button->setTint(m_issue ? std::optional(severityColor(m_issue->severity)) : std::nullopt);
+    if (!m_button)
+        return;
+    m_button->setTint(m_issue ? std::optional(severityColor(m_issue->severity)) : std::nullopt);
+    // Screen readers hear the issue after the button's name, while the popover is gone too.
+    m_button->setAccessibleDescription(m_issue ? m_issue->message : QString());
 }
 
 void ShortcutValidationHighlight::setIssue(const std::optional<ShortcutValidationIssue>& issue) {

@@ -68,6 +68,7 @@ SingleKeyRecorderView::SingleKeyRecorderView(Inputs inputs, QWidget* parent)
         m_in.suppression = ShortcutRecordingSuppression::shared();
     m_capture = new ShortcutKeyCapture(
         ModifierDomain::application, m_in.suppression, [this](const KeyEvent& e) { handleKey(e); }, this);
+    m_capture->setOnInterrupted([this] { stopRecording(); });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 2, 0, 2);
@@ -107,9 +108,10 @@ SingleKeyRecorderView::SingleKeyRecorderView(Inputs inputs, QWidget* parent)
     m_reset = new ShortcutResetButton(this);
     connect(m_reset, &QAbstractButton::clicked, this, [this] { resetToDefault(); });
     row->addWidget(m_reset);
+    nameRecorderControls(m_button, m_reset, m_in.toolName);
 
-    const RecorderSwitch control =
-        addRecorderSwitch(row, this, m_in.isEnabled, m_in.toolName, [this](bool on) {
+    const RecorderSwitch control = addRecorderSwitch(
+        row, this, m_in.isEnabled, L10n::ShortcutRecorder::switchNamed(m_in.toolName), [this](bool on) {
             setSwitchState(on);
             if (m_in.onEnabledChanged)
                 m_in.onEnabledChanged(on);

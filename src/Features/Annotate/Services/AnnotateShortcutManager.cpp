@@ -118,8 +118,16 @@ std::optional<AnnotationToolType> AnnotateShortcutManager::tool(QChar character)
 
 std::optional<AnnotationToolType>
 AnnotateShortcutManager::conflictingTool(QChar character, AnnotationToolType excluding) const {
+    // The settings list's order, so that a refusal names the same tool every time.
+    const auto holds = [&](AnnotationToolType tool) {
+        return tool != excluding && !m_disabledTools.contains(tool) && m_shortcuts.value(tool) == character &&
+               m_shortcuts.contains(tool);
+    };
+    for (AnnotationToolType tool : configurableTools())
+        if (holds(tool))
+            return tool;
     for (auto it = m_shortcuts.constBegin(); it != m_shortcuts.constEnd(); ++it)
-        if (it.key() != excluding && !m_disabledTools.contains(it.key()) && it.value() == character)
+        if (!configurableTools().contains(it.key()) && holds(it.key()))
             return it.key();
     return std::nullopt;
 }

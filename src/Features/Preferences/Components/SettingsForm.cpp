@@ -33,6 +33,10 @@ SettingsForm* SettingsForm::fill(QWidget* pane) {
 QWidget* SettingsForm::addSection(const QString& title) {
     auto* header = new QLabel(title);
     header->setFont(Typography::systemFont(13, QFont::DemiBold));
+    return addSection(static_cast<QWidget*>(header));
+}
+
+QWidget* SettingsForm::addSection(QWidget* header) {
     header->setContentsMargins(4, m_sections->count() > 1 ? 14 : 0, 0, 2);
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("settingsSection"));

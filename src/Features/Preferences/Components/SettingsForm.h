@@ -18,6 +18,8 @@ public:
 
     // Appends a section headed by `title` and answers the panel its rows go into.
     QWidget* addSection(const QString& title);
+    // Appends a section under a header of the caller's own (a title with a button, say).
+    QWidget* addSection(QWidget* header);
     // Appends a row to a section's panel, with a separator after the previous one.
     static void addRow(QWidget* section, QWidget* row);
     // Appends a row whose switch is bound to a Boolean key; its title names the switch.

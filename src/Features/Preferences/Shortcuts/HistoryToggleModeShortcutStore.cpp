@@ -1,0 +1,49 @@
+#include "HistoryToggleModeShortcutStore.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+
+const ShortcutConfig HistoryToggleModeShortcutStore::defaultToggleModeShortcut{14, ModifierBits::command};
+
+HistoryToggleModeShortcutStore::HistoryToggleModeShortcutStore(UserDefaults& defaults, QObject* parent)
+    : QObject(parent), m_defaults(defaults) {
+    connect(&m_defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == floatingEnabledKey || key == shortcutKey || key == shortcutEnabledKey)
+            Q_EMIT changed();
+    });
+}
+
+std::optional<ShortcutConfig> HistoryToggleModeShortcutStore::toggleModeShortcut() const {
+    const QByteArray data = m_defaults.data(shortcutKey);
+    if (data.isEmpty() && m_cleared)
+        return std::nullopt;
+    return data.isEmpty() ? defaultToggleModeShortcut
+                          : ShortcutConfig::fromJson(data).value_or(defaultToggleModeShortcut);
+}
+
+bool HistoryToggleModeShortcutStore::isToggleModeShortcutEnabled() const {
+    return m_defaults.optionalBool(shortcutEnabledKey).value_or(true);
+}
+
+void HistoryToggleModeShortcutStore::setToggleModeShortcut(std::optional<ShortcutConfig> shortcut) {
+    // The panel's own rule: none removes the key, so the default returns at the next launch.
+    m_cleared = !shortcut;
+    if (shortcut)
+        m_defaults.set(shortcutKey, shortcut->toJson());
+    else
+        m_defaults.remove(shortcutKey);
+    Q_EMIT changed();
+}
+
+void HistoryToggleModeShortcutStore::setToggleModeShortcutEnabled(bool enabled) {
+    m_defaults.set(shortcutEnabledKey, enabled);
+    Q_EMIT changed();
+}
+
+bool HistoryToggleModeShortcutStore::isFloatingEnabled() const {
+    return m_defaults.optionalBool(floatingEnabledKey).value_or(true);
+}
+
+void HistoryToggleModeShortcutStore::resetToggleModeShortcut() {
+    setToggleModeShortcut(defaultToggleModeShortcut);
+    setToggleModeShortcutEnabled(true);
+}

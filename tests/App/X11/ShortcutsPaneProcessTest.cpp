@@ -1,0 +1,363 @@
+#include "ProcessTestSupport.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Keyboard/ShortcutConfig.h"
+#include "Services/Shortcuts/GlobalShortcutKind.h"
+#include "Services/Shortcuts/KeyboardShortcutManager.h"
+#include "support/PeerSkip.h"
+
+#include <QProcess>
+#include <QRect>
+#include <gtest/gtest.h>
+
+#include <atspi/atspi.h>
+#include <xcb/xcb.h>
+
+using namespace ModifierBits;
+
+namespace {
+
+QString shortcutPaneRun(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// What an assistive tool reads of one control of the application: where it is, its description
+// and whether it is checked.
+struct PaneControl {
+    QRect extents;
+    QString description;
+    bool checked = false;
+    bool found = false;
+};
+
+bool shortcutPaneFind(AtspiAccessible* node, AtspiRole role, const QString& name, int depth,
+                      PaneControl& out) {
+    GError* error = nullptr;
+    bool match = false;
+    if (atspi_accessible_get_role(node, &error) == role) {
+        gchar* n = atspi_accessible_get_name(node, &error);
+        match = n && QString::fromUtf8(n) == name;
+        g_free(n);
+    }
+    g_clear_error(&error);
+    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+    const bool showing = depth < 2 || atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    if (match && showing) {
+        out.found = true;
+        out.checked = atspi_state_set_contains(states, ATSPI_STATE_CHECKED);
+        gchar* d = atspi_accessible_get_description(node, &error);
+        out.description = d ? QString::fromUtf8(d) : QString();
+        g_free(d);
+        g_clear_error(&error);
+        if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+            if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
+                out.extents = QRect(r->x, r->y, r->width, r->height);
+                g_free(r);
+            }
+            g_clear_error(&error);
+            g_object_unref(component);
+        }
+    }
+    g_object_unref(states);
+    if (out.found)
+        return true;
+    const int count = showing && depth < 30 ? atspi_accessible_get_child_count(node, &error) : 0;
+    g_clear_error(&error);
+    for (int i = 0; i < count && !out.found; ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error);
+        g_clear_error(&error);
+        if (child) {
+            shortcutPaneFind(child, role, name, depth + 1, out);
+            g_object_unref(child);
+        }
+    }
+    return out.found;
+}
+
+PaneControl shortcutPaneControl(qint64 pid, AtspiRole role, const QString& name) {
+    PaneControl out;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    GError* error = nullptr;
+    const int apps = desktop ? atspi_accessible_get_child_count(desktop, &error) : 0;
+    g_clear_error(&error);
+    for (int i = 0; i < apps && !out.found; ++i) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+        g_clear_error(&error);
+        if (!app)
+            continue;
+        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
+        if (atspi_accessible_get_process_id(app, &error) == guint(pid))
+            shortcutPaneFind(app, role, name, 0, out);
+        g_clear_error(&error);
+        g_object_unref(app);
+    }
+    if (desktop)
+        g_object_unref(desktop);
+    return out;
+}
+
+// Another X client that holds a combination on the root window, as a desktop daemon would.
+struct OtherKeyHolder {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    bool grab(std::uint8_t keycode, std::uint16_t modifiers) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_generic_error_t* e =
+            xcb_request_check(c, xcb_grab_key_checked(c, 1, root, modifiers, keycode, XCB_GRAB_MODE_ASYNC,
+                                                      XCB_GRAB_MODE_ASYNC));
+        std::free(e);
+        return !e;
+    }
+    ~OtherKeyHolder() { xcb_disconnect(c); }
+};
+
+class ShortcutsPaneProcess : public ::testing::TestWithParam<bool> {
+protected:
+    TempHome home;
+    QProcess app;
+    QProcess compositor;
+    QString exportFolder = home.filePath("Captures");
+    QString defaultsPath = home.filePath(".config/com.zelk.screenshot/defaults.json");
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+            ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
+        ASSERT_LE(atspi_init(), 1);
+        if (GetParam()) {
+            compositor.start("xcompmgr", {});
+            ASSERT_TRUE(compositor.waitForStarted());
+        }
+        UserDefaults defaults(defaultsPath);
+        defaults.set("exportLocation", exportFolder);
+        defaults.synchronize();
+    }
+    void TearDown() override {
+        xdotool({"keyup", "Super_L", "Shift_L", "Alt_L", "Control_L"});
+        if (app.state() != QProcess::NotRunning) {
+            app.terminate();
+            if (!app.waitForFinished(5000))
+                app.kill();
+            app.waitForFinished(2000);
+        }
+        if (compositor.state() != QProcess::NotRunning) {
+            compositor.terminate();
+            compositor.waitForFinished(3000);
+        }
+    }
+
+    // The application with its Shortcuts pane open and in front.
+    void openPane() {
+        ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+        ASSERT_TRUE(send(home, "zurivedizoduvu://settings/shortcuts"));
+        ASSERT_TRUE(waitServing(
+            app,
+            [&] {
+                window = shortcutPaneRun("xdotool", {"search", "--onlyvisible", "--name",
+                                                     "^Shortcuts — Zelk Rovozizoro$"})
+                             .section(u'\n', 0, 0);
+                return !window.isEmpty();
+            },
+            15000))
+            << logText(home).toStdString();
+        xdotool({"windowactivate", "--sync", window});
+    }
+    PaneControl await(AtspiRole role, const QString& name) {
+        PaneControl found;
+        waitServing(
+            app,
+            [&] {
+                found = shortcutPaneControl(app.processId(), role, name);
+                return found.found && !found.extents.isEmpty();
+            },
+            10000);
+        return found;
+    }
+    void click(const PaneControl& control) {
+        const QPoint p = control.extents.center();
+        xdotool({"mousemove", QString::number(p.x() + 40), QString::number(p.y() + 40)});
+        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+        xdotool({"click", "1"});
+        pause(300);
+    }
+    // Clicks the recorder button of the row titled `title`, which starts recording.
+    void record(const QString& title) {
+        const PaneControl button = await(ATSPI_ROLE_PUSH_BUTTON, title);
+        ASSERT_TRUE(button.found) << title.toStdString();
+        click(button);
+    }
+    void keys(const QString& combination) {
+        xdotool({"key", "--clearmodifiers", combination});
+        pause(400);
+    }
+    void pause(int ms) {
+        waitServing(
+            app, [] { return false; }, ms);
+    }
+    std::optional<ShortcutConfig> stored(GlobalShortcutKind kind) {
+        UserDefaults defaults(defaultsPath);
+        if (defaults.optionalStringArray(KeyboardShortcutManager::clearedKey)
+                .value_or(QStringList())
+                .contains(toRaw(kind)))
+            return std::nullopt;
+        return ShortcutConfig::fromJson(defaults.data(GlobalShortcutKinds::defaultsKey(kind)));
+    }
+    int areaCaptures() { return int(logText(home).count("Inline area annotate flow started")); }
+    QStringList pngs() const { return QDir(exportFolder).entryList({"*.png"}, QDir::Files); }
+    // Super+Shift+A opened the area overlay; Escape closes it again.
+    bool areaShortcutFires() {
+        const int before = areaCaptures();
+        keys("super+shift+a");
+        const bool fired = waitServing(
+            app, [&] { return areaCaptures() > before; }, 5000);
+        pause(600);
+        keys("Escape");
+        pause(600);
+        return fired;
+    }
+
+    QString window;
+};
+
+} // namespace
+
+// A combination recorded on its row is stored and works at once.
+TEST_P(ShortcutsPaneProcess, RecordedShortcutFires) {
+    ASSERT_NO_FATAL_FAILURE(openPane());
+    record("Capture Fullscreen");
+    keys("super+shift+9");
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            return stored(GlobalShortcutKind::fullscreen) == ShortcutConfig{25, command | shift};
+        },
+        5000))
+        << logText(home).toStdString();
+    keys("super+shift+9");
+    EXPECT_TRUE(waitServing(
+        app, [&] { return pngs().size() == 1; }, 10000))
+        << logText(home).toStdString();
+}
+
+// While a row records no hot key fires; Escape ends recording and they work again.
+TEST_P(ShortcutsPaneProcess, RecordingSuspendsTheHotKeys) {
+    ASSERT_NO_FATAL_FAILURE(openPane());
+    ASSERT_TRUE(areaShortcutFires()) << logText(home).toStdString();
+    xdotool({"windowactivate", "--sync", window});
+    record("Application Capture");
+    const int before = areaCaptures();
+    // The area hot key's own keys: refused, and the row goes on recording.
+    keys("super+shift+a");
+    EXPECT_EQ(areaCaptures(), before);
+    EXPECT_EQ(await(ATSPI_ROLE_PUSH_BUTTON, "Application Capture").description,
+              "Already used by Rovozizoro.");
+    keys("super+shift+a");
+    EXPECT_EQ(areaCaptures(), before);
+    keys("Escape");
+    EXPECT_TRUE(areaShortcutFires()) << logText(home).toStdString();
+}
+
+// Closing the window while a row still records after a refusal brings the hot keys back.
+TEST_P(ShortcutsPaneProcess, ClosingTheWindowEndsTheRecording) {
+    ASSERT_NO_FATAL_FAILURE(openPane());
+    record("Application Capture");
+    keys("super+shift+a");
+    EXPECT_EQ(areaCaptures(), 0);
+    xdotool({"windowactivate", "--sync", window});
+    keys("alt+F4");
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            return shortcutPaneRun("xdotool",
+                                   {"search", "--onlyvisible", "--name", "^Shortcuts — Zelk Rovozizoro$"})
+                .isEmpty();
+        },
+        5000));
+    EXPECT_TRUE(areaShortcutFires()) << logText(home).toStdString();
+}
+
+// The keys Rovozizoro holds are refused for another row; neither store changes.
+TEST_P(ShortcutsPaneProcess, DuplicateIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(openPane());
+    record("Capture Fullscreen");
+    keys("super+shift+a");
+    EXPECT_EQ(await(ATSPI_ROLE_PUSH_BUTTON, "Capture Fullscreen").description, "Already used by Rovozizoro.");
+    pause(500);
+    EXPECT_EQ(stored(GlobalShortcutKind::fullscreen), std::nullopt);
+    EXPECT_EQ(stored(GlobalShortcutKind::area), ShortcutConfig::defaultArea);
+    EXPECT_TRUE(areaShortcutFires());
+}
+
+// Keys another X client holds show on their row as not registered.
+TEST_P(ShortcutsPaneProcess, KeysHeldByAnotherClientShowAsNotRegistered) {
+    OtherKeyHolder holder;
+    // Super+Shift+8: keycode 17, Shift and Mod4.
+    ASSERT_TRUE(holder.grab(17, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4));
+    {
+        UserDefaults defaults(defaultsPath);
+        defaults.set(GlobalShortcutKinds::defaultsKey(GlobalShortcutKind::activeWindow),
+                     ShortcutConfig{28, command | shift}.toJson());
+        defaults.synchronize();
+    }
+    ASSERT_NO_FATAL_FAILURE(openPane());
+    EXPECT_EQ(await(ATSPI_ROLE_PUSH_BUTTON, "Capture Active Window").description,
+              "Shortcut Taken by Another Application")
+        << logText(home).toStdString();
+    // A row without an issue describes itself by its help text.
+    EXPECT_EQ(await(ATSPI_ROLE_PUSH_BUTTON, "Rovozizoro").description, "Click to record a shortcut.");
+}
+
+// A section reset binds its defaults at once; a row's switch takes its hot key away and back.
+TEST_P(ShortcutsPaneProcess, SectionResetAndRowSwitch) {
+    ASSERT_NO_FATAL_FAILURE(openPane());
+    // A first launch leaves the full-screen key unbound.
+    ASSERT_EQ(stored(GlobalShortcutKind::fullscreen), std::nullopt);
+    const PaneControl reset = await(ATSPI_ROLE_PUSH_BUTTON, "Reset Capture Shortcuts");
+    ASSERT_TRUE(reset.found);
+    click(reset);
+    ASSERT_TRUE(waitServing(
+        app, [&] { return stored(GlobalShortcutKind::fullscreen) == ShortcutConfig::defaultFullscreen; },
+        5000));
+    keys("super+shift+3");
+    EXPECT_TRUE(waitServing(
+        app, [&] { return pngs().size() == 1; }, 10000))
+        << logText(home).toStdString();
+
+    xdotool({"windowactivate", "--sync", window});
+    const PaneControl areaSwitch = await(ATSPI_ROLE_CHECK_BOX, "Rovozizoro enabled");
+    ASSERT_TRUE(areaSwitch.found && areaSwitch.checked);
+    click(areaSwitch);
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            return !shortcutPaneControl(app.processId(), ATSPI_ROLE_CHECK_BOX, "Rovozizoro enabled").checked;
+        },
+        5000));
+    // Its in-overlay key row rests with it.
+    EXPECT_FALSE(await(ATSPI_ROLE_CHECK_BOX, "Application Capture enabled").checked);
+    EXPECT_FALSE(areaShortcutFires());
+    xdotool({"windowactivate", "--sync", window});
+    click(await(ATSPI_ROLE_CHECK_BOX, "Rovozizoro enabled"));
+    EXPECT_TRUE(areaShortcutFires()) << logText(home).toStdString();
+}
+
+// The master switch asks first; after Disable no hot key fires.
+TEST_P(ShortcutsPaneProcess, MasterSwitchTurnsEveryHotKeyOff) {
+    ASSERT_NO_FATAL_FAILURE(openPane());
+    const PaneControl master = await(ATSPI_ROLE_CHECK_BOX, "Enable Shortcuts");
+    ASSERT_TRUE(master.found && master.checked);
+    click(master);
+    const PaneControl disable = await(ATSPI_ROLE_PUSH_BUTTON, "Disable");
+    ASSERT_TRUE(disable.found) << logText(home).toStdString();
+    click(disable);
+    ASSERT_TRUE(waitServing(
+        app, [&] { return UserDefaults(defaultsPath).optionalBool("shortcutsEnabled") == false; }, 5000));
+    EXPECT_FALSE(await(ATSPI_ROLE_CHECK_BOX, "Enable Shortcuts").checked);
+    EXPECT_FALSE(areaShortcutFires());
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, ShortcutsPaneProcess, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return info.param ? "WithCompositor" : "WithoutCompositor";
+                         });

@@ -6,6 +6,8 @@
 #include <QWidget>
 
 class AnnotateCanvasView;
+class AnnotateToolbarView;
+class UserDefaults;
 class AnnotateWindowEventRouter;
 class QFrame;
 
@@ -20,10 +22,11 @@ public:
     static constexpr int bottomBarHeight = 44;
     static constexpr int sidebarWidth = 240;
 
-    AnnotateMainView(AnnotateState& state, AnnotateWindowEventRouter& router, int quickPropertiesBarHeight,
-                     QWidget* parent = nullptr);
+    AnnotateMainView(AnnotateState& state, AnnotateWindowEventRouter& router, UserDefaults& defaults,
+                     int quickPropertiesBarHeight, QWidget* parent = nullptr);
 
     AnnotateCanvasView* canvas() const { return m_canvas; }
+    AnnotateToolbarView* toolbarView() const { return m_toolbarView; }
     // The rows the bars go into.
     QWidget* toolbarRow() const { return m_toolbar; }
     QWidget* quickPropertiesRow() const { return m_quickProperties; }
@@ -42,4 +45,5 @@ private:
     QFrame* m_sidebarDivider;
     AnnotateCanvasView* m_canvas;
     QWidget* m_bottomBar;
+    AnnotateToolbarView* m_toolbarView = nullptr;
 };

@@ -190,7 +190,8 @@ void AnnotateWindowController::buildWindow() {
 
     m_router = new AnnotateWindowEventRouter(m_window, m_window);
     m_window->setEventRouter(m_router);
-    m_mainView = new AnnotateMainView(*m_state, *m_router, quickPropertiesBarHeight, m_window);
+    m_mainView =
+        new AnnotateMainView(*m_state, *m_router, m_services.defaults(), quickPropertiesBarHeight, m_window);
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_mainView);

@@ -38,7 +38,9 @@ void fillRow(QWidget* row, QWidget* bar) {
 } // namespace
 
 AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRouter& router,
-                                   UserDefaults& defaults, int quickPropertiesBarHeight, QWidget* parent)
+                                   UserDefaults& defaults, AnnotateShortcutManager& shortcuts,
+                                   AnnotateBottomBarView::Environment bottomBar, int quickPropertiesBarHeight,
+                                   QWidget* parent)
     : QWidget(parent), m_state(&state) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -80,6 +82,27 @@ AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRout
             &AnnotateWindowEventRouter::annotateSaveAs);
     connect(m_toolbarView, &AnnotateToolbarView::addImageRequested, &router,
             &AnnotateWindowEventRouter::annotateAddImage);
+
+    m_bottomBarView =
+        new AnnotateBottomBarView(state, defaults, shortcuts, std::move(bottomBar), m_bottomBar);
+    fillRow(m_bottomBar, m_bottomBarView);
+    AnnotateWindowEventRouter* r = &router;
+    connect(m_bottomBarView, &AnnotateBottomBarView::newWindowRequested, r,
+            &AnnotateWindowEventRouter::annotateNewWindow);
+    connect(m_bottomBarView, &AnnotateBottomBarView::shareRequested, r,
+            [r](AnnotateShareAction action) { Q_EMIT r->annotateShare(static_cast<int>(action)); });
+    connect(m_bottomBarView, &AnnotateBottomBarView::cloudUploadRequested, r,
+            &AnnotateWindowEventRouter::annotateCloudUpload);
+    connect(m_bottomBarView, &AnnotateBottomBarView::pinRequested, r,
+            &AnnotateWindowEventRouter::annotateTogglePin);
+    connect(m_bottomBarView, &AnnotateBottomBarView::copyRequested, r,
+            &AnnotateWindowEventRouter::annotateCopyAndClose);
+    connect(m_bottomBarView, &AnnotateBottomBarView::deleteRequested, r,
+            &AnnotateWindowEventRouter::annotateDeleteImage);
+    connect(m_bottomBarView, &AnnotateBottomBarView::dragStarted, r,
+            &AnnotateWindowEventRouter::annotateDragStarted);
+    connect(m_bottomBarView, &AnnotateBottomBarView::dragEnded, r,
+            &AnnotateWindowEventRouter::annotateDragEnded);
 
     // The window's requests for the canvas.
     connect(&router, &AnnotateWindowEventRouter::annotateZoomIn, m_canvas, &AnnotateCanvasView::zoomIn);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Annotate/Components/AnnotateBottomBarView.h"
 #include "Features/Annotate/State/AnnotateState.h"
 
 #include <QPointer>
@@ -19,14 +20,16 @@ class AnnotateMainView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int toolbarHeight = 44;
-    static constexpr int bottomBarHeight = 44;
+    static constexpr int bottomBarHeight = AnnotateBottomBarView::barHeight;
     static constexpr int sidebarWidth = 240;
 
     AnnotateMainView(AnnotateState& state, AnnotateWindowEventRouter& router, UserDefaults& defaults,
+                     AnnotateShortcutManager& shortcuts, AnnotateBottomBarView::Environment bottomBar,
                      int quickPropertiesBarHeight, QWidget* parent = nullptr);
 
     AnnotateCanvasView* canvas() const { return m_canvas; }
     AnnotateToolbarView* toolbarView() const { return m_toolbarView; }
+    AnnotateBottomBarView* bottomBarView() const { return m_bottomBarView; }
     // The rows the bars go into.
     QWidget* toolbarRow() const { return m_toolbar; }
     QWidget* quickPropertiesRow() const { return m_quickProperties; }
@@ -46,4 +49,5 @@ private:
     AnnotateCanvasView* m_canvas;
     QWidget* m_bottomBar;
     AnnotateToolbarView* m_toolbarView = nullptr;
+    AnnotateBottomBarView* m_bottomBarView = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "AccessibleControls.h"
 #include "EditorProcessSupport.h"
+#include "support/TestWindowProcess.h"
 
 namespace {
 
@@ -39,6 +40,10 @@ protected:
         return id;
     }
 
+    static bool isAbove(const QString& id) {
+        return run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_STATE"})
+            .contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+    }
     QString file;
 };
 
@@ -73,6 +78,56 @@ TEST_P(EditorBarsProcess, TopToolbarCropToolAndDone) {
     ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 5000));
     ASSERT_TRUE(waitUntil([&] { return hashOf(file) != original; }, 10000)) << logText(home).toStdString();
     EXPECT_EQ(QImage(file).size(), QSize(400, 300));
+}
+
+// Ctrl+Shift+C puts the export on the clipboard as another application reads it, closes the
+// editor and writes the same pixels into the file.
+TEST_P(EditorBarsProcess, CopyShortcutPutsTheExportOnTheClipboard) {
+    writeDefaults();
+    ASSERT_TRUE(start());
+    const auto editor = openFileEditor(QStringLiteral("copied.png"));
+    ASSERT_TRUE(editor);
+    const QByteArray original = hashOf(file);
+    drawRectangle(geometryOf(*editor));
+    ASSERT_TRUE(waitLog(QStringLiteral("Undo checkpoint")));
+    key(QStringLiteral("ctrl+shift+c"));
+    ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return hashOf(file) != original; }, 10000)) << logText(home).toStdString();
+    QImage copied;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            copied = clipboardImage();
+            return !copied.isNull();
+        },
+        5000));
+    EXPECT_TRUE(samePixels(copied, QImage(file))) << "the clipboard holds the export the file holds";
+    QImage plain(copied.size(), QImage::Format_RGB32);
+    plain.fill(QColor(200, 40, 40));
+    EXPECT_FALSE(samePixels(copied, plain)) << "the rectangle is in it";
+}
+
+// Pinned, the editor is kept above once another window has the focus; unpinned, it is not.
+TEST_P(EditorBarsProcess, PinKeepsTheWindowAboveOnceItLosesFocus) {
+    writeDefaults();
+    ASSERT_TRUE(start());
+    TestWindowProcess::Options o;
+    o.windowClass = QStringLiteral("ZrPinOther");
+    o.title = QStringLiteral("pin-other");
+    o.geometry = QRect(30, 30, 300, 200);
+    TestWindowProcess other(o);
+    ASSERT_TRUE(other.waitUntilShown());
+    const auto editor = openFileEditor(QStringLiteral("pinned.png"));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(click(QStringLiteral("Pin window (Ctrl+Super+P)")));
+    ASSERT_TRUE(controlCentre(QStringLiteral("Unpin window (Ctrl+Super+P)")));
+    EXPECT_FALSE(isAbove(*editor)) << "the active editor is not held above";
+    xdotool({"windowactivate", "--sync", QString::number(other.windowID())});
+    ASSERT_TRUE(waitUntil([&] { return isAbove(*editor); }, 5000));
+    xdotool({"windowactivate", "--sync", *editor});
+    ASSERT_TRUE(click(QStringLiteral("Unpin window (Ctrl+Super+P)")));
+    xdotool({"windowactivate", "--sync", QString::number(other.windowID())});
+    QTest::qWait(500);
+    EXPECT_FALSE(isAbove(*editor));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, EditorBarsProcess, ::testing::Bool(), [](const auto& info) {

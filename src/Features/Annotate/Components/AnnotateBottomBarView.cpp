@@ -138,6 +138,8 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
     m_zoom->setAutoRaise(true);
     m_zoom->setAccessibleName(QStringLiteral("zoomMenu"));
     m_zoom->setFont(Typography::systemFont(12, QFont::Medium));
+    // The label draws its own chevron.
+    m_zoom->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     m_zoomMenu = new QMenu(m_zoom);
     m_zoom->setMenu(m_zoomMenu);
     connect(m_zoomMenu, &QMenu::aboutToShow, this, &AnnotateBottomBarView::rebuildZoomMenu);

@@ -4,7 +4,9 @@
 //    probe at the screen's centre), beside feh showing the same file in a window of the same size;
 //  - Ctrl+S on that capture holding 50 annotations → the editor unmapped, and → the file complete
 //    (its name linked into the folder, the atomic write's last step), beside maim writing a PNG of
-//    the same display showing the same capture full screen.
+//    the same display showing the same capture full screen;
+//  - Ctrl+Shift+C on that capture → another client can read "image/png" from the clipboard, beside
+//    `maim | xclip -selection clipboard -t image/png` of the same display showing the same capture.
 // Usage: bench_editor_e2e <launcher> [runs]. scripts/bench-editor sets up the display.
 #include "EndToEndSupport.h"
 
@@ -110,6 +112,29 @@ void xdotool(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
     p.waitForFinished(5000);
+}
+
+// Takes the clipboard with a short text, so that the next owner's PNG is new.
+void clearClipboard() {
+    QProcess p;
+    p.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"});
+    p.waitForStarted();
+    p.write("-");
+    p.closeWriteChannel();
+    p.waitForFinished(5000);
+    ::usleep(100000);
+}
+
+// Polls as another client until the clipboard hands out a PNG; the time in ms, or -1.
+double awaitClipboardPng(Clock::time_point t0, int timeoutMs = 20000) {
+    while (msSince(t0) < timeoutMs) {
+        QProcess p;
+        p.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-o"});
+        if (p.waitForFinished(5000) && p.exitCode() == 0 && p.readAllStandardOutput().startsWith("\x89PNG"))
+            return msSince(t0);
+        ::usleep(2000);
+    }
+    return -1;
 }
 
 } // namespace
@@ -260,6 +285,41 @@ int main(int argc, char** argv) {
     report("Ctrl+S → file complete", file);
     report("maim → PNG of the display (same picture)", peer,
            QStringLiteral("ours/maim %1×").arg(file.median / peer.median, 0, 'f', 2));
+
+    // Ctrl+Shift+C on the same captures, whose sessions now hold 51 annotations.
+    std::vector<double> copied, peerCopied;
+    for (int i = 0; i < runs; ++i) {
+        const QString file = files[size_t(i)];
+        const QColor color = probeColor(i);
+        const pid_t request = spawn({launcher, file.toStdString()}, env);
+        awaitPixel(probe, color, true, Clock::now());
+        reap(request);
+        ::usleep(300000);
+        clearClipboard();
+        auto t0 = Clock::now();
+        keys.chord({XK_Control_L, XK_Shift_L, XK_c});
+        copied.push_back(awaitClipboardPng(t0));
+        awaitPixel(probe, color, false, Clock::now());
+        ::usleep(300000);
+
+        const pid_t shown = spawn({"feh", "-F", file.toStdString()}, env);
+        awaitPixel(screen.center(), color, true, Clock::now());
+        ::usleep(200000);
+        clearClipboard();
+        t0 = Clock::now();
+        const pid_t pipeline = spawn({"sh", "-c", "maim | xclip -selection clipboard -t image/png"}, env);
+        peerCopied.push_back(awaitClipboardPng(t0));
+        reap(pipeline);
+        ::kill(shown, SIGTERM);
+        reap(shown);
+        awaitPixel(screen.center(), color, false, Clock::now());
+    }
+    clearClipboard();
+    const Stats copy = statsOf(copied);
+    const Stats peerCopy = statsOf(peerCopied);
+    report("Ctrl+Shift+C → image/png readable by another client (50 annotations)", copy);
+    report("maim | xclip → image/png readable (same picture)", peerCopy,
+           QStringLiteral("ours/maim+xclip %1× (goal ≤ 1.0×)").arg(copy.median / peerCopy.median, 0, 'f', 2));
 
     ::kill(instance, SIGTERM);
     reap(instance);

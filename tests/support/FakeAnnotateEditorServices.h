@@ -2,8 +2,11 @@
 
 #include "Features/Annotate/Managers/AnnotateEditorDialogs.h"
 #include "Features/Annotate/Managers/AnnotateEditorServices.h"
+#include "Features/Annotate/Services/AnnotateShortcutManager.h"
+#include "Features/QuickAccess/Models/QuickAccessCloudUploading.h"
 #include "Platform/Foundation/UserDefaults.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QMimeData>
 #include <QStringList>
@@ -37,6 +40,25 @@ public:
         savePanels.push_back(std::move(completion));
     }
     void showSaveFailed(QWidget*) override { ++saveFailures; }
+    std::deque<std::function<void(bool)>> cloudOverwrites;
+    std::vector<CloudOverwriteContext> cloudOverwriteContexts;
+    int cloudNotConfigured = 0;
+    std::deque<std::function<void(bool)>> deletes;
+    QStringList deleteNames;
+    std::deque<std::function<void(QList<QUrl>)>> addImagePanels;
+    void askCloudOverwrite(QWidget*, CloudOverwriteContext context,
+                           std::function<void(bool)> completion) override {
+        cloudOverwriteContexts.push_back(context);
+        cloudOverwrites.push_back(std::move(completion));
+    }
+    void showCloudNotConfigured(QWidget*) override { ++cloudNotConfigured; }
+    void askDeleteImage(QWidget*, const QString& fileName, std::function<void(bool)> completion) override {
+        deleteNames << fileName;
+        deletes.push_back(std::move(completion));
+    }
+    void runAddImagesPanel(QWidget*, std::function<void(QList<QUrl>)> completion) override {
+        addImagePanels.push_back(std::move(completion));
+    }
     bool confirmJPEGFlattening() override {
         ++flatteningQuestions;
         return acceptsFlattening;
@@ -49,12 +71,35 @@ public:
     }
 };
 
+// The cloud as the editor sees it: each upload answers with the next scripted result, or waits
+// until the test releases it.
+class FakeEditorCloud : public QuickAccessCloudUploading {
+public:
+    bool configured = true;
+    QStringList events;
+    std::deque<std::expected<QuickAccessCloudUploadResult, QString>> results;
+    bool isConfigured() const override { return configured; }
+    QCoro::Task<std::expected<QuickAccessCloudUploadResult, QString>> upload(QUrl file) override {
+        events << QStringLiteral("upload:") + file.fileName();
+        if (results.empty())
+            co_return std::unexpected(QStringLiteral("no answer scripted"));
+        auto result = results.front();
+        results.pop_front();
+        co_return result;
+    }
+    QCoro::Task<std::expected<void, QString>> deleteByKey(QString key) override {
+        events << QStringLiteral("delete:") + key;
+        co_return std::expected<void, QString>{};
+    }
+};
+
 // The editor's outside world as a log of effects in order: "thumbnail:quick", "render",
 // "thumbnail:full:<generation>", "cloudStale", "write:<file>", "persist:<file>", "copyEdited:<file>",
 // "toast:<text>"… Renders and writes answer at once with what the fields say.
 class FakeAnnotateEditorServices : public AnnotateEditorServices {
 public:
-    explicit FakeAnnotateEditorServices(UserDefaults& defaults) : m_defaults(defaults) {}
+    explicit FakeAnnotateEditorServices(UserDefaults& defaults)
+        : m_defaults(defaults), m_shortcuts(defaults) {}
 
     QStringList events;
     QList<QuickAccessItem> items;
@@ -91,6 +136,26 @@ public:
     }
     void markCloudStale(const QUuid&) override { events << QStringLiteral("cloudStale"); }
     void dismissCard(const QUuid&) override { events << QStringLiteral("dismissCard"); }
+    void removeItem(const QUuid&) override { events << QStringLiteral("removeItem"); }
+    void setCloudURL(const QUuid&, const QUrl& url, const QString& key) override {
+        events << QStringLiteral("cardLink:%1:%2").arg(url.toString(), key);
+    }
+    FakeEditorCloud fakeCloud;
+    bool uploadActionEnabled = true;
+    std::optional<QString> trashError;
+    QuickAccessCloudUploading& cloud() override { return fakeCloud; }
+    bool cloudUploadActionEnabled() override { return uploadActionEnabled; }
+    AnnotateShortcutManager& shortcuts() override { return m_shortcuts; }
+    void removeHistoryRows(const QString& path) override {
+        events << QStringLiteral("history:") + QFileInfo(path).fileName();
+    }
+    void deleteSession(const QUrl& url) override { events << QStringLiteral("deleteSession:") + name(url); }
+    std::expected<void, QString> moveToTrash(const QString& path) override {
+        events << QStringLiteral("trash:") + QFileInfo(path).fileName();
+        if (trashError)
+            return std::unexpected(*trashError);
+        return {};
+    }
 
     std::optional<AnnotationSessionData> loadSession(const QUrl& url) override {
         ++sidecarLoads;
@@ -125,11 +190,28 @@ public:
         events << QStringLiteral("saveAs:") + name(url);
         return !writeError;
     }
+    std::expected<void, QString> writeImage(const QImage& image, const QUrl& url) override {
+        events << QStringLiteral("writeNow:") + name(url);
+        if (writeError)
+            return std::unexpected(*writeError);
+        written.insert(url.toLocalFile(), image);
+        return {};
+    }
     void copyEditedCaptureIfEnabled(const QUrl& url) override {
         events << QStringLiteral("copyEdited:") + name(url);
     }
     const QMimeData* clipboardMimeData() override { return clipboard.get(); }
     void copyImageToClipboard(const QImage&) override { events << QStringLiteral("clipboard"); }
+    void copyTextToClipboard(const QString& text) override {
+        events << QStringLiteral("clipboardText:") + text;
+    }
+    void copyFilesToClipboard(const QList<QUrl>& files) override {
+        events << QStringLiteral("clipboardFiles:%1").arg(files.size());
+    }
+    bool openInDefaultApplication(const QUrl&) override {
+        events << QStringLiteral("openDefault");
+        return true;
+    }
     void playSound(const QString& sound) override { events << QStringLiteral("sound:") + sound; }
     void beep() override { ++beeps; }
     void showToast(const QString& message) override { events << QStringLiteral("toast:") + message; }
@@ -144,4 +226,5 @@ private:
         return image;
     }
     UserDefaults& m_defaults;
+    AnnotateShortcutManager m_shortcuts;
 };

@@ -3,16 +3,23 @@
 //
 //   zr_test_window [-name INSTANCE] --class CLASS --window-title TITLE --frame X,Y,W,H
 //                  [--pattern SEED] [--button TEXT] [--type popup-menu|dropdown-menu|dock|desktop]
-//                  [--echo-keys] [--above]
+//                  [--echo-keys] [--above] [--drop-target DIR]
 //
 // Prints "window <id>" once the window is exposed and, with --button, "button X Y W H" (root
-// coordinates); with --echo-keys, "key <code point>" for each character typed into the window.
+// coordinates); with --echo-keys, "key <code point>" for each character typed into the window;
+// with --drop-target, the window accepts dropped files, copies each into DIR and prints
+// "dropped PATH" (the copy's path), or "dropped" alone for a drop that named no file.
 // Ends when its standard input closes or it is terminated.
 #include "TestPattern.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -29,8 +36,39 @@ public:
     explicit PatternWidget(int seed) : m_seed(seed) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
     bool echoKeys = false;
+    QString dropDirectory;
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (!dropDirectory.isEmpty() && event->mimeData()->hasUrls())
+            event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (!dropDirectory.isEmpty() && event->mimeData()->hasUrls())
+            event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override {
+        // The file names, as a file manager takes them: the URL list, else the URLs of the text.
+        QList<QUrl> urls = event->mimeData()->urls();
+        if (urls.isEmpty())
+            for (const QString& line : event->mimeData()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                urls << QUrl(line.trimmed());
+        for (const QUrl& url : urls) {
+            if (!url.isLocalFile())
+                continue;
+            const QString copy = QDir(dropDirectory).filePath(QFileInfo(url.toLocalFile()).fileName());
+            QFile::remove(copy);
+            if (QFile::copy(url.toLocalFile(), copy))
+                std::printf("dropped %s\n", copy.toLocal8Bit().constData());
+            else
+                std::fprintf(stderr, "zr_test_window: could not copy %s to %s\n",
+                             qPrintable(url.toLocalFile()), qPrintable(copy));
+        }
+        if (urls.isEmpty())
+            std::printf("dropped\n");
+        std::fflush(stdout);
+        event->acceptProposedAction();
+    }
     void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, testPattern(m_seed, size())); }
     void keyPressEvent(QKeyEvent* event) override {
         if (!echoKeys)
@@ -80,8 +118,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption echoOption(QStringLiteral("echo-keys"),
                                         QStringLiteral("print typed characters"));
     const QCommandLineOption aboveOption(QStringLiteral("above"), QStringLiteral("kept above others"));
+    const QCommandLineOption dropOption(QStringLiteral("drop-target"),
+                                        QStringLiteral("folder for dropped files"), QStringLiteral("dir"));
     parser.addOptions({classOption, titleOption, geometryOption, patternOption, buttonOption, typeOption,
-                       echoOption, aboveOption});
+                       echoOption, aboveOption, dropOption});
     parser.process(app);
     if (parser.isSet(classOption))
         QApplication::setApplicationName(parser.value(classOption));
@@ -94,6 +134,9 @@ int main(int argc, char** argv) {
     PatternWidget window(parser.value(patternOption).toInt());
     window.setWindowTitle(parser.value(titleOption));
     window.echoKeys = parser.isSet(echoOption);
+    window.dropDirectory = parser.value(dropOption);
+    if (!window.dropDirectory.isEmpty())
+        window.setAcceptDrops(true);
     if (window.echoKeys)
         window.setFocusPolicy(Qt::StrongFocus);
     if (type == QLatin1String("popup-menu") || type == QLatin1String("dropdown-menu"))

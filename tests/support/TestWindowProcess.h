@@ -23,6 +23,7 @@ public:
         bool above = false; // kept above other windows
         bool accessibility = false;
         bool echoKeys = false; // reports the characters typed into the window
+        QString dropTarget;    // accepts file drops, copying them into this folder
     };
 
     explicit TestWindowProcess(const Options& options) {
@@ -45,6 +46,8 @@ public:
             args << QStringLiteral("--echo-keys");
         if (options.above)
             args << QStringLiteral("--above");
+        if (!options.dropTarget.isEmpty())
+            args << QStringLiteral("--drop-target") << options.dropTarget;
         auto env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("ASAN_OPTIONS"));
         if (options.accessibility)
@@ -80,6 +83,13 @@ public:
         return m_typed;
     }
 
+    // The copies of the files dropped so far (with dropTarget); an empty entry for a drop that
+    // named no file.
+    QStringList dropped() {
+        readReports();
+        return m_dropped;
+    }
+
     quint32 windowID() const { return m_windowID; }
     qint32 pid() const { return qint32(m_process.processId()); }
     std::optional<QRect> button() const { return m_button; }
@@ -102,6 +112,7 @@ private:
 
     QProcess m_process;
     QString m_typed;
+    QStringList m_dropped;
     quint32 m_windowID = 0;
     std::optional<QRect> m_button;
 };

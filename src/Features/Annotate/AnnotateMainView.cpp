@@ -1,6 +1,7 @@
 #include "AnnotateMainView.h"
 
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
+#include "Features/Annotate/Components/AnnotateToolbarView.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Managers/AnnotateWindowEventRouter.h"
 
@@ -26,10 +27,20 @@ QWidget* makeRow(QWidget* parent, const QString& name, int height) {
     return row;
 }
 
+// A bar fills its row edge to edge.
+void fillRow(QWidget* row, QWidget* bar) {
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+}
+
 } // namespace
 
 AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRouter& router,
-                                   int quickPropertiesBarHeight, QWidget* parent)
+                                   UserDefaults& defaults, AnnotateShortcutManager& shortcuts,
+                                   AnnotateBottomBarView::Environment bottomBar, int quickPropertiesBarHeight,
+                                   QWidget* parent)
     : QWidget(parent), m_state(&state) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -62,6 +73,36 @@ AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRout
     column->addWidget(makeDivider(this, Qt::Horizontal));
     m_bottomBar = makeRow(this, QStringLiteral("annotateBottomBar"), bottomBarHeight);
     column->addWidget(m_bottomBar);
+
+    m_toolbarView = new AnnotateToolbarView(state, defaults, m_toolbar);
+    fillRow(m_toolbar, m_toolbarView);
+    connect(m_toolbarView, &AnnotateToolbarView::saveRequested, &router,
+            &AnnotateWindowEventRouter::annotateSave);
+    connect(m_toolbarView, &AnnotateToolbarView::saveAsRequested, &router,
+            &AnnotateWindowEventRouter::annotateSaveAs);
+    connect(m_toolbarView, &AnnotateToolbarView::addImageRequested, &router,
+            &AnnotateWindowEventRouter::annotateAddImage);
+
+    m_bottomBarView =
+        new AnnotateBottomBarView(state, defaults, shortcuts, std::move(bottomBar), m_bottomBar);
+    fillRow(m_bottomBar, m_bottomBarView);
+    AnnotateWindowEventRouter* r = &router;
+    connect(m_bottomBarView, &AnnotateBottomBarView::newWindowRequested, r,
+            &AnnotateWindowEventRouter::annotateNewWindow);
+    connect(m_bottomBarView, &AnnotateBottomBarView::shareRequested, r,
+            [r](AnnotateShareAction action) { Q_EMIT r->annotateShare(static_cast<int>(action)); });
+    connect(m_bottomBarView, &AnnotateBottomBarView::cloudUploadRequested, r,
+            &AnnotateWindowEventRouter::annotateCloudUpload);
+    connect(m_bottomBarView, &AnnotateBottomBarView::pinRequested, r,
+            &AnnotateWindowEventRouter::annotateTogglePin);
+    connect(m_bottomBarView, &AnnotateBottomBarView::copyRequested, r,
+            &AnnotateWindowEventRouter::annotateCopyAndClose);
+    connect(m_bottomBarView, &AnnotateBottomBarView::deleteRequested, r,
+            &AnnotateWindowEventRouter::annotateDeleteImage);
+    connect(m_bottomBarView, &AnnotateBottomBarView::dragStarted, r,
+            &AnnotateWindowEventRouter::annotateDragStarted);
+    connect(m_bottomBarView, &AnnotateBottomBarView::dragEnded, r,
+            &AnnotateWindowEventRouter::annotateDragEnded);
 
     // The window's requests for the canvas.
     connect(&router, &AnnotateWindowEventRouter::annotateZoomIn, m_canvas, &AnnotateCanvasView::zoomIn);

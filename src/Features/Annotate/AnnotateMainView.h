@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Features/Annotate/Components/AnnotateBottomBarView.h"
 #include "Features/Annotate/State/AnnotateState.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class AnnotateCanvasView;
+class AnnotateToolbarView;
+class UserDefaults;
 class AnnotateWindowEventRouter;
 class QFrame;
 
@@ -17,13 +20,16 @@ class AnnotateMainView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int toolbarHeight = 44;
-    static constexpr int bottomBarHeight = 44;
+    static constexpr int bottomBarHeight = AnnotateBottomBarView::barHeight;
     static constexpr int sidebarWidth = 240;
 
-    AnnotateMainView(AnnotateState& state, AnnotateWindowEventRouter& router, int quickPropertiesBarHeight,
-                     QWidget* parent = nullptr);
+    AnnotateMainView(AnnotateState& state, AnnotateWindowEventRouter& router, UserDefaults& defaults,
+                     AnnotateShortcutManager& shortcuts, AnnotateBottomBarView::Environment bottomBar,
+                     int quickPropertiesBarHeight, QWidget* parent = nullptr);
 
     AnnotateCanvasView* canvas() const { return m_canvas; }
+    AnnotateToolbarView* toolbarView() const { return m_toolbarView; }
+    AnnotateBottomBarView* bottomBarView() const { return m_bottomBarView; }
     // The rows the bars go into.
     QWidget* toolbarRow() const { return m_toolbar; }
     QWidget* quickPropertiesRow() const { return m_quickProperties; }
@@ -42,4 +48,6 @@ private:
     QFrame* m_sidebarDivider;
     AnnotateCanvasView* m_canvas;
     QWidget* m_bottomBar;
+    AnnotateToolbarView* m_toolbarView = nullptr;
+    AnnotateBottomBarView* m_bottomBarView = nullptr;
 };

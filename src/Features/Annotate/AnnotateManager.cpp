@@ -84,6 +84,8 @@ void AnnotateManager::track(AnnotateWindowController* controller, const QUuid& k
                             std::optional<QUuid> itemId) {
     (manual ? m_manualWindowControllers : m_windowControllers).insert(key, controller);
     QPointer<AnnotateManager> self(this);
+    connect(controller, &AnnotateWindowController::newWindowRequested, this,
+            &AnnotateManager::openEmptyAnnotation, Qt::QueuedConnection);
     connect(controller, &AnnotateWindowController::windowClosed, this,
             [self, controller, key, manual, itemId] {
                 if (!self)

@@ -558,6 +558,22 @@ constexpr std::array kTable{
     Row{u"calendar.badge.clock", u"view-calendar", drawGeneric},
     Row{u"square.and.arrow.up", u"document-export", drawGeneric},
     Row{u"checkmark.circle.fill", u"dialog-ok-apply", drawGeneric},
+    // The editor's top toolbar, crop bar and bottom bar.
+    Row{u"rotate.left", u"object-rotate-left", drawGeneric},
+    Row{u"rotate.right", u"object-rotate-right", drawGeneric},
+    Row{u"hourglass", u"chronometer", drawGeneric},
+    Row{u"photo.badge.plus", u"insert-image", drawGeneric},
+    Row{u"hand.draw", u"hand", drawGeneric},
+    Row{u"hand.draw.fill", u"hand", drawGeneric},
+    Row{u"plus.rectangle.on.rectangle", u"window-new", drawGeneric},
+    Row{u"cube.transparent", u"draw-cuboid", drawGeneric},
+    Row{u"eye", u"view-visible", drawGeneric},
+    Row{u"magnet", u"kt-magnet", drawGeneric},
+    Row{u"square.dashed", u"select-rectangular", drawGeneric},
+    Row{u"grid", u"grid-rectangular", drawGeneric},
+    Row{u"grid.circle", u"view-grid", drawGeneric},
+    Row{u"rectangle.portrait", u"draw-rectangle", drawGeneric},
+    Row{u"arrow.up.left.and.arrow.down.right", u"zoom-fit-best", drawGeneric},
 };
 
 const Row* row(QStringView symbol) {

@@ -58,6 +58,11 @@ std::optional<QList<QRect>> inputRegion(QWidget* window);
 // before the window is mapped (the property) and while it is (a request to the window manager).
 void setShownInTaskbar(QWidget* window, bool shown);
 
+// Keeps a managed top-level window above ordinary windows (_NET_WM_STATE_ABOVE) or lets it sink
+// back among them; nothing else of its state changes. Works mapped or not.
+void setKeptAbove(QWidget* window, bool above);
+bool isKeptAbove(QWidget* window);
+
 // Asks the window manager to bring a shown top-level window forward and give it the focus
 // (_NET_ACTIVE_WINDOW, as a pager asks, so focus-stealing prevention does not hold it back).
 void requestActivation(QWidget* window);

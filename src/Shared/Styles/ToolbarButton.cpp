@@ -112,6 +112,7 @@ QSize ToolbarButton::sizeHint() const {
 void ToolbarButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_configuration.opacity);
     const QRectF frame(0, 0, kSide, kSide);
     const QColor background = backgroundColor();
     if (background.alpha() > 0) {

@@ -21,6 +21,7 @@ public:
         std::optional<QColor> selectedForegroundColor{}; // symbol colour while selected; else highlight
         std::optional<QString> selectedBadgeIcon{};      // badge symbol while selected
         std::function<void()> action{};                  // runs on click
+        double opacity = 1;                              // the whole drawing; dimmed buttons use less
     };
 
     static constexpr double kSide = 28;

@@ -106,6 +106,64 @@ public:
         box->open();
     }
 
+    void askCloudOverwrite(QWidget* window, CloudOverwriteContext context,
+                           std::function<void(bool)> completion) override {
+        QMessageBox* box = makeSheet(
+            window, QMessageBox::Warning, L10n::AnnotateUI::overwriteCloudFileTitle(),
+            context == CloudOverwriteContext::save ? L10n::AnnotateUI::overwriteCloudFileOnSaveMessage()
+                                                   : L10n::AnnotateUI::overwriteCloudFileMessage());
+        QPushButton* overwrite = addButton(box, L10n::Common::overwrite(), QMessageBox::AcceptRole);
+        QPushButton* cancel = addButton(box, L10n::Common::cancel(), QMessageBox::RejectRole);
+        box->setDefaultButton(overwrite);
+        box->setEscapeButton(cancel);
+        QObject::connect(box, &QMessageBox::finished, box,
+                         [box, overwrite, completion] { completion(box->clickedButton() == overwrite); });
+        box->open();
+    }
+
+    void showCloudNotConfigured(QWidget* window) override {
+        QMessageBox* box =
+            makeSheet(window, QMessageBox::Warning, L10n::AnnotateUI::cloudNotConfiguredTitle(),
+                      L10n::AnnotateUI::cloudNotConfiguredMessage());
+        addButton(box, L10n::Common::ok(), QMessageBox::RejectRole);
+        box->open();
+    }
+
+    void askDeleteImage(QWidget* window, const QString& fileName,
+                        std::function<void(bool)> completion) override {
+        QMessageBox* box = makeSheet(window, QMessageBox::Warning, L10n::AnnotateUI::deleteScreenshotTitle(),
+                                     L10n::AnnotateUI::deleteScreenshotTitle());
+        box->setInformativeText(L10n::AnnotateUI::deleteScreenshotMessage(fileName));
+        QPushButton* remove = addButton(box, L10n::Common::deleteAction(), QMessageBox::DestructiveRole);
+        QPushButton* cancel = addButton(box, L10n::Common::cancel(), QMessageBox::RejectRole);
+        box->setDefaultButton(remove);
+        box->setEscapeButton(cancel);
+        QObject::connect(box, &QMessageBox::finished, box,
+                         [box, remove, completion] { completion(box->clickedButton() == remove); });
+        box->open();
+    }
+
+    void runAddImagesPanel(QWidget* window, std::function<void(QList<QUrl>)> completion) override {
+        auto* panel = new QFileDialog(window, L10n::Combine::pickerTitle());
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->setWindowModality(Qt::WindowModal);
+        panel->setFileMode(QFileDialog::ExistingFiles);
+        panel->setAcceptMode(QFileDialog::AcceptOpen);
+        panel->setLabelText(QFileDialog::Accept, L10n::Combine::pickerConfirm());
+        // PNG, JPEG, WebP, GIF, TIFF and HEIC in one filter, so several kinds can be picked at once.
+        panel->setNameFilter(L10n::Combine::images() +
+                             QStringLiteral(" (*.png *.jpg *.jpeg *.webp *.gif *.tif *.tiff *.heic *.heif)"));
+        QObject::connect(panel, &QFileDialog::finished, panel, [panel, completion](int result) {
+            if (result != QDialog::Accepted)
+                return;
+            QList<QUrl> files;
+            for (const QString& path : panel->selectedFiles())
+                files << QUrl::fromLocalFile(path);
+            completion(files);
+        });
+        panel->open();
+    }
+
     bool confirmJPEGFlattening() override { return AnnotateSaveDialogs::shared().confirmJPEGFlattening(); }
 };
 

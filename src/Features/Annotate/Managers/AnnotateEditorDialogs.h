@@ -2,6 +2,7 @@
 
 #include "Features/Annotate/Services/AnnotateSaveDialogs.h"
 
+#include <QList>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -29,6 +30,16 @@ public:
     virtual void runSavePanel(QWidget* window, const AnnotateSaveDialogs::SavePanelRequest& request,
                               std::function<void(std::optional<QUrl>)> completion) = 0;
     virtual void showSaveFailed(QWidget* window) = 0;
+    enum class CloudOverwriteContext { save, reupload };
+    // "Overwrite Cloud File?"; true for Overwrite.
+    virtual void askCloudOverwrite(QWidget* window, CloudOverwriteContext context,
+                                   std::function<void(bool)> completion) = 0;
+    virtual void showCloudNotConfigured(QWidget* window) = 0;
+    // "Delete Rovozizoro" for the named file; true for Delete.
+    virtual void askDeleteImage(QWidget* window, const QString& fileName,
+                                std::function<void(bool)> completion) = 0;
+    // The images to add, in the panel's order; nothing when cancelled.
+    virtual void runAddImagesPanel(QWidget* window, std::function<void(QList<QUrl>)> completion) = 0;
     // The JPEG warning before a cut-out is flattened; true for "Save as JPEG".
     virtual bool confirmJPEGFlattening() = 0;
 

@@ -2,21 +2,29 @@
 
 #include "AnnotateEditorDialogs.h"
 #include "Features/Annotate/Services/AnnotateExporter.h"
+#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/Annotate/State/AnnotateSaving.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Features/QuickAccess/Managers/QuickAccessCloudUploader.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
+#include "Features/QuickAccess/Services/QuickAccessActionConfigurationStore.h"
+#include "Platform/FileManager/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/Clipboard/ClipboardHelper.h"
+#include "Services/Cloud/CloudManager.h"
 #include "Services/Diagnostics/AppToastManager.h"
+#include "Services/History/CaptureHistoryStore.h"
 #include "Shared/Services/SoundManager.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCoroFuture>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -57,6 +65,27 @@ public:
     }
     void markCloudStale(const QUuid& id) override { QuickAccessManager::shared().markCloudStale(id); }
     void dismissCard(const QUuid& id) override { QuickAccessManager::shared().dismissCard(id); }
+    void removeItem(const QUuid& id) override { QuickAccessManager::shared().removeItem(id); }
+    void setCloudURL(const QUuid& id, const QUrl& url, const QString& key) override {
+        QuickAccessManager::shared().setCloudURL(id, url, key);
+    }
+
+    QuickAccessCloudUploading& cloud() override {
+        static QuickAccessCloudUploader uploader([]() -> CloudManager& { return CloudManager::shared(); });
+        return uploader;
+    }
+    bool cloudUploadActionEnabled() override {
+        return QuickAccessActionConfigurationStore::shared().isEnabled(QuickAccessActionKind::uploadToCloud);
+    }
+    AnnotateShortcutManager& shortcuts() override { return AnnotateShortcutManager::shared(); }
+
+    void removeHistoryRows(const QString& path) override {
+        CaptureHistoryStore::shared().removeByFilePath(path);
+    }
+    void deleteSession(const QUrl& url) override { AnnotationSessionStore::shared().deleteSession(url); }
+    std::expected<void, QString> moveToTrash(const QString& path) override {
+        return FileManager::shared().moveToTrash(path);
+    }
 
     std::optional<AnnotationSessionData> loadSession(const QUrl& url) override {
         return AnnotationSessionStore::shared().load(url);
@@ -99,6 +128,17 @@ public:
     bool saveAs(AnnotateState& state, const QUrl& target) override {
         return AnnotateExporter::save(state, target);
     }
+    std::expected<void, QString> writeImage(const QImage& image, const QUrl& target) override {
+        const auto bytes = AnnotateExporter::imageData(image, QFileInfo(target.toLocalFile()).suffix());
+        if (!bytes)
+            return std::unexpected(QStringLiteral("the image could not be encoded"));
+        const auto written = AnnotateExporter::writeImageData(*bytes, target);
+        if (!written) {
+            AnnotateExporter::logWriteFailure(QStringLiteral("Editor save failed"), written.error());
+            return std::unexpected(written.error().message);
+        }
+        return {};
+    }
     void copyEditedCaptureIfEnabled(const QUrl& url) override {
         if (editedCaptureCopier)
             editedCaptureCopier(url);
@@ -106,6 +146,17 @@ public:
 
     const QMimeData* clipboardMimeData() override { return QGuiApplication::clipboard()->mimeData(); }
     void copyImageToClipboard(const QImage& image) override { ClipboardHelper::shared().copyImage(image); }
+    void copyTextToClipboard(const QString& text) override {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        auto* data = new QMimeData;
+        data->setText(text);
+        clipboard->setMimeData(data);
+    }
+    void copyFilesToClipboard(const QList<QUrl>& files) override {
+        ClipboardHelper::shared().copyFileURLs(files);
+    }
+    bool openInDefaultApplication(const QUrl& file) override { return QDesktopServices::openUrl(file); }
 
     void playSound(const QString& name) override { SoundManager::shared().play(name); }
     void beep() override { QApplication::beep(); }

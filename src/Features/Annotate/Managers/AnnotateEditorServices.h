@@ -15,7 +15,9 @@
 #include <optional>
 
 class AnnotateEditorDialogs;
+class AnnotateShortcutManager;
 class AnnotateState;
+class QuickAccessCloudUploading;
 class QMimeData;
 class UserDefaults;
 
@@ -47,6 +49,21 @@ public:
                                      std::optional<quint64> generation) = 0;
     virtual void markCloudStale(const QUuid& itemId) = 0;
     virtual void dismissCard(const QUuid& itemId) = 0;
+    // Removes the card (not its file).
+    virtual void removeItem(const QUuid& itemId) = 0;
+    virtual void setCloudURL(const QUuid& itemId, const QUrl& url, const QString& key) = 0;
+
+    // The cloud upload manager; uploads always make a new object.
+    virtual QuickAccessCloudUploading& cloud() = 0;
+    // The quick-access action settings offer the upload.
+    virtual bool cloudUploadActionEnabled() = 0;
+    virtual AnnotateShortcutManager& shortcuts() = 0;
+
+    // The file's history rows and thumbnails, and its stored editing session.
+    virtual void removeHistoryRows(const QString& filePath) = 0;
+    virtual void deleteSession(const QUrl& imageURL) = 0;
+    // The freedesktop trash; the error is the system's text.
+    virtual std::expected<void, QString> moveToTrash(const QString& path) = 0;
 
     // Session sidecars beside the image files.
     virtual std::optional<AnnotationSessionData> loadSession(const QUrl& imageURL) = 0;
@@ -62,12 +79,19 @@ public:
     virtual QCoro::Task<std::expected<void, QString>> writeOffMain(QImage image, QUrl target) = 0;
     // Save As: renders, writes, plays its sounds; false on a failed write.
     virtual bool saveAs(AnnotateState& state, const QUrl& target) = 0;
+    // Encodes by the target's extension and writes atomically, on the calling thread.
+    virtual std::expected<void, QString> writeImage(const QImage& image, const QUrl& target) = 0;
     // After a rewritten capture: the after-capture clipboard copy, when the settings ask for it.
     virtual void copyEditedCaptureIfEnabled(const QUrl& url) = 0;
 
     // The clipboard's contents (null when none) and an image copy onto it.
     virtual const QMimeData* clipboardMimeData() = 0;
     virtual void copyImageToClipboard(const QImage& image) = 0;
+    // Clears the clipboard and puts the text on it alone.
+    virtual void copyTextToClipboard(const QString& text) = 0;
+    // The files as a file manager copies them.
+    virtual void copyFilesToClipboard(const QList<QUrl>& files) = 0;
+    virtual bool openInDefaultApplication(const QUrl& file) = 0;
 
     virtual void playSound(const QString& name) = 0;
     virtual void beep() = 0;

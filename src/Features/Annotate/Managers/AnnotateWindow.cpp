@@ -5,6 +5,7 @@
 #include "Features/Annotate/Components/AnnotateTextEditOverlay.h"
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Appearance/ThemeManager.h"
 
 #include <QAbstractSpinBox>
@@ -70,6 +71,8 @@ bool AnnotateWindow::eventFilter(QObject* watched, QEvent* event) {
         return false;
     if (!belongsToThisWindow(watched))
         return false;
+    if (m_inputLocked)
+        return true;
     // A key travels from the focus widget up its parents; only its first delivery counts.
     auto* key = static_cast<QKeyEvent*>(event);
     const QWidget* focus = QApplication::focusWidget();
@@ -252,7 +255,24 @@ void AnnotateWindow::closeEvent(QCloseEvent* event) {
 
 void AnnotateWindow::changeEvent(QEvent* event) {
     // The active editor sits above the other windows of the desktop while it is in use.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        raise();
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            raise();
+        syncLevel();
+    }
     QWidget::changeEvent(event);
+}
+
+void AnnotateWindow::setRestingAbove(bool above) {
+    m_restingAbove = above;
+    syncLevel();
+}
+
+void AnnotateWindow::syncLevel() {
+    // The resting level applies once the window is no longer the active one.
+    if (!isVisible())
+        return;
+    const bool above = m_restingAbove && !isActiveWindow();
+    if (WindowSystem::isKeptAbove(this) != above)
+        WindowSystem::setKeptAbove(this, above);
 }

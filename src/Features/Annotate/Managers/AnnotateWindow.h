@@ -39,6 +39,11 @@ public:
     bool isSpaceHeld() const { return m_isSpaceHeld; }
     // A line or text edit, a spin box or the canvas's text editor holds the focus.
     bool isTextInputActive() const;
+    // Pinned, the window rests above other applications' windows once it is no longer active.
+    void setRestingAbove(bool above);
+    bool isRestingAbove() const { return m_restingAbove; }
+    // While locked the window's keys reach nothing (a re-upload is running).
+    void setInputLocked(bool locked) { m_inputLocked = locked; }
     // Closes for real (the controller's close routine).
     void closeWindow();
 
@@ -54,12 +59,15 @@ private:
     void applyTheme();
     bool belongsToThisWindow(QObject* object) const;
     bool handleSpace(QKeyEvent* event);
+    void syncLevel();
 
     QPointer<AnnotateState> m_state;
     QPointer<AnnotateWindowEventRouter> m_router;
     AnnotateShortcutManager* m_shortcuts;
     bool m_isSpaceHeld = false;
     bool m_isClosing = false;
+    bool m_restingAbove = false;
+    bool m_inputLocked = false;
     // The key event seen last, to tell its first delivery from the ones to the parents.
     const QKeyEvent* m_lastKeyEvent = nullptr;
     quint64 m_lastKeyTimestamp = 0;

@@ -190,7 +190,11 @@ void AnnotateWindowController::buildWindow() {
 
     m_router = new AnnotateWindowEventRouter(m_window, m_window);
     m_window->setEventRouter(m_router);
-    m_mainView = new AnnotateMainView(*m_state, *m_router, quickPropertiesBarHeight, m_window);
+    AnnotateEditorServices* services = &m_services;
+    AnnotateBottomBarView::Environment bottomBar{
+        [services] { return services->cloud().isConfigured() && services->cloudUploadActionEnabled(); }};
+    m_mainView = new AnnotateMainView(*m_state, *m_router, m_services.defaults(), m_services.shortcuts(),
+                                      std::move(bottomBar), quickPropertiesBarHeight, m_window);
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_mainView);
@@ -211,6 +215,24 @@ void AnnotateWindowController::buildWindow() {
             &AnnotateWindowController::performSaveAs);
     connect(m_router, &AnnotateWindowEventRouter::annotatePasteImage, this,
             [this] { performPasteImage(true); });
+    connect(m_router, &AnnotateWindowEventRouter::annotateCopyAndClose, this,
+            &AnnotateWindowController::performCopy);
+    connect(m_router, &AnnotateWindowEventRouter::annotateCloudUpload, this,
+            &AnnotateWindowController::requestCloudUpload);
+    connect(m_router, &AnnotateWindowEventRouter::annotateTogglePin, this,
+            &AnnotateWindowController::togglePin);
+    connect(m_router, &AnnotateWindowEventRouter::annotateAddImage, this,
+            &AnnotateWindowController::performAddImages);
+    connect(m_router, &AnnotateWindowEventRouter::annotateDragStarted, this,
+            &AnnotateWindowController::handleDragStarted);
+    connect(m_router, &AnnotateWindowEventRouter::annotateDragEnded, this,
+            &AnnotateWindowController::handleDragEnded);
+    connect(m_router, &AnnotateWindowEventRouter::annotateNewWindow, this,
+            &AnnotateWindowController::newWindowRequested);
+    connect(m_router, &AnnotateWindowEventRouter::annotateShare, this,
+            [this](int action) { share(static_cast<AnnotateShareAction>(action)); });
+    connect(m_router, &AnnotateWindowEventRouter::annotateDeleteImage, this,
+            &AnnotateWindowController::confirmAndDeleteImage);
     connect(m_router, &AnnotateWindowEventRouter::annotateAutoRedactSensitiveData, m_state.get(),
             &AnnotateState::autoRedactSensitiveData);
     // The source file can change under the editor (Save As of another flow); the title follows it.
@@ -363,6 +385,9 @@ void AnnotateWindowController::showClipboardImagePrompt() {
 // ---- Close ----
 
 void AnnotateWindowController::windowShouldClose() {
+    // The upload closes the editor itself when it ends.
+    if (m_isCloudUploading)
+        return;
     if (m_state->hasUnsavedChanges())
         showUnsavedChangesAlert();
     else
@@ -411,6 +436,8 @@ void AnnotateWindowController::forceClose() {
     if (m_quickAccessItemId)
         m_services.setWindowOpen(*m_quickAccessItemId, false);
     m_window->closeWindow();
+    // Nothing reacts to a closed editor's document any more (a drag file finishing late).
+    m_state->blockSignals(true);
 }
 
 // ---- Save ----
@@ -445,18 +472,20 @@ bool AnnotateWindowController::combineSaveNeedsDialog() const {
 }
 
 void AnnotateWindowController::performSave() {
-    if (!m_state->sourceImage())
+    if (!m_state->sourceImage() || m_isCloudUploading)
         return;
-    if (combineSaveNeedsDialog()) {
-        performCombineSave();
-        return;
-    }
-    executeSave();
+    performSaveAndClose();
 }
 
 void AnnotateWindowController::performSaveAndClose() {
     if (combineSaveNeedsDialog()) {
         performCombineSave();
+        return;
+    }
+    // An out-of-date upload is replaced, after a confirmation, instead of only writing locally.
+    if (requiresCloudOverwriteConfirmation() && m_state->sourceURL()) {
+        showCloudOverwriteAlert(AnnotateEditorDialogs::CloudOverwriteContext::save,
+                                [this] { performCloudReUploadAndClose(); });
         return;
     }
     executeSave();
@@ -560,12 +589,10 @@ void AnnotateWindowController::executeSave() {
                                                   m_quickAccessItemId, generation, *source, session);
 }
 
-QCoro::Task<void> AnnotateWindowController::saveInBackground(AnnotateEditorServices& services,
-                                                             SessionCache cache,
-                                                             std::optional<AnnotateRenderSnapshot> snapshot,
-                                                             std::optional<QUuid> itemId,
-                                                             std::optional<quint64> generation, QUrl url,
-                                                             std::optional<AnnotationSessionData> session) {
+QCoro::Task<void> AnnotateWindowController::saveInBackground(
+    AnnotateEditorServices& services, SessionCache cache, std::optional<AnnotateRenderSnapshot> snapshot,
+    std::optional<QUuid> itemId, std::optional<quint64> generation, QUrl url,
+    std::optional<AnnotationSessionData> session, bool runsAfterCaptureCopy) {
     const QString name = fileName(url);
     const auto keepEdits = [&] {
         // The edits stay in memory so that reopening restores them.
@@ -607,7 +634,8 @@ QCoro::Task<void> AnnotateWindowController::saveInBackground(AnnotateEditorServi
         auto persisting = services.persistSessionOffMain(*session, url);
         co_await persisting;
     }
-    services.copyEditedCaptureIfEnabled(url);
+    if (runsAfterCaptureCopy)
+        services.copyEditedCaptureIfEnabled(url);
 }
 
 void AnnotateWindowController::performSaveAs() {

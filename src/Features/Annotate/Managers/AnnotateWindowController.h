@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Features/Annotate/Components/AnnotateBottomBarView.h"
+#include "Features/Annotate/Managers/AnnotateDragCompletionPolicy.h"
+#include "Features/Annotate/Managers/AnnotateEditorDialogs.h"
 #include "Features/Annotate/Managers/AnnotateWindow.h"
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
 #include "Features/Annotate/Models/AnnotationSessionData.h"
@@ -115,9 +118,40 @@ public:
     std::optional<QImage> captureCanvasThumbnail() const;
     std::optional<AnnotationSessionData> makeSessionData() const;
 
+    // ---- Copy and cloud ----
+    // A link exists and the upload no longer matches what the editor shows.
+    bool requiresCloudOverwriteConfirmation() const;
+    // A combine session without a file of its own: copying never writes a source.
+    bool protectsSourceFromImplicitCombineWrite() const;
+    void showCloudOverwriteAlert(AnnotateEditorDialogs::CloudOverwriteContext context,
+                                 std::function<void()> onOverwrite);
+    void performCopy();
+    void executeCopy();
+    void performCloudReUploadAndClose();
+    void performCloudReUploadCopyAndClose();
+    // The bottom bar's upload: its button and the cloud-upload shortcut.
+    void requestCloudUpload();
+    void handleCloudUpload();
+    bool isCloudUploading() const { return m_isCloudUploading; }
+
+    // ---- Drag-out, pin, add images, delete, share ----
+    void handleDragStarted();
+    void handleDragEnded(bool success);
+    void commitDragSuccessChangesIfNeeded();
+    void restoreWindowAfterDrag(AnnotateDragRestorePresentation presentation);
+    bool shouldCloseAfterDrag() const;
+    bool shouldBringForwardAfterDrag() const;
+    void togglePin();
+    void performAddImages();
+    void importImages(const QList<QUrl>& urls);
+    void confirmAndDeleteImage();
+    void share(AnnotateShareAction action);
+
 Q_SIGNALS:
     // The window is gone; the manager drops the controller.
     void windowClosed();
+    // The bottom bar asks for a new empty editor.
+    void newWindowRequested();
 
 private:
     void buildWindow();
@@ -126,10 +160,22 @@ private:
     // Asks before a cut-out is flattened into a JPEG; true to go on.
     bool confirmTransparencyLoss(const QUrl& target);
     void copyToClipboardAndClose();
+    enum class UploadOrigin { bar, save, copy };
+    // Saves locally, uploads a new object and closes; each origin has its own fallback.
+    void startReUpload(UploadOrigin origin);
+    QCoro::Task<void> uploadAndClose(UploadOrigin origin, QUrl file, bool isTemporary,
+                                     std::optional<QImage> image, QDateTime started);
+    void lockForUpload(bool locked);
+    void persistCommittedSession(const std::optional<AnnotationSessionData>& session, const QUrl& url);
+    void updateCardThumbnail(const std::optional<QImage>& image);
+    void showErrorBanner(const QString& message);
+    std::optional<QUrl> writeTemporaryRender(const QImage& image, const QString& prefix);
+    void deleteImage(const QUrl& source);
     static QCoro::Task<void> saveInBackground(AnnotateEditorServices& services, SessionCache cache,
                                               std::optional<AnnotateRenderSnapshot> snapshot,
                                               std::optional<QUuid> itemId, std::optional<quint64> generation,
-                                              QUrl url, std::optional<AnnotationSessionData> session);
+                                              QUrl url, std::optional<AnnotationSessionData> session,
+                                              bool runsAfterCaptureCopy = true);
 
     AnnotateEditorServices& m_services;
     SessionCache m_cache;
@@ -139,4 +185,6 @@ private:
     QPointer<AnnotateWindow> m_window;
     AnnotateWindowEventRouter* m_router = nullptr;
     AnnotateMainView* m_mainView = nullptr;
+    bool m_isCloudUploading = false;
+    std::optional<QRect> m_savedWindowFrame;
 };

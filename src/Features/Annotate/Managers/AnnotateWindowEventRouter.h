@@ -23,6 +23,10 @@ Q_SIGNALS:
     void annotatePasteImage();
     void annotateAddImage();
     void annotateTogglePin();
+    // The bottom bar's new window, share menu (an AnnotateShareAction) and delete.
+    void annotateNewWindow();
+    void annotateShare(int action);
+    void annotateDeleteImage();
     void annotateDragStarted();
     void annotateDragEnded(bool success);
     void annotateZoomIn();

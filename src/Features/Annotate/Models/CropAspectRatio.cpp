@@ -1,5 +1,7 @@
 #include "Features/Annotate/Models/CropAspectRatio.h"
 
+#include "Shared/Localization/L10n.h"
+
 QString toRaw(CropAspectRatio value) {
     switch (value) {
     case CropAspectRatio::free:
@@ -41,4 +43,15 @@ double effectiveRatio(CropAspectRatio value, bool isPortrait) {
     if (r == 0 || !isPortrait)
         return r;
     return 1 / r;
+}
+
+QString displayName(CropAspectRatio value) {
+    return value == CropAspectRatio::free ? L10n::Common::free() : toRaw(value);
+}
+
+QString effectiveDisplayName(CropAspectRatio value, bool isPortrait) {
+    if (!isPortrait || !hasOrientation(value))
+        return displayName(value);
+    const QStringList sides = toRaw(value).split(QLatin1Char(':'));
+    return sides.value(1) + QLatin1Char(':') + sides.value(0);
 }

@@ -24,6 +24,14 @@ inline QString id(CropAspectRatio value) {
 double ratio(CropAspectRatio value);
 // The reciprocal for portrait; free stays 0.
 double effectiveRatio(CropAspectRatio value, bool isPortrait);
+// "Free" (translated) or the ratio's own text; the effective name turns a long-sided ratio
+// round in portrait ("9:16").
+QString displayName(CropAspectRatio value);
+QString effectiveDisplayName(CropAspectRatio value, bool isPortrait);
+// The ratios that have a long side to flip.
+inline bool hasOrientation(CropAspectRatio value) {
+    return value != CropAspectRatio::free && value != CropAspectRatio::square;
+}
 
 inline size_t qHash(CropAspectRatio value, size_t seed = 0) {
     return ::qHash(toRaw(value), seed);

@@ -520,6 +520,11 @@ public:
     void setCutoutApplied(bool applied);
     bool isCutoutProcessing() const { return m_isCutoutProcessing; }
     std::optional<QString> cutoutErrorMessage() const { return m_cutoutErrorMessage; }
+    // The failure was shown and dismissed.
+    void clearCutoutErrorMessage() {
+        m_cutoutErrorMessage.reset();
+        Q_EMIT cutoutChanged();
+    }
     bool didCutoutAutoApplyCrop() const { return m_didCutoutAutoApplyCrop; }
 
     // ---- Text extraction and background cut-out ----

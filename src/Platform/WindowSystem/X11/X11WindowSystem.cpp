@@ -199,27 +199,27 @@ std::optional<QList<QRect>> inputRegion(QWidget* window) {
     return rects;
 }
 
-void setShownInTaskbar(QWidget* window, bool shown) {
+namespace {
+
+// Adds or removes one _NET_WM_STATE atom: the property for a window not mapped yet (Qt keeps atoms
+// it does not manage), a request to the window manager for a mapped one, which owns its state then.
+void setNetWmStateAtom(QWidget* window, const char* name, bool present) {
     xcb_connection_t* c = connection(nullptr);
     if (!c || !window || !window->isWindow())
         return;
     const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
-    const xcb_atom_t skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE)
+    const xcb_atom_t flag = atom(c, name);
+    if (state == XCB_ATOM_NONE || flag == XCB_ATOM_NONE)
         return;
-
-    // The property, for a window that is not mapped yet; Qt keeps atoms it does not manage.
     std::vector<xcb_atom_t> atoms = netWmState(c, w, state);
-    const auto it = std::find(atoms.begin(), atoms.end(), skip);
-    if (shown && it != atoms.end())
+    const auto it = std::find(atoms.begin(), atoms.end(), flag);
+    if (!present && it != atoms.end())
         atoms.erase(it);
-    else if (!shown && it == atoms.end())
-        atoms.push_back(skip);
+    else if (present && it == atoms.end())
+        atoms.push_back(flag);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32,
                         static_cast<uint32_t>(atoms.size()), atoms.data());
-
-    // The request, for a mapped window: the window manager owns its state then.
     if (window->isVisible()) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         xcb_client_message_event_t event{};
@@ -227,13 +227,37 @@ void setShownInTaskbar(QWidget* window, bool shown) {
         event.format = 32;
         event.window = w;
         event.type = state;
-        event.data.data32[0] = shown ? 0 : 1; // _NET_WM_STATE_REMOVE / _NET_WM_STATE_ADD
-        event.data.data32[1] = skip;
+        event.data.data32[0] = present ? 1 : 0; // _NET_WM_STATE_ADD / _NET_WM_STATE_REMOVE
+        event.data.data32[1] = flag;
         event.data.data32[3] = 1; // from a normal application
         xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&event));
     }
     xcb_flush(c);
+}
+
+bool hasNetWmStateAtom(QWidget* window, const char* name) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->internalWinId())
+        return false;
+    const xcb_atom_t flag = atom(c, name);
+    const auto atoms =
+        netWmState(c, static_cast<xcb_window_t>(window->internalWinId()), atom(c, "_NET_WM_STATE"));
+    return flag != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), flag) != atoms.end();
+}
+
+} // namespace
+
+void setShownInTaskbar(QWidget* window, bool shown) {
+    setNetWmStateAtom(window, "_NET_WM_STATE_SKIP_TASKBAR", !shown);
+}
+
+void setKeptAbove(QWidget* window, bool above) {
+    setNetWmStateAtom(window, "_NET_WM_STATE_ABOVE", above);
+}
+
+bool isKeptAbove(QWidget* window) {
+    return hasNetWmStateAtom(window, "_NET_WM_STATE_ABOVE");
 }
 
 void requestActivation(QWidget* window) {
@@ -257,13 +281,7 @@ void requestActivation(QWidget* window) {
 }
 
 bool isSkippingTaskbar(QWidget* window) {
-    xcb_connection_t* c = connection(nullptr);
-    if (!c || !window || !window->internalWinId())
-        return false;
-    const xcb_atom_t skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-    const auto atoms =
-        netWmState(c, static_cast<xcb_window_t>(window->internalWinId()), atom(c, "_NET_WM_STATE"));
-    return std::find(atoms.begin(), atoms.end(), skip) != atoms.end();
+    return hasNetWmStateAtom(window, "_NET_WM_STATE_SKIP_TASKBAR");
 }
 
 namespace {

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "ProcessTestSupport.h"
+
+#include "Features/Annotate/Services/AnnotateExporter.h"
+#include "Features/Annotate/Services/AnnotationSessionStore.h"
+#include "Features/Annotate/State/AnnotateState.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/WaitUntil.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <atspi/atspi.h>
+#include <csignal>
+#include <cstring>
+
+// The running editor driven as a person drives it: windows found by title, keys and clicks through
+// xdotool, buttons through the accessibility bus.
+
+inline QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Our mapped windows whose title contains `name`.
+inline QStringList visibleWindows(const QString& name) {
+    return run(QStringLiteral("xdotool"),
+               {"search", "--onlyvisible", "--name", QRegularExpression::escape(name)})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+inline bool isViewable(const QString& id) {
+    return run(QStringLiteral("xwininfo"), {"-id", id}).contains(QStringLiteral("IsViewable"));
+}
+
+inline QRect geometryOf(const QString& id) {
+    const QString info = run(QStringLiteral("xwininfo"), {"-id", id});
+    const auto field = [&](const char* label) {
+        const QRegularExpression re(QStringLiteral("%1:\\s+(-?\\d+)").arg(QString::fromLatin1(label)));
+        return re.match(info).captured(1).toInt();
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                 field("Height"));
+}
+
+inline QByteArray hashOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+inline void key(const QString& keys) {
+    xdotool({"key", "--clearmodifiers", keys});
+}
+
+// Presses the push button named `name` of the process through the accessibility bus.
+inline bool pressButton(qint64 pid, const QString& name) {
+    std::function<bool(AtspiAccessible*, int)> walk = [&](AtspiAccessible* node, int depth) {
+        GError* error = nullptr;
+        bool done = false;
+        gchar* own = atspi_accessible_get_name(node, &error);
+        g_clear_error(&error);
+        if (own && QString::fromUtf8(own) == name &&
+            atspi_accessible_get_role(node, &error) == ATSPI_ROLE_PUSH_BUTTON) {
+            if (AtspiAction* action = atspi_accessible_get_action_iface(node)) {
+                done = atspi_action_do_action(action, 0, &error);
+                g_object_unref(action);
+            }
+        }
+        g_free(own);
+        g_clear_error(&error);
+        const int count = depth < 24 && !done ? atspi_accessible_get_child_count(node, &error) : 0;
+        g_clear_error(&error);
+        for (int i = 0; i < count && !done; ++i)
+            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) {
+                done = walk(child, depth + 1);
+                g_object_unref(child);
+            }
+        g_clear_error(&error);
+        return done;
+    };
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return false;
+    bool pressed = false;
+    GError* error = nullptr;
+    const int apps = atspi_accessible_get_child_count(desktop, &error);
+    g_clear_error(&error);
+    for (int i = 0; i < apps && !pressed; ++i) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+        g_clear_error(&error);
+        if (!app)
+            continue;
+        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
+        if (atspi_accessible_get_process_id(app, &error) == guint(pid))
+            pressed = walk(app, 0);
+        g_clear_error(&error);
+        g_object_unref(app);
+    }
+    g_object_unref(desktop);
+    return pressed;
+}
+
+inline QString sessionsRoot(const TempHome& home) {
+    return home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/AnnotationSessions"));
+}
+
+// What the editor's exporter makes of the session stored beside `file`.
+inline std::optional<QImage> exportOfStoredSession(const TempHome& home, const QString& file) {
+    AnnotationSessionStore store(sessionsRoot(home),
+                                 {[] { return true; }, [](const QString&) { return true; }});
+    const auto session = store.load(QUrl::fromLocalFile(file));
+    if (!session)
+        return std::nullopt;
+    QImage original;
+    if (!original.loadFromData(session->originalImageData))
+        return std::nullopt;
+    UserDefaults defaults(home.filePath(QStringLiteral("export-defaults.json")));
+    AnnotateState state(std::make_shared<const QImage>(original), QUrl::fromLocalFile(file), std::nullopt,
+                        std::nullopt, std::nullopt, false, defaults);
+    state.restoreSession(*session);
+    const auto snapshot = state.makeRenderSnapshot();
+    return snapshot ? AnnotateExporter::renderFinalImage(*snapshot) : std::nullopt;
+}
+
+inline bool samePixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return false;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < x.height(); ++row)
+        if (std::memcmp(x.constScanLine(row), y.constScanLine(row), size_t(x.width()) * 4) != 0)
+            return false;
+    return true;
+}
+
+// The running application in a temporary home, optionally under a compositing manager.
+class EditorProcess : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) {
+            compositor.start(QStringLiteral("xcompmgr"), {});
+            ASSERT_TRUE(compositor.waitForStarted());
+            QTest::qWait(300);
+        }
+    }
+    void TearDown() override {
+        if (app.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            app.waitForFinished(5000);
+        }
+        if (compositor.state() != QProcess::NotRunning) {
+            compositor.terminate();
+            compositor.waitForFinished(3000);
+        }
+    }
+    void writeDefaults(const std::function<void(UserDefaults&)>& more = {}) {
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("exportLocation"), home.filePath(QStringLiteral("Out")));
+        defaults.set(QStringLiteral("floatingScreenshot.enabled"), true);
+        defaults.set(QStringLiteral("migration.quorDefaults.v1"), true);
+        defaults.set(QStringLiteral("afterCaptureActions"),
+                     QByteArray(R"({"save":{"screenshot":true},"showQuickAccess":{"screenshot":true}})"));
+        defaults.set(QStringLiteral("floatingScreenshot.autoDismissDelay"), 600.0);
+        if (more)
+            more(defaults);
+        defaults.synchronize();
+    }
+    bool start() { return startAndAwaitLaunch(app, home); }
+    bool waitLog(const QString& text, int count = 1, int timeoutMs = 15000) {
+        return waitWhileRunning(
+            app, [&] { return logText(home).count(text) >= count; }, timeoutMs);
+    }
+    QString writePng(const QString& name, QSize size, QColor color) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(color);
+        const QString path = home.filePath(name);
+        image.save(path);
+        return path;
+    }
+    // Presses at the middle of the editor's canvas after the rectangle key, and drags.
+    void drawRectangle(const QRect& editor, QPoint offset = {}) {
+        key(QStringLiteral("r"));
+        QTest::qWait(200);
+        const QPoint c = editor.center() + offset;
+        drag(c - QPoint(60, 40), c + QPoint(60, 40));
+    }
+
+    // Double-clicks the card; the editor window it opened (the `nth` opened so far), made active.
+    std::optional<QString> openFromCard(QPoint card, const QString& title, int nth) {
+        xdotool({"mousemove", QString::number(card.x()), QString::number(card.y()), "click", "--repeat", "2",
+                 "1"});
+        if (!waitLog(QStringLiteral("Annotate window opened for item"), nth) ||
+            !waitUntil([&] { return visibleWindows(title).size() == 1; }, 5000))
+            return std::nullopt;
+        const QString id = visibleWindows(title).first();
+        xdotool({"windowactivate", "--sync", id});
+        return id;
+    }
+
+    TempHome home;
+    QProcess app;
+    QProcess compositor;
+};

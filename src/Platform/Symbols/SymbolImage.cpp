@@ -537,7 +537,6 @@ constexpr std::array kTable{
     Row{u"square.and.arrow.up", u"document-export", drawGeneric},
     Row{u"checkmark.circle.fill", u"dialog-ok-apply", drawGeneric},
     // The editor's quick-properties strip and its colour popovers.
-    Row{u"slash.circle", u"edit-clear", drawGeneric},
     Row{u"plus", u"list-add", drawGeneric},
     Row{u"square.stack.3d.up", u"view-list-icons", drawGeneric},
     Row{u"textformat.size", u"format-font-size-more", drawGeneric},

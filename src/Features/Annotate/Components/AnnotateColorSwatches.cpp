@@ -48,8 +48,15 @@ void paintCircle(QPainter& p, const QRectF& rect, const QColor& color, bool isSe
             p.setPen(QPen(withOpacity(secondary, 0.35), 1));
             p.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
         }
-        const double markerSide = SymbolImage::sideForFontSize(markerSize);
-        SymbolImage::paint(p, centredSquare(rect, markerSide), u"slash.circle", secondary);
+        // "slash.circle": a ring crossed from its top-right to its bottom-left.
+        const double markerSide = SymbolImage::sideForFontSize(markerSize) * 0.8;
+        const QRectF marker = centredSquare(rect, markerSide);
+        const double line = std::max(1.0, markerSize / 9);
+        p.setPen(QPen(secondary, line, Qt::SolidLine, Qt::RoundCap));
+        p.drawEllipse(marker.adjusted(line / 2, line / 2, -line / 2, -line / 2));
+        const double inset = markerSide * 0.22;
+        p.drawLine(QPointF(marker.right() - inset, marker.top() + inset),
+                   QPointF(marker.left() + inset, marker.bottom() - inset));
     }
     p.restore();
 }

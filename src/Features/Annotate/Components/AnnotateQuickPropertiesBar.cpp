@@ -13,6 +13,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
@@ -322,6 +323,9 @@ void AnnotateQuickPropertiesBar::applyRow(Row& row, const QuickPropertiesRow& mo
 
 int AnnotateQuickPropertiesBar::idealWidth(QuickPropertiesDensity density) const {
     QWidget* w = rowOf(density).widget;
+    // Controls show and hide parts of themselves (the arrow's bend chip); their cached hints go.
+    for (QLayout* nested : w->findChildren<QLayout*>())
+        nested->invalidate();
     w->layout()->invalidate();
     return w->layout()->sizeHint().width();
 }

@@ -89,7 +89,7 @@ QuickPropertiesColorPopoverControl::QuickPropertiesColorPopoverControl(
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(5);
     m_button = new PopoverButton([this] { return m_selectedColor(); }, content());
-    m_button->setAccessibleName(QStringLiteral("colorButton.") + toRaw(role));
+    m_button->setAccessibleDescription(toRaw(role));
     row->addWidget(m_button);
     m_swatchRow = new QWidget(content());
     auto* swatches = new QHBoxLayout(m_swatchRow);
@@ -103,9 +103,7 @@ QuickPropertiesColorPopoverControl::QuickPropertiesColorPopoverControl(
         if (self)
             self->dropped(payload);
     });
-    setAccessibleName(QStringLiteral("colorControl.") + toRaw(role));
     rebuildSwatches();
-    refresh();
 }
 
 QuickPropertiesColorPopoverControl::~QuickPropertiesColorPopoverControl() {
@@ -137,6 +135,7 @@ void QuickPropertiesColorPopoverControl::rebuildSwatches() {
         m_swatches << swatch;
     }
     m_swatchRow->setVisible(!favorites.isEmpty());
+    refresh();
 }
 
 void QuickPropertiesColorPopoverControl::dropped(const AnnotateColorDragPayload& payload) {
@@ -164,7 +163,8 @@ void QuickPropertiesColorPopoverControl::togglePopover() {
                 weakWindow->close();
         },
         window);
-    m_content->setAccessibleName(QStringLiteral("colorPopover.") + toRaw(m_role));
+    m_content->setAccessibleName(m_title());
+    m_content->setAccessibleDescription(toRaw(m_role));
     layout->addWidget(m_content);
     window->onHidden = [self = QPointer(this), content = QPointer(m_content)] {
         if (content)
@@ -181,9 +181,12 @@ void QuickPropertiesColorPopoverControl::togglePopover() {
 void QuickPropertiesColorPopoverControl::refresh() {
     setTitle(m_title());
     m_button->setToolTip(m_title());
+    m_button->setAccessibleName(m_title());
     m_button->update();
-    for (QAbstractButton* s : m_swatches)
+    for (QAbstractButton* s : m_swatches) {
+        s->setAccessibleDescription(m_title() + u' ' + static_cast<QuickSwatch*>(s)->color().name());
         s->update();
+    }
     if (m_content && m_popover)
         m_content->selectedColorChanged();
 }

@@ -147,6 +147,7 @@ QuickPropertiesPaletteColorButton::QuickPropertiesPaletteColorButton(Configurati
     setFixedSize(kCell, kCell);
     setToolTip(m_configuration.title);
     setAccessibleName(m_configuration.title);
+    setAccessibleDescription(m_configuration.color.name());
     annotateColorDraggable(*this, m_configuration.color, m_configuration.sourceFavoriteRole);
     if (m_configuration.onSelect)
         connect(this, &QAbstractButton::clicked, this, [this] { m_configuration.onSelect(); });
@@ -224,7 +225,6 @@ QuickPropertiesColorPopover::QuickPropertiesColorPopover(QString title, Binding<
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     m_column->setSpacing(int(Spacing::sm));
-    m_column->setSizeConstraint(QLayout::SetFixedSize);
     m_column->addWidget(caption(m_title, Typography::labelMedium(), this));
     m_column->addWidget(caption(L10n::Common::favorite(), Typography::labelSmall(), this));
     auto* divider = new QFrame(this);
@@ -417,7 +417,10 @@ void QuickPropertiesColorPopover::rebuild() {
     m_column->insertWidget(5, m_paletteSection);
     placePanel();
     rebuildFavoritePopover();
-    if (auto* popover = qobject_cast<AnnotatePopover*>(window()))
+    // 196 points wide, as tall as the sections are now.
+    if (isWindow())
+        adjustSize();
+    else if (auto* popover = qobject_cast<AnnotatePopover*>(window()))
         popover->adjustSize();
 }
 
@@ -645,7 +648,6 @@ void QuickPropertiesColorPopover::showFavoriteSelectionPopover() {
     auto* column = new QVBoxLayout(nested);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(8);
-    column->setSizeConstraint(QLayout::SetFixedSize);
     column->addWidget(caption(L10n::Common::colors(), Typography::labelSmall(), nested));
     nested->onHidden = [self = QPointer(this)] {
         if (!self)

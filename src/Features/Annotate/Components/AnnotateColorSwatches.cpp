@@ -6,6 +6,7 @@
 #include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/L10n.h"
+#include "Shared/Styles/ColorSwatchStyle.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QPainter>
@@ -48,16 +49,24 @@ void paintCircle(QPainter& p, const QRectF& rect, const QColor& color, bool isSe
             p.setPen(QPen(withOpacity(secondary, 0.35), 1));
             p.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
         }
-        // "slash.circle": a ring crossed from its top-right to its bottom-left.
-        const double markerSide = SymbolImage::sideForFontSize(markerSize) * 0.8;
-        const QRectF marker = centredSquare(rect, markerSide);
-        const double line = std::max(1.0, markerSize / 9);
-        p.setPen(QPen(secondary, line, Qt::SolidLine, Qt::RoundCap));
-        p.drawEllipse(marker.adjusted(line / 2, line / 2, -line / 2, -line / 2));
-        const double inset = markerSide * 0.22;
-        p.drawLine(QPointF(marker.right() - inset, marker.top() + inset),
-                   QPointF(marker.left() + inset, marker.bottom() - inset));
+        paintClearMarker(p, rect, markerSize);
     }
+    p.restore();
+}
+
+void paintClearMarker(QPainter& p, const QRectF& rect, double markerSize) {
+    // "slash.circle": a ring crossed from its top-right to its bottom-left.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const double markerSide = SymbolImage::sideForFontSize(markerSize) * 0.8;
+    const QRectF marker = centredSquare(rect, markerSide);
+    const double line = std::max(1.0, markerSize / 9);
+    p.setPen(QPen(PlatformColors::secondary(QGuiApplication::palette()), line, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(marker.adjusted(line / 2, line / 2, -line / 2, -line / 2));
+    const double inset = markerSide * 0.22;
+    p.drawLine(QPointF(marker.right() - inset, marker.top() + inset),
+               QPointF(marker.left() + inset, marker.bottom() - inset));
     p.restore();
 }
 
@@ -124,10 +133,82 @@ private:
     double m_backing;
 };
 
-// Room on the top and trailing sides for a badge that overhangs the swatch.
+// How far the badge overhangs the swatch's top-trailing corner.
 constexpr int kBadgeOverhang = 4;
 
+QSize squareHint(std::optional<double> size) {
+    const int side = int(std::ceil(size.value_or(24)));
+    return {side, side};
+}
+
+void setUpSample(QWidget& sample, std::optional<double> size) {
+    if (size) {
+        sample.setFixedSize(squareHint(size));
+        return;
+    }
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    sample.setSizePolicy(policy);
+}
+
+// The largest centred square of a rectangle.
+QRectF square(const QRectF& r) {
+    const double side = std::min(r.width(), r.height());
+    return {r.center().x() - side / 2, r.center().y() - side / 2, side, side};
+}
+
 } // namespace
+
+// ---- Samples ----
+
+AnnotateColorSwatchCircle::AnnotateColorSwatchCircle(QColor color, bool isSelected,
+                                                     std::optional<double> size, QWidget* parent)
+    : QWidget(parent), m_color(std::move(color)), m_isSelected(isSelected), m_size(size) {
+    setUpSample(*this, size);
+    if (!size)
+        colorSwatchStyle(this, isSelected);
+}
+
+void AnnotateColorSwatchCircle::set(QColor color, bool isSelected) {
+    m_color = std::move(color);
+    m_isSelected = isSelected;
+    if (!m_size)
+        colorSwatchStyle(this, isSelected);
+    update();
+}
+
+QSize AnnotateColorSwatchCircle::sizeHint() const {
+    return squareHint(m_size);
+}
+
+void AnnotateColorSwatchCircle::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (m_size) {
+        AnnotateColorSwatchPainting::paintCircle(p, rect(), m_color, m_isSelected,
+                                                 AnnotateColorSwatchButton::clearMarkerSize(m_size));
+        return;
+    }
+    // The swatch look clips this to a circle and draws the outline.
+    const QRectF area = square(rect());
+    if (!AnnotateColorPaletteStore::isClear(m_color))
+        p.fillRect(area, m_color);
+    else
+        AnnotateColorSwatchPainting::paintClearMarker(p, area, 8);
+}
+
+AnnotateAddColorSwatch::AnnotateAddColorSwatch(std::optional<double> size, QWidget* parent)
+    : QWidget(parent), m_size(size) {
+    setUpSample(*this, size);
+}
+
+QSize AnnotateAddColorSwatch::sizeHint() const {
+    return squareHint(m_size);
+}
+
+void AnnotateAddColorSwatch::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    AnnotateColorSwatchPainting::paintAdd(p, square(rect()), AnnotateColorSwatchButton::plusSize(m_size));
+}
 
 // ---- Swatch button ----
 
@@ -148,33 +229,32 @@ AnnotateColorSwatchButton::AnnotateColorSwatchButton(QColor color, bool isSelect
                                                      std::optional<double> size,
                                                      std::function<void()> onDelete,
                                                      std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), m_color(std::move(color)), m_isSelected(isSelected), m_size(size) {
+    : QAbstractButton(parent), m_size(size),
+      m_swatch(new AnnotateColorSwatchCircle(std::move(color), isSelected, size, this)) {
     setCursor(Qt::PointingHandCursor);
+    setUpSample(*this, size);
     if (action)
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     if (onDelete) {
         m_delete = new DeleteBadge(deleteCrossSize(size), deleteBackingSize(size), this);
         connect(m_delete, &QAbstractButton::clicked, this, [onDelete = std::move(onDelete)] { onDelete(); });
     }
-    if (size)
-        setFixedSize(sizeHint());
 }
 
 QSize AnnotateColorSwatchButton::sizeHint() const {
-    const int side = int(std::ceil(m_size.value_or(24)));
-    return m_delete ? QSize(side + kBadgeOverhang, side + kBadgeOverhang) : QSize(side, side);
+    return squareHint(m_size);
 }
 
 void AnnotateColorSwatchButton::resizeEvent(QResizeEvent*) {
-    if (m_delete)
-        m_delete->move(width() - m_delete->width(), 0);
-}
-
-void AnnotateColorSwatchButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+    // The badge overhangs the swatch; the swatch gives it room inside the button's frame.
     const int overhang = m_delete ? kBadgeOverhang : 0;
-    const QRectF swatch(0, overhang, width() - overhang, height() - overhang);
-    AnnotateColorSwatchPainting::paintCircle(p, swatch, m_color, m_isSelected, clearMarkerSize(m_size));
+    const int side = std::min(width(), height()) - overhang;
+    m_swatch->setGeometry((width() - overhang - side) / 2, overhang + (height() - overhang - side) / 2, side,
+                          side);
+    if (m_delete) {
+        m_delete->move(width() - m_delete->width(), 0);
+        m_delete->raise();
+    }
 }
 
 // ---- Custom colour control ----
@@ -185,12 +265,14 @@ AnnotateCustomColorPickerControl::AnnotateCustomColorPickerControl(Binding<QColo
                                                                    AnnotateColorPaletteStore& paletteStore,
                                                                    QWidget* parent)
     : QAbstractButton(parent), m_selectedColor(std::move(selectedColor)), m_draftColor(std::move(draftColor)),
-      m_swatchSize(swatchSize), m_store(paletteStore) {
+      m_swatchSize(swatchSize), m_store(paletteStore),
+      m_draftFace(new AnnotateColorSwatchCircle(m_draftColor(), true, swatchSize, this)),
+      m_addFace(new AnnotateAddColorSwatch(swatchSize, this)) {
     setToolTip(L10n::Common::custom());
     setAccessibleName(L10n::Common::custom());
     setCursor(Qt::PointingHandCursor);
-    if (swatchSize)
-        setFixedSize(sizeHint());
+    setUpSample(*this, swatchSize);
+    updateLabel();
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (showsPicker())
             cancelCustomColorDraft();
@@ -208,8 +290,7 @@ AnnotateCustomColorPickerControl::~AnnotateCustomColorPickerControl() {
 }
 
 QSize AnnotateCustomColorPickerControl::sizeHint() const {
-    const int side = int(std::ceil(m_swatchSize.value_or(24)));
-    return {side, side};
+    return squareHint(m_swatchSize);
 }
 
 AnnotateCustomColorPickerPanel* AnnotateCustomColorPickerControl::panel() const {
@@ -223,7 +304,7 @@ void AnnotateCustomColorPickerControl::showEvent(QShowEvent* e) {
 
 void AnnotateCustomColorPickerControl::selectedColorChanged() {
     syncDraftColor(m_selectedColor());
-    update();
+    updateLabel();
 }
 
 void AnnotateCustomColorPickerControl::syncDraftColor(const QColor& color) {
@@ -254,7 +335,7 @@ void AnnotateCustomColorPickerControl::beginCustomColorDraft() {
     };
     m_popover = popover;
     popover->present();
-    update();
+    updateLabel();
 }
 
 void AnnotateCustomColorPickerControl::closePopover() {
@@ -262,7 +343,7 @@ void AnnotateCustomColorPickerControl::closePopover() {
         m_popover = nullptr;
         popover->close();
     }
-    update();
+    updateLabel();
 }
 
 void AnnotateCustomColorPickerControl::cancelCustomColorDraft() {
@@ -291,11 +372,13 @@ void AnnotateCustomColorPickerControl::applyCustomColorDraft() {
     closePopover();
 }
 
-void AnnotateCustomColorPickerControl::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    if (showsPicker())
-        AnnotateColorSwatchPainting::paintCircle(p, rect(), m_draftColor(), true,
-                                                 AnnotateColorSwatchButton::clearMarkerSize(m_swatchSize));
-    else
-        AnnotateColorSwatchPainting::paintAdd(p, rect(), AnnotateColorSwatchButton::plusSize(m_swatchSize));
+void AnnotateCustomColorPickerControl::updateLabel() {
+    m_draftFace->set(m_draftColor(), true);
+    m_draftFace->setVisible(showsPicker());
+    m_addFace->setVisible(!showsPicker());
+}
+
+void AnnotateCustomColorPickerControl::resizeEvent(QResizeEvent*) {
+    m_draftFace->setGeometry(rect());
+    m_addFace->setGeometry(rect());
 }

@@ -19,13 +19,55 @@ namespace AnnotateColorSwatchPainting {
 // marker at `markerSize` points, and an outline of its own when `outlinesClear` is set.
 void paintCircle(QPainter& p, const QRectF& rect, const QColor& color, bool isSelected, double markerSize,
                  bool outlinesClear = false);
+// The clear colour's "slash.circle" marker at `markerSize` points, centred in `rect`.
+void paintClearMarker(QPainter& p, const QRectF& rect, double markerSize);
 // The dashed "add a colour" disc with its plus.
 void paintAdd(QPainter& p, const QRectF& rect, double plusSize, double ringOpacity = 0.45);
 // The delete badge: a white cross on a secondary disc over a small backing disc.
 void paintDeleteBadge(QPainter& p, const QRectF& rect, double backingSide);
 } // namespace AnnotateColorSwatchPainting
 
-// A swatch of the grids; with `onDelete` it carries a delete badge at its top-trailing corner,
+// A passive colour sample. With a size it is that many points across and draws its own ring;
+// without one it fills the square its cell offers and takes the swatch look of the design
+// tokens (outline, hover growth).
+class AnnotateColorSwatchCircle : public QWidget {
+    Q_OBJECT
+public:
+    AnnotateColorSwatchCircle(QColor color, bool isSelected, std::optional<double> size,
+                              QWidget* parent = nullptr);
+    QColor color() const { return m_color; }
+    bool isSelected() const { return m_isSelected; }
+    void set(QColor color, bool isSelected);
+    bool hasHeightForWidth() const override { return !m_size; }
+    int heightForWidth(int width) const override { return width; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor m_color;
+    bool m_isSelected;
+    std::optional<double> m_size;
+};
+
+// The dashed "add a colour" sample, fixed or filling its cell like the circle.
+class AnnotateAddColorSwatch : public QWidget {
+    Q_OBJECT
+public:
+    explicit AnnotateAddColorSwatch(std::optional<double> size, QWidget* parent = nullptr);
+    bool hasHeightForWidth() const override { return !m_size; }
+    int heightForWidth(int width) const override { return width; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::optional<double> m_size;
+};
+
+// A swatch of the grids; with `onDelete` it carries a delete badge over its top-trailing corner,
 // whose click deletes and does not choose.
 class AnnotateColorSwatchButton : public QAbstractButton {
     Q_OBJECT
@@ -33,8 +75,9 @@ public:
     AnnotateColorSwatchButton(QColor color, bool isSelected, std::optional<double> size,
                               std::function<void()> onDelete, std::function<void()> action,
                               QWidget* parent = nullptr);
-    QColor color() const { return m_color; }
-    bool isSelected() const { return m_isSelected; }
+    QColor color() const { return m_swatch->color(); }
+    bool isSelected() const { return m_swatch->isSelected(); }
+    AnnotateColorSwatchCircle* swatch() const { return m_swatch; }
     QAbstractButton* deleteButton() const { return m_delete; }
     // Symbol sizes for a swatch of `size`: the cross, its backing disc, the plus, the clear marker.
     static double deleteCrossSize(std::optional<double> size);
@@ -42,16 +85,17 @@ public:
     static double plusSize(std::optional<double> size);
     static double clearMarkerSize(std::optional<double> size);
 
+    bool hasHeightForWidth() const override { return !m_size; }
+    int heightForWidth(int width) const override { return width; }
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent*) override {}
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    QColor m_color;
-    bool m_isSelected;
     std::optional<double> m_size;
+    AnnotateColorSwatchCircle* m_swatch;
     QAbstractButton* m_delete = nullptr;
 };
 
@@ -80,13 +124,19 @@ public:
 
     QSize sizeHint() const override;
 
+    bool hasHeightForWidth() const override { return !m_swatchSize; }
+    int heightForWidth(int width) const override { return width; }
+
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent*) override {}
+    void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
 
 private:
     void syncDraftColor(const QColor& color);
     void closePopover();
+    // The face: the draft as a selected swatch while the popover is open, else the add swatch.
+    void updateLabel();
 
     Binding<QColor> m_selectedColor;
     Binding<QColor> m_draftColor;
@@ -94,4 +144,6 @@ private:
     AnnotateColorPaletteStore& m_store;
     std::optional<QColor> m_originalSelectedColor;
     QPointer<QWidget> m_popover;
+    AnnotateColorSwatchCircle* m_draftFace;
+    AnnotateAddColorSwatch* m_addFace;
 };

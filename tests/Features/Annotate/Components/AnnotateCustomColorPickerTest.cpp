@@ -3,6 +3,7 @@
 #include "Features/Annotate/Components/AnnotateColorSwatches.h"
 #include "Features/Annotate/Components/AnnotateCustomColorPickerPanel.h"
 #include "Features/Annotate/Models/SystemColors.h"
+#include "Shared/Styles/ColorSwatchStyle.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -122,6 +123,14 @@ TEST(AnnotateColorSwatchButton, TheBadgeDeletesAndScalesWithTheSwatch) {
     EXPECT_EQ(AnnotateColorSwatchButton::deleteBackingSize(20), 9);
     EXPECT_DOUBLE_EQ(AnnotateColorSwatchButton::deleteCrossSize(30), 14.4);
     EXPECT_DOUBLE_EQ(AnnotateColorSwatchButton::deleteBackingSize(30), 12.6);
+    // Without a size the swatch fills its square cell, the badge overhanging its corner.
+    AnnotateColorSwatchButton flexible(Qt::blue, true, std::nullopt, [&] { ++deletes; }, {});
+    flexible.resize(40, 40);
+    flexible.show();
+    EXPECT_TRUE(flexible.hasHeightForWidth());
+    EXPECT_EQ(flexible.swatch()->geometry(), QRect(0, 4, 36, 36));
+    EXPECT_TRUE(qobject_cast<ColorSwatchStyle*>(flexible.swatch()->graphicsEffect()));
+    EXPECT_EQ(flexible.deleteButton()->geometry().topRight(), QPoint(39, 0));
     EXPECT_TRUE(AnnotateColorPaletteStore::isClear(QColor::fromRgbF(1, 0, 0, 0.0005f)));
     EXPECT_FALSE(AnnotateColorPaletteStore::isClear(QColor::fromRgbF(1, 0, 0, 0.002f)));
 }

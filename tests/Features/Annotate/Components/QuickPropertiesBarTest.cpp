@@ -6,6 +6,7 @@
 #include "Shared/Localization/L10n.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -94,6 +95,16 @@ TEST_F(QuickPropertiesTest, EachToolShowsItsDefaultsSlots) {
     state->setSelectedTool(T::selection);
     bar.refreshNow();
     EXPECT_EQ(chipTitle(bar), QStringLiteral("Selection"));
+
+    // The stroke palette ends with clear for the spotlight only; the title reads "Text" for text.
+    state->setSelectedTool(T::spotlight);
+    EXPECT_EQ(bar.strokeColorsForActiveTool().size(), 9);
+    EXPECT_TRUE(AnnotateColorPaletteStore::isClear(bar.strokeColorsForActiveTool().last()));
+    state->setSelectedTool(T::text);
+    EXPECT_EQ(bar.strokeColorsForActiveTool().size(), 8);
+    EXPECT_EQ(bar.colorTitle(), "Text");
+    state->setSelectedTool(T::rectangle);
+    EXPECT_EQ(bar.colorTitle(), "Color");
 }
 
 TEST_F(QuickPropertiesTest, SelectionsModesAndCropDecideTheContext) {
@@ -340,6 +351,22 @@ TEST_F(QuickPropertiesTest, ChoiceChipsFollowAndWriteTheirBindings) {
     QTest::mouseClick(chips[0], Qt::LeftButton); // straight
     bar.refreshNow();
     EXPECT_TRUE(bend->isHidden());
+
+    // Two watermarks take every keystroke of the text field.
+    state->setSelectedTool(AnnotationToolType::selection);
+    select({quickItem(AnnotationType::Watermark{"a"}), quickItem(AnnotationType::Watermark{"a"})});
+    bar.refreshNow();
+    auto* field = controlIn<QuickWatermarkTextControl>(bar, Slot::watermarkText)->field();
+    field->setFocus();
+    QTest::keyClicks(field, "bc");
+    int watermarks = 0;
+    for (const auto& a : state->annotations())
+        if (const auto* w = a.type.as<AnnotationType::Watermark>()) {
+            EXPECT_EQ(w->text, "abc");
+            ++watermarks;
+        }
+    EXPECT_EQ(watermarks, 2);
+    state->setSelectedAnnotationIds({});
 
     // A selected text with the tag presentation: no text-style chip is current.
     state->setSelectedTool(AnnotationToolType::selection);

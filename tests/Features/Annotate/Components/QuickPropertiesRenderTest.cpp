@@ -1,5 +1,6 @@
 #include "QuickPropertiesFixture.h"
 
+#include "Features/Annotate/Components/AnnotateColorSwatches.h"
 #include "Features/Annotate/Components/AnnotateCustomColorPickerPanel.h"
 #include "Features/Annotate/Components/QuickPropertiesColorControl.h"
 #include "Features/Annotate/Components/QuickPropertiesColorPopover.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
 
 namespace {
 
@@ -86,6 +88,19 @@ TEST_F(QuickPropertiesTest, RendersTheStripThePopoverAndThePanelInLightAndDark) 
                                           AnnotateQuickPropertiesBar::fillColors(),
                                           AnnotateColorPaletteRole::annotationFill, store, [] {});
         render(empty, "quick-properties-popover-fill-" + name);
+        QWidget grid;
+        auto* cells = new QHBoxLayout(&grid);
+        cells->addWidget(new AnnotateColorSwatchButton(SystemColors::red(), true, 24, {}, {}));
+        cells->addWidget(new AnnotateColorSwatchButton(SystemColors::green(), false, 24, [] {}, {}));
+        cells->addWidget(new AnnotateColorSwatchButton(Qt::transparent, false, 24, {}, {}));
+        auto* flexible =
+            new AnnotateColorSwatchButton(SystemColors::purple(), false, std::nullopt, [] {}, {});
+        flexible->setFixedSize(34, 34);
+        cells->addWidget(flexible);
+        QColor gridSelected = SystemColors::red(), gridDraft = SystemColors::red();
+        cells->addWidget(
+            new AnnotateCustomColorPickerControl(bindingTo(gridSelected), bindingTo(gridDraft), 24, store));
+        render(grid, "quick-properties-swatches-" + name);
         QColor draft = SystemColors::blue();
         AnnotateCustomColorPickerPanel panel(
             bindingTo(selected), bindingTo(draft), [] {}, [] {});

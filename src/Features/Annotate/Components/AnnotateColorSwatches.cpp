@@ -161,10 +161,18 @@ QRectF square(const QRectF& r) {
 
 // ---- Samples ----
 
+AnnotateColorSample::AnnotateColorSample(std::optional<double> size, QWidget* parent)
+    : QWidget(parent), m_size(size) {
+    setUpSample(*this, size);
+}
+
+QSize AnnotateColorSample::sizeHint() const {
+    return squareHint(m_size);
+}
+
 AnnotateColorSwatchCircle::AnnotateColorSwatchCircle(QColor color, bool isSelected,
                                                      std::optional<double> size, QWidget* parent)
-    : QWidget(parent), m_color(std::move(color)), m_isSelected(isSelected), m_size(size) {
-    setUpSample(*this, size);
+    : AnnotateColorSample(size, parent), m_color(std::move(color)), m_isSelected(isSelected) {
     if (!size)
         colorSwatchStyle(this, isSelected);
 }
@@ -172,20 +180,16 @@ AnnotateColorSwatchCircle::AnnotateColorSwatchCircle(QColor color, bool isSelect
 void AnnotateColorSwatchCircle::set(QColor color, bool isSelected) {
     m_color = std::move(color);
     m_isSelected = isSelected;
-    if (!m_size)
+    if (!size())
         colorSwatchStyle(this, isSelected);
     update();
 }
 
-QSize AnnotateColorSwatchCircle::sizeHint() const {
-    return squareHint(m_size);
-}
-
 void AnnotateColorSwatchCircle::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (m_size) {
+    if (size()) {
         AnnotateColorSwatchPainting::paintCircle(p, rect(), m_color, m_isSelected,
-                                                 AnnotateColorSwatchButton::clearMarkerSize(m_size));
+                                                 AnnotateColorSwatchButton::clearMarkerSize(size()));
         return;
     }
     // The swatch look clips this to a circle and draws the outline.
@@ -196,18 +200,9 @@ void AnnotateColorSwatchCircle::paintEvent(QPaintEvent*) {
         AnnotateColorSwatchPainting::paintClearMarker(p, area, 8);
 }
 
-AnnotateAddColorSwatch::AnnotateAddColorSwatch(std::optional<double> size, QWidget* parent)
-    : QWidget(parent), m_size(size) {
-    setUpSample(*this, size);
-}
-
-QSize AnnotateAddColorSwatch::sizeHint() const {
-    return squareHint(m_size);
-}
-
 void AnnotateAddColorSwatch::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    AnnotateColorSwatchPainting::paintAdd(p, square(rect()), AnnotateColorSwatchButton::plusSize(m_size));
+    AnnotateColorSwatchPainting::paintAdd(p, square(rect()), AnnotateColorSwatchButton::plusSize(size()));
 }
 
 // ---- Swatch button ----

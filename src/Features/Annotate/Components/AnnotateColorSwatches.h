@@ -27,10 +27,24 @@ void paintAdd(QPainter& p, const QRectF& rect, double plusSize, double ringOpaci
 void paintDeleteBadge(QPainter& p, const QRectF& rect, double backingSide);
 } // namespace AnnotateColorSwatchPainting
 
-// A passive colour sample. With a size it is that many points across and draws its own ring;
-// without one it fills the square its cell offers and takes the swatch look of the design
-// tokens (outline, hover growth).
-class AnnotateColorSwatchCircle : public QWidget {
+// A passive sample of the grids: `size` points across, or without a size the square its cell
+// offers.
+class AnnotateColorSample : public QWidget {
+    Q_OBJECT
+public:
+    explicit AnnotateColorSample(std::optional<double> size, QWidget* parent = nullptr);
+    std::optional<double> size() const { return m_size; }
+    bool hasHeightForWidth() const override { return !m_size; }
+    int heightForWidth(int width) const override { return width; }
+    QSize sizeHint() const override;
+
+private:
+    std::optional<double> m_size;
+};
+
+// A colour sample. With a size it draws its own ring; without one it takes the swatch look of
+// the design tokens (outline, hover growth).
+class AnnotateColorSwatchCircle : public AnnotateColorSample {
     Q_OBJECT
 public:
     AnnotateColorSwatchCircle(QColor color, bool isSelected, std::optional<double> size,
@@ -38,9 +52,6 @@ public:
     QColor color() const { return m_color; }
     bool isSelected() const { return m_isSelected; }
     void set(QColor color, bool isSelected);
-    bool hasHeightForWidth() const override { return !m_size; }
-    int heightForWidth(int width) const override { return width; }
-    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -48,23 +59,16 @@ protected:
 private:
     QColor m_color;
     bool m_isSelected;
-    std::optional<double> m_size;
 };
 
-// The dashed "add a colour" sample, fixed or filling its cell like the circle.
-class AnnotateAddColorSwatch : public QWidget {
+// The dashed "add a colour" sample.
+class AnnotateAddColorSwatch : public AnnotateColorSample {
     Q_OBJECT
 public:
-    explicit AnnotateAddColorSwatch(std::optional<double> size, QWidget* parent = nullptr);
-    bool hasHeightForWidth() const override { return !m_size; }
-    int heightForWidth(int width) const override { return width; }
-    QSize sizeHint() const override;
+    using AnnotateColorSample::AnnotateColorSample;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-
-private:
-    std::optional<double> m_size;
 };
 
 // A swatch of the grids; with `onDelete` it carries a delete badge over its top-trailing corner,

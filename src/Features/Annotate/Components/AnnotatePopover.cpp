@@ -28,8 +28,10 @@ void AnnotatePopover::reposition() {
         return;
     adjustSize();
     const QRect a(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
-    QPoint origin = m_edge == Edge::bottom ? QPoint(a.center().x() - width() / 2, a.bottom() + 1 + 4)
-                                           : QPoint(a.right() + 1 + 4, a.center().y() - height() / 2);
+    QPoint origin = m_edge == Edge::bottom
+                        ? QPoint(a.center().x() - width() / 2, a.bottom() + 1 + 4)
+                        : QPoint(std::max(a.right(), m_anchor->window()->geometry().right()) + 1 + 4,
+                                 a.center().y() - height() / 2);
     if (QScreen* screen = m_anchor->screen()) {
         const QRect area = screen->availableGeometry();
         origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
@@ -48,15 +50,28 @@ void AnnotatePopover::hideEvent(QHideEvent* e) {
 }
 
 void AnnotatePopover::mousePressEvent(QMouseEvent* e) {
-    if (!rect().contains(e->position().toPoint())) {
-        // A press on the anchor only closes; the anchor must not open the popover again.
-        if (m_anchor && QRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size())
-                            .contains(e->globalPosition().toPoint()))
-            setAttribute(Qt::WA_NoMouseReplay);
-        close();
+    if (rect().contains(e->position().toPoint())) {
+        QWidget::mousePressEvent(e);
         return;
     }
-    QWidget::mousePressEvent(e);
+    const QPoint at = e->globalPosition().toPoint();
+    // A press on the anchor only closes; the anchor must not open the popover again.
+    if (m_anchor && QRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size()).contains(at))
+        setAttribute(Qt::WA_NoMouseReplay);
+    // The popovers this one was opened from close with it unless the press landed on one of them.
+    QList<QPointer<AnnotatePopover>> chain;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* popover = qobject_cast<AnnotatePopover*>(w->window());
+        if (!popover || chain.contains(popover))
+            continue;
+        if (popover->isVisible() && popover->frameGeometry().contains(at))
+            break;
+        chain << popover;
+    }
+    close();
+    for (const auto& popover : chain)
+        if (popover)
+            popover->close();
 }
 
 void AnnotatePopover::paintEvent(QPaintEvent*) {

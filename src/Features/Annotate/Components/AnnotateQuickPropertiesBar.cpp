@@ -272,6 +272,8 @@ AnnotateQuickPropertiesBar::Row AnnotateQuickPropertiesBar::build(QuickPropertie
           std::nullopt);
     place(Slot::textSnap, QuickPropertiesChoices::textSnap(s.quickHighlighterTextSnappingBinding(), chip),
           std::nullopt);
+    // The row keeps its ideal width; what the strip has beyond it stays empty at the trailing end.
+    layout->addStretch(1);
     if (auto* text = row.widget->findChild<QLineEdit*>())
         connect(text, &QLineEdit::textEdited, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
     return row;

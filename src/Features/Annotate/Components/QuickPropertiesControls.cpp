@@ -191,6 +191,8 @@ QuickPropertiesSliderControl::QuickPropertiesSliderControl(Configuration configu
     m_symbol = symbolLabel(m_configuration.symbol, 10, body);
     m_slider = new QSlider(Qt::Horizontal, body);
     m_slider->setAttribute(Qt::WA_MacSmallSize);
+    // A click leaves the keyboard with the canvas.
+    m_slider->setFocusPolicy(Qt::TabFocus);
     m_slider->setFixedWidth(int(std::lround(sliderWidth)));
     m_slider->setRange(0, int(std::lround((m_configuration.upperBound - m_configuration.lowerBound) /
                                           m_configuration.step)));

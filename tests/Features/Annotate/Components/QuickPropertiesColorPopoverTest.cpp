@@ -121,11 +121,21 @@ TEST_F(ColorPopoverTest, ClosingTheChainRestoresEveryDraft) {
     EXPECT_FALSE(p->activeDraftTarget());
     EXPECT_TRUE(control.showsPopover());
 
-    // …and an outside press closing both restores as well.
+    // A press on the outer popover closes only the nested one…
+    p->showFavoriteSelectionPopover();
+    AnnotatePopover* nested = p->favoriteSelectionPopover();
+    const QPoint onOuter = control.popoverWindow()->geometry().center();
+    QTest::mousePress(nested, Qt::LeftButton, {}, nested->mapFromGlobal(onOuter));
+    EXPECT_FALSE(p->showsFavoriteSelectionPopover());
+    EXPECT_TRUE(control.showsPopover());
+
+    // …and a press outside both closes the chain at once, restoring the draft.
     p->showFavoriteSelectionPopover();
     p->beginFavoriteColorDraft();
     mixPureHue(*p->pickerPanel(), 0.5);
-    control.popoverWindow()->close();
+    ASSERT_FALSE(same(selected, SystemColors::red()));
+    nested = p->favoriteSelectionPopover();
+    QTest::mousePress(nested, Qt::LeftButton, {}, nested->mapFromGlobal(QPoint(5000, 5000)));
     QApplication::processEvents();
     EXPECT_FALSE(control.showsPopover());
     EXPECT_TRUE(same(selected, SystemColors::red()));

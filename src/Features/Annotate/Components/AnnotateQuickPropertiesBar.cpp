@@ -116,6 +116,13 @@ AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, Ann
     refreshNow();
 }
 
+AnnotateQuickPropertiesBar::~AnnotateQuickPropertiesBar() {
+    // An open popover puts its draft back as the controls go; the strip no longer listens.
+    if (m_state)
+        disconnect(m_state, nullptr, this, nullptr);
+    disconnect(&m_store, nullptr, this, nullptr);
+}
+
 QString AnnotateQuickPropertiesBar::colorTitle() const {
     return m_state && m_state->quickPropertiesTool() == AnnotationToolType::text ? L10n::Common::text()
                                                                                  : L10n::Common::color();

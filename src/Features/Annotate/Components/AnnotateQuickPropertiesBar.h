@@ -25,6 +25,7 @@ public:
     explicit AnnotateQuickPropertiesBar(AnnotateState& state, AnnotateColorPaletteStore& store,
                                         QWidget* parent = nullptr);
     explicit AnnotateQuickPropertiesBar(AnnotateState& state, QWidget* parent = nullptr);
+    ~AnnotateQuickPropertiesBar() override;
 
     static const QList<QColor>& strokeColors();
     static const QList<QColor>& fillColors();

@@ -130,10 +130,8 @@ TEST_F(QuickPropertiesTest, SelectionsModesAndCropDecideTheContext) {
     state->setSelectedAnnotationIds({});
     select({quickItem(AnnotationType::Rectangle{}), quickItem(AnnotationType::Text{"t"})});
     bar.refreshNow();
-    const std::string mixed = shownSlots(bar, Density::regular);
-    EXPECT_EQ(mixed.substr(0, 1), "3") << mixed;
-    EXPECT_NE(mixed.find("15|"), std::string::npos) << mixed;
-    EXPECT_NE(mixed.find("7|"), std::string::npos) << mixed;
+    EXPECT_EQ(shownSlots(bar, Density::regular), "3 5| 6| 7| 15| 16| 17|");
+    EXPECT_EQ(chipTitle(bar), QStringLiteral("Selected 2"));
 
     // Images of their own: the count, a divider and the style group.
     state->setSelectedAnnotationIds({});

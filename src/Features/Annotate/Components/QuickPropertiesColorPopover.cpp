@@ -504,6 +504,8 @@ void QuickPropertiesColorPopover::placePanel() {
         m_panel->setParent(owner);
         host->addWidget(m_panel);
         m_panel->show();
+        // Escape and Return reach the panel's Cancel and Apply.
+        m_panel->setFocus();
     }
 }
 

@@ -24,6 +24,20 @@ inline QPalette lightTestPalette() {
     return p;
 }
 
+// Its dark counterpart, for views that are looked at in both appearances.
+inline QPalette darkTestPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(40, 40, 42));
+    p.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    p.setColor(QPalette::Base, QColor(30, 30, 32));
+    p.setColor(QPalette::Text, QColor(235, 235, 240));
+    p.setColor(QPalette::Button, QColor(60, 60, 64));
+    p.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    p.setColor(QPalette::PlaceholderText, QColor(235, 235, 240, 140));
+    return p;
+}
+
 // The light test palette as the application's for the lifetime of the object.
 class ScopedTestPalette {
 public:

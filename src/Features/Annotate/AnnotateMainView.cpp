@@ -1,6 +1,7 @@
 #include "AnnotateMainView.h"
 
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
+#include "Features/Annotate/Components/AnnotateQuickPropertiesBar.h"
 #include "Features/Annotate/Components/AnnotateToolbarView.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Managers/AnnotateWindowEventRouter.h"
@@ -50,6 +51,9 @@ AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRout
     m_toolbarDivider = makeDivider(this, Qt::Horizontal);
     m_quickProperties = makeRow(this, QStringLiteral("annotateQuickProperties"), quickPropertiesBarHeight);
     m_quickPropertiesDivider = makeDivider(this, Qt::Horizontal);
+    auto* quickProperties = new QHBoxLayout(m_quickProperties);
+    quickProperties->setContentsMargins(0, 0, 0, 0);
+    quickProperties->addWidget(new AnnotateQuickPropertiesBar(state, m_quickProperties));
     column->addWidget(m_toolbar);
     column->addWidget(m_toolbarDivider);
     column->addWidget(m_quickProperties);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Features/Annotate/Components/QuickPropertiesControls.h"
+#include "Features/Annotate/Models/ArrowBendDirection.h"
+#include "Features/Annotate/Models/ArrowEndpointStyle.h"
+#include "Features/Annotate/Models/ArrowStyle.h"
+#include "Features/Annotate/Models/ArrowType.h"
+#include "Features/Annotate/Models/BlurType.h"
+#include "Features/Annotate/Models/LineDashStyle.h"
+#include "Features/Annotate/Models/TextPresentation.h"
+#include "Features/Annotate/Models/WatermarkStyle.h"
+#include "Features/Annotate/State/AnnotateState.h"
+
+// The choosers of the quick-properties strip, each wired to the state's quick bindings.
+namespace QuickPropertiesChoices {
+
+struct Sizes {
+    double buttonWidth;
+    double groupSpacing;
+};
+
+QuickPropertiesChoiceControl* textPresentation(std::function<TextPresentation()> selected,
+                                               std::function<void(TextPresentation)> onSelect, Sizes sizes);
+QuickPropertiesChoiceControl* textSnap(AnnotateQuickBinding<bool> isEnabled, Sizes sizes);
+QuickPropertiesChoiceControl* watermarkStyle(AnnotateQuickBinding<WatermarkStyle> selected, Sizes sizes);
+QuickPropertiesChoiceControl* blurType(AnnotateQuickBinding<BlurType> selected, Sizes sizes);
+QuickPropertiesChoiceControl* autoRedact(AnnotateState& state, Sizes sizes);
+QuickPropertiesChoiceControl* lineStyle(AnnotateQuickBinding<LineDashStyle> selected, Sizes sizes);
+
+struct ArrowBindings {
+    AnnotateQuickBinding<ArrowStyle> style;
+    AnnotateQuickBinding<ArrowType> type;
+    AnnotateQuickBinding<ArrowBendDirection> bendDirection;
+    AnnotateQuickBinding<ArrowEndpointStyle> startHead;
+    AnnotateQuickBinding<ArrowEndpointStyle> endHead;
+    std::function<bool()> showsBendDirection;
+    std::function<bool()> showsEndpoints;
+};
+QuickPropertiesChoiceControl* arrowStyle(ArrowBindings bindings, Sizes sizes);
+
+// The bend chip's tooltip: "Flip bend: Normal" or "Flip bend: Reversed".
+QString bendTooltip(ArrowBendDirection direction);
+
+} // namespace QuickPropertiesChoices

@@ -1,0 +1,292 @@
+#include "ProcessTestSupport.h"
+
+#include "Features/Annotate/Models/SystemColors.h"
+#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/WaitUntil.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <atspi/atspi.h>
+#include <csignal>
+#include <xcb/xcb.h>
+
+namespace {
+
+QString qpOutput(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList qpMappedWindows(const QString& name) {
+    return qpOutput(QStringLiteral("xdotool"),
+                    {"search", "--onlyvisible", "--name", QRegularExpression::escape(name)})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+QByteArray qpDigest(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                       : QByteArray();
+}
+
+// Where the process shows the accessible named `name` whose description is `description`, on the
+// screen; nothing while it shows none.
+std::optional<QRect> qpOnScreen(qint64 pid, const QString& name, const QString& description) {
+    std::optional<QRect> found;
+    std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* node, int depth) {
+        GError* error = nullptr;
+        gchar* own = atspi_accessible_get_name(node, &error);
+        g_clear_error(&error);
+        gchar* about = atspi_accessible_get_description(node, &error);
+        g_clear_error(&error);
+        if (own && about && QString::fromUtf8(own) == name && QString::fromUtf8(about) == description)
+            if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+                if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
+                    if (r->width > 0 && r->height > 0 &&
+                        atspi_component_contains(component, r->x + r->width / 2, r->y + r->height / 2,
+                                                 ATSPI_COORD_TYPE_SCREEN, &error))
+                        found = QRect(r->x, r->y, r->width, r->height);
+                    g_free(r);
+                }
+                g_clear_error(&error);
+                g_object_unref(component);
+            }
+        g_free(own);
+        g_free(about);
+        const int count = depth < 30 && !found ? atspi_accessible_get_child_count(node, &error) : 0;
+        g_clear_error(&error);
+        for (int i = 0; i < count && !found; ++i)
+            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) {
+                walk(child, depth + 1);
+                g_object_unref(child);
+            }
+        g_clear_error(&error);
+    };
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return std::nullopt;
+    GError* error = nullptr;
+    const int apps = atspi_accessible_get_child_count(desktop, &error);
+    g_clear_error(&error);
+    for (int i = 0; i < apps && !found; ++i) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+        g_clear_error(&error);
+        if (!app)
+            continue;
+        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
+        if (atspi_accessible_get_process_id(app, &error) == guint(pid))
+            walk(app, 0);
+        g_clear_error(&error);
+        g_object_unref(app);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+QRect qpWindowFrame(const QString& id) {
+    const QString info = qpOutput(QStringLiteral("xwininfo"), {"-id", id});
+    const auto field = [&](const char* label) {
+        return QRegularExpression(QStringLiteral("%1:\\s+(-?\\d+)").arg(QString::fromLatin1(label)))
+            .match(info)
+            .captured(1)
+            .toInt();
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                 field("Height"));
+}
+
+// The popover on screen: a mapped top-level window 196 points wide. Popups stay out of the
+// accessibility tree, so a person's eyes find it.
+std::optional<QRect> qpPopover() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    std::optional<QRect> found;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+                auto* attributes =
+                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+                auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+                if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                    geometry->width == 196)
+                    found = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
+                std::free(attributes);
+                std::free(geometry);
+            }
+            std::free(tree);
+        }
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
+// The middle of the pixels of `colour` inside `area` of the screen.
+std::optional<QPoint> qpFindColour(const QRect& area, QColor colour) {
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .toImage();
+    QPoint sum;
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 12 && std::abs(c.green() - colour.green()) < 12 &&
+                std::abs(c.blue() - colour.blue()) < 12) {
+                sum += QPoint(x, y);
+                ++n;
+            }
+        }
+    if (n < 20)
+        return std::nullopt;
+    return area.topLeft() + sum / n;
+}
+
+void qpClickAt(QPoint p) {
+    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+    QTest::qWait(150);
+    xdotool({"click", "1"});
+}
+
+int qpPixelsNear(const QImage& image, QColor colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += std::abs(c.red() - colour.red()) < 30 && std::abs(c.green() - colour.green()) < 30 &&
+                 std::abs(c.blue() - colour.blue()) < 30;
+        }
+    return n;
+}
+
+class QuickPropertiesProcess : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) {
+            compositor.start(QStringLiteral("xcompmgr"), {});
+            ASSERT_TRUE(compositor.waitForStarted());
+            QTest::qWait(300);
+        }
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("migration.quorDefaults.v1"), true);
+        // The stroke colours hold one favourite, blue.
+        AnnotateColorPaletteStore(defaults).addFavorite(SystemColors::blue(),
+                                                        AnnotateColorPaletteRole::annotationStroke);
+        defaults.synchronize();
+        QImage grey(480, 320, QImage::Format_RGB32);
+        grey.fill(QColor(128, 128, 128));
+        file = home.filePath(QStringLiteral("grey.png"));
+        grey.save(file);
+    }
+    void TearDown() override {
+        stop();
+        if (compositor.state() != QProcess::NotRunning) {
+            compositor.terminate();
+            compositor.waitForFinished(3000);
+        }
+    }
+    void stop() {
+        if (app.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            app.waitForFinished(5000);
+        }
+    }
+    // The editor of the grey image, active.
+    std::optional<QString> openEditor() {
+        if (!send(home, file) ||
+            !waitUntil([&] { return qpMappedWindows(QStringLiteral("grey.png")).size() == 1; }, 10000))
+            return std::nullopt;
+        const QString id = qpMappedWindows(QStringLiteral("grey.png")).first();
+        xdotool({"windowactivate", "--sync", id});
+        QTest::qWait(300);
+        return id;
+    }
+    std::optional<QRect> await(const QString& name, const QString& description) {
+        std::optional<QRect> r;
+        waitUntil([&] { return (r = qpOnScreen(app.processId(), name, description)).has_value(); }, 8000);
+        return r;
+    }
+    static void key(const QString& keys) { xdotool({"key", "--clearmodifiers", keys}); }
+
+    TempHome home;
+    QProcess app;
+    QProcess compositor;
+    QString file;
+};
+
+} // namespace
+
+// The rectangle tool's colour picked in the strip's popover is the colour of the rectangle written
+// to the file; a stroke favourite dragged onto the text background's control joins that role and
+// is still there after the application starts again.
+TEST_P(QuickPropertiesProcess, PopoverColourReachesTheFileAndADroppedFavouriteStays) {
+    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+    const auto editor = openEditor();
+    ASSERT_TRUE(editor) << logText(home).toStdString();
+    key(QStringLiteral("r"));
+    const auto button = await(QStringLiteral("Color"), QStringLiteral("annotationStroke"));
+    ASSERT_TRUE(button) << "the strip shows the rectangle's colour";
+    qpClickAt(button->center());
+    std::optional<QRect> popover;
+    ASSERT_TRUE(waitUntil([&] { return (popover = qpPopover()).has_value(); }, 5000)) << "the popover opens";
+    EXPECT_GT(popover->top(), button->bottom()) << "under its button";
+    std::optional<QPoint> green;
+    ASSERT_TRUE(
+        waitUntil([&] { return (green = qpFindColour(*popover, SystemColors::green())).has_value(); }, 3000))
+        << "the palette shows green";
+    qpClickAt(*green);
+    ASSERT_TRUE(waitUntil([&] { return !qpPopover(); }, 5000)) << "choosing a colour closes it";
+
+    const QByteArray before = qpDigest(file);
+    const QRect frame = qpWindowFrame(*editor);
+    const QPoint c = frame.center() + QPoint(0, 30);
+    drag(c - QPoint(70, 40), c + QPoint(70, 40));
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(waitUntil([&] { return qpDigest(file) != before; }, 10000)) << logText(home).toStdString();
+    QTest::qWait(300);
+    const QImage written(file);
+    ASSERT_FALSE(written.isNull());
+    EXPECT_GT(qpPixelsNear(written, SystemColors::green()), 300) << "the rectangle's strokes are green";
+    EXPECT_EQ(qpPixelsNear(written, SystemColors::red()), 0) << "nothing of the default red";
+
+    // The text tool shows the stroke role's favourite and the text background's control.
+    ASSERT_TRUE(waitUntil([&] { return qpMappedWindows(QStringLiteral("grey.png")).isEmpty(); }, 5000));
+    ASSERT_TRUE(openEditor());
+    key(QStringLiteral("t"));
+    const QString blue = SystemColors::blue().name();
+    const auto favourite = await(QStringLiteral("Favorite"), QStringLiteral("Text ") + blue);
+    const auto background = await(QStringLiteral("Background"), QStringLiteral("textBackground"));
+    ASSERT_TRUE(favourite && background);
+    EXPECT_FALSE(
+        qpOnScreen(app.processId(), QStringLiteral("Favorite"), QStringLiteral("Background ") + blue));
+    drag(favourite->center(), background->center());
+    ASSERT_TRUE(await(QStringLiteral("Favorite"), QStringLiteral("Background ") + blue))
+        << "the dropped colour is a favourite of the text background";
+    EXPECT_TRUE(qpOnScreen(app.processId(), QStringLiteral("Favorite"), QStringLiteral("Text ") + blue))
+        << "the stroke role keeps it";
+
+    key(QStringLiteral("Escape")); // unchanged: it closes at once
+    ASSERT_TRUE(waitUntil([&] { return qpMappedWindows(QStringLiteral("grey.png")).isEmpty(); }, 5000));
+    stop();
+    ASSERT_TRUE(startAndAwaitLaunch(app, home));
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).count(QStringLiteral("App launch sequence started")) >= 2; }, 30000))
+        << "the second launch";
+    ASSERT_TRUE(openEditor());
+    key(QStringLiteral("t"));
+    EXPECT_TRUE(await(QStringLiteral("Favorite"), QStringLiteral("Background ") + blue))
+        << "still there after a restart";
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, QuickPropertiesProcess, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "withCompositor" : "withoutCompositor";
+});

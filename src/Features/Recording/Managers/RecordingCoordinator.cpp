@@ -373,13 +373,13 @@ void RecordingCoordinator::setupEscapeMonitors() {
     if (m_deps.systemKeys) {
         QPointer<RecordingCoordinator> self(this);
         m_systemKeyMonitor = m_deps.systemKeys->start([self](const KeyEvent& event) {
-            // Keys typed into our own windows reach the local monitor.
-            if (!self || QGuiApplication::focusWindow() || !self->isPreRecordKeyEvent(event))
+            if (!self || !self->isPreRecordKeyEvent(event))
                 return;
             QMetaObject::invokeMethod(
                 self.data(),
                 [self, event] {
-                    if (self)
+                    // A key typed into one of our windows reached the local monitor already.
+                    if (self && !(self->m_lastLocalKey.isValid() && self->m_lastLocalKey.elapsed() < 250))
                         self->handlePreRecordKeyEvent(event);
                 },
                 Qt::QueuedConnection);
@@ -400,9 +400,12 @@ void RecordingCoordinator::removeEscapeMonitors() {
 
 bool RecordingCoordinator::eventFilter(QObject* watched, QEvent* event) {
     if (m_localKeyMonitor && event->type() == QEvent::KeyPress && watched->isWindowType()) {
-        if (const auto key = KeyEvent::fromQt(*static_cast<QKeyEvent*>(event), ModifierDomain::application))
+        if (const auto key = KeyEvent::fromQt(*static_cast<QKeyEvent*>(event), ModifierDomain::application)) {
+            if (isPreRecordKeyEvent(*key))
+                m_lastLocalKey.start();
             if (handlePreRecordKeyEvent(*key))
                 return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -12,6 +12,7 @@
 #include "Services/Diagnostics/AppToastManager.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -191,6 +192,7 @@ private:
     std::optional<RecordingInterruption> m_pendingInterruption;
     bool m_localKeyMonitor = false;
     bool m_systemKeyMonitor = false;
+    QElapsedTimer m_lastLocalKey; // when the local monitor last saw a key of ours
     std::function<void()> m_onSessionEnded;
     bool m_didToastHiddenBar = false;
     quint64 m_sessionCounter = 0;

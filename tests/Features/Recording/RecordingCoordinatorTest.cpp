@@ -133,8 +133,9 @@ TEST(RecordingCoordinator, AnInterruptionStopsWithItsToastAndASecondStopIsDroppe
     Session s;
     s.record();
     ASSERT_TRUE(s.recorder->onInterruption);
+    const auto barStop = s.coordinator->toolbarWindow()->onStop;
     s.recorder->onInterruption(RecordingInterruption::deviceFailure);
-    s.coordinator->toolbarWindow()->onStop(); // pressed while the stop runs
+    barStop(); // pressed while the stop runs
     s.coordinator->stopFromStatusItem();
     ASSERT_TRUE(s.waitForEnd());
     EXPECT_EQ(s.logger.entries(QStringLiteral("Recording stop requested")).size(), 1u);

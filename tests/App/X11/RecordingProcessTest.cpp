@@ -11,8 +11,6 @@
 #include "support/TestTone.h"
 #include "support/TestWindowProcess.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -158,6 +156,32 @@ struct RecordingInstance {
     }
 };
 
+// The remembered area as the running instance saved it, in root coordinates of a 1080-high primary.
+std::optional<QRect> savedArea(const TempHome& home) {
+    QFile file(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QVariantMap area = UserDefaults::readStored(file.readAll())
+                                 .values.value(QStringLiteral("recording.lastAreaRect"))
+                                 .toMap();
+    if (area.isEmpty())
+        return std::nullopt;
+    const int x = qRound(area.value("x").toDouble()), y = qRound(area.value("y").toDouble());
+    const int w = qRound(area.value("width").toDouble()), h = qRound(area.value("height").toDouble());
+    return QRect(x, 1080 - y - h, w, h);
+}
+
+::testing::AssertionResult waitForSavedArea(RecordingInstance& instance, const QRect& expected) {
+    if (waitServing(
+            instance.app, [&] { return savedArea(instance.home) == expected; }, 6000))
+        return ::testing::AssertionSuccess();
+    const auto saved = savedArea(instance.home);
+    if (!saved)
+        return ::testing::AssertionFailure() << "no saved area";
+    return ::testing::AssertionFailure()
+           << "saved " << saved->x() << "," << saved->y() << " " << saved->width() << "x" << saved->height();
+}
+
 class RecordingProcess : public ::testing::TestWithParam<bool> {};
 
 } // namespace
@@ -243,6 +267,100 @@ TEST_P(RecordingProcess, EscapeDuringTheCountdownWritesNoMovie) {
     EXPECT_TRUE(visibleRecordingWindows(QStringLiteral("Recording")).isEmpty());
     EXPECT_TRUE(instance.movies().isEmpty());
     EXPECT_FALSE(instance.log().contains(QStringLiteral("Recording started {")));
+}
+
+// Before recording the selection follows drags: a move from monitor A onto B, a resize that stops at
+// 50 × 50, and a new drag outside it.
+TEST_P(RecordingProcess, DragsMoveResizeAndReselectAcrossMonitors) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    TestMonitors monitors;
+    ASSERT_TRUE(monitors.isSet());
+    RecordingInstance instance;
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(
+        instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {900, 100}, {1200, 300}))
+        << instance.log().toStdString();
+    ASSERT_TRUE(waitForSavedArea(instance, QRect(900, 100, 300, 200)));
+    EXPECT_EQ(visibleRecordingWindows(QStringLiteral("Recording region")).size(), 2);
+    QTest::qWait(300);
+    drag({1000, 130}, {1400, 180}); // inside the selection, past A's right edge
+    ASSERT_TRUE(waitForSavedArea(instance, QRect(1300, 150, 300, 200)));
+    drag({1600, 350}, {1000, 20}); // the bottom-right handle, far beyond the top-left corner
+    ASSERT_TRUE(waitForSavedArea(instance, QRect(1300, 150, 50, 50)));
+    drag({200, 600}, {500, 800}); // outside it: a new selection
+    ASSERT_TRUE(waitForSavedArea(instance, QRect(200, 600, 300, 200)));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording cleanup {")));
+}
+
+// The window route: a click on a test window records that window's rectangle.
+TEST_P(RecordingProcess, ApplicationRouteRecordsTheClickedWindow) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    TestWindowProcess::Options o;
+    o.instance = QStringLiteral("recorded");
+    o.windowClass = QStringLiteral("Recorded");
+    o.title = QStringLiteral("Recorded window");
+    o.geometry = QRect(420, 260, 300, 200);
+    o.pattern = 4;
+    TestWindowProcess window(o);
+    ASSERT_TRUE(window.waitUntilShown());
+    RecordingInstance instance;
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(::send(instance.home, QStringLiteral("zurivedizoduvu://record/application")) &&
+                instance.waitForLog(QStringLiteral("Area selection window activated {")));
+    QTest::qWait(400);
+    xdotool({"mousemove", "560", "350"});
+    QTest::qWait(300);
+    xdotool({"mousemove", "570", "360"});
+    QTest::qWait(300);
+    xdotool({"click", "1"});
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording panel shown {mode=application")))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.pressRecord());
+    ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
+    QTest::qWait(1500);
+    ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1);
+    const QString log = instance.log();
+    const QString rect = log.mid(log.indexOf(QStringLiteral("Recording panel shown {mode=application")))
+                             .section(QStringLiteral("rect="), 1)
+                             .section(u',', 0, 0)
+                             .section(u'}', 0, 0);
+    const QSize size(rect.section(u'x', 0, 0).toInt(), rect.section(u'x', 1, 1).toInt());
+    EXPECT_GE(size.width(), 300);
+    EXPECT_GE(size.height(), 200);
+    EXPECT_EQ(movieFacts(movies.first()).size,
+              QSize((size.width() + 1) / 2 * 2, (size.height() + 1) / 2 * 2));
+}
+
+// Pause from the bar: the movie is as long as the seconds recorded, not the seconds paused.
+TEST_P(RecordingProcess, PauseFromTheBarLeavesTheRecordedSeconds) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {300, 200}, {700, 500}))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.pressRecord());
+    ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
+    ASSERT_TRUE(waitServing(
+        instance.app, [&] { return !instance.controls().isEmpty(); }, 3000));
+    QTest::qWait(1200);
+    // The pause button: after the bar's padding and its drag grip.
+    const QPoint pause = instance.controls().topLeft() + QPoint(16 + 8 + 20 + 4 + 16, 16 + 22);
+    pressAt(pause);
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording paused")));
+    QTest::qWait(2500);
+    pressAt(pause);
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording resumed")));
+    QTest::qWait(1200);
+    ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1);
+    EXPECT_NEAR(movieFacts(movies.first()).duration, 2.4, 0.6);
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordingProcess, ::testing::Values(false, true),

@@ -56,11 +56,13 @@ TEST(RecordPanel, RendersItsRowsAndWritesEveryChoice) {
               (QStringList{"✓ Do Not Use Microphone", "-", "System Default Microphone"}));
     panel.microphoneTile()->menu()->actions().last()->trigger();
     EXPECT_TRUE(v.defaults.boolValue(QStringLiteral("recording.captureMicrophone")));
-    EXPECT_EQ(v.defaults.string(QStringLiteral("recording.microphoneDeviceID")), QStringLiteral("system-default"));
+    EXPECT_EQ(v.defaults.string(QStringLiteral("recording.microphoneDeviceID")),
+              QStringLiteral("system-default"));
     Q_EMIT panel.microphoneTile()->menu()->aboutToShow();
     EXPECT_EQ(menuTitles(panel.microphoneTile()),
               (QStringList{"Do Not Use Microphone", "-", "✓ System Default Microphone"}));
-    EXPECT_EQ(menuTitles(panel.cameraTile()), (QStringList{"✓ Do Not Use Camera", "-", "System Default Camera"}));
+    EXPECT_EQ(menuTitles(panel.cameraTile()),
+              (QStringList{"✓ Do Not Use Camera", "-", "System Default Camera"}));
     EXPECT_EQ(menuTitles(panel.mouseEffectsTile()),
               (QStringList{"Click effect", "Highlight effect", "-", "Show Keystrokes", "✓ Show Cursor"}));
     panel.mouseEffectsTile()->menu()->actions().first()->trigger();
@@ -84,15 +86,17 @@ TEST(RecordingBar, ShowsTimePauseLevelPenAndTheSavingState) {
         v.state.setCaptureMicrophone(true);
         int pauses = 0, stops = 0;
         std::vector<double> penOffsets;
-        QuorRecordingBarView bar(v.state, v.annotation, nullptr, scheme,
-                                 {[&] { ++pauses; }, [&] { ++stops; }, [&](double x) { penOffsets.push_back(x); }});
+        QuorRecordingBarView bar(
+            v.state, v.annotation, nullptr, scheme,
+            {[&] { ++pauses; }, [&] { ++stops; }, [&](double x) { penOffsets.push_back(x); }});
         bar.setRecorderState(RecordingState::recording, 187, QStringLiteral("03:07"));
         bar.adjustSize();
         QCoreApplication::processEvents();
         EXPECT_EQ(bar.height(), 44);
         EXPECT_EQ(bar.timeText(), QStringLiteral("03:07 / 60:00"));
         EXPECT_TRUE(bar.levelView()->isVisible() || !bar.levelView()->isHidden());
-        ViewRendering::saveArtifact(ViewRendering::grab(bar), QStringLiteral("recording-bar-") + schemeName(scheme));
+        ViewRendering::saveArtifact(ViewRendering::grab(bar),
+                                    QStringLiteral("recording-bar-") + schemeName(scheme));
         ASSERT_FALSE(penOffsets.empty());
         const double withLevel = penOffsets.back();
 

@@ -133,7 +133,14 @@ RecordingStatus AppStatusBarController::recorder() const {
 }
 
 bool AppStatusBarController::isMenuBarActingAsStopControl() const {
-    return recorder().isActive() && !isHoverBarVisible();
+    return recorder().isActive() && (!isHoverBarVisible() || m_recordingBarHiddenForRoom);
+}
+
+void AppStatusBarController::setRecordingBarHiddenForRoom(bool hidden) {
+    if (m_recordingBarHiddenForRoom == hidden)
+        return;
+    m_recordingBarHiddenForRoom = hidden;
+    renderStatusItem();
 }
 
 QString AppStatusBarController::menuBarTitleString(RecorderState state, const QString& duration,
@@ -149,7 +156,7 @@ QString AppStatusBarController::menuBarTitleString(RecorderState state, const QS
 
 QString AppStatusBarController::statusItemTooltip(const RecordingStatus& status) const {
     const QString duration = status.formattedDuration();
-    if (status.isActive() && !isHoverBarVisible())
+    if (status.isActive() && (!isHoverBarVisible() || m_recordingBarHiddenForRoom))
         return L10n::RecordingToolbar::clickToStop(duration);
     if (status.state == RecorderState::recording)
         return L10n::RecordingToolbar::recordingInProgress() + QStringLiteral(" (") + duration +

@@ -67,6 +67,8 @@ public:
     static QString menuBarTitleString(RecorderState state, const QString& duration, bool showTime);
     bool showsRecordingTimeOnMenuBar() const;
     bool isHoverBarVisible() const;
+    // The recording bar found no place outside the recorded rectangle: the icon is the stop control.
+    void setRecordingBarHiddenForRoom(bool hidden);
 
     // What the status item shows now.
     QSystemTrayIcon* statusItem() const { return m_statusItem.get(); }
@@ -153,5 +155,6 @@ private:
     // The button as the tray icon draws it.
     std::optional<QImage> m_buttonImage;
     bool m_showingStopImage = false;
+    bool m_recordingBarHiddenForRoom = false;
     QString m_title;
 };

@@ -3,6 +3,7 @@
 #include "AppStatusBarController.h"
 #include "Features/Annotate/AnnotateManager.h"
 #include "Features/Annotate/Services/CombineImagesCoordinator.h"
+#include "Features/Capture/RecordingCoordinating.h"
 #include "Features/Capture/ScreenCaptureViewModel.h"
 #include "Features/Shortcuts/ShortcutOverlayContent.h"
 #include "Features/Shortcuts/ShortcutOverlayManager.h"
@@ -55,13 +56,32 @@ void CaptureDeepLinkTargets::openPreferencesWindow(std::optional<PreferencesTab>
 
 namespace {
 
+RecorderState recorderStateFromName(const QString& name) {
+    if (name == QLatin1String("preparing"))
+        return RecorderState::preparing;
+    if (name == QLatin1String("recording"))
+        return RecorderState::recording;
+    if (name == QLatin1String("paused"))
+        return RecorderState::paused;
+    if (name == QLatin1String("stopping"))
+        return RecorderState::stopping;
+    return RecorderState::idle;
+}
+
+ScreenCaptureViewModel* g_viewModel = nullptr;
+
+bool isRecordingSessionActive() {
+    RecordingCoordinating* recorder = g_viewModel ? g_viewModel->recordingCoordinator() : nullptr;
+    return recorder && recorder->isActive();
+}
+
 void toggleShortcutOverlay(KeyEventMonitor* cheatSheetKeys) {
     static const ShortcutOwners* owners = &applicationShortcutOwners();
     static auto* overlay = new ShortcutOverlayManager(ShortcutOverlayManager::Dependencies{
         [] {
             return ShortcutOverlayContentBuilder::buildSections(KeyboardShortcutManager::shared(), *owners);
         },
-        [] { return false; }, // no recording runs in this build
+        isRecordingSessionActive,
         [] { AppStatusBarController::shared().openPreferencesWindow(PreferencesTab::shortcuts); },
         cheatSheetKeys, [] { return WindowSystem::hasCompositingManager(); }});
     overlay->toggle();
@@ -72,6 +92,7 @@ void toggleShortcutOverlay(KeyEventMonitor* cheatSheetKeys) {
 CaptureDeepLinkTargets::CaptureDeepLinkTargets(ScreenCaptureViewModel& viewModel,
                                                KeyEventMonitor* cheatSheetKeys)
     : m_viewModel(viewModel), m_cheatSheetKeys(cheatSheetKeys) {
+    g_viewModel = &viewModel;
     m_viewModel.setShortcutListToggle([cheatSheetKeys] { toggleShortcutOverlay(cheatSheetKeys); });
 }
 
@@ -96,4 +117,31 @@ void CaptureDeepLinkTargets::presentCombinePicker() {
 
 void CaptureDeepLinkTargets::openFileInAnnotation(const QString& path) {
     AnnotateManager::shared().openAnnotation(QUrl::fromLocalFile(path));
+}
+
+RecordingStatus CaptureDeepLinkTargets::recordingStatus() const {
+    RecordingCoordinating* recorder = m_viewModel.recordingCoordinator();
+    if (!recorder)
+        return {};
+    return RecordingStatus{recorderStateFromName(recorder->recorderStateName()), recorder->elapsedSeconds()};
+}
+
+void CaptureDeepLinkTargets::stopRecordingFromStatusItem() {
+    if (RecordingCoordinating* recorder = m_viewModel.recordingCoordinator();
+        recorder && recorder->isActive())
+        recorder->stopFromStatusItem();
+}
+
+void CaptureDeepLinkTargets::togglePauseRecording() {
+    m_viewModel.togglePauseFromShortcut();
+}
+
+void CaptureDeepLinkTargets::addRuntimeExcludedWindow(quint32 windowID) {
+    if (RecordingCoordinating* recorder = m_viewModel.recordingCoordinator())
+        recorder->addRuntimeExcludedWindow(windowID);
+}
+
+void CaptureDeepLinkTargets::removeRuntimeExcludedWindow(quint32 windowID) {
+    if (RecordingCoordinating* recorder = m_viewModel.recordingCoordinator())
+        recorder->removeRuntimeExcludedWindow(windowID);
 }

@@ -33,6 +33,12 @@ public:
     void presentCombinePicker() override;
     void openFileInAnnotation(const QString& path) override;
 
+    RecordingStatus recordingStatus() const override;
+    void stopRecordingFromStatusItem() override;
+    void togglePauseRecording() override;
+    void addRuntimeExcludedWindow(quint32 windowID) override;
+    void removeRuntimeExcludedWindow(quint32 windowID) override;
+
 private:
     ScreenCaptureViewModel& m_viewModel;
     KeyEventMonitor* m_cheatSheetKeys;

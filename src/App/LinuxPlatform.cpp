@@ -5,6 +5,7 @@
 #include "Platform/Appearance/PortalSystemAppearance.h"
 #include "Platform/FileManager/FreedesktopFileManager.h"
 #include "Platform/Input/X11/X11CaptureInputGrab.h"
+#include "Platform/Input/X11/XInputPointerMotionMonitor.h"
 #include "Platform/Keyboard/LinuxDesktopShortcutSettings.h"
 #include "Platform/Keyboard/X11/XInputKeyEventMonitor.h"
 #include "Platform/Keyboard/X11/XcbGlobalHotkeys.h"
@@ -41,6 +42,8 @@ struct LinuxPlatform::Parts {
     XInputKeyEventMonitor keyMonitor;
     XInputKeyEventMonitor cheatSheetKeyMonitor;
     XInputKeyEventMonitor smartElementKeyMonitor;
+    XInputKeyEventMonitor recordingKeyMonitor;
+    XInputPointerMotionMonitor recordingPointerMonitor;
     LinuxDesktopShortcutSettings desktopShortcuts;
     SecretServiceModuleKeychain keychain;
     CanberraModuleSoundPlayer sound;
@@ -78,6 +81,14 @@ LinuxPlatform& LinuxPlatform::install() {
 
 KeyEventMonitor* LinuxPlatform::cheatSheetKeyMonitor() const {
     return &d->cheatSheetKeyMonitor;
+}
+
+KeyEventMonitor* LinuxPlatform::recordingKeyMonitor() const {
+    return &d->recordingKeyMonitor;
+}
+
+PointerMotionMonitor* LinuxPlatform::recordingPointerMonitor() const {
+    return &d->recordingPointerMonitor;
 }
 
 std::unique_ptr<SystemAppearance> LinuxPlatform::makeSystemAppearance() {

@@ -3,6 +3,7 @@
 #include <memory>
 
 class KeyEventMonitor;
+class PointerMotionMonitor;
 class SystemAppearance;
 
 // The one place that builds the Linux (X11) implementations of the platform facilities and
@@ -19,6 +20,9 @@ public:
 
     // The cheat sheet's own key monitor (stopping a shared one would stop the hot keys' too).
     KeyEventMonitor* cheatSheetKeyMonitor() const;
+    // The recording session's own monitors: keys before recording, and the recorder's cursor sampler.
+    KeyEventMonitor* recordingKeyMonitor() const;
+    PointerMotionMonitor* recordingPointerMonitor() const;
 
     // The desktop's light/dark preference; owned by the caller, which must destroy it before the
     // QApplication (it listens on the session bus).

@@ -26,6 +26,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/ScreenCapture/ScreenCaptureAccess.h"
 #include "ProductionLaunchServices.h"
+#include "RecordingWiring.h"
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/AppIdentity/AppIdentityManager.h"
 #include "Services/Appearance/ThemeManager.h"
@@ -279,6 +280,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
             AreaSelectionController::setSharedQuickAccessHooks(suspendQuickAccess, resumeQuickAccess);
             auto* inlineCoordinator = new InlineAreaAnnotateCoordinator(inlineDeps, qApp);
             CaptureServices::screenCaptureViewModel().setInlineAreaAnnotateCoordinator(inlineCoordinator);
+            RecordingWiring::install(CaptureServices::screenCaptureViewModel(), platform);
             coordinator->setTargets(std::make_unique<CaptureDeepLinkTargets>(
                 CaptureServices::screenCaptureViewModel(), platform.cheatSheetKeyMonitor()));
             return coordinator;

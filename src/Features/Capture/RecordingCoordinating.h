@@ -20,4 +20,18 @@ public:
     virtual void showToolbar(QRectF rect, RecordingCaptureMode captureMode,
                              std::optional<WindowCaptureTarget> windowTarget,
                              std::function<void()> onSessionEnded) = 0;
+
+    // The session's controls: the status item's and the record shortcut's stop (or a start's
+    // cancel), and the pen, restart and delete shortcuts.
+    virtual void stopFromStatusItem() = 0;
+    virtual void togglePenFromShortcut() = 0;
+    virtual void restartFromShortcut() = 0;
+    virtual void deleteFromShortcut() = 0;
+
+    // The recorder as the shortcuts and the status item see it.
+    virtual QString recorderStateName() const = 0; // "idle", "preparing", "recording", "paused", "stopping"
+    virtual int elapsedSeconds() const = 0;
+    virtual void togglePause() = 0;
+    virtual void addRuntimeExcludedWindow(quint32 windowID) = 0;
+    virtual void removeRuntimeExcludedWindow(quint32 windowID) = 0;
 };

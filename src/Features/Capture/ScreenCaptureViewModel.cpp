@@ -1,5 +1,7 @@
 #include "ScreenCaptureViewModel.h"
 
+#include "RecordingCoordinating.h"
+
 #include "Services/Capture/ActiveWindowResolver.h"
 
 #include "Features/QuickAccess/Services/QuickAccessSound.h"
@@ -49,9 +51,10 @@ bool canBecomeKey(const QWidget* w) {
     return w && !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
 }
 
+// Without a recorder nothing records.
 QString recorderStateName() {
     return QStringLiteral("idle");
-} // no recorder in this build
+}
 
 } // namespace
 
@@ -360,24 +363,50 @@ void ScreenCaptureViewModel::shortcutTriggered(ShortcutAction action) {
     }
 }
 
-// No recording session can exist in this build: the recorder is idle and the coordinator inactive.
+// The record shortcuts: both stop a running session, whichever of them started it.
 void ScreenCaptureViewModel::toggleRecordingFromShortcut(AreaSelectionInteractionMode mode) {
     const QString initialMode = mode == AreaSelectionInteractionMode::manualRegion
                                     ? QStringLiteral("manual")
                                     : QStringLiteral("application");
+    RecordingCoordinating* recorder = m_deps.recordingCoordinator;
+    if (recorder && recorder->isActive()) {
+        logInfo(DiagnosticLogCategory::recording, QStringLiteral("Recording shortcut: stop"),
+                LogContext{{QStringLiteral("recorderState"), recorder->recorderStateName()},
+                           {QStringLiteral("initialMode"), initialMode}});
+        recorder->stopFromStatusItem();
+        return;
+    }
     logInfo(DiagnosticLogCategory::recording, QStringLiteral("Recording shortcut: start"),
             LogContext{{QStringLiteral("initialMode"), initialMode}});
     startRecordingFlow(mode);
 }
 
 void ScreenCaptureViewModel::togglePauseFromShortcut() {
-    logDebug(DiagnosticLogCategory::recording, QStringLiteral("Pause shortcut ignored: no active recording"),
-             LogContext{{QStringLiteral("state"), recorderStateName()}});
+    RecordingCoordinating* recorder = m_deps.recordingCoordinator;
+    const QString state = recorder ? recorder->recorderStateName() : recorderStateName();
+    if (state != QStringLiteral("recording") && state != QStringLiteral("paused")) {
+        logDebug(DiagnosticLogCategory::recording,
+                 QStringLiteral("Pause shortcut ignored: no active recording"),
+                 LogContext{{QStringLiteral("state"), state}});
+        return;
+    }
+    logInfo(DiagnosticLogCategory::recording, QStringLiteral("Pause shortcut: toggle"),
+            LogContext{{QStringLiteral("fromState"), state}});
+    recorder->togglePause();
 }
 
-void ScreenCaptureViewModel::togglePenRecordingFromShortcut() {}
-void ScreenCaptureViewModel::restartRecordingFromShortcut() {}
-void ScreenCaptureViewModel::deleteRecordingFromShortcut() {}
+void ScreenCaptureViewModel::togglePenRecordingFromShortcut() {
+    if (m_deps.recordingCoordinator && m_deps.recordingCoordinator->isActive())
+        m_deps.recordingCoordinator->togglePenFromShortcut();
+}
+void ScreenCaptureViewModel::restartRecordingFromShortcut() {
+    if (m_deps.recordingCoordinator && m_deps.recordingCoordinator->isActive())
+        m_deps.recordingCoordinator->restartFromShortcut();
+}
+void ScreenCaptureViewModel::deleteRecordingFromShortcut() {
+    if (m_deps.recordingCoordinator && m_deps.recordingCoordinator->isActive())
+        m_deps.recordingCoordinator->deleteFromShortcut();
+}
 
 void ScreenCaptureViewModel::captureArea() {
     startInlineAreaAnnotateCapture();

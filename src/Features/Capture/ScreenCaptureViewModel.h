@@ -139,6 +139,11 @@ public:
     void setInlineAreaAnnotateCoordinator(InlineAreaAnnotateCoordinating* coordinator) {
         m_deps.inlineAreaAnnotateCoordinator = coordinator;
     }
+    // The recording session lives above this library too.
+    void setRecordingCoordinator(RecordingCoordinating* coordinator) {
+        m_deps.recordingCoordinator = coordinator;
+    }
+    RecordingCoordinating* recordingCoordinator() const { return m_deps.recordingCoordinator; }
     // The status item's processing indicator, shown while an element capture runs.
     void setProcessingIndicator(std::function<void(bool)> indicator) {
         m_deps.setProcessing = std::move(indicator);

@@ -87,6 +87,15 @@ public:
         toolbars.emplace_back(rect, mode);
         ended = std::move(onSessionEnded);
     }
+    void stopFromStatusItem() override {}
+    void togglePenFromShortcut() override {}
+    void restartFromShortcut() override {}
+    void deleteFromShortcut() override {}
+    QString recorderStateName() const override { return QStringLiteral("idle"); }
+    int elapsedSeconds() const override { return 0; }
+    void togglePause() override {}
+    void addRuntimeExcludedWindow(quint32) override {}
+    void removeRuntimeExcludedWindow(quint32) override {}
 };
 
 } // namespace

@@ -1,0 +1,209 @@
+// Click on Record to the movie's first frame, less the 3-2-1 countdown, through a running instance,
+// beside `ffmpeg -f x11grab` launched at the same click (its launch to its first frame).
+//
+// The instance opens its record panel on a remembered area (no selection drag), the benchmark
+// clicks Record with XTest, reads the time of the writer's first frame from the instance's log,
+// and stops each recording with the record shortcut. Needs a display, and a sound server for the
+// system audio (PULSE_SERVER), as the application does.
+#include "EndToEndSupport.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/TestScreenContent.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <X11/keysym.h>
+
+using namespace EndToEnd;
+
+namespace {
+
+class Pointer {
+public:
+    Pointer() : m_c(xcb_connect(nullptr, nullptr)) {}
+    ~Pointer() { xcb_disconnect(m_c); }
+    void moveTo(QPoint p) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(p.x()), int16_t(p.y()), 0);
+        xcb_flush(m_c);
+    }
+    void click() {
+        xcb_test_fake_input(m_c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_c);
+    }
+
+private:
+    xcb_connection_t* m_c;
+};
+
+QString logText(const QString& home) {
+    const QDir logs(home + QStringLiteral("/.local/state/ZuriVedizoduvu"));
+    const QStringList files = logs.entryList({QStringLiteral("zelk_*.txt")});
+    if (files.isEmpty())
+        return {};
+    QFile f(logs.filePath(files.first()));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The log time of the `n`-th line holding `text` (0-based), as milliseconds of the day.
+std::optional<qint64> logTime(const QString& log, const QString& text, int n) {
+    int found = -1;
+    for (const QString& line : log.split(u'\n')) {
+        if (!line.contains(text) || ++found != n)
+            continue;
+        const QTime t = QTime::fromString(line.mid(1, 12), QStringLiteral("HH:mm:ss.zzz"));
+        if (t.isValid())
+            return t.msecsSinceStartOfDay();
+    }
+    return std::nullopt;
+}
+
+bool waitForCount(const QString& home, const QString& text, int count, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (logText(home).count(text) >= count)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+// The record panel's window: its title, through the window tree.
+QRect controlsWindow() {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Recording controls"});
+    p.waitForFinished(5000);
+    const QString id = QString::fromUtf8(p.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+    if (id.isEmpty())
+        return {};
+    p.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id});
+    p.waitForFinished(5000);
+    QRect r;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
+        const int v = line.section(u'=', 1).toInt();
+        if (line.startsWith("X="))
+            r.moveLeft(v);
+        else if (line.startsWith("Y="))
+            r.moveTop(v);
+        else if (line.startsWith("WIDTH="))
+            r.setWidth(v);
+        else if (line.startsWith("HEIGHT="))
+            r.setHeight(v);
+    }
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication qapp(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <launcher> [runs]\n", argv[0]);
+        return 2;
+    }
+    const QString launcher = QString::fromLocal8Bit(argv[1]);
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 10;
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(home + "/run");
+    QDir().mkpath(out);
+    // The area in root pixels; stored in the y-up points of the remembered area.
+    const QRect area(320, 180, 640, 480);
+    const int rootHeight = QGuiApplication::primaryScreen()->geometry().height();
+    {
+        UserDefaults defaults(home + "/.config/com.zelk.screenshot/defaults.json");
+        defaults.set(QStringLiteral("exportLocation"), out);
+        defaults.set(QStringLiteral("recording.rememberLastArea"), true);
+        defaults.set(QStringLiteral("recording.lastAreaRect"),
+                     QVariantMap{{"x", area.x()},
+                                 {"y", rootHeight - area.y() - area.height()},
+                                 {"width", area.width()},
+                                 {"height", area.height()}});
+        defaults.synchronize();
+    }
+    TestScreenContent::DesktopWindow desktop;
+    desktop.setGeometry(QGuiApplication::primaryScreen()->virtualGeometry());
+    desktop.show();
+    QTest::qWaitForWindowExposed(&desktop);
+    QTest::qWait(300);
+
+    QProcess app;
+    QProcessEnvironment qenv;
+    for (const std::string& s : environmentFor(home)) {
+        const size_t eq = s.find('=');
+        qenv.insert(QString::fromStdString(s.substr(0, eq)), QString::fromStdString(s.substr(eq + 1)));
+    }
+    app.setProcessEnvironment(qenv);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(launcher, {});
+    if (!app.waitForStarted() || !waitForCount(home, QStringLiteral("App launch sequence started"), 1, 30000)) {
+        std::fprintf(stderr, "could not start %s\n", qPrintable(launcher));
+        return 1;
+    }
+    QTest::qWait(2000);
+
+    Pointer pointer;
+    KeySender keys;
+    std::vector<double> ours, peer;
+    const QString display = qEnvironmentVariable("DISPLAY");
+    for (int i = 0; i < runs; ++i) {
+        QProcess request;
+        request.setProcessEnvironment(qenv);
+        request.start(launcher, {QStringLiteral("zurivedizoduvu://record/screen")});
+        request.waitForFinished(20000);
+        if (!waitForCount(home, QStringLiteral("Recording panel shown {"), i + 1, 10000)) {
+            std::fprintf(stderr, "run %d: no record panel\n", i);
+            break;
+        }
+        QTest::qWait(400);
+        const QRect panel = controlsWindow();
+        pointer.moveTo(panel.topLeft() + QPoint(16 + 150, 16 + 16 + 18));
+        QTest::qWait(200);
+
+        const qint64 clickedAt = QTime::currentTime().msecsSinceStartOfDay();
+        const auto t0 = Clock::now();
+        pointer.click();
+        // The peer, launched at the same click: its launch to its first frame's bytes.
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-f", "x11grab", "-framerate", "30", "-video_size",
+                      QStringLiteral("%1x%2").arg(area.width()).arg(area.height()), "-i",
+                      QStringLiteral("%1+%2,%3").arg(display).arg(area.x()).arg(area.y()), "-frames:v", "1", "-f",
+                      "rawvideo", "-pix_fmt", "bgr0", "-"});
+        if (ffmpeg.waitForReadyRead(10000))
+            peer.push_back(msSince(t0));
+        ffmpeg.waitForFinished(10000);
+
+        if (!waitForCount(home, QStringLiteral("Recording writer session started"), i + 1, 15000)) {
+            std::fprintf(stderr, "run %d: no first frame\n", i);
+            break;
+        }
+        const auto first = logTime(logText(home), QStringLiteral("Recording writer session started"), i);
+        if (first)
+            ours.push_back(double(*first - clickedAt) - 3000.0);
+        QTest::qWait(700);
+        keys.chord({XK_Shift_L, XK_Alt_L, XK_r});
+        if (!waitForCount(home, QStringLiteral("Recording cleanup {"), i + 1, 30000)) {
+            std::fprintf(stderr, "run %d: the recording did not stop\n", i);
+            break;
+        }
+        QTest::qWait(500);
+    }
+    report("ours: click on Record -> first frame, less the 3 s count", statsOf(ours));
+    report("ffmpeg -f x11grab: launch -> first frame", statsOf(peer));
+    app.terminate();
+    app.waitForFinished(5000);
+    return ours.size() == size_t(runs) ? 0 : 1;
+}

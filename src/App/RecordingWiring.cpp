@@ -1,0 +1,119 @@
+#include "RecordingWiring.h"
+
+#include "AppStatusBarController.h"
+#include "Features/Capture/CaptureServices.h"
+#include "Features/Capture/ScreenCaptureViewModel.h"
+#include "Features/Recording/Managers/RecordingCoordinator.h"
+#include "LinuxPlatform.h"
+#include "Platform/Audio/AudioCapture.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Input/PointerMotionMonitor.h"
+#include "Platform/ScreenCapture/ScreenCaptureBackend.h"
+#include "Platform/WindowSystem/WindowSystem.h"
+#include "Services/Appearance/ThemeManager.h"
+#include "Services/Capture/AreaSelectionController.h"
+#include "Services/Capture/Recording/RecordingMicrophoneDevices.h"
+#include "Services/Capture/ScreenCaptureManager.h"
+#include "Services/Capture/TempCaptureManager.h"
+#include "Services/FileAccess/SandboxFileAccessManager.h"
+#include "Services/Shortcuts/KeyboardShortcutManager.h"
+#include "Shared/Localization/L10n.h"
+#include "Shared/Services/SoundManager.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace RecordingWiring {
+
+namespace {
+
+int showAlert(const RecordingCoordinator::Alert& alert) {
+    QMessageBox box(QMessageBox::Warning, alert.title, alert.text);
+    std::vector<QAbstractButton*> buttons;
+    for (const QString& title : alert.buttons)
+        buttons.push_back(
+            box.addButton(title, buttons.empty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    if (!buttons.empty())
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    WindowSystem::setWindowLevel(&box, WindowSystem::WindowLevel::aboveOverlays,
+                                 WindowSystem::WindowFocus::accepts);
+    box.exec();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i])
+            return int(i);
+    return -1;
+}
+
+std::vector<QuorRecordPanelView::DeviceRow> microphoneRows(const QString& selected) {
+    std::vector<QuorRecordPanelView::DeviceRow> rows;
+    for (const RecordingMicrophoneDevice& d :
+         RecordingMicrophoneDeviceProvider::availableDevices(AudioCapture::shared(), selected))
+        if (!d.isUnavailable)
+            rows.push_back({d.id, d.displayName()});
+    return rows;
+}
+
+// No camera is wired yet: the list is the system-default row alone.
+std::vector<QuorRecordPanelView::DeviceRow> cameraRows(const QString&) {
+    return {{QStringLiteral("system-default"), L10n::Camera::systemDefault()}};
+}
+
+} // namespace
+
+RecordingCoordinator& install(ScreenCaptureViewModel& viewModel, LinuxPlatform& platform) {
+    static RecordingCoordinator* coordinator = [&] {
+        ScreenRecordingManager::Dependencies rd;
+        rd.backend = &ScreenCaptureBackend::shared();
+        rd.audio = &AudioCapture::shared();
+        rd.tempCaptures = &CaptureServices::tempCaptureManager();
+        rd.defaults = &UserDefaults::standard();
+        PointerMotionMonitor* pointer = platform.recordingPointerMonitor();
+        rd.installPointerMonitor =
+            [pointer](std::function<void()> onMotion) -> RecordingMouseTracker::MonitorToken {
+            if (!pointer->start(std::move(onMotion)))
+                return nullptr;
+            return std::make_shared<int>(0);
+        };
+        rd.removePointerMonitor = [pointer](RecordingMouseTracker::MonitorToken) { pointer->stop(); };
+        auto* recorder = new ScreenRecordingManager(std::move(rd), qApp);
+
+        RecordingCoordinator::Dependencies d;
+        d.recorder = recorder;
+        d.defaults = &UserDefaults::standard();
+        d.tempCaptures = &CaptureServices::tempCaptureManager();
+        d.areaSelection = &AreaSelectionController::shared();
+        d.captureManager = &ScreenCaptureManager::shared();
+        d.backend = &ScreenCaptureBackend::shared();
+        d.ensureExportDirectory = [](const QString& prompt) {
+            return SandboxFileAccessManager::shared().ensureExportDirectoryForOperation(prompt);
+        };
+        d.playSound = [](const QString& name) { SoundManager::shared().play(name); };
+        d.showToast = [](const QString& message, AppToastStyle style, double seconds) {
+            AppToastManager::shared().show(message, style, AppToastPosition::bottomCenter, seconds,
+                                           AppToastVariant::regular, AppToastIconMode::symbol);
+        };
+        d.showAlert = showAlert;
+        d.systemKeys = platform.recordingKeyMonitor();
+        d.hasCompositingManager = [] { return WindowSystem::hasCompositingManager(); };
+        d.microphones = microphoneRows;
+        d.cameras = cameraRows;
+        d.colorScheme = [] { return ThemeManager::shared().systemAppearance(); };
+        d.setStatusItemIsStopControl = [](bool on) {
+            AppStatusBarController::shared().setRecordingBarHiddenForRoom(on);
+        };
+        auto* c = new RecordingCoordinator(std::move(d), qApp);
+
+        QObject::connect(c, &RecordingCoordinator::activeChanged, qApp, [](bool active) {
+            KeyboardShortcutManager::shared().recordingSessionActivityChanged(active);
+        });
+        QObject::connect(recorder, &ScreenRecordingManager::stateChanged, qApp,
+                         [] { AppStatusBarController::shared().recorderStateDidChange(); });
+        QObject::connect(recorder, &ScreenRecordingManager::elapsedSecondsChanged, qApp,
+                         [] { AppStatusBarController::shared().recorderElapsedDidChange(); });
+        return c;
+    }();
+    viewModel.setRecordingCoordinator(coordinator);
+    return *coordinator;
+}
+
+} // namespace RecordingWiring

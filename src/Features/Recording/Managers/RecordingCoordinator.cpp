@@ -1,0 +1,968 @@
+#include "RecordingCoordinator.h"
+
+#include "Features/Recording/Components/RecordingRegionOverlayWindow.h"
+#include "Features/Recording/Components/RecordingScreens.h"
+#include "Features/Recording/Components/RecordingToolbarWindow.h"
+#include "Features/Recording/Models/RecordingAnnotationState.h"
+#include "Features/Recording/Models/RecordingLimits.h"
+#include "Features/Recording/Models/RecordingToolbarPreferences.h"
+#include "Features/Recording/Models/RecordingToolbarState.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Geometry/CGRectMath.h"
+#include "Platform/Keyboard/KeyEvent.h"
+#include "Platform/Keyboard/KeyEventMonitor.h"
+#include "Platform/Media/MediaProperties.h"
+#include "Platform/WindowSystem/WindowSystem.h"
+#include "Services/Capture/AreaSelectionController.h"
+#include "Services/Capture/CaptureOverlayShortcut.h"
+#include "Services/Capture/ScreenCaptureManager.h"
+#include "Services/Capture/TempCaptureManager.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Localization/L10n.h"
+#include "Shared/Styles/QuorScreenshotTheme.h"
+
+#include <QApplication>
+#include <QCoroFuture>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace P = RecordingToolbarPreferences;
+
+namespace {
+
+constexpr auto category = DiagnosticLogCategory::recording;
+constexpr std::uint32_t escapeKeyCode = 53;
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString sizeText(const QRectF& r) {
+    return QStringLiteral("%1x%2").arg(qint64(r.width())).arg(qint64(r.height()));
+}
+
+QString modeText(RecordingCaptureMode mode) {
+    return mode == RecordingCaptureMode::application ? QStringLiteral("application") : QStringLiteral("area");
+}
+
+QString interruptionName(RecordingInterruption i) {
+    switch (i) {
+    case RecordingInterruption::insufficientStorage:
+        return QStringLiteral("insufficientStorage");
+    case RecordingInterruption::deviceFailure:
+        return QStringLiteral("deviceFailure");
+    case RecordingInterruption::captureFailed:
+        return QStringLiteral("captureFailed");
+    case RecordingInterruption::stoppedBySystem:
+        return QStringLiteral("stoppedBySystem");
+    }
+    return QStringLiteral("none");
+}
+
+// Opens, has a video track and a finite positive length.
+QCoro::Task<bool> mediaIsPlayable(QUrl url) {
+    const QString path = url.toLocalFile();
+    auto reading = QtConcurrent::run([path] { return MediaProperties::read(path); });
+    const std::optional<MediaProperties> properties = co_await reading;
+    co_return properties && properties->videoSize && properties->durationSeconds;
+}
+
+} // namespace
+
+RecordingCoordinator::RecordingCoordinator(Dependencies deps, QObject* parent)
+    : QObject(parent), m_deps(std::move(deps)) {
+    if (!m_deps.isPlayableRecording)
+        m_deps.isPlayableRecording = mediaIsPlayable;
+    if (!m_deps.defaults)
+        m_deps.defaults = &UserDefaults::standard();
+    connect(m_deps.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == P::dimNonSelectedAreaKey)
+            dimPreferenceDidChange();
+    });
+}
+
+RecordingCoordinator::~RecordingCoordinator() {
+    removeEscapeMonitors();
+    closePreRecordUI();
+    if (m_countdown)
+        delete m_countdown.data();
+}
+
+void RecordingCoordinator::setActive(bool active) {
+    if (m_isActive == active)
+        return;
+    m_isActive = active;
+    Q_EMIT activeChanged(active);
+}
+
+void RecordingCoordinator::toast(const QString& message, AppToastStyle style, double seconds) {
+    if (m_deps.showToast)
+        m_deps.showToast(message, style, seconds);
+}
+
+void RecordingCoordinator::play(const QString& name) {
+    if (m_deps.playSound)
+        m_deps.playSound(name);
+}
+
+QString RecordingCoordinator::recorderStateName() const {
+    return recordingStateName(m_deps.recorder->state());
+}
+
+int RecordingCoordinator::elapsedSeconds() const {
+    return m_deps.recorder->elapsedSeconds();
+}
+
+void RecordingCoordinator::togglePause() {
+    m_deps.recorder->togglePause();
+}
+
+void RecordingCoordinator::addRuntimeExcludedWindow(quint32 windowID) {
+    m_deps.recorder->addRuntimeExcludedWindow(windowID);
+}
+
+void RecordingCoordinator::removeRuntimeExcludedWindow(quint32 windowID) {
+    m_deps.recorder->removeRuntimeExcludedWindow(windowID);
+}
+
+// MARK: - Session entry
+
+void RecordingCoordinator::showToolbar(QRectF rect, RecordingCaptureMode captureMode,
+                                       std::optional<WindowCaptureTarget> windowTarget,
+                                       std::function<void()> onSessionEnded) {
+    if (m_isActive) {
+        logDebug(category, QStringLiteral("Recording toolbar request ignored: coordinator active"));
+        if (onSessionEnded)
+            onSessionEnded();
+        return;
+    }
+    setActive(true);
+    ++m_sessionCounter;
+    m_onSessionEnded = std::move(onSessionEnded);
+    presentToolbar(rect, captureMode, std::move(windowTarget));
+}
+
+void RecordingCoordinator::presentToolbar(const QRectF& rect, RecordingCaptureMode mode,
+                                          std::optional<WindowCaptureTarget> target) {
+    logInfo(category, QStringLiteral("Recording panel shown"),
+            LogContext{{QStringLiteral("mode"), modeText(mode)},
+                       {QStringLiteral("rect"), sizeText(rect)},
+                       {QStringLiteral("origin"),
+                        QStringLiteral("%1,%2").arg(qint64(rect.x())).arg(qint64(rect.y()))},
+                       {QStringLiteral("windowTarget"), boolText(target.has_value())}});
+    m_selectedRect = rect;
+    m_windowTarget = std::move(target);
+    saveLastAreaRect(rect);
+    // The overlays first: without a compositing manager they take a still of the monitor, which
+    // must not hold the panel.
+    showRegionOverlay(rect, mode != RecordingCaptureMode::application);
+
+    RecordingToolbarWindow::Environment env;
+    env.defaults = m_deps.defaults;
+    env.scheme = m_deps.colorScheme ? m_deps.colorScheme() : ColorScheme::light;
+    env.composited = m_deps.hasCompositingManager ? m_deps.hasCompositingManager() : true;
+    env.microphones = m_deps.microphones;
+    env.cameras = m_deps.cameras;
+    auto* toolbar = new RecordingToolbarWindow(rect, std::move(env));
+    toolbar->state().setCaptureMode(mode);
+    QPointer<RecordingCoordinator> self(this);
+    toolbar->onRecord = [self] {
+        if (self)
+            self->startRecording(QStringLiteral("panel"));
+    };
+    toolbar->onStop = [self] {
+        if (self)
+            self->stopRecording();
+    };
+    toolbar->onBarHiddenForLackOfRoom = [self] {
+        if (!self)
+            return;
+        if (self->m_deps.setStatusItemIsStopControl)
+            self->m_deps.setStatusItemIsStopControl(true);
+        if (!self->m_didToastHiddenBar) {
+            self->m_didToastHiddenBar = true;
+            self->toast(L10n::PreferencesCapture::hoverBarVisibleDescription(), AppToastStyle::info, 4.0);
+        }
+    };
+    m_toolbar = toolbar;
+    setupEscapeMonitors();
+}
+
+void RecordingCoordinator::showRegionOverlay(const QRectF& rect, bool interactionEnabled) {
+    const auto screens = RecordingScreens::current();
+    if (screens.empty())
+        return;
+    const bool composited = m_deps.hasCompositingManager ? m_deps.hasCompositingManager() : true;
+    const ScreenSpace space = RecordingScreens::space();
+    for (const RecordingScreen& s : screens) {
+        auto* overlay = new RecordingRegionOverlayWindow(
+            {s.rootGeometry, s.frame}, rect, space,
+            [] { return RecordingScreens::desktopFrame(RecordingScreens::current()); }, composited);
+        overlay->setAccentColor(QuorScreenshotTheme::recordAccentNS);
+        overlay->interactionDelegate = this;
+        overlay->setInteractionEnabled(interactionEnabled);
+        overlay->orderFrontRegardless();
+        m_overlays.push_back(overlay);
+    }
+}
+
+std::pair<bool, std::vector<quint32>> RecordingCoordinator::recordingCaptureExclusionConfiguration() const {
+    if (!P::boolValue(*m_deps.defaults, P::includeOwnAppKey, false))
+        return {true, {}};
+    std::vector<quint32> ids;
+    for (const auto& overlay : m_overlays)
+        if (overlay)
+            ids.push_back(overlay->windowNumber());
+    if (m_toolbar)
+        ids.push_back(quint32(m_toolbar->winId()));
+    return {false, ids};
+}
+
+// MARK: - Selection changes
+
+void RecordingCoordinator::updateOverlayHighlightsOnly(const QRectF& rect) {
+    m_selectedRect = rect;
+    for (const auto& overlay : m_overlays)
+        if (overlay)
+            overlay->updateHighlightRect(rect);
+    if (m_toolbar)
+        m_toolbar->updateAnchorRect(rect);
+}
+
+void RecordingCoordinator::finalizeDragOrResize() {
+    if (!m_selectedRect)
+        return;
+    saveLastAreaRect(*m_selectedRect);
+    if (m_toolbar)
+        m_toolbar->updateAnchorRect(*m_selectedRect);
+}
+
+void RecordingCoordinator::updateSelectedRect(const QRectF& rect) {
+    m_selectedRect = rect;
+    m_windowTarget.reset(); // a new drag is an area, never a window
+    saveLastAreaRect(rect);
+    for (const auto& overlay : m_overlays) {
+        if (!overlay)
+            continue;
+        overlay->updateHighlightRect(rect);
+        overlay->setInteractionEnabledIfNeeded(true);
+    }
+    if (m_toolbar) {
+        m_toolbar->state().setCaptureMode(RecordingCaptureMode::area);
+        m_toolbar->updateAnchorRect(rect);
+    }
+}
+
+void RecordingCoordinator::overlayDidMoveRegion(RecordingRegionOverlayWindow*, const QRectF& rect) {
+    updateOverlayHighlightsOnly(rect);
+}
+void RecordingCoordinator::overlayDidResizeRegion(RecordingRegionOverlayWindow*, const QRectF& rect) {
+    updateOverlayHighlightsOnly(rect);
+}
+void RecordingCoordinator::overlayDidFinishMoving(RecordingRegionOverlayWindow*) {
+    finalizeDragOrResize();
+}
+void RecordingCoordinator::overlayDidFinishResizing(RecordingRegionOverlayWindow*) {
+    finalizeDragOrResize();
+}
+void RecordingCoordinator::overlayDidReselect(RecordingRegionOverlayWindow*, const QRectF& rect) {
+    updateSelectedRect(rect);
+}
+void RecordingCoordinator::overlayDidRequestCancel(RecordingRegionOverlayWindow*) {
+    if (m_deps.recorder->state() == RecordingState::idle && !m_isStartingRecording)
+        cancel();
+}
+
+// MARK: - Mode switch and re-selection
+
+void RecordingCoordinator::toggleApplicationCaptureMode() {
+    if (!m_toolbar)
+        return;
+    const RecordingCaptureMode mode = m_toolbar->state().captureMode() == RecordingCaptureMode::application
+                                          ? RecordingCaptureMode::area
+                                          : RecordingCaptureMode::application;
+    logInfo(category, QStringLiteral("Recording capture mode changed"),
+            LogContext{{QStringLiteral("mode"), modeText(mode)}});
+    restartSelection(mode);
+}
+
+void RecordingCoordinator::restartSelection(RecordingCaptureMode mode) {
+    logInfo(category, QStringLiteral("Recording selection restart requested"),
+            LogContext{{QStringLiteral("mode"), modeText(mode)},
+                       {QStringLiteral("hasToolbar"), boolText(bool(m_toolbar))}});
+    removeEscapeMonitors();
+    closePreRecordUI();
+    if (!m_deps.areaSelection) {
+        handleSelectionResult(std::nullopt, QStringLiteral("Recording reselection cancelled"));
+        return;
+    }
+    AreaSelectionController::SessionOptions options;
+    std::shared_ptr<ShareableContentLoad> prefetch;
+    if (m_deps.captureManager)
+        prefetch = m_deps.captureManager->prefetchShareableContent(false, false);
+    options.applicationConfiguration = AreaSelectionApplicationConfiguration{
+        prefetch, !P::boolValue(*m_deps.defaults, P::includeOwnAppKey, false), {}};
+    options.initialInteractionMode = mode == RecordingCaptureMode::application
+                                         ? AreaSelectionInteractionMode::applicationWindow
+                                         : AreaSelectionInteractionMode::manualRegion;
+    options.dismissesAfterSelection = true;
+    QPointer<RecordingCoordinator> self(this);
+    m_deps.areaSelection->startSelection(
+        SelectionMode::recording, std::move(options), [self](std::optional<AreaSelectionResult> result) {
+            if (self)
+                self->handleSelectionResult(result, QStringLiteral("Recording reselection cancelled"));
+        });
+}
+
+void RecordingCoordinator::handleSelectionResult(const std::optional<AreaSelectionResult>& result,
+                                                 const QString& cancellationLog) {
+    if (!result) {
+        logInfo(category, cancellationLog);
+        cleanup();
+        return;
+    }
+    if (const auto window = result->target.windowTarget())
+        presentToolbar(window->frame, RecordingCaptureMode::application, window);
+    else
+        presentToolbar(result->rect(), RecordingCaptureMode::area, std::nullopt);
+}
+
+void RecordingCoordinator::closePreRecordUI() {
+    for (auto& overlay : m_overlays) {
+        if (!overlay)
+            continue;
+        overlay->interactionDelegate = nullptr;
+        overlay->unsetCursor();
+        overlay->hide();
+        overlay->deleteLater();
+    }
+    m_overlays.clear();
+    if (m_toolbar) {
+        m_toolbar->onRecord = nullptr;
+        m_toolbar->onStop = nullptr;
+        m_toolbar->onAnnotateButtonOffsetChanged = nullptr;
+        m_toolbar->onBarHiddenForLackOfRoom = nullptr;
+        m_toolbar->hide();
+        m_toolbar->deleteLater();
+    }
+    m_toolbar = nullptr;
+}
+
+void RecordingCoordinator::restorePreRecordUI() {
+    if (!m_toolbar)
+        return;
+    const bool interactive = m_toolbar->state().captureMode() != RecordingCaptureMode::application;
+    for (const auto& overlay : m_overlays) {
+        if (!overlay)
+            continue;
+        overlay->showBorder();
+        overlay->setInteractionEnabled(interactive);
+    }
+    m_toolbar->showRecordPanel();
+    setupEscapeMonitors();
+}
+
+// MARK: - Keys before recording
+
+void RecordingCoordinator::setupEscapeMonitors() {
+    removeEscapeMonitors();
+    qApp->installEventFilter(this);
+    m_localKeyMonitor = true;
+    if (m_deps.systemKeys) {
+        QPointer<RecordingCoordinator> self(this);
+        m_systemKeyMonitor = m_deps.systemKeys->start([self](const KeyEvent& event) {
+            if (!self || !self->isPreRecordKeyEvent(event))
+                return;
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, event] {
+                    // A key typed into one of our windows reached the local monitor already.
+                    if (self && !(self->m_lastLocalKey.isValid() && self->m_lastLocalKey.elapsed() < 250))
+                        self->handlePreRecordKeyEvent(event);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void RecordingCoordinator::removeEscapeMonitors() {
+    if (m_localKeyMonitor) {
+        qApp->removeEventFilter(this);
+        m_localKeyMonitor = false;
+    }
+    if (m_systemKeyMonitor && m_deps.systemKeys) {
+        m_deps.systemKeys->stop();
+        m_systemKeyMonitor = false;
+    }
+}
+
+bool RecordingCoordinator::eventFilter(QObject* watched, QEvent* event) {
+    if (m_localKeyMonitor && event->type() == QEvent::KeyPress && watched->isWindowType()) {
+        if (const auto key = KeyEvent::fromQt(*static_cast<QKeyEvent*>(event), ModifierDomain::application)) {
+            if (isPreRecordKeyEvent(*key))
+                m_lastLocalKey.start();
+            if (handlePreRecordKeyEvent(*key))
+                return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool RecordingCoordinator::isApplicationToggleEvent(const KeyEvent& event) const {
+    return m_deps.recorder->state() == RecordingState::idle && !m_isStartingRecording && m_toolbar &&
+           CaptureOverlayShortcutSettings::matchesRecordingApplicationCaptureShortcut(*m_deps.defaults,
+                                                                                      event);
+}
+
+bool RecordingCoordinator::isPreRecordKeyEvent(const KeyEvent& event) const {
+    if (event.keyCode == escapeKeyCode)
+        return !(m_deps.areaSelection && m_deps.areaSelection->isPresenting());
+    return isApplicationToggleEvent(event);
+}
+
+bool RecordingCoordinator::handlePreRecordKeyEvent(const KeyEvent& event) {
+    if (event.type != KeyEvent::Type::keyDown)
+        return false;
+    if (event.keyCode == escapeKeyCode) {
+        if (m_deps.areaSelection && m_deps.areaSelection->isPresenting())
+            return false;
+        cancel();
+        return true;
+    }
+    if (!isApplicationToggleEvent(event))
+        return false;
+    if (m_deps.areaSelection && m_deps.areaSelection->isPresenting() &&
+        m_deps.areaSelection->selectionMode() != SelectionMode::recording)
+        return false;
+    toggleApplicationCaptureMode();
+    return true;
+}
+
+void RecordingCoordinator::dimPreferenceDidChange() {
+    const RecordingState state = m_deps.recorder->state();
+    if ((state != RecordingState::recording && state != RecordingState::paused) || m_overlays.empty())
+        return;
+    const bool dim = P::dimNonSelectedArea(*m_deps.defaults);
+    for (const auto& overlay : m_overlays)
+        if (overlay)
+            overlay->setDimEnabled(dim);
+}
+
+// MARK: - Start
+
+RecordingCoordinator::StartOptions RecordingCoordinator::startOptions(const RecordingToolbarState& state,
+                                                                      const UserDefaults& defaults) {
+    StartOptions o;
+    o.outputMode = state.outputMode();
+    o.videoFormat = P::selectedFormat(defaults);
+    o.quality = P::selectedQuality(defaults);
+    o.fps = P::fps(defaults);
+    o.captureSystemAudio = state.recordsSystemAudio();
+    o.captureMicrophone = state.recordsMicrophone();
+    o.microphoneDeviceID = state.microphoneDeviceID();
+    o.captureCamera = state.captureCamera();
+    o.cameraDeviceID = state.cameraDeviceID();
+    o.showCursor = state.showCursor();
+    o.highlightClicks = state.highlightClicks();
+    o.highlightCursor = state.highlightCursor();
+    o.showKeystrokes = state.showKeystrokes();
+    return o;
+}
+
+bool RecordingCoordinator::beginRecordingStartAttempt(const QString& source) {
+    if (!m_isStartingRecording && m_deps.recorder->state() == RecordingState::idle) {
+        m_isStartingRecording = true;
+        ++m_startAttempt;
+        if (m_toolbar)
+            m_toolbar->state().setPreparingToRecord(true);
+        return true;
+    }
+    logDebug(category, QStringLiteral("Recording start blocked: recorder busy"),
+             LogContext{{QStringLiteral("source"), source}, {QStringLiteral("state"), recorderStateName()}});
+    return false;
+}
+
+void RecordingCoordinator::finishRecordingStartAttempt() {
+    m_isStartingRecording = false;
+    if (m_toolbar)
+        m_toolbar->state().setPreparingToRecord(false);
+}
+
+void RecordingCoordinator::startRecording(const QString& source) {
+    if (!m_selectedRect || !m_toolbar) {
+        logWarning(category, QStringLiteral("Start recording ignored: missing selection or toolbar"));
+        return;
+    }
+    if (!beginRecordingStartAttempt(source))
+        return;
+    const std::optional<QUrl> saveDirectory =
+        m_deps.ensureExportDirectory
+            ? m_deps.ensureExportDirectory(L10n::Recording::chooseSaveLocationMessage())
+            : std::nullopt;
+    if (!saveDirectory) {
+        logWarning(category, QStringLiteral("Recording start blocked: no save directory access"));
+        finishRecordingStartAttempt();
+        if (m_deps.showAlert)
+            m_deps.showAlert({L10n::Recording::saveLocationAccessRequiredTitle(),
+                              L10n::Recording::saveLocationAccessRequiredMessage(),
+                              {L10n::Common::ok()}});
+        return;
+    }
+    const StartOptions options = startOptions(m_toolbar->state(), *m_deps.defaults);
+    m_outputMode = options.outputMode;
+    m_isStartCancelled = false;
+    logInfo(category, QStringLiteral("Start recording"),
+            LogContext{{QStringLiteral("source"), source},
+                       {QStringLiteral("outputMode"), RecordingOutputModes::rawValue(options.outputMode)},
+                       {QStringLiteral("format"), VideoFormats::rawValue(options.videoFormat)},
+                       {QStringLiteral("quality"), VideoQualities::rawValue(options.quality)},
+                       {QStringLiteral("fps"), QString::number(options.fps)},
+                       {QStringLiteral("systemAudio"), boolText(options.captureSystemAudio)},
+                       {QStringLiteral("microphone"), boolText(options.captureMicrophone)},
+                       {QStringLiteral("microphoneDevice"), options.microphoneDeviceID},
+                       {QStringLiteral("camera"), boolText(options.captureCamera)},
+                       {QStringLiteral("showCursor"), boolText(options.showCursor)},
+                       {QStringLiteral("rect"), sizeText(*m_selectedRect)}});
+    m_toolbar->orderOut();
+    for (const auto& overlay : m_overlays)
+        if (overlay)
+            overlay->setInteractionEnabled(false);
+    setupEscapeMonitors();
+    [[maybe_unused]] auto task = runStart(*m_selectedRect, options, *saveDirectory);
+}
+
+std::expected<void, RecordingError> RecordingCoordinator::prepareRecorder(const QRectF& rect,
+                                                                          const StartOptions& options,
+                                                                          const QUrl& saveDirectory,
+                                                                          const CaptureContext& context) {
+    const auto [excludeOwnApplication, excludedWindowIDs] = recordingCaptureExclusionConfiguration();
+    RecordingPrepareRequest r;
+    if (m_deps.tempCaptures) {
+        const auto plan = m_deps.tempCaptures->makeRecordingSavePlan(saveDirectory);
+        if (!plan)
+            return std::unexpected(RecordingError{RecordingError::Kind::setupFailed, plan.error()});
+        r.saveDirectory = plan->finalDirectory;
+        r.processingDirectory = plan->processingDirectory;
+    } else {
+        r.saveDirectory = saveDirectory;
+    }
+    r.rect = rect;
+    if (m_windowTarget)
+        r.windowTarget = RecordingWindowTarget{m_windowTarget->windowID, m_windowTarget->frame};
+    r.format = options.videoFormat;
+    r.quality = options.quality;
+    r.fps = options.fps;
+    r.captureSystemAudio = options.captureSystemAudio;
+    r.captureMicrophone = options.captureMicrophone;
+    r.microphoneDeviceID = options.microphoneDeviceID;
+    r.showCursor = options.showCursor;
+    r.excludeDesktopIcons = P::boolValue(*m_deps.defaults, QStringLiteral("hideDesktopIcons"), false);
+    r.excludeDesktopWidgets = P::boolValue(*m_deps.defaults, QStringLiteral("hideDesktopWidgets"), false);
+    r.excludeOwnApplication = excludeOwnApplication;
+    r.excludedWindowIDs = excludedWindowIDs;
+    r.context = context;
+    return m_deps.recorder->prepareRecording(r);
+}
+
+QCoro::Task<void> RecordingCoordinator::runStart(QRectF rect, StartOptions options, QUrl saveDirectory) {
+    QPointer<RecordingCoordinator> self(this);
+    const quint64 attempt = m_startAttempt;
+    const bool composited = m_deps.hasCompositingManager ? m_deps.hasCompositingManager() : true;
+    const QPointF center = RecordingScreens::space().toRoot(rect.center());
+    auto* countdown = new RecordingCountdownWindow(center, composited, m_deps.countdownSleep);
+    m_countdown = countdown;
+    // The count runs while the recorder prepares: it is on screen before the preparation starts.
+    auto counting = countdown->run(3);
+
+    CaptureContext context;
+    if (m_windowTarget) {
+        context = CaptureContext::fromPID(nullptr, m_windowTarget->ownerPID, m_windowTarget->title);
+    } else if (m_deps.backend) {
+        ScreenCaptureBackend* backend = m_deps.backend;
+        auto reading = QtConcurrent::run([backend] { return CaptureContext::fromFrontmostApp(*backend); });
+        context = co_await reading;
+    }
+    // The session may have ended (deleted, cleaned up) while the context was read.
+    if (!self || m_startAttempt != attempt)
+        co_return;
+    std::expected<void, RecordingError> prepared =
+        std::unexpected(RecordingError{RecordingError::Kind::cancelled, {}});
+    if (!m_isStartCancelled && !countdown->isCancelled())
+        prepared = prepareRecorder(rect, options, saveDirectory, context);
+
+    const bool ranOut = co_await counting;
+    if (!self)
+        co_return;
+    if (m_startAttempt != attempt) {
+        if (prepared)
+            m_deps.recorder->cancelRecording();
+        co_return;
+    }
+    if (m_countdown == countdown) {
+        // Gone from the screen before the first frame is taken.
+        countdown->hide();
+        WindowSystem::waitUntilUnmapped({countdown});
+        m_countdown = nullptr;
+        countdown->deleteLater();
+    }
+    if (!ranOut || m_isStartCancelled) {
+        logInfo(category, QStringLiteral("Recording start cancelled during countdown"));
+        m_deps.recorder->cancelRecording();
+        finishRecordingStartAttempt();
+        cleanup();
+        co_return;
+    }
+    if (!prepared) {
+        auto failing = handleStartFailure(prepared.error());
+        co_await failing;
+        co_return;
+    }
+    // No camera here: a start that asks for one cannot have it.
+    if (options.captureCamera) {
+        auto failing = handleStartFailure(
+            RecordingError{RecordingError::Kind::setupFailed, L10n::Camera::unavailable()});
+        co_await failing;
+        co_return;
+    }
+    // A cancel that arrives after the count is still a cancel.
+    const auto abandonIfCancelled = [this] {
+        if (!m_isStartCancelled)
+            return false;
+        logInfo(category, QStringLiteral("Recording start cancelled during countdown"));
+        m_deps.recorder->cancelRecording();
+        finishRecordingStartAttempt();
+        cleanup();
+        return true;
+    };
+    if (abandonIfCancelled())
+        co_return;
+    const auto started = m_deps.recorder->startRecording();
+    if (!started) {
+        auto failing = handleStartFailure(started.error());
+        co_await failing;
+        co_return;
+    }
+    if (abandonIfCancelled())
+        co_return;
+    didStartRecording(rect, options);
+}
+
+void RecordingCoordinator::didStartRecording(const QRectF&, const StartOptions& options) {
+    finishRecordingStartAttempt();
+    removeEscapeMonitors();
+    const bool dim = P::dimNonSelectedArea(*m_deps.defaults);
+    for (const auto& overlay : m_overlays) {
+        if (!overlay)
+            continue;
+        overlay->setInteractionEnabled(false);
+        overlay->setDimEnabled(dim);
+    }
+    if (m_toolbar)
+        m_toolbar->showRecordingBar(m_deps.recorder, P::hoverBarVisible(*m_deps.defaults));
+    const int limit = RecordingLimits::maxSeconds(options.outputMode);
+    QPointer<RecordingCoordinator> self(this);
+    m_limitConnection = connect(
+        m_deps.recorder, &ScreenRecordingManager::elapsedSecondsChanged, this, [self, limit](int seconds) {
+            if (!self || seconds < limit)
+                return;
+            // Only the first value at the limit counts.
+            QObject::disconnect(self->m_limitConnection);
+            logInfo(category, QStringLiteral("Recording reached its length limit"),
+                    LogContext{{QStringLiteral("limitSeconds"), QString::number(limit)}});
+            self->stopRecording();
+        });
+    m_deps.recorder->onInterruption = [self](RecordingInterruption interruption) {
+        if (self)
+            self->handleInterruption(interruption);
+    };
+}
+
+QCoro::Task<void> RecordingCoordinator::handleStartFailure(RecordingError error) {
+    DiagnosticLogger::shared().logError(
+        category,
+        DiagnosticError(QStringLiteral("RecordingError"), qint64(error.kind), error.localizedDescription()),
+        QStringLiteral("Recording setup failed"));
+    finishRecordingStartAttempt();
+    if (error.kind == RecordingError::Kind::alreadyActive) {
+        // The recorder belongs to another recording; the panel comes back so the session can end.
+        restorePreRecordUI();
+        co_return;
+    }
+    m_deps.recorder->cancelRecording();
+    if (!showErrorAlert(error))
+        restorePreRecordUI();
+}
+
+bool RecordingCoordinator::showErrorAlert(const RecordingError& error) {
+    logErrorMessage(category, QStringLiteral("Error alert shown"),
+                    LogContext{{QStringLiteral("error"), error.localizedDescription()}});
+    if (!m_deps.showAlert)
+        return false;
+    if (error.kind == RecordingError::Kind::microphonePermissionDenied) {
+        const int answer =
+            m_deps.showAlert({L10n::Microphone::accessRequiredTitle(),
+                              L10n::Microphone::recordingMessage(),
+                              {L10n::Microphone::continueWithoutMic(), L10n::Common::cancel()}});
+        if (answer == 0) {
+            startRecordingWithoutMicrophone();
+            return true;
+        }
+        return false;
+    }
+    if (error.kind == RecordingError::Kind::cameraPermissionDenied) {
+        m_deps.showAlert({L10n::Camera::accessRequiredTitle(),
+                          L10n::Camera::recordingMessage(),
+                          {L10n::Common::cancel()}});
+        return false;
+    }
+    m_deps.showAlert(
+        {L10n::QuorRecord::unableToRecord(), error.localizedDescription(), {L10n::Common::ok()}});
+    return false;
+}
+
+void RecordingCoordinator::startRecordingWithoutMicrophone() {
+    if (!m_toolbar)
+        return;
+    logInfo(category, QStringLiteral("Retrying recording without microphone"));
+    m_toolbar->state().setCaptureMicrophone(false);
+    startRecording(QStringLiteral("microphone-retry"));
+}
+
+// MARK: - Remembered area
+
+void RecordingCoordinator::saveLastAreaRect(const QRectF& rect) {
+    m_deps.defaults->set(QStringLiteral("recording.lastAreaRect"),
+                         QVariantMap{{QStringLiteral("x"), rect.x()},
+                                     {QStringLiteral("y"), rect.y()},
+                                     {QStringLiteral("width"), rect.width()},
+                                     {QStringLiteral("height"), rect.height()}});
+}
+
+std::optional<QRectF> RecordingCoordinator::loadLastAreaRect() const {
+    const QVariantMap map = m_deps.defaults->dictionary(QStringLiteral("recording.lastAreaRect"));
+    double values[4];
+    const char* names[4] = {"x", "y", "width", "height"};
+    for (int i = 0; i < 4; ++i) {
+        const QVariant v = map.value(QString::fromLatin1(names[i]));
+        if (!UserDefaults::isNumber(v))
+            return std::nullopt;
+        values[i] = v.toDouble();
+        if (!std::isfinite(values[i]))
+            return std::nullopt;
+    }
+    const QRectF rect(values[0], values[1], values[2], values[3]);
+    for (const RecordingScreen& s : RecordingScreens::current())
+        if (CGRectMath::intersects(s.frame, rect))
+            return rect;
+    return std::nullopt;
+}
+
+// MARK: - Way out
+
+std::optional<QString> RecordingCoordinator::interruptionMessage(RecordingInterruption interruption) {
+    switch (interruption) {
+    case RecordingInterruption::insufficientStorage:
+        return L10n::QuorRecord::insufficientStorage();
+    case RecordingInterruption::deviceFailure:
+        return L10n::QuorRecord::equipmentMalfunction();
+    case RecordingInterruption::captureFailed:
+        return L10n::QuorRecord::unableToRecord();
+    case RecordingInterruption::stoppedBySystem:
+        return L10n::QuorRecord::stoppedAndSaved();
+    }
+    return std::nullopt;
+}
+
+void RecordingCoordinator::stopFromStatusItem() {
+    const RecordingState state = m_deps.recorder->state();
+    logDebug(category, QStringLiteral("Stop requested from status item"),
+             LogContext{{QStringLiteral("recorderState"), recordingStateName(state)}});
+    switch (state) {
+    case RecordingState::recording:
+    case RecordingState::paused:
+        stopRecording();
+        break;
+    case RecordingState::preparing:
+        cancel();
+        break;
+    case RecordingState::idle:
+        if (m_isStartingRecording)
+            cancel();
+        break;
+    case RecordingState::stopping:
+        break;
+    }
+}
+
+void RecordingCoordinator::cancel() {
+    logInfo(category, QStringLiteral("Recording coordinator cancel requested"),
+            LogContext{{QStringLiteral("isActive"), boolText(m_isActive)},
+                       {QStringLiteral("isStarting"), boolText(m_isStartingRecording)},
+                       {QStringLiteral("recorderState"), recorderStateName()}});
+    if (m_isStartingRecording) {
+        m_isStartCancelled = true;
+        if (m_countdown)
+            m_countdown->cancel();
+        return;
+    }
+    QPointer<RecordingCoordinator> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            self->m_deps.recorder->cancelRecording();
+            self->cleanup();
+        },
+        Qt::QueuedConnection);
+}
+
+void RecordingCoordinator::stopRecording() {
+    const RecordingState state = m_deps.recorder->state();
+    if (state != RecordingState::recording && state != RecordingState::paused)
+        return;
+    if (m_toolbar) {
+        if (m_toolbar->state().isStopping())
+            return;
+        m_toolbar->state().setStopping(true);
+    }
+    stopObservingRecording();
+    const std::optional<RecordingInterruption> interruption = m_pendingInterruption;
+    m_pendingInterruption.reset();
+    [[maybe_unused]] auto task = runStop(m_outputMode, interruption);
+}
+
+QCoro::Task<void> RecordingCoordinator::runStop(RecordingOutputMode outputMode,
+                                                std::optional<RecordingInterruption> interruption) {
+    QPointer<RecordingCoordinator> self(this);
+    auto stopping = m_deps.recorder->stopRecording();
+    const std::optional<QUrl> url = co_await stopping;
+    if (!self)
+        co_return;
+    logInfo(category, QStringLiteral("Recording stopped"),
+            LogContext{{QStringLiteral("hasOutput"), boolText(url.has_value())},
+                       {QStringLiteral("outputMode"), RecordingOutputModes::rawValue(outputMode)},
+                       {QStringLiteral("interruption"),
+                        interruption ? interruptionName(*interruption) : QStringLiteral("none")}});
+    cleanup();
+    if (!url) {
+        toast(L10n::QuorRecord::unableToRecord(), AppToastStyle::error, 2.5);
+        co_return;
+    }
+    auto checking = m_deps.isPlayableRecording(*url);
+    const bool playable = co_await checking;
+    if (!self)
+        co_return;
+    if (!playable) {
+        // A file without one video frame is of no use to anyone; one that has frames stays.
+        const auto properties = MediaProperties::read(url->toLocalFile());
+        if (!properties || !properties->videoSize) {
+            QFile::remove(url->toLocalFile());
+            logWarning(category, QStringLiteral("Unplayable recording removed"));
+        } else {
+            logWarning(category, QStringLiteral("Unplayable recording kept"),
+                       LogContext{{QStringLiteral("path"), url->toLocalFile()}});
+        }
+        toast(L10n::QuorRecord::unableToRecord(), AppToastStyle::error, 2.5);
+        co_return;
+    }
+    if (interruption)
+        if (const auto message = interruptionMessage(*interruption))
+            toast(*message, AppToastStyle::warning, 4.0);
+    play(QStringLiteral("Glass"));
+    // The result window is not part of this build: the movie is already in the save folder.
+    logWarning(DiagnosticLogCategory::action, QStringLiteral("Requested feature is not part of this build"),
+               LogContext{{QStringLiteral("feature"), QStringLiteral("recordingResult")}});
+}
+
+void RecordingCoordinator::restartFromShortcut() {
+    if (m_isActive)
+        restartRecording();
+}
+
+void RecordingCoordinator::deleteFromShortcut() {
+    if (m_isActive)
+        deleteRecording();
+}
+
+void RecordingCoordinator::togglePenFromShortcut() {
+    if (m_isActive && m_toolbar)
+        m_toolbar->annotationState().setAnnotationEnabled(
+            !m_toolbar->annotationState().isAnnotationEnabled());
+}
+
+void RecordingCoordinator::restartRecording() {
+    const RecordingState state = m_deps.recorder->state();
+    if ((state != RecordingState::recording && state != RecordingState::paused) || !m_selectedRect ||
+        !m_toolbar) {
+        logWarning(category, QStringLiteral("Recording restart ignored: not recording"));
+        return;
+    }
+    logInfo(category, QStringLiteral("Recording restart requested"));
+    stopObservingRecording();
+    m_deps.recorder->cancelRecording();
+    play(QStringLiteral("Purr"));
+    m_toolbar->orderOut();
+    startRecording(QStringLiteral("restart"));
+}
+
+void RecordingCoordinator::deleteRecording() {
+    logInfo(category, QStringLiteral("Recording delete requested"),
+            LogContext{{QStringLiteral("recorderState"), recorderStateName()}});
+    stopObservingRecording();
+    if (m_isStartingRecording) {
+        // The start task sees the flag and leaves; the session ends here.
+        m_isStartCancelled = true;
+        if (m_countdown)
+            m_countdown->cancel();
+    }
+    m_deps.recorder->cancelRecording();
+    play(QStringLiteral("Funk"));
+    cleanup();
+}
+
+void RecordingCoordinator::handleInterruption(RecordingInterruption interruption) {
+    m_pendingInterruption = interruption;
+    stopRecording();
+}
+
+void RecordingCoordinator::stopObservingRecording() {
+    QObject::disconnect(m_limitConnection);
+    m_limitConnection = {};
+    m_deps.recorder->onInterruption = nullptr;
+}
+
+void RecordingCoordinator::cleanup() {
+    logDebug(category, QStringLiteral("Recording cleanup"),
+             LogContext{{QStringLiteral("regionOverlays"), QString::number(m_overlays.size())},
+                        {QStringLiteral("hasToolbar"), boolText(bool(m_toolbar))},
+                        {QStringLiteral("hasAnnotationOverlay"), boolText(false)},
+                        {QStringLiteral("hasClickHighlight"), boolText(false)},
+                        {QStringLiteral("hasKeystrokeOverlay"), boolText(false)},
+                        {QStringLiteral("hasCameraOverlay"), boolText(false)}});
+    finishRecordingStartAttempt();
+    m_isStartCancelled = false;
+    ++m_startAttempt; // a start still under way sees that its session is gone
+    stopObservingRecording();
+    removeEscapeMonitors();
+    if (m_countdown) {
+        m_countdown->cancel();
+        m_countdown->hide();
+        m_countdown->deleteLater();
+        m_countdown = nullptr;
+    }
+    if (m_toolbar)
+        m_toolbar->annotationState().setAnnotationEnabled(false);
+    closePreRecordUI();
+    m_selectedRect.reset();
+    m_windowTarget.reset();
+    if (m_deps.setStatusItemIsStopControl)
+        m_deps.setStatusItemIsStopControl(false);
+    setActive(false);
+    std::function<void()> ended = std::move(m_onSessionEnded);
+    m_onSessionEnded = nullptr;
+    if (ended)
+        ended();
+}

@@ -1,0 +1,367 @@
+// The record road through a running instance on the test display: the route, a drag, Record, the
+// countdown, the bar, the stop, and the movie in the save folder.
+#include "ProcessTestSupport.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/ImagePsnr.h"
+#include "support/PeerSkip.h"
+#include "support/TestCompositor.h"
+#include "support/TestMonitors.h"
+#include "support/TestScreenContent.h"
+#include "support/TestTone.h"
+#include "support/TestWindowProcess.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QByteArray toolOutput(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+// The ids of our viewable windows whose title begins with `name`.
+QStringList visibleRecordingWindows(const QString& name) {
+    return QString::fromUtf8(
+               toolOutput(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + name}))
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+QRect recordingWindowGeometry(const QString& id) {
+    const QString out =
+        QString::fromUtf8(toolOutput(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id}));
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const QString& line : out.split(u'\n')) {
+        const QString value = line.section(u'=', 1);
+        if (line.startsWith("X="))
+            x = value.toInt();
+        else if (line.startsWith("Y="))
+            y = value.toInt();
+        else if (line.startsWith("WIDTH="))
+            w = value.toInt();
+        else if (line.startsWith("HEIGHT="))
+            h = value.toInt();
+    }
+    return {x, y, w, h};
+}
+
+QImage rootGrab(const QRect& r) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
+void pressAt(QPoint p) {
+    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+    QTest::qWait(150);
+    xdotool({"click", "1"});
+}
+
+bool recordingHasSound() {
+    return !qEnvironmentVariable("PULSE_SERVER").isEmpty() && TestTone::pactl({QStringLiteral("info")});
+}
+
+struct MovieFacts {
+    QSize size;
+    double duration = 0;
+    int audioStreams = 0;
+};
+
+MovieFacts movieFacts(const QString& movie) {
+    MovieFacts f;
+    const QString out = QString::fromUtf8(
+        toolOutput(QStringLiteral("ffprobe"),
+                   {"-v", "error", "-show_entries", "stream=codec_type,width,height:format=duration", "-of",
+                    "default=noprint_wrappers=1", movie}));
+    for (const QString& line : out.split(u'\n')) {
+        if (line.startsWith("width="))
+            f.size.setWidth(line.mid(6).toInt());
+        else if (line.startsWith("height="))
+            f.size.setHeight(line.mid(7).toInt());
+        else if (line.startsWith("duration="))
+            f.duration = line.mid(9).toDouble();
+        else if (line == "codec_type=audio")
+            ++f.audioStreams;
+    }
+    return f;
+}
+
+QImage movieLastFrame(const QString& movie, const QString& folder) {
+    const QString png = QDir(folder).filePath(QStringLiteral("last.png"));
+    toolOutput(QStringLiteral("ffmpeg"),
+               {"-v", "error", "-y", "-sseof", "-1", "-i", movie, "-update", "1", png});
+    return QImage(png);
+}
+
+struct RecordingInstance {
+    TempHome home;
+    QString exportFolder = home.filePath(QStringLiteral("Out"));
+    QProcess app;
+
+    explicit RecordingInstance(const QVariantMap& settings = {}) {
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("exportLocation"), exportFolder);
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            defaults.set(it.key(), it.value());
+        defaults.synchronize();
+    }
+    ~RecordingInstance() {
+        if (app.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            app.waitForFinished(5000);
+        }
+    }
+    bool start() { return startAndAwaitLaunch(app, home); }
+    bool waitForLog(const QString& line, int timeoutMs = 15000) {
+        return waitServing(
+            app, [&] { return logText(home).contains(line); }, timeoutMs);
+    }
+    QString log() const { return logText(home); }
+    QStringList movies() const {
+        QStringList found;
+        for (const QString& f : filesUnder(exportFolder))
+            if (f.endsWith(QStringLiteral(".mp4")) || f.endsWith(QStringLiteral(".mov")))
+                found << f;
+        return found;
+    }
+    // The selection overlay is up, then a drag from `from` to `to` gives the panel.
+    bool selectArea(const QString& route, QPoint from, QPoint to) {
+        if (!::send(home, route) || !waitForLog(QStringLiteral("Area selection window activated {")))
+            return false;
+        QTest::qWait(400);
+        drag(from, to);
+        return waitForLog(QStringLiteral("Recording panel shown {"));
+    }
+    QRect controls() const {
+        const QStringList ids = visibleRecordingWindows(QStringLiteral("Recording controls"));
+        return ids.isEmpty() ? QRect() : recordingWindowGeometry(ids.first());
+    }
+    // The panel's record button: the top row, inside the 16-point shadow margin and the panel's insets.
+    bool pressRecord() {
+        QTest::qWait(300);
+        const QRect panel = controls();
+        if (panel.isEmpty())
+            return false;
+        pressAt(panel.topLeft() + QPoint(16 + 150, 16 + 16 + 18));
+        return true;
+    }
+    bool waitForRecording() { return waitForLog(QStringLiteral("Recording started {"), 20000); }
+    bool stopWithShortcut() {
+        xdotool({"key", "shift+alt+r"});
+        return waitForLog(QStringLiteral("Recording stopped {hasOutput=true"), 30000);
+    }
+};
+
+// The remembered area as the running instance saved it, in root coordinates of a 1080-high primary.
+std::optional<QRect> savedArea(const TempHome& home) {
+    QFile file(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QVariantMap area = UserDefaults::readStored(file.readAll())
+                                 .values.value(QStringLiteral("recording.lastAreaRect"))
+                                 .toMap();
+    if (area.isEmpty())
+        return std::nullopt;
+    const int x = qRound(area.value("x").toDouble()), y = qRound(area.value("y").toDouble());
+    const int w = qRound(area.value("width").toDouble()), h = qRound(area.value("height").toDouble());
+    return QRect(x, 1080 - y - h, w, h);
+}
+
+::testing::AssertionResult waitForSavedArea(RecordingInstance& instance, const QRect& expected) {
+    if (waitServing(
+            instance.app, [&] { return savedArea(instance.home) == expected; }, 6000))
+        return ::testing::AssertionSuccess();
+    const auto saved = savedArea(instance.home);
+    if (!saved)
+        return ::testing::AssertionFailure() << "no saved area";
+    return ::testing::AssertionFailure()
+           << "saved " << saved->x() << "," << saved->y() << " " << saved->width() << "x" << saved->height();
+}
+
+class RecordingProcess : public ::testing::TestWithParam<bool> {};
+
+} // namespace
+
+// Two monitors of different sizes, a moving pattern and a tone: the movie in the save folder has
+// the selection's size (even-padded), shows the screen inside the rectangle and none of our windows.
+TEST_P(RecordingProcess, RecordsTheSelectedAreaWithSoundIntoTheSaveFolder) {
+    if (!recordingHasSound())
+        ZR_SKIP_WITHOUT_PEER("no private PulseAudio server");
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    TestMonitors monitors;
+    ASSERT_TRUE(monitors.isSet());
+    const QRect area(200, 150, 401, 301);
+    TestScreenContent::PatternWindow pattern(TestScreenContent::testPattern(QSize(800, 600)));
+    pattern.setGeometry(QRect(area.topLeft() - QPoint(100, 100), QSize(800, 600)));
+    pattern.show();
+    QTest::qWait(300);
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(TestTone::writeWav(wav, 440, 12));
+    QProcess player;
+    TestTone::play(player, wav);
+
+    RecordingInstance instance;
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), area.topLeft(),
+                                    area.bottomRight() + QPoint(1, 1)))
+        << instance.log().toStdString();
+    EXPECT_TRUE(instance.log().contains(QStringLiteral("rect=401x301")));
+    ASSERT_TRUE(instance.pressRecord());
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Start recording {")));
+    // The count is on screen while the recorder prepares.
+    ASSERT_TRUE(waitServing(
+        instance.app,
+        [] { return !visibleRecordingWindows(QStringLiteral("Recording countdown")).isEmpty(); }, 3000));
+    ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
+    EXPECT_TRUE(visibleRecordingWindows(QStringLiteral("Recording countdown")).isEmpty());
+    // The bar is outside the rectangle.
+    ASSERT_TRUE(waitServing(
+        instance.app, [&] { return !instance.controls().isEmpty(); }, 3000));
+    EXPECT_FALSE(instance.controls().adjusted(16, 16, -16, -16).intersects(area));
+    for (int i = 0; i < 20; ++i) { // a second of movement
+        pattern.move(pattern.pos() + QPoint(3, 2));
+        QTest::qWait(50);
+    }
+    QTest::qWait(2000); // standing still
+    const QImage screen = rootGrab(area);
+    ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
+    player.kill();
+    player.waitForFinished();
+
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1) << instance.log().toStdString();
+    const MovieFacts f = movieFacts(movies.first());
+    EXPECT_EQ(f.size, QSize(402, 302)); // odd sizes are encoded one larger
+    EXPECT_NEAR(f.duration, 3.0, 0.8);
+    EXPECT_EQ(f.audioStreams, 1);
+    const QImage frame = movieLastFrame(movies.first(), dir.path());
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_GT(imagePsnr(frame.copy(QRect(QPoint(0, 0), area.size())), screen), 30.0);
+    // Every window of the session is gone.
+    EXPECT_TRUE(visibleRecordingWindows(QStringLiteral("Recording")).isEmpty());
+}
+
+// Escape while the count runs: no movie, and no window of the session stays mapped.
+TEST_P(RecordingProcess, EscapeDuringTheCountdownWritesNoMovie) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    RecordingInstance instance;
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {300, 300}, {700, 600}))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.pressRecord());
+    ASSERT_TRUE(waitServing(
+        instance.app,
+        [] { return !visibleRecordingWindows(QStringLiteral("Recording countdown")).isEmpty(); }, 3000));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording start cancelled during countdown")))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording cleanup {")));
+    QTest::qWait(500);
+    EXPECT_TRUE(visibleRecordingWindows(QStringLiteral("Recording")).isEmpty());
+    EXPECT_TRUE(instance.movies().isEmpty());
+    EXPECT_FALSE(instance.log().contains(QStringLiteral("Recording started {")));
+}
+
+// Before recording the selection follows drags: a move from monitor A onto B, a resize that stops at
+// 50 × 50, and a new drag outside it.
+TEST_P(RecordingProcess, DragsMoveResizeAndReselectAcrossMonitors) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    TestMonitors monitors;
+    ASSERT_TRUE(monitors.isSet());
+    RecordingInstance instance;
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(
+        instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {900, 100}, {1200, 300}))
+        << instance.log().toStdString();
+    ASSERT_TRUE(waitForSavedArea(instance, QRect(900, 100, 300, 200)));
+    EXPECT_EQ(visibleRecordingWindows(QStringLiteral("Recording region")).size(), 2);
+    QTest::qWait(300);
+    drag({1000, 130}, {1400, 180}); // inside the selection, past A's right edge
+    ASSERT_TRUE(waitForSavedArea(instance, QRect(1300, 150, 300, 200)));
+    drag({1600, 350}, {1000, 20}); // the bottom-right handle, far beyond the top-left corner
+    ASSERT_TRUE(waitForSavedArea(instance, QRect(1300, 150, 50, 50)));
+    drag({200, 600}, {500, 800}); // outside it: a new selection
+    ASSERT_TRUE(waitForSavedArea(instance, QRect(200, 600, 300, 200)));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording cleanup {")));
+}
+
+// The window route: a click on a test window records that window's rectangle.
+TEST_P(RecordingProcess, ApplicationRouteRecordsTheClickedWindow) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    TestWindowProcess::Options o;
+    o.instance = QStringLiteral("recorded");
+    o.windowClass = QStringLiteral("Recorded");
+    o.title = QStringLiteral("Recorded window");
+    o.geometry = QRect(420, 260, 300, 200);
+    o.pattern = 4;
+    TestWindowProcess window(o);
+    ASSERT_TRUE(window.waitUntilShown());
+    RecordingInstance instance;
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(::send(instance.home, QStringLiteral("zurivedizoduvu://record/application")) &&
+                instance.waitForLog(QStringLiteral("Area selection window activated {")));
+    QTest::qWait(400);
+    xdotool({"mousemove", "560", "350"});
+    QTest::qWait(300);
+    xdotool({"mousemove", "570", "360"});
+    QTest::qWait(300);
+    xdotool({"click", "1"});
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording panel shown {mode=application")))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.pressRecord());
+    ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
+    QTest::qWait(1500);
+    ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1);
+    const QString log = instance.log();
+    const QString rect = log.mid(log.indexOf(QStringLiteral("Recording panel shown {mode=application")))
+                             .section(QStringLiteral("rect="), 1)
+                             .section(u',', 0, 0)
+                             .section(u'}', 0, 0);
+    const QSize size(rect.section(u'x', 0, 0).toInt(), rect.section(u'x', 1, 1).toInt());
+    EXPECT_GE(size.width(), 300);
+    EXPECT_GE(size.height(), 200);
+    EXPECT_EQ(movieFacts(movies.first()).size,
+              QSize((size.width() + 1) / 2 * 2, (size.height() + 1) / 2 * 2));
+}
+
+// Pause from the bar: the movie is as long as the seconds recorded, not the seconds paused.
+TEST_P(RecordingProcess, PauseFromTheBarLeavesTheRecordedSeconds) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {300, 200}, {700, 500}))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.pressRecord());
+    ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
+    ASSERT_TRUE(waitServing(
+        instance.app, [&] { return !instance.controls().isEmpty(); }, 3000));
+    QTest::qWait(1200);
+    // The pause button: after the bar's padding and its drag grip.
+    const QPoint pause = instance.controls().topLeft() + QPoint(16 + 8 + 20 + 4 + 16, 16 + 22);
+    pressAt(pause);
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording paused")));
+    QTest::qWait(2500);
+    pressAt(pause);
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording resumed")));
+    QTest::qWait(1200);
+    ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1);
+    EXPECT_NEAR(movieFacts(movies.first()).duration, 2.4, 0.6);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RecordingProcess, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Composited" : "Bare"; });

@@ -1,0 +1,256 @@
+// The session's ways out with a recorder over synthetic screens, a fake movie writer, a clock the
+// test moves and a countdown whose slices pass at once.
+#include "Features/Recording/Managers/RecordingCoordinator.h"
+#include "Features/Recording/Models/RecordingAnnotationState.h"
+#include "Features/Recording/Models/RecordingToolbarState.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/Recording/FakeMovieWriter.h"
+#include "support/FakeScreenCaptureBackend.h"
+#include "support/RecordingLogger.h"
+#include "support/TempHome.h"
+#include "support/WaitUntil.h"
+
+#include <QCoroTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QCoro::Task<void> noWait(int) {
+    co_return;
+}
+
+// Slices of a real 10 ms, so a cancel can arrive while the count runs.
+QCoro::Task<void> shortWait(int) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(10);
+    auto timeout = qCoro(timer).waitForTimeout();
+    co_await timeout;
+}
+
+struct Session {
+    TempHome home;
+    RecordingLogger logger;
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    FakeScreenCaptureBackend backend;
+    int64_t clock = 1'000'000'000;
+    std::unique_ptr<ScreenRecordingManager> recorder;
+    std::unique_ptr<RecordingCoordinator> coordinator;
+    QStringList sounds;
+    QStringList toasts;
+    int ended = 0;
+    bool playable = true;
+
+    explicit Session(RecordingCountdownWindow::Sleep sleep = noWait) {
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        backend.setDisplays({FakeScreenCaptureBackend::makeDisplay(1, {0, 0}, screen, 1.0, Qt::blue, true)});
+        ScreenRecordingManager::Dependencies rd;
+        rd.backend = &backend;
+        rd.clock = [this] { return clock; };
+        rd.makeWriter =
+            [](const MovieWriterSettings& s) -> std::expected<std::shared_ptr<MovieWriter>, MediaError> {
+            QFile file(s.path);
+            file.open(QIODevice::WriteOnly);
+            return std::make_shared<FakeMovieWriter>();
+        };
+        rd.storesMetadata = false;
+        recorder = std::make_unique<ScreenRecordingManager>(rd);
+        RecordingCoordinator::Dependencies d;
+        d.recorder = recorder.get();
+        d.defaults = &defaults;
+        d.ensureExportDirectory = [this](const QString&) {
+            return QUrl::fromLocalFile(dir.filePath("save"));
+        };
+        d.playSound = [this](const QString& name) { sounds << name; };
+        d.showToast = [this](const QString& message, AppToastStyle, double) { toasts << message; };
+        d.showAlert = [](const RecordingCoordinator::Alert&) { return -1; };
+        d.hasCompositingManager = [] { return true; };
+        d.isPlayableRecording = [this](QUrl) -> QCoro::Task<bool> { co_return playable; };
+        d.countdownSleep = std::move(sleep);
+        coordinator = std::make_unique<RecordingCoordinator>(d);
+    }
+    void begin() {
+        coordinator->showToolbar(QRectF(100, 100, 320, 240), RecordingCaptureMode::area, std::nullopt,
+                                 [this] { ++ended; });
+    }
+    void record() {
+        begin();
+        ASSERT_TRUE(coordinator->toolbarWindow());
+        coordinator->toolbarWindow()->onRecord();
+        ASSERT_TRUE(waitUntil([&] { return recorder->state() == RecordingState::recording; }, 5000))
+            << recordingStateName(recorder->state()).toStdString();
+    }
+    void elapse(int seconds) {
+        clock += int64_t(seconds) * 1'000'000;
+        recorder->updateElapsedTime();
+    }
+    bool waitForEnd() {
+        return waitUntil(
+            [&] { return !coordinator->isActive() && recorder->state() == RecordingState::idle; }, 10000);
+    }
+};
+
+} // namespace
+
+TEST(RecordingCoordinator, AMovieStopsItselfOnceAtItsLengthLimit) {
+    Session s;
+    s.record();
+    EXPECT_EQ(s.coordinator->toolbarWindow()->mode(), RecordingToolbarMode::recording);
+    s.elapse(3599);
+    EXPECT_TRUE(s.coordinator->isActive());
+    s.elapse(1);
+    s.elapse(1); // a later value changes nothing
+    ASSERT_TRUE(s.waitForEnd());
+    EXPECT_EQ(s.logger.entries(QStringLiteral("Recording reached its length limit")).size(), 1u);
+    EXPECT_EQ(s.logger.entries(QStringLiteral("Recording reached its length limit"))
+                  .front()
+                  .context->value(QStringLiteral("limitSeconds")),
+              QStringLiteral("3600"));
+    EXPECT_EQ(s.ended, 1);
+    ASSERT_TRUE(waitUntil([&] { return !s.sounds.isEmpty(); }));
+    EXPECT_EQ(s.sounds, QStringList{QStringLiteral("Glass")});
+    EXPECT_TRUE(s.toasts.isEmpty());
+}
+
+TEST(RecordingCoordinator, AGifStopsAtFiveMinutes) {
+    Session s;
+    s.begin();
+    s.coordinator->toolbarWindow()->state().setOutputMode(RecordingOutputMode::gif);
+    s.coordinator->toolbarWindow()->onRecord();
+    ASSERT_TRUE(waitUntil([&] { return s.recorder->state() == RecordingState::recording; }, 5000));
+    s.elapse(300);
+    ASSERT_TRUE(s.waitForEnd());
+    EXPECT_EQ(s.logger.entries(QStringLiteral("Recording reached its length limit")).size(), 1u);
+}
+
+// The recorder reports an interruption: one stop, its toast, and the movie is kept.
+TEST(RecordingCoordinator, AnInterruptionStopsWithItsToastAndASecondStopIsDropped) {
+    Session s;
+    s.record();
+    ASSERT_TRUE(s.recorder->onInterruption);
+    const auto barStop = s.coordinator->toolbarWindow()->onStop;
+    s.recorder->onInterruption(RecordingInterruption::deviceFailure);
+    barStop(); // pressed while the stop runs
+    s.coordinator->stopFromStatusItem();
+    ASSERT_TRUE(s.waitForEnd());
+    EXPECT_EQ(s.logger.entries(QStringLiteral("Recording stop requested")).size(), 1u);
+    const auto stopped = s.logger.entries(QStringLiteral("Recording stopped"));
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped.front().context->value(QStringLiteral("interruption")),
+              QStringLiteral("deviceFailure"));
+    ASSERT_TRUE(waitUntil([&] { return !s.toasts.isEmpty(); }));
+    EXPECT_EQ(s.toasts,
+              QStringList{QStringLiteral("Screen recording has stopped due to equipment malfunction.")});
+    EXPECT_EQ(s.sounds, QStringList{QStringLiteral("Glass")});
+    EXPECT_EQ(s.ended, 1);
+}
+
+TEST(RecordingCoordinator, AnUnplayableMovieGivesTheErrorToastAndNoSound) {
+    Session s;
+    s.playable = false;
+    s.record();
+    s.coordinator->stopFromStatusItem();
+    ASSERT_TRUE(s.waitForEnd());
+    ASSERT_TRUE(waitUntil([&] { return !s.toasts.isEmpty(); }));
+    EXPECT_EQ(s.toasts, QStringList{QStringLiteral("Unable to record screen. Please try again")});
+    EXPECT_TRUE(s.sounds.isEmpty());
+    // The fake writer wrote no frame: nothing of it stays in the save folder.
+    EXPECT_TRUE(QDir(s.dir.filePath("save")).entryList(QDir::Files).isEmpty());
+}
+
+// Every way out ends the session once.
+TEST(RecordingCoordinator, EveryWayOutCallsTheSessionEndOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(Session&)> act;
+        QStringList sounds;
+    };
+    const Case cases[] = {
+        {"cancel at the panel", [](Session& s) { s.coordinator->cancel(); }, {}},
+        {"status item at the panel does nothing, then cancel",
+         [](Session& s) {
+             s.coordinator->stopFromStatusItem();
+             EXPECT_TRUE(s.coordinator->isActive());
+             s.coordinator->cancel();
+         },
+         {}},
+        {"delete at the panel", [](Session& s) { s.coordinator->deleteFromShortcut(); }, {"Funk"}},
+        {"mode switch without a selection overlay",
+         [](Session& s) { s.coordinator->overlayDidRequestCancel(nullptr); },
+         {}},
+        {"delete while recording",
+         [](Session& s) {
+             s.coordinator->toolbarWindow()->onRecord();
+             ASSERT_TRUE(waitUntil([&] { return s.recorder->state() == RecordingState::recording; }, 5000));
+             s.coordinator->deleteFromShortcut();
+         },
+         {"Funk"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.begin();
+        c.act(s);
+        ASSERT_TRUE(s.waitForEnd());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(s.ended, 1);
+        EXPECT_EQ(s.sounds, c.sounds);
+        EXPECT_FALSE(s.coordinator->toolbarWindow());
+        EXPECT_TRUE(s.coordinator->regionOverlayWindows().empty());
+    }
+}
+
+// A cancel during the count, also in its very last slice, abandons the start.
+TEST(RecordingCoordinator, ACancelDuringTheStartAbandonsIt) {
+    Session s(shortWait);
+    s.begin();
+    s.coordinator->toolbarWindow()->onRecord();
+    ASSERT_TRUE(waitUntil([&] { return s.coordinator->countdownWindow() != nullptr; }));
+    QTimer::singleShot(50, [&] { s.coordinator->stopFromStatusItem(); }); // during the count
+    ASSERT_TRUE(s.waitForEnd());
+    EXPECT_TRUE(s.logger.contains(QStringLiteral("Recording start cancelled during countdown")));
+    EXPECT_FALSE(s.logger.contains(QStringLiteral("Recording started")));
+    EXPECT_EQ(s.ended, 1);
+
+    // In the count's last slice: still a cancel.
+    int slices = 0;
+    Session last([&](int) -> QCoro::Task<void> {
+        if (++slices == 30)
+            last.coordinator->cancel();
+        co_return;
+    });
+    last.begin();
+    last.coordinator->toolbarWindow()->onRecord();
+    ASSERT_TRUE(last.waitForEnd());
+    EXPECT_FALSE(last.logger.contains(QStringLiteral("Recording started")));
+    EXPECT_EQ(last.ended, 1);
+}
+
+TEST(RecordingCoordinator, ASecondEntryIsRefusedAndTheRememberedAreaMustLieOnAScreen) {
+    Session s;
+    s.begin();
+    int second = 0;
+    s.coordinator->showToolbar(QRectF(0, 0, 50, 50), RecordingCaptureMode::area, std::nullopt,
+                               [&] { ++second; });
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(s.coordinator->selectedRect(), QRectF(100, 100, 320, 240));
+    EXPECT_EQ(s.coordinator->loadLastAreaRect(), QRectF(100, 100, 320, 240));
+    s.defaults.set(QStringLiteral("recording.lastAreaRect"),
+                   QVariantMap{{"x", 90000}, {"y", 0}, {"width", 10}, {"height", 10}});
+    EXPECT_FALSE(s.coordinator->loadLastAreaRect());
+    s.defaults.set(QStringLiteral("recording.lastAreaRect"), QVariantMap{{"x", 1}, {"y", 0}, {"width", 10}});
+    EXPECT_FALSE(s.coordinator->loadLastAreaRect());
+    // A new drag on an overlay is an area, and the toolbar state follows.
+    s.coordinator->toolbarWindow()->state().setCaptureMode(RecordingCaptureMode::application);
+    s.coordinator->overlayDidReselect(nullptr, QRectF(10, 20, 200, 100));
+    EXPECT_EQ(s.coordinator->toolbarWindow()->state().captureMode(), RecordingCaptureMode::area);
+    EXPECT_FALSE(s.coordinator->selectedWindowTarget());
+    // The pen works before recording too.
+    s.coordinator->togglePenFromShortcut();
+    EXPECT_TRUE(s.coordinator->toolbarWindow()->annotationState().isAnnotationEnabled());
+}

@@ -239,6 +239,13 @@ TEST_P(QuickPropertiesProcess, PopoverColourReachesTheFileAndADroppedFavouriteSt
     std::optional<QRect> popover;
     ASSERT_TRUE(waitUntil([&] { return (popover = qpPopover()).has_value(); }, 5000)) << "the popover opens";
     EXPECT_GT(popover->top(), button->bottom()) << "under its button";
+    // Its button closes it again, and opens it once more.
+    qpClickAt(button->center());
+    ASSERT_TRUE(waitUntil([&] { return !qpPopover(); }, 5000)) << "the button closes the popover";
+    QTest::qWait(300);
+    EXPECT_FALSE(qpPopover()) << "and does not open it again with the same click";
+    qpClickAt(button->center());
+    ASSERT_TRUE(waitUntil([&] { return (popover = qpPopover()).has_value(); }, 5000));
     std::optional<QPoint> green;
     ASSERT_TRUE(
         waitUntil([&] { return (green = qpFindColour(*popover, SystemColors::green())).has_value(); }, 3000))

@@ -5,6 +5,7 @@
 #include "Shared/Localization/L10n.h"
 #include "Shared/Styles/DesignTokens.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -39,6 +40,23 @@ QLabel* secondaryLabel(QWidget* parent) {
     palette.setColor(QPalette::WindowText, SidebarColors::labelSecondary());
     label->setPalette(palette);
     return label;
+}
+
+// The readout's frame: its given width, or more where the longest readout of the range needs it.
+// The font has no fixed-width digits here, so every digit is measured as the widest one.
+int readoutWidth(const QLabel& label, const QuickPropertiesSliderControl::Configuration& c) {
+    const QFontMetricsF metrics(label.font());
+    double widestDigit = 0;
+    for (char d = '0'; d <= '9'; ++d)
+        widestDigit = std::max(widestDigit, metrics.horizontalAdvance(QChar::fromLatin1(d)));
+    double needed = 0;
+    for (double v : {c.lowerBound, c.upperBound}) {
+        double width = 0;
+        for (QChar ch : c.readout(v))
+            width += ch.isDigit() ? widestDigit : metrics.horizontalAdvance(ch);
+        needed = std::max(needed, width);
+    }
+    return int(std::ceil(std::max(c.readoutWidth, needed)));
 }
 
 // Whole numbers as the readouts print them: halves away from zero.
@@ -198,7 +216,7 @@ QuickPropertiesSliderControl::QuickPropertiesSliderControl(Configuration configu
                                           m_configuration.step)));
     m_slider->setAccessibleName(m_configuration.title);
     m_readout = secondaryLabel(body);
-    m_readout->setFixedWidth(int(std::lround(m_configuration.readoutWidth)));
+    m_readout->setFixedWidth(readoutWidth(*m_readout, m_configuration));
     m_readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_symbol);
     row->addWidget(m_slider);

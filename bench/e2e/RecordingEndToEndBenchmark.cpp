@@ -32,7 +32,8 @@ public:
     ~Pointer() { xcb_disconnect(m_c); }
     void moveTo(QPoint p) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-        xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(p.x()), int16_t(p.y()), 0);
+        xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(p.x()), int16_t(p.y()),
+                            0);
         xcb_flush(m_c);
     }
     void click() {
@@ -148,7 +149,8 @@ int main(int argc, char** argv) {
     app.setProcessEnvironment(qenv);
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(launcher, {});
-    if (!app.waitForStarted() || !waitForCount(home, QStringLiteral("App launch sequence started"), 1, 30000)) {
+    if (!app.waitForStarted() ||
+        !waitForCount(home, QStringLiteral("App launch sequence started"), 1, 30000)) {
         std::fprintf(stderr, "could not start %s\n", qPrintable(launcher));
         return 1;
     }
@@ -180,8 +182,8 @@ int main(int argc, char** argv) {
         ffmpeg.start(QStringLiteral("ffmpeg"),
                      {"-v", "error", "-f", "x11grab", "-framerate", "30", "-video_size",
                       QStringLiteral("%1x%2").arg(area.width()).arg(area.height()), "-i",
-                      QStringLiteral("%1+%2,%3").arg(display).arg(area.x()).arg(area.y()), "-frames:v", "1", "-f",
-                      "rawvideo", "-pix_fmt", "bgr0", "-"});
+                      QStringLiteral("%1+%2,%3").arg(display).arg(area.x()).arg(area.y()), "-frames:v", "1",
+                      "-f", "rawvideo", "-pix_fmt", "bgr0", "-"});
         if (ffmpeg.waitForReadyRead(10000))
             peer.push_back(msSince(t0));
         ffmpeg.waitForFinished(10000);

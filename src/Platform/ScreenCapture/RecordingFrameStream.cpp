@@ -64,8 +64,9 @@ void RecordingFrameStream::run() {
             filterChanged = std::exchange(m_filterChanged, false);
         }
         // Nothing changed on the rectangle: an idle frame, neither grabbed nor counted (the last
-        // one is held in the movie). The watch is asked even after a filter change, to stay current.
-        if (watch && !watch->changedSinceLastCheck() && !filterChanged) {
+        // one is held in the movie). The watch is asked even when forced, to stay current.
+        const bool forced = m_forceNextFrame.exchange(false) || filterChanged;
+        if (watch && !watch->changedSinceLastCheck() && !forced) {
             ++m_idle;
             index = std::max(index + 1, (nowMicros() - start) / interval + 1);
             continue;

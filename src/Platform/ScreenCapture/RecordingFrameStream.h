@@ -37,6 +37,9 @@ public:
     void stop();
     bool isRunning() const { return m_thread.joinable(); }
     void updateFilter(const ContentFilter& filter);
+    // The next deadline grabs even when nothing changed: the frame before was not taken (a full
+    // writer, a closed gate), so the movie would hold an older picture than the screen shows.
+    void forceNextFrame() { m_forceNextFrame = true; }
 
     const StreamConfiguration& configuration() const { return m_configuration; }
     int fps() const { return m_fps; }
@@ -57,6 +60,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int64_t> m_skipped{0};
     std::atomic<int64_t> m_idle{0};
+    std::atomic<bool> m_forceNextFrame{false};
     bool m_filterChanged = false; // under m_filterMutex
     std::thread m_thread;
 };

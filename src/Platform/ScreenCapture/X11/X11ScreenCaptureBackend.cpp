@@ -389,6 +389,7 @@ X11ScreenCaptureBackend::captureStreamFrame(const ContentFilter& filter,
         return ScreenCaptureBackend::captureStreamFrame(filter, configuration);
     // The segment itself goes on to the encoder: the frame is never copied on our side.
     auto lent = d->grabber.grabLent(screen->root, source, std::max(1, configuration.queueDepth) + 2);
+    d->noteSegmentUse(); // the stream's segments go back once it has been idle for a while
     if (!lent || !*lent)
         return lent;
     QImage& image = **lent;

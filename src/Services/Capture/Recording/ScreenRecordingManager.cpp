@@ -582,8 +582,13 @@ std::expected<void, RecordingError> ScreenRecordingManager::setupStream(const Ca
     RecordingSession* session = &m_session;
     RecordingAudioLevelMeter* meter = &m_audioLevelMeter;
     QPointer<ScreenRecordingManager> self(this);
-    m_stream->onFrame = [session](const RecordingStreamFrame& frame) {
+    RecordingFrameStream* stream = m_stream.get();
+    m_stream->onFrame = [session, stream](const RecordingStreamFrame& frame) {
+        const int64_t appended = session->videoWriteStats().videoFramesAppended;
         session->appendVideoSample({RecordingVideoSample::Status::complete, frame.image, frame.timeMicros});
+        // A changed picture the writer could not take must not leave an older one in the movie.
+        if (session->isCapturing() && session->videoWriteStats().videoFramesAppended == appended)
+            stream->forceNextFrame();
     };
     m_stream->onStopWithError = [self](const QString& description) {
         DiagnosticLogger::shared().logError(kRecorderLog,
@@ -780,6 +785,8 @@ void ScreenRecordingManager::resumeRecording() {
     m_pauseStartTime.reset();
     m_session.setAccumulatedPauseOffset(m_pausedDuration);
     m_session.setIsCapturing(true);
+    if (m_stream)
+        m_stream->forceNextFrame(); // what changed during the pause was grabbed and dropped
     if (m_mouseTracker)
         m_mouseTracker->resume();
     m_audioLevelMeter.unfreeze();

@@ -249,6 +249,32 @@ TEST(RecordingX11, AnOddSelectionRecordsAndCancellingLeavesNoFile) {
     EXPECT_FALSE(QFileInfo::exists(f.dir.filePath(QStringLiteral("processing/Gone.mp4.partial"))));
 }
 
+TEST(RecordingX11, WhatChangedDuringAPauseIsInTheMovieAfterTheResume) {
+    Fixture f;
+    const QRect area(300, 300, 160, 96);
+    TestScreenContent::PatternWindow window(TestScreenContent::testPattern(QSize(320, 200)));
+    window.setGeometry(QRect(area.topLeft(), QSize(320, 200)));
+    window.show();
+    spin(300);
+    ASSERT_TRUE(f.recorder->prepareRecording(f.request(area, QStringLiteral("Paused"))));
+    ASSERT_TRUE(f.recorder->startRecording());
+    spin(400);
+    f.recorder->pauseRecording();
+    window.move(area.topLeft() - QPoint(48, 32)); // grabbed while paused, and dropped
+    spin(400);
+    f.recorder->resumeRecording();
+    spin(800); // still from now on
+    const QImage screen = *f.backend.grabRoot(area);
+    const auto movie = f.stop();
+    ASSERT_TRUE(movie);
+    auto facts = MovieStreamFacts::read(movie->toLocalFile());
+    ASSERT_TRUE(facts);
+    auto last =
+        MediaFrameReader::shared().frameAt(movie->toLocalFile(), facts->durationSeconds - 0.2, area.size());
+    ASSERT_TRUE(last);
+    EXPECT_GT(imagePsnr(*last, screen.convertToFormat(QImage::Format_RGB32)), 35.0);
+}
+
 TEST(RecordingX11, TheMicrophoneIsTheThirdTrackAndItsRemovalInterruptsOnce) {
     if (!haveSound())
         ZR_SKIP_WITHOUT_PEER("no private PulseAudio server");

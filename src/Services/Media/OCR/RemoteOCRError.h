@@ -14,7 +14,7 @@ struct RemoteOCRError {
         invalidResponse,
         insecureEndpoint, // a key stored for an http:// endpoint not on this machine: it would travel in
                           // clear text
-        keychainFailed, // the key could not be read (locked or absent keyring)
+        keychainFailed,   // the key could not be read (locked or absent keyring)
     };
     Kind kind = Kind::invalidResponse;
     int statusCode = 0;             // httpStatus

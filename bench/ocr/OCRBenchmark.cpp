@@ -38,8 +38,13 @@ QString cliLanguages(const QString& language) {
 struct Totals {
     double cer = 0;
     double seconds = 0;
-    std::map<QString, std::pair<double, int>> byKind; // "menu" -> (cer sum, count)
-    int passes = 0;                                   // recognition passes over all images
+    struct Kind {
+        double cer = 0;
+        double seconds = 0;
+        int count = 0;
+    };
+    std::map<QString, Kind> byKind; // "menu", "screen4k", …
+    int passes = 0;                 // recognition passes over all images
     int imagesPastFirstPass = 0;
     int imagesWithoutAcceptance = 0; // every profile tried, the best candidate returned
     int acceptedFirstButPoor = 0;    // taken on the first pass with a CER above poorCER
@@ -80,7 +85,10 @@ void report(benchmark::State& state, const Totals& totals, const char* label) {
     std::fprintf(stderr, "%s: CER %.4f, %.1f ms per image over %d images;", label, totals.cer / n,
                  1000 * totals.seconds / n, int(n));
     for (const auto& [k, v] : totals.byKind)
-        std::fprintf(stderr, " %s %.4f", qPrintable(k), v.first / v.second);
+        std::fprintf(stderr, " %s %.4f", qPrintable(k), v.cer / v.count);
+    std::fprintf(stderr, "\n%s: per kind, CER and ms per image:", label);
+    for (const auto& [k, v] : totals.byKind)
+        std::fprintf(stderr, " %s %.4f %.0f ms;", qPrintable(k), v.cer / v.count, 1000 * v.seconds / v.count);
     std::fprintf(stderr, "\n");
     if (totals.passes > 0)
         std::fprintf(stderr,
@@ -108,7 +116,8 @@ void BM_OurEngine(benchmark::State& state) {
             QElapsedTimer timer;
             timer.start();
             const auto result = service.recognizeWithVisionNow(request(f));
-            totals.seconds += timer.nsecsElapsed() / 1e9;
+            const double seconds = timer.nsecsElapsed() / 1e9;
+            totals.seconds += seconds;
             const double cer = OCRFixtures::characterErrorRate(result ? result->text : QString(), f.truth);
             totals.cer += cer;
             totals.passes += counter.passes;
@@ -116,8 +125,9 @@ void BM_OurEngine(benchmark::State& state) {
             totals.imagesWithoutAcceptance += counter.exhausted;
             totals.acceptedFirstButPoor += counter.passes == 1 && cer > poorCER;
             auto& k = totals.byKind[kind(f)];
-            k.first += cer;
-            ++k.second;
+            k.cer += cer;
+            k.seconds += seconds;
+            ++k.count;
             if (qEnvironmentVariableIsSet("ZR_OCR_VERBOSE"))
                 std::fprintf(stderr, "ours %s %.3f, %d passes%s\n%s\n", qPrintable(f.name), cer,
                              counter.passes, counter.exhausted ? ", none accepted" : "",
@@ -152,12 +162,14 @@ void BM_TesseractCLI(benchmark::State& state) {
                              QStringLiteral("--psm"), QStringLiteral("3")});
             tesseract.waitForFinished(120'000);
             const QString text = QString::fromUtf8(tesseract.readAllStandardOutput());
-            totals.seconds += timer.nsecsElapsed() / 1e9;
+            const double seconds = timer.nsecsElapsed() / 1e9;
+            totals.seconds += seconds;
             const double cer = OCRFixtures::characterErrorRate(text, f.truth);
             totals.cer += cer;
             auto& k = totals.byKind[kind(f)];
-            k.first += cer;
-            ++k.second;
+            k.cer += cer;
+            k.seconds += seconds;
+            ++k.count;
             if (qEnvironmentVariableIsSet("ZR_OCR_VERBOSE"))
                 std::fprintf(stderr, "cli %s %.3f\n%s\n", qPrintable(f.name), cer, qPrintable(text));
         }

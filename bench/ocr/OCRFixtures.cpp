@@ -7,12 +7,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStyleFactory>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace OCRFixtures {
 
@@ -199,6 +202,26 @@ QList<Fixture> generate() {
         QImage image = render(code, dark, mono);
         fixtures.append(
             {QStringLiteral("en-code-") + theme, QStringLiteral("en"), image, QString::fromUtf8(codeSample)});
+    }
+    // Whole screens: the English menu (13 px text) on a 1080p and on a 4K desktop at 1×, and a blank
+    // 1080p desktop, where "no text" should come after one pass.
+    for (const bool dark : {false, true}) {
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        const Fixture& menu = *std::find_if(fixtures.begin(), fixtures.end(), [&](const Fixture& f) {
+            return f.name == QStringLiteral("en-menu-") + theme;
+        });
+        const QColor desktop = dark ? QColor(0x1f, 0x1f, 0x23) : QColor(0xe6, 0xe7, 0xea);
+        for (const auto& [name, size] : {std::pair{QStringLiteral("screen1080"), QSize(1920, 1080)},
+                                         std::pair{QStringLiteral("screen4k"), QSize(3840, 2160)}}) {
+            QImage screen(size, QImage::Format_RGB32);
+            screen.fill(desktop);
+            QPainter(&screen).drawImage(size.width() / 3, size.height() / 3, menu.image);
+            fixtures.append(
+                {QStringLiteral("en-") + name + u'-' + theme, QStringLiteral("en"), screen, menu.truth});
+        }
+        QImage blank(1920, 1080, QImage::Format_RGB32);
+        blank.fill(desktop);
+        fixtures.append({QStringLiteral("en-blank1080-") + theme, QStringLiteral("en"), blank, QString()});
     }
     return fixtures;
 }

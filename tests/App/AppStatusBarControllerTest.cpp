@@ -189,7 +189,7 @@ TEST_F(AppStatusBarControllerTest, RecordingSectionsAndEnabling) {
     const QStringList l = layout();
     EXPECT_EQ(l.mid(l.indexOf("grantPermissionAction") - 1, 3),
               (QStringList{"-", "grantPermissionAction", "-"}));
-    EXPECT_EQ(title("grantPermissionAction"), "Grant Permission...");
+    EXPECT_EQ(title("grantPermissionAction"), "Grant Permission…");
 }
 
 TEST_F(AppStatusBarControllerTest, EmptyGroupsLeaveNoSectionsAndCampaignFallsBackToWhatsNew) {

@@ -28,7 +28,7 @@ TEST(MenuBarItemKindTest, CatalogueRawValuesGroupsAndTitles) {
     EXPECT_EQ(MenuBarItemKinds::group(K::recordApplication), G::recording);
     EXPECT_EQ(MenuBarItemKinds::systemImage(K::openHistory), "clock.arrow.circlepath");
     EXPECT_EQ(MenuBarItemKinds::settingsTitle(K::captureArea), "Rovozizoro");
-    EXPECT_EQ(MenuBarItemKinds::settingsTitle(K::editVideo), "Edit Video...");
+    EXPECT_EQ(MenuBarItemKinds::settingsTitle(K::editVideo), "Edit Video…");
     EXPECT_EQ(MenuBarItemKinds::settingsTitle(K::captureObjectCutout), "Capture Subject");
     EXPECT_EQ(toRaw(MenuBarIconStyle::default_), "default");
     EXPECT_EQ(fromRaw<MenuBarIconStyle>(u"photoOnRectangle"), MenuBarIconStyle::photoOnRectangle);

@@ -17,7 +17,7 @@ OCRProviderResult recognized(const QString& text) {
     return r;
 }
 
-const Toast kProgress{"Capturing...", AppToastStyle::info, std::nullopt, AppToastVariant::compact,
+const Toast kProgress{"Capturing…", AppToastStyle::info, std::nullopt, AppToastVariant::compact,
                       AppToastIconMode::spinner};
 
 struct TextCaptureRun {

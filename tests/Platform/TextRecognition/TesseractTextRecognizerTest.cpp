@@ -163,6 +163,61 @@ TEST(TesseractTextRecognizerTest, ABlank1080pScreenAnswersNoTextAfterOnePass) {
     EXPECT_TRUE(logger.entries(QStringLiteral("OCR fallback started")).empty());
 }
 
+TEST(TesseractTextRecognizerTest, AccentedChoicesOfACharacter) {
+    using Choices = std::vector<std::pair<QString, float>>;
+    struct Case {
+        const char* glyph;
+        Choices choices;
+        std::optional<std::pair<QString, float>> accented;
+    };
+    const Case cases[] = {
+        {"e", {{"e", 0.6f}, {"ế", 0.3f}, {"é", 0.1f}}, std::pair{QString::fromUtf8("ế"), 0.3f}},
+        {"u", {{"u", 0.5f}, {"ư", 0.45f}}, std::pair{QString::fromUtf8("ư"), 0.05f}},
+        {"d", {{"d", 0.7f}, {"đ", 0.2f}}, std::pair{QString::fromUtf8("đ"), 0.5f}},
+        {"e", {{"e", 0.9f}, {"é", 0.05f}}, std::nullopt},             // too unlikely
+        {"é", {{"é", 0.6f}, {"e", 0.4f}}, std::nullopt},              // fewer accents
+        {"o", {{"o", 0.5f}, {"0", 0.4f}, {"a", 0.1f}}, std::nullopt}, // other letters
+    };
+    for (const auto& c : cases) {
+        const auto accented = TesseractTextRecognizer::accentedChoice(QString::fromUtf8(c.glyph), c.choices);
+        ASSERT_EQ(accented.has_value(), c.accented.has_value()) << c.glyph;
+        if (accented) {
+            EXPECT_EQ(accented->first, c.accented->first) << c.glyph;
+            EXPECT_NEAR(accented->second, c.accented->second, 1e-5) << c.glyph;
+        }
+    }
+}
+
+// Vietnamese lines get the engine's accented alternative where it has one; it differs from the
+// reading only in accents and is never surer.
+TEST(TesseractTextRecognizerTest, AccentLanguagesGetAlternativeReadings) {
+    TesseractTextRecognizer recognizer;
+    TextRecognitionConfiguration vietnamese;
+    vietnamese.recognitionLanguages = {QStringLiteral("vi-VT"), QStringLiteral("en-US")};
+    const QStringList lines{QString::fromUtf8("Cài đặt phím tắt"), QString::fromUtf8("Trích xuất văn bản")};
+    const auto read = recognizer.recognize(render(lines), vietnamese);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 2);
+    for (const auto& observation : *read) {
+        ASSERT_LE(observation.candidates.size(), 2);
+        const RecognizedTextCandidate& top = observation.candidates.front();
+        for (qsizetype i = 1; i < observation.candidates.size(); ++i) {
+            const RecognizedTextCandidate& alternative = observation.candidates[i];
+            EXPECT_NE(alternative.string, top.string);
+            EXPECT_EQ(alternative.string.normalized(QString::NormalizationForm_D).size() >=
+                          top.string.normalized(QString::NormalizationForm_D).size(),
+                      true);
+            EXPECT_LE(alternative.confidence, top.confidence);
+            EXPECT_EQ(alternative.symbols.size(), top.symbols.size());
+        }
+    }
+    // English alone asks for no choices: one reading per line.
+    const auto english = recognizer.recognize(render({QStringLiteral("Copy to Clipboard")}), ::english());
+    ASSERT_TRUE(english);
+    ASSERT_EQ(english->size(), 1);
+    EXPECT_EQ(english->front().candidates.size(), 1);
+}
+
 TEST(TesseractTextRecognizerTest, LocatesTheCharactersOfEachReading) {
     TesseractTextRecognizer recognizer;
     const auto lines = recognizer.recognize(render({QStringLiteral("Pay 4111 now")}), english());

@@ -86,7 +86,7 @@ TEST_F(RecorderTest, RecordsClearsAndCancels) {
     QTest::mouseClick(view->keycapButton(), Qt::LeftButton);
     ASSERT_TRUE(view->isRecording());
     EXPECT_EQ(suppression.count, 1);
-    EXPECT_EQ(view->keycapButton()->label().text, "Press keys...");
+    EXPECT_EQ(view->keycapButton()->label().text, "Press keys…");
     QTest::mouseClick(view->keycapButton(), Qt::LeftButton); // a second click changes nothing
     EXPECT_EQ(suppression.count, 1);
 

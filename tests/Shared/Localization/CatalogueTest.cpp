@@ -153,7 +153,7 @@ TEST(L10nCatalogue, FixedTextsAreReadOnceAndAliasesShareTheirText) {
 
 TEST(L10nCatalogue, TextsKeepTheirCharacters) {
     EXPECT_EQ(L10n::Menu::preferences(), QStringLiteral("Settings…"));
-    EXPECT_EQ(L10n::Menu::editVideo(), QStringLiteral("Edit Video..."));
+    EXPECT_EQ(L10n::Menu::editVideo(), QStringLiteral("Edit Video…"));
     EXPECT_EQ(L10n::Splash::pressEnter(), QStringLiteral("Press Enter ↵"));
     EXPECT_EQ(
         L10n::VideoEditor::cannotReplaceOriginalMessage(QStringLiteral("Disk full")),

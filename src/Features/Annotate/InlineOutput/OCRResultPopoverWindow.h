@@ -23,7 +23,7 @@ public:
                                     CaptureOutputRecognition recognition = {});
     static OCRResultPopoverWindow& shared();
 
-    // Opens on "Extracting content..." and recognizes afterwards; returns at once.
+    // Opens on "Extracting content…" and recognizes afterwards; returns at once.
     std::shared_ptr<ImageToTextPanelModel> recognize(const QImage& image, const QRectF& besideScreenRect);
     std::shared_ptr<ImageToTextPanelModel> present(const QString& text, const QList<QUrl>& detectedURLs,
                                                    const QRectF& from, std::optional<CaptureOutputScreen> on);

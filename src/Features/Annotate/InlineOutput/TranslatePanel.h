@@ -17,7 +17,7 @@ namespace TranslatePanel {
 
 inline const QSizeF panelSize{400, 400};
 
-// Opens on "Extracting content..." and recognizes, then translates; returns at once.
+// Opens on "Extracting content…" and recognizes, then translates; returns at once.
 std::shared_ptr<TranslatePanelModel> translate(const QImage& image, const QRectF& besideScreenRect);
 std::shared_ptr<TranslatePanelModel> translate(const QImage& image, const QRectF& besideScreenRect,
                                                CaptureOutputPanelPresenter& presenter, UserDefaults& defaults,

@@ -52,6 +52,14 @@ QString userWordsFile(const QStringList& words) {
     return path;
 }
 
+// Languages written with accents, whose readings the accent choice picks among.
+bool choosesAccents(const QStringList& languages) {
+    for (const QString& language : languages)
+        if (language == u"vie" || language == u"fra" || language == u"deu" || language == u"spa")
+            return true;
+    return false;
+}
+
 struct Engine {
     tesseract::TessBaseAPI api;
     bool ready = false;
@@ -93,6 +101,10 @@ Engine* engineFor(const QString& dataPath, const QString& languages, const QStri
     if (engine->ready) {
         // Keeps the spacing of aligned columns and code.
         engine->api.SetVariable("preserve_interword_spaces", "1");
+        // The LSTM engine reads one text per line; its per-character choices are recorded only on
+        // request, and they give the accent choice its alternative readings.
+        if (choosesAccents(languages.split(u'+')))
+            engine->api.SetVariable("lstm_choice_mode", "2");
         engine->api.SetVariable("debug_file", "/dev/null");
     }
     Engine* result = engine->ready ? engine.get() : nullptr;
@@ -104,12 +116,9 @@ QImage preparedImage(const QImage& image) {
     QImage gray;
     // Transparent pixels read as the white of a page.
     gray = ImageEncoding::flattenedOntoWhite(image).convertToFormat(QImage::Format_Grayscale8);
-    const qint64 scaledPixels = qint64(gray.width()) * gray.height() *
-                                TesseractTextRecognizer::upscaleFactor *
-                                TesseractTextRecognizer::upscaleFactor;
-    if (scaledPixels <= TesseractTextRecognizer::maximumScaledPixels)
-        gray = gray.scaled(gray.size() * TesseractTextRecognizer::upscaleFactor, Qt::IgnoreAspectRatio,
-                           Qt::SmoothTransformation);
+    const int factor = TesseractTextRecognizer::scaleFactor(gray.size());
+    if (factor > 1)
+        gray = gray.scaled(gray.size() * factor, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return gray;
 }
 
@@ -161,10 +170,19 @@ std::optional<QString> detectedScriptLanguage(const QString& dataPath, const QIm
     return std::nullopt;
 }
 
+// A character of a line that the engine's runner-up choices would write with more accents.
+struct AccentChoice {
+    qsizetype location = 0;
+    qsizetype length = 0;
+    QString glyph;
+    float drop = 0; // how much less sure the engine was of it than of the character it read
+};
+
 // The characters of the line the iterator stands on, placed in the line's text by searching
-// forward, so that each range is in the text's own UTF-16 code units.
+// forward, so that each range is in the text's own UTF-16 code units; with `accents`, the
+// characters the engine's choices would write with more accents.
 QList<RecognizedTextSymbol> lineSymbols(const tesseract::ResultIterator& line, const QString& text,
-                                        double width, double height) {
+                                        double width, double height, QList<AccentChoice>* accents) {
     QList<RecognizedTextSymbol> symbols;
     tesseract::ResultIterator symbol(line);
     qsizetype cursor = 0;
@@ -180,6 +198,16 @@ QList<RecognizedTextSymbol> lineSymbols(const tesseract::ResultIterator& line, c
                                     QRectF(left / width, 1.0 - bottom / height, (right - left) / width,
                                            (bottom - top) / height)});
                     cursor = at + glyph.size();
+                    if (accents) {
+                        std::vector<std::pair<QString, float>> choices;
+                        tesseract::ChoiceIterator choice(symbol);
+                        do {
+                            if (const char* t = choice.GetUTF8Text())
+                                choices.emplace_back(QString::fromUtf8(t), choice.Confidence());
+                        } while (choice.Next());
+                        if (const auto accented = TesseractTextRecognizer::accentedChoice(glyph, choices))
+                            accents->append({at, glyph.size(), accented->first, accented->second});
+                    }
                 }
             }
         }
@@ -190,7 +218,83 @@ QList<RecognizedTextSymbol> lineSymbols(const tesseract::ResultIterator& line, c
     return symbols;
 }
 
+// The line's reading with every accent choice taken, after the engine's own reading.
+QList<RecognizedTextCandidate> lineReadings(RecognizedTextCandidate top, const QList<AccentChoice>& accents) {
+    QList<RecognizedTextCandidate> readings{top};
+    if (accents.isEmpty())
+        return readings;
+    RecognizedTextCandidate accented = top;
+    float drop = 0;
+    // From the end, so that the earlier ranges stay where they are.
+    for (auto it = accents.crbegin(); it != accents.crend(); ++it) {
+        accented.string.replace(it->location, it->length, it->glyph);
+        const qsizetype shift = it->glyph.size() - it->length;
+        for (RecognizedTextSymbol& s : accented.symbols) {
+            if (s.location == it->location)
+                s.length = it->glyph.size();
+            else if (s.location > it->location)
+                s.location += shift;
+        }
+        drop += it->drop;
+    }
+    accented.confidence = std::max(0.0f, top.confidence - drop);
+    readings.append(accented);
+    return readings;
+}
+
 } // namespace
+
+namespace {
+
+// A character without its accents, and how many it has: "ế" is "e" with two; "đ" is "d" with one.
+std::pair<QString, int> baseAndMarks(const QString& glyph) {
+    QString base;
+    int marks = 0;
+    for (const QChar c : glyph.normalized(QString::NormalizationForm_D)) {
+        if (c.category() == QChar::Mark_NonSpacing) {
+            ++marks;
+        } else if (c == u'đ' || c == u'Đ') {
+            base.append(c == u'đ' ? u'd' : u'D');
+            ++marks;
+        } else {
+            base.append(c);
+        }
+    }
+    return {base, marks};
+}
+
+} // namespace
+
+std::optional<std::pair<QString, float>>
+TesseractTextRecognizer::accentedChoice(const QString& glyph,
+                                        const std::vector<std::pair<QString, float>>& choices) {
+    const auto [base, marks] = baseAndMarks(glyph);
+    float read = 0;
+    for (const auto& [text, confidence] : choices)
+        if (text == glyph)
+            read = std::max(read, confidence);
+    std::optional<std::pair<QString, float>> best;
+    for (const auto& [text, confidence] : choices) {
+        if (text == glyph || confidence < minimumAccentChoice)
+            continue;
+        const auto [otherBase, otherMarks] = baseAndMarks(text);
+        if (otherBase != base || otherMarks <= marks)
+            continue;
+        if (!best || confidence > best->second)
+            best = std::pair{text, confidence};
+    }
+    if (best)
+        best->second = std::max(0.0f, read - best->second);
+    return best;
+}
+
+int TesseractTextRecognizer::scaleFactor(const QSize& size) {
+    const qint64 pixels = qint64(size.width()) * size.height();
+    for (int factor = upscaleFactor; factor > 1; --factor)
+        if (pixels * factor * factor <= maximumScaledPixels)
+            return factor;
+    return 1;
+}
 
 TesseractTextRecognizer::TesseractTextRecognizer(QString dataPath)
     : m_dataPath(dataPath.isEmpty() ? systemDataPath() : std::move(dataPath)) {}
@@ -248,6 +352,7 @@ TesseractTextRecognizer::recognize(const QImage& image, const TextRecognitionCon
 
     Engine* engine = engineFor(m_dataPath, languages.join(u'+'), configuration.customWords,
                                configuration.usesLanguageCorrection);
+    const bool accentsChosen = choosesAccents(languages);
     if (!engine)
         return std::unexpected(
             TextRecognizerError{TextRecognizerError::Code::engineUnavailable, languages.join(u'+')});
@@ -306,8 +411,10 @@ TesseractTextRecognizer::recognize(const QImage& image, const TextRecognitionCon
             if (bottom - top < minimumLineHeight)
                 continue;
             const float confidence = std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f);
+            QList<AccentChoice> accents;
+            const auto symbols = lineSymbols(*it, text, width, height, accentsChosen ? &accents : nullptr);
             observations.append(RecognizedTextObservation{
-                {RecognizedTextCandidate{text, confidence, lineSymbols(*it, text, width, height)}},
+                lineReadings(RecognizedTextCandidate{text, confidence, symbols}, accents),
                 QRectF(left / width, 1.0 - bottom / height, (right - left) / width, boxHeight)});
         } while (it->Next(tesseract::RIL_TEXTLINE));
     }

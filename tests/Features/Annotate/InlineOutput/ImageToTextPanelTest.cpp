@@ -129,7 +129,7 @@ TEST(OCRResultPopoverWindow, ASecondPanelClosesTheFirstAndTheFirstResultNeverSho
     QPointer<CaptureOutputPanel> firstPanel = presenter.panel();
     auto* status = firstPanel->findChild<CaptureOutputStatusView*>();
     ASSERT_TRUE(status);
-    EXPECT_EQ(status->message(), QStringLiteral("Extracting content..."));
+    EXPECT_EQ(status->message(), QStringLiteral("Extracting content…"));
     EXPECT_TRUE(status->showsSpinner());
 
     auto second = window.recognize(QImage(8, 8, QImage::Format_ARGB32), {100, 400, 300, 200});

@@ -79,7 +79,7 @@ TEST_F(AdvancedPaneTest, LogFolderSizes) {
 TEST_F(AdvancedPaneTest, AppearingMeasuresOnAWorkerAndEachRetentionStepCleansUpOnce) {
     writeTestFile(QDir(logs).filePath("zelk_2026-12-16.txt"), QByteArray(1500, 'x'));
     AdvancedSettingsView pane(deps());
-    EXPECT_EQ(logSizeText(pane), "Calculating...");
+    EXPECT_EQ(logSizeText(pane), "Calculating…");
     EXPECT_EQ(pane.retentionStepper()->value(), 3);
     EXPECT_EQ(pane.retentionRow()->descriptionLabel()->text(),
               "Keep one diagnostic log file per day for 3 days");

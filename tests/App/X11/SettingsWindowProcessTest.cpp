@@ -1,4 +1,4 @@
-#include "ProcessTestSupport.h"
+#include "SettingsProcessFixture.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/PeerSkip.h"
@@ -137,13 +137,6 @@ std::unique_ptr<Accessible> findAccessible(qint64 pid, AtspiRole role, const QSt
     return result;
 }
 
-void clickAt(const QPoint& p) {
-    // Away first: a synchronous move onto where the pointer already is waits for a motion that never comes.
-    xdotool({"mousemove", QString::number(p.x() + 40), QString::number(p.y() + 40)});
-    xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-    xdotool({"click", "1"});
-}
-
 // Whether the tray host holds the application's icon.
 bool trayIconShown() {
     const QString tree = run("xwininfo", {"-root", "-tree"});
@@ -152,38 +145,8 @@ bool trayIconShown() {
     return m.hasMatch() && run("xwininfo", {"-tree", "-id", m.captured(1)}).contains("(\"zurivedizoduvu\"");
 }
 
-class SettingsWindowProcess : public ::testing::TestWithParam<bool> {
+class SettingsWindowProcess : public SettingsProcessFixture {
 protected:
-    TempHome home;
-    QProcess app;
-    QProcess compositor;
-    QString exportFolder = home.filePath("Captures");
-
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
-            ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
-        ASSERT_LE(atspi_init(), 1);
-        if (GetParam()) {
-            compositor.start("xcompmgr", {});
-            ASSERT_TRUE(compositor.waitForStarted());
-        }
-        UserDefaults defaults(home.filePath(".config/com.zelk.screenshot/defaults.json"));
-        defaults.set("exportLocation", exportFolder);
-        defaults.synchronize();
-    }
-    void TearDown() override {
-        if (app.state() != QProcess::NotRunning) {
-            app.terminate();
-            if (!app.waitForFinished(5000))
-                app.kill();
-            app.waitForFinished(2000);
-        }
-        if (compositor.state() != QProcess::NotRunning) {
-            compositor.terminate();
-            compositor.waitForFinished(3000);
-        }
-    }
-
     void launch() { ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString(); }
     std::unique_ptr<Accessible> awaitAccessible(AtspiRole role, const QString& name) {
         std::unique_ptr<Accessible> found;

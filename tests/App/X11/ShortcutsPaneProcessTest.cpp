@@ -1,4 +1,4 @@
-#include "ProcessTestSupport.h"
+#include "SettingsProcessFixture.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/ShortcutConfig.h"
@@ -113,38 +113,11 @@ struct OtherKeyHolder {
     ~OtherKeyHolder() { xcb_disconnect(c); }
 };
 
-class ShortcutsPaneProcess : public ::testing::TestWithParam<bool> {
+class ShortcutsPaneProcess : public SettingsProcessFixture {
 protected:
-    TempHome home;
-    QProcess app;
-    QProcess compositor;
-    QString exportFolder = home.filePath("Captures");
-    QString defaultsPath = home.filePath(".config/com.zelk.screenshot/defaults.json");
-
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
-            ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
-        ASSERT_LE(atspi_init(), 1);
-        if (GetParam()) {
-            compositor.start("xcompmgr", {});
-            ASSERT_TRUE(compositor.waitForStarted());
-        }
-        UserDefaults defaults(defaultsPath);
-        defaults.set("exportLocation", exportFolder);
-        defaults.synchronize();
-    }
     void TearDown() override {
         xdotool({"keyup", "Super_L", "Shift_L", "Alt_L", "Control_L"});
-        if (app.state() != QProcess::NotRunning) {
-            app.terminate();
-            if (!app.waitForFinished(5000))
-                app.kill();
-            app.waitForFinished(2000);
-        }
-        if (compositor.state() != QProcess::NotRunning) {
-            compositor.terminate();
-            compositor.waitForFinished(3000);
-        }
+        SettingsProcessFixture::TearDown();
     }
 
     // The application with its Shortcuts pane open and in front.
@@ -175,10 +148,7 @@ protected:
         return found;
     }
     void click(const PaneControl& control) {
-        const QPoint p = control.extents.center();
-        xdotool({"mousemove", QString::number(p.x() + 40), QString::number(p.y() + 40)});
-        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-        xdotool({"click", "1"});
+        clickAt(control.extents.center());
         pause(300);
     }
     // Clicks the recorder button of the row titled `title`, which starts recording.

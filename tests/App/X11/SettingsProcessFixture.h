@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ProcessTestSupport.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/PeerSkip.h"
+
+#include <QPoint>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <atspi/atspi.h>
+
+// The application run by a test on the test display, in a temporary home whose captures go to
+// one folder, without or with a compositing manager (the test's parameter). Its controls are
+// found over the accessibility bus.
+class SettingsProcessFixture : public ::testing::TestWithParam<bool> {
+protected:
+    TempHome home;
+    QProcess app;
+    QProcess compositor;
+    QString exportFolder = home.filePath("Captures");
+    QString defaultsPath = home.filePath(".config/com.zelk.screenshot/defaults.json");
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+            ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
+        ASSERT_LE(atspi_init(), 1);
+        if (GetParam()) {
+            compositor.start("xcompmgr", {});
+            ASSERT_TRUE(compositor.waitForStarted());
+        }
+        UserDefaults defaults(defaultsPath);
+        defaults.set("exportLocation", exportFolder);
+        defaults.synchronize();
+    }
+    void TearDown() override {
+        if (app.state() != QProcess::NotRunning) {
+            app.terminate();
+            if (!app.waitForFinished(5000))
+                app.kill();
+            app.waitForFinished(2000);
+        }
+        if (compositor.state() != QProcess::NotRunning) {
+            compositor.terminate();
+            compositor.waitForFinished(3000);
+        }
+    }
+};
+
+// A click of the first button at `p`, as a person makes it.
+inline void clickAt(const QPoint& p) {
+    // Away first: a synchronous move onto where the pointer already is waits for a motion that never comes.
+    xdotool({"mousemove", QString::number(p.x() + 40), QString::number(p.y() + 40)});
+    xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    xdotool({"click", "1"});
+}

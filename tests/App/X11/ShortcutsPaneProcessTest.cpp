@@ -312,6 +312,74 @@ TEST_P(ShortcutsPaneProcess, SectionResetAndRowSwitch) {
     EXPECT_TRUE(areaShortcutFires()) << logText(home).toStdString();
 }
 
+// Rows far down the pane: an editor tool's one key and a card action's shortcut, each checked
+// against its neighbours before it is stored.
+TEST_P(ShortcutsPaneProcess, ToolKeyAndCardShortcutAreRecorded) {
+    ASSERT_NO_FATAL_FAILURE(openPane());
+    const QString geometry = shortcutPaneRun("xdotool", {"getwindowgeometry", "--shell", window});
+    const auto value = [&](const char* name) {
+        for (const QString& line : geometry.split(u'\n'))
+            if (line.startsWith(QLatin1String(name) + u'='))
+                return line.section(u'=', 1).toInt();
+        return 0;
+    };
+    const QRect frame(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+    // Scrolls the form with the wheel until the control is on screen, then clicks it. Reading the
+    // tree is slow: one reading before and after a few notches tells how far a notch goes.
+    const QRect visible = frame.adjusted(0, 60, 0, -80);
+    const auto wheel = [&](int notches) {
+        if (notches == 0)
+            return;
+        xdotool({"click", "--repeat", QString::number(std::abs(notches)), "--delay", "15",
+                 notches > 0 ? "5" : "4"});
+        pause(300);
+    };
+    const auto scrollToAndClick = [&](AtspiRole role, const QString& name) {
+        const QPoint over = frame.center() + QPoint(100, 0);
+        xdotool({"mousemove", QString::number(over.x()), QString::number(over.y())});
+        PaneControl c = shortcutPaneControl(app.processId(), role, name);
+        for (int attempt = 0; attempt < 6 && c.found && !visible.contains(c.extents); ++attempt) {
+            const int direction = c.extents.center().y() > visible.center().y() ? 1 : -1;
+            wheel(3 * direction);
+            const PaneControl moved = shortcutPaneControl(app.processId(), role, name);
+            const double perNotch = std::abs(moved.extents.center().y() - c.extents.center().y()) / 3.0;
+            c = moved;
+            if (perNotch < 1)
+                break; // at the end of the form
+            if (!visible.contains(c.extents))
+                wheel(int((c.extents.center().y() - visible.center().y()) / perNotch));
+            c = shortcutPaneControl(app.processId(), role, name);
+        }
+        if (!c.found || !visible.contains(c.extents))
+            return false;
+        click(c);
+        return true;
+    };
+
+    ASSERT_TRUE(scrollToAndClick(ATSPI_ROLE_PUSH_BUTTON, "Oval"));
+    keys("r");
+    EXPECT_EQ(await(ATSPI_ROLE_PUSH_BUTTON, "Oval").description, "Already used by Rectangle.");
+    ASSERT_TRUE(scrollToAndClick(ATSPI_ROLE_PUSH_BUTTON, "Oval"));
+    keys("q");
+    EXPECT_TRUE(waitServing(
+        app, [&] { return UserDefaults(defaultsPath).string("annotate.shortcut.oval") == "q"; }, 5000));
+
+    // Ctrl+C over a card is the Copy action's.
+    ASSERT_TRUE(scrollToAndClick(ATSPI_ROLE_PUSH_BUTTON, "Edit"));
+    keys("ctrl+c");
+    EXPECT_EQ(await(ATSPI_ROLE_PUSH_BUTTON, "Edit").description, "Already used by Copy.");
+    ASSERT_TRUE(scrollToAndClick(ATSPI_ROLE_PUSH_BUTTON, "Edit"));
+    keys("ctrl+alt+j");
+    EXPECT_TRUE(waitServing(
+        app,
+        [&] {
+            return ShortcutConfig::fromJson(
+                       UserDefaults(defaultsPath).data("quickAccess.action.shortcut.edit")) ==
+                   ShortcutConfig{38, command | option};
+        },
+        5000));
+}
+
 // The master switch asks first; after Disable no hot key fires.
 TEST_P(ShortcutsPaneProcess, MasterSwitchTurnsEveryHotKeyOff) {
     ASSERT_NO_FATAL_FAILURE(openPane());

@@ -1,4 +1,4 @@
-#include "SettingsProcessFixture.h"
+#include "App/X11/SettingsProcessFixture.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/ShortcutConfig.h"

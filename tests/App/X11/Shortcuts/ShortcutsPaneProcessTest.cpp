@@ -1,3 +1,4 @@
+#include "App/X11/AccessibleControls.h"
 #include "App/X11/SettingsProcessFixture.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -79,23 +80,10 @@ bool shortcutPaneFind(AtspiAccessible* node, AtspiRole role, const QString& name
 
 PaneControl shortcutPaneControl(qint64 pid, AtspiRole role, const QString& name) {
     PaneControl out;
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    GError* error = nullptr;
-    const int apps = desktop ? atspi_accessible_get_child_count(desktop, &error) : 0;
-    g_clear_error(&error);
-    for (int i = 0; i < apps && !out.found; ++i) {
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
-        g_clear_error(&error);
-        if (!app)
-            continue;
-        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
-        if (atspi_accessible_get_process_id(app, &error) == guint(pid))
+    forEachApplication(pid, [&](AtspiAccessible* app) {
+        if (!out.found)
             shortcutPaneFind(app, role, name, 0, out);
-        g_clear_error(&error);
-        g_object_unref(app);
-    }
-    if (desktop)
-        g_object_unref(desktop);
+    });
     return out;
 }
 

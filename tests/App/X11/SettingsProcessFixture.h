@@ -5,19 +5,22 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/PeerSkip.h"
 
+#include <QPoint>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
 
-// The settings window driven over the accessibility bus, without and with a compositing manager
-// (the parameter): a test home whose captures go to `exportFolder`.
+// The application run by a test on the test display, in a temporary home whose captures go to
+// one folder, without or with a compositing manager (the test's parameter). Its controls are
+// found over the accessibility bus.
 class SettingsProcessFixture : public ::testing::TestWithParam<bool> {
 protected:
     TempHome home;
     QProcess app;
     QProcess compositor;
     QString exportFolder = home.filePath("Captures");
+    QString defaultsPath = home.filePath(".config/com.zelk.screenshot/defaults.json");
 
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
@@ -27,7 +30,7 @@ protected:
             compositor.start("xcompmgr", {});
             ASSERT_TRUE(compositor.waitForStarted());
         }
-        UserDefaults defaults(home.filePath(".config/com.zelk.screenshot/defaults.json"));
+        UserDefaults defaults(defaultsPath);
         defaults.set("exportLocation", exportFolder);
         defaults.synchronize();
     }
@@ -44,3 +47,11 @@ protected:
         }
     }
 };
+
+// A click of the first button at `p`, as a person makes it.
+inline void clickAt(const QPoint& p) {
+    // Away first: a synchronous move onto where the pointer already is waits for a motion that never comes.
+    xdotool({"mousemove", QString::number(p.x() + 40), QString::number(p.y() + 40)});
+    xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    xdotool({"click", "1"});
+}

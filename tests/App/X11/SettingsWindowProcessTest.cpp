@@ -138,13 +138,6 @@ std::unique_ptr<Accessible> findAccessible(qint64 pid, AtspiRole role, const QSt
     return result;
 }
 
-void clickAt(const QPoint& p) {
-    // Away first: a synchronous move onto where the pointer already is waits for a motion that never comes.
-    xdotool({"mousemove", QString::number(p.x() + 40), QString::number(p.y() + 40)});
-    xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-    xdotool({"click", "1"});
-}
-
 // Whether the tray host holds the application's icon.
 bool trayIconShown() {
     const QString tree = run("xwininfo", {"-root", "-tree"});

@@ -56,26 +56,28 @@ ShortcutsPaneModel::ShortcutsPaneModel(Dependencies deps, QObject* parent)
         m_globalEnabled[kind] = m_deps.globals->isShortcutEnabled(kind);
     }
     for (CaptureOverlayShortcutKind kind : allCases<CaptureOverlayShortcutKind>())
-        m_overlay[size_t(kind)] = CaptureOverlayShortcutSettings::shortcut(*m_deps.defaults, kind);
+        m_overlay[size_t(kind)] = CaptureOverlayShortcutSettings::shortcut(*m_deps.stores.defaults, kind);
     for (AnnotateActionShortcutKind kind : allCases<AnnotateActionShortcutKind>()) {
-        m_actions[size_t(kind)] = m_deps.annotate->shortcut(kind);
-        m_actionEnabled[kind] = m_deps.annotate->isActionShortcutEnabled(kind);
+        m_actions[size_t(kind)] = m_deps.stores.annotate->shortcut(kind);
+        m_actionEnabled[kind] = m_deps.stores.annotate->isActionShortcutEnabled(kind);
     }
-    m_openEditor = m_deps.openEditorShortcut ? m_deps.openEditorShortcut() : std::nullopt;
-    m_openEditorEnabled = m_deps.openEditorShortcutEnabled && m_deps.openEditorShortcutEnabled();
+    m_openEditor = m_deps.stores.openEditorShortcut ? m_deps.stores.openEditorShortcut() : std::nullopt;
+    m_openEditorEnabled =
+        m_deps.stores.openEditorShortcutEnabled && m_deps.stores.openEditorShortcutEnabled();
     m_shortcutsEnabled = m_deps.globals->isEnabled();
     readSystemConflict();
     for (K kind : allCases<K>())
         if (!m_globalIssues.contains(kind))
             apply(m_globalIssues, kind, registrationIssue(kind));
-    if (m_deps.history)
-        connect(m_deps.history, &HistoryToggleModeShortcutStore::changed, this, &ShortcutsPaneModel::changed);
-    if (m_deps.annotate)
-        connect(m_deps.annotate, &AnnotateShortcutManager::shortcutsChanged, this,
+    if (m_deps.stores.history)
+        connect(m_deps.stores.history, &HistoryToggleModeShortcutStore::changed, this,
                 &ShortcutsPaneModel::changed);
-    if (m_deps.cardConfiguration)
-        connect(m_deps.cardConfiguration, &QuickAccessActionConfigurationStore::enabledActionsChanged, this,
+    if (m_deps.stores.annotate)
+        connect(m_deps.stores.annotate, &AnnotateShortcutManager::shortcutsChanged, this,
                 &ShortcutsPaneModel::changed);
+    if (m_deps.stores.cardConfiguration)
+        connect(m_deps.stores.cardConfiguration, &QuickAccessActionConfigurationStore::enabledActionsChanged,
+                this, &ShortcutsPaneModel::changed);
 }
 
 std::optional<ShortcutConfig> ShortcutsPaneModel::defaultShortcut(GlobalShortcutKind kind) {
@@ -115,26 +117,26 @@ AnnotationToolContext ShortcutsPaneModel::toolContext(AnnotationToolType tool) {
 }
 
 std::optional<QChar> ShortcutsPaneModel::toolKey(AnnotationToolType tool) const {
-    return m_deps.annotate->shortcut(tool);
+    return m_deps.stores.annotate->shortcut(tool);
 }
 
 std::optional<ShortcutConfig> ShortcutsPaneModel::historyToggleModeShortcut() const {
-    return m_deps.history ? m_deps.history->toggleModeShortcut() : std::nullopt;
+    return m_deps.stores.history ? m_deps.stores.history->toggleModeShortcut() : std::nullopt;
 }
 bool ShortcutsPaneModel::historyToggleModeShortcutEnabled() const {
-    return m_deps.history && m_deps.history->isToggleModeShortcutEnabled();
+    return m_deps.stores.history && m_deps.stores.history->isToggleModeShortcutEnabled();
 }
 bool ShortcutsPaneModel::historyFloatingEnabled() const {
-    return m_deps.history && m_deps.history->isFloatingEnabled();
+    return m_deps.stores.history && m_deps.stores.history->isFloatingEnabled();
 }
 std::optional<ShortcutConfig> ShortcutsPaneModel::cardShortcut(QuickAccessActionKind action) const {
-    return m_deps.cardShortcuts->shortcut(action);
+    return m_deps.stores.cardShortcuts->shortcut(action);
 }
 bool ShortcutsPaneModel::cardShortcutsEnabled() const {
-    return m_deps.cardShortcuts->isEnabled();
+    return m_deps.stores.cardShortcuts->isEnabled();
 }
 bool ShortcutsPaneModel::isCardActionShown(QuickAccessActionKind action) const {
-    return !m_deps.cardConfiguration || m_deps.cardConfiguration->isEnabled(action);
+    return !m_deps.stores.cardConfiguration || m_deps.stores.cardConfiguration->isEnabled(action);
 }
 
 bool ShortcutsPaneModel::isEnabled(GlobalShortcutKind kind) const {
@@ -146,17 +148,17 @@ bool ShortcutsPaneModel::isEnabled(AnnotateActionShortcutKind kind) const {
     return it == m_actionEnabled.end() || it->second;
 }
 bool ShortcutsPaneModel::isToolEnabled(AnnotationToolType tool) const {
-    return m_deps.annotate->isShortcutEnabled(tool);
+    return m_deps.stores.annotate->isShortcutEnabled(tool);
 }
 bool ShortcutsPaneModel::isCardEnabled(QuickAccessActionKind action) const {
-    return m_deps.cardShortcuts->isEnabled(action);
+    return m_deps.stores.cardShortcuts->isEnabled(action);
 }
 
 std::optional<AnnotationToolType> ShortcutsPaneModel::conflictForTool(AnnotationToolType tool) const {
-    const auto key = m_deps.annotate->shortcut(tool);
-    if (!m_deps.annotate->isShortcutEnabled(tool) || !key)
+    const auto key = m_deps.stores.annotate->shortcut(tool);
+    if (!m_deps.stores.annotate->isShortcutEnabled(tool) || !key)
         return std::nullopt;
-    return m_deps.annotate->conflictingTool(*key, tool);
+    return m_deps.stores.annotate->conflictingTool(*key, tool);
 }
 
 void ShortcutsPaneModel::readSystemConflict() {
@@ -207,9 +209,10 @@ bool ShortcutsPaneModel::handleCaptureOverlayShortcutChange(std::optional<Captur
     }
     m_overlay[size_t(kind)] = shortcut;
     if (kind == CaptureOverlayShortcutKind::applicationCapture)
-        CaptureOverlayShortcutSettings::setApplicationCaptureShortcut(*m_deps.defaults, shortcut);
+        CaptureOverlayShortcutSettings::setApplicationCaptureShortcut(*m_deps.stores.defaults, shortcut);
     else
-        CaptureOverlayShortcutSettings::setRecordingApplicationCaptureShortcut(*m_deps.defaults, shortcut);
+        CaptureOverlayShortcutSettings::setRecordingApplicationCaptureShortcut(*m_deps.stores.defaults,
+                                                                               shortcut);
     // With modifiers the key is a hot key of its own.
     m_deps.globals->refreshShortcutRegistration();
     readSystemConflict();
@@ -233,21 +236,21 @@ bool ShortcutsPaneModel::handleAnnotateActionShortcutChange(std::optional<Shortc
     }
     m_actionIssues.erase(kind);
     m_actions[size_t(kind)] = shortcut;
-    m_deps.annotate->setActionShortcut(shortcut, kind);
+    m_deps.stores.annotate->setActionShortcut(shortcut, kind);
     Q_EMIT changed();
     return true;
 }
 
 bool ShortcutsPaneModel::handleAnnotateToolShortcutChange(std::optional<QChar> key, AnnotationToolType tool) {
     if (key) {
-        if (auto other = m_deps.annotate->conflictingTool(*key, tool)) {
+        if (auto other = m_deps.stores.annotate->conflictingTool(*key, tool)) {
             m_toolIssues[tool] = errorIssue(L10n::ShortcutValidation::alreadyUsedBy(displayName(*other)));
             Q_EMIT changed();
             return false;
         }
     }
     m_toolIssues.erase(tool);
-    m_deps.annotate->setShortcut(key, tool);
+    m_deps.stores.annotate->setShortcut(key, tool);
     Q_EMIT changed();
     return true;
 }
@@ -257,7 +260,7 @@ bool ShortcutsPaneModel::handleHistoryToggleModeShortcutChange(std::optional<Sho
         m_deps.validator->validateSystemWideHotkey(shortcut, SystemWideKey::historyToggleMode);
     m_historyIssue = decision.issue;
     if (decision.isAllowed())
-        m_deps.history->setToggleModeShortcut(shortcut);
+        m_deps.stores.history->setToggleModeShortcut(shortcut);
     Q_EMIT changed();
     return decision.isAllowed();
 }
@@ -280,7 +283,7 @@ bool ShortcutsPaneModel::handleCardShortcutChange(std::optional<ShortcutConfig> 
         m_deps.validator->validateQuickAccessActionShortcut(shortcut, CardAction(int(action)));
     apply(m_cardIssues, action, decision.issue);
     if (decision.isAllowed())
-        m_deps.cardShortcuts->setShortcut(shortcut, action);
+        m_deps.stores.cardShortcuts->setShortcut(shortcut, action);
     Q_EMIT changed();
     return decision.isAllowed();
 }
@@ -323,7 +326,7 @@ void ShortcutsPaneModel::setEnabled(GlobalShortcutKind kind, bool on) {
 
 void ShortcutsPaneModel::setEnabled(AnnotateActionShortcutKind kind, bool on) {
     if (on) {
-        if (const auto current = m_deps.annotate->shortcut(kind)) {
+        if (const auto current = m_deps.stores.annotate->shortcut(kind)) {
             if (auto conflict = actionConflict(*current, kind)) {
                 m_actionIssues[kind] = *conflict;
                 Q_EMIT changed();
@@ -333,14 +336,14 @@ void ShortcutsPaneModel::setEnabled(AnnotateActionShortcutKind kind, bool on) {
     }
     m_actionIssues.erase(kind);
     m_actionEnabled[kind] = on;
-    m_deps.annotate->setActionShortcutEnabled(on, kind);
+    m_deps.stores.annotate->setActionShortcutEnabled(on, kind);
     Q_EMIT changed();
 }
 
 void ShortcutsPaneModel::setToolEnabled(AnnotationToolType tool, bool on) {
-    const auto key = m_deps.annotate->shortcut(tool);
+    const auto key = m_deps.stores.annotate->shortcut(tool);
     if (on && key) {
-        if (auto other = m_deps.annotate->conflictingTool(*key, tool)) {
+        if (auto other = m_deps.stores.annotate->conflictingTool(*key, tool)) {
             m_toolIssues[tool] = errorIssue(L10n::ShortcutValidation::alreadyUsedBy(displayName(*other)));
             Q_EMIT changed();
             return;
@@ -349,14 +352,14 @@ void ShortcutsPaneModel::setToolEnabled(AnnotationToolType tool, bool on) {
     // Switching on a tool without a key leaves its issue as it was.
     if (!on || key)
         m_toolIssues.erase(tool);
-    m_deps.annotate->setShortcutEnabled(on, tool);
+    m_deps.stores.annotate->setShortcutEnabled(on, tool);
     Q_EMIT changed();
 }
 
 void ShortcutsPaneModel::setHistoryToggleModeShortcutEnabled(bool on) {
     if (on) {
-        const auto decision = m_deps.validator->validateSystemWideHotkey(m_deps.history->toggleModeShortcut(),
-                                                                         SystemWideKey::historyToggleMode);
+        const auto decision = m_deps.validator->validateSystemWideHotkey(
+            m_deps.stores.history->toggleModeShortcut(), SystemWideKey::historyToggleMode);
         m_historyIssue = decision.issue;
         if (!decision.isAllowed()) {
             Q_EMIT changed();
@@ -365,7 +368,7 @@ void ShortcutsPaneModel::setHistoryToggleModeShortcutEnabled(bool on) {
     } else {
         m_historyIssue.reset();
     }
-    m_deps.history->setToggleModeShortcutEnabled(on);
+    m_deps.stores.history->setToggleModeShortcutEnabled(on);
     Q_EMIT changed();
 }
 
@@ -389,7 +392,7 @@ void ShortcutsPaneModel::setOpenEditorShortcutEnabled(bool on) {
 
 void ShortcutsPaneModel::setCardEnabled(QuickAccessActionKind action, bool on) {
     if (on) {
-        if (const auto current = m_deps.cardShortcuts->shortcut(action)) {
+        if (const auto current = m_deps.stores.cardShortcuts->shortcut(action)) {
             const auto decision =
                 m_deps.validator->validateQuickAccessActionShortcut(current, CardAction(int(action)));
             apply(m_cardIssues, action, decision.issue);
@@ -403,12 +406,12 @@ void ShortcutsPaneModel::setCardEnabled(QuickAccessActionKind action, bool on) {
     } else {
         m_cardIssues.erase(action);
     }
-    m_deps.cardShortcuts->setEnabled(on, action);
+    m_deps.stores.cardShortcuts->setEnabled(on, action);
     Q_EMIT changed();
 }
 
 void ShortcutsPaneModel::setCardShortcutsEnabled(bool on) {
-    m_deps.cardShortcuts->setIsEnabled(on);
+    m_deps.stores.cardShortcuts->setIsEnabled(on);
     Q_EMIT changed();
 }
 
@@ -479,7 +482,7 @@ void ShortcutsPaneModel::revalidateTools() {
 
 void ShortcutsPaneModel::revalidateCards() {
     for (QuickAccessActionKind action : allCases<QuickAccessActionKind>())
-        if (const auto s = m_deps.cardShortcuts->shortcut(action))
+        if (const auto s = m_deps.stores.cardShortcuts->shortcut(action))
             apply(m_cardIssues, action,
                   m_deps.validator->validateQuickAccessActionShortcut(s, CardAction(int(action))).issue);
 }
@@ -494,7 +497,7 @@ void ShortcutsPaneModel::resetCaptureSection(bool refresh) {
     m_overlay[size_t(overlay)] = defaultShortcut(overlay);
     m_overlayIssues.erase(overlay);
     resetGlobals(captureKinds);
-    CaptureOverlayShortcutSettings::resetApplicationCaptureShortcut(*m_deps.defaults);
+    CaptureOverlayShortcutSettings::resetApplicationCaptureShortcut(*m_deps.stores.defaults);
     if (!refresh)
         return;
     refreshRegistrationAndConflict();
@@ -508,7 +511,7 @@ void ShortcutsPaneModel::resetRecordingSection(bool refresh) {
     m_overlay[size_t(overlay)] = defaultShortcut(overlay);
     m_overlayIssues.erase(overlay);
     resetGlobals(recordingKinds);
-    CaptureOverlayShortcutSettings::resetRecordingApplicationCaptureShortcut(*m_deps.defaults);
+    CaptureOverlayShortcutSettings::resetRecordingApplicationCaptureShortcut(*m_deps.stores.defaults);
     if (!refresh)
         return;
     refreshRegistrationAndConflict();
@@ -529,14 +532,14 @@ void ShortcutsPaneModel::resetToolsSection(bool refresh) {
 void ShortcutsPaneModel::resetHistorySection(bool refresh) {
     resetGlobals(historyKinds);
     m_historyIssue.reset();
-    m_deps.history->resetToggleModeShortcut();
+    m_deps.stores.history->resetToggleModeShortcut();
     if (refresh)
         refreshRegistrationAndConflict();
     revalidateGlobals(historyKinds);
-    m_historyIssue =
-        m_deps.validator
-            ->validateSystemWideHotkey(m_deps.history->toggleModeShortcut(), SystemWideKey::historyToggleMode)
-            .issue;
+    m_historyIssue = m_deps.validator
+                         ->validateSystemWideHotkey(m_deps.stores.history->toggleModeShortcut(),
+                                                    SystemWideKey::historyToggleMode)
+                         .issue;
     Q_EMIT changed();
 }
 
@@ -552,7 +555,7 @@ void ShortcutsPaneModel::resetQuickAccessSection() {
 }
 
 void ShortcutsPaneModel::resetCardSection() {
-    m_deps.cardShortcuts->resetToDefaults();
+    m_deps.stores.cardShortcuts->resetToDefaults();
     m_cardIssues.clear();
     revalidateCards();
     Q_EMIT changed();
@@ -562,19 +565,19 @@ void ShortcutsPaneModel::resetAnnotateActionsSection() {
     for (AnnotateActionShortcutKind kind : allCases<AnnotateActionShortcutKind>()) {
         m_actions[size_t(kind)] = defaultShortcut(kind);
         m_actionEnabled[kind] = true;
-        m_deps.annotate->setActionShortcutEnabled(true, kind);
+        m_deps.stores.annotate->setActionShortcutEnabled(true, kind);
         m_actionIssues.erase(kind);
     }
     for (AnnotateActionShortcutKind kind : allCases<AnnotateActionShortcutKind>())
-        m_deps.annotate->setActionShortcut(defaultShortcut(kind), kind);
+        m_deps.stores.annotate->setActionShortcut(defaultShortcut(kind), kind);
     revalidateActions();
     Q_EMIT changed();
 }
 
 void ShortcutsPaneModel::resetAnnotateToolKeysSection() {
     for (AnnotationToolType tool : AnnotateShortcutManager::configurableTools()) {
-        m_deps.annotate->setShortcut(::defaultShortcut(tool), tool);
-        m_deps.annotate->setShortcutEnabled(true, tool);
+        m_deps.stores.annotate->setShortcut(::defaultShortcut(tool), tool);
+        m_deps.stores.annotate->setShortcutEnabled(true, tool);
         m_toolIssues.erase(tool);
     }
     revalidateTools();

@@ -7,6 +7,7 @@
 #include "Services/Shortcuts/GlobalShortcutKind.h"
 #include "Shared/Components/ShortcutValidationIssue.h"
 #include "Shared/Components/SingleKeyRecorderView.h"
+#include "StoreShortcutOwners.h"
 
 #include <QChar>
 #include <QObject>
@@ -16,14 +17,9 @@
 #include <optional>
 #include <vector>
 
-class AnnotateShortcutManager;
-class HistoryToggleModeShortcutStore;
 class KeyboardShortcutManager;
-class QuickAccessActionConfigurationStore;
-class QuickAccessActionShortcutStore;
 class ShortcutValidationService;
 class SystemScreenshotShortcutManager;
-class UserDefaults;
 
 // What the Shortcuts pane shows and does, without its widgets: the displayed copies of every
 // shortcut, the issue of each row, the change handlers that check a new value before its owner
@@ -36,14 +32,9 @@ public:
         KeyboardShortcutManager* globals = nullptr;
         const ShortcutValidationService* validator = nullptr;
         SystemScreenshotShortcutManager* system = nullptr; // nullptr: no desktop shortcuts known
-        AnnotateShortcutManager* annotate = nullptr;
-        QuickAccessActionShortcutStore* cardShortcuts = nullptr;
-        QuickAccessActionConfigurationStore* cardConfiguration = nullptr;
-        HistoryToggleModeShortcutStore* history = nullptr;
-        UserDefaults* defaults = nullptr; // the in-overlay keys
-        // The quick-access stack's edit-latest-capture key and its switch.
-        std::function<std::optional<ShortcutConfig>()> openEditorShortcut;
-        std::function<bool()> openEditorShortcutEnabled;
+        // The other owners' stores, as the validation reads them.
+        StoreShortcutOwners::Dependencies stores;
+        // Writes the quick-access stack's edit-latest-capture key and its switch.
         std::function<void(std::optional<ShortcutConfig>)> setOpenEditorShortcut;
         std::function<void(bool)> setOpenEditorShortcutEnabled;
         int conflictRefreshDelayMs = 300;

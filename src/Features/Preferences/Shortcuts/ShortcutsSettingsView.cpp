@@ -204,13 +204,7 @@ ShortcutsSettingsView::makeStandard(StoreShortcutOwners::Dependencies stores,
     deps.globals = &KeyboardShortcutManager::shared();
     deps.validator = validator.get();
     deps.system = &SystemScreenshotShortcutManager::shared();
-    deps.annotate = stores.annotate;
-    deps.cardShortcuts = stores.cardShortcuts;
-    deps.cardConfiguration = stores.cardConfiguration;
-    deps.history = stores.history;
-    deps.defaults = stores.defaults;
-    deps.openEditorShortcut = stores.openEditorShortcut;
-    deps.openEditorShortcutEnabled = stores.openEditorShortcutEnabled;
+    deps.stores = std::move(stores);
     deps.setOpenEditorShortcut = std::move(setOpenEditorShortcut);
     deps.setOpenEditorShortcutEnabled = std::move(setOpenEditorEnabled);
     auto* view = new ShortcutsSettingsView(std::move(deps));

@@ -57,8 +57,16 @@ protected:
     HistoryToggleModeShortcutStore history{defaults};
     std::optional<ShortcutConfig> openEditor = ShortcutConfig{36, ModifierBits::command};
     bool openEditorEnabled = false;
-    StoreShortcutOwners owners{{&annotate, &cards, &cardConfiguration, &history, &defaults,
-                                [this] { return openEditor; }, [this] { return openEditorEnabled; }}};
+    StoreShortcutOwners::Dependencies stores() {
+        return {&annotate,
+                &cards,
+                &cardConfiguration,
+                &history,
+                &defaults,
+                [this] { return openEditor; },
+                [this] { return openEditorEnabled; }};
+    }
+    StoreShortcutOwners owners{stores()};
     ShortcutValidationService validator{*globals, owners, &system};
 
     ShortcutsPaneModel::Dependencies dependencies() {
@@ -66,13 +74,7 @@ protected:
         deps.globals = globals.get();
         deps.validator = &validator;
         deps.system = &system;
-        deps.annotate = &annotate;
-        deps.cardShortcuts = &cards;
-        deps.cardConfiguration = &cardConfiguration;
-        deps.history = &history;
-        deps.defaults = &defaults;
-        deps.openEditorShortcut = [this] { return openEditor; };
-        deps.openEditorShortcutEnabled = [this] { return openEditorEnabled; };
+        deps.stores = stores();
         deps.setOpenEditorShortcut = [this](std::optional<ShortcutConfig> s) { openEditor = s; };
         deps.setOpenEditorShortcutEnabled = [this](bool on) { openEditorEnabled = on; };
         deps.conflictRefreshDelayMs = 30;

@@ -243,6 +243,9 @@ TEST_F(PaneModel, RefreshReadsTheDesktopAgainLate) {
     EXPECT_TRUE(waitUntil([&] { return !model->isRefreshingConflict(); }, 2000));
     EXPECT_EQ(desktop.reads, before + 2);
 
+    model->openSystemScreenshotSettings();
+    EXPECT_EQ(desktop.opens, 1);
+
     model->refreshSystemConflict();
     model.reset();
     QTest::qWait(80);

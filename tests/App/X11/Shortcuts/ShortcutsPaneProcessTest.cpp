@@ -1,4 +1,5 @@
-#include "ProcessTestSupport.h"
+#include "App/X11/AccessibleControls.h"
+#include "App/X11/SettingsProcessFixture.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/ShortcutConfig.h"
@@ -79,23 +80,10 @@ bool shortcutPaneFind(AtspiAccessible* node, AtspiRole role, const QString& name
 
 PaneControl shortcutPaneControl(qint64 pid, AtspiRole role, const QString& name) {
     PaneControl out;
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    GError* error = nullptr;
-    const int apps = desktop ? atspi_accessible_get_child_count(desktop, &error) : 0;
-    g_clear_error(&error);
-    for (int i = 0; i < apps && !out.found; ++i) {
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
-        g_clear_error(&error);
-        if (!app)
-            continue;
-        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
-        if (atspi_accessible_get_process_id(app, &error) == guint(pid))
+    forEachApplication(pid, [&](AtspiAccessible* app) {
+        if (!out.found)
             shortcutPaneFind(app, role, name, 0, out);
-        g_clear_error(&error);
-        g_object_unref(app);
-    }
-    if (desktop)
-        g_object_unref(desktop);
+    });
     return out;
 }
 
@@ -113,38 +101,11 @@ struct OtherKeyHolder {
     ~OtherKeyHolder() { xcb_disconnect(c); }
 };
 
-class ShortcutsPaneProcess : public ::testing::TestWithParam<bool> {
+class ShortcutsPaneProcess : public SettingsProcessFixture {
 protected:
-    TempHome home;
-    QProcess app;
-    QProcess compositor;
-    QString exportFolder = home.filePath("Captures");
-    QString defaultsPath = home.filePath(".config/com.zelk.screenshot/defaults.json");
-
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
-            ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
-        ASSERT_LE(atspi_init(), 1);
-        if (GetParam()) {
-            compositor.start("xcompmgr", {});
-            ASSERT_TRUE(compositor.waitForStarted());
-        }
-        UserDefaults defaults(defaultsPath);
-        defaults.set("exportLocation", exportFolder);
-        defaults.synchronize();
-    }
     void TearDown() override {
         xdotool({"keyup", "Super_L", "Shift_L", "Alt_L", "Control_L"});
-        if (app.state() != QProcess::NotRunning) {
-            app.terminate();
-            if (!app.waitForFinished(5000))
-                app.kill();
-            app.waitForFinished(2000);
-        }
-        if (compositor.state() != QProcess::NotRunning) {
-            compositor.terminate();
-            compositor.waitForFinished(3000);
-        }
+        SettingsProcessFixture::TearDown();
     }
 
     // The application with its Shortcuts pane open and in front.
@@ -175,10 +136,7 @@ protected:
         return found;
     }
     void click(const PaneControl& control) {
-        const QPoint p = control.extents.center();
-        xdotool({"mousemove", QString::number(p.x() + 40), QString::number(p.y() + 40)});
-        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-        xdotool({"click", "1"});
+        clickAt(control.extents.center());
         pause(300);
     }
     // Clicks the recorder button of the row titled `title`, which starts recording.
@@ -340,6 +298,74 @@ TEST_P(ShortcutsPaneProcess, SectionResetAndRowSwitch) {
     xdotool({"windowactivate", "--sync", window});
     click(await(ATSPI_ROLE_CHECK_BOX, "Rovozizoro enabled"));
     EXPECT_TRUE(areaShortcutFires()) << logText(home).toStdString();
+}
+
+// Rows far down the pane: an editor tool's one key and a card action's shortcut, each checked
+// against its neighbours before it is stored.
+TEST_P(ShortcutsPaneProcess, ToolKeyAndCardShortcutAreRecorded) {
+    ASSERT_NO_FATAL_FAILURE(openPane());
+    const QString geometry = shortcutPaneRun("xdotool", {"getwindowgeometry", "--shell", window});
+    const auto value = [&](const char* name) {
+        for (const QString& line : geometry.split(u'\n'))
+            if (line.startsWith(QLatin1String(name) + u'='))
+                return line.section(u'=', 1).toInt();
+        return 0;
+    };
+    const QRect frame(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+    // Scrolls the form with the wheel until the control is on screen, then clicks it. Reading the
+    // tree is slow: one reading before and after a few notches tells how far a notch goes.
+    const QRect visible = frame.adjusted(0, 60, 0, -80);
+    const auto wheel = [&](int notches) {
+        if (notches == 0)
+            return;
+        xdotool({"click", "--repeat", QString::number(std::abs(notches)), "--delay", "15",
+                 notches > 0 ? "5" : "4"});
+        pause(300);
+    };
+    const auto scrollToAndClick = [&](AtspiRole role, const QString& name) {
+        const QPoint over = frame.center() + QPoint(100, 0);
+        xdotool({"mousemove", QString::number(over.x()), QString::number(over.y())});
+        PaneControl c = shortcutPaneControl(app.processId(), role, name);
+        for (int attempt = 0; attempt < 6 && c.found && !visible.contains(c.extents); ++attempt) {
+            const int direction = c.extents.center().y() > visible.center().y() ? 1 : -1;
+            wheel(3 * direction);
+            const PaneControl moved = shortcutPaneControl(app.processId(), role, name);
+            const double perNotch = std::abs(moved.extents.center().y() - c.extents.center().y()) / 3.0;
+            c = moved;
+            if (perNotch < 1)
+                break; // at the end of the form
+            if (!visible.contains(c.extents))
+                wheel(int((c.extents.center().y() - visible.center().y()) / perNotch));
+            c = shortcutPaneControl(app.processId(), role, name);
+        }
+        if (!c.found || !visible.contains(c.extents))
+            return false;
+        click(c);
+        return true;
+    };
+
+    ASSERT_TRUE(scrollToAndClick(ATSPI_ROLE_PUSH_BUTTON, "Oval"));
+    keys("r");
+    EXPECT_EQ(await(ATSPI_ROLE_PUSH_BUTTON, "Oval").description, "Already used by Rectangle.");
+    ASSERT_TRUE(scrollToAndClick(ATSPI_ROLE_PUSH_BUTTON, "Oval"));
+    keys("q");
+    EXPECT_TRUE(waitServing(
+        app, [&] { return UserDefaults(defaultsPath).string("annotate.shortcut.oval") == "q"; }, 5000));
+
+    // Ctrl+C over a card is the Copy action's.
+    ASSERT_TRUE(scrollToAndClick(ATSPI_ROLE_PUSH_BUTTON, "Edit"));
+    keys("ctrl+c");
+    EXPECT_EQ(await(ATSPI_ROLE_PUSH_BUTTON, "Edit").description, "Already used by Copy.");
+    ASSERT_TRUE(scrollToAndClick(ATSPI_ROLE_PUSH_BUTTON, "Edit"));
+    keys("ctrl+alt+j");
+    EXPECT_TRUE(waitServing(
+        app,
+        [&] {
+            return ShortcutConfig::fromJson(
+                       UserDefaults(defaultsPath).data("quickAccess.action.shortcut.edit")) ==
+                   ShortcutConfig{38, command | option};
+        },
+        5000));
 }
 
 // The master switch asks first; after Disable no hot key fires.

@@ -1,6 +1,6 @@
 // The record road through a running instance on the test display: the route, a drag, Record, the
 // countdown, the bar, the stop, and the movie in the save folder.
-#include "ProcessTestSupport.h"
+#include "App/X11/ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/ImagePsnr.h"

@@ -363,5 +363,26 @@ TEST_P(RecordingProcess, PauseFromTheBarLeavesTheRecordedSeconds) {
     EXPECT_NEAR(movieFacts(movies.first()).duration, 2.4, 0.6);
 }
 
+// The whole monitor of a one-monitor desktop leaves the bar no place outside it: the bar stays
+// hidden, the recording runs, and the record shortcut still stops it.
+TEST_P(RecordingProcess, AWholeMonitorRecordingHidesTheBar) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {1, 1}, {1919, 1079}))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.pressRecord());
+    ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
+    QTest::qWait(1500);
+    EXPECT_TRUE(visibleRecordingWindows(QStringLiteral("Recording controls")).isEmpty());
+    ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1);
+    const QSize size = movieFacts(movies.first()).size; // all but the edge pixels the pointer cannot get past
+    EXPECT_GE(size.width(), 1916);
+    EXPECT_GE(size.height(), 1076);
+}
+
 INSTANTIATE_TEST_SUITE_P(, RecordingProcess, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Composited" : "Bare"; });

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
@@ -53,6 +54,16 @@ inline Folders makeFolders(const QString& root) {
     QDir().mkpath(f.home + QStringLiteral("/run"));
     QDir().mkpath(f.out);
     return f;
+}
+
+// The day's log file of the instance running in `home`.
+inline QString logText(const QString& home) {
+    const QDir logs(home + QStringLiteral("/.local/state/ZuriVedizoduvu"));
+    const QStringList files = logs.entryList({QStringLiteral("zelk_*.txt")});
+    if (files.isEmpty())
+        return {};
+    QFile f(logs.filePath(files.first()));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 inline double msSince(Clock::time_point t0) {

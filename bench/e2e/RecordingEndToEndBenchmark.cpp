@@ -64,15 +64,6 @@ private:
     xcb_connection_t* m_c;
 };
 
-QString logText(const QString& home) {
-    const QDir logs(home + QStringLiteral("/.local/state/ZuriVedizoduvu"));
-    const QStringList files = logs.entryList({QStringLiteral("zelk_*.txt")});
-    if (files.isEmpty())
-        return {};
-    QFile f(logs.filePath(files.first()));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 // The log time of the `n`-th line holding `text` (0-based), as milliseconds of the day.
 std::optional<qint64> logTime(const QString& log, const QString& text, int n) {
     int found = -1;

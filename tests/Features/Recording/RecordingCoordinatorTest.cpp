@@ -326,3 +326,27 @@ TEST(RecordingCoordinator, SettingsChangedWhileRecordingApplyAtOnce) {
     s.coordinator->stopFromStatusItem();
     ASSERT_TRUE(s.waitForEnd());
 }
+
+// Restart throws the recording away and starts a new count with the options as they are now.
+TEST(RecordingCoordinator, RestartRecordsAgainWithTheCurrentOptions) {
+    Session s;
+    s.begin();
+    s.coordinator->restartFromShortcut(); // nothing records yet
+    EXPECT_TRUE(s.logger.contains(QStringLiteral("Recording restart ignored: not recording")));
+    s.coordinator->toolbarWindow()->onRecord();
+    ASSERT_TRUE(waitUntil([&] { return s.recorder->state() == RecordingState::recording; }, 5000));
+    s.coordinator->toolbarWindow()->state().setShowCursor(false);
+    s.coordinator->restartFromShortcut();
+    ASSERT_TRUE(
+        waitUntil([&] { return s.logger.entries(QStringLiteral("Recording started")).size() == 2; }, 5000));
+    EXPECT_EQ(s.sounds, QStringList{QStringLiteral("Purr")});
+    const auto starts = s.logger.entries(QStringLiteral("Start recording"));
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts.back().context->value(QStringLiteral("source")), QStringLiteral("restart"));
+    EXPECT_EQ(starts.back().context->value(QStringLiteral("showCursor")), QStringLiteral("false"));
+    EXPECT_TRUE(s.coordinator->isActive());
+    EXPECT_EQ(s.ended, 0);
+    s.coordinator->deleteFromShortcut();
+    ASSERT_TRUE(s.waitForEnd());
+    EXPECT_EQ(s.ended, 1);
+}

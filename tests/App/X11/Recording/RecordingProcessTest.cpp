@@ -336,6 +336,43 @@ TEST_P(RecordingProcess, ApplicationRouteRecordsTheClickedWindow) {
               QSize((size.width() + 1) / 2 * 2, (size.height() + 1) / 2 * 2));
 }
 
+// The panel's window key switches to picking a window; a click on one makes it the recorded target.
+TEST_P(RecordingProcess, TheWindowKeySwitchesFromAnAreaToAWindow) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    TestWindowProcess::Options o;
+    o.instance = QStringLiteral("switched");
+    o.windowClass = QStringLiteral("Switched");
+    o.title = QStringLiteral("Switched window");
+    o.geometry = QRect(900, 300, 320, 240);
+    o.pattern = 5;
+    TestWindowProcess window(o);
+    ASSERT_TRUE(window.waitUntilShown());
+    RecordingInstance instance;
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {200, 200}, {500, 450}))
+        << instance.log().toStdString();
+    QTest::qWait(300);
+    xdotool({"key", "a"});
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording capture mode changed {mode=application}")))
+        << instance.log().toStdString();
+    ASSERT_TRUE(waitServing(
+        instance.app,
+        [&] { return instance.log().count(QStringLiteral("Area selection window activated {")) >= 2; },
+        10000));
+    QTest::qWait(400);
+    xdotool({"mousemove", "1050", "400"});
+    QTest::qWait(300);
+    xdotool({"mousemove", "1060", "410"});
+    QTest::qWait(300);
+    xdotool({"click", "1"});
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording panel shown {mode=application")))
+        << instance.log().toStdString();
+    EXPECT_EQ(instance.log().count(QStringLiteral("Recording cleanup {")), 0);
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording cleanup {")));
+}
+
 // Pause from the bar: the movie is as long as the seconds recorded, not the seconds paused.
 TEST_P(RecordingProcess, PauseFromTheBarLeavesTheRecordedSeconds) {
     TestCompositor compositor(GetParam());

@@ -42,17 +42,15 @@ using namespace EndToEnd;
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication qapp(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <launcher> [runs]\n", argv[0]);
+    const auto arguments = parseArguments(argc, argv, 30);
+    if (!arguments)
         return 2;
-    }
-    const QString launcher = QString::fromLocal8Bit(argv[1]);
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 30;
+    const QString launcher = arguments->launcher;
+    const int runs = arguments->runs;
     QTemporaryDir dir;
-    const QString home = dir.filePath(QStringLiteral("home"));
-    const QString out = dir.filePath(QStringLiteral("out"));
-    QDir().mkpath(home + "/run");
-    QDir().mkpath(out);
+    const Folders folders = makeFolders(dir.path());
+    const QString home = folders.home;
+    const QString out = folders.out;
     {
         UserDefaults defaults(home + "/.config/com.zelk.screenshot/defaults.json");
         defaults.set(QStringLiteral("exportLocation"), out);

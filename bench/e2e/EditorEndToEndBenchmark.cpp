@@ -84,15 +84,6 @@ void reap(pid_t pid) {
         ::waitpid(pid, &status, 0);
 }
 
-QString logText(const QString& home) {
-    const QDir logs(home + QStringLiteral("/.local/state/ZuriVedizoduvu"));
-    const QStringList files = logs.entryList({QStringLiteral("zelk_*.txt")});
-    if (files.isEmpty())
-        return {};
-    QFile f(logs.filePath(files.first()));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 std::optional<quint32> windowNamed(const QString& name) {
     QProcess p;
     p.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", name});

@@ -3,8 +3,10 @@
 // What the end-to-end benchmarks share: timing, statistics, spawning, the folder watch and XTest
 // key presses on the display of $DISPLAY.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +30,41 @@ extern char** environ;
 namespace EndToEnd {
 
 using Clock = std::chrono::steady_clock;
+
+// The launcher and the number of runs from the command line; none (after the usage line) without a launcher.
+struct Arguments {
+    QString launcher;
+    int runs = 0;
+};
+inline std::optional<Arguments> parseArguments(int argc, char** argv, int defaultRuns) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <launcher> [runs]\n", argv[0]);
+        return std::nullopt;
+    }
+    return Arguments{QString::fromLocal8Bit(argv[1]), argc > 2 ? std::atoi(argv[2]) : defaultRuns};
+}
+
+// A home for the instance (with its runtime folder) and an output folder, inside `root`.
+struct Folders {
+    QString home;
+    QString out;
+};
+inline Folders makeFolders(const QString& root) {
+    Folders f{root + QStringLiteral("/home"), root + QStringLiteral("/out")};
+    QDir().mkpath(f.home + QStringLiteral("/run"));
+    QDir().mkpath(f.out);
+    return f;
+}
+
+// The day's log file of the instance running in `home`.
+inline QString logText(const QString& home) {
+    const QDir logs(home + QStringLiteral("/.local/state/ZuriVedizoduvu"));
+    const QStringList files = logs.entryList({QStringLiteral("zelk_*.txt")});
+    if (files.isEmpty())
+        return {};
+    QFile f(logs.filePath(files.first()));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
 
 inline double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

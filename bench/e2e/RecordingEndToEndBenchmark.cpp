@@ -1,10 +1,9 @@
 // Click on Record to the movie's first frame, less the 3-2-1 countdown, through a running instance,
 // beside `ffmpeg -f x11grab` launched at the same click (its launch to its first frame).
 //
-// The instance opens its record panel on a remembered area (no selection drag), the benchmark
-// clicks Record with XTest, reads the time of the writer's first frame from the instance's log,
-// and stops each recording with the record shortcut. Needs a display, and a sound server for the
-// system audio (PULSE_SERVER), as the application does.
+// Each run drags the area on the selection overlay and clicks Record with XTest; the benchmark reads the time
+// of the writer's first frame from the instance's log, and stops each recording with the record shortcut.
+// Needs a display, and a sound server for the system audio (PULSE_SERVER), as the application does.
 #include "EndToEndSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -36,6 +35,25 @@ public:
                             0);
         xcb_flush(m_c);
     }
+    void press() {
+        xcb_test_fake_input(m_c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_c);
+    }
+    void release() {
+        xcb_test_fake_input(m_c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_c);
+    }
+    void drag(QPoint from, QPoint to) {
+        moveTo(from);
+        QTest::qWait(100);
+        press();
+        for (int i = 1; i <= 8; ++i) {
+            QTest::qWait(30);
+            moveTo(from + (to - from) * i / 8);
+        }
+        QTest::qWait(60);
+        release();
+    }
     void click() {
         xcb_test_fake_input(m_c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(m_c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -45,15 +63,6 @@ public:
 private:
     xcb_connection_t* m_c;
 };
-
-QString logText(const QString& home) {
-    const QDir logs(home + QStringLiteral("/.local/state/ZuriVedizoduvu"));
-    const QStringList files = logs.entryList({QStringLiteral("zelk_*.txt")});
-    if (files.isEmpty())
-        return {};
-    QFile f(logs.filePath(files.first()));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 // The log time of the `n`-th line holding `text` (0-based), as milliseconds of the day.
 std::optional<qint64> logTime(const QString& log, const QString& text, int n) {
@@ -109,29 +118,19 @@ QRect controlsWindow() {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication qapp(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <launcher> [runs]\n", argv[0]);
+    const auto arguments = parseArguments(argc, argv, 10);
+    if (!arguments)
         return 2;
-    }
-    const QString launcher = QString::fromLocal8Bit(argv[1]);
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 10;
+    const QString launcher = arguments->launcher;
+    const int runs = arguments->runs;
     QTemporaryDir dir;
-    const QString home = dir.filePath(QStringLiteral("home"));
-    const QString out = dir.filePath(QStringLiteral("out"));
-    QDir().mkpath(home + "/run");
-    QDir().mkpath(out);
-    // The area in root pixels; stored in the y-up points of the remembered area.
-    const QRect area(320, 180, 640, 480);
-    const int rootHeight = QGuiApplication::primaryScreen()->geometry().height();
+    const Folders folders = makeFolders(dir.path());
+    const QString home = folders.home;
+    const QString out = folders.out;
+    const QRect area(320, 180, 640, 480); // root pixels
     {
         UserDefaults defaults(home + "/.config/com.zelk.screenshot/defaults.json");
         defaults.set(QStringLiteral("exportLocation"), out);
-        defaults.set(QStringLiteral("recording.rememberLastArea"), true);
-        defaults.set(QStringLiteral("recording.lastAreaRect"),
-                     QVariantMap{{"x", area.x()},
-                                 {"y", rootHeight - area.y() - area.height()},
-                                 {"width", area.width()},
-                                 {"height", area.height()}});
         defaults.synchronize();
     }
     TestScreenContent::DesktopWindow desktop;
@@ -158,15 +157,21 @@ int main(int argc, char** argv) {
 
     Pointer pointer;
     KeySender keys;
-    std::vector<double> ours, peer;
+    std::vector<double> ours, peer, toStart, toFrame;
     const QString display = qEnvironmentVariable("DISPLAY");
     for (int i = 0; i < runs; ++i) {
         QProcess request;
         request.setProcessEnvironment(qenv);
         request.start(launcher, {QStringLiteral("zurivedizoduvu://record/screen")});
         request.waitForFinished(20000);
+        if (!waitForCount(home, QStringLiteral("Area selection window activated {"), i + 1, 10000)) {
+            std::fprintf(stderr, "run %d: no selection overlay\n", i);
+            break;
+        }
+        QTest::qWait(300);
+        pointer.drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()));
         if (!waitForCount(home, QStringLiteral("Recording panel shown {"), i + 1, 10000)) {
-            std::fprintf(stderr, "run %d: no record panel\n", i);
+            std::fprintf(stderr, "run %d: no record panel\n%s\n", i, qPrintable(logText(home).right(3000)));
             break;
         }
         QTest::qWait(400);
@@ -193,8 +198,13 @@ int main(int argc, char** argv) {
             break;
         }
         const auto first = logTime(logText(home), QStringLiteral("Recording writer session started"), i);
+        const auto started = logTime(logText(home), QStringLiteral("Recording writer start requested"), i);
         if (first)
             ours.push_back(double(*first - clickedAt) - 3000.0);
+        if (first && started) {
+            toStart.push_back(double(*started - clickedAt) - 3000.0);
+            toFrame.push_back(double(*first - *started));
+        }
         QTest::qWait(700);
         keys.chord({XK_Shift_L, XK_Alt_L, XK_r});
         if (!waitForCount(home, QStringLiteral("Recording cleanup {"), i + 1, 30000)) {
@@ -204,7 +214,13 @@ int main(int argc, char** argv) {
         QTest::qWait(500);
     }
     report("ours: click on Record -> first frame, less the 3 s count", statsOf(ours));
+    report("  of which: count's end -> recorder start", statsOf(toStart));
+    report("  of which: recorder start -> first frame", statsOf(toFrame));
     report("ffmpeg -f x11grab: launch -> first frame", statsOf(peer));
+    if (qEnvironmentVariableIsSet("ZR_BENCH_LOG"))
+        for (const QString& line : logText(home).split(u'\n'))
+            if (line.contains(QStringLiteral("RECORDING")))
+                std::fprintf(stderr, "%s\n", qPrintable(line.left(220)));
     app.terminate();
     app.waitForFinished(5000);
     return ours.size() == size_t(runs) ? 0 : 1;

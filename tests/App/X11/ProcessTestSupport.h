@@ -42,11 +42,14 @@ inline QProcessEnvironment environmentFor(const TempHome& home, bool withDisplay
     return env;
 }
 
-// The text of the day's log file of the application running in `home`.
+// The text of the log files of the application running in `home`, oldest day first (a run that
+// passes midnight goes on in the next day's file).
 inline QString logText(const TempHome& home) {
     const QDir logs(home.filePath(QStringLiteral(".local/state/ZuriVedizoduvu")));
-    const QStringList files = logs.entryList({QStringLiteral("zelk_*.txt")});
-    return files.isEmpty() ? QString() : QString::fromUtf8(readTestFile(logs.filePath(files.first())));
+    QString text;
+    for (const QString& file : logs.entryList({QStringLiteral("zelk_*.txt")}, QDir::Files, QDir::Name))
+        text += QString::fromUtf8(readTestFile(logs.filePath(file)));
+    return text;
 }
 
 // Waits for `done` while `process` runs, polling every 100 ms.

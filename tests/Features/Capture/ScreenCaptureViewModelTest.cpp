@@ -1,5 +1,6 @@
 #include "ViewModelFixture.h"
 
+#include "Features/Capture/RecordingCoordinating.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/ScreenshotLastAreaStore.h"
@@ -303,4 +304,58 @@ TEST(ScreenCaptureViewModel, HiddenWindowSessionRestoresOnceAndSkipsFloatingWind
     EXPECT_TRUE(normal.isVisible());
     EXPECT_EQ(f.logger.entries("Hidden Zelk Rovozizoro windows restored").size(), 1u);
     EXPECT_FALSE(f.viewModel->hideVisibleNormalWindowsIfNeeded(false)->didHideWindows());
+}
+
+namespace {
+// A session double that says what the shortcuts asked of it.
+class ScriptedRecordingSession : public RecordingCoordinating {
+public:
+    bool active = false;
+    QString state = QStringLiteral("idle");
+    QStringList calls;
+    bool isActive() const override { return active; }
+    std::optional<QRectF> loadLastAreaRect() const override { return std::nullopt; }
+    void showToolbar(QRectF, RecordingCaptureMode, std::optional<WindowCaptureTarget>,
+                     std::function<void()> ended) override {
+        calls << QStringLiteral("showToolbar");
+        if (ended)
+            ended();
+    }
+    void stopFromStatusItem() override { calls << QStringLiteral("stop"); }
+    void togglePenFromShortcut() override { calls << QStringLiteral("pen"); }
+    void restartFromShortcut() override { calls << QStringLiteral("restart"); }
+    void deleteFromShortcut() override { calls << QStringLiteral("delete"); }
+    QString recorderStateName() const override { return state; }
+    int elapsedSeconds() const override { return 0; }
+    void togglePause() override { calls << QStringLiteral("pause"); }
+    void addRuntimeExcludedWindow(quint32) override {}
+    void removeRuntimeExcludedWindow(quint32) override {}
+};
+} // namespace
+
+// With a session running, both record shortcuts stop it and the session shortcuts reach it; the
+// pause shortcut needs a recording or paused recorder.
+TEST(ScreenCaptureViewModel, RecordingShortcutsReachTheRunningSession) {
+    ScriptedRecordingSession session;
+    ViewModelFixture f([&](ScreenCaptureViewModel::Dependencies& d) { d.recordingCoordinator = &session; });
+    session.state = QStringLiteral("preparing");
+    f.viewModel->shortcutTriggered(ShortcutAction::pauseResumeRecording);
+    EXPECT_EQ(f.logger.entries(QStringLiteral("Pause shortcut ignored: no active recording"))
+                  .front()
+                  .context->value(QStringLiteral("state")),
+              QStringLiteral("preparing"));
+    f.viewModel->shortcutTriggered(ShortcutAction::togglePenRecording); // no session: nothing
+    EXPECT_TRUE(session.calls.isEmpty());
+
+    session.active = true;
+    session.state = QStringLiteral("recording");
+    for (ShortcutAction a : {ShortcutAction::applicationRecording, ShortcutAction::pauseResumeRecording,
+                             ShortcutAction::togglePenRecording, ShortcutAction::restartRecording,
+                             ShortcutAction::deleteRecording})
+        f.viewModel->shortcutTriggered(a);
+    EXPECT_EQ(session.calls, (QStringList{"stop", "pause", "pen", "restart", "delete"}));
+    const auto stop = f.logger.entries(QStringLiteral("Recording shortcut: stop"));
+    ASSERT_EQ(stop.size(), 1u);
+    EXPECT_EQ(stop.front().context->value(QStringLiteral("recorderState")), QStringLiteral("recording"));
+    EXPECT_EQ(stop.front().context->value(QStringLiteral("initialMode")), QStringLiteral("application"));
 }

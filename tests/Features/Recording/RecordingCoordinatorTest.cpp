@@ -45,6 +45,8 @@ struct Session {
     QStringList toasts;
     int ended = 0;
     bool playable = true;
+    bool writerFails = false;
+    QStringList alerts;
 
     explicit Session(RecordingCountdownWindow::Sleep sleep = noWait) {
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
@@ -53,10 +55,13 @@ struct Session {
         rd.backend = &backend;
         rd.clock = [this] { return clock; };
         rd.makeWriter =
-            [](const MovieWriterSettings& s) -> std::expected<std::shared_ptr<MovieWriter>, MediaError> {
+            [this](const MovieWriterSettings& s) -> std::expected<std::shared_ptr<MovieWriter>, MediaError> {
             QFile file(s.path);
             file.open(QIODevice::WriteOnly);
-            return std::make_shared<FakeMovieWriter>();
+            auto writer = std::make_shared<FakeMovieWriter>();
+            if (writerFails)
+                writer->fail();
+            return writer;
         };
         rd.storesMetadata = false;
         recorder = std::make_unique<ScreenRecordingManager>(rd);
@@ -68,7 +73,10 @@ struct Session {
         };
         d.playSound = [this](const QString& name) { sounds << name; };
         d.showToast = [this](const QString& message, AppToastStyle, double) { toasts << message; };
-        d.showAlert = [](const RecordingCoordinator::Alert&) { return -1; };
+        d.showAlert = [this](const RecordingCoordinator::Alert& alert) {
+            alerts << alert.title + QStringLiteral(": ") + alert.text;
+            return 0;
+        };
         d.hasCompositingManager = [] { return true; };
         d.isPlayableRecording = [this](QUrl) -> QCoro::Task<bool> { co_return playable; };
         d.countdownSleep = std::move(sleep);
@@ -253,4 +261,92 @@ TEST(RecordingCoordinator, ASecondEntryIsRefusedAndTheRememberedAreaMustLieOnASc
     // The pen works before recording too.
     s.coordinator->togglePenFromShortcut();
     EXPECT_TRUE(s.coordinator->toolbarWindow()->annotationState().isAnnotationEnabled());
+}
+
+// A start that fails shows the alert and brings the panel back; the session goes on.
+TEST(RecordingCoordinator, AFailedStartShowsTheAlertAndTheRecordPanelAgain) {
+    Session s;
+    s.writerFails = true;
+    s.begin();
+    s.coordinator->toolbarWindow()->onRecord();
+    ASSERT_TRUE(waitUntil([&] { return !s.alerts.isEmpty(); }));
+    EXPECT_TRUE(s.alerts.front().startsWith(
+        QStringLiteral("Unable to record screen. Please try again: Setup failed")))
+        << s.alerts.front().toStdString();
+    const auto logged = s.logger.entries();
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const DiagnosticLogEntry& e) {
+        return e.message.startsWith(QStringLiteral("Recording setup failed: "));
+    }));
+    EXPECT_TRUE(s.coordinator->isActive());
+    EXPECT_EQ(s.recorder->state(), RecordingState::idle);
+    ASSERT_TRUE(s.coordinator->toolbarWindow());
+    EXPECT_TRUE(s.coordinator->toolbarWindow()->isVisible());
+    EXPECT_EQ(s.coordinator->toolbarWindow()->mode(), RecordingToolbarMode::preRecord);
+    EXPECT_FALSE(s.coordinator->toolbarWindow()->state().isPreparingToRecord());
+    for (const auto& overlay : s.coordinator->regionOverlayWindows())
+        EXPECT_TRUE(overlay->isInteractionEnabled());
+    // A camera cannot be had here: a start that asks for one fails the same way.
+    s.writerFails = false;
+    s.alerts.clear();
+    s.coordinator->toolbarWindow()->state().setCaptureCamera(true);
+    s.coordinator->toolbarWindow()->onRecord();
+    ASSERT_TRUE(waitUntil([&] { return !s.alerts.isEmpty(); }));
+    EXPECT_TRUE(s.alerts.front().endsWith(QStringLiteral("Setup failed: Unavailable")));
+    EXPECT_EQ(s.recorder->state(), RecordingState::idle);
+    s.coordinator->cancel();
+    ASSERT_TRUE(s.waitForEnd());
+    EXPECT_EQ(s.ended, 1);
+}
+
+// While recording: the dim setting applies at once (not before), and hiding the bar keeps recording.
+TEST(RecordingCoordinator, SettingsChangedWhileRecordingApplyAtOnce) {
+    Session s;
+    s.begin();
+    s.defaults.set(QStringLiteral("recording.dimNonSelectedArea"), false);
+    for (const auto& overlay : s.coordinator->regionOverlayWindows())
+        EXPECT_TRUE(overlay->isDimEnabled()); // before recording nothing changes
+    s.coordinator->toolbarWindow()->onRecord();
+    ASSERT_TRUE(waitUntil([&] { return s.recorder->state() == RecordingState::recording; }, 5000));
+    for (const auto& overlay : s.coordinator->regionOverlayWindows()) {
+        EXPECT_FALSE(overlay->isDimEnabled());
+        EXPECT_FALSE(overlay->isInteractionEnabled());
+    }
+    s.defaults.set(QStringLiteral("recording.dimNonSelectedArea"), true);
+    for (const auto& overlay : s.coordinator->regionOverlayWindows())
+        EXPECT_TRUE(overlay->isDimEnabled());
+    RecordingToolbarWindow* bar = s.coordinator->toolbarWindow();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->mode(), RecordingToolbarMode::recording);
+    EXPECT_FALSE(bar->chromeFrame().intersects(QRectF(100, 100, 320, 240)));
+    s.defaults.set(QStringLiteral("recording.hoverBarVisible"), false);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(s.recorder->state(), RecordingState::recording);
+    s.defaults.set(QStringLiteral("recording.hoverBarVisible"), true);
+    EXPECT_TRUE(bar->isVisible());
+    s.coordinator->stopFromStatusItem();
+    ASSERT_TRUE(s.waitForEnd());
+}
+
+// Restart throws the recording away and starts a new count with the options as they are now.
+TEST(RecordingCoordinator, RestartRecordsAgainWithTheCurrentOptions) {
+    Session s;
+    s.begin();
+    s.coordinator->restartFromShortcut(); // nothing records yet
+    EXPECT_TRUE(s.logger.contains(QStringLiteral("Recording restart ignored: not recording")));
+    s.coordinator->toolbarWindow()->onRecord();
+    ASSERT_TRUE(waitUntil([&] { return s.recorder->state() == RecordingState::recording; }, 5000));
+    s.coordinator->toolbarWindow()->state().setShowCursor(false);
+    s.coordinator->restartFromShortcut();
+    ASSERT_TRUE(
+        waitUntil([&] { return s.logger.entries(QStringLiteral("Recording started")).size() == 2; }, 5000));
+    EXPECT_EQ(s.sounds, QStringList{QStringLiteral("Purr")});
+    const auto starts = s.logger.entries(QStringLiteral("Start recording"));
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts.back().context->value(QStringLiteral("source")), QStringLiteral("restart"));
+    EXPECT_EQ(starts.back().context->value(QStringLiteral("showCursor")), QStringLiteral("false"));
+    EXPECT_TRUE(s.coordinator->isActive());
+    EXPECT_EQ(s.ended, 0);
+    s.coordinator->deleteFromShortcut();
+    ASSERT_TRUE(s.waitForEnd());
+    EXPECT_EQ(s.ended, 1);
 }

@@ -8,6 +8,7 @@ namespace {
 
 // A clock of 100 ms slices the test counts; `onSlice` runs before each one returns.
 struct SliceClock {
+    qint64 now = 5000;
     int slices = 0;
     std::vector<int> shown;
     RecordingCountdownWindow* window = nullptr;
@@ -15,6 +16,7 @@ struct SliceClock {
     RecordingCountdownWindow::Sleep sleep() {
         return [this](int ms) -> QCoro::Task<void> {
             EXPECT_EQ(ms, 100);
+            now += ms;
             ++slices;
             if (window && (shown.empty() || shown.back() != window->value()))
                 shown.push_back(window->value());
@@ -22,6 +24,9 @@ struct SliceClock {
                 onSlice(slices);
             co_return;
         };
+    }
+    RecordingCountdownWindow::Clock clock() {
+        return [this] { return now; };
     }
 };
 
@@ -40,7 +45,7 @@ bool runToEnd(RecordingCountdownWindow& window, int from) {
 
 TEST(RecordingCountdown, CountsOneSecondPerNumberInTenSlices) {
     SliceClock clock;
-    RecordingCountdownWindow window({400, 300}, true, clock.sleep());
+    RecordingCountdownWindow window({400, 300}, true, clock.sleep(), clock.clock());
     clock.window = &window;
     EXPECT_TRUE(runToEnd(window, 3));
     EXPECT_EQ(clock.slices, 30);
@@ -49,15 +54,35 @@ TEST(RecordingCountdown, CountsOneSecondPerNumberInTenSlices) {
     EXPECT_EQ(window.geometry(), QRect(330, 230, 140, 140));
 
     SliceClock five;
-    RecordingCountdownWindow longer({400, 300}, true, five.sleep());
+    RecordingCountdownWindow longer({400, 300}, true, five.sleep(), five.clock());
     five.window = &longer;
     EXPECT_TRUE(runToEnd(longer, 5));
     EXPECT_EQ(five.shown.front(), 5);
 
     SliceClock none;
-    RecordingCountdownWindow zero({400, 300}, true, none.sleep());
+    RecordingCountdownWindow zero({400, 300}, true, none.sleep(), none.clock());
     EXPECT_TRUE(runToEnd(zero, 0));
     EXPECT_EQ(none.slices, 0);
+}
+
+// A main thread held for 250 ms in the first number is made up by the slices after it.
+TEST(RecordingCountdown, AHeldEventLoopDoesNotLengthenTheCount) {
+    SliceClock clock;
+    std::vector<int> waits;
+    RecordingCountdownWindow window(
+        {400, 300}, true,
+        [&](int ms) -> QCoro::Task<void> {
+            waits.push_back(ms);
+            clock.now += ms + (waits.size() == 1 ? 250 : 0);
+            co_return;
+        },
+        clock.clock());
+    EXPECT_TRUE(runToEnd(window, 3));
+    EXPECT_EQ(clock.now, 5000 + 3000);
+    EXPECT_EQ(waits[1], 0);
+    EXPECT_EQ(waits[2], 0);
+    EXPECT_EQ(waits[3], 50);
+    EXPECT_EQ(waits[4], 100);
 }
 
 TEST(RecordingCountdown, ACancelEndsTheCountWithinOneSlice) {
@@ -69,7 +94,7 @@ TEST(RecordingCountdown, ACancelEndsTheCountWithinOneSlice) {
     const Case cases[] = {{"first number", 3, 3}, {"last number", 25, 25}, {"before", 0, 0}};
     for (const Case& c : cases) {
         SliceClock clock;
-        RecordingCountdownWindow window({400, 300}, true, clock.sleep());
+        RecordingCountdownWindow window({400, 300}, true, clock.sleep(), clock.clock());
         clock.window = &window;
         clock.onSlice = [&](int slice) {
             if (slice == c.cancelAfterSlice)

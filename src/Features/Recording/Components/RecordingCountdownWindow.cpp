@@ -7,26 +7,33 @@
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
 QCoro::Task<void> timerSleep(int ms) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    auto timeout = qCoro(timer).waitForTimeout();
-    co_await timeout;
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(ms));
+    co_await pause;
 }
 
 constexpr int side = int(RecordingCountdownWindow::diameter) + 20;
 
 } // namespace
 
-RecordingCountdownWindow::RecordingCountdownWindow(QPointF centerRoot, bool composited, Sleep sleep)
+static qint64 steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+RecordingCountdownWindow::RecordingCountdownWindow(QPointF centerRoot, bool composited, Sleep sleep,
+                                                   Clock clock)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
                            Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput),
-      m_sleep(sleep ? std::move(sleep) : Sleep(timerSleep)), m_composited(composited) {
+      m_sleep(sleep ? std::move(sleep) : Sleep(timerSleep)),
+      m_clock(clock ? std::move(clock) : Clock(steadyMs)), m_composited(composited) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -49,6 +56,10 @@ QCoro::Task<bool> RecordingCountdownWindow::run(int from) {
     show();
     raise();
     WindowSystem::setInputRegion(this, {});
+    // Each slice ends at its own deadline from the start, so work that holds the event loop for a
+    // moment (the recorder's preparation) does not make the count longer.
+    const qint64 start = m_clock();
+    int slices = 0;
     for (int v = from; v >= 1; --v) {
         if (!self || m_isCancelled)
             break;
@@ -58,7 +69,9 @@ QCoro::Task<bool> RecordingCountdownWindow::run(int from) {
         for (int slice = 0; slice < 10; ++slice) {
             if (!self || m_isCancelled)
                 break;
-            auto wait = m_sleep(100);
+            ++slices;
+            const qint64 remaining = start + slices * 100 - m_clock();
+            auto wait = m_sleep(int(std::clamp<qint64>(remaining, 0, 100)));
             co_await wait;
         }
     }

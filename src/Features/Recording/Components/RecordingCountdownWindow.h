@@ -13,9 +13,11 @@ public:
     static constexpr double diameter = 120;
     // Waits the given milliseconds; the default is a single-shot timer.
     using Sleep = std::function<QCoro::Task<void>(int)>;
+    // Milliseconds of a monotonic clock; the default is the steady clock.
+    using Clock = std::function<qint64()>;
 
     // `centerRoot` is the area's centre in root coordinates.
-    RecordingCountdownWindow(QPointF centerRoot, bool composited, Sleep sleep = {});
+    RecordingCountdownWindow(QPointF centerRoot, bool composited, Sleep sleep = {}, Clock clock = {});
 
     // Shows `from`, …, 1, one second each, then hides the window: true unless cancelled.
     QCoro::Task<bool> run(int from);
@@ -33,6 +35,7 @@ private:
     void paintBadge(QPainter& p) const;
 
     Sleep m_sleep;
+    Clock m_clock;
     bool m_composited;
     int m_value = 3;
     bool m_isCancelled = false;

@@ -15,6 +15,7 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/CaptureOverlayShortcut.h"
+#include "Services/Capture/Recording/RecordingInterruptions.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -45,20 +46,6 @@ QString sizeText(const QRectF& r) {
 
 QString modeText(RecordingCaptureMode mode) {
     return mode == RecordingCaptureMode::application ? QStringLiteral("application") : QStringLiteral("area");
-}
-
-QString interruptionName(RecordingInterruption i) {
-    switch (i) {
-    case RecordingInterruption::insufficientStorage:
-        return QStringLiteral("insufficientStorage");
-    case RecordingInterruption::deviceFailure:
-        return QStringLiteral("deviceFailure");
-    case RecordingInterruption::captureFailed:
-        return QStringLiteral("captureFailed");
-    case RecordingInterruption::stoppedBySystem:
-        return QStringLiteral("stoppedBySystem");
-    }
-    return QStringLiteral("none");
 }
 
 // Opens, has a video track and a finite positive length.
@@ -746,7 +733,7 @@ std::optional<QRectF> RecordingCoordinator::loadLastAreaRect() const {
     const char* names[4] = {"x", "y", "width", "height"};
     for (int i = 0; i < 4; ++i) {
         const QVariant v = map.value(QString::fromLatin1(names[i]));
-        if (!UserDefaults::isNumber(v))
+        if (!UserDefaults::isNumber(v) || v.typeId() == QMetaType::Bool)
             return std::nullopt;
         values[i] = v.toDouble();
         if (!std::isfinite(values[i]))
@@ -841,11 +828,12 @@ QCoro::Task<void> RecordingCoordinator::runStop(RecordingOutputMode outputMode,
     const std::optional<QUrl> url = co_await stopping;
     if (!self)
         co_return;
-    logInfo(category, QStringLiteral("Recording stopped"),
-            LogContext{{QStringLiteral("hasOutput"), boolText(url.has_value())},
-                       {QStringLiteral("outputMode"), RecordingOutputModes::rawValue(outputMode)},
-                       {QStringLiteral("interruption"),
-                        interruption ? interruptionName(*interruption) : QStringLiteral("none")}});
+    logInfo(
+        category, QStringLiteral("Recording stopped"),
+        LogContext{{QStringLiteral("hasOutput"), boolText(url.has_value())},
+                   {QStringLiteral("outputMode"), RecordingOutputModes::rawValue(outputMode)},
+                   {QStringLiteral("interruption"),
+                    interruption ? RecordingInterruptions::name(*interruption) : QStringLiteral("none")}});
     cleanup();
     if (!url) {
         toast(L10n::QuorRecord::unableToRecord(), AppToastStyle::error, 2.5);

@@ -1,6 +1,6 @@
 // The record road through a running instance on the test display: the route, a drag, Record, the
 // countdown, the bar, the stop, and the movie in the save folder.
-#include "ProcessTestSupport.h"
+#include "App/X11/ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/ImagePsnr.h"
@@ -336,6 +336,43 @@ TEST_P(RecordingProcess, ApplicationRouteRecordsTheClickedWindow) {
               QSize((size.width() + 1) / 2 * 2, (size.height() + 1) / 2 * 2));
 }
 
+// The panel's window key switches to picking a window; a click on one makes it the recorded target.
+TEST_P(RecordingProcess, TheWindowKeySwitchesFromAnAreaToAWindow) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    TestWindowProcess::Options o;
+    o.instance = QStringLiteral("switched");
+    o.windowClass = QStringLiteral("Switched");
+    o.title = QStringLiteral("Switched window");
+    o.geometry = QRect(900, 300, 320, 240);
+    o.pattern = 5;
+    TestWindowProcess window(o);
+    ASSERT_TRUE(window.waitUntilShown());
+    RecordingInstance instance;
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {200, 200}, {500, 450}))
+        << instance.log().toStdString();
+    QTest::qWait(300);
+    xdotool({"key", "a"});
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording capture mode changed {mode=application}")))
+        << instance.log().toStdString();
+    ASSERT_TRUE(waitServing(
+        instance.app,
+        [&] { return instance.log().count(QStringLiteral("Area selection window activated {")) >= 2; },
+        10000));
+    QTest::qWait(400);
+    xdotool({"mousemove", "1050", "400"});
+    QTest::qWait(300);
+    xdotool({"mousemove", "1060", "410"});
+    QTest::qWait(300);
+    xdotool({"click", "1"});
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording panel shown {mode=application")))
+        << instance.log().toStdString();
+    EXPECT_EQ(instance.log().count(QStringLiteral("Recording cleanup {")), 0);
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording cleanup {")));
+}
+
 // Pause from the bar: the movie is as long as the seconds recorded, not the seconds paused.
 TEST_P(RecordingProcess, PauseFromTheBarLeavesTheRecordedSeconds) {
     TestCompositor compositor(GetParam());
@@ -361,6 +398,27 @@ TEST_P(RecordingProcess, PauseFromTheBarLeavesTheRecordedSeconds) {
     const QStringList movies = instance.movies();
     ASSERT_EQ(movies.size(), 1);
     EXPECT_NEAR(movieFacts(movies.first()).duration, 2.4, 0.6);
+}
+
+// The whole monitor of a one-monitor desktop leaves the bar no place outside it: the bar stays
+// hidden, the recording runs, and the record shortcut still stops it.
+TEST_P(RecordingProcess, AWholeMonitorRecordingHidesTheBar) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {1, 1}, {1919, 1079}))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.pressRecord());
+    ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
+    QTest::qWait(1500);
+    EXPECT_TRUE(visibleRecordingWindows(QStringLiteral("Recording controls")).isEmpty());
+    ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1);
+    const QSize size = movieFacts(movies.first()).size; // all but the edge pixels the pointer cannot get past
+    EXPECT_GE(size.width(), 1916);
+    EXPECT_GE(size.height(), 1076);
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordingProcess, ::testing::Values(false, true),

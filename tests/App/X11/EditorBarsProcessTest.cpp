@@ -40,6 +40,35 @@ protected:
         return id;
     }
 
+    // Top-level client windows from the bottom of the stack up, as decimal ids.
+    static QStringList stacking() {
+        const QString line = run(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
+        QStringList ids;
+        const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
+        for (auto it = hex.globalMatch(line); it.hasNext();)
+            ids << QString::number(it.next().captured(0).toULongLong(nullptr, 16));
+        return ids;
+    }
+    // Presses on the bottom bar's handle and drags to `to`; Escape before the release cancels.
+    void dragOut(QPoint to, bool cancel) {
+        const auto handle = controlCentre(QStringLiteral("Drag to app"), 10000);
+        ASSERT_TRUE(handle);
+        xdotool({"mousemove", QString::number(handle->x()), QString::number(handle->y())});
+        QTest::qWait(200);
+        xdotool({"mousedown", "1"});
+        for (int i = 1; i <= 12; ++i) {
+            const QPoint p = *handle + (to - *handle) * i / 12;
+            xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+            QTest::qWait(60);
+        }
+        QTest::qWait(300);
+        // Without --clearmodifiers, which would release the button first.
+        if (cancel) {
+            xdotool({"key", "Escape"});
+            QTest::qWait(300);
+        }
+        xdotool({"mouseup", "1"});
+    }
     static bool isAbove(const QString& id) {
         return run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_STATE"})
             .contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
@@ -128,6 +157,74 @@ TEST_P(EditorBarsProcess, PinKeepsTheWindowAboveOnceItLosesFocus) {
     xdotool({"windowactivate", "--sync", QString::number(other.windowID())});
     QTest::qWait(500);
     EXPECT_FALSE(isAbove(*editor));
+}
+
+// The handle dragged onto another application's window under the editor: the editor gets out of
+// the way, the drop lands there, the editor closes and the source then holds the export. Kept
+// after the drag by the setting, the editor comes back behind; a cancelled drag brings it back in
+// front.
+TEST_P(EditorBarsProcess, DragOutToADropTarget) {
+    writeDefaults();
+    ASSERT_TRUE(start());
+    const QString drops = home.filePath(QStringLiteral("drops"));
+    QDir().mkpath(drops);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    TestWindowProcess::Options o;
+    o.windowClass = QStringLiteral("ZrDropTarget");
+    o.title = QStringLiteral("drop-target");
+    o.geometry = QRect(screen.center() - QPoint(200, 150), QSize(400, 300));
+    o.dropTarget = drops;
+    TestWindowProcess target(o);
+    ASSERT_TRUE(target.waitUntilShown());
+    const QString targetId = QString::number(target.windowID());
+    const auto editor = openFileEditor(QStringLiteral("dragged.png"));
+    ASSERT_TRUE(editor);
+    drawRectangle(geometryOf(*editor));
+    ASSERT_TRUE(waitLog(QStringLiteral("Undo checkpoint")));
+    const QByteArray original = hashOf(file);
+
+    dragOut(screen.center(), false);
+    ASSERT_TRUE(waitUntil([&] { return !target.dropped().isEmpty(); }, 10000)) << logText(home).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return hashOf(file) != original; }, 10000)) << logText(home).toStdString();
+    QImage plain(QImage(file).size(), QImage::Format_RGB32);
+    plain.fill(QColor(200, 40, 40));
+    EXPECT_FALSE(samePixels(QImage(file), plain)) << "the source holds the edit";
+    if (!target.dropped().first().isEmpty())
+        EXPECT_TRUE(samePixels(QImage(target.dropped().first()), QImage(file)))
+            << "the dropped file is the export";
+
+    // Kept by the setting: behind the others; cancelled: in front.
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.waitForFinished(5000);
+    writeDefaults([](UserDefaults& d) { d.set(QStringLiteral("annotate.closeAfterDrag"), false); });
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(waitLog(QStringLiteral("App launch sequence started"), 2));
+    const auto kept = openFileEditor(QStringLiteral("kept.png"));
+    ASSERT_TRUE(kept);
+    drawRectangle(geometryOf(*kept));
+    ASSERT_TRUE(waitLog(QStringLiteral("Undo checkpoint"), 1));
+    const qsizetype before = target.dropped().size();
+    dragOut(screen.center(), false);
+    ASSERT_TRUE(waitUntil([&] { return target.dropped().size() > before; }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList s = stacking();
+            return isViewable(*kept) && s.contains(*kept) && s.indexOf(*kept) < s.indexOf(targetId);
+        },
+        5000))
+        << stacking().join(u' ').toStdString();
+
+    xdotool({"windowactivate", "--sync", *kept});
+    dragOut(screen.center(), true);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList s = stacking();
+            return isViewable(*kept) && s.indexOf(*kept) > s.indexOf(targetId);
+        },
+        5000))
+        << stacking().join(u' ').toStdString();
+    EXPECT_EQ(target.dropped().size(), before + 1) << "nothing dropped by the cancelled drag";
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, EditorBarsProcess, ::testing::Bool(), [](const auto& info) {

@@ -1,5 +1,8 @@
 #include "AccessibleControls.h"
 #include "EditorProcessSupport.h"
+#include "Platform/Keychain/SecretServiceKeychain.h"
+#include "Services/Cloud/CloudKeychainStore.h"
+#include "support/PeerSkip.h"
 #include "support/TestWindowProcess.h"
 
 namespace {
@@ -190,9 +193,10 @@ TEST_P(EditorBarsProcess, DragOutToADropTarget) {
     QImage plain(QImage(file).size(), QImage::Format_RGB32);
     plain.fill(QColor(200, 40, 40));
     EXPECT_FALSE(samePixels(QImage(file), plain)) << "the source holds the edit";
-    if (!target.dropped().first().isEmpty())
+    if (!target.dropped().first().isEmpty()) {
         EXPECT_TRUE(samePixels(QImage(target.dropped().first()), QImage(file)))
             << "the dropped file is the export";
+    }
 
     // Kept by the setting: behind the others; cancelled: in front.
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
@@ -225,6 +229,120 @@ TEST_P(EditorBarsProcess, DragOutToADropTarget) {
         5000))
         << stacking().join(u' ').toStdString();
     EXPECT_EQ(target.dropped().size(), before + 1) << "nothing dropped by the cancelled drag";
+}
+
+namespace {
+
+// The local S3 server as the editor's custom storage: its settings in the defaults, its test key
+// pair in the session's keyring.
+bool configureTestS3(UserDefaults& d, const QString& endpoint) {
+    d.set(QStringLiteral("cloud.storageMode"), QStringLiteral("custom"));
+    d.set(QStringLiteral("cloud.configured"), true);
+    d.set(QStringLiteral("cloud.providerType"), QStringLiteral("aws_s3"));
+    d.set(QStringLiteral("cloud.bucket"), QStringLiteral("zr-test"));
+    d.set(QStringLiteral("cloud.region"), QStringLiteral("us-east-1"));
+    d.set(QStringLiteral("cloud.endpoint"), endpoint);
+    SecretServiceKeychain keychain;
+    CloudKeychainStore store(keychain);
+    return store.upsert(CloudKeychainItem::accessKey, qEnvironmentVariable("ZR_TEST_S3_ACCESS_KEY")) &&
+           store.upsert(CloudKeychainItem::secretKey, qEnvironmentVariable("ZR_TEST_S3_SECRET_KEY"));
+}
+
+// The test services' home, where the S3 server keeps its data; read before a test moves HOME.
+const QString servicesHome = qEnvironmentVariable("HOME");
+
+// The objects the server holds in the bucket, by the last part of their keys.
+QStringList storedObjects() {
+    QStringList names;
+    for (const QString& f : filesUnder(QDir(servicesHome).filePath(QStringLiteral("s3/zr-test"))))
+        if (f.endsWith(QStringLiteral("._S3rver_object")))
+            names << QFileInfo(f.chopped(int(qstrlen("._S3rver_object")))).fileName();
+    return names;
+}
+
+QString lastPart(const QString& link) {
+    return QUrl(link).fileName();
+}
+
+} // namespace
+
+// Against the local S3 server: the bottom bar's upload makes a new object, puts its link on the
+// clipboard and closes the editor; a re-upload after an edit asks, makes another object, deletes
+// the old one and closes; Ctrl+Shift+C on the current upload copies its link. With no server
+// answering, the error shows in the banner, the editor stays and the clipboard keeps the link.
+TEST_P(EditorBarsProcess, CloudUploadFromTheBottomBar) {
+    const QString endpoint = qEnvironmentVariable("ZR_TEST_S3_ENDPOINT");
+    if (endpoint.isEmpty())
+        ZR_SKIP_WITHOUT_PEER("the S3 test server is not running (scripts/test starts it)");
+    bool keyring = false;
+    writeDefaults([&](UserDefaults& d) {
+        d.set(QStringLiteral("quickAccess.hideCardWhenWindowOpen"), false);
+        keyring = configureTestS3(d, endpoint);
+    });
+    ASSERT_TRUE(keyring) << "the test key pair is in the keyring";
+    ASSERT_TRUE(start());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect panel(available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616);
+    const QPoint card(panel.center().x(), panel.bottom() - 12 - 56);
+    xdotool({"mousemove", QString::number(screen.center().x()), QString::number(screen.center().y())});
+    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+    ASSERT_TRUE(waitLog(QStringLiteral("Quick access screenshot added"))) << logText(home).toStdString();
+    QTest::qWait(900);
+    const QStringList captures =
+        QDir(home.filePath(QStringLiteral("Out"))).entryList({QStringLiteral("*.png")});
+    ASSERT_EQ(captures.size(), 1);
+    const QStringList before = storedObjects();
+
+    auto editor = openFromCard(card, captures.first(), 1);
+    ASSERT_TRUE(editor) << logText(home).toStdString();
+    ASSERT_TRUE(click(QStringLiteral("Upload to Cloud (Ctrl+U)")));
+    ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 15000)) << logText(home).toStdString();
+    const QString first = clipboardText();
+    ASSERT_TRUE(first.startsWith(endpoint)) << first.toStdString();
+    EXPECT_TRUE(storedObjects().contains(lastPart(first)));
+    // The editor's own lines name the file only (the cloud manager's lines are its own).
+    EXPECT_TRUE(logText(home)
+                    .split(u'\n')
+                    .filter(QStringLiteral("Annotate cloud"))
+                    .filter(lastPart(first))
+                    .isEmpty());
+
+    editor = openFromCard(card, captures.first(), 2);
+    ASSERT_TRUE(editor);
+    drawRectangle(geometryOf(*editor));
+    ASSERT_TRUE(click(QStringLiteral("Re-upload to Cloud (Ctrl+U)")));
+    ASSERT_TRUE(waitUntil([&] { return pressButton(app.processId(), QStringLiteral("Overwrite")); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 15000)) << logText(home).toStdString();
+    const QString second = clipboardText();
+    ASSERT_TRUE(second.startsWith(endpoint));
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(storedObjects().contains(lastPart(second)));
+    EXPECT_TRUE(waitUntil([&] { return !storedObjects().contains(lastPart(first)); }, 10000))
+        << "the old object is deleted";
+    EXPECT_EQ(storedObjects().size(), before.size() + 1);
+
+    editor = openFromCard(card, captures.first(), 3);
+    ASSERT_TRUE(editor);
+    key(QStringLiteral("ctrl+shift+c"));
+    ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 5000));
+    EXPECT_EQ(clipboardText(), second) << "a current upload copies its link";
+
+    // No server answering at the configured address.
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.waitForFinished(5000);
+    writeDefaults([&](UserDefaults& d) { configureTestS3(d, QStringLiteral("http://127.0.0.1:9")); });
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(waitLog(QStringLiteral("App launch sequence started"), 2));
+    const auto offline = openFileEditor(QStringLiteral("offline.png"));
+    ASSERT_TRUE(offline);
+    // The clipboard's owner went with the first instance; whatever it holds now must stay.
+    const QString held = clipboardText();
+    ASSERT_TRUE(click(QStringLiteral("Upload to Cloud (Ctrl+U)")));
+    ASSERT_TRUE(waitLog(QStringLiteral("Annotate cloud upload failed"))) << logText(home).toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(isViewable(*offline)) << "the editor stays open";
+    EXPECT_EQ(clipboardText(), held) << "the clipboard is left alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, EditorBarsProcess, ::testing::Bool(), [](const auto& info) {

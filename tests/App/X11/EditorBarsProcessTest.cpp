@@ -337,6 +337,54 @@ TEST_P(EditorBarsProcess, CloudUploadFromTheBottomBar) {
     EXPECT_EQ(clipboardText(), held) << "the clipboard is left alone";
 }
 
+// A delete whose move to the trash fails (no trash folder can be made) keeps the file, its history
+// row, its sidecar and its editor, and says why.
+TEST_P(EditorBarsProcess, FailedTrashMoveKeepsEverything) {
+    writeDefaults(
+        [](UserDefaults& d) { d.set(QStringLiteral("quickAccess.hideCardWhenWindowOpen"), false); });
+    ASSERT_TRUE(start());
+    const QPoint card = newestCard();
+    const QStringList captures = captureToCard();
+    ASSERT_EQ(captures.size(), 1) << logText(home).toStdString();
+    const QString capture = home.filePath(QStringLiteral("Out/") + captures.first());
+    // An edit saved, so that a sidecar exists.
+    auto editor = openFromCard(card, captures.first(), 1);
+    ASSERT_TRUE(editor);
+    drawRectangle(geometryOf(*editor));
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !filesUnder(sessionsRoot(home)).filter(QStringLiteral("manifest")).isEmpty(); }, 10000));
+    const QString database = home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db"));
+    const auto historyRows = [&] {
+        return run(QStringLiteral("sqlite3"),
+                   {database,
+                    QStringLiteral("SELECT count(*) FROM captureHistoryRecord WHERE filePath = '%1'")
+                        .arg(capture)})
+            .trimmed();
+    };
+    ASSERT_TRUE(waitUntil([&] { return historyRows() == QStringLiteral("1"); }, 5000))
+        << historyRows().toStdString();
+
+    // A plain file where the trash folder would go.
+    const QString trash = home.filePath(QStringLiteral(".local/share/Trash"));
+    QDir(trash).removeRecursively();
+    writeTestFile(trash, "not a folder");
+    editor = openFromCard(card, captures.first(), 2);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(click(QStringLiteral("Delete")));
+    ASSERT_TRUE(
+        waitUntil([&] { return visibleWindows(QStringLiteral("Delete Rovozizoro")).size() == 1; }, 5000));
+    xdotool({"windowactivate", "--sync", visibleWindows(QStringLiteral("Delete Rovozizoro")).first()});
+    QTest::qWait(200);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Annotate delete failed; file kept"))) << logText(home).toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(QFileInfo::exists(capture));
+    EXPECT_TRUE(isViewable(*editor)) << "the editor stays with the error in its banner";
+    EXPECT_EQ(historyRows(), QStringLiteral("1"));
+    EXPECT_FALSE(filesUnder(sessionsRoot(home)).filter(QStringLiteral("manifest")).isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, EditorBarsProcess, ::testing::Bool(), [](const auto& info) {
     return info.param ? "withCompositor" : "withoutCompositor";
 });

@@ -383,6 +383,19 @@ TEST_P(EditorBarsProcess, FailedTrashMoveKeepsEverything) {
     EXPECT_TRUE(isViewable(*editor)) << "the editor stays with the error in its banner";
     EXPECT_EQ(historyRows(), QStringLiteral("1"));
     EXPECT_FALSE(filesUnder(sessionsRoot(home)).filter(QStringLiteral("manifest")).isEmpty());
+
+    // With a trash to move to, the same delete goes through and the editor closes.
+    QFile::remove(trash);
+    xdotool({"windowactivate", "--sync", *editor});
+    ASSERT_TRUE(click(QStringLiteral("Delete")));
+    ASSERT_TRUE(
+        waitUntil([&] { return visibleWindows(QStringLiteral("Delete Rovozizoro")).size() == 1; }, 5000));
+    xdotool({"windowactivate", "--sync", visibleWindows(QStringLiteral("Delete Rovozizoro")).first()});
+    QTest::qWait(200);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 5000)) << logText(home).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(capture));
+    EXPECT_EQ(historyRows(), QStringLiteral("0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, EditorBarsProcess, ::testing::Bool(), [](const auto& info) {

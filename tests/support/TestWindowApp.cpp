@@ -53,19 +53,24 @@ protected:
         if (urls.isEmpty())
             for (const QString& line : event->mimeData()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
                 urls << QUrl(line.trimmed());
+        bool copied = false;
         for (const QUrl& url : urls) {
             if (!url.isLocalFile())
                 continue;
             const QString copy = QDir(dropDirectory).filePath(QFileInfo(url.toLocalFile()).fileName());
             QFile::remove(copy);
-            if (QFile::copy(url.toLocalFile(), copy))
+            if (QFile::copy(url.toLocalFile(), copy)) {
                 std::printf("dropped %s\n", copy.toLocal8Bit().constData());
-            else
+                copied = true;
+            } else
                 std::fprintf(stderr, "zr_test_window: could not copy %s to %s\n",
                              qPrintable(url.toLocalFile()), qPrintable(copy));
         }
-        if (urls.isEmpty())
+        if (!copied) {
             std::printf("dropped\n");
+            std::fprintf(stderr, "zr_test_window: a drop without a file: [%s]\n",
+                         qPrintable(event->mimeData()->text()));
+        }
         std::fflush(stdout);
         event->acceptProposedAction();
     }

@@ -105,6 +105,8 @@ private:
             else if (parts.size() == 2 && parts[0] == QLatin1String("key")) {
                 const char32_t c = parts[1].toUInt();
                 m_typed += QString::fromUcs4(&c, 1);
+            } else if (!parts.isEmpty() && parts[0] == QLatin1String("dropped")) {
+                m_dropped << parts.mid(1).join(QLatin1Char(' '));
             } else if (parts.size() == 5 && parts[0] == QLatin1String("button"))
                 m_button = QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
         }

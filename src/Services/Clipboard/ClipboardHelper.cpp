@@ -1,6 +1,7 @@
 #include "ClipboardHelper.h"
 
 #include "Platform/Foundation/FileOperations.h"
+#include "Platform/Foundation/PngEncoding.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/CaptureStorageManager.h"
@@ -250,8 +251,15 @@ std::optional<QByteArray> ClipboardHelper::encodeRendered(const QImage& image, I
         // 72 DPI per point of the image's scale, at least 72.
         const double scale = std::max(1.0, image.devicePixelRatio());
         const int dotsPerMeter = int(std::round(72.0 * scale / 0.0254));
-        return format == ImageFormatOption::jpeg ? encodeWithQt(image, "jpeg", 90, dotsPerMeter)
-                                                 : encodeWithQt(image, "png", -1, dotsPerMeter);
+        if (format == ImageFormatOption::jpeg)
+            return encodeWithQt(image, "jpeg", 90, dotsPerMeter);
+        // The threaded writer the captures use: a 4K edit reaches the clipboard in a fraction of Qt's time.
+        if (PngEncoding::supportsFormat(image.format())) {
+            PngEncoding::Options options;
+            options.dotsPerMeter = dotsPerMeter;
+            return PngEncoding::encode(image, options);
+        }
+        return encodeWithQt(image, "png", -1, dotsPerMeter);
     }
     }
     return std::nullopt;

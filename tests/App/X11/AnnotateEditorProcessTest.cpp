@@ -9,17 +9,9 @@ TEST_P(EditorProcess, CardEditSaveAndClose) {
     writeDefaults(
         [](UserDefaults& d) { d.set(QStringLiteral("quickAccess.hideCardWhenWindowOpen"), false); });
     ASSERT_TRUE(start()) << logText(home).toStdString();
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect panel(available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616);
-    const QPoint card(panel.center().x(), panel.bottom() - 12 - 56);
-    xdotool({"mousemove", QString::number(screen.center().x()), QString::number(screen.center().y())});
-    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
-    ASSERT_TRUE(waitLog(QStringLiteral("Quick access screenshot added"))) << logText(home).toStdString();
-    QTest::qWait(900);
-    const QStringList captures =
-        QDir(home.filePath(QStringLiteral("Out"))).entryList({QStringLiteral("*.png")});
-    ASSERT_EQ(captures.size(), 1);
+    const QPoint card = newestCard();
+    const QStringList captures = captureToCard();
+    ASSERT_EQ(captures.size(), 1) << logText(home).toStdString();
     const QString file = home.filePath(QStringLiteral("Out/") + captures.first());
     const QByteArray original = hashOf(file);
     const QImage cardBefore =

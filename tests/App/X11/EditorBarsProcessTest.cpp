@@ -1,5 +1,8 @@
 #include "AccessibleControls.h"
 #include "EditorProcessSupport.h"
+#include "Platform/Keychain/SecretServiceKeychain.h"
+#include "Services/Cloud/CloudKeychainStore.h"
+#include "support/PeerSkip.h"
 #include "support/TestWindowProcess.h"
 
 namespace {
@@ -40,6 +43,35 @@ protected:
         return id;
     }
 
+    // Top-level client windows from the bottom of the stack up, as decimal ids.
+    static QStringList stacking() {
+        const QString line = run(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
+        QStringList ids;
+        const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
+        for (auto it = hex.globalMatch(line); it.hasNext();)
+            ids << QString::number(it.next().captured(0).toULongLong(nullptr, 16));
+        return ids;
+    }
+    // Presses on the bottom bar's handle and drags to `to`; Escape before the release cancels.
+    void dragOut(QPoint to, bool cancel) {
+        const auto handle = controlCentre(QStringLiteral("Drag to app"), 10000);
+        ASSERT_TRUE(handle);
+        xdotool({"mousemove", QString::number(handle->x()), QString::number(handle->y())});
+        QTest::qWait(200);
+        xdotool({"mousedown", "1"});
+        for (int i = 1; i <= 12; ++i) {
+            const QPoint p = *handle + (to - *handle) * i / 12;
+            xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+            QTest::qWait(60);
+        }
+        QTest::qWait(300);
+        // Without --clearmodifiers, which would release the button first.
+        if (cancel) {
+            xdotool({"key", "Escape"});
+            QTest::qWait(300);
+        }
+        xdotool({"mouseup", "1"});
+    }
     static bool isAbove(const QString& id) {
         return run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_STATE"})
             .contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
@@ -128,6 +160,242 @@ TEST_P(EditorBarsProcess, PinKeepsTheWindowAboveOnceItLosesFocus) {
     xdotool({"windowactivate", "--sync", QString::number(other.windowID())});
     QTest::qWait(500);
     EXPECT_FALSE(isAbove(*editor));
+}
+
+// The handle dragged onto another application's window under the editor: the editor gets out of
+// the way, the drop lands there, the editor closes and the source then holds the export. Kept
+// after the drag by the setting, the editor comes back behind; a cancelled drag brings it back in
+// front.
+TEST_P(EditorBarsProcess, DragOutToADropTarget) {
+    writeDefaults();
+    ASSERT_TRUE(start());
+    const QString drops = home.filePath(QStringLiteral("drops"));
+    QDir().mkpath(drops);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    TestWindowProcess::Options o;
+    o.windowClass = QStringLiteral("ZrDropTarget");
+    o.title = QStringLiteral("drop-target");
+    o.geometry = QRect(screen.center() - QPoint(200, 150), QSize(400, 300));
+    o.dropTarget = drops;
+    TestWindowProcess target(o);
+    ASSERT_TRUE(target.waitUntilShown());
+    const QString targetId = QString::number(target.windowID());
+    const auto editor = openFileEditor(QStringLiteral("dragged.png"));
+    ASSERT_TRUE(editor);
+    drawRectangle(geometryOf(*editor));
+    ASSERT_TRUE(waitLog(QStringLiteral("Undo checkpoint")));
+    const QByteArray original = hashOf(file);
+
+    dragOut(screen.center(), false);
+    ASSERT_TRUE(waitUntil([&] { return !target.dropped().isEmpty(); }, 10000)) << logText(home).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return hashOf(file) != original; }, 10000)) << logText(home).toStdString();
+    QImage plain(QImage(file).size(), QImage::Format_RGB32);
+    plain.fill(QColor(200, 40, 40));
+    EXPECT_FALSE(samePixels(QImage(file), plain)) << "the source holds the edit";
+    if (!target.dropped().first().isEmpty()) {
+        EXPECT_TRUE(samePixels(QImage(target.dropped().first()), QImage(file)))
+            << "the dropped file is the export";
+    }
+
+    // Kept by the setting: behind the others; cancelled: in front.
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.waitForFinished(5000);
+    writeDefaults([](UserDefaults& d) { d.set(QStringLiteral("annotate.closeAfterDrag"), false); });
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(waitLog(QStringLiteral("App launch sequence started"), 2));
+    const auto kept = openFileEditor(QStringLiteral("kept.png"));
+    ASSERT_TRUE(kept);
+    drawRectangle(geometryOf(*kept));
+    ASSERT_TRUE(waitLog(QStringLiteral("Undo checkpoint"), 1));
+    const qsizetype before = target.dropped().size();
+    dragOut(screen.center(), false);
+    ASSERT_TRUE(waitUntil([&] { return target.dropped().size() > before; }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList s = stacking();
+            return isViewable(*kept) && s.contains(*kept) && s.indexOf(*kept) < s.indexOf(targetId);
+        },
+        5000))
+        << stacking().join(u' ').toStdString();
+
+    xdotool({"windowactivate", "--sync", *kept});
+    dragOut(screen.center(), true);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList s = stacking();
+            return isViewable(*kept) && s.indexOf(*kept) > s.indexOf(targetId);
+        },
+        5000))
+        << stacking().join(u' ').toStdString();
+    EXPECT_EQ(target.dropped().size(), before + 1) << "nothing dropped by the cancelled drag";
+}
+
+namespace {
+
+// The local S3 server as the editor's custom storage: its settings in the defaults, its test key
+// pair in the session's keyring.
+bool configureTestS3(UserDefaults& d, const QString& endpoint) {
+    d.set(QStringLiteral("cloud.storageMode"), QStringLiteral("custom"));
+    d.set(QStringLiteral("cloud.configured"), true);
+    d.set(QStringLiteral("cloud.providerType"), QStringLiteral("aws_s3"));
+    d.set(QStringLiteral("cloud.bucket"), QStringLiteral("zr-test"));
+    d.set(QStringLiteral("cloud.region"), QStringLiteral("us-east-1"));
+    d.set(QStringLiteral("cloud.endpoint"), endpoint);
+    SecretServiceKeychain keychain;
+    CloudKeychainStore store(keychain);
+    return store.upsert(CloudKeychainItem::accessKey, qEnvironmentVariable("ZR_TEST_S3_ACCESS_KEY")) &&
+           store.upsert(CloudKeychainItem::secretKey, qEnvironmentVariable("ZR_TEST_S3_SECRET_KEY"));
+}
+
+// The test services' home, where the S3 server keeps its data; read before a test moves HOME.
+const QString servicesHome = qEnvironmentVariable("HOME");
+
+// The objects the server holds in the bucket, by the last part of their keys.
+QStringList storedObjects() {
+    QStringList names;
+    for (const QString& f : filesUnder(QDir(servicesHome).filePath(QStringLiteral("s3/zr-test"))))
+        if (f.endsWith(QStringLiteral("._S3rver_object")))
+            names << QFileInfo(f.chopped(int(qstrlen("._S3rver_object")))).fileName();
+    return names;
+}
+
+QString lastPart(const QString& link) {
+    return QUrl(link).fileName();
+}
+
+} // namespace
+
+// Against the local S3 server: the bottom bar's upload makes a new object, puts its link on the
+// clipboard and closes the editor; a re-upload after an edit asks, makes another object, deletes
+// the old one and closes; Ctrl+Shift+C on the current upload copies its link. With no server
+// answering, the error shows in the banner, the editor stays and the clipboard keeps the link.
+TEST_P(EditorBarsProcess, CloudUploadFromTheBottomBar) {
+    const QString endpoint = qEnvironmentVariable("ZR_TEST_S3_ENDPOINT");
+    if (endpoint.isEmpty())
+        ZR_SKIP_WITHOUT_PEER("the S3 test server is not running (scripts/test starts it)");
+    bool keyring = false;
+    writeDefaults([&](UserDefaults& d) {
+        d.set(QStringLiteral("quickAccess.hideCardWhenWindowOpen"), false);
+        keyring = configureTestS3(d, endpoint);
+    });
+    ASSERT_TRUE(keyring) << "the test key pair is in the keyring";
+    ASSERT_TRUE(start());
+    const QPoint card = newestCard();
+    const QStringList captures = captureToCard();
+    ASSERT_EQ(captures.size(), 1) << logText(home).toStdString();
+    const QStringList before = storedObjects();
+
+    auto editor = openFromCard(card, captures.first(), 1);
+    ASSERT_TRUE(editor) << logText(home).toStdString();
+    ASSERT_TRUE(click(QStringLiteral("Upload to Cloud (Ctrl+U)")));
+    ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 15000)) << logText(home).toStdString();
+    const QString first = clipboardText();
+    ASSERT_TRUE(first.startsWith(endpoint)) << first.toStdString();
+    EXPECT_TRUE(storedObjects().contains(lastPart(first)));
+    // The editor's own lines name the file only (the cloud manager's lines are its own).
+    EXPECT_TRUE(logText(home)
+                    .split(u'\n')
+                    .filter(QStringLiteral("Annotate cloud"))
+                    .filter(lastPart(first))
+                    .isEmpty());
+
+    editor = openFromCard(card, captures.first(), 2);
+    ASSERT_TRUE(editor);
+    drawRectangle(geometryOf(*editor));
+    ASSERT_TRUE(click(QStringLiteral("Re-upload to Cloud (Ctrl+U)")));
+    ASSERT_TRUE(waitUntil([&] { return pressButton(app.processId(), QStringLiteral("Overwrite")); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 15000)) << logText(home).toStdString();
+    const QString second = clipboardText();
+    ASSERT_TRUE(second.startsWith(endpoint));
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(storedObjects().contains(lastPart(second)));
+    EXPECT_TRUE(waitUntil([&] { return !storedObjects().contains(lastPart(first)); }, 10000))
+        << "the old object is deleted";
+    EXPECT_EQ(storedObjects().size(), before.size() + 1);
+
+    editor = openFromCard(card, captures.first(), 3);
+    ASSERT_TRUE(editor);
+    key(QStringLiteral("ctrl+shift+c"));
+    ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 5000));
+    EXPECT_EQ(clipboardText(), second) << "a current upload copies its link";
+
+    // No server answering at the configured address.
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.waitForFinished(5000);
+    writeDefaults([&](UserDefaults& d) { configureTestS3(d, QStringLiteral("http://127.0.0.1:9")); });
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(waitLog(QStringLiteral("App launch sequence started"), 2));
+    const auto offline = openFileEditor(QStringLiteral("offline.png"));
+    ASSERT_TRUE(offline);
+    // The clipboard's owner went with the first instance; whatever it holds now must stay.
+    const QString held = clipboardText();
+    ASSERT_TRUE(click(QStringLiteral("Upload to Cloud (Ctrl+U)")));
+    ASSERT_TRUE(waitLog(QStringLiteral("Annotate cloud upload failed"))) << logText(home).toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(isViewable(*offline)) << "the editor stays open";
+    EXPECT_EQ(clipboardText(), held) << "the clipboard is left alone";
+}
+
+// A delete whose move to the trash fails (no trash folder can be made) keeps the file, its history
+// row, its sidecar and its editor, and says why.
+TEST_P(EditorBarsProcess, FailedTrashMoveKeepsEverything) {
+    writeDefaults(
+        [](UserDefaults& d) { d.set(QStringLiteral("quickAccess.hideCardWhenWindowOpen"), false); });
+    ASSERT_TRUE(start());
+    const QPoint card = newestCard();
+    const QStringList captures = captureToCard();
+    ASSERT_EQ(captures.size(), 1) << logText(home).toStdString();
+    const QString capture = home.filePath(QStringLiteral("Out/") + captures.first());
+    // An edit saved, so that a sidecar exists.
+    auto editor = openFromCard(card, captures.first(), 1);
+    ASSERT_TRUE(editor);
+    drawRectangle(geometryOf(*editor));
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !filesUnder(sessionsRoot(home)).filter(QStringLiteral("manifest")).isEmpty(); }, 10000));
+    const QString database = home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db"));
+    const auto historyRows = [&] {
+        return run(QStringLiteral("sqlite3"),
+                   {database,
+                    QStringLiteral("SELECT count(*) FROM captureHistoryRecord WHERE filePath = '%1'")
+                        .arg(capture)})
+            .trimmed();
+    };
+    ASSERT_TRUE(waitUntil([&] { return historyRows() == QStringLiteral("1"); }, 5000))
+        << historyRows().toStdString();
+
+    // A plain file where the trash folder would go.
+    const QString trash = home.filePath(QStringLiteral(".local/share/Trash"));
+    QDir(trash).removeRecursively();
+    writeTestFile(trash, "not a folder");
+    editor = openFromCard(card, captures.first(), 2);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(click(QStringLiteral("Delete")));
+    ASSERT_TRUE(
+        waitUntil([&] { return visibleWindows(QStringLiteral("Delete Rovozizoro")).size() == 1; }, 5000));
+    xdotool({"windowactivate", "--sync", visibleWindows(QStringLiteral("Delete Rovozizoro")).first()});
+    QTest::qWait(200);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Annotate delete failed; file kept"))) << logText(home).toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(QFileInfo::exists(capture));
+    EXPECT_TRUE(isViewable(*editor)) << "the editor stays with the error in its banner";
+    EXPECT_EQ(historyRows(), QStringLiteral("1"));
+    EXPECT_FALSE(filesUnder(sessionsRoot(home)).filter(QStringLiteral("manifest")).isEmpty());
+
+    // With a trash to move to, the same delete goes through and the editor closes.
+    QFile::remove(trash);
+    xdotool({"windowactivate", "--sync", *editor});
+    ASSERT_TRUE(click(QStringLiteral("Delete")));
+    ASSERT_TRUE(
+        waitUntil([&] { return visibleWindows(QStringLiteral("Delete Rovozizoro")).size() == 1; }, 5000));
+    xdotool({"windowactivate", "--sync", visibleWindows(QStringLiteral("Delete Rovozizoro")).first()});
+    QTest::qWait(200);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 5000)) << logText(home).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(capture));
+    EXPECT_EQ(historyRows(), QStringLiteral("0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, EditorBarsProcess, ::testing::Bool(), [](const auto& info) {

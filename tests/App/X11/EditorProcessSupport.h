@@ -196,6 +196,24 @@ protected:
         drag(c - QPoint(60, 40), c + QPoint(60, 40));
     }
 
+    // Where the newest card of the stack sits at the bottom right of the primary screen.
+    static QPoint newestCard() {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect panel(available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616);
+        return {panel.center().x(), panel.bottom() - 12 - 56};
+    }
+    // A full-screen capture through the URL route, shown as a card; the capture's file names in
+    // the export folder.
+    QStringList captureToCard() {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        xdotool({"mousemove", QString::number(screen.center().x()), QString::number(screen.center().y())});
+        if (!send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")) ||
+            !waitLog(QStringLiteral("Quick access screenshot added")))
+            return {};
+        QTest::qWait(900);
+        return QDir(home.filePath(QStringLiteral("Out"))).entryList({QStringLiteral("*.png")});
+    }
+
     // Double-clicks the card; the editor window it opened (the `nth` opened so far), made active.
     std::optional<QString> openFromCard(QPoint card, const QString& title, int nth) {
         xdotool({"mousemove", QString::number(card.x()), QString::number(card.y()), "click", "--repeat", "2",

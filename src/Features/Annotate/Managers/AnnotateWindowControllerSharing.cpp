@@ -394,7 +394,8 @@ void AnnotateWindowController::handleDragStarted() {
     if (!m_window)
         return;
     m_savedWindowFrame = m_window->geometry();
-    // Out of the way of the drop target but still mapped: unmapping the source can end the drag.
+    // Out of the way of a drop target under it, but still mapped: unmapping the source window can
+    // end an XDND drag, and a window mapped again comes back on top.
     m_window->lower();
     printDragLine("Window hidden for drag session");
 }
@@ -422,7 +423,6 @@ void AnnotateWindowController::restoreWindowAfterDrag(AnnotateDragRestorePresent
     if (m_savedWindowFrame)
         m_window->setGeometry(*m_savedWindowFrame);
     if (presentation == AnnotateDragRestorePresentation::bringToFront) {
-        m_window->show();
         m_window->raise();
         m_window->activateWindow();
         WindowSystem::requestActivation(m_window);

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <X11/keysym.h>
 
+#include <cstdio>
+
 using namespace EndToEnd;
 
 namespace {
@@ -136,7 +138,8 @@ int main(int argc, char** argv) {
     TestScreenContent::DesktopWindow desktop;
     desktop.setGeometry(QGuiApplication::primaryScreen()->virtualGeometry());
     desktop.show();
-    QTest::qWaitForWindowExposed(&desktop);
+    if (!QTest::qWaitForWindowExposed(&desktop))
+        std::fprintf(stderr, "the backdrop window was not exposed\n");
     QTest::qWait(300);
 
     QProcess app;

@@ -21,7 +21,7 @@ struct Options {
     int stripsPerThread = 3;
     // Written into pHYs in place of the image's own density, so that the caller need not touch
     // (and so copy) a shared image to set it.
-    std::optional<int> dotsPerMeter;
+    std::optional<int> dotsPerMeter = std::nullopt;
 };
 
 // True for the formats this writer takes as they are; others go through Qt's writer.

@@ -123,13 +123,13 @@ TEST_F(EditorToolbarTest, TextButtonsPostTheWindowsRequests) {
     make(testImage());
     QSignalSpy save(bar.get(), &AnnotateToolbarView::saveRequested);
     QSignalSpy saveAs(bar.get(), &AnnotateToolbarView::saveAsRequested);
-    textButton(*bar, QStringLiteral("Save as..."))->click();
+    textButton(*bar, QStringLiteral("Save as…"))->click();
     textButton(*bar, QStringLiteral("Done"))->click();
     EXPECT_EQ(saveAs.count(), 1);
     EXPECT_EQ(save.count(), 1);
     state->addImportedImage(testImage(100, 80), std::nullopt);
     state->activateCombineMode(CombineImagesMode::autoStitch);
-    textButton(*bar, QStringLiteral("Save as..."))->click();
+    textButton(*bar, QStringLiteral("Save as…"))->click();
     EXPECT_EQ(saveAs.count(), 1);
     EXPECT_EQ(save.count(), 2);
 }

@@ -373,8 +373,9 @@ void AnnotateDragHandleView::mousePressEvent(QMouseEvent* event) {
     m_draggingWindow = window();
     Q_EMIT dragStarted(m_draggingWindow);
     logDebug(category, QStringLiteral("[AnnotateDrag] Session started (file-url + png)"));
+    // Not deleted here: on X11 the receiver asks for the data after exec() returns, and the platform
+    // deletes the drag once that transaction is over (or the view does, as its parent).
     const Qt::DropAction action = dragRunner(*drag);
-    drag->deleteLater();
     endDrag(action);
 }
 

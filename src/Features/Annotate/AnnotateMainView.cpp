@@ -2,7 +2,10 @@
 
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
 #include "Features/Annotate/Components/AnnotateQuickPropertiesBar.h"
+#include "Features/Annotate/Components/AnnotateSidebarDialogs.h"
+#include "Features/Annotate/Components/AnnotateSidebarView.h"
 #include "Features/Annotate/Components/AnnotateToolbarView.h"
+#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Managers/AnnotateWindowEventRouter.h"
 
@@ -65,6 +68,9 @@ AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRout
     m_sidebar = new QWidget(this);
     m_sidebar->setObjectName(QStringLiteral("annotateSidebar"));
     m_sidebar->setFixedWidth(sidebarWidth);
+    fillRow(m_sidebar, new AnnotateSidebarView(state, AnnotateSidebarDialogs::standard(),
+                                               SystemWallpaperManager::shared(),
+                                               AnnotateColorPaletteStore::shared(), m_sidebar));
     m_sidebarDivider = makeDivider(this, Qt::Vertical);
     m_canvas = new AnnotateCanvasView(state, this);
     m_canvas->setAccessibleName(QStringLiteral("annotateCanvas"));

@@ -223,7 +223,8 @@ TEST_F(ColorPopoverTest, DropsReorderCopyAndNeverMakeAFifthFavourite) {
     p->handleFavoriteDrop(payload(SystemColors::orange(), std::nullopt), SystemColors::red());
     p->handleFavoriteDrop(payload(SystemColors::orange(), Role::annotationFill));
     EXPECT_EQ(stroke().size(), 4);
-    EXPECT_FALSE(std::any_of(stroke().begin(), stroke().end(),
+    const QList<QColor> full = stroke();
+    EXPECT_FALSE(std::any_of(full.begin(), full.end(),
                              [](const QColor& c) { return same(c, SystemColors::orange()); }));
     // Own favourites still swap when the row is full.
     p->handleFavoriteDrop(payload(SystemColors::yellow(), Role::annotationStroke), SystemColors::red());

@@ -111,6 +111,60 @@ inline bool pressButton(qint64 pid, const QString& name) {
     return pressed;
 }
 
+// Where the process shows the accessible named `name` whose description is `description`, on the
+// screen; nothing while it shows none.
+inline std::optional<QRect> accessibleOnScreen(qint64 pid, const QString& name, const QString& description) {
+    std::optional<QRect> found;
+    std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* node, int depth) {
+        GError* error = nullptr;
+        gchar* own = atspi_accessible_get_name(node, &error);
+        g_clear_error(&error);
+        gchar* about = atspi_accessible_get_description(node, &error);
+        g_clear_error(&error);
+        if (own && about && QString::fromUtf8(own) == name && QString::fromUtf8(about) == description)
+            if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+                if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
+                    if (r->width > 0 && r->height > 0 &&
+                        atspi_component_contains(component, r->x + r->width / 2, r->y + r->height / 2,
+                                                 ATSPI_COORD_TYPE_SCREEN, &error))
+                        found = QRect(r->x, r->y, r->width, r->height);
+                    g_free(r);
+                }
+                g_clear_error(&error);
+                g_object_unref(component);
+            }
+        g_free(own);
+        g_free(about);
+        const int count = depth < 30 && !found ? atspi_accessible_get_child_count(node, &error) : 0;
+        g_clear_error(&error);
+        for (int i = 0; i < count && !found; ++i)
+            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) {
+                walk(child, depth + 1);
+                g_object_unref(child);
+            }
+        g_clear_error(&error);
+    };
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return std::nullopt;
+    GError* error = nullptr;
+    const int apps = atspi_accessible_get_child_count(desktop, &error);
+    g_clear_error(&error);
+    for (int i = 0; i < apps && !found; ++i) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+        g_clear_error(&error);
+        if (!app)
+            continue;
+        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
+        if (atspi_accessible_get_process_id(app, &error) == guint(pid))
+            walk(app, 0);
+        g_clear_error(&error);
+        g_object_unref(app);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
 inline QString sessionsRoot(const TempHome& home) {
     return home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/AnnotationSessions"));
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -29,7 +30,8 @@ public:
         // The field goes under the informative text, where the box keeps its accessory row.
         if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
             grid->addWidget(field, grid->rowCount(), 1, 1, grid->columnCount() - 1);
-        field->setFocus();
+        // The box gives its default button the focus as it shows; the name field takes it back.
+        QTimer::singleShot(0, field, [field] { field->setFocus(); });
         box.exec();
         if (box.clickedButton() != save)
             return std::nullopt;

@@ -249,6 +249,7 @@ void AnnotateSidebarView::refreshPresets() {
     const auto selected = s.selectedCanvasPreset();
     dropdown->setText(selected ? selected->name : L10n::AnnotateUI::selectPreset());
     dropdown->setAccessibleName(L10n::AnnotateUI::presets());
+    dropdown->setAccessibleDescription(QStringLiteral("presetList"));
     SidebarPillButton::Look look;
     look.fill = SidebarColors::itemDefault();
     look.border = selected ? withOpacity(PlatformColors::accent(), 0.7) : QColor(Qt::transparent);

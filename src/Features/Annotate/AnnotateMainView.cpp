@@ -5,6 +5,7 @@
 #include "Features/Annotate/Components/AnnotateSidebarDialogs.h"
 #include "Features/Annotate/Components/AnnotateSidebarView.h"
 #include "Features/Annotate/Components/AnnotateToolbarView.h"
+#include "Features/Annotate/Components/MockupPresetBarInline.h"
 #include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Managers/AnnotateWindowEventRouter.h"
@@ -81,6 +82,13 @@ AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRout
     column->addLayout(work, 1);
 
     column->addWidget(makeDivider(this, Qt::Horizontal));
+    // In mockup mode the bottom bar carries the preset strip at its top, above a divider.
+    m_mockupPresets =
+        makeRow(this, QStringLiteral("annotateMockupPresets"), MockupPresetBarInline::barHeight);
+    fillRow(m_mockupPresets, new MockupPresetBarInline(state, DefaultPresets::all(), m_mockupPresets));
+    m_mockupPresetsDivider = makeDivider(this, Qt::Horizontal);
+    column->addWidget(m_mockupPresets);
+    column->addWidget(m_mockupPresetsDivider);
     m_bottomBar = makeRow(this, QStringLiteral("annotateBottomBar"), bottomBarHeight);
     column->addWidget(m_bottomBar);
 
@@ -143,4 +151,7 @@ void AnnotateMainView::updateRows() {
     const bool sidebar = m_state->showSidebar() && !preview;
     m_sidebar->setVisible(sidebar);
     m_sidebarDivider->setVisible(sidebar);
+    const bool mockup = m_state->editorMode() == AnnotateState::EditorMode::mockup;
+    m_mockupPresets->setVisible(mockup);
+    m_mockupPresetsDivider->setVisible(mockup);
 }

@@ -20,6 +20,7 @@
 #include <atspi/atspi.h>
 #include <csignal>
 #include <cstring>
+#include <xcb/xcb.h>
 
 // The running editor driven as a person drives it: windows found by title, keys and clicks through
 // xdotool, buttons through the accessibility bus.
@@ -162,6 +163,32 @@ inline std::optional<QRect> accessibleOnScreen(qint64 pid, const QString& name, 
         g_object_unref(app);
     }
     g_object_unref(desktop);
+    return found;
+}
+
+// The mapped top-level window `width` pixels wide (only popups and other override-redirect windows
+// when asked): the popovers and lists, which stay out of the accessibility tree as popups do.
+inline std::optional<QRect> mappedWindowOfWidth(int width, bool overrideRedirectOnly = false) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    std::optional<QRect> found;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+                auto* attributes =
+                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+                auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+                if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                    (!overrideRedirectOnly || attributes->override_redirect) && geometry->width == width)
+                    found = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
+                std::free(attributes);
+                std::free(geometry);
+            }
+            std::free(tree);
+        }
+    }
+    xcb_disconnect(c);
     return found;
 }
 

@@ -53,27 +53,7 @@ QRect qpWindowFrame(const QString& id) {
 // The popover on screen: a mapped top-level window 196 points wide. Popups stay out of the
 // accessibility tree, so a person's eyes find it.
 std::optional<QRect> qpPopover() {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    std::optional<QRect> found;
-    if (!xcb_connection_has_error(c)) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
-            const xcb_window_t* children = xcb_query_tree_children(tree);
-            for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-                auto* attributes =
-                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-                auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
-                if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                    geometry->width == 196)
-                    found = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
-                std::free(attributes);
-                std::free(geometry);
-            }
-            std::free(tree);
-        }
-    }
-    xcb_disconnect(c);
-    return found;
+    return mappedWindowOfWidth(196);
 }
 
 // The middle of the pixels of `colour` inside `area` of the screen.

@@ -4,35 +4,7 @@
 
 #include "Features/Annotate/Models/GradientPreset.h"
 
-#include <xcb/xcb.h>
-
 namespace {
-
-// The mapped top-level window `width` pixels wide: the preset list, which stays out of the
-// accessibility tree as popups do.
-std::optional<QRect> mappedWindowOfWidth(int width) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    std::optional<QRect> found;
-    if (!xcb_connection_has_error(c)) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
-            const xcb_window_t* children = xcb_query_tree_children(tree);
-            for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-                auto* attributes =
-                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-                auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
-                if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                    attributes->override_redirect && geometry->width == width)
-                    found = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
-                std::free(attributes);
-                std::free(geometry);
-            }
-            std::free(tree);
-        }
-    }
-    xcb_disconnect(c);
-    return found;
-}
 
 void clickAt(QPoint p) {
     xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
@@ -133,7 +105,7 @@ TEST_P(SidebarProcess, APresetSavedAsShotAppliesAfterARestart) {
     ASSERT_TRUE(list);
     clickAt(list->center());
     std::optional<QRect> popup;
-    ASSERT_TRUE(waitUntil([&] { return (popup = mappedWindowOfWidth(240)).has_value(); }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return (popup = mappedWindowOfWidth(240, true)).has_value(); }, 5000))
         << "the preset list opens";
     clickAt(popup->topLeft() + QPoint(60, 16)); // "Add new preset", the first row
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("Save Preset")).size() == 1; }, 5000))
@@ -156,10 +128,11 @@ TEST_P(SidebarProcess, APresetSavedAsShotAppliesAfterARestart) {
     const auto again = await(QStringLiteral("Presets"), QStringLiteral("presetList"));
     ASSERT_TRUE(again);
     clickAt(again->center());
-    ASSERT_TRUE(waitUntil([&] { return (popup = mappedWindowOfWidth(240)).has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (popup = mappedWindowOfWidth(240, true)).has_value(); }, 5000));
     // One preset: its row is the last, and its name the widest part of it.
     clickAt(QPoint(popup->left() + 60, popup->bottom() - 20));
-    ASSERT_TRUE(waitUntil([&] { return !mappedWindowOfWidth(240); }, 5000)) << "applying closes the list";
+    ASSERT_TRUE(waitUntil([&] { return !mappedWindowOfWidth(240, true); }, 5000))
+        << "applying closes the list";
     const QImage written = saveAndRead(second);
     ASSERT_FALSE(written.isNull());
     EXPECT_EQ(written.size(), QSize(464, 348)) << "the saved padding";

@@ -1,6 +1,7 @@
 #include "AnnotateSidebarView.h"
 
 #include "AddWallpaperButton.h"
+#include "AnnotateCombineControlsView.h"
 #include "AnnotateSidebarDialogs.h"
 #include "BlurredBackgroundEffectButton.h"
 #include "CompactColorSwatchGrid.h"
@@ -8,6 +9,7 @@
 #include "CustomWallpaperButton.h"
 #include "Features/Annotate/Models/SystemColors.h"
 #include "GradientPresetButton.h"
+#include "MockupControlsSection.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Styles/DesignTokens.h"
@@ -115,8 +117,8 @@ void AnnotateSidebarView::build() {
         m_column->addWidget(m_sections[s]);
     m_mockupDivider = separator(content);
     m_column->addWidget(m_mockupDivider);
-    m_sections[Section::mockup] = new QWidget(content);
-    m_sections[Section::combine] = new QWidget(content);
+    m_sections[Section::mockup] = new MockupControlsSection(*m_state, content);
+    m_sections[Section::combine] = new AnnotateCombineControlsView(*m_state, content);
     m_column->addWidget(m_sections[Section::mockup]);
     m_column->addWidget(m_sections[Section::combine]);
     m_column->addStretch(1);

@@ -388,3 +388,125 @@ TEST_F(SidebarTest, RendersInLightAndDark) {
 }
 
 } // namespace
+
+#include "Features/Annotate/Components/AnnotateCombineControlsView.h"
+#include "Features/Annotate/Components/MockupControlsSection.h"
+#include "Features/Annotate/Components/MockupPresetBarInline.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+
+namespace {
+
+SharedImage solidImage(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return std::make_shared<const QImage>(std::move(image));
+}
+
+TEST_F(SidebarTest, CombineRowsChevronsAndFreeCanvas) {
+    state->activateCombineMode(CombineImagesMode::autoStitch);
+    AnnotateCombineControlsView controls(*state);
+    ASSERT_EQ(controls.rows().size(), 1);
+    EXPECT_EQ(controls.imageCountLabel()->text(), "1");
+    EXPECT_FALSE(controls.rows()[0].up->isEnabled());
+    EXPECT_FALSE(controls.rows()[0].down->isEnabled()) << "one image: both chevrons off";
+
+    state->addImportedImage(solidImage({200, 150}, Qt::red), std::nullopt);
+    state->addImportedImage(solidImage({200, 150}, Qt::blue), std::nullopt);
+    ASSERT_EQ(controls.rows().size(), 3);
+    QStringList titles;
+    for (const auto& row : controls.rows())
+        titles << row.title->text();
+    EXPECT_EQ(titles, (QStringList{"Image 1", "Image 2", "Image 3"}));
+    EXPECT_FALSE(controls.rows()[0].up->isEnabled());
+    EXPECT_TRUE(controls.rows()[1].up->isEnabled() && controls.rows()[1].down->isEnabled());
+    EXPECT_FALSE(controls.rows()[2].down->isEnabled());
+    // The pictures in combine order, by colour.
+    const auto order = [&] {
+        QList<QColor> colours;
+        for (const auto& item : state->annotations())
+            if (const auto* e = item.type.as<AnnotationType::EmbeddedImage>())
+                colours << state->embeddedImageAssets().value(e->assetId)->pixelColor(0, 0);
+        return colours;
+    };
+    ASSERT_EQ(order(), (QList<QColor>{Qt::red, Qt::blue}));
+    controls.rows()[1].down->click();
+    EXPECT_EQ(order(), (QList<QColor>{Qt::blue, Qt::red})) << "the second image moved one later";
+
+    // Smart names the direction it resolved to; a chosen direction hides it.
+    EXPECT_FALSE(controls.resolvedDirectionLabel()->isHidden());
+    EXPECT_EQ(controls.resolvedDirectionLabel()->text(),
+              state->combineResolvedDirection() == CombineImagesDirection::horizontal ? "Horizontal"
+                                                                                      : "Vertical");
+    controls.directionButtons()[2]->click();
+    EXPECT_EQ(state->combineDirection(), CombineImagesDirection::vertical);
+    EXPECT_TRUE(controls.resolvedDirectionLabel()->isHidden());
+
+    // A free canvas dims and disables the direction and the gap, never the order.
+    controls.modeButtons()[1]->click();
+    ASSERT_EQ(state->combineMode(), CombineImagesMode::freeCanvas);
+    for (QWidget* block : {controls.arrangementBlock(), controls.spacingBlock()}) {
+        EXPECT_FALSE(block->isEnabled());
+        auto* dim = qobject_cast<QGraphicsOpacityEffect*>(block->graphicsEffect());
+        ASSERT_TRUE(dim);
+        EXPECT_DOUBLE_EQ(dim->opacity(), 0.45);
+    }
+    EXPECT_TRUE(controls.rows()[1].up->isEnabled());
+    controls.modeButtons()[0]->click();
+    EXPECT_TRUE(controls.spacingBlock()->isEnabled());
+    EXPECT_FALSE(controls.spacingBlock()->graphicsEffect());
+
+    controls.gapRow()->field()->setText("120");
+    controls.gapRow()->applyTextValue();
+    EXPECT_EQ(state->combineGap(), 80.0) << "the gap row stops at 80";
+}
+
+TEST_F(SidebarTest, MockupPresetsAndSliders) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    state->setEditorMode(AnnotateState::EditorMode::mockup);
+    MockupControlsSection section(*state);
+    MockupPresetBarInline bar(*state, DefaultPresets::all());
+    ASSERT_EQ(bar.buttons().size(), 8);
+    MockupPresetButtonInline* dramatic = bar.buttons().last();
+    ASSERT_EQ(dramatic->preset().name, "Dramatic");
+    dramatic->click();
+    QStringList shown;
+    for (MockupSlider* s : section.sliders())
+        shown << s->valueLabel()->text();
+    EXPECT_EQ(shown, (QStringList{"20.0°", "-30.0°", "5.0°", "0.20"}));
+    EXPECT_TRUE(dramatic->isSelected());
+    EXPECT_FALSE(bar.buttons().first()->isSelected());
+    section.sliders()[2]->moveTo(-200);
+    EXPECT_EQ(state->mockupRotationZ(), -180.0) << "a slider writes within its range";
+    EXPECT_TRUE(dramatic->isSelected()) << "editing by hand keeps the highlight";
+    section.resetButton()->click();
+    EXPECT_FALSE(dramatic->isSelected());
+    EXPECT_EQ(section.sliders()[0]->valueLabel()->text(), "0.0°");
+    std::setlocale(LC_ALL, previous.c_str());
+
+    // The built-in presets keep their identity from one run to the next.
+    EXPECT_EQ(DefaultPresets::all().last().id, QUuid(QStringLiteral("6d6f636b-7570-4000-8000-000000000008")));
+    QSet<QUuid> ids;
+    for (const MockupPreset& p : DefaultPresets::all())
+        ids.insert(p.id);
+    EXPECT_EQ(ids.size(), 8);
+
+    // A thumbnail leans the way the renderer's projection does: a right tilt is wider on one side.
+    const QImage left = MockupPresetButtonInline::thumbnail(MockupPreset::leftTilt());
+    const QImage right = MockupPresetButtonInline::thumbnail(MockupPreset::rightTilt());
+    const auto whites = [](const QImage& image, bool leftHalf) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = leftHalf ? 0 : image.width() / 2; x < (leftHalf ? image.width() / 2 : image.width());
+                 ++x)
+                n += image.pixelColor(x, y).lightness() > 240;
+        return n;
+    };
+    EXPECT_NE(whites(left, true), whites(left, false)) << "the card leans";
+    EXPECT_NEAR(whites(left, true), whites(right, false), 3) << "the other way for the other tilt";
+    EXPECT_NEAR(whites(left, false), whites(right, true), 3);
+}
+
+} // namespace

@@ -140,6 +140,29 @@ TEST_P(SidebarProcess, APresetSavedAsShotAppliesAfterARestart) {
         << written.pixelColor(1, 1).name().toStdString();
 }
 
+// Mockup mode: the preset strip above the bottom bar applies "Dramatic", the sidebar's mockup
+// controls show its values, and the written file is the tilted card on its larger canvas.
+TEST_P(SidebarProcess, TheDramaticMockupPresetTiltsTheWrittenImage) {
+    writeDefaults();
+    const QString file = writeGrey(QStringLiteral("tilt.png"), {400, 300});
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(openWithSidebar(file));
+    const auto mode = await(QStringLiteral("Mockup"), QString());
+    ASSERT_TRUE(mode) << "the bottom bar's mode switch";
+    clickAt(mode->center());
+    const auto dramatic = await(QStringLiteral("Dramatic"), QString());
+    ASSERT_TRUE(dramatic) << "the preset strip shows in mockup mode";
+    clickAt(dramatic->center());
+    EXPECT_TRUE(await(QStringLiteral("Dramatic"), QStringLiteral("selected"))) << "the preset is highlighted";
+    EXPECT_TRUE(await(QStringLiteral("-30.0°"), QString())) << "the Y axis row follows";
+    EXPECT_TRUE(await(QStringLiteral("0.20"), QString())) << "and the depth row";
+    const QImage written = saveAndRead(file);
+    ASSERT_FALSE(written.isNull()) << logText(home).toStdString();
+    EXPECT_GT(written.width(), 400) << "the card on a canvas around it";
+    // The tilt leaves canvas showing at a corner the flat picture would cover.
+    EXPECT_NE(written.pixelColor(written.width() / 2, 2), QColor(128, 128, 128));
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, SidebarProcess, ::testing::Bool(), [](const auto& info) {
     return info.param ? "withCompositor" : "withoutCompositor";
 });

@@ -385,6 +385,19 @@ TEST_F(SidebarTest, RendersInLightAndDark) {
         EXPECT_GT(c.red(), c.blue()) << "pink to orange";
     }
     QApplication::setPalette(ViewRendering::lightTestPalette());
+
+    // Mockup and combine together: the column ends with both control groups.
+    state->setEditorMode(AnnotateState::EditorMode::mockup);
+    state->activateCombineMode(CombineImagesMode::autoStitch);
+    AnnotateSidebarView column(*state, dialogs, builtIn, palette);
+    column.resize(240, 1500);
+    column.show();
+    QApplication::processEvents();
+    const QImage image = ViewRendering::grab(*column.widget());
+    if (const QByteArray out = qgetenv("ZR_RENDER_DIR"); !out.isEmpty())
+        image.save(QDir(QString::fromLocal8Bit(out)).filePath(QStringLiteral("sidebar-mockup-combine.png")));
+    EXPECT_GT(column.section(Section::combine)->geometry().top(),
+              column.section(Section::mockup)->geometry().top());
 }
 
 } // namespace

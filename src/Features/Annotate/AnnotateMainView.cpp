@@ -2,7 +2,11 @@
 
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
 #include "Features/Annotate/Components/AnnotateQuickPropertiesBar.h"
+#include "Features/Annotate/Components/AnnotateSidebarDialogs.h"
+#include "Features/Annotate/Components/AnnotateSidebarView.h"
 #include "Features/Annotate/Components/AnnotateToolbarView.h"
+#include "Features/Annotate/Components/MockupPresetBarInline.h"
+#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Managers/AnnotateWindowEventRouter.h"
 
@@ -65,6 +69,9 @@ AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRout
     m_sidebar = new QWidget(this);
     m_sidebar->setObjectName(QStringLiteral("annotateSidebar"));
     m_sidebar->setFixedWidth(sidebarWidth);
+    fillRow(m_sidebar, new AnnotateSidebarView(state, AnnotateSidebarDialogs::standard(),
+                                               SystemWallpaperManager::shared(),
+                                               AnnotateColorPaletteStore::shared(), m_sidebar));
     m_sidebarDivider = makeDivider(this, Qt::Vertical);
     m_canvas = new AnnotateCanvasView(state, this);
     m_canvas->setAccessibleName(QStringLiteral("annotateCanvas"));
@@ -75,6 +82,13 @@ AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRout
     column->addLayout(work, 1);
 
     column->addWidget(makeDivider(this, Qt::Horizontal));
+    // In mockup mode the bottom bar carries the preset strip at its top, above a divider.
+    m_mockupPresets =
+        makeRow(this, QStringLiteral("annotateMockupPresets"), MockupPresetBarInline::barHeight);
+    fillRow(m_mockupPresets, new MockupPresetBarInline(state, DefaultPresets::all(), m_mockupPresets));
+    m_mockupPresetsDivider = makeDivider(this, Qt::Horizontal);
+    column->addWidget(m_mockupPresets);
+    column->addWidget(m_mockupPresetsDivider);
     m_bottomBar = makeRow(this, QStringLiteral("annotateBottomBar"), bottomBarHeight);
     column->addWidget(m_bottomBar);
 
@@ -137,4 +151,7 @@ void AnnotateMainView::updateRows() {
     const bool sidebar = m_state->showSidebar() && !preview;
     m_sidebar->setVisible(sidebar);
     m_sidebarDivider->setVisible(sidebar);
+    const bool mockup = m_state->editorMode() == AnnotateState::EditorMode::mockup;
+    m_mockupPresets->setVisible(mockup);
+    m_mockupPresetsDivider->setVisible(mockup);
 }

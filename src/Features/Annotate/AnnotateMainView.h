@@ -35,6 +35,7 @@ public:
     QWidget* quickPropertiesRow() const { return m_quickProperties; }
     QWidget* sidebarRow() const { return m_sidebar; }
     QWidget* bottomBarRow() const { return m_bottomBar; }
+    QWidget* mockupPresetsRow() const { return m_mockupPresets; }
 
 private:
     void updateRows();
@@ -47,6 +48,8 @@ private:
     QWidget* m_sidebar;
     QFrame* m_sidebarDivider;
     AnnotateCanvasView* m_canvas;
+    QWidget* m_mockupPresets;
+    QFrame* m_mockupPresetsDivider;
     QWidget* m_bottomBar;
     AnnotateToolbarView* m_toolbarView = nullptr;
     AnnotateBottomBarView* m_bottomBarView = nullptr;

@@ -20,6 +20,7 @@
 #include <atspi/atspi.h>
 #include <csignal>
 #include <cstring>
+#include <xcb/xcb.h>
 
 // The running editor driven as a person drives it: windows found by title, keys and clicks through
 // xdotool, buttons through the accessibility bus.
@@ -109,6 +110,86 @@ inline bool pressButton(qint64 pid, const QString& name) {
     }
     g_object_unref(desktop);
     return pressed;
+}
+
+// Where the process shows the accessible named `name` whose description is `description`, on the
+// screen; nothing while it shows none.
+inline std::optional<QRect> accessibleOnScreen(qint64 pid, const QString& name, const QString& description) {
+    std::optional<QRect> found;
+    std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* node, int depth) {
+        GError* error = nullptr;
+        gchar* own = atspi_accessible_get_name(node, &error);
+        g_clear_error(&error);
+        gchar* about = atspi_accessible_get_description(node, &error);
+        g_clear_error(&error);
+        if (own && about && QString::fromUtf8(own) == name && QString::fromUtf8(about) == description)
+            if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+                if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
+                    if (r->width > 0 && r->height > 0 &&
+                        atspi_component_contains(component, r->x + r->width / 2, r->y + r->height / 2,
+                                                 ATSPI_COORD_TYPE_SCREEN, &error))
+                        found = QRect(r->x, r->y, r->width, r->height);
+                    g_free(r);
+                }
+                g_clear_error(&error);
+                g_object_unref(component);
+            }
+        g_free(own);
+        g_free(about);
+        const int count = depth < 30 && !found ? atspi_accessible_get_child_count(node, &error) : 0;
+        g_clear_error(&error);
+        for (int i = 0; i < count && !found; ++i)
+            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) {
+                walk(child, depth + 1);
+                g_object_unref(child);
+            }
+        g_clear_error(&error);
+    };
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return std::nullopt;
+    GError* error = nullptr;
+    const int apps = atspi_accessible_get_child_count(desktop, &error);
+    g_clear_error(&error);
+    for (int i = 0; i < apps && !found; ++i) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+        g_clear_error(&error);
+        if (!app)
+            continue;
+        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
+        if (atspi_accessible_get_process_id(app, &error) == guint(pid))
+            walk(app, 0);
+        g_clear_error(&error);
+        g_object_unref(app);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+// The mapped top-level window `width` pixels wide (only popups and other override-redirect windows
+// when asked): the popovers and lists, which stay out of the accessibility tree as popups do.
+inline std::optional<QRect> mappedWindowOfWidth(int width, bool overrideRedirectOnly = false) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    std::optional<QRect> found;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+                auto* attributes =
+                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+                auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+                if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                    (!overrideRedirectOnly || attributes->override_redirect) && geometry->width == width)
+                    found = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
+                std::free(attributes);
+                std::free(geometry);
+            }
+            std::free(tree);
+        }
+    }
+    xcb_disconnect(c);
+    return found;
 }
 
 inline QString sessionsRoot(const TempHome& home) {

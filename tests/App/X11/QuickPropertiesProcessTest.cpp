@@ -1,4 +1,4 @@
-#include "ProcessTestSupport.h"
+#include "EditorProcessSupport.h"
 
 #include "Features/Annotate/Models/SystemColors.h"
 #include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
@@ -38,60 +38,6 @@ QByteArray qpDigest(const QString& path) {
                                        : QByteArray();
 }
 
-// Where the process shows the accessible named `name` whose description is `description`, on the
-// screen; nothing while it shows none.
-std::optional<QRect> qpOnScreen(qint64 pid, const QString& name, const QString& description) {
-    std::optional<QRect> found;
-    std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* node, int depth) {
-        GError* error = nullptr;
-        gchar* own = atspi_accessible_get_name(node, &error);
-        g_clear_error(&error);
-        gchar* about = atspi_accessible_get_description(node, &error);
-        g_clear_error(&error);
-        if (own && about && QString::fromUtf8(own) == name && QString::fromUtf8(about) == description)
-            if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
-                if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
-                    if (r->width > 0 && r->height > 0 &&
-                        atspi_component_contains(component, r->x + r->width / 2, r->y + r->height / 2,
-                                                 ATSPI_COORD_TYPE_SCREEN, &error))
-                        found = QRect(r->x, r->y, r->width, r->height);
-                    g_free(r);
-                }
-                g_clear_error(&error);
-                g_object_unref(component);
-            }
-        g_free(own);
-        g_free(about);
-        const int count = depth < 30 && !found ? atspi_accessible_get_child_count(node, &error) : 0;
-        g_clear_error(&error);
-        for (int i = 0; i < count && !found; ++i)
-            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) {
-                walk(child, depth + 1);
-                g_object_unref(child);
-            }
-        g_clear_error(&error);
-    };
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop)
-        return std::nullopt;
-    GError* error = nullptr;
-    const int apps = atspi_accessible_get_child_count(desktop, &error);
-    g_clear_error(&error);
-    for (int i = 0; i < apps && !found; ++i) {
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
-        g_clear_error(&error);
-        if (!app)
-            continue;
-        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
-        if (atspi_accessible_get_process_id(app, &error) == guint(pid))
-            walk(app, 0);
-        g_clear_error(&error);
-        g_object_unref(app);
-    }
-    g_object_unref(desktop);
-    return found;
-}
-
 QRect qpWindowFrame(const QString& id) {
     const QString info = qpOutput(QStringLiteral("xwininfo"), {"-id", id});
     const auto field = [&](const char* label) {
@@ -107,27 +53,7 @@ QRect qpWindowFrame(const QString& id) {
 // The popover on screen: a mapped top-level window 196 points wide. Popups stay out of the
 // accessibility tree, so a person's eyes find it.
 std::optional<QRect> qpPopover() {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    std::optional<QRect> found;
-    if (!xcb_connection_has_error(c)) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
-            const xcb_window_t* children = xcb_query_tree_children(tree);
-            for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-                auto* attributes =
-                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-                auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
-                if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                    geometry->width == 196)
-                    found = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
-                std::free(attributes);
-                std::free(geometry);
-            }
-            std::free(tree);
-        }
-    }
-    xcb_disconnect(c);
-    return found;
+    return mappedWindowOfWidth(196);
 }
 
 // The middle of the pixels of `colour` inside `area` of the screen.
@@ -212,7 +138,8 @@ protected:
     }
     std::optional<QRect> await(const QString& name, const QString& description) {
         std::optional<QRect> r;
-        waitUntil([&] { return (r = qpOnScreen(app.processId(), name, description)).has_value(); }, 8000);
+        waitUntil([&] { return (r = accessibleOnScreen(app.processId(), name, description)).has_value(); },
+                  8000);
         return r;
     }
     static void key(const QString& keys) { xdotool({"key", "--clearmodifiers", keys}); }
@@ -273,12 +200,13 @@ TEST_P(QuickPropertiesProcess, PopoverColourReachesTheFileAndADroppedFavouriteSt
     const auto favourite = await(QStringLiteral("Favorite"), QStringLiteral("Text ") + blue);
     const auto background = await(QStringLiteral("Background"), QStringLiteral("textBackground"));
     ASSERT_TRUE(favourite && background);
-    EXPECT_FALSE(
-        qpOnScreen(app.processId(), QStringLiteral("Favorite"), QStringLiteral("Background ") + blue));
+    EXPECT_FALSE(accessibleOnScreen(app.processId(), QStringLiteral("Favorite"),
+                                    QStringLiteral("Background ") + blue));
     drag(favourite->center(), background->center());
     ASSERT_TRUE(await(QStringLiteral("Favorite"), QStringLiteral("Background ") + blue))
         << "the dropped colour is a favourite of the text background";
-    EXPECT_TRUE(qpOnScreen(app.processId(), QStringLiteral("Favorite"), QStringLiteral("Text ") + blue))
+    EXPECT_TRUE(
+        accessibleOnScreen(app.processId(), QStringLiteral("Favorite"), QStringLiteral("Text ") + blue))
         << "the stroke role keeps it";
 
     key(QStringLiteral("Escape")); // unchanged: it closes at once

@@ -2,42 +2,52 @@
 
 namespace {
 
-MockupPreset make(const char* name, double x, double y, double z, double perspective, double padding) {
-    return {QUuid::createUuid(), QString::fromLatin1(name), x, y, z, perspective, padding};
+// Fixed identifiers, so that a selection stored with a session still names its preset after a
+// restart.
+MockupPreset make(const char* id, const char* name, double x, double y, double z, double perspective,
+                  double padding) {
+    return {QUuid(QString::fromLatin1(id)), QString::fromLatin1(name), x, y, z, perspective, padding};
 }
 
 } // namespace
 
 const MockupPreset& MockupPreset::flat() {
-    static const MockupPreset preset = make("Flat", 0, 0, 0, 0.5, 40);
+    static const MockupPreset preset = make("6d6f636b-7570-4000-8000-000000000001", "Flat", 0, 0, 0, 0.5, 40);
     return preset;
 }
 const MockupPreset& MockupPreset::leftTilt() {
-    static const MockupPreset preset = make("Left Tilt", 0, -15, 0, 0.5, 60);
+    static const MockupPreset preset =
+        make("6d6f636b-7570-4000-8000-000000000002", "Left Tilt", 0, -15, 0, 0.5, 60);
     return preset;
 }
 const MockupPreset& MockupPreset::rightTilt() {
-    static const MockupPreset preset = make("Right Tilt", 0, 15, 0, 0.5, 60);
+    static const MockupPreset preset =
+        make("6d6f636b-7570-4000-8000-000000000003", "Right Tilt", 0, 15, 0, 0.5, 60);
     return preset;
 }
 const MockupPreset& MockupPreset::topView() {
-    static const MockupPreset preset = make("Top View", 15, 0, 0, 0.4, 60);
+    static const MockupPreset preset =
+        make("6d6f636b-7570-4000-8000-000000000004", "Top View", 15, 0, 0, 0.4, 60);
     return preset;
 }
 const MockupPreset& MockupPreset::isometricLeft() {
-    static const MockupPreset preset = make("Isometric Left", 12, -20, 0, 0.3, 80);
+    static const MockupPreset preset =
+        make("6d6f636b-7570-4000-8000-000000000005", "Isometric Left", 12, -20, 0, 0.3, 80);
     return preset;
 }
 const MockupPreset& MockupPreset::isometricRight() {
-    static const MockupPreset preset = make("Isometric Right", 12, 20, 0, 0.3, 80);
+    static const MockupPreset preset =
+        make("6d6f636b-7570-4000-8000-000000000006", "Isometric Right", 12, 20, 0, 0.3, 80);
     return preset;
 }
 const MockupPreset& MockupPreset::heroShot() {
-    static const MockupPreset preset = make("Hero Shot", 8, -25, 2, 0.25, 100);
+    static const MockupPreset preset =
+        make("6d6f636b-7570-4000-8000-000000000007", "Hero Shot", 8, -25, 2, 0.25, 100);
     return preset;
 }
 const MockupPreset& MockupPreset::dramatic() {
-    static const MockupPreset preset = make("Dramatic", 20, -30, 5, 0.2, 120);
+    static const MockupPreset preset =
+        make("6d6f636b-7570-4000-8000-000000000008", "Dramatic", 20, -30, 5, 0.2, 120);
     return preset;
 }
 

@@ -1,0 +1,79 @@
+#include "CompactColorSwatchGrid.h"
+
+#include "AnnotateColorSwatches.h"
+#include "Features/Annotate/Models/SystemColors.h"
+#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
+#include "Shared/Styles/DesignTokens.h"
+#include "SidebarTileGrid.h"
+
+#include <QVBoxLayout>
+
+CompactColorSwatchGrid::CompactColorSwatchGrid(Binding<std::optional<QColor>> selectedColor,
+                                               AnnotateColorPaletteStore& paletteStore, QWidget* parent)
+    : QWidget(parent), m_selected(std::move(selectedColor)), m_store(paletteStore) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(int(Spacing::sm));
+    m_grid = new SidebarTileGrid(8, GridConfig::gap, 0, this);
+    column->addWidget(m_grid);
+    connect(&m_store, &AnnotateColorPaletteStore::customColorsChanged, this,
+            &CompactColorSwatchGrid::rebuild);
+    rebuild();
+}
+
+QList<QColor> CompactColorSwatchGrid::standardColors() {
+    return {SystemColors::red(),   SystemColors::orange(), SystemColors::yellow(), SystemColors::green(),
+            SystemColors::blue(),  SystemColors::purple(), SystemColors::pink(),   QColor(142, 142, 147),
+            QColor(255, 255, 255), QColor(0, 0, 0)};
+}
+
+QList<AnnotateColorSwatchButton*> CompactColorSwatchGrid::swatches() const {
+    QList<AnnotateColorSwatchButton*> out;
+    for (QWidget* tile : m_grid->tiles())
+        if (auto* b = qobject_cast<AnnotateColorSwatchButton*>(tile))
+            out << b;
+    return out;
+}
+
+void CompactColorSwatchGrid::rebuild() {
+    // The control keeps its popover and draft; only the swatches are made anew.
+    m_grid->removeTiles([this](QWidget* tile) { return tile != m_custom; });
+    const std::optional<QColor> selected = m_selected();
+    const auto choose = [this](QColor c) {
+        return [this, c] {
+            m_selected(c);
+            refresh();
+        };
+    };
+    qsizetype at = 0;
+    for (const QColor& c : standardColors())
+        m_grid->addTile(new AnnotateColorSwatchButton(c, AnnotateColorPaletteStore::colorsMatch(selected, c),
+                                                      std::nullopt, {}, choose(c)),
+                        at++);
+    for (const QColor& c : m_store.customColors())
+        m_grid->addTile(new AnnotateColorSwatchButton(
+                            c, AnnotateColorPaletteStore::colorsMatch(selected, c), std::nullopt,
+                            [this, c] { m_store.removeColor(c); }, choose(c)),
+                        at++);
+    if (m_custom)
+        return;
+    // Reads the selection, else the draft; a write moves both.
+    Binding<QColor> custom{[this] { return m_selected().value_or(m_draft); },
+                           [this](QColor c) {
+                               m_draft = c;
+                               m_selected(c);
+                               for (AnnotateColorSwatchButton* b : swatches())
+                                   b->swatch()->set(b->color(), AnnotateColorPaletteStore::colorsMatch(
+                                                                    m_selected(), b->color()));
+                           }};
+    m_custom = new AnnotateCustomColorPickerControl(custom, bindingTo(m_draft), std::nullopt, m_store);
+    m_grid->addTile(m_custom);
+}
+
+void CompactColorSwatchGrid::refresh() {
+    const std::optional<QColor> selected = m_selected();
+    for (AnnotateColorSwatchButton* b : swatches())
+        b->swatch()->set(b->color(), AnnotateColorPaletteStore::colorsMatch(selected, b->color()));
+    if (m_custom)
+        m_custom->selectedColorChanged();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Shared/Extensions/Binding.h"
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+class AnnotateColorPaletteStore;
+class AnnotateColorSwatchButton;
+class AnnotateCustomColorPickerControl;
+class SidebarTileGrid;
+
+// Eight columns of colours: the standard ones, the user's custom colours (deletable) and the
+// custom colour control. `selectedColor` absent marks no swatch.
+class CompactColorSwatchGrid : public QWidget {
+    Q_OBJECT
+public:
+    CompactColorSwatchGrid(Binding<std::optional<QColor>> selectedColor,
+                           AnnotateColorPaletteStore& paletteStore, QWidget* parent = nullptr);
+
+    static QList<QColor> standardColors();
+    // The selection changed elsewhere: the marks and the custom control's draft follow.
+    void refresh();
+
+    QList<AnnotateColorSwatchButton*> swatches() const;
+    AnnotateCustomColorPickerControl* customControl() const { return m_custom; }
+    QColor draftCustomColor() const { return m_draft; }
+
+private:
+    void rebuild();
+
+    Binding<std::optional<QColor>> m_selected;
+    AnnotateColorPaletteStore& m_store;
+    QColor m_draft = QColor(255, 59, 48);
+    SidebarTileGrid* m_grid;
+    AnnotateCustomColorPickerControl* m_custom = nullptr;
+};

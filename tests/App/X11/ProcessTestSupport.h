@@ -103,6 +103,14 @@ inline bool xdotool(const QStringList& args) {
     return p.waitForFinished(5000) && p.exitCode() == 0;
 }
 
+// A click of the first button at `p`, as a person makes it.
+inline void clickAt(const QPoint& p) {
+    // Away first: a synchronous move onto where the pointer already is waits for a motion that never comes.
+    xdotool({"mousemove", QString::number(p.x() + 40), QString::number(p.y() + 40)});
+    xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    xdotool({"click", "1"});
+}
+
 // Presses at `from`, moves in steps and releases at `to`, serving repaints in between.
 inline void drag(QPoint from, QPoint to) {
     const auto pause = [] {

@@ -47,11 +47,3 @@ protected:
         }
     }
 };
-
-// A click of the first button at `p`, as a person makes it.
-inline void clickAt(const QPoint& p) {
-    // Away first: a synchronous move onto where the pointer already is waits for a motion that never comes.
-    xdotool({"mousemove", QString::number(p.x() + 40), QString::number(p.y() + 40)});
-    xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-    xdotool({"click", "1"});
-}

@@ -6,12 +6,6 @@
 
 namespace {
 
-void clickAt(QPoint p) {
-    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-    QTest::qWait(150);
-    xdotool({"click", "1"});
-}
-
 bool near(QColor a, QColor b, int tolerance = 60) {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <
            tolerance;

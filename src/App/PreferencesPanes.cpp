@@ -4,6 +4,7 @@
 
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Preferences/Components/AdvancedSettingsView.h"
+#include "Features/Preferences/Components/AnnotateSettingsView.h"
 #include "Features/Preferences/Components/CaptureSettingsView.h"
 #include "Features/Preferences/Components/GeneralSettingsView.h"
 #include "Features/Preferences/PreferencesPaneRegistry.h"
@@ -53,4 +54,6 @@ void registerPreferencesPanes(PreferencesPaneRegistry& registry) {
             [](std::optional<ShortcutConfig> s) { QuickAccessManager::shared().setOpenEditorShortcut(s); },
             [](bool on) { QuickAccessManager::shared().setOpenEditorShortcutEnabled(on); });
     });
+    registry.registerPane(PreferencesTab::annotate,
+                          [] { return new AnnotateSettingsView(UserDefaults::standard()); });
 }

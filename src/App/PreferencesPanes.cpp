@@ -3,10 +3,12 @@
 #include "AppStatusBarController.h"
 
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
+#include "Features/Preferences/Components/AboutSettingsView.h"
 #include "Features/Preferences/Components/AdvancedSettingsView.h"
 #include "Features/Preferences/Components/AnnotateSettingsView.h"
 #include "Features/Preferences/Components/CaptureSettingsView.h"
 #include "Features/Preferences/Components/GeneralSettingsView.h"
+#include "Features/Preferences/Components/PreferencesSidebarUpdateBadge.h"
 #include "Features/Preferences/PreferencesPaneRegistry.h"
 #include "Features/Preferences/Shortcuts/HistoryToggleModeShortcutStore.h"
 #include "Features/Preferences/Shortcuts/ShortcutsSettingsView.h"
@@ -56,4 +58,8 @@ void registerPreferencesPanes(PreferencesPaneRegistry& registry) {
     });
     registry.registerPane(PreferencesTab::annotate,
                           [] { return new AnnotateSettingsView(UserDefaults::standard()); });
+    registry.registerPane(PreferencesTab::about,
+                          [] { return new AboutSettingsView(AboutSettingsView::standard()); });
+    registry.registerUpdateBadge(
+        [] { return new PreferencesSidebarUpdateBadge(PreferencesSidebarUpdateBadge::standard()); });
 }

@@ -8,6 +8,7 @@
 #include "Features/Preferences/Components/AnnotateSettingsView.h"
 #include "Features/Preferences/Components/CaptureSettingsView.h"
 #include "Features/Preferences/Components/GeneralSettingsView.h"
+#include "Features/Preferences/Components/PermissionsSettingsView.h"
 #include "Features/Preferences/Components/PreferencesSidebarUpdateBadge.h"
 #include "Features/Preferences/PreferencesPaneRegistry.h"
 #include "Features/Preferences/Shortcuts/HistoryToggleModeShortcutStore.h"
@@ -62,4 +63,6 @@ void registerPreferencesPanes(PreferencesPaneRegistry& registry) {
                           [] { return new AboutSettingsView(AboutSettingsView::standard()); });
     registry.registerUpdateBadge(
         [] { return new PreferencesSidebarUpdateBadge(PreferencesSidebarUpdateBadge::standard()); });
+    registry.registerPane(PreferencesTab::permissions,
+                          [] { return new PermissionsSettingsView(PermissionsSettingsView::standard()); });
 }

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 ZR_INSTALLED_FACILITY(PermissionStatus, LinuxPermissionStatus, shared, setShared)
@@ -27,18 +28,22 @@ bool LinuxPermissionStatus::accessibility() {
 PermissionStatus::SaveFolder LinuxPermissionStatus::saveFolder(const QString& path) {
     if (path.isEmpty())
         return SaveFolder::cannotCreate;
+    // A read-only file system refuses even root, which the permission bits do not.
     const auto writable = [](const QString& folder) {
-        return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+        const QByteArray name = QFile::encodeName(folder);
+        struct statvfs fs {};
+        return ::access(name.constData(), W_OK | X_OK) == 0 &&
+               !(::statvfs(name.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY));
     };
     const QFileInfo info(path);
     if (info.exists())
         return info.isDir() && writable(path) ? SaveFolder::granted : SaveFolder::notWritable;
-    // Not made yet: the first save makes it inside the nearest folder that exists.
-    QDir parent = QFileInfo(QDir::cleanPath(info.absoluteFilePath())).dir();
-    while (!parent.exists() && !parent.isRoot())
-        parent.setPath(QFileInfo(parent.absolutePath()).path());
-    return parent.exists() && writable(parent.absolutePath()) ? SaveFolder::granted
-                                                              : SaveFolder::cannotCreate;
+    // Not made yet: the first save makes it inside the nearest entry that exists, which must be a
+    // folder (a file in the way stops it).
+    QString ancestor = QFileInfo(QDir::cleanPath(info.absoluteFilePath())).path();
+    while (!QFileInfo::exists(ancestor) && ancestor != QStringLiteral("/"))
+        ancestor = QFileInfo(ancestor).path();
+    return QFileInfo(ancestor).isDir() && writable(ancestor) ? SaveFolder::granted : SaveFolder::cannotCreate;
 }
 
 std::optional<QStringList> LinuxPermissionStatus::settingsCommand(Page page) {

@@ -163,6 +163,7 @@ TEST(LinuxPermissionStatusTest, SaveFolderIsARealWriteCheck) {
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
     EXPECT_EQ(status.saveFolder(home.filePath("plain")), F::notWritable);
+    EXPECT_EQ(status.saveFolder(home.filePath("plain/Captures")), F::cannotCreate);
     EXPECT_EQ(status.saveFolder(QString()), F::cannotCreate);
     if (::geteuid() == 0)
         return; // root writes anywhere

@@ -1,6 +1,7 @@
 #include "PreferencesPanes.h"
 
 #include "AppStatusBarController.h"
+#include "MenuBarSettingsView.h"
 
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Preferences/Components/AboutSettingsView.h"
@@ -65,4 +66,6 @@ void registerPreferencesPanes(PreferencesPaneRegistry& registry) {
         [] { return new PreferencesSidebarUpdateBadge(PreferencesSidebarUpdateBadge::standard()); });
     registry.registerPane(PreferencesTab::permissions,
                           [] { return new PermissionsSettingsView(PermissionsSettingsView::standard()); });
+    registry.registerPane(PreferencesTab::menuBar,
+                          [] { return new MenuBarSettingsView(MenuBarSettingsView::standard()); });
 }

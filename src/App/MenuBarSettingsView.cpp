@@ -2,12 +2,15 @@
 
 #include "MenuBarCustomizationStore.h"
 #include "MenuBarIconRenderer.h"
+#include "MenuBarItemRow.h"
 
 #include "Features/Preferences/Components/SettingsForm.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Styles/DesignTokens.h"
 
+#include <QCheckBox>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -17,6 +20,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -201,8 +205,133 @@ MenuBarSettingsView::MenuBarSettingsView(Dependencies deps, QWidget* parent)
     column->addWidget(m_customButtons);
     SettingsForm::addRow(section, content);
 
+    buildItemSections(form);
     connect(m_deps.store, &MenuBarCustomizationStore::iconStyleChanged, this, &MenuBarSettingsView::refresh);
+    connect(m_deps.store, &MenuBarCustomizationStore::itemOrderChanged, this,
+            &MenuBarSettingsView::layoutRows);
+    connect(m_deps.store, &MenuBarCustomizationStore::hiddenItemsChanged, this,
+            &MenuBarSettingsView::layoutRows);
     refresh();
+    layoutRows();
+}
+
+void MenuBarSettingsView::buildItemSections(SettingsForm* form) {
+    using namespace L10n::PreferencesMenuBar;
+    // The update-check item gets no switch here: the tray menu never shows it on Linux, where the
+    // package manager brings updates; its stored hidden flag is kept as it is.
+    const std::pair<MenuBarItemGroup, QString> groups[] = {{MenuBarItemGroup::capture, captureSection()},
+                                                           {MenuBarItemGroup::recording, recordingSection()},
+                                                           {MenuBarItemGroup::tools, toolsSection()}};
+    for (const auto& [group, title] : groups) {
+        QWidget* section = form->addSection(title);
+        auto* rows = new QWidget;
+        auto* layout = new QVBoxLayout(rows);
+        layout->setContentsMargins(0, 4, 0, 4);
+        layout->setSpacing(0);
+        m_groupLayouts.insert(group, layout);
+        for (MenuBarItemKind item : m_deps.store->orderedItems(group)) {
+            auto* r = new MenuBarItemRow(item, rows);
+            r->startDrag = [this](MenuBarItemRow* source) { startDrag(source); };
+            r->entered = [this](MenuBarItemRow* target) { return dragEntered(target->item()); };
+            connect(r->visibilitySwitch(), &QCheckBox::toggled, this,
+                    [this, item](bool on) { m_deps.store->setHidden(item, !on); });
+            m_rows.insert(item, r);
+            layout->addWidget(r);
+        }
+        SettingsForm::addRow(section, rows);
+    }
+    QWidget* reset = form->addSection(QString());
+    auto* resetRow = new QWidget;
+    auto* resetLayout = new QVBoxLayout(resetRow);
+    resetLayout->setContentsMargins(0, 0, 0, 0);
+    m_reset = new QPushButton(resetButton());
+    connect(m_reset, &QPushButton::clicked, this, [this] {
+        m_deps.store->resetToDefaults();
+        refresh();
+    });
+    resetLayout->addWidget(m_reset, 0, Qt::AlignRight);
+    auto* footer = new QLabel(itemsDescription());
+    footer->setWordWrap(true);
+    footer->setFont(Typography::systemFont(10));
+    resetLayout->addWidget(footer);
+    SettingsForm::addRow(reset, resetRow);
+}
+
+void MenuBarSettingsView::layoutRows() {
+    // Rows move rather than being rebuilt: a drag's handle must outlive the moves it causes.
+    for (auto it = m_groupLayouts.cbegin(); it != m_groupLayouts.cend(); ++it) {
+        int position = 0;
+        for (MenuBarItemKind item : m_deps.store->orderedItems(it.key())) {
+            MenuBarItemRow* r = m_rows.value(item);
+            if (!r)
+                continue;
+            if (it.value()->indexOf(r) != position) {
+                it.value()->removeWidget(r);
+                it.value()->insertWidget(position, r);
+            }
+            r->setShownVisible(!m_deps.store->isHidden(item));
+            ++position;
+        }
+    }
+}
+
+QList<MenuBarItemKind> MenuBarSettingsView::shownOrder(MenuBarItemGroup group) const {
+    QList<MenuBarItemKind> order;
+    QVBoxLayout* layout = m_groupLayouts.value(group);
+    for (int i = 0; layout && i < layout->count(); ++i)
+        if (auto* r = qobject_cast<MenuBarItemRow*>(layout->itemAt(i)->widget()))
+            order << r->item();
+    return order;
+}
+
+void MenuBarSettingsView::beginDrag(MenuBarItemKind item) {
+    if (m_dragged)
+        if (MenuBarItemRow* old = m_rows.value(*m_dragged))
+            old->setHighlighted(false);
+    m_dragged = item;
+    if (MenuBarItemRow* r = m_rows.value(item))
+        r->setHighlighted(true);
+}
+
+bool MenuBarSettingsView::dragEntered(MenuBarItemKind target) {
+    if (!m_dragged)
+        return false;
+    const auto group = MenuBarItemKinds::group(target);
+    if (*m_dragged == target || !group)
+        return true;
+    const QList<MenuBarItemKind> order = m_deps.store->orderedItems(*group);
+    const int position = int(order.indexOf(*m_dragged));
+    const int targetIndex = int(order.indexOf(target));
+    // Another group's row takes the drop but moves nothing.
+    if (position < 0 || position == targetIndex)
+        return true;
+    // The destination is an offset in the list before the move: the dragged item takes the
+    // entered row's place.
+    m_deps.store->moveItem({position}, position < targetIndex ? targetIndex + 1 : targetIndex, *group);
+    return true;
+}
+
+void MenuBarSettingsView::endDrag() {
+    if (m_dragged)
+        if (MenuBarItemRow* r = m_rows.value(*m_dragged))
+            r->setHighlighted(false);
+    m_dragged.reset();
+}
+
+void MenuBarSettingsView::startDrag(MenuBarItemRow* row) {
+    beginDrag(row->item());
+    auto* mime = new QMimeData;
+    mime->setData(MenuBarItemRow::reorderMimeType, toRaw(row->item()).toUtf8());
+    QPixmap clear(1, 1);
+    clear.fill(Qt::transparent);
+    QPointer<MenuBarSettingsView> self(this);
+    auto* drag = new QDrag(row);
+    drag->setMimeData(mime);
+    drag->setPixmap(clear);
+    // exec() returns when the drag ends, dropped or released anywhere: the drag state ends with it.
+    drag->exec(Qt::MoveAction);
+    if (self)
+        endDrag();
 }
 
 MenuBarIconTile* MenuBarSettingsView::tile(MenuBarIconStyle style) const {

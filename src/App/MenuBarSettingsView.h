@@ -1,15 +1,19 @@
 #pragma once
 
 #include "MenuBarIconStyle.h"
+#include "MenuBarItemKind.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 class MenuBarCustomizationStore;
 class MenuBarIconRenderer;
+class MenuBarItemRow;
 class QPushButton;
+class QVBoxLayout;
 
 // One tile of the icon picker: the style's symbol or preview in a 44-point square, a ring and a
 // badge while selected, and a dashed "+" for a custom icon not yet imported.
@@ -40,8 +44,9 @@ private:
     std::optional<QImage> m_preview;
 };
 
-// The Menu Bar pane's icon picker: six tiles, the import of a PNG of one's own (chosen in a dialog
-// or dropped on the custom tile) and its removal. Every choice reaches the tray at once.
+// The Menu Bar pane: the icon picker (six tiles, a PNG of one's own chosen in a dialog or dropped
+// on the custom tile, and its removal), then one section per menu group whose rows show or hide
+// an item and move it by its handle, and Reset to Defaults. Every choice reaches the tray at once.
 class MenuBarSettingsView : public QWidget {
     Q_OBJECT
 public:
@@ -66,15 +71,31 @@ public:
     bool importCustomIcon(const QString& path);
     void removeCustomIcon();
 
+    MenuBarItemRow* row(MenuBarItemKind item) const { return m_rows.value(item); }
+    QList<MenuBarItemKind> shownOrder(MenuBarItemGroup group) const;
+    QPushButton* resetButton() const { return m_reset; }
+    // The reorder drag: which item moves; a drag entering a row moves it there, within its group.
+    void beginDrag(MenuBarItemKind item);
+    bool dragEntered(MenuBarItemKind target);
+    void endDrag();
+    std::optional<MenuBarItemKind> draggedItem() const { return m_dragged; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
+    void buildItemSections(class SettingsForm* form);
+    void layoutRows();
+    void startDrag(MenuBarItemRow* row);
 
     Dependencies m_deps;
     QList<MenuBarIconTile*> m_tiles;
     QWidget* m_customButtons = nullptr;
     QPushButton* m_import = nullptr;
     QPushButton* m_remove = nullptr;
+    QPushButton* m_reset = nullptr;
+    QHash<MenuBarItemKind, MenuBarItemRow*> m_rows;
+    QHash<MenuBarItemGroup, QVBoxLayout*> m_groupLayouts;
+    std::optional<MenuBarItemKind> m_dragged;
 };

@@ -1,10 +1,12 @@
 #include "App/MenuBarSettingsView.h"
 #include "App/MenuBarCustomizationStore.h"
 #include "App/MenuBarIconRenderer.h"
+#include "App/MenuBarItemRow.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "support/TempHome.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -120,6 +122,79 @@ TEST_F(MenuBarPaneTest, TilesDrawTheDashedAddTileAndTheSelectionRing) {
     for (int x = 12; x < 34; ++x)
         changes += stroked(x) != stroked(x + 1);
     EXPECT_GE(changes, 4);
+}
+
+} // namespace
+
+namespace {
+
+using Kind = MenuBarItemKind;
+using Group = MenuBarItemGroup;
+
+TEST_F(MenuBarPaneTest, GroupsListTheirItemsAndSwitchesHideThem) {
+    MenuBarSettingsView pane(deps());
+    EXPECT_EQ(pane.shownOrder(Group::capture).size(), 9);
+    EXPECT_EQ(pane.shownOrder(Group::recording).size(), 2);
+    EXPECT_EQ(pane.shownOrder(Group::tools).size(), 6);
+    EXPECT_EQ(pane.row(Kind::checkForUpdates), nullptr);
+
+    const QList<Kind> capture = pane.shownOrder(Group::capture);
+    for (Kind item : capture)
+        if (!store.isHidden(item))
+            pane.row(item)->visibilitySwitch()->click();
+    for (Kind item : capture)
+        EXPECT_TRUE(store.isHidden(item));
+    EXPECT_EQ(pane.shownOrder(Group::capture), capture); // hidden rows keep their places
+    pane.row(capture.first())->visibilitySwitch()->click();
+    EXPECT_FALSE(store.isHidden(capture.first()));
+}
+
+TEST_F(MenuBarPaneTest, DraggingOntoARowTakesItsPlaceWithinTheGroup) {
+    MenuBarSettingsView pane(deps());
+    const QList<Kind> start = store.orderedItems(Group::capture);
+    const struct {
+        int from, onto;
+        QList<int> expected;
+    } cases[] = {
+        {0, 2, {1, 2, 0, 3}},
+        {2, 0, {2, 0, 1, 3}},
+        {1, 1, {0, 1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        store.resetToDefaults();
+        pane.beginDrag(start[c.from]);
+        EXPECT_TRUE(pane.dragEntered(start[c.onto]));
+        pane.endDrag();
+        QList<Kind> expected;
+        for (int i : c.expected)
+            expected << start[i];
+        EXPECT_EQ(store.orderedItems(Group::capture).mid(0, 4), expected) << c.from << " onto " << c.onto;
+        EXPECT_EQ(pane.shownOrder(Group::capture), store.orderedItems(Group::capture));
+    }
+    // Another group's row takes the drop and moves nothing; no drag, no drop.
+    store.resetToDefaults();
+    pane.beginDrag(start[0]);
+    EXPECT_TRUE(pane.dragEntered(store.orderedItems(Group::tools).first()));
+    pane.endDrag();
+    EXPECT_EQ(store.orderedItems(Group::capture), start);
+    EXPECT_FALSE(pane.dragEntered(start[1]));
+}
+
+TEST_F(MenuBarPaneTest, ResetRestoresOrderHiddenSetAndStyleButKeepsTheIconFile) {
+    chosen = png("magenta.png", Qt::magenta);
+    MenuBarSettingsView pane(deps());
+    pane.tile(Style::custom)->click();
+    const QList<Kind> start = store.orderedItems(Group::tools);
+    pane.beginDrag(start[0]);
+    pane.dragEntered(start[3]);
+    pane.endDrag();
+    pane.row(start[1])->visibilitySwitch()->click();
+    pane.resetButton()->click();
+    EXPECT_EQ(store.orderedItems(Group::tools), start);
+    EXPECT_EQ(store.hiddenItems(), MenuBarCustomizationStore::defaultHiddenItems());
+    EXPECT_EQ(store.iconStyle(), Style::default_);
+    EXPECT_TRUE(QFile::exists(customPath()));
+    EXPECT_EQ(pane.shownOrder(Group::tools), start);
 }
 
 } // namespace

@@ -26,6 +26,19 @@ protected:
             app, [&] { return logText(home).contains("App launch sequence started"); }, 30000))
             << logText(home).toStdString();
     }
+    void clickNamed(const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {
+        QList<QRect> found;
+        waitServing(
+            app,
+            [&] {
+                found = accessibleExtents(app.processId(), name, role);
+                return !found.isEmpty();
+            },
+            10000);
+        ASSERT_FALSE(found.isEmpty()) << name.toStdString() << "\n"
+                                      << logText(home).right(1500).toStdString();
+        clickAt(found.first().center());
+    }
     void clickAt(QPoint p) {
         xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
         xdotool({"click", "1"});
@@ -67,8 +80,7 @@ TEST_P(SettingsPanesProcess, AboutShowsTheBuiltVersionAndBetaReachesTheFile) {
         << configText().toStdString();
 }
 
-// All four rows read Granted on the test desktop; without a sound server the microphone does
-// not, and neither does a save folder that cannot be written.
+// All four rows read Granted on the test desktop.
 TEST_P(SettingsPanesProcess, PermissionsReadWhatTheDesktopOffers) {
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         ZR_SKIP_WITHOUT_PEER("needs the private PulseAudio of scripts/test");
@@ -77,11 +89,11 @@ TEST_P(SettingsPanesProcess, PermissionsReadWhatTheDesktopOffers) {
     for (const char* row : {"Screen Recording", "Save Folder", "Microphone", "Accessibility"})
         EXPECT_TRUE(showing(QString::fromLatin1(row) + ": Granted"))
             << row << logText(home).right(1500).toStdString();
-    app.terminate();
-    if (!app.waitForFinished(5000))
-        app.kill();
-    app.waitForFinished(2000);
+}
 
+// Without a sound server the microphone reads Not Granted, and so does a save folder that cannot
+// be written.
+TEST_P(SettingsPanesProcess, PermissionsReadNotGrantedWithoutSoundOrFolder) {
     // A save folder that cannot be made: as root only a file in the way stops it.
     QFile blocker(home.filePath("Blocked"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -110,6 +122,37 @@ TEST_P(SettingsPanesProcess, PermissionsReadWhatTheDesktopOffers) {
     EXPECT_TRUE(showing("Save Folder: Not Granted"));
     EXPECT_TRUE(showing("Screen Recording: Granted"));
     QFile::setPermissions(exportFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The custom tile opens the file dialog, and a typed PNG path becomes the tray's icon.
+TEST_P(SettingsPanesProcess, CustomTileImportsThePngTypedInTheDialog) {
+    QImage magenta(18, 18, QImage::Format_ARGB32);
+    magenta.fill(Qt::magenta);
+    const QString png = home.filePath("magenta.png");
+    ASSERT_TRUE(magenta.save(png, "PNG"));
+    const auto stored = [&] {
+        return UserDefaults(home.filePath(".config/com.zelk.screenshot/defaults.json"))
+            .string("menuBar.iconStyle");
+    };
+    const auto customFile = [&] {
+        for (const QString& f : filesUnder(home.filePath(".local/share")))
+            if (f.endsWith("/MenuBarIcon/custom.png"))
+                return f;
+        return QString();
+    };
+    launch(environmentFor(home, true));
+    ASSERT_TRUE(send(home, "zurivedizoduvu://settings/menubar"));
+    clickNamed("Custom");
+    ASSERT_TRUE(showing("Import PNG…", ATSPI_ROLE_PUSH_BUTTON)) << "no file dialog";
+    waitServing(
+        app, [] { return false; }, 500);
+    xdotool({"type", "--delay", "10", png});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitServing(
+        app, [&] { return stored() == "custom" && !customFile().isEmpty(); }, 10000))
+        << stored().toStdString();
+    const QByteArray icon = readTestFile(customFile());
+    EXPECT_EQ(QImage::fromData(icon).pixelColor(9, 9), QColor(Qt::magenta));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, SettingsPanesProcess, ::testing::Values(false, true),

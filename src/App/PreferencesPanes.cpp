@@ -1,11 +1,16 @@
 #include "PreferencesPanes.h"
 
 #include "AppStatusBarController.h"
+#include "MenuBarSettingsView.h"
 
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
+#include "Features/Preferences/Components/AboutSettingsView.h"
 #include "Features/Preferences/Components/AdvancedSettingsView.h"
+#include "Features/Preferences/Components/AnnotateSettingsView.h"
 #include "Features/Preferences/Components/CaptureSettingsView.h"
 #include "Features/Preferences/Components/GeneralSettingsView.h"
+#include "Features/Preferences/Components/PermissionsSettingsView.h"
+#include "Features/Preferences/Components/PreferencesSidebarUpdateBadge.h"
 #include "Features/Preferences/PreferencesPaneRegistry.h"
 #include "Features/Preferences/Shortcuts/HistoryToggleModeShortcutStore.h"
 #include "Features/Preferences/Shortcuts/ShortcutsSettingsView.h"
@@ -53,4 +58,14 @@ void registerPreferencesPanes(PreferencesPaneRegistry& registry) {
             [](std::optional<ShortcutConfig> s) { QuickAccessManager::shared().setOpenEditorShortcut(s); },
             [](bool on) { QuickAccessManager::shared().setOpenEditorShortcutEnabled(on); });
     });
+    registry.registerPane(PreferencesTab::annotate,
+                          [] { return new AnnotateSettingsView(UserDefaults::standard()); });
+    registry.registerPane(PreferencesTab::about,
+                          [] { return new AboutSettingsView(AboutSettingsView::standard()); });
+    registry.registerUpdateBadge(
+        [] { return new PreferencesSidebarUpdateBadge(PreferencesSidebarUpdateBadge::standard()); });
+    registry.registerPane(PreferencesTab::permissions,
+                          [] { return new PermissionsSettingsView(PermissionsSettingsView::standard()); });
+    registry.registerPane(PreferencesTab::menuBar,
+                          [] { return new MenuBarSettingsView(MenuBarSettingsView::standard()); });
 }

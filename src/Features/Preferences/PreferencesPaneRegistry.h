@@ -20,7 +20,11 @@ public:
     bool contains(PreferencesTab tab) const { return bool(m_factories[size_t(tab)]); }
     // A new pane, owned by the caller; nullptr for a tab without an entry.
     QWidget* makePane(PreferencesTab tab) const;
+    // The update badge under the sidebar's list; without one the slot stays empty.
+    void registerUpdateBadge(Factory factory) { m_badge = std::move(factory); }
+    QWidget* makeUpdateBadge() const { return m_badge ? m_badge() : nullptr; }
 
 private:
     std::array<Factory, EnumCases<PreferencesTab>::all.size()> m_factories;
+    Factory m_badge;
 };

@@ -85,7 +85,10 @@ PreferencesView::PreferencesView(PreferencesNavigationState& navigation, Prefere
     m_badgeSlot = new QWidget(sidebarColumn);
     auto* badgeLayout = new QHBoxLayout(m_badgeSlot);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
-    badgeLayout->setAlignment(Qt::AlignHCenter);
+    if (QWidget* badge = registry.makeUpdateBadge())
+        badgeLayout->addWidget(badge);
+    else
+        badgeLayout->setAlignment(Qt::AlignHCenter);
     sidebarLayout->addWidget(m_badgeSlot);
     root->addWidget(sidebarColumn);
 

@@ -33,6 +33,10 @@ public:
         auto loaded = module().offer<AudioCapture>();
         return loaded ? (*loaded)->inputDevices() : std::vector<AudioInputDevice>{};
     }
+    std::optional<QString> serverProblem() override {
+        auto loaded = module().offer<AudioCapture>();
+        return loaded ? (*loaded)->serverProblem() : std::optional<QString>(loaded.error());
+    }
     WatchToken watchInputRemovals(std::function<void(const QString&)> onRemoved) override {
         auto loaded = module().offer<AudioCapture>();
         return loaded ? (*loaded)->watchInputRemovals(std::move(onRemoved)) : nullptr;

@@ -48,6 +48,8 @@ public:
     microphoneStream(const std::optional<QString>& deviceID) = 0;
     // Sources that are not monitors of an output.
     virtual std::vector<AudioInputDevice> inputDevices() = 0;
+    // Why the sound server cannot be reached; nothing while it answers.
+    virtual std::optional<QString> serverProblem() { return std::nullopt; }
     // `onRemoved` is told the id of every such source that goes away (on the sound library's
     // thread) for as long as the token lives; a null token: removals cannot be watched.
     using WatchToken = std::shared_ptr<void>;

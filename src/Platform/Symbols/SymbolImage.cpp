@@ -395,6 +395,12 @@ void drawPower(QPainter& p) {
     p.drawLine(QPointF(12, 2.5), QPointF(12, 11.5));
 }
 
+// A drag handle: three short bars.
+void drawThreeLines(QPainter& p) {
+    for (double y : {7.0, 12.0, 17.0})
+        p.drawLine(QPointF(5, y), QPointF(19, y));
+}
+
 template <void (*Body)(QPainter&)> void stroked(QPainter& p, const QRectF& r, const QColor& tint) {
     const double side = std::min(r.width(), r.height());
     p.save();
@@ -554,6 +560,7 @@ constexpr std::array kTable{
     Row{u"chevron.right", u"go-next", drawGeneric},
     Row{u"gearshape", u"configure", drawGeneric},
     Row{u"slider.horizontal.3", u"preferences-other", drawGeneric},
+    Row{u"line.3.horizontal", u"open-menu-symbolic", stroked<drawThreeLines>},
     Row{u"power.circle", u"system-shutdown", stroked<drawPower>},
     Row{u"speaker.wave.2", u"audio-volume-high", drawGeneric},
     Row{u"speaker.slash", u"audio-volume-muted", drawGeneric},

@@ -333,6 +333,11 @@ PulseAudioCapture::microphoneStream(const std::optional<QString>& deviceID) {
     return std::make_unique<PulseAudioStream>(*c, device);
 }
 
+std::optional<QString> PulseAudioCapture::serverProblem() {
+    auto c = connection();
+    return c ? std::nullopt : std::optional<QString>(c.error());
+}
+
 std::vector<AudioInputDevice> PulseAudioCapture::inputDevices() {
     auto c = connection();
     if (!c)

@@ -16,6 +16,7 @@ public:
     std::expected<std::unique_ptr<AudioCaptureStream>, QString>
     microphoneStream(const std::optional<QString>& deviceID) override;
     std::vector<AudioInputDevice> inputDevices() override;
+    std::optional<QString> serverProblem() override;
     WatchToken watchInputRemovals(std::function<void(const QString&)> onRemoved) override;
 
     struct Connection;

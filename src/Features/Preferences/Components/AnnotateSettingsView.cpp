@@ -1,0 +1,111 @@
+#include "AnnotateSettingsView.h"
+
+#include "ComboSettingBinding.h"
+#include "SettingRow.h"
+#include "SettingsForm.h"
+#include "ToggleSettingBinding.h"
+
+#include "Features/Annotate/Models/AnnotationToolType.h"
+#include "Features/Preferences/AnnotateClipboardImageBehavior.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Localization/L10n.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
+
+namespace {
+
+const QString defaultToolKey = QStringLiteral("annotate.defaultTool");
+const QString rememberLastToolKey = QStringLiteral("annotate.rememberLastTool");
+const QString closeAfterDragKey = QStringLiteral("annotate.closeAfterDrag");
+const QString bringForwardKey = QStringLiteral("annotate.bringForwardAfterDrag");
+constexpr int pickerWidth = 180;
+
+// The crop bar's own snapping symbol, chosen the same way so both places show one icon.
+QString snapToEdgesSymbol() {
+    return SymbolImage::isKnown(u"magnet") ? QStringLiteral("magnet") : QStringLiteral("square.dashed");
+}
+
+QComboBox* makePicker(const QString& accessibleName) {
+    auto* picker = new QComboBox;
+    picker->setFixedWidth(pickerWidth);
+    picker->setAccessibleName(accessibleName);
+    return picker;
+}
+
+} // namespace
+
+AnnotateSettingsView::AnnotateSettingsView(UserDefaults& defaults, QWidget* parent) : QWidget(parent) {
+    using namespace L10n::PreferencesAnnotate;
+    SettingsForm* form = SettingsForm::fill(this);
+    QWidget* section = form->addSection(behaviorSection());
+
+    m_toolPicker = makePicker(defaultToolTitle());
+    QList<QPair<QString, QString>> tools;
+    for (AnnotationToolType tool : inlineAnnotateTools)
+        tools.append({displayName(tool), toRaw(tool)});
+    new ComboSettingBinding(defaults, defaultToolKey, toRaw(AnnotationToolType::selection), tools,
+                            m_toolPicker);
+    for (int i = 0; i < int(inlineAnnotateTools.size()); ++i)
+        m_toolPicker->setItemIcon(i, SymbolImage::themedIcon(icon(inlineAnnotateTools[size_t(i)])));
+    m_defaultToolRow = new SettingRow(QStringLiteral("cursorarrow"), defaultToolTitle(),
+                                      defaultToolDescription(), std::nullopt, m_toolPicker);
+    m_defaultToolRow->setGraphicsEffect(new QGraphicsOpacityEffect(m_defaultToolRow));
+    SettingsForm::addRow(section, m_defaultToolRow);
+
+    const auto toggleRow = [&](const QString& key, bool defaultValue, const QString& icon,
+                               const QString& title, const QString& description) {
+        auto* binding =
+            SettingsForm::addToggleRow(section, defaults, key, defaultValue, icon, title, description);
+        binding->control()->setObjectName(key);
+        return binding;
+    };
+    auto* rememberLastTool = toggleRow(rememberLastToolKey, false, QStringLiteral("clock.arrow.circlepath"),
+                                       rememberLastToolTitle(), rememberLastToolDescription());
+    toggleRow(QStringLiteral("annotate.quickPropertiesSyncEnabled"), true,
+              QStringLiteral("slider.horizontal.3"), quickPropertiesSyncTitle(),
+              quickPropertiesSyncDescription());
+    toggleRow(QStringLiteral("annotate.combineSaveAsEdit"), true, QStringLiteral("rectangle.stack"),
+              combineSaveAsEditTitle(), combineSaveAsEditDescription());
+    toggleRow(QStringLiteral("annotate.cropSnapToEdgesEnabled"), true, snapToEdgesSymbol(),
+              L10n::AnnotateUI::cropSnapToEdges(), L10n::AnnotateUI::cropSnapToEdgesDescription());
+    toggleRow(QStringLiteral("annotate.highlighterTextSnappingEnabled"), true, QStringLiteral("highlighter"),
+              L10n::AnnotateUI::highlighterTextSnapping(),
+              L10n::AnnotateUI::highlighterTextSnappingDescription());
+
+    m_clipboardPicker = makePicker(clipboardTitle());
+    QList<QPair<QString, QString>> behaviors;
+    for (AnnotateClipboardImageBehavior behavior : EnumCases<AnnotateClipboardImageBehavior>::all)
+        behaviors.append({displayName(behavior), toRaw(behavior)});
+    new ComboSettingBinding(defaults, QStringLiteral("annotate.clipboardImageOpenBehavior"),
+                            toRaw(AnnotateClipboardImageBehavior::ask), behaviors, m_clipboardPicker);
+    SettingsForm::addRow(section, new SettingRow(QStringLiteral("doc.on.clipboard"), clipboardTitle(),
+                                                 clipboardDescription(), std::nullopt, m_clipboardPicker));
+
+    auto* closeAfterDrag = toggleRow(closeAfterDragKey, true, QStringLiteral("arrow.up.forward.app"),
+                                     closeAfterDragTitle(), closeAfterDragDescription());
+    toggleRow(bringForwardKey, false, QStringLiteral("macwindow"), bringForwardAfterDragTitle(),
+              bringForwardAfterDragDescription());
+    m_bringForwardRow = qobject_cast<SettingRow*>(toggle(bringForwardKey)->parentWidget());
+
+    // Disabling a row keeps its stored value; the rows follow the switches wherever they change.
+    for (ToggleSettingBinding* binding : {rememberLastTool, closeAfterDrag}) {
+        connect(binding, &SettingBinding::edited, this, &AnnotateSettingsView::applyDependencies);
+        connect(binding, &SettingBinding::changedElsewhere, this, &AnnotateSettingsView::applyDependencies);
+    }
+    applyDependencies();
+}
+
+QAbstractButton* AnnotateSettingsView::toggle(const QString& key) const {
+    return findChild<QAbstractButton*>(key);
+}
+
+void AnnotateSettingsView::applyDependencies() {
+    const bool remember = toggle(rememberLastToolKey)->isChecked();
+    m_defaultToolRow->setEnabled(!remember);
+    static_cast<QGraphicsOpacityEffect*>(m_defaultToolRow->graphicsEffect())
+        ->setOpacity(remember ? 0.5 : 1.0);
+    m_bringForwardRow->setEnabled(!toggle(closeAfterDragKey)->isChecked());
+}

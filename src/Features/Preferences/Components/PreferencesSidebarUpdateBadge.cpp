@@ -1,0 +1,197 @@
+#include "PreferencesSidebarUpdateBadge.h"
+
+#include "Features/Preferences/PreferencesNavigationState.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Symbols/SymbolImage.h"
+#include "Services/Updates/UpdaterManager.h"
+#include "Shared/Localization/L10n.h"
+#include "Shared/Styles/DesignTokens.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+const QString productName = QStringLiteral("Zelk Rovozizoro");
+const QColor orange(255, 149, 0);
+constexpr double outerX = 12, outerY = 8, innerX = 10, innerY = 8, iconSide = 28;
+
+QFont nameFont() {
+    return Typography::systemFont(12.5, QFont::DemiBold);
+}
+QFont versionFont() {
+    return Typography::systemFont(10.5);
+}
+QFont capsuleFont() {
+    return Typography::systemFont(9.5, QFont::Bold);
+}
+
+} // namespace
+
+PreferencesSidebarUpdateBadge::Dependencies PreferencesSidebarUpdateBadge::standard() {
+    Dependencies d;
+    d.defaults = &UserDefaults::standard();
+    d.actions = AboutSettingsView::standardActions();
+    d.showAbout = [] { PreferencesNavigationState::shared().select(PreferencesTab::about); };
+    d.shortVersion = AboutSettingsView::builtShortVersion();
+    return d;
+}
+
+PreferencesSidebarUpdateBadge::PreferencesSidebarUpdateBadge(Dependencies deps, QWidget* parent)
+    : QAbstractButton(parent), m_deps(std::move(deps)) {
+    setToolTip(L10n::Menu::checkForUpdates());
+    setAccessibleName(productName);
+    setAccessibleDescription(L10n::Menu::checkForUpdates());
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_deps.actions.checkForUpdates)
+            m_deps.actions.checkForUpdates();
+    });
+    // The capsule and the menu marks follow the stored channel, whoever changed it.
+    connect(m_deps.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == AboutSettingsView::channelKey)
+            update();
+    });
+}
+
+bool PreferencesSidebarUpdateBadge::isBeta() const {
+    return AboutSettingsView::isBeta(*m_deps.defaults);
+}
+
+QString PreferencesSidebarUpdateBadge::versionText() const {
+    return u'v' + m_deps.shortVersion.value_or(QStringLiteral("1.0"));
+}
+
+void PreferencesSidebarUpdateBadge::setChannel(UpdateChannel channel) {
+    const QString raw = toRaw(channel);
+    // On the stored text, not on isBeta(): an unknown text is replaced by "stable".
+    if (m_deps.defaults->optionalString(AboutSettingsView::channelKey) == raw)
+        return;
+    m_deps.defaults->set(AboutSettingsView::channelKey, raw);
+    if (m_deps.actions.channelChanged)
+        m_deps.actions.channelChanged();
+}
+
+QMenu* PreferencesSidebarUpdateBadge::makeMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->addAction(L10n::Menu::checkForUpdates(), this, [this] {
+        if (m_deps.actions.checkForUpdates)
+            m_deps.actions.checkForUpdates();
+    });
+    menu->addSeparator();
+    const bool beta = isBeta();
+    QAction* stable = menu->addAction(L10n::PreferencesAbout::updateChannelStable(), this,
+                                      [this] { setChannel(UpdateChannel::stable); });
+    stable->setCheckable(true);
+    stable->setChecked(!beta);
+    QAction* betaItem = menu->addAction(L10n::PreferencesAbout::updateChannelBeta(), this,
+                                        [this] { setChannel(UpdateChannel::beta); });
+    betaItem->setCheckable(true);
+    betaItem->setChecked(beta);
+    menu->addSeparator();
+    menu->addAction(L10n::Preferences::aboutTab(), this, [this] {
+        if (m_deps.showAbout)
+            m_deps.showAbout();
+    });
+    return menu;
+}
+
+QSize PreferencesSidebarUpdateBadge::sizeHint() const {
+    const int lines = QFontMetrics(nameFont()).height() + 2 + QFontMetrics(versionFont()).height();
+    const int face = int(std::ceil(std::max<double>(iconSide, lines) + 2 * innerY));
+    return {200, int(1 + 2 * outerY + face)};
+}
+
+QRectF PreferencesSidebarUpdateBadge::faceRect() const {
+    return QRectF(rect()).adjusted(outerX, 1 + outerY, -outerX, -outerY);
+}
+
+bool PreferencesSidebarUpdateBadge::hitButton(const QPoint& pos) const {
+    return faceRect().contains(pos);
+}
+
+void PreferencesSidebarUpdateBadge::enterEvent(QEnterEvent* event) {
+    m_hovering = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void PreferencesSidebarUpdateBadge::leaveEvent(QEvent* event) {
+    m_hovering = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void PreferencesSidebarUpdateBadge::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = makeMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void PreferencesSidebarUpdateBadge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor primary = PlatformColors::primary(palette());
+    const QColor secondary = PlatformColors::secondary(palette());
+
+    p.fillRect(QRectF(0, 0, width(), 1), withOpacity(PlatformColors::separator(palette()), 0.4));
+
+    const QRectF face = faceRect();
+    QPainterPath shape;
+    shape.addRoundedRect(face, 8, 8);
+    p.fillPath(shape, withOpacity(primary, m_hovering ? 0.06 : 0.035));
+    p.setPen(QPen(withOpacity(primary, m_hovering ? 0.10 : 0.06), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(face.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+
+    // The icon, on rounded corners with a faint edge.
+    const QRectF iconRect(face.left() + innerX, face.center().y() - iconSide / 2, iconSide, iconSide);
+    QPainterPath iconShape;
+    iconShape.addRoundedRect(iconRect, 6, 6);
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) {
+        p.save();
+        p.setClipPath(iconShape);
+        icon.paint(&p, iconRect.toRect());
+        p.restore();
+    }
+    p.setPen(QPen(withOpacity(primary, 0.08), 0.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(iconShape);
+
+    // The name with the capsule at the trailing edge, over the version.
+    const double textLeft = iconRect.right() + 10;
+    const double textRight = face.right() - innerX;
+    const QFontMetricsF nameMetrics(nameFont()), versionMetrics(versionFont()), capsuleMetrics(capsuleFont());
+    const double textHeight = nameMetrics.height() + 2 + versionMetrics.height();
+    const double top = face.center().y() - textHeight / 2;
+
+    const bool beta = isBeta();
+    const QString capsuleText = beta ? QStringLiteral("BETA") : QStringLiteral("STABLE");
+    const QSizeF capsuleSize(capsuleMetrics.horizontalAdvance(capsuleText) + 10, capsuleMetrics.height() + 3);
+    const QRectF capsule(textRight - capsuleSize.width(),
+                         top + (nameMetrics.height() - capsuleSize.height()) / 2, capsuleSize.width(),
+                         capsuleSize.height());
+    p.setPen(Qt::NoPen);
+    p.setBrush(beta ? withOpacity(orange, 0.18) : withOpacity(secondary, 0.12));
+    p.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    p.setFont(capsuleFont());
+    p.setPen(beta ? orange : secondary);
+    p.drawText(capsule, Qt::AlignCenter, capsuleText);
+
+    p.setFont(nameFont());
+    p.setPen(primary);
+    const QRectF nameRect(textLeft, top, std::max(0.0, capsule.left() - 4 - textLeft), nameMetrics.height());
+    p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+               nameMetrics.elidedText(productName, Qt::ElideRight, nameRect.width()));
+    p.setFont(versionFont());
+    p.setPen(secondary);
+    p.drawText(
+        QRectF(textLeft, top + nameMetrics.height() + 2, textRight - textLeft, versionMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, versionText());
+}

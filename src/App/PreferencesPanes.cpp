@@ -3,6 +3,7 @@
 #include "AppStatusBarController.h"
 
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
+#include "Features/Preferences/Cloud/CloudSettingsView.h"
 #include "Features/Preferences/Components/AdvancedSettingsView.h"
 #include "Features/Preferences/Components/CaptureSettingsView.h"
 #include "Features/Preferences/Components/GeneralSettingsView.h"
@@ -53,4 +54,6 @@ void registerPreferencesPanes(PreferencesPaneRegistry& registry) {
             [](std::optional<ShortcutConfig> s) { QuickAccessManager::shared().setOpenEditorShortcut(s); },
             [](bool on) { QuickAccessManager::shared().setOpenEditorShortcutEnabled(on); });
     });
+    registry.registerPane(PreferencesTab::cloud,
+                          [] { return new CloudSettingsView(CloudSettingsView::standard()); });
 }

@@ -365,11 +365,21 @@ QCoro::Task<CloudResult<void>> CloudManager::validateCredentials(CloudConfigurat
 QCoro::Task<CloudResult<void>> CloudManager::applyLifecycleRule(CloudConfiguration config, QString accessKey,
                                                                 QString secretKey) {
     const auto days = CloudExpire::days(config.expireTime);
-    if (!days) {
-        managerLog().info(QStringLiteral("Skipping lifecycle rule — expiration is permanent"));
-        co_return CloudResult<void>{};
-    }
     auto provider = createProvider(config, accessKey, secretKey, std::nullopt);
+    if (!days) {
+        // Permanent files need our own rule gone, or one set earlier keeps deleting them; rules of
+        // others stay.
+        auto removing = provider->removeExpiration();
+        auto removed = co_await removing;
+        if (!removed) {
+            DiagnosticLogger::shared().logError(category, cloudDiagnostic(removed.error()),
+                                                QStringLiteral("Cloud lifecycle rule removal failed"),
+                                                cloudContext(config));
+            co_return removed;
+        }
+        logInfo(category, QStringLiteral("Cloud lifecycle rule removed"), cloudContext(config));
+        co_return removed;
+    }
     auto applying = provider->setExpiration(*days);
     auto result = co_await applying;
     if (!result) {

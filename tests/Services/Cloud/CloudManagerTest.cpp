@@ -362,6 +362,7 @@ TEST_F(CloudManagerTest, LifecycleRulesFollowTheExpiry) {
     ASSERT_TRUE(
         QCoro::waitFor(manager->applyLifecycleRule(permanent, QStringLiteral("k"), QStringLiteral("s"))));
     EXPECT_TRUE(calls(QStringLiteral("setExpiration")).empty());
+    EXPECT_EQ(calls(QStringLiteral("removeExpiration")).size(), 1u); // our old rule would keep deleting
     ASSERT_TRUE(QCoro::waitFor(manager->applyLifecycleRule(s3(), QStringLiteral("k"), QStringLiteral("s"))));
     EXPECT_EQ(calls(QStringLiteral("setExpiration")).back().days, 14);
 

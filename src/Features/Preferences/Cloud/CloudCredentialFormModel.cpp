@@ -130,6 +130,28 @@ void CloudCredentialFormModel::loadExistingConfig() {
     Q_EMIT changed();
 }
 
+void CloudCredentialFormModel::applyImportedPayload(const CloudCredentialTransferPayload& payload) {
+    const CloudConfiguration& config = payload.configuration;
+    providerType = config.providerType;
+    bucket = config.bucket;
+    region = config.region;
+    endpoint = config.endpoint.value_or(QString());
+    customDomain = config.customDomain.value_or(QString());
+    expireTime = config.expireTime;
+    accessKey = payload.accessKey;
+    secretKey = payload.secretKey;
+    if (providerType == CloudProviderType::googleDrive) {
+        googleClientId = payload.googleClientId.value_or(payload.accessKey);
+        googleClientSecret = payload.googleClientSecret.value_or(payload.secretKey);
+        googleFolderName = config.bucket;
+        googleRefreshToken = payload.googleRefreshToken.value_or(QString());
+        authorizationSuccess = !googleRefreshToken.isEmpty();
+    }
+    validationError.reset();
+    validationSuccess = false;
+    Q_EMIT changed();
+}
+
 bool CloudCredentialFormModel::canAuthorize() const {
     return !googleClientId.trimmed().isEmpty() && !googleClientSecret.trimmed().isEmpty() && !isAuthorizing;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Services/Cloud/CloudConfiguration.h"
+#include "Services/Cloud/CloudCredentialTransferService.h"
 #include "Services/Cloud/CloudError.h"
 #include "Services/Cloud/GoogleDriveOAuthService.h"
 
@@ -84,6 +85,9 @@ public:
     void refreshPasswordState();
     // Fills the fields from the saved configuration and the keyring.
     void loadExistingConfig();
+
+    // Fills the fields from a decrypted archive; nothing is stored until Save & Test.
+    void applyImportedPayload(const CloudCredentialTransferPayload& payload);
 
     bool isFormValid() const;
     bool canAuthorize() const;

@@ -11,6 +11,8 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +61,22 @@ CloudSettingsView::Dependencies CloudSettingsView::standard() {
     deps.makeForm = [] { return CloudCredentialFormModel::make(CloudCredentialFormModel::standard()); };
     deps.makeModel = [] { return CloudSettingsModel::make(CloudSettingsModel::standard()); };
     deps.makeGate = [] { return CloudPasswordGateModel::make(CloudPasswordGateModel::standard()); };
+    deps.chooseArchive = [](QWidget* parent) -> std::optional<QUrl> {
+        QFileDialog panel(parent, L10n::CloudTransfer::importTitle());
+        panel.setFileMode(QFileDialog::ExistingFile);
+        panel.setLabelText(QFileDialog::LookIn, L10n::CloudTransfer::chooserMessage());
+        panel.setNameFilters(
+            {QStringLiteral("*.") + CloudCredentialTransferService::archiveExtension, QStringLiteral("*")});
+        if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty())
+            return std::nullopt;
+        return panel.selectedUrls().first();
+    };
+    deps.makeImportSheet = [](const QUrl& file) {
+        return CloudImportSheetModel::make(file, CloudImportSheetModel::standardImport());
+    };
+    deps.makeExportSheet = [](const CloudCredentialTransferPayload& payload) {
+        return CloudExportSheetModel::make(payload, CloudExportSheetModel::standard());
+    };
     deps.confirmReset = [](QWidget* parent) {
         QMessageBox box(QMessageBox::Warning, L10n::CloudSettings::resetConfigurationTitle(),
                         L10n::CloudSettings::resetConfigurationMessage(), QMessageBox::NoButton, parent);
@@ -207,7 +225,9 @@ void CloudSettingsView::buildForm(SettingsForm* form) {
     if (!m_formModel) {
         m_formModel = m_deps.makeForm();
         m_formModel->refreshPasswordState();
-        if (m_deps.manager->isCustomStorageConfigured())
+        if (m_importedPayload)
+            m_formModel->applyImportedPayload(*m_importedPayload);
+        else if (m_deps.manager->isCustomStorageConfigured())
             m_formModel->loadExistingConfig();
     }
     CloudCredentialFormModel* model = m_formModel.get();
@@ -218,11 +238,25 @@ void CloudSettingsView::buildForm(SettingsForm* form) {
             return;
         view->m_formOpen = false;
         view->m_formModel.reset();
+        view->m_importedPayload.reset();
         view->rebuild();
     };
     disconnect(model, nullptr, this, nullptr);
     connect(model, &CloudCredentialFormModel::changed, this, &CloudSettingsView::updateFormRows);
 
+    if (m_importedPayload) {
+        QWidget* notice = form->addSection(QString());
+        SettingsForm::addRow(
+            notice, note(L10n::CloudTransfer::importedCredentialsLoaded(), QStringLiteral("palette(mid)")));
+    }
+    if (!editing) {
+        QWidget* transfer = form->addSection(L10n::CloudSettings::transferSection());
+        auto* importButton = new QPushButton(L10n::CloudSettings::importEncryptedArchive());
+        connect(importButton, &QPushButton::clicked, this, &CloudSettingsView::startImport);
+        SettingsForm::addRow(transfer, importButton);
+        SettingsForm::addRow(transfer, note(L10n::CloudSettings::importEncryptedArchiveDescription(),
+                                            QStringLiteral("palette(mid)")));
+    }
     QWidget* provider = form->addSection(L10n::CloudSettings::providerSection());
     auto* providerPicker = new QComboBox;
     for (CloudProviderType type :
@@ -409,6 +443,7 @@ void CloudSettingsView::buildForm(SettingsForm* form) {
         connect(cancel, &QPushButton::clicked, this, [this] {
             m_formOpen = false;
             m_formModel.reset();
+            m_importedPayload.reset();
             QTimer::singleShot(0, this, &CloudSettingsView::rebuild);
         });
         buttonLayout->addWidget(cancel);
@@ -508,9 +543,17 @@ void CloudSettingsView::buildSummary(SettingsForm* form) {
     auto* layout = new QHBoxLayout(buttons);
     auto* edit = new QPushButton(L10n::CloudSettings::edit());
     connect(edit, &QPushButton::clicked, this, &CloudSettingsView::beginEditing);
+    auto* importButton = new QPushButton(L10n::Common::importAction());
+    connect(importButton, &QPushButton::clicked, this, &CloudSettingsView::startImport);
+    auto* exportButton = new QPushButton(L10n::Common::exportAction());
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        m_model->beginProtectedAction(CloudSettingsModel::ProtectedAction::exportCredentials);
+    });
     auto* reset = new QPushButton(L10n::CloudSettings::reset());
     connect(reset, &QPushButton::clicked, this, &CloudSettingsView::requestReset);
     layout->addWidget(edit);
+    layout->addWidget(importButton);
+    layout->addWidget(exportButton);
     layout->addWidget(reset);
     layout->addStretch();
     SettingsForm::addRow(summary, buttons);
@@ -529,7 +572,25 @@ void CloudSettingsView::followModel() {
         m_model->isEditing = false;
         m_formOpen = true;
         m_formModel.reset();
+        m_importedPayload.reset();
         QTimer::singleShot(0, this, &CloudSettingsView::rebuild);
+    }
+    if (m_model->showImportReplaceConfirmation) {
+        m_model->showImportReplaceConfirmation = false;
+        QMessageBox box(QMessageBox::Question, L10n::CloudSettings::importCredentialsTitle(),
+                        L10n::CloudSettings::importCredentialsMessage(), QMessageBox::NoButton, this);
+        QPushButton* confirm = box.addButton(L10n::Common::importAction(), QMessageBox::DestructiveRole);
+        box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
+        box.setWindowModality(Qt::WindowModal);
+        box.exec();
+        if (box.clickedButton() == confirm)
+            beginImportFlow();
+    }
+    if (m_model->showExportSheet && m_model->exportPayload) {
+        m_model->showExportSheet = false;
+        const CloudCredentialTransferPayload payload = *m_model->exportPayload;
+        m_model->exportPayload.reset();
+        QTimer::singleShot(0, this, [this, payload] { runExportSheet(payload); });
     }
     if (const auto message = m_model->transferAlertMessage) {
         m_model->transferAlertMessage.reset();
@@ -618,6 +679,184 @@ void CloudSettingsView::showPasswordGate() {
     m_model->cancelGate();
     if (reset)
         requestReset();
+}
+
+void CloudSettingsView::startImport() {
+    if (m_deps.manager->isCustomStorageConfigured())
+        m_model->beginProtectedAction(CloudSettingsModel::ProtectedAction::importCredentials);
+    else
+        beginImportFlow();
+}
+
+void CloudSettingsView::beginImportFlow() {
+    if (m_importSheetOpen || !m_deps.chooseArchive)
+        return;
+    if (const auto file = m_deps.chooseArchive(this))
+        runImportSheet(*file);
+}
+
+namespace {
+
+QLabel* caption(const QString& text) {
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setWeight(QFont::Medium);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    return label;
+}
+
+QLabel* sheetHeader(QVBoxLayout* column, const QString& title, const QString& description) {
+    auto* heading = new QLabel(title);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    column->addWidget(heading, 0, Qt::AlignHCenter);
+    QLabel* text = note(description, QStringLiteral("palette(mid)"));
+    text->setAlignment(Qt::AlignHCenter);
+    column->addWidget(text);
+    return text;
+}
+
+QLineEdit* secretEdit(const QString& placeholder, const QString& name) {
+    auto* edit = new QLineEdit;
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setPlaceholderText(placeholder);
+    edit->setAccessibleName(name);
+    return edit;
+}
+
+struct SheetFooter {
+    QLabel* error;
+    QPushButton* cancel;
+    QPushButton* action;
+};
+
+// The red error line and the Cancel / default-action row that end a sheet.
+SheetFooter addSheetFooter(QVBoxLayout* column, const QString& actionTitle) {
+    QLabel* error = note({}, QStringLiteral("red"));
+    column->addWidget(error);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(L10n::Common::cancel());
+    auto* action = new QPushButton(actionTitle);
+    action->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(action);
+    column->addLayout(buttons);
+    return {error, cancel, action};
+}
+
+} // namespace
+
+// The passphrase sheet of one chosen archive; the draft it yields fills the form, nothing is stored.
+void CloudSettingsView::runImportSheet(const QUrl& file) {
+    m_importSheetOpen = true;
+    auto sheet = m_deps.makeImportSheet(file);
+    QDialog dialog(this);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setWindowTitle(L10n::CloudTransfer::importTitle());
+    dialog.setFixedWidth(380);
+    auto* column = new QVBoxLayout(&dialog);
+    sheetHeader(column, L10n::CloudTransfer::importTitle(), L10n::CloudTransfer::importDescription());
+    column->addWidget(caption(L10n::CloudTransfer::selectedArchive()));
+    auto* name = new QLabel(QFileInfo(file.toLocalFile()).fileName());
+    name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    name->setWordWrap(true);
+    column->addWidget(name);
+    column->addWidget(caption(L10n::CloudTransfer::archivePassphrase()));
+    QLineEdit* field =
+        secretEdit(L10n::CloudTransfer::enterArchivePassphrase(), L10n::CloudTransfer::archivePassphrase());
+    column->addWidget(field);
+    const auto [error, cancel, import] = addSheetFooter(column, L10n::Common::importAction());
+    const auto refresh = [&] {
+        if (field->text() != sheet->passphrase)
+            field->setText(sheet->passphrase);
+        error->setText(sheet->errorMessage.value_or(QString()));
+        error->setVisible(sheet->errorMessage.has_value());
+        field->setEnabled(!sheet->isImporting);
+        import->setEnabled(sheet->canImport());
+    };
+    connect(sheet.get(), &CloudImportSheetModel::changed, &dialog, refresh);
+    connect(field, &QLineEdit::textEdited, &dialog, [&](const QString& text) {
+        sheet->passphrase = text;
+        refresh();
+    });
+    connect(field, &QLineEdit::returnPressed, &dialog, [&] { sheet->importArchive(); });
+    connect(import, &QPushButton::clicked, &dialog, [&] { sheet->importArchive(); });
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    std::optional<CloudCredentialTransferPayload> payload;
+    sheet->onImported = [&payload,
+                         dialog = QPointer<QDialog>(&dialog)](const CloudCredentialTransferPayload& p) {
+        payload = p;
+        if (dialog)
+            dialog->accept();
+    };
+    refresh();
+    dialog.exec();
+    sheet->onImported = nullptr;
+    disconnect(sheet.get(), nullptr, &dialog, nullptr);
+    m_importSheetOpen = false;
+    if (!payload)
+        return;
+    m_importedPayload = payload;
+    if (m_formModel)
+        m_formModel->applyImportedPayload(*payload);
+    m_formOpen = true;
+    QTimer::singleShot(0, this, &CloudSettingsView::rebuild);
+}
+
+// The export sheet: what the archive holds (never a secret) and the passphrase twice.
+void CloudSettingsView::runExportSheet(const CloudCredentialTransferPayload& payload) {
+    auto sheet = m_deps.makeExportSheet(payload);
+    QDialog dialog(this);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setWindowTitle(L10n::CloudTransfer::exportTitle());
+    dialog.setFixedWidth(380);
+    auto* column = new QVBoxLayout(&dialog);
+    sheetHeader(column, L10n::CloudTransfer::exportTitle(), L10n::CloudTransfer::exportDescription());
+    column->addWidget(caption(L10n::CloudTransfer::archiveContents()));
+    column->addWidget(new QLabel(L10n::CloudTransfer::archiveContentsSummary(payload.providerDisplayName(),
+                                                                             payload.configuration.bucket)));
+    const int minimum = CloudCredentialTransferService::minimumPassphraseLength;
+    column->addWidget(caption(L10n::CloudTransfer::archivePassphrase()));
+    QLineEdit* first =
+        secretEdit(L10n::CloudTransfer::minimumPassphrase(minimum), L10n::CloudTransfer::archivePassphrase());
+    column->addWidget(first);
+    column->addWidget(caption(L10n::CloudTransfer::confirmPassphrase()));
+    QLineEdit* second =
+        secretEdit(L10n::CloudTransfer::reenterPassphrase(), L10n::CloudTransfer::confirmPassphrase());
+    column->addWidget(second);
+    const auto [error, cancel, choose] = addSheetFooter(column, L10n::CloudTransfer::chooseDestination());
+    const auto refresh = [&] {
+        error->setText(sheet->errorMessage.value_or(QString()));
+        error->setVisible(sheet->errorMessage.has_value());
+        first->setEnabled(!sheet->isExporting);
+        second->setEnabled(!sheet->isExporting);
+        choose->setEnabled(!sheet->isExporting);
+    };
+    connect(sheet.get(), &CloudExportSheetModel::changed, &dialog, refresh);
+    connect(first, &QLineEdit::textEdited, &dialog, [&](const QString& t) { sheet->passphrase = t; });
+    connect(second, &QLineEdit::textEdited, &dialog, [&](const QString& t) { sheet->confirmPassphrase = t; });
+    connect(second, &QLineEdit::returnPressed, &dialog, [&] { sheet->exportArchive(); });
+    connect(choose, &QPushButton::clicked, &dialog, [&] { sheet->exportArchive(); });
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    std::optional<QUrl> saved;
+    sheet->onExported = [&saved, dialog = QPointer<QDialog>(&dialog)](const QUrl& url) {
+        saved = url;
+        if (dialog)
+            dialog->accept();
+    };
+    refresh();
+    dialog.exec();
+    sheet->onExported = nullptr;
+    disconnect(sheet.get(), nullptr, &dialog, nullptr);
+    if (saved) {
+        QMessageBox box(QMessageBox::Information, L10n::CloudSettings::transferAlertTitle(),
+                        L10n::CloudTransfer::archiveSaved(saved->toLocalFile()), QMessageBox::Ok, this);
+        box.setWindowModality(Qt::WindowModal);
+        box.exec();
+    }
 }
 
 void CloudSettingsView::requestReset() {

@@ -3,6 +3,7 @@
 #include "CloudCredentialFormModel.h"
 #include "CloudPasswordGateModel.h"
 #include "CloudSettingsModel.h"
+#include "CloudTransferSheetModels.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,6 +29,10 @@ public:
         std::function<std::shared_ptr<CloudPasswordGateModel>()> makeGate;
         // Asked before a reset; true goes ahead.
         std::function<bool(QWidget* parent)> confirmReset;
+        std::function<std::optional<QUrl>(QWidget* parent)> chooseArchive;
+        std::function<std::shared_ptr<CloudImportSheetModel>(const QUrl&)> makeImportSheet;
+        std::function<std::shared_ptr<CloudExportSheetModel>(const CloudCredentialTransferPayload&)>
+            makeExportSheet;
     };
     static Dependencies standard();
 
@@ -47,6 +52,10 @@ private:
     void updateFormRows();
     void beginEditing();
     void followModel();
+    void startImport();
+    void beginImportFlow();
+    void runImportSheet(const QUrl& file);
+    void runExportSheet(const CloudCredentialTransferPayload& payload);
     void showPasswordGate();
     void requestReset();
 
@@ -54,6 +63,8 @@ private:
     QPointer<SettingsForm> m_form;
     std::shared_ptr<CloudCredentialFormModel> m_formModel;
     std::shared_ptr<CloudSettingsModel> m_model;
+    std::optional<CloudCredentialTransferPayload> m_importedPayload;
+    bool m_importSheetOpen = false;
     bool m_formOpen = false;
     QPointer<QLabel> m_errorRow;
     QPointer<QLabel> m_successRow;

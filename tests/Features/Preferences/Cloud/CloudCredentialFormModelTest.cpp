@@ -92,7 +92,8 @@ protected:
         form->onSave = [this] { ++cloud.onSaveCalls; };
         form->saveAndTest();
         ASSERT_TRUE(waitUntil([&] { return !form->isValidating; }));
-        waitUntil([&] { return cloud.onSaveCalls > 0; }, 100);
+        // Only a successful save tells the host, after its pause.
+        waitUntil([&] { return cloud.onSaveCalls > 0 || !form->validationSuccess; }, 5000);
     }
 };
 
@@ -281,6 +282,39 @@ TEST_F(CloudCredentialFormModelTest, AFailedEmailLookupKeepsTheTokenButNotTheAut
     EXPECT_EQ(form->googleRefreshToken, "refresh");
     EXPECT_TRUE(form->validationError);
     EXPECT_FALSE(form->isFormValid());
+}
+
+TEST_F(CloudCredentialFormModelTest, AnImportedDriveArchiveFillsTheClientFromItsKeys) {
+    form->googleUserEmail = "before@example.com";
+    form->validationError = "old";
+    CloudCredentialTransferPayload payload;
+    payload.configuration.providerType = CloudProviderType::googleDrive;
+    payload.configuration.bucket = "Shots";
+    payload.accessKey = "client-id";
+    payload.secretKey = "client-secret";
+    form->applyImportedPayload(payload);
+    EXPECT_EQ(form->googleClientId, "client-id");
+    EXPECT_EQ(form->googleClientSecret, "client-secret");
+    EXPECT_EQ(form->googleFolderName, "Shots");
+    EXPECT_FALSE(form->authorizationSuccess) << "no refresh token: authorize first";
+    EXPECT_FALSE(form->isFormValid());
+    EXPECT_FALSE(form->validationError);
+    EXPECT_EQ(form->googleUserEmail, "before@example.com");
+
+    payload.googleRefreshToken = "token";
+    form->applyImportedPayload(payload);
+    EXPECT_TRUE(form->isFormValid());
+
+    // An S3 archive switches the provider and leaves the Google fields alone.
+    CloudCredentialTransferPayload s3;
+    s3.configuration.bucket = "b";
+    s3.configuration.region = "r";
+    s3.accessKey = "k";
+    s3.secretKey = "s";
+    form->applyImportedPayload(s3);
+    EXPECT_EQ(form->providerType, CloudProviderType::awsS3);
+    EXPECT_EQ(form->googleClientId, "client-id");
+    EXPECT_TRUE(form->isFormValid());
 }
 
 // The save outlives the form's owner: the running step holds the model.

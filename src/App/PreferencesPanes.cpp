@@ -5,6 +5,7 @@
 
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Preferences/Components/AboutSettingsView.h"
+#include "Features/Preferences/Cloud/CloudSettingsView.h"
 #include "Features/Preferences/Components/AdvancedSettingsView.h"
 #include "Features/Preferences/Components/AnnotateSettingsView.h"
 #include "Features/Preferences/Components/CaptureSettingsView.h"
@@ -68,4 +69,6 @@ void registerPreferencesPanes(PreferencesPaneRegistry& registry) {
                           [] { return new PermissionsSettingsView(PermissionsSettingsView::standard()); });
     registry.registerPane(PreferencesTab::menuBar,
                           [] { return new MenuBarSettingsView(MenuBarSettingsView::standard()); });
+    registry.registerPane(PreferencesTab::cloud,
+                          [] { return new CloudSettingsView(CloudSettingsView::standard()); });
 }

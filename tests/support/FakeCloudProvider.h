@@ -67,7 +67,10 @@ public:
         m_backend->calls.push_back({QStringLiteral("setExpiration"), {}, {}, {}, days});
         co_return CloudResult<void>{};
     }
-    QCoro::Task<CloudResult<void>> removeExpiration() override { co_return CloudResult<void>{}; }
+    QCoro::Task<CloudResult<void>> removeExpiration() override {
+        m_backend->calls.push_back({QStringLiteral("removeExpiration"), {}, {}, {}, 0});
+        co_return CloudResult<void>{};
+    }
     QCoro::Task<CloudResult<void>> validate() override {
         m_backend->calls.push_back({QStringLiteral("validate"), {}, {}, {}, 0});
         if (m_backend->validateError)

@@ -365,11 +365,21 @@ QCoro::Task<CloudResult<void>> CloudManager::validateCredentials(CloudConfigurat
 QCoro::Task<CloudResult<void>> CloudManager::applyLifecycleRule(CloudConfiguration config, QString accessKey,
                                                                 QString secretKey) {
     const auto days = CloudExpire::days(config.expireTime);
-    if (!days) {
-        managerLog().info(QStringLiteral("Skipping lifecycle rule — expiration is permanent"));
-        co_return CloudResult<void>{};
-    }
     auto provider = createProvider(config, accessKey, secretKey, std::nullopt);
+    if (!days) {
+        // Permanent files need our own rule gone, or one set earlier keeps deleting them; rules of
+        // others stay.
+        auto removing = provider->removeExpiration();
+        auto removed = co_await removing;
+        if (!removed) {
+            DiagnosticLogger::shared().logError(category, cloudDiagnostic(removed.error()),
+                                                QStringLiteral("Cloud lifecycle rule removal failed"),
+                                                cloudContext(config));
+            co_return removed;
+        }
+        logInfo(category, QStringLiteral("Cloud lifecycle rule removed"), cloudContext(config));
+        co_return removed;
+    }
     auto applying = provider->setExpiration(*days);
     auto result = co_await applying;
     if (!result) {
@@ -460,8 +470,14 @@ void CloudManager::clearStaleConfiguration() {
 CloudResult<CloudCredentialTransferPayload> CloudManager::exportTransferPayload() {
     auto config = loadConfiguration();
     std::optional<CredentialPair> credentials;
+    bool locked = false;
     if (config)
-        credentials = loadCredentialPair(QStringLiteral("exportTransferPayload"));
+        credentials = loadCredentialPair(QStringLiteral("exportTransferPayload"), &locked);
+    // A locked keyring is not a missing configuration: say so, and clear nothing.
+    if (config && !credentials && locked) {
+        logWarning(category, QStringLiteral("Cloud credential export failed because the keyring is locked"));
+        return std::unexpected(CloudError::keychainError(L10n::CloudPassword::keyringLocked()));
+    }
     if (!config || !credentials) {
         logWarning(category,
                    QStringLiteral("Cloud credential export failed because cloud is not configured"));
@@ -530,13 +546,16 @@ CloudResult<void> CloudManager::saveGoogleRefreshToken(const QString& token) {
     return {};
 }
 
-std::optional<CloudManager::CredentialPair> CloudManager::loadCredentialPair(const QString& context) {
+std::optional<CloudManager::CredentialPair> CloudManager::loadCredentialPair(const QString& context,
+                                                                             bool* locked) {
     const auto [accessItem, secretItem] = credentialItems();
     const QString accessContext = context + QStringLiteral(".accessKey");
     const QString secretContext = context + QStringLiteral(".secretKey");
     const CloudKeychainReadOutcome access = m_deps.keychain->read(accessItem, accessContext);
     const CloudKeychainReadOutcome secret = m_deps.keychain->read(secretItem, secretContext);
     using Kind = CloudKeychainReadOutcome::Kind;
+    if (locked)
+        *locked = access.kind == Kind::interactionNotAllowed || secret.kind == Kind::interactionNotAllowed;
     // Only a definite "not there" for both counts; a locked keyring never clears anything.
     if (access.kind == Kind::notFound && secret.kind == Kind::notFound && m_isCustomStorageConfigured) {
         logErrorMessage(

@@ -116,7 +116,8 @@ public:
         QString accessKey;
         QString secretKey;
     };
-    std::optional<CredentialPair> loadCredentialPair(const QString& context);
+    // `locked`, when given, tells whether a read found the keyring locked.
+    std::optional<CredentialPair> loadCredentialPair(const QString& context, bool* locked = nullptr);
 
     static QString accessKeySummary(const QString& accessKey);
     static QString mimeType(const QUrl& fileURL);

@@ -75,8 +75,16 @@ bool CloudPasswordService::matches(const QString& record, const QString& passwor
 bool CloudPasswordService::shouldRequirePasswordForEdit() {
     if (hasPasswordConfigured())
         return true;
-    const CloudKeychainReadOutcome outcome =
-        m_keychain.read(CloudKeychainItem::passwordHash, QStringLiteral("shouldRequirePasswordForEdit"));
+    return finishRequiresPassword(requiresPasswordOffMain());
+}
+
+CloudKeychainReadOutcome CloudPasswordService::requiresPasswordOffMain() {
+    return m_keychain.read(CloudKeychainItem::passwordHash, QStringLiteral("shouldRequirePasswordForEdit"));
+}
+
+bool CloudPasswordService::finishRequiresPassword(const CloudKeychainReadOutcome& outcome) {
+    if (hasPasswordConfigured())
+        return true;
     using Kind = CloudKeychainReadOutcome::Kind;
     switch (outcome.kind) {
     case Kind::value:
@@ -119,14 +127,26 @@ CloudResult<void> CloudPasswordService::savePassword(const QString& password) {
 }
 
 CloudPasswordVerificationResult CloudPasswordService::verifyPassword(const QString& password) {
+    return finishVerification(checkRecord(password));
+}
+
+CloudPasswordService::CheckedRecord CloudPasswordService::checkRecord(const QString& password) {
+    CheckedRecord checked;
+    checked.outcome = m_keychain.read(CloudKeychainItem::passwordHash, QStringLiteral("verifyPassword"));
+    checked.password = password;
+    checked.matched = checked.outcome.hasValue() && matches(checked.outcome.value, password);
+    return checked;
+}
+
+CloudPasswordVerificationResult CloudPasswordService::finishVerification(const CheckedRecord& checked) {
     using Result = CloudPasswordVerificationResult;
-    const CloudKeychainReadOutcome outcome =
-        m_keychain.read(CloudKeychainItem::passwordHash, QStringLiteral("verifyPassword"));
+    const CloudKeychainReadOutcome& outcome = checked.outcome;
+    const QString& password = checked.password;
     using Kind = CloudKeychainReadOutcome::Kind;
     switch (outcome.kind) {
     case Kind::value: {
         setPasswordConfigured(true);
-        const bool verified = matches(outcome.value, password);
+        const bool verified = checked.matched;
         DiagnosticLogger::shared().log(
             verified ? DiagnosticLogLevel::info : DiagnosticLogLevel::warning, passwordCategory,
             QStringLiteral("Cloud credential password verification completed"),

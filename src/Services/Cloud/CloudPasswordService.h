@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CloudError.h"
+#include "CloudKeychainStore.h"
 
 class CloudKeychainStore;
 class UserDefaults;
@@ -26,8 +27,21 @@ public:
     static CloudPasswordService& shared();
 
     bool shouldRequirePasswordForEdit();
+    // shouldRequirePasswordForEdit in two halves: the keyring read, safe on a worker thread, then
+    // the answer on the main thread.
+    CloudKeychainReadOutcome requiresPasswordOffMain();
+    bool finishRequiresPassword(const CloudKeychainReadOutcome& outcome);
     CloudResult<void> savePassword(const QString& password);
     CloudPasswordVerificationResult verifyPassword(const QString& password);
+    // verifyPassword in two halves: the keyring read and PBKDF2, safe on a worker thread, then the
+    // settings and logs on the main thread.
+    struct CheckedRecord {
+        CloudKeychainReadOutcome outcome;
+        QString password;
+        bool matched = false;
+    };
+    CheckedRecord checkRecord(const QString& password);
+    CloudPasswordVerificationResult finishVerification(const CheckedRecord& checked);
     void removePassword();
 
     static inline const QString passwordEnabledKey = QStringLiteral("cloud.passwordEnabled");

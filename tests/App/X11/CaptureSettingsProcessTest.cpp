@@ -103,25 +103,7 @@ protected:
     }
     // Scrolls the pane with the wheel until the control sits inside the settings window.
     void scrollIntoView(const QString& name, AtspiRole role) {
-        QProcess search;
-        search.start("xdotool", {"search", "--onlyvisible", "--name", "^Capture — Zelk Rovozizoro$"});
-        search.waitForFinished(5000);
-        const QString id = QString::fromUtf8(search.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
-        QProcess geometry;
-        geometry.start("xdotool", {"getwindowgeometry", "--shell", id});
-        geometry.waitForFinished(5000);
-        QRect window;
-        for (const QString& line : QString::fromUtf8(geometry.readAllStandardOutput()).split(u'\n')) {
-            const int value = line.section(u'=', 1).toInt();
-            if (line.startsWith("X="))
-                window.moveLeft(value);
-            else if (line.startsWith("Y="))
-                window.moveTop(value);
-            else if (line.startsWith("WIDTH="))
-                window.setWidth(value);
-            else if (line.startsWith("HEIGHT="))
-                window.setHeight(value);
-        }
+        const QRect window = windowGeometry("^Capture — Zelk Rovozizoro$");
         ASSERT_FALSE(window.isEmpty());
         const QRect inner = window.adjusted(0, 120, 0, -40);
         for (int step = 0; step < 40; ++step) {

@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QScreen>
 #include <QThread>
 #include <functional>
@@ -109,6 +110,33 @@ inline void clickAt(const QPoint& p) {
     xdotool({"mousemove", QString::number(p.x() + 40), QString::number(p.y() + 40)});
     xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
     xdotool({"click", "1"});
+}
+
+// The screen rectangle of the first mapped window whose title matches `titlePattern`; empty when
+// there is none.
+inline QRect windowGeometry(const QString& titlePattern) {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", titlePattern});
+    search.waitForFinished(5000);
+    const QString id = QString::fromUtf8(search.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+    if (id.isEmpty())
+        return {};
+    QProcess geometry;
+    geometry.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id});
+    geometry.waitForFinished(5000);
+    QRect window;
+    for (const QString& line : QString::fromUtf8(geometry.readAllStandardOutput()).split(u'\n')) {
+        const int value = line.section(u'=', 1).toInt();
+        if (line.startsWith(QLatin1String("X=")))
+            window.moveLeft(value);
+        else if (line.startsWith(QLatin1String("Y=")))
+            window.moveTop(value);
+        else if (line.startsWith(QLatin1String("WIDTH=")))
+            window.setWidth(value);
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            window.setHeight(value);
+    }
+    return window;
 }
 
 // Presses at `from`, moves in steps and releases at `to`, serving repaints in between.

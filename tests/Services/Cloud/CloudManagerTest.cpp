@@ -269,6 +269,11 @@ TEST_F(CloudManagerTest, ALockedKeyringOrAProviderSwitchNeverWipesCredentials) {
                   .error()
                   .kind(),
               CloudError::Kind::notConfigured);
+    // Export says the keyring is locked, not that nothing is set up.
+    const auto exported = manager->exportTransferPayload();
+    ASSERT_FALSE(exported);
+    EXPECT_EQ(exported.error().kind(), CloudError::Kind::keychainError);
+    EXPECT_TRUE(exported.error().localizedDescription().contains("The keyring is locked"));
     keychain.state = InMemoryKeychain::State::unlocked;
     EXPECT_TRUE(manager->isCustomStorageConfigured());
     EXPECT_EQ(item(CloudKeychainItem::secretKey), "secret");
@@ -362,6 +367,7 @@ TEST_F(CloudManagerTest, LifecycleRulesFollowTheExpiry) {
     ASSERT_TRUE(
         QCoro::waitFor(manager->applyLifecycleRule(permanent, QStringLiteral("k"), QStringLiteral("s"))));
     EXPECT_TRUE(calls(QStringLiteral("setExpiration")).empty());
+    EXPECT_EQ(calls(QStringLiteral("removeExpiration")).size(), 1u); // our old rule would keep deleting
     ASSERT_TRUE(QCoro::waitFor(manager->applyLifecycleRule(s3(), QStringLiteral("k"), QStringLiteral("s"))));
     EXPECT_EQ(calls(QStringLiteral("setExpiration")).back().days, 14);
 

@@ -1,0 +1,866 @@
+#include "CloudSettingsView.h"
+
+#include "Features/Preferences/Components/SettingRow.h"
+#include "Features/Preferences/Components/SettingsForm.h"
+#include "Platform/Symbols/SymbolImage.h"
+#include "Services/Cloud/CloudManager.h"
+#include "Services/Cloud/CloudUsageService.h"
+#include "Services/Cloud/ZelkCloudAPI.h"
+#include "Shared/Localization/L10n.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int fieldWidth = 240;
+
+QLabel* note(const QString& text, const QString& colour = {}) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(11 * 0.75 + 1);
+    if (!colour.isEmpty())
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
+    return label;
+}
+
+QLineEdit* field(const QString& text, const std::function<void(const QString&)>& write,
+                 const QString& placeholder = {}) {
+    auto* edit = new QLineEdit(text);
+    edit->setFixedWidth(fieldWidth);
+    edit->setPlaceholderText(placeholder);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, write);
+    return edit;
+}
+
+void addFieldRow(QWidget* section, const QString& icon, const QString& title, std::optional<QString> tooltip,
+                 QWidget* control) {
+    SettingsForm::addRow(section, new SettingRow(icon, title, std::nullopt, std::move(tooltip), control));
+}
+
+} // namespace
+
+CloudSettingsView::Dependencies CloudSettingsView::standard() {
+    Dependencies deps;
+    deps.manager = &CloudManager::shared();
+    deps.usage = &CloudUsageService::shared();
+    deps.makeForm = [] { return CloudCredentialFormModel::make(CloudCredentialFormModel::standard()); };
+    deps.makeModel = [] { return CloudSettingsModel::make(CloudSettingsModel::standard()); };
+    deps.makeGate = [] { return CloudPasswordGateModel::make(CloudPasswordGateModel::standard()); };
+    deps.chooseArchive = [](QWidget* parent) -> std::optional<QUrl> {
+        QFileDialog panel(parent, L10n::CloudTransfer::importTitle());
+        panel.setFileMode(QFileDialog::ExistingFile);
+        panel.setLabelText(QFileDialog::LookIn, L10n::CloudTransfer::chooserMessage());
+        panel.setNameFilters(
+            {QStringLiteral("*.") + CloudCredentialTransferService::archiveExtension, QStringLiteral("*")});
+        if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty())
+            return std::nullopt;
+        return panel.selectedUrls().first();
+    };
+    deps.makeImportSheet = [](const QUrl& file) {
+        return CloudImportSheetModel::make(file, CloudImportSheetModel::standardImport());
+    };
+    deps.makeExportSheet = [](const CloudCredentialTransferPayload& payload) {
+        return CloudExportSheetModel::make(payload, CloudExportSheetModel::standard());
+    };
+    deps.confirmReset = [](QWidget* parent) {
+        QMessageBox box(QMessageBox::Warning, L10n::CloudSettings::resetConfigurationTitle(),
+                        L10n::CloudSettings::resetConfigurationMessage(), QMessageBox::NoButton, parent);
+        QPushButton* reset = box.addButton(L10n::CloudSettings::reset(), QMessageBox::DestructiveRole);
+        box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
+        box.setWindowModality(Qt::WindowModal);
+        box.exec();
+        return box.clickedButton() == reset;
+    };
+    return deps;
+}
+
+CloudSettingsView::CloudSettingsView(Dependencies deps, QWidget* parent)
+    : QWidget(parent), m_deps(std::move(deps)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_model = m_deps.makeModel();
+    connect(m_model.get(), &CloudSettingsModel::changed, this, &CloudSettingsView::followModel);
+    m_deps.manager->refreshCloudSummaryForDisplay();
+    m_deps.usage->hydrateCachedUsageIfAvailable();
+    // The saved summary follows the manager; an open form keeps what the user typed.
+    connect(m_deps.manager, &CloudManager::stateChanged, this, [this] {
+        if (!m_formOpen)
+            rebuild();
+    });
+    connect(m_deps.usage, &CloudUsageService::changed, this, [this] {
+        if (!m_formOpen)
+            rebuild();
+    });
+    rebuild();
+    if (m_deps.manager->storageMode() == CloudStorageMode::zelkCloud)
+        m_deps.usage->fetchZelkCloudUsage();
+}
+
+QString CloudSettingsView::hostedByteCount(qint64 bytes) {
+    if (bytes < 1024)
+        return QString::number(bytes) + (bytes == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+    // Fewer fraction digits for the small units, as file sizes are usually written; no trailing zeros.
+    static const struct {
+        const char* unit;
+        int decimals;
+    } units[] = {{"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2}};
+    double value = double(bytes) / 1024;
+    int index = 0;
+    while (value >= 1024 && index < 4) {
+        value /= 1024;
+        ++index;
+    }
+    QString number = QLocale::c().toString(value, 'f', units[index].decimals);
+    if (number.contains(u'.')) {
+        while (number.endsWith(u'0'))
+            number.chop(1);
+        if (number.endsWith(u'.'))
+            number.chop(1);
+    }
+    return number + u' ' + QLatin1String(units[index].unit);
+}
+
+void CloudSettingsView::rebuild() {
+    if (m_form)
+        m_form->deleteLater();
+    m_form = new SettingsForm(this);
+    layout()->addWidget(m_form);
+
+    QWidget* destination = m_form->addSection(L10n::CloudSettings::storageModeTitle());
+    auto* group = new QButtonGroup(m_form);
+    const CloudStorageMode mode = m_deps.manager->storageMode();
+    for (const auto& [value, title, description] :
+         {std::tuple{CloudStorageMode::zelkCloud, L10n::CloudSettings::storageModeZelkCloud(),
+                     L10n::CloudSettings::storageModeZelkCloudDescription()},
+          std::tuple{CloudStorageMode::custom, L10n::CloudSettings::storageModeCustom(),
+                     L10n::CloudSettings::storageModeCustomDescription()}}) {
+        auto* row = new QWidget;
+        auto* rowLayout = new QVBoxLayout(row);
+        auto* radio = new QRadioButton(title);
+        radio->setChecked(value == mode);
+        group->addButton(radio);
+        rowLayout->addWidget(radio);
+        rowLayout->addWidget(note(description, QStringLiteral("palette(mid)")));
+        SettingsForm::addRow(destination, row);
+        connect(radio, &QRadioButton::toggled, this, [this, value](bool on) {
+            if (!on || m_deps.manager->storageMode() == value)
+                return;
+            m_deps.manager->setStorageMode(value);
+            QTimer::singleShot(0, this, &CloudSettingsView::rebuild);
+            if (value == CloudStorageMode::zelkCloud)
+                m_deps.usage->fetchZelkCloudUsage();
+        });
+    }
+
+    if (mode == CloudStorageMode::zelkCloud) {
+        buildHostedSections(m_form);
+        return;
+    }
+    if (!m_deps.manager->isCustomStorageConfigured())
+        m_formOpen = true;
+    if (m_formOpen)
+        buildForm(m_form);
+    else
+        buildSummary(m_form);
+}
+
+void CloudSettingsView::buildHostedSections(SettingsForm* form) {
+    QWidget* expiry = form->addSection(L10n::CloudSettings::expireTime());
+    auto* picker = new QComboBox;
+    for (CloudExpireTime time : ZelkCloudAPI::expireTimeOptions()) {
+        picker->addItem(CloudExpire::displayName(time), int(time));
+        if (time == m_deps.manager->zelkCloudExpireTime())
+            picker->setCurrentIndex(picker->count() - 1);
+    }
+    connect(picker, &QComboBox::activated, this, [this, picker](int index) {
+        m_deps.manager->setZelkCloudExpireTime(CloudExpireTime(picker->itemData(index).toInt()));
+    });
+    SettingsForm::addRow(expiry, new SettingRow(QStringLiteral("clock"), L10n::CloudSettings::expireTime(),
+                                                L10n::CloudSettings::zelkCloudExpireDescription(),
+                                                std::nullopt, picker));
+
+    QWidget* usage = form->addSection(L10n::CloudUsage::zelkCloudSection());
+    CloudUsageService& service = *m_deps.usage;
+    if (const auto& report = service.zelkCloudUsage()) {
+        const auto stat = [&](const QString& icon, const QString& label, const QString& value) {
+            SettingsForm::addRow(usage, new SettingRow(icon, label, value, std::nullopt, new QWidget));
+        };
+        stat(QStringLiteral("externaldrive"), L10n::CloudUsage::storage(),
+             L10n::CloudUsage::storageUsedOfQuota(hostedByteCount(report->totalBytes),
+                                                  hostedByteCount(report->quotaBytes)));
+        stat(QStringLiteral("doc.on.doc"), L10n::CloudUsage::files(), QString::number(report->objectCount));
+        stat(QStringLiteral("arrow.up.circle"), L10n::CloudUsage::uploadsToday(),
+             QStringLiteral("%1 / %2").arg(report->uploadsToday).arg(report->dailyUploadLimit));
+        stat(QStringLiteral("arrow.up.doc"), L10n::CloudUsage::maxFileSize(),
+             hostedByteCount(report->maxUploadBytes));
+    } else if (service.isLoadingZelkCloudUsage()) {
+        SettingsForm::addRow(usage, note(L10n::CloudUsage::loadingStats(), QStringLiteral("palette(mid)")));
+    }
+    if (const auto& error = service.zelkCloudUsageError())
+        SettingsForm::addRow(usage, note(*error, QStringLiteral("orange")));
+    if (service.zelkCloudUsage() || service.zelkCloudUsageError()) {
+        auto* refresh = new QPushButton(L10n::Common::refresh());
+        refresh->setEnabled(!service.isLoadingZelkCloudUsage());
+        connect(refresh, &QPushButton::clicked, this, [this] { m_deps.usage->fetchZelkCloudUsage(); });
+        SettingsForm::addRow(usage, refresh);
+    }
+}
+
+void CloudSettingsView::buildForm(SettingsForm* form) {
+    if (!m_formModel) {
+        m_formModel = m_deps.makeForm();
+        m_formModel->refreshPasswordState();
+        if (m_importedPayload)
+            m_formModel->applyImportedPayload(*m_importedPayload);
+        else if (m_deps.manager->isCustomStorageConfigured())
+            m_formModel->loadExistingConfig();
+    }
+    CloudCredentialFormModel* model = m_formModel.get();
+    const bool editing = m_deps.manager->isCustomStorageConfigured();
+    // The form lives on past this view while its save runs; the view answers only while it exists.
+    model->onSave = [view = QPointer<CloudSettingsView>(this)] {
+        if (!view)
+            return;
+        view->m_formOpen = false;
+        view->m_formModel.reset();
+        view->m_importedPayload.reset();
+        view->rebuild();
+    };
+    disconnect(model, nullptr, this, nullptr);
+    connect(model, &CloudCredentialFormModel::changed, this, &CloudSettingsView::updateFormRows);
+
+    if (m_importedPayload) {
+        QWidget* notice = form->addSection(QString());
+        SettingsForm::addRow(
+            notice, note(L10n::CloudTransfer::importedCredentialsLoaded(), QStringLiteral("palette(mid)")));
+    }
+    if (!editing) {
+        QWidget* transfer = form->addSection(L10n::CloudSettings::transferSection());
+        auto* importButton = new QPushButton(L10n::CloudSettings::importEncryptedArchive());
+        connect(importButton, &QPushButton::clicked, this, &CloudSettingsView::startImport);
+        SettingsForm::addRow(transfer, importButton);
+        SettingsForm::addRow(transfer, note(L10n::CloudSettings::importEncryptedArchiveDescription(),
+                                            QStringLiteral("palette(mid)")));
+    }
+    QWidget* provider = form->addSection(L10n::CloudSettings::providerSection());
+    auto* providerPicker = new QComboBox;
+    for (CloudProviderType type :
+         {CloudProviderType::awsS3, CloudProviderType::cloudflareR2, CloudProviderType::googleDrive}) {
+        providerPicker->addItem(CloudProviders::displayName(type), int(type));
+        if (type == model->providerType)
+            providerPicker->setCurrentIndex(providerPicker->count() - 1);
+    }
+    connect(providerPicker, &QComboBox::activated, this, [this, model, providerPicker](int index) {
+        model->providerType = CloudProviderType(providerPicker->itemData(index).toInt());
+        QTimer::singleShot(0, this, &CloudSettingsView::rebuild);
+    });
+    addFieldRow(provider, QStringLiteral("cloud"), L10n::CloudSettings::provider(),
+                L10n::CloudSettings::providerTooltip(), providerPicker);
+
+    // One reveal toggle shows both secret fields.
+    QList<QLineEdit*> secrets;
+    const auto secretField = [&](const QString& text, const std::function<void(const QString&)>& write) {
+        auto* box = new QWidget;
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        QLineEdit* edit = field(text, write);
+        edit->setEchoMode(QLineEdit::Password);
+        auto* reveal = new QToolButton;
+        reveal->setCheckable(true);
+        const auto symbol = [reveal](bool shown) {
+            reveal->setIcon(QIcon(QPixmap::fromImage(SymbolImage::image(
+                shown ? u"eye.slash" : u"eye", 14, reveal->palette().color(QPalette::ButtonText),
+                reveal->devicePixelRatioF()))));
+        };
+        symbol(false);
+        connect(reveal, &QToolButton::toggled, edit, [edit, symbol](bool on) {
+            edit->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password);
+            symbol(on);
+        });
+        row->addWidget(edit);
+        row->addWidget(reveal);
+        secrets << edit;
+        return std::pair{box, edit};
+    };
+
+    if (model->providerType == CloudProviderType::googleDrive) {
+        QWidget* credentials = form->addSection(L10n::CloudSettings::googleCredentialsSection());
+        QLineEdit* id = field(model->googleClientId, [this, model](const QString& t) {
+            model->googleClientId = t;
+            updateFormRows();
+        });
+        id->setAccessibleName(L10n::CloudSettings::googleClientId());
+        addFieldRow(credentials, QStringLiteral("person.badge.key"), L10n::CloudSettings::googleClientId(),
+                    std::nullopt, id);
+        auto [secretBox, secret] = secretField(model->googleClientSecret, [this, model](const QString& t) {
+            model->googleClientSecret = t;
+            updateFormRows();
+        });
+        secret->setAccessibleName(L10n::CloudSettings::googleClientSecret());
+        addFieldRow(credentials, QStringLiteral("lock"), L10n::CloudSettings::googleClientSecret(),
+                    std::nullopt, secretBox);
+        SettingsForm::addRow(credentials,
+                             note(L10n::CloudSettings::googleSetupGuide(), QStringLiteral("palette(mid)")));
+
+        QWidget* auth = form->addSection(L10n::CloudSettings::googleAuthSection());
+        auto* authRow = new QWidget;
+        auto* authLayout = new QHBoxLayout(authRow);
+        auto* authorize = new QPushButton;
+        connect(authorize, &QPushButton::clicked, this, [model] { model->startGoogleAuthorization(); });
+        m_authorizeButton = authorize;
+        m_connectedAs = note({}, QStringLiteral("palette(mid)"));
+        authLayout->addWidget(authorize);
+        authLayout->addWidget(m_connectedAs);
+        authLayout->addStretch();
+        SettingsForm::addRow(auth, authRow);
+
+        QWidget* folder = form->addSection(L10n::CloudSettings::googleFolderSection());
+        addFieldRow(folder, QStringLiteral("folder"), L10n::CloudSettings::googleFolderName(), std::nullopt,
+                    field(
+                        model->googleFolderName, [model](const QString& t) { model->googleFolderName = t; },
+                        CloudCredentialFormModel::defaultFolderName));
+        SettingsForm::addRow(
+            folder, note(L10n::CloudSettings::googleFolderDescription(), QStringLiteral("palette(mid)")));
+    } else {
+        QWidget* credentials = form->addSection(L10n::CloudSettings::credentialsSection());
+        addFieldRow(credentials, QStringLiteral("key"), L10n::CloudSettings::accessKeyID(),
+                    L10n::CloudSettings::accessKeyTooltip(),
+                    field(model->accessKey, [this, model](const QString& t) {
+                        model->accessKey = t;
+                        updateFormRows();
+                    }));
+        auto [secretBox, secret] = secretField(model->secretKey, [this, model](const QString& t) {
+            model->secretKey = t;
+            updateFormRows();
+        });
+        secret->setAccessibleName(L10n::CloudSettings::secretAccessKey());
+        addFieldRow(credentials, QStringLiteral("lock"), L10n::CloudSettings::secretAccessKey(),
+                    L10n::CloudSettings::secretKeyTooltip(), secretBox);
+
+        QWidget* storage = form->addSection(L10n::CloudSettings::storageSection());
+        const auto textRow = [&](const QString& icon, const QString& title, const QString& tooltip,
+                                 QString& value) {
+            addFieldRow(storage, icon, title, tooltip, field(value, [this, &value](const QString& t) {
+                            value = t;
+                            updateFormRows();
+                        }));
+        };
+        textRow(QStringLiteral("externaldrive"), L10n::CloudSettings::bucketName(),
+                L10n::CloudSettings::bucketTooltip(), model->bucket);
+        if (model->providerType == CloudProviderType::awsS3) {
+            textRow(QStringLiteral("globe"), L10n::CloudSettings::region(),
+                    L10n::CloudSettings::regionTooltip(), model->region);
+            textRow(QStringLiteral("server.rack"), L10n::CloudSettings::endpoint(),
+                    L10n::CloudSettings::endpointTooltipS3(), model->endpoint);
+        } else {
+            textRow(QStringLiteral("server.rack"), L10n::CloudSettings::endpoint(),
+                    L10n::CloudSettings::endpointTooltipR2(), model->endpoint);
+        }
+        textRow(QStringLiteral("link"), L10n::CloudSettings::customDomain(),
+                L10n::CloudSettings::customDomainTooltip(), model->customDomain);
+
+        QWidget* expiration = form->addSection(L10n::CloudSettings::fileExpirationSection());
+        auto* picker = new QComboBox;
+        for (CloudExpireTime time : EnumCases<CloudExpireTime>::all) {
+            picker->addItem(CloudExpire::displayName(time), int(time));
+            if (time == model->expireTime)
+                picker->setCurrentIndex(picker->count() - 1);
+        }
+        QLabel* expiryNote = note({});
+        const auto showNote = [expiryNote, model] {
+            const bool permanent = CloudExpire::isPermanent(model->expireTime);
+            expiryNote->setText(permanent ? L10n::CloudSettings::noLifecycleRuleWarning()
+                                          : L10n::CloudSettings::lifecycleRuleInfo());
+            expiryNote->setStyleSheet(permanent ? QStringLiteral("color: orange;")
+                                                : QStringLiteral("color: palette(mid);"));
+        };
+        connect(picker, &QComboBox::activated, this, [picker, model, showNote](int index) {
+            model->expireTime = CloudExpireTime(picker->itemData(index).toInt());
+            showNote();
+        });
+        showNote();
+        addFieldRow(expiration, QStringLiteral("clock"), L10n::CloudSettings::expireTime(), std::nullopt,
+                    picker);
+        SettingsForm::addRow(expiration, expiryNote);
+    }
+    for (QLineEdit* secret : secrets)
+        secret->setEchoMode(QLineEdit::Password);
+
+    if (!(editing && model->hasExistingPassword)) {
+        QWidget* password = form->addSection(L10n::CloudSettings::protectionPasswordSection());
+        QLineEdit* first = field(
+            model->protectionPassword,
+            [this, model](const QString& t) {
+                model->protectionPassword = t;
+                updateFormRows();
+            },
+            L10n::CloudSettings::optional());
+        first->setEchoMode(QLineEdit::Password);
+        addFieldRow(password, QStringLiteral("lock.shield"), L10n::CloudSettings::password(),
+                    L10n::CloudSettings::passwordTooltip(), first);
+        QLineEdit* confirm = field(model->confirmProtectionPassword,
+                                   [model](const QString& t) { model->confirmProtectionPassword = t; });
+        confirm->setEchoMode(QLineEdit::Password);
+        auto* confirmRow =
+            new SettingRow(QStringLiteral("lock.rotation"), L10n::CloudSettings::confirmPassword(),
+                           std::nullopt, L10n::CloudSettings::confirmPasswordTooltip(), confirm);
+        m_confirmRow = confirmRow;
+        SettingsForm::addRow(password, confirmRow);
+        SettingsForm::addRow(
+            password, note(L10n::CloudSettings::protectionRecommendation(), QStringLiteral("palette(mid)")));
+    }
+
+    QWidget* actions = form->addSection(QString());
+    m_errorRow = note({}, QStringLiteral("red"));
+    m_successRow = note(L10n::CloudSettings::connectionVerifiedSuccessfully(), QStringLiteral("green"));
+    m_warningRow = note(L10n::CloudSettings::limitedPermissionsWarning(), QStringLiteral("orange"));
+    SettingsForm::addRow(actions, m_errorRow);
+    SettingsForm::addRow(actions, m_successRow);
+    SettingsForm::addRow(actions, m_warningRow);
+    auto* buttons = new QWidget;
+    auto* buttonLayout = new QHBoxLayout(buttons);
+    auto* save = new QPushButton;
+    connect(save, &QPushButton::clicked, this, [model] { model->handleSave(); });
+    m_saveButton = save;
+    buttonLayout->addWidget(save);
+    if (editing) {
+        auto* cancel = new QPushButton(L10n::Common::cancel());
+        connect(cancel, &QPushButton::clicked, this, [this] {
+            m_formOpen = false;
+            m_formModel.reset();
+            m_importedPayload.reset();
+            QTimer::singleShot(0, this, &CloudSettingsView::rebuild);
+        });
+        buttonLayout->addWidget(cancel);
+    }
+    buttonLayout->addStretch();
+    SettingsForm::addRow(actions, buttons);
+    updateFormRows();
+}
+
+void CloudSettingsView::updateFormRows() {
+    CloudCredentialFormModel* model = m_formModel.get();
+    if (!model || !m_saveButton)
+        return;
+    m_errorRow->setText(model->validationError.value_or(QString()));
+    m_errorRow->setVisible(model->validationError.has_value());
+    m_successRow->setVisible(model->validationSuccess);
+    m_warningRow->setVisible(model->showLimitedPermissionWarning);
+    m_saveButton->setText(L10n::mnemonicSafe(model->isValidating ? L10n::CloudSettings::testing()
+                                                                 : L10n::CloudSettings::saveAndTest()));
+    m_saveButton->setEnabled(model->isFormValid() && !model->isValidating);
+    if (m_confirmRow)
+        m_confirmRow->setVisible(!model->protectionPassword.isEmpty());
+    if (m_authorizeButton) {
+        m_authorizeButton->setText(model->isAuthorizing          ? L10n::CloudSettings::googleAuthorizing()
+                                   : model->authorizationSuccess ? L10n::CloudSettings::googleAuthorized()
+                                                                 : L10n::CloudSettings::googleAuthorize());
+        m_authorizeButton->setEnabled(model->canAuthorize());
+        m_connectedAs->setText(model->googleUserEmail.isEmpty()
+                                   ? QString()
+                                   : L10n::CloudSettings::googleConnectedAs(model->googleUserEmail));
+    }
+    if (model->showSkipPasswordWarning) {
+        model->showSkipPasswordWarning = false;
+        QMessageBox box(QMessageBox::Warning, L10n::CloudSettings::proceedWithoutPasswordTitle(),
+                        L10n::CloudSettings::proceedWithoutPasswordMessage(), QMessageBox::NoButton, this);
+        QPushButton* skip = box.addButton(L10n::CloudSettings::skip(), QMessageBox::DestructiveRole);
+        box.addButton(L10n::CloudSettings::setPassword(), QMessageBox::RejectRole);
+        box.setWindowModality(Qt::WindowModal);
+        box.exec();
+        if (box.clickedButton() == skip)
+            model->skipPasswordAndSave();
+    }
+}
+
+void CloudSettingsView::buildSummary(SettingsForm* form) {
+    CloudManager& manager = *m_deps.manager;
+    const auto& config = manager.cachedConfiguration();
+    const auto row = [](QWidget* section, const QString& icon, const QString& title, const QString& value) {
+        SettingsForm::addRow(section, new SettingRow(icon, title, value, std::nullopt, new QWidget));
+    };
+    if (!config || config->providerType != CloudProviderType::googleDrive) {
+        QWidget* stats = form->addSection(L10n::CloudUsage::cloudStatus());
+        const CloudUsageService& usage = *m_deps.usage;
+        if (const auto& info = usage.usageInfo()) {
+            row(stats, QStringLiteral("externaldrive"), L10n::CloudUsage::storage(),
+                info->formattedStorage());
+            row(stats, QStringLiteral("doc.on.doc"), L10n::CloudUsage::objects(),
+                QString::number(info->objectCount));
+            row(stats, QStringLiteral("clock.arrow.circlepath"), L10n::CloudUsage::lifecycle(),
+                info->lifecycleRuleDays ? L10n::CloudUsage::daysExpire(*info->lifecycleRuleDays)
+                                        : L10n::CloudUsage::none());
+            row(stats, QStringLiteral("dollarsign.circle"), L10n::CloudUsage::estimatedCostPerMonth(),
+                usage.estimatedMonthlyCost());
+        } else if (usage.isLoading()) {
+            SettingsForm::addRow(stats,
+                                 note(L10n::CloudUsage::loadingStats(), QStringLiteral("palette(mid)")));
+        }
+        if (const auto& error = usage.error())
+            SettingsForm::addRow(stats, note(*error, QStringLiteral("orange")));
+    }
+    QWidget* summary = form->addSection(L10n::CloudSettings::providerSection());
+    if (config) {
+        const QString name = CloudProviders::displayName(config->providerType);
+        if (config->providerType == CloudProviderType::googleDrive) {
+            row(summary, QStringLiteral("cloud.fill"), name,
+                config->bucket.isEmpty() ? CloudCredentialFormModel::defaultFolderName : config->bucket);
+            row(summary, QStringLiteral("checkmark.seal.fill"), L10n::CloudSettings::googleAuthorized(),
+                L10n::CloudSettings::storedSecurelyInKeychain());
+        } else {
+            row(summary, QStringLiteral("cloud.fill"), name,
+                L10n::CloudSettings::bucketDescription(config->bucket));
+            row(summary, QStringLiteral("key.fill"), L10n::CloudSettings::accessKey(),
+                manager.cachedMaskedAccessKey());
+            if (!config->region.isEmpty() && config->providerType == CloudProviderType::awsS3)
+                row(summary, QStringLiteral("globe"), L10n::CloudSettings::region(), config->region);
+            if (config->endpoint && !config->endpoint->isEmpty())
+                row(summary, QStringLiteral("server.rack"), L10n::CloudSettings::endpoint(),
+                    manager.maskedEndpoint());
+            row(summary, QStringLiteral("clock"), L10n::CloudSettings::expireTime(),
+                CloudExpire::displayName(config->expireTime));
+            if (config->customDomain && !config->customDomain->isEmpty())
+                row(summary, QStringLiteral("link"), L10n::CloudSettings::customDomain(),
+                    *config->customDomain);
+        }
+    }
+    auto* buttons = new QWidget;
+    auto* layout = new QHBoxLayout(buttons);
+    auto* edit = new QPushButton(L10n::CloudSettings::edit());
+    connect(edit, &QPushButton::clicked, this, &CloudSettingsView::beginEditing);
+    auto* importButton = new QPushButton(L10n::Common::importAction());
+    connect(importButton, &QPushButton::clicked, this, &CloudSettingsView::startImport);
+    auto* exportButton = new QPushButton(L10n::Common::exportAction());
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        m_model->beginProtectedAction(CloudSettingsModel::ProtectedAction::exportCredentials);
+    });
+    auto* reset = new QPushButton(L10n::CloudSettings::reset());
+    connect(reset, &QPushButton::clicked, this, &CloudSettingsView::requestReset);
+    layout->addWidget(edit);
+    layout->addWidget(importButton);
+    layout->addWidget(exportButton);
+    layout->addWidget(reset);
+    layout->addStretch();
+    SettingsForm::addRow(summary, buttons);
+}
+
+void CloudSettingsView::beginEditing() {
+    m_model->beginProtectedAction(CloudSettingsModel::ProtectedAction::editCredentials);
+}
+
+void CloudSettingsView::followModel() {
+    if (m_model->showPasswordGate) {
+        QTimer::singleShot(0, this, &CloudSettingsView::showPasswordGate);
+        return;
+    }
+    if (m_model->isEditing) {
+        m_model->isEditing = false;
+        m_formOpen = true;
+        m_formModel.reset();
+        m_importedPayload.reset();
+        QTimer::singleShot(0, this, &CloudSettingsView::rebuild);
+    }
+    if (m_model->showImportReplaceConfirmation) {
+        m_model->showImportReplaceConfirmation = false;
+        QMessageBox box(QMessageBox::Question, L10n::CloudSettings::importCredentialsTitle(),
+                        L10n::CloudSettings::importCredentialsMessage(), QMessageBox::NoButton, this);
+        QPushButton* confirm = box.addButton(L10n::Common::importAction(), QMessageBox::DestructiveRole);
+        box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
+        box.setWindowModality(Qt::WindowModal);
+        box.exec();
+        if (box.clickedButton() == confirm)
+            beginImportFlow();
+    }
+    if (m_model->showExportSheet && m_model->exportPayload) {
+        m_model->showExportSheet = false;
+        const CloudCredentialTransferPayload payload = *m_model->exportPayload;
+        m_model->exportPayload.reset();
+        QTimer::singleShot(0, this, [this, payload] { runExportSheet(payload); });
+    }
+    if (const auto message = m_model->transferAlertMessage) {
+        m_model->transferAlertMessage.reset();
+        QMessageBox box(QMessageBox::Information, L10n::CloudSettings::transferAlertTitle(), *message,
+                        QMessageBox::Ok, this);
+        box.setWindowModality(Qt::WindowModal);
+        box.exec();
+    }
+}
+
+// The sheet that asks for the protection password; verification runs away from the main thread
+// with the sheet's controls locked.
+void CloudSettingsView::showPasswordGate() {
+    if (!m_model->showPasswordGate || findChild<QDialog*>(QStringLiteral("cloudPasswordGate")))
+        return;
+    const auto action =
+        m_model->pendingProtectedAction.value_or(CloudSettingsModel::ProtectedAction::editCredentials);
+    auto gate = m_deps.makeGate();
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("cloudPasswordGate"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setWindowTitle(L10n::CloudSettings::passwordRequiredTitle());
+    auto* column = new QVBoxLayout(&dialog);
+    auto* title = new QLabel(L10n::CloudSettings::passwordRequiredTitle());
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    auto* purpose = note(CloudSettingsModel::passwordPrompt(action), QStringLiteral("palette(mid)"));
+    purpose->setAlignment(Qt::AlignHCenter);
+    column->addWidget(purpose);
+    auto* field = new QLineEdit;
+    field->setEchoMode(QLineEdit::Password);
+    field->setPlaceholderText(L10n::CloudSettings::protectionPassword());
+    field->setAccessibleName(L10n::CloudSettings::protectionPassword());
+    column->addWidget(field);
+    auto* error = note({}, QStringLiteral("red"));
+    column->addWidget(error);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(L10n::Common::cancel());
+    auto* verify = new QPushButton(L10n::CloudSettings::verify());
+    verify->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(verify);
+    buttons->addStretch();
+    column->addLayout(buttons);
+    auto* forgot = new QPushButton(L10n::CloudSettings::forgotPasswordResetConfiguration());
+    forgot->setFlat(true);
+    column->addWidget(forgot, 0, Qt::AlignHCenter);
+    dialog.setFixedWidth(360);
+
+    const auto refresh = [&] {
+        if (field->text() != gate->password)
+            field->setText(gate->password);
+        error->setText(gate->errorMessage.value_or(QString()));
+        error->setVisible(gate->errorMessage.has_value());
+        field->setEnabled(!gate->isVerifying);
+        verify->setEnabled(gate->canVerify());
+    };
+    connect(gate.get(), &CloudPasswordGateModel::changed, &dialog, refresh);
+    connect(field, &QLineEdit::textEdited, &dialog, [&](const QString& text) {
+        gate->password = text;
+        refresh();
+    });
+    connect(field, &QLineEdit::returnPressed, &dialog, [&] { gate->verify(); });
+    connect(verify, &QPushButton::clicked, &dialog, [&] { gate->verify(); });
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    bool reset = false;
+    connect(forgot, &QPushButton::clicked, &dialog, [&] {
+        reset = true;
+        dialog.reject();
+    });
+    gate->onVerified = [dialog = QPointer<QDialog>(&dialog)] {
+        if (dialog)
+            dialog->accept();
+    };
+    refresh();
+    const bool verified = dialog.exec() == QDialog::Accepted;
+    gate->onVerified = nullptr;
+    disconnect(gate.get(), nullptr, &dialog, nullptr);
+    if (verified) {
+        m_model->performPendingProtectedAction();
+        return;
+    }
+    m_model->cancelGate();
+    if (reset)
+        requestReset();
+}
+
+void CloudSettingsView::startImport() {
+    if (m_deps.manager->isCustomStorageConfigured())
+        m_model->beginProtectedAction(CloudSettingsModel::ProtectedAction::importCredentials);
+    else
+        beginImportFlow();
+}
+
+void CloudSettingsView::beginImportFlow() {
+    if (m_importSheetOpen || !m_deps.chooseArchive)
+        return;
+    if (const auto file = m_deps.chooseArchive(this))
+        runImportSheet(*file);
+}
+
+namespace {
+
+QLabel* caption(const QString& text) {
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setWeight(QFont::Medium);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    return label;
+}
+
+QLabel* sheetHeader(QVBoxLayout* column, const QString& title, const QString& description) {
+    auto* heading = new QLabel(title);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    column->addWidget(heading, 0, Qt::AlignHCenter);
+    QLabel* text = note(description, QStringLiteral("palette(mid)"));
+    text->setAlignment(Qt::AlignHCenter);
+    column->addWidget(text);
+    return text;
+}
+
+QLineEdit* secretEdit(const QString& placeholder, const QString& name) {
+    auto* edit = new QLineEdit;
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setPlaceholderText(placeholder);
+    edit->setAccessibleName(name);
+    return edit;
+}
+
+struct SheetFooter {
+    QLabel* error;
+    QPushButton* cancel;
+    QPushButton* action;
+};
+
+// The red error line and the Cancel / default-action row that end a sheet.
+SheetFooter addSheetFooter(QVBoxLayout* column, const QString& actionTitle) {
+    QLabel* error = note({}, QStringLiteral("red"));
+    column->addWidget(error);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(L10n::Common::cancel());
+    auto* action = new QPushButton(actionTitle);
+    action->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(action);
+    column->addLayout(buttons);
+    return {error, cancel, action};
+}
+
+} // namespace
+
+// The passphrase sheet of one chosen archive; the draft it yields fills the form, nothing is stored.
+void CloudSettingsView::runImportSheet(const QUrl& file) {
+    m_importSheetOpen = true;
+    auto sheet = m_deps.makeImportSheet(file);
+    QDialog dialog(this);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setWindowTitle(L10n::CloudTransfer::importTitle());
+    dialog.setFixedWidth(380);
+    auto* column = new QVBoxLayout(&dialog);
+    sheetHeader(column, L10n::CloudTransfer::importTitle(), L10n::CloudTransfer::importDescription());
+    column->addWidget(caption(L10n::CloudTransfer::selectedArchive()));
+    auto* name = new QLabel(QFileInfo(file.toLocalFile()).fileName());
+    name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    name->setWordWrap(true);
+    column->addWidget(name);
+    column->addWidget(caption(L10n::CloudTransfer::archivePassphrase()));
+    QLineEdit* field =
+        secretEdit(L10n::CloudTransfer::enterArchivePassphrase(), L10n::CloudTransfer::archivePassphrase());
+    column->addWidget(field);
+    const auto [error, cancel, import] = addSheetFooter(column, L10n::Common::importAction());
+    const auto refresh = [&] {
+        if (field->text() != sheet->passphrase)
+            field->setText(sheet->passphrase);
+        error->setText(sheet->errorMessage.value_or(QString()));
+        error->setVisible(sheet->errorMessage.has_value());
+        field->setEnabled(!sheet->isImporting);
+        import->setEnabled(sheet->canImport());
+    };
+    connect(sheet.get(), &CloudImportSheetModel::changed, &dialog, refresh);
+    connect(field, &QLineEdit::textEdited, &dialog, [&](const QString& text) {
+        sheet->passphrase = text;
+        refresh();
+    });
+    connect(field, &QLineEdit::returnPressed, &dialog, [&] { sheet->importArchive(); });
+    connect(import, &QPushButton::clicked, &dialog, [&] { sheet->importArchive(); });
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    std::optional<CloudCredentialTransferPayload> payload;
+    sheet->onImported = [&payload,
+                         dialog = QPointer<QDialog>(&dialog)](const CloudCredentialTransferPayload& p) {
+        payload = p;
+        if (dialog)
+            dialog->accept();
+    };
+    refresh();
+    dialog.exec();
+    sheet->onImported = nullptr;
+    disconnect(sheet.get(), nullptr, &dialog, nullptr);
+    m_importSheetOpen = false;
+    if (!payload)
+        return;
+    m_importedPayload = payload;
+    if (m_formModel)
+        m_formModel->applyImportedPayload(*payload);
+    m_formOpen = true;
+    QTimer::singleShot(0, this, &CloudSettingsView::rebuild);
+}
+
+// The export sheet: what the archive holds (never a secret) and the passphrase twice.
+void CloudSettingsView::runExportSheet(const CloudCredentialTransferPayload& payload) {
+    auto sheet = m_deps.makeExportSheet(payload);
+    QDialog dialog(this);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setWindowTitle(L10n::CloudTransfer::exportTitle());
+    dialog.setFixedWidth(380);
+    auto* column = new QVBoxLayout(&dialog);
+    sheetHeader(column, L10n::CloudTransfer::exportTitle(), L10n::CloudTransfer::exportDescription());
+    column->addWidget(caption(L10n::CloudTransfer::archiveContents()));
+    column->addWidget(new QLabel(L10n::CloudTransfer::archiveContentsSummary(payload.providerDisplayName(),
+                                                                             payload.configuration.bucket)));
+    const int minimum = CloudCredentialTransferService::minimumPassphraseLength;
+    column->addWidget(caption(L10n::CloudTransfer::archivePassphrase()));
+    QLineEdit* first =
+        secretEdit(L10n::CloudTransfer::minimumPassphrase(minimum), L10n::CloudTransfer::archivePassphrase());
+    column->addWidget(first);
+    column->addWidget(caption(L10n::CloudTransfer::confirmPassphrase()));
+    QLineEdit* second =
+        secretEdit(L10n::CloudTransfer::reenterPassphrase(), L10n::CloudTransfer::confirmPassphrase());
+    column->addWidget(second);
+    const auto [error, cancel, choose] = addSheetFooter(column, L10n::CloudTransfer::chooseDestination());
+    const auto refresh = [&] {
+        error->setText(sheet->errorMessage.value_or(QString()));
+        error->setVisible(sheet->errorMessage.has_value());
+        first->setEnabled(!sheet->isExporting);
+        second->setEnabled(!sheet->isExporting);
+        choose->setEnabled(!sheet->isExporting);
+    };
+    connect(sheet.get(), &CloudExportSheetModel::changed, &dialog, refresh);
+    connect(first, &QLineEdit::textEdited, &dialog, [&](const QString& t) { sheet->passphrase = t; });
+    connect(second, &QLineEdit::textEdited, &dialog, [&](const QString& t) { sheet->confirmPassphrase = t; });
+    connect(second, &QLineEdit::returnPressed, &dialog, [&] { sheet->exportArchive(); });
+    connect(choose, &QPushButton::clicked, &dialog, [&] { sheet->exportArchive(); });
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    std::optional<QUrl> saved;
+    sheet->onExported = [&saved, dialog = QPointer<QDialog>(&dialog)](const QUrl& url) {
+        saved = url;
+        if (dialog)
+            dialog->accept();
+    };
+    refresh();
+    dialog.exec();
+    sheet->onExported = nullptr;
+    disconnect(sheet.get(), nullptr, &dialog, nullptr);
+    if (saved) {
+        QMessageBox box(QMessageBox::Information, L10n::CloudSettings::transferAlertTitle(),
+                        L10n::CloudTransfer::archiveSaved(saved->toLocalFile()), QMessageBox::Ok, this);
+        box.setWindowModality(Qt::WindowModal);
+        box.exec();
+    }
+}
+
+void CloudSettingsView::requestReset() {
+    if (m_deps.confirmReset && !m_deps.confirmReset(this))
+        return;
+    m_deps.manager->clearConfiguration();
+}

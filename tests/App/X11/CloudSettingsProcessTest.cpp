@@ -1,0 +1,198 @@
+#include "AccessibleControls.h"
+#include "ProcessTestSupport.h"
+#include "SettingsProcessFixture.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/PeerSkip.h"
+
+#include <QDirIterator>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The test session's home, where the S3 test server keeps its buckets; read before a test's own
+// temporary home takes its place.
+const QString sessionHome = qEnvironmentVariable("HOME");
+
+// The Cloud pane driven as a person would, against the signature-checking S3 test server and the
+// private keyring of the test session.
+class CloudSettingsProcess : public SettingsProcessFixture {
+protected:
+    QString endpoint = qEnvironmentVariable("ZR_TEST_S3_ENDPOINT");
+    QString accessKey = qEnvironmentVariable("ZR_TEST_S3_ACCESS_KEY");
+    QString secretKey = qEnvironmentVariable("ZR_TEST_S3_SECRET_KEY");
+
+    void SetUp() override {
+        SettingsProcessFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (endpoint.isEmpty())
+            ZR_SKIP_WITHOUT_PEER("needs the S3 test server of scripts/test");
+        UserDefaults defaults(home.filePath(".config/com.zelk.screenshot/defaults.json"));
+        defaults.set("floatingScreenshot.enabled", true);
+        defaults.set("migration.quorDefaults.v1", true);
+        defaults.set("afterCaptureActions",
+                     QByteArray(R"({"save":{"screenshot":true},"showQuickAccess":{"screenshot":true}})"));
+        defaults.set("floatingScreenshot.autoDismissDelay", 30.0);
+        defaults.synchronize();
+    }
+
+    QRect awaitControl(const QString& name, AtspiRole role = ATSPI_ROLE_INVALID, int timeoutMs = 10000) {
+        QRect found;
+        waitServing(
+            app,
+            [&] {
+                const QList<QRect> rects = accessibleExtents(app.processId(), name, role);
+                found = rects.isEmpty() ? QRect() : rects.first();
+                return !found.isEmpty();
+            },
+            timeoutMs);
+        return found;
+    }
+    QRect settingsWindow() { return windowGeometry("^Cloud — Zelk Rovozizoro$"); }
+    // Scrolls the pane with the wheel until the control sits inside the settings window.
+    QRect scrolledIntoView(const QString& name, AtspiRole role) {
+        QRect at = awaitControl(name, role);
+        const QRect window = settingsWindow();
+        if (at.isEmpty() || window.isEmpty())
+            return at;
+        const QRect inner = window.adjusted(0, 60, 0, -30);
+        for (int step = 0; step < 40 && !inner.contains(at.center()); ++step) {
+            xdotool({"mousemove", "--sync", QString::number(window.center().x() + 150),
+                     QString::number(window.center().y())});
+            xdotool({"click", at.center().y() > inner.bottom() ? "5" : "4"});
+            waitServing(
+                app, [] { return false; }, 100);
+            at = awaitControl(name, role);
+        }
+        return at;
+    }
+    // Clicks a control; one of the pane is scrolled into the window first.
+    void click(const QString& name, AtspiRole role, bool inPane = true) {
+        const QRect at = inPane ? scrolledIntoView(name, role) : awaitControl(name, role);
+        ASSERT_FALSE(at.isEmpty()) << name.toStdString() << "\n" << logText(home).right(1500).toStdString();
+        xdotool({"mousemove", "--sync", QString::number(at.center().x()), QString::number(at.center().y())});
+        xdotool({"click", "1"});
+        waitServing(
+            app, [] { return false; }, 150);
+    }
+    // Replaces what the field named `name` holds with `text`, typed.
+    void type(const QString& name, AtspiRole role, const QString& text) {
+        click(name, role);
+        xdotool({"key", "ctrl+a", "BackSpace"});
+        if (!text.isEmpty())
+            xdotool({"type", "--delay", "5", text});
+        waitServing(
+            app, [] { return false; }, 100);
+    }
+    void openOwnStorage() {
+        ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+        ASSERT_TRUE(send(home, "zurivedizoduvu://settings/cloud"));
+        click("Your own storage", ATSPI_ROLE_RADIO_BUTTON);
+        ASSERT_FALSE(awaitControl("Access Key ID", ATSPI_ROLE_TEXT).isEmpty());
+    }
+    void fill(const QString& secret) {
+        type("Access Key ID", ATSPI_ROLE_TEXT, accessKey);
+        type("Secret Access Key", ATSPI_ROLE_PASSWORD_TEXT, secret);
+        type("Bucket Name", ATSPI_ROLE_TEXT, "zr-test");
+        type("Region", ATSPI_ROLE_TEXT, "us-east-1");
+        type("Endpoint", ATSPI_ROLE_TEXT, endpoint);
+    }
+    // Save & Test, passing the proceed-without-password question.
+    void saveAndTest() {
+        click("Save & Test", ATSPI_ROLE_PUSH_BUTTON);
+        click("Skip", ATSPI_ROLE_PUSH_BUTTON, false);
+    }
+    bool configured() {
+        UserDefaults defaults(home.filePath(".config/com.zelk.screenshot/defaults.json"));
+        return defaults.boolValue("cloud.configured");
+    }
+    // Files of the home that hold `text`: secrets belong in the keyring only.
+    QStringList filesHolding(const QString& text) {
+        QStringList found;
+        for (const QString& file : filesUnder(home.path()))
+            if (readTestFile(file).contains(text.toUtf8()))
+                found << file;
+        return found;
+    }
+    QStringList bucketObjects() {
+        QStringList found;
+        QDirIterator it(QDir(sessionHome).filePath("s3/zr-test"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+};
+
+// Save & Test with the server's keys: the check passes, the masked summary follows, and a capture
+// uploaded from its card lands in the bucket under the upload prefix.
+TEST_P(CloudSettingsProcess, SaveAndTestThenUploadFromTheCard) {
+    openOwnStorage();
+    fill(secretKey);
+    saveAndTest();
+    EXPECT_FALSE(awaitControl("Connection verified successfully!", ATSPI_ROLE_INVALID, 20000).isEmpty())
+        << logText(home).right(2000).toStdString();
+    EXPECT_FALSE(awaitControl("Bucket: zr-test", ATSPI_ROLE_INVALID, 10000).isEmpty())
+        << logText(home).right(2000).toStdString();
+    EXPECT_TRUE(configured());
+    EXPECT_TRUE(awaitControl("Access Key ID", ATSPI_ROLE_TEXT, 500).isEmpty()) << "the form gave way";
+    EXPECT_EQ(filesHolding(secretKey), QStringList());
+
+    const QStringList before = bucketObjects();
+    xdotool({"mousemove", "--sync", "300", "300"});
+    ASSERT_TRUE(send(home, "zurivedizoduvu://capture/fullscreen"));
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).contains("Quick access screenshot added"); }, 10000))
+        << logText(home).right(2000).toStdString();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect panel(available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616);
+    const QPoint card(panel.center().x(), panel.bottom() - 12 - 56);
+    waitServing(
+        app, [] { return false; }, 900);
+    xdotool({"mousemove", "--sync", QString::number(card.x()), QString::number(card.y())});
+    waitServing(
+        app, [] { return false; }, 300);
+    // The card's button when the card offers it to assistive tools, else its shortcut under the pointer.
+    const QRect button = awaitControl("Upload to Cloud", ATSPI_ROLE_PUSH_BUTTON, 2000);
+    if (!button.isEmpty())
+        click("Upload to Cloud", ATSPI_ROLE_PUSH_BUTTON, false);
+    else
+        xdotool({"key", "ctrl+u"});
+    QStringList added;
+    EXPECT_TRUE(waitServing(
+        app,
+        [&] {
+            added.clear();
+            for (const QString& file : bucketObjects())
+                if (!before.contains(file) && file.contains("/zurivedizoduvu/"))
+                    added << file;
+            return !added.isEmpty();
+        },
+        20000))
+        << logText(home).right(2000).toStdString();
+}
+
+// A wrong secret: the server's refusal shows and nothing is stored.
+TEST_P(CloudSettingsProcess, AWrongSecretShowsTheErrorAndStoresNothing) {
+    openOwnStorage();
+    fill("not-the-secret");
+    saveAndTest();
+    const QString saved = "Connection verified successfully!";
+    EXPECT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).contains("Cloud credential validation failed"); }, 20000));
+    EXPECT_TRUE(awaitControl(saved, ATSPI_ROLE_INVALID, 1000).isEmpty());
+    EXPECT_FALSE(awaitControl("Save & Test", ATSPI_ROLE_PUSH_BUTTON).isEmpty()) << "the form stays";
+    EXPECT_FALSE(configured());
+    EXPECT_FALSE(logText(home).contains("Cloud configuration saved"));
+    EXPECT_EQ(filesHolding("not-the-secret"), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, CloudSettingsProcess, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return info.param ? "WithCompositor" : "WithoutCompositor";
+                         });
+
+} // namespace

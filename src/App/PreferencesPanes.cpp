@@ -4,8 +4,8 @@
 #include "MenuBarSettingsView.h"
 
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
-#include "Features/Preferences/Components/AboutSettingsView.h"
 #include "Features/Preferences/Cloud/CloudSettingsView.h"
+#include "Features/Preferences/Components/AboutSettingsView.h"
 #include "Features/Preferences/Components/AdvancedSettingsView.h"
 #include "Features/Preferences/Components/AnnotateSettingsView.h"
 #include "Features/Preferences/Components/CaptureSettingsView.h"

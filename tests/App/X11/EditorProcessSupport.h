@@ -25,13 +25,6 @@
 // The running editor driven as a person drives it: windows found by title, keys and clicks through
 // xdotool, buttons through the accessibility bus.
 
-inline QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(5000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // Our mapped windows whose title contains `name`.
 inline QStringList visibleWindows(const QString& name) {
     return run(QStringLiteral("xdotool"),

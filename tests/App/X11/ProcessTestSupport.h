@@ -98,6 +98,14 @@ inline bool waitServing(QProcess& app, const std::function<bool()>& done, int ti
     return true;
 }
 
+// What a command printed, trimmed (empty when it failed or took over 5 s).
+inline QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
 inline bool xdotool(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);

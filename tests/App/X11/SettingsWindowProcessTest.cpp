@@ -16,13 +16,6 @@
 
 namespace {
 
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(5000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 // The settings windows that are mapped now (their titles end in the product name after a dash).
 QStringList visibleSettingsWindows() {
     const QString out = run("xdotool", {"search", "--onlyvisible", "--name", " — Zelk Rovozizoro$"});

@@ -187,7 +187,8 @@ void AnnotateSidebarView::removeCustomWallpaper(const SystemWallpaperManager::Wa
     m_wallpapers.removeCustomWallpaper(item);
     if (!m_state)
         return;
-    const auto* wallpaper = m_state->canvasEffectsSnapshot().backgroundStyle.as<BackgroundStyle::Wallpaper>();
+    const auto effects = m_state->canvasEffectsSnapshot(); // a copy: the style below points into it
+    const auto* wallpaper = effects.backgroundStyle.as<BackgroundStyle::Wallpaper>();
     if (wallpaper && wallpaper->url == url)
         m_state->resetCanvasEffectsToNone();
 }

@@ -5,17 +5,22 @@ _zr_pids=()
 
 # Xvfb on a free display number, with openbox as the window manager.
 start_test_display() {
-  local n
+  local n i pid
   for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-  done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp +extension RANDR +extension COMPOSITE >"$TEST_HOME/xvfb.log" 2>&1 &
-  _zr_pids+=($!)
-  export DISPLAY=":$n"
-  local i
-  for i in $(seq 1 100); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.05
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp +extension RANDR +extension COMPOSITE >"$TEST_HOME/xvfb.log" 2>&1 &
+    pid=$!
+    export DISPLAY=":$n"
+    for i in $(seq 1 100); do
+      # A server that lost the race for this number exits: another run's display is not ours.
+      kill -0 "$pid" 2>/dev/null || break
+      xdpyinfo >/dev/null 2>&1 && break
+      sleep 0.05
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+      _zr_pids+=("$pid")
+      break
+    fi
   done
   HOME="$TEST_HOME" openbox --sm-disable >"$TEST_HOME/openbox.log" 2>&1 &
   _zr_pids+=($!)

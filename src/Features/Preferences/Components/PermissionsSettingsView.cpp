@@ -58,7 +58,8 @@ PermissionsSettingsView::Dependencies PermissionsSettingsView::standard() {
     d.screenRecordingStatus = [] { return ScreenCaptureManager::shared().permissionStatus(); };
     d.checkScreenRecording = []() -> QCoro::Task<void> {
         AppIdentityManager::shared().refresh();
-        co_await ScreenCaptureManager::shared().checkPermission();
+        auto permission = ScreenCaptureManager::shared().checkPermission();
+        co_await std::move(permission);
     };
     d.identityIssues = [] {
         QStringList lines;
@@ -215,8 +216,10 @@ void PermissionsSettingsView::checkAllPermissions() {
 QCoro::Task<void> PermissionsSettingsView::checkScreenRecording() {
     QPointer<PermissionsSettingsView> self(this);
     const auto check = m_deps.checkScreenRecording;
-    if (check)
-        co_await check();
+    if (check) {
+        auto checking = check();
+        co_await std::move(checking);
+    }
     // The pane may have closed while the check ran.
     if (!self)
         co_return;

@@ -151,7 +151,7 @@ TEST_F(AboutTest, BadgeMenuMarksTheChannelAndRunsItsItems) {
         if (!a->isSeparator())
             items << a;
     ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items[0]->text(), "Check for Updates...");
+    EXPECT_EQ(items[0]->text(), "Check for Updates…");
     EXPECT_FALSE(items[1]->isChecked());
     EXPECT_TRUE(items[2]->isChecked());
     EXPECT_EQ(items[3]->text(), "About");
@@ -163,7 +163,7 @@ TEST_F(AboutTest, BadgeMenuMarksTheChannelAndRunsItsItems) {
     EXPECT_EQ(aboutShown, 1);
     badge.click();
     EXPECT_EQ(checks, 2);
-    EXPECT_EQ(badge.toolTip(), "Check for Updates...");
+    EXPECT_EQ(badge.toolTip(), "Check for Updates…");
 }
 
 TEST_F(AboutTest, BadgeShowsTheShortVersionOnly) {

@@ -49,8 +49,10 @@ protected:
         d.fileAccess = &fileAccess;
         d.screenRecordingStatus = [this] { return screen; };
         d.checkScreenRecording = [this]() -> QCoro::Task<void> {
-            if (pending)
-                co_await qCoro(pending, &PendingCheck::finished);
+            if (pending) {
+                auto finished = qCoro(pending, &PendingCheck::finished);
+                co_await finished;
+            }
         };
         d.identityIssues = [this] { return issues; };
         d.revealFolder = [this](const QString& f) { revealed << f; };

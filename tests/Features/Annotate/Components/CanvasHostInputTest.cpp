@@ -129,11 +129,14 @@ TEST_F(CanvasHostInputTest, TypedCharactersPickToolsButNeverWithCtrl) {
     EXPECT_TRUE(state->selectedAnnotationIds().isEmpty());
     EXPECT_EQ(state->selectedTool(), AnnotationToolType::arrow);
 
-    typeOnHost(Qt::Key_C, "c");
-    EXPECT_TRUE(state->isCropInteractionActive()) << "the crop key enters crop interaction";
+    // A detector that never answers: entering crop may start one in the background, and a profile
+    // ready before the key would crop without asking (a fast build finishes it in time).
     bool autoCropAsked = false;
     state->cropEdgeProfileDetector =
         [&](QImage, QSizeF, std::function<void(std::optional<CropEdgeProfile>)>) { autoCropAsked = true; };
+    typeOnHost(Qt::Key_C, "c");
+    EXPECT_TRUE(state->isCropInteractionActive()) << "the crop key enters crop interaction";
+    autoCropAsked = false;
     typeOnHost(Qt::Key_A, "A", Qt::ShiftModifier);
     EXPECT_TRUE(autoCropAsked) << "\"a\" crops to the content while cropping";
     EXPECT_NE(state->selectedTool(), AnnotationToolType::arrow);

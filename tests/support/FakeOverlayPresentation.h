@@ -12,6 +12,7 @@ public:
     QSet<QWidget*> unmapped, covered;
     QHash<QWidget*, QRect> frames; // root frames; the widget's geometry otherwise
     bool listUnknown = false;
+    bool reassertHeals = true; // false: a covered or unmapped window stays so until it is recreated
     int reasserts = 0;
 
     std::optional<Observation> observe(QWidget* window, const QList<QWidget*>&) override {
@@ -29,6 +30,8 @@ public:
     }
     void reassert(QWidget* window) override {
         ++reasserts;
+        if (!reassertHeals)
+            return;
         unmapped.remove(window);
         covered.remove(window);
     }

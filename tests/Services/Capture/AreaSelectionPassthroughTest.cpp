@@ -295,16 +295,18 @@ TEST(AreaSelectionPassthrough, TheWatchdogRecreatesAWindowEvenDuringADragAndSays
     const auto anomalies = [&] {
         return p.f.logger.entries("Area selection window presentation anomaly; healing").size();
     };
-    for (std::size_t seen = 1; seen <= 2; ++seen) {
-        p.f.presentation.covered.insert(p.f.w(2));
-        ASSERT_TRUE(waitUntil([&] { return anomalies() >= seen; }, 5000));
-    }
+    // The window stays covered through the reassert, so the second tick escalates however the
+    // ticks fall against this loop.
+    p.f.presentation.reassertHeals = false;
+    p.f.presentation.covered.insert(p.f.w(2));
+    ASSERT_TRUE(waitUntil([&] { return anomalies() >= 2; }, 5000));
+    p.f.presentation.covered.clear();
     const auto healed = p.f.logger.entries("Area selection window presentation anomaly; healing");
-    EXPECT_EQ(healed.back().context->value("healAction"), "recreateWindow")
+    EXPECT_EQ(healed[1].context->value("healAction"), "recreateWindow")
         << "the tap follows the drag whatever becomes of the window";
     const auto recreated =
         p.f.logger.entries("Area selection pooled window recreated to restore presentation");
-    ASSERT_EQ(recreated.size(), 1u);
+    ASSERT_FALSE(recreated.empty());
     EXPECT_EQ(recreated[0].context->value("isLivePassthroughInput"), "true");
     EXPECT_TRUE(p.f.controller->manualSelectionRect()) << "the drag goes on";
     p.f.controller->cancelSelection();

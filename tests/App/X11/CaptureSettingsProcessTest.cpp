@@ -147,12 +147,10 @@ protected:
                 for (const QString& name : files(glob))
                     if (!before.contains(name))
                         added = name;
-                return !added.isEmpty() && QFileInfo(QDir(exportFolder).filePath(added)).size() > 0;
+                // The writer renames a whole file into place: once it reads, it is complete.
+                return !added.isEmpty() && !QImage(QDir(exportFolder).filePath(added)).isNull();
             },
             10000);
-        // The writer renames into place; give the bytes a moment to settle.
-        waitServing(
-            app, [] { return false; }, 200);
         return added;
     }
 };
@@ -195,16 +193,18 @@ TEST_P(CaptureSettingsProcess, ChosenFormatTemplateAndCursorShapeTheNextCaptures
     click("Rovozizoro Template", ATSPI_ROLE_TEXT);
     xdotool({"key", "ctrl+a"});
     xdotool({"type", "--delay", "20", "shot-{date}"});
-    waitServing(
-        app, [] { return false; }, 300);
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] { return UserDefaults(defaultsPath).string("screenshot.fileNameTemplate") == "shot-{date}"; },
+        5000));
     const QString dated = "shot-" + QDate::currentDate().toString("yyyy-MM-dd");
     const QString named = capture("shot-*.jpg", rest);
     EXPECT_EQ(named, dated + ".jpg") << files("*").join(", ").toStdString();
 
     clickSegment("Rovozizoro");
     click("Show cursor", ATSPI_ROLE_CHECK_BOX);
-    waitServing(
-        app, [] { return false; }, 300);
+    ASSERT_TRUE(waitServing(
+        app, [&] { return UserDefaults(defaultsPath).optionalBool("screenshot.showCursor") == true; }, 5000));
     const QString withCursor = capture("shot-*.jpg", rest);
     ASSERT_FALSE(withCursor.isEmpty());
     EXPECT_TRUE(withCursor.startsWith(dated)) << withCursor.toStdString();

@@ -3,6 +3,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/ShortcutConfig.h"
+#include "Services/Configuration/SimpleTOMLParser.h"
 #include "Services/Shortcuts/GlobalShortcutKind.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 #include "support/PeerSkip.h"
@@ -368,7 +369,7 @@ TEST_P(ShortcutsPaneProcess, ToolKeyAndCardShortcutAreRecorded) {
         5000));
 }
 
-// The master switch asks first; after Disable no hot key fires.
+// The master switch asks first; after Disable no hot key fires and config.toml says so.
 TEST_P(ShortcutsPaneProcess, MasterSwitchTurnsEveryHotKeyOff) {
     ASSERT_NO_FATAL_FAILURE(openPane());
     const PaneControl master = await(ATSPI_ROLE_CHECK_BOX, "Enable Shortcuts");
@@ -381,6 +382,16 @@ TEST_P(ShortcutsPaneProcess, MasterSwitchTurnsEveryHotKeyOff) {
         app, [&] { return UserDefaults(defaultsPath).optionalBool("shortcutsEnabled") == false; }, 5000));
     EXPECT_FALSE(await(ATSPI_ROLE_CHECK_BOX, "Enable Shortcuts").checked);
     EXPECT_FALSE(areaShortcutFires());
+    // The configuration file follows the settings after its debounce.
+    const QString config = home.filePath(".config/zelk-screenshot/config.toml");
+    const auto fileSaysOff = [&] {
+        const auto document = SimpleTOMLParser::parse(QString::fromUtf8(readTestFile(config)));
+        if (!document)
+            return false;
+        const auto enabled = document->value("shortcuts", "enabled");
+        return enabled && enabled->boolValue() == false;
+    };
+    EXPECT_TRUE(waitServing(app, fileSaysOff, 15000)) << readTestFile(config).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, ShortcutsPaneProcess, ::testing::Values(false, true),

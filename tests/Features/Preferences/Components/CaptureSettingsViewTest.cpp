@@ -23,10 +23,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -43,6 +46,30 @@ QCoro::Task<Authorization> answerLater(int ms, Authorization answer) {
     co_await timer;
     co_return answer;
 }
+
+// A sound server whose every device listing waits until the test lets that listing answer.
+class HeldAudio final : public AudioCapture {
+public:
+    ~HeldAudio() override {
+        for (QSemaphore& answer : answers)
+            answer.release(8);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    std::expected<std::unique_ptr<AudioCaptureStream>, QString> systemAudioStream() override {
+        return std::unexpected(QStringLiteral("no sound here"));
+    }
+    std::expected<std::unique_ptr<AudioCaptureStream>, QString>
+    microphoneStream(const std::optional<QString>&) override {
+        return std::unexpected(QStringLiteral("no sound here"));
+    }
+    std::vector<AudioInputDevice> inputDevices() override {
+        const int call = asked.fetch_add(1);
+        answers[call].acquire();
+        return {{QStringLiteral("mic-%1").arg(call), QStringLiteral("Microphone %1").arg(call), false}};
+    }
+    std::atomic<int> asked{0};
+    QSemaphore answers[3];
+};
 
 class CapturePaneTest : public ::testing::Test {
 protected:
@@ -439,6 +466,39 @@ TEST_F(CapturePaneTest, MicrophonesComeFromTheSoundServer) {
     EXPECT_EQ(entries(), (QStringList{"System Default Microphone", "Test-Microphone", "Unavailable"}));
     EXPECT_EQ(pane.control<QComboBox>("Microphone Input")->currentText(), "Unavailable");
     EXPECT_EQ(defaults.string("recording.microphoneDeviceID"), "usb-headset-gone");
+}
+
+// Device lists come from another thread: only the newest reaches the pane, and none a closed one.
+TEST_F(CapturePaneTest, OnlyTheNewestMicrophoneListReachesALivePane) {
+    HeldAudio audio;
+    auto d = deps();
+    d.audio = &audio;
+    auto pane = std::make_unique<CaptureSettingsView>(std::move(d));
+    pane->selectPane(SubPane::recording);
+    QSignalSpy listed(pane.get(), &CaptureSettingsView::microphoneDevicesChanged);
+    pane->show();
+    pane->hide();
+    pane->show();
+    ASSERT_TRUE(waitUntil([&] { return audio.asked == 2; }, 5000));
+    audio.answers[1].release();
+    ASSERT_TRUE(waitUntil([&] { return listed.count() == 1; }, 5000));
+    // The older listing answers last and is dropped.
+    audio.answers[0].release();
+    QThreadPool::globalInstance()->waitForDone();
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(listed.count(), 1);
+    QComboBox* picker = pane->control<QComboBox>("Microphone Input");
+    ASSERT_EQ(picker->count(), 2);
+    EXPECT_EQ(picker->itemText(1), "Microphone 1");
+
+    pane->hide();
+    pane->show();
+    ASSERT_TRUE(waitUntil([&] { return audio.asked == 3; }, 5000));
+    pane.reset();
+    audio.answers[2].release();
+    QThreadPool::globalInstance()->waitForDone();
+    // The sanitizer would see an answer written into the closed pane.
+    waitUntil([] { return false; }, 100);
 }
 
 // The success-notification hint follows the answer of the notification service, only while the

@@ -7,6 +7,7 @@
 #include "Shared/Components/ShortcutRecorderView.h"
 #include "support/ViewRendering.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QMessageBox>
@@ -57,6 +58,8 @@ TEST_F(PaneView, EveryWayOutOfARecordingReleasesTheHotKeys) {
          [](QWidget&, auto*& row) { QTest::keyClick(row, Qt::Key_Backspace); }},
         {"switch", false, [](QWidget&, auto*& row) { row->toggle()->click(); }},
         {"window hidden", false, [](QWidget& window, auto*&) { window.hide(); }},
+        // Another pane of the settings window is chosen: the window stays, the pane goes from view.
+        {"pane changed", false, [](QWidget&, auto*& row) { row->parentWidget()->hide(); }},
         {"window deactivated", false,
          [](QWidget& window, auto*&) {
              QEvent deactivate(QEvent::WindowDeactivate);
@@ -72,8 +75,8 @@ TEST_F(PaneView, EveryWayOutOfARecordingReleasesTheHotKeys) {
     };
     for (const auto& p : paths) {
         QWidget window;
-        auto* row =
-            new CaptureOverlayShortcutRecorderRow(overlayInputs(&suppression, p.acceptsKeys), &window);
+        auto* pane = new QWidget(&window);
+        auto* row = new CaptureOverlayShortcutRecorderRow(overlayInputs(&suppression, p.acceptsKeys), pane);
         window.show();
         row->keycapButton()->click();
         ASSERT_TRUE(row->isRecording()) << p.path;
@@ -116,6 +119,36 @@ TEST_F(PaneView, OverlayRowTakesSingleKeysAndCombinations) {
     EXPECT_FALSE(row.keycapButton()->isEnabled());
     EXPECT_EQ(row.keycapButton()->toolTip(), QStringLiteral("Turn this shortcut on to edit it."));
     EXPECT_DOUBLE_EQ(row.rowOpacity(), 0.62);
+}
+
+// While a row records, a window's own shortcut is recorded instead of triggered.
+TEST_F(PaneView, ARecordingRowTakesKeysBeforeTheWindowsShortcuts) {
+    QWidget window;
+    int closes = 0;
+    auto* close = new QAction(&window);
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    window.addAction(close);
+    QObject::connect(close, &QAction::triggered, [&] { ++closes; });
+    std::optional<CaptureOverlayShortcut> offered;
+    auto in = overlayInputs(&suppression, true);
+    in.onShortcutChanged = [&](std::optional<CaptureOverlayShortcut> s) {
+        offered = s;
+        return true;
+    };
+    auto* row = new CaptureOverlayShortcutRecorderRow(in, &window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EQ(closes, 1);
+
+    row->keycapButton()->click();
+    QTest::keyClick(row, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(closes, 1);
+    ASSERT_TRUE(offered.has_value());
+    EXPECT_EQ(offered->keyCode, 13u);
+    EXPECT_EQ(offered->modifiers, control);
+    EXPECT_FALSE(row->isRecording());
 }
 
 // The pane driven as a person would: a refused combination, its message on the row, the stores untouched.

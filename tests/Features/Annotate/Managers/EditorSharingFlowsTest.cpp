@@ -4,6 +4,7 @@
 #include "Features/Annotate/Managers/AnnotateDragCompletionPolicy.h"
 #include "Features/Annotate/Managers/AnnotateWindowEventRouter.h"
 
+#include <QLabel>
 #include <QProgressBar>
 
 using ::testing::Contains;
@@ -145,8 +146,9 @@ TEST_F(EditorSharingFlowsTest, BarUploadLocksFailsOpenAndSucceedsClosed) {
     EXPECT_FALSE(editor->isCloudUploading());
     EXPECT_EQ(editor->state().cloudURL(), QUrl(QStringLiteral("https://cdn.example/old.png")));
     EXPECT_TRUE(log.contains(QStringLiteral("Annotate cloud upload started")));
-    const QImage banner = editor->mainView()->canvas()->grab().toImage();
-    EXPECT_FALSE(banner.isNull());
+    const QLabel* banner = editor->mainView()->canvas()->errorBanner();
+    EXPECT_TRUE(banner->isVisibleTo(editor->window())) << "the failure shows in the banner";
+    EXPECT_EQ(banner->text(), QStringLiteral("The server could not be reached."));
 
     services.fakeCloud.results.push_back(uploaded(QStringLiteral("fresh")));
     Q_EMIT editor->router()->annotateCloudUpload();
@@ -182,6 +184,7 @@ TEST_F(EditorSharingFlowsTest, DeleteMovesToTrashFirst) {
     ScriptedAnnotateEditorDialogs::answer(services.scriptedDialogs.deletes, true);
     EXPECT_THAT(services.events, ElementsAre("trash:gone.png"));
     EXPECT_FALSE(manager.controllers().isEmpty());
+    EXPECT_EQ(editor->mainView()->canvas()->errorBanner()->text(), QStringLiteral("Permission denied"));
 
     services.trashError.reset();
     services.events.clear();

@@ -160,6 +160,23 @@ TEST_F(EditorSharingFlowsTest, BarUploadLocksFailsOpenAndSucceedsClosed) {
     EXPECT_THAT(services.events, Contains(QStringLiteral("clipboardText:https://cdn.example/fresh.png")));
 }
 
+// A successful upload closes the editor it started in, not the one the user went on to.
+TEST_F(EditorSharingFlowsTest, BarUploadClosesItsOwnEditorOnly) {
+    AnnotateWindowController* uploading = openUploaded(QStringLiteral("mine.png"), true);
+    uploading->window()->show();
+    ASSERT_TRUE(manager.openAnnotation(writeImage(QStringLiteral("other.png"))));
+    AnnotateWindowController* other = controllerFor(QStringLiteral("other.png"));
+    ASSERT_TRUE(other);
+    services.fakeCloud.results.push_back(uploaded(QStringLiteral("mine")));
+    Q_EMIT uploading->router()->annotateCloudUpload();
+    ScriptedAnnotateEditorDialogs::answer(services.scriptedDialogs.cloudOverwrites, true);
+    other->window()->show();
+    other->window()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return manager.controllers().size() == 1; }, 10000));
+    EXPECT_EQ(manager.controllers().first(), other);
+    EXPECT_TRUE(other->window()->isVisible());
+}
+
 // The shortcut is ignored where the button would not be shown or enabled.
 TEST_F(EditorSharingFlowsTest, CloudShortcutNeedsAShownEnabledButton) {
     AnnotateWindowController* editor = openUploaded(QStringLiteral("quiet.png"));

@@ -5,6 +5,7 @@
 #include "Features/Annotate/Managers/AnnotateWindowEventRouter.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 
 using ::testing::Contains;
@@ -233,6 +234,34 @@ TEST_F(EditorSharingFlowsTest, DragEndClosesOrKeeps) {
     ASSERT_TRUE(waitUntil([&] { return services.events.contains(QStringLiteral("persist:dragged.png")); }));
     EXPECT_THAT(services.events, Contains(QStringLiteral("dismissCard")));
     EXPECT_THAT(services.events, Contains(QStringLiteral("write:dragged.png")));
+}
+
+// Share offers what the desktop has: the image, the image as a file, or the file opened in the
+// default application; each leaves the editor open.
+TEST_F(EditorSharingFlowsTest, ShareMenuCopiesOrOpensTheRenderedImage) {
+    ASSERT_TRUE(manager.openAnnotation(writeImage(QStringLiteral("shared.png"))));
+    AnnotateWindowController* editor = onlyController();
+    editor->state().addAnnotation(rectangle());
+    QMenu* menu = nullptr;
+    for (QMenu* m : editor->mainView()->bottomBarView()->findChildren<QMenu*>())
+        if (!m->actions().isEmpty() && m->actions().first()->text() == QStringLiteral("Copy Image"))
+            menu = m;
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 3);
+    const struct {
+        int item;
+        QString event;
+    } rows[] = {{0, QStringLiteral("clipboard")},
+                {1, QStringLiteral("clipboardFiles:1")},
+                {2, QStringLiteral("openDefault")}};
+    for (const auto& row : rows) {
+        services.events.clear();
+        menu->actions()[row.item]->trigger();
+        EXPECT_THAT(services.events, Contains(row.event)) << row.item;
+        EXPECT_THAT(services.events, Not(Contains(QStringLiteral("write:shared.png")))) << "the source stays";
+    }
+    EXPECT_FALSE(manager.controllers().isEmpty());
+    EXPECT_TRUE(editor->state().hasUnsavedChanges());
 }
 
 // Pin flips the document's flag and the window's resting level; add images imports what loads.

@@ -178,6 +178,27 @@ TEST_F(EditorSharingFlowsTest, BarUploadClosesItsOwnEditorOnly) {
     EXPECT_TRUE(other->window()->isVisible());
 }
 
+// A combined image has no file of its own: a temporary render goes up, the sources stay as they
+// were, and the editor closes on success.
+TEST_F(EditorSharingFlowsTest, CombinedImageUploadsATemporaryRender) {
+    ASSERT_TRUE(manager.openCombineImages(
+        {writeImage(QStringLiteral("left.png")), writeImage(QStringLiteral("right.png"))}));
+    AnnotateWindowController* combined = onlyController();
+    ASSERT_TRUE(combined && combined->protectsSourceFromImplicitCombineWrite());
+    services.fakeCloud.results.push_back(uploaded(QStringLiteral("combined")));
+    services.events.clear();
+    Q_EMIT combined->router()->annotateCloudUpload();
+    ASSERT_TRUE(windowGone());
+    ASSERT_EQ(services.fakeCloud.events.size(), 1);
+    EXPECT_TRUE(services.fakeCloud.events.first().startsWith(QStringLiteral("upload:combined-")))
+        << services.fakeCloud.events.first().toStdString();
+    for (const QString& event : services.events)
+        EXPECT_FALSE(event.contains(QStringLiteral("left.png")) ||
+                     event.contains(QStringLiteral("right.png")))
+            << event.toStdString();
+    EXPECT_THAT(services.events, Contains(QStringLiteral("clipboardText:https://cdn.example/combined.png")));
+}
+
 // The shortcut is ignored where the button would not be shown or enabled.
 TEST_F(EditorSharingFlowsTest, CloudShortcutNeedsAShownEnabledButton) {
     AnnotateWindowController* editor = openUploaded(QStringLiteral("quiet.png"));

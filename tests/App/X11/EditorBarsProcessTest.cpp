@@ -5,6 +5,8 @@
 #include "support/PeerSkip.h"
 #include "support/TestWindowProcess.h"
 
+#include <QScreen>
+
 namespace {
 
 // The editor's bars clicked where the accessibility bus says their controls are.
@@ -193,10 +195,9 @@ TEST_P(EditorBarsProcess, DragOutToADropTarget) {
     QImage plain(QImage(file).size(), QImage::Format_RGB32);
     plain.fill(QColor(200, 40, 40));
     EXPECT_FALSE(samePixels(QImage(file), plain)) << "the source holds the edit";
-    if (!target.dropped().first().isEmpty()) {
-        EXPECT_TRUE(samePixels(QImage(target.dropped().first()), QImage(file)))
-            << "the dropped file is the export";
-    }
+    ASSERT_FALSE(target.dropped().first().isEmpty()) << "the drop named a file";
+    EXPECT_TRUE(samePixels(QImage(target.dropped().first()), QImage(file)))
+        << "the dropped file is the export";
 
     // Kept by the setting: behind the others; cancelled: in front.
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
@@ -264,6 +265,20 @@ QString lastPart(const QString& link) {
     return QUrl(link).fileName();
 }
 
+// Pixels of the canvas's red error banner inside `area` of the screen.
+int bannerPixels(const QRect& area) {
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .toImage();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            n += c.red() > 220 && c.green() < 90 && c.blue() < 90;
+        }
+    return n;
+}
+
 } // namespace
 
 // Against the local S3 server: the bottom bar's upload makes a new object, puts its link on the
@@ -326,11 +341,16 @@ TEST_P(EditorBarsProcess, CloudUploadFromTheBottomBar) {
     writeDefaults([&](UserDefaults& d) { configureTestS3(d, QStringLiteral("http://127.0.0.1:9")); });
     ASSERT_TRUE(start());
     ASSERT_TRUE(waitLog(QStringLiteral("App launch sequence started"), 2));
-    const auto offline = openFileEditor(QStringLiteral("offline.png"));
+    const auto offline = openFileEditor(QStringLiteral("offline.png"), QColor(128, 128, 128));
     ASSERT_TRUE(offline);
     // The clipboard's owner went with the first instance; whatever it holds now must stay.
     const QString held = clipboardText();
+    const QRect frame = geometryOf(*offline);
+    const int redBefore = bannerPixels(frame);
     ASSERT_TRUE(click(QStringLiteral("Upload to Cloud (Ctrl+U)")));
+    ASSERT_TRUE(waitUntil([&] { return bannerPixels(frame) > redBefore + 400; }, 15000))
+        << "the failure shows in the banner\n"
+        << logText(home).toStdString();
     ASSERT_TRUE(waitLog(QStringLiteral("Annotate cloud upload failed"))) << logText(home).toStdString();
     QTest::qWait(500);
     EXPECT_TRUE(isViewable(*offline)) << "the editor stays open";
@@ -371,12 +391,17 @@ TEST_P(EditorBarsProcess, FailedTrashMoveKeepsEverything) {
     writeTestFile(trash, "not a folder");
     editor = openFromCard(card, captures.first(), 2);
     ASSERT_TRUE(editor);
+    const QRect frame = geometryOf(*editor);
+    const int redBefore = bannerPixels(frame);
     ASSERT_TRUE(click(QStringLiteral("Delete")));
     ASSERT_TRUE(
         waitUntil([&] { return visibleWindows(QStringLiteral("Delete Rovozizoro")).size() == 1; }, 5000));
     xdotool({"windowactivate", "--sync", visibleWindows(QStringLiteral("Delete Rovozizoro")).first()});
     QTest::qWait(200);
     key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return bannerPixels(frame) > redBefore + 400; }, 10000))
+        << "the failure shows in the banner\n"
+        << logText(home).toStdString();
     ASSERT_TRUE(waitLog(QStringLiteral("Annotate delete failed; file kept"))) << logText(home).toStdString();
     QTest::qWait(500);
     EXPECT_TRUE(QFileInfo::exists(capture));

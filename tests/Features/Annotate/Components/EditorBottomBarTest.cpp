@@ -8,6 +8,7 @@
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 #include "support/ViewRendering.h"
+#include "support/WaitUntil.h"
 
 #include <QMenu>
 #include <QTest>
@@ -163,7 +164,11 @@ TEST_F(EditorBottomBarTest, RendersForAPerson) {
                                     dark ? QStringLiteral("editor-bottombar-dark")
                                          : QStringLiteral("editor-bottombar-light"));
         state->beginCropInteraction();
-        QTest::qWait(AnnotateBottomBarView::swapDurationMs + 100);
+        // Drawn once the row has slid in and come to rest at the right edge.
+        ASSERT_TRUE(bar->cropRow());
+        EXPECT_TRUE(waitUntil([&] {
+            return bar->cropRow()->geometry().right() == 1200 - 1 - AnnotateBottomBarView::horizontalPadding;
+        }));
         const QImage crop = ViewRendering::grab(*bar);
         ViewRendering::saveArtifact(crop, dark ? QStringLiteral("editor-croprow-dark")
                                                : QStringLiteral("editor-croprow-light"));

@@ -5,7 +5,9 @@
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 #include "support/ViewRendering.h"
+#include "support/WaitUntil.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -90,6 +92,44 @@ TEST_F(EditorToolbarTest, EnabledAndDimmedMatrix) {
     EXPECT_TRUE(shown(bar->addImageButton()));
 }
 
+// A running cut-out shows the hourglass, takes no presses and keeps full opacity, and rotation
+// waits for it; an active crop stops rotation too. A failure presents its alert once, and OK
+// clears the error.
+TEST_F(EditorToolbarTest, CutoutRunningCropActiveAndTheFailureAlert) {
+    make(testImage());
+    std::function<void(std::expected<ForegroundCutoutResult, ForegroundCutoutError>)> finish;
+    state->foregroundExtractor = [&](QImage, ForegroundAutoCropPolicy, auto done) {
+        finish = std::move(done);
+    };
+    const auto rotate = [&] { return look(bar->iconButton(QStringLiteral("Rotate left 90°"))); };
+    bar->cutoutButton()->click();
+    ASSERT_TRUE(state->isCutoutProcessing());
+    EXPECT_EQ(bar->cutoutButton()->configuration().icon, QStringLiteral("hourglass"));
+    EXPECT_EQ(look(bar->cutoutButton()), std::pair(false, false));
+    EXPECT_EQ(rotate(), std::pair(false, true));
+
+    ASSERT_TRUE(finish);
+    finish(std::unexpected(ForegroundCutoutError::noSubjectDetected()));
+    EXPECT_EQ(bar->cutoutButton()->configuration().icon, QStringLiteral("wand.and.stars"));
+    EXPECT_EQ(look(bar->cutoutButton()), std::pair(true, false));
+    EXPECT_EQ(rotate(), std::pair(true, false));
+    const QList<QMessageBox*> alerts = bar->window()->findChildren<QMessageBox*>();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first()->windowTitle(), QStringLiteral("Background Cutout"));
+    EXPECT_EQ(alerts.first()->text(), state->cutoutErrorMessage().value_or(QString()));
+    alerts.first()->buttons().first()->click();
+    EXPECT_FALSE(state->cutoutErrorMessage());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state->rotateImage(true);
+    EXPECT_TRUE(bar->window()->findChildren<QMessageBox*>().isEmpty()) << "the alert does not come back";
+
+    bar->iconButton(QStringLiteral("Crop"))->click();
+    ASSERT_TRUE(state->isCropActive());
+    EXPECT_EQ(rotate(), std::pair(false, true));
+    EXPECT_EQ(look(bar->iconButton(QStringLiteral("Crop"))), std::pair(true, false));
+    EXPECT_TRUE(bar->iconButton(QStringLiteral("Crop"))->configuration().isSelected);
+}
+
 // The crop tool swaps the right edge to Restore Original, Cancel and Apply; Apply and Cancel bring
 // back Save as and Done.
 TEST_F(EditorToolbarTest, CropSwapsTheRightHandSet) {
@@ -103,8 +143,9 @@ TEST_F(EditorToolbarTest, CropSwapsTheRightHandSet) {
     ASSERT_TRUE(textButton(*bar, QStringLiteral("Restore Original")));
 
     // The set slides in and comes to rest at the right edge, inside the padding.
-    QTest::qWait(AnnotateToolbarView::swapDurationMs + 100);
-    EXPECT_EQ(bar->cropActions()->geometry().right(), 1200 - 1 - AnnotateToolbarView::horizontalPadding);
+    const int rest = 1200 - 1 - AnnotateToolbarView::horizontalPadding;
+    EXPECT_TRUE(waitUntil([&] { return bar->cropActions()->geometry().right() == rest; }, 5000))
+        << bar->cropActions()->geometry().right();
 
     state->setCropRect(QRectF(10, 10, 100, 80));
     textButton(*bar, QStringLiteral("Apply"))->click();

@@ -224,7 +224,7 @@ TEST_F(SidebarTest, TwentyPresetsDisableTheAddRow) {
 // Typed values are read in the C notation whatever the process locale says.
 TEST_F(SidebarTest, TypedValuesClampAndIgnoreTheLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    ASSERT_TRUE(std::setlocale(LC_ALL, "de_DE.UTF-8")) << "scripts/install-deps generates the locale";
     CompactSliderRow* row = view->paddingRow();
     struct Case {
         const char* typed;

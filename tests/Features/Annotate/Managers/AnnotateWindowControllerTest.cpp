@@ -347,3 +347,30 @@ TEST_F(AnnotateWindowControllerTest, EmptyEditorAndClipboardImage) {
     EXPECT_FALSE(onlyController()->performPasteImage(true));
     EXPECT_EQ(services.beeps, 1);
 }
+
+// The root view's rows by mode: preview shows the canvas and the bottom bar only, with no sidebar
+// even when it is switched on; mockup adds the preset strip above the bottom bar.
+TEST_F(AnnotateWindowControllerTest, RowsFollowTheMode) {
+    ASSERT_TRUE(manager.openAnnotation(writeImage(QStringLiteral("rows.png"))));
+    AnnotateWindowController* controller = onlyController();
+    ASSERT_TRUE(controller);
+    AnnotateMainView* view = controller->mainView();
+    AnnotateState& state = controller->state();
+    const auto shown = [&](QWidget* row) { return row->isVisibleTo(controller->window()); };
+    state.setShowSidebar(true);
+    EXPECT_TRUE(shown(view->sidebarRow()));
+    EXPECT_FALSE(shown(view->mockupPresetsRow()));
+    state.setEditorMode(AnnotateState::EditorMode::mockup);
+    EXPECT_TRUE(shown(view->sidebarRow()));
+    EXPECT_TRUE(shown(view->mockupPresetsRow()));
+    EXPECT_TRUE(shown(view->toolbarRow()));
+    state.setEditorMode(AnnotateState::EditorMode::preview);
+    for (QWidget* row :
+         {view->sidebarRow(), view->toolbarRow(), view->quickPropertiesRow(), view->mockupPresetsRow()})
+        EXPECT_FALSE(shown(row));
+    EXPECT_TRUE(shown(view->bottomBarRow()));
+    state.setEditorMode(AnnotateState::EditorMode::annotate);
+    EXPECT_TRUE(shown(view->sidebarRow()));
+    state.toggleSidebarVisibility();
+    EXPECT_FALSE(shown(view->sidebarRow()));
+}

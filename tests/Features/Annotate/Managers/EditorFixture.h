@@ -50,8 +50,9 @@ protected:
         const auto all = manager.controllers();
         return all.size() == 1 ? all.first() : nullptr;
     }
+    // Generous: a sanitised build on a busy machine runs the upload's 0.75 s of pauses slowly.
     bool windowGone() {
-        return waitUntil([&] { return manager.controllers().isEmpty(); }, 2000);
+        return waitUntil([&] { return manager.controllers().isEmpty(); }, 10000);
     }
 
     TempHome home;

@@ -4,6 +4,8 @@
 #include "Features/Annotate/Managers/AnnotateDragCompletionPolicy.h"
 #include "Features/Annotate/Managers/AnnotateWindowEventRouter.h"
 
+#include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 
 using ::testing::Contains;
@@ -145,8 +147,9 @@ TEST_F(EditorSharingFlowsTest, BarUploadLocksFailsOpenAndSucceedsClosed) {
     EXPECT_FALSE(editor->isCloudUploading());
     EXPECT_EQ(editor->state().cloudURL(), QUrl(QStringLiteral("https://cdn.example/old.png")));
     EXPECT_TRUE(log.contains(QStringLiteral("Annotate cloud upload started")));
-    const QImage banner = editor->mainView()->canvas()->grab().toImage();
-    EXPECT_FALSE(banner.isNull());
+    const QLabel* banner = editor->mainView()->canvas()->errorBanner();
+    EXPECT_TRUE(banner->isVisibleTo(editor->window())) << "the failure shows in the banner";
+    EXPECT_EQ(banner->text(), QStringLiteral("The server could not be reached."));
 
     services.fakeCloud.results.push_back(uploaded(QStringLiteral("fresh")));
     Q_EMIT editor->router()->annotateCloudUpload();
@@ -156,6 +159,44 @@ TEST_F(EditorSharingFlowsTest, BarUploadLocksFailsOpenAndSucceedsClosed) {
     EXPECT_TRUE(editor->mainView()->bottomBarView()->progressLine()->isVisibleTo(editor->window()));
     ASSERT_TRUE(windowGone());
     EXPECT_THAT(services.events, Contains(QStringLiteral("clipboardText:https://cdn.example/fresh.png")));
+}
+
+// A successful upload closes the editor it started in, not the one the user went on to.
+TEST_F(EditorSharingFlowsTest, BarUploadClosesItsOwnEditorOnly) {
+    AnnotateWindowController* uploading = openUploaded(QStringLiteral("mine.png"), true);
+    uploading->window()->show();
+    ASSERT_TRUE(manager.openAnnotation(writeImage(QStringLiteral("other.png"))));
+    AnnotateWindowController* other = controllerFor(QStringLiteral("other.png"));
+    ASSERT_TRUE(other);
+    services.fakeCloud.results.push_back(uploaded(QStringLiteral("mine")));
+    Q_EMIT uploading->router()->annotateCloudUpload();
+    ScriptedAnnotateEditorDialogs::answer(services.scriptedDialogs.cloudOverwrites, true);
+    other->window()->show();
+    other->window()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return manager.controllers().size() == 1; }, 10000));
+    EXPECT_EQ(manager.controllers().first(), other);
+    EXPECT_TRUE(other->window()->isVisible());
+}
+
+// A combined image has no file of its own: a temporary render goes up, the sources stay as they
+// were, and the editor closes on success.
+TEST_F(EditorSharingFlowsTest, CombinedImageUploadsATemporaryRender) {
+    ASSERT_TRUE(manager.openCombineImages(
+        {writeImage(QStringLiteral("left.png")), writeImage(QStringLiteral("right.png"))}));
+    AnnotateWindowController* combined = onlyController();
+    ASSERT_TRUE(combined && combined->protectsSourceFromImplicitCombineWrite());
+    services.fakeCloud.results.push_back(uploaded(QStringLiteral("combined")));
+    services.events.clear();
+    Q_EMIT combined->router()->annotateCloudUpload();
+    ASSERT_TRUE(windowGone());
+    ASSERT_EQ(services.fakeCloud.events.size(), 1);
+    EXPECT_TRUE(services.fakeCloud.events.first().startsWith(QStringLiteral("upload:combined-")))
+        << services.fakeCloud.events.first().toStdString();
+    for (const QString& event : services.events)
+        EXPECT_FALSE(event.contains(QStringLiteral("left.png")) ||
+                     event.contains(QStringLiteral("right.png")))
+            << event.toStdString();
+    EXPECT_THAT(services.events, Contains(QStringLiteral("clipboardText:https://cdn.example/combined.png")));
 }
 
 // The shortcut is ignored where the button would not be shown or enabled.
@@ -182,6 +223,7 @@ TEST_F(EditorSharingFlowsTest, DeleteMovesToTrashFirst) {
     ScriptedAnnotateEditorDialogs::answer(services.scriptedDialogs.deletes, true);
     EXPECT_THAT(services.events, ElementsAre("trash:gone.png"));
     EXPECT_FALSE(manager.controllers().isEmpty());
+    EXPECT_EQ(editor->mainView()->canvas()->errorBanner()->text(), QStringLiteral("Permission denied"));
 
     services.trashError.reset();
     services.events.clear();
@@ -213,6 +255,34 @@ TEST_F(EditorSharingFlowsTest, DragEndClosesOrKeeps) {
     ASSERT_TRUE(waitUntil([&] { return services.events.contains(QStringLiteral("persist:dragged.png")); }));
     EXPECT_THAT(services.events, Contains(QStringLiteral("dismissCard")));
     EXPECT_THAT(services.events, Contains(QStringLiteral("write:dragged.png")));
+}
+
+// Share offers what the desktop has: the image, the image as a file, or the file opened in the
+// default application; each leaves the editor open.
+TEST_F(EditorSharingFlowsTest, ShareMenuCopiesOrOpensTheRenderedImage) {
+    ASSERT_TRUE(manager.openAnnotation(writeImage(QStringLiteral("shared.png"))));
+    AnnotateWindowController* editor = onlyController();
+    editor->state().addAnnotation(rectangle());
+    QMenu* menu = nullptr;
+    for (QMenu* m : editor->mainView()->bottomBarView()->findChildren<QMenu*>())
+        if (!m->actions().isEmpty() && m->actions().first()->text() == QStringLiteral("Copy Image"))
+            menu = m;
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 3);
+    const struct {
+        int item;
+        QString event;
+    } rows[] = {{0, QStringLiteral("clipboard")},
+                {1, QStringLiteral("clipboardFiles:1")},
+                {2, QStringLiteral("openDefault")}};
+    for (const auto& row : rows) {
+        services.events.clear();
+        menu->actions()[row.item]->trigger();
+        EXPECT_THAT(services.events, Contains(row.event)) << row.item;
+        EXPECT_THAT(services.events, Not(Contains(QStringLiteral("write:shared.png")))) << "the source stays";
+    }
+    EXPECT_FALSE(manager.controllers().isEmpty());
+    EXPECT_TRUE(editor->state().hasUnsavedChanges());
 }
 
 // Pin flips the document's flag and the window's resting level; add images imports what loads.

@@ -282,6 +282,42 @@ TEST_F(MovieWriterTest, TheFileBeingWrittenPlaysUpToItsLastFragmentAndCancelRemo
     EXPECT_FALSE(QFile::exists(movie));
 }
 
+// A writer process killed mid-recording leaves a file that plays up to its last whole second.
+TEST_F(MovieWriterTest, AKilledWriterLeavesAMovieThatPlaysUpToItsLastSecond) {
+    const QString movie = path("killed.mp4");
+    QProcess child;
+    child.start(QString::fromUtf8(qgetenv("ZR_BINARY_DIR")) +
+                    QStringLiteral("/tests/Platform/MovieWriter/zr_killed_movie_writer"),
+                {movie, QStringLiteral("3")});
+    ASSERT_TRUE(child.waitForStarted(10000)) << child.errorString().toStdString();
+    // Seconds 0 to 2 handed in, and the key frame that closes second 2's fragment with them.
+    QByteArray said;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            said += child.readAllStandardOutput();
+            return said.contains("second 4\n");
+        },
+        30000))
+        << said.toStdString() << child.readAllStandardError().toStdString();
+    child.kill(); // SIGKILL: no clean-up of any kind runs
+    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    EXPECT_FALSE(QFile::exists(movie));
+    const QString partial = movie + QStringLiteral(".partial");
+    auto facts = MovieStreamFacts::read(partial);
+    ASSERT_TRUE(facts) << facts.error().message.toStdString();
+    EXPECT_GE(facts->durationSeconds, 2.9);
+    EXPECT_EQ(facts->audioStreams, 1);
+    for (int second = 0; second < 3; ++second) {
+        SCOPED_TRACE(second);
+        auto frame = MediaFrameReader::shared().frameAt(partial, second + 0.5, QSize(160, 120));
+        ASSERT_TRUE(frame) << frame.error().message.toStdString();
+        EXPECT_NEAR(qRed(frame->pixel(80, 60)), second * 20, 6);
+        EXPECT_NEAR(qGreen(frame->pixel(80, 60)), 90, 6);
+    }
+}
+
 TEST_F(MovieWriterTest, AnUnwritableFolderFailsAtStart) {
     auto writer =
         MovieWriter::create(settingsFor(QStringLiteral("/proc/no/such/folder/x.mp4"), QSize(64, 48)));

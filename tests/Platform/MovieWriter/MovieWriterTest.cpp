@@ -255,6 +255,41 @@ TEST_F(MovieWriterTest, AnUnchangingEndIsHeldToTheStopTime) {
     EXPECT_NEAR(facts->durationSeconds, 3.0, 0.1);
 }
 
+// A screen that changes seldom gives frames far apart (idle deadlines are not grabbed); the movie
+// still lasts as long as the recording, and its sound as long as its picture.
+TEST_F(MovieWriterTest, FramesFarApartKeepTheMovieAndItsSoundAsLongAsTheRecording) {
+    const QString movie = path("sparse.mp4");
+    auto writer = started(settingsFor(movie, QSize(160, 120), 1));
+    ASSERT_TRUE(writer);
+    writer->startSession(0);
+    QImage image(160, 120, QImage::Format_RGB32);
+    int64_t audioFrames = 0;
+    for (int i = 0; i < 10; ++i) { // a frame every third of a second
+        image.fill(qRgb(i * 20, 100, 200));
+        feed(*writer, image, int64_t(i) * 333'333);
+    }
+    while (audioFrames < 48000 * 7 / 2) { // 3.5 s of tone in 10 ms chunks
+        const auto chunk = tone(480, audioFrames);
+        ASSERT_TRUE(waitUntil([&] { return writer->isReadyForAudio(0); }));
+        ASSERT_TRUE(writer->appendAudio(0, {chunk}, audioFrames * 1'000'000 / 48000));
+        audioFrames += 480;
+    }
+    writer->finishInputs();
+    ASSERT_TRUE(writer->finish(3'500'000));
+    auto facts = MovieStreamFacts::read(movie);
+    ASSERT_TRUE(facts) << facts.error().message.toStdString();
+    EXPECT_NEAR(facts->durationSeconds, 3.5, 0.1);
+    const QJsonArray streams = probeStreams(movie);
+    ASSERT_EQ(streams.size(), 2);
+    const double video = streams[0].toObject()[QStringLiteral("duration")].toString().toDouble();
+    const double sound = streams[1].toObject()[QStringLiteral("duration")].toString().toDouble();
+    EXPECT_NEAR(video, 3.5, 0.1);
+    EXPECT_NEAR(sound, 3.5, 0.1);
+    // Picture and sound line up: the first frame shows at the start.
+    EXPECT_NEAR(streams[0].toObject()[QStringLiteral("start_time")].toString().toDouble(),
+                streams[1].toObject()[QStringLiteral("start_time")].toString().toDouble(), 0.05);
+}
+
 TEST_F(MovieWriterTest, TheFileBeingWrittenPlaysUpToItsLastFragmentAndCancelRemovesIt) {
     const QString movie = path("cut.mp4");
     auto writer = started(settingsFor(movie, QSize(160, 120)));

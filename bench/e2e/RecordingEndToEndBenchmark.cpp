@@ -7,6 +7,7 @@
 #include "EndToEndSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/LogFileTimes.h"
 #include "support/TestScreenContent.h"
 
 #include <QApplication>
@@ -65,19 +66,6 @@ public:
 private:
     xcb_connection_t* m_c;
 };
-
-// The log time of the `n`-th line holding `text` (0-based), as milliseconds of the day.
-std::optional<qint64> logTime(const QString& log, const QString& text, int n) {
-    int found = -1;
-    for (const QString& line : log.split(u'\n')) {
-        if (!line.contains(text) || ++found != n)
-            continue;
-        const QTime t = QTime::fromString(line.mid(1, 12), QStringLiteral("HH:mm:ss.zzz"));
-        if (t.isValid())
-            return t.msecsSinceStartOfDay();
-    }
-    return std::nullopt;
-}
 
 bool waitForCount(const QString& home, const QString& text, int count, int timeoutMs) {
     QElapsedTimer t;
@@ -200,8 +188,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "run %d: no first frame\n", i);
             break;
         }
-        const auto first = logTime(logText(home), QStringLiteral("Recording writer session started"), i);
-        const auto started = logTime(logText(home), QStringLiteral("Recording writer start requested"), i);
+        const auto first = logLineTime(logText(home), QStringLiteral("Recording writer session started"), i);
+        const auto started =
+            logLineTime(logText(home), QStringLiteral("Recording writer start requested"), i);
         if (first)
             ours.push_back(double(*first - clickedAt) - 3000.0);
         if (first && started) {

@@ -305,6 +305,8 @@ Figures recordPeer(const QString& folder, int seconds, const QString& preset, in
                            QString::number(bitrate),
                            QStringLiteral("-g"),
                            QString::number(kFps),
+                           QStringLiteral("-bf"), // the recorder reorders no frames either
+                           QStringLiteral("0"),
                            QStringLiteral("-profile:v"),
                            QStringLiteral("high"),
                            QStringLiteral("-pix_fmt"),

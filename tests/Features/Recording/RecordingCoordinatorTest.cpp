@@ -5,6 +5,7 @@
 #include "Features/Recording/Models/RecordingToolbarState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/Recording/FakeMovieWriter.h"
+#include "support/FakeKeyboard.h"
 #include "support/FakeScreenCaptureBackend.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
@@ -12,6 +13,7 @@
 
 #include <QCoroTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,6 +41,7 @@ struct Session {
     UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
     FakeScreenCaptureBackend backend;
     int64_t clock = 1'000'000'000;
+    FakeKeyEventMonitor systemKeys; // outlives the coordinator that stops it
     std::unique_ptr<ScreenRecordingManager> recorder;
     std::unique_ptr<RecordingCoordinator> coordinator;
     QStringList sounds;
@@ -46,6 +49,7 @@ struct Session {
     int ended = 0;
     bool playable = true;
     bool writerFails = false;
+    QString movie; // what the writer leaves behind; empty: a file without a frame
     QStringList alerts;
 
     explicit Session(RecordingCountdownWindow::Sleep sleep = noWait) {
@@ -56,8 +60,12 @@ struct Session {
         rd.clock = [this] { return clock; };
         rd.makeWriter =
             [this](const MovieWriterSettings& s) -> std::expected<std::shared_ptr<MovieWriter>, MediaError> {
-            QFile file(s.path);
-            file.open(QIODevice::WriteOnly);
+            if (movie.isEmpty()) {
+                QFile file(s.path);
+                file.open(QIODevice::WriteOnly);
+            } else {
+                QFile::copy(movie, s.path);
+            }
             auto writer = std::make_shared<FakeMovieWriter>();
             if (writerFails)
                 writer->fail();
@@ -80,6 +88,7 @@ struct Session {
         d.hasCompositingManager = [] { return true; };
         d.isPlayableRecording = [this](QUrl) -> QCoro::Task<bool> { co_return playable; };
         d.countdownSleep = std::move(sleep);
+        d.systemKeys = &systemKeys;
         coordinator = std::make_unique<RecordingCoordinator>(d);
     }
     void begin() {
@@ -158,17 +167,40 @@ TEST(RecordingCoordinator, AnInterruptionStopsWithItsToastAndASecondStopIsDroppe
     EXPECT_EQ(s.ended, 1);
 }
 
+// An unplayable movie: the error toast and no sound. A file without one frame goes; one with
+// frames stays where it is and its path is logged.
 TEST(RecordingCoordinator, AnUnplayableMovieGivesTheErrorToastAndNoSound) {
-    Session s;
-    s.playable = false;
-    s.record();
-    s.coordinator->stopFromStatusItem();
-    ASSERT_TRUE(s.waitForEnd());
-    ASSERT_TRUE(waitUntil([&] { return !s.toasts.isEmpty(); }));
-    EXPECT_EQ(s.toasts, QStringList{QStringLiteral("Unable to record screen. Please try again")});
-    EXPECT_TRUE(s.sounds.isEmpty());
-    // The fake writer wrote no frame: nothing of it stays in the save folder.
-    EXPECT_TRUE(QDir(s.dir.filePath("save")).entryList(QDir::Files).isEmpty());
+    QTemporaryDir fixtures;
+    const QString framed = fixtures.filePath(QStringLiteral("framed.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10",
+                                            "-t", "1", "-pix_fmt", "yuv420p", framed});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+        << ffmpeg.readAllStandardError().toStdString();
+    for (const bool hasFrames : {false, true}) {
+        SCOPED_TRACE(hasFrames ? "with frames" : "without a frame");
+        Session s;
+        s.playable = false;
+        if (hasFrames)
+            s.movie = framed;
+        s.record();
+        s.coordinator->stopFromStatusItem();
+        ASSERT_TRUE(s.waitForEnd());
+        ASSERT_TRUE(waitUntil([&] { return !s.toasts.isEmpty(); }));
+        EXPECT_EQ(s.toasts, QStringList{QStringLiteral("Unable to record screen. Please try again")});
+        EXPECT_TRUE(s.sounds.isEmpty());
+        const QStringList saved = QDir(s.dir.filePath("save")).entryList(QDir::Files);
+        if (!hasFrames) {
+            EXPECT_TRUE(saved.isEmpty());
+            EXPECT_TRUE(s.logger.contains(QStringLiteral("Unplayable recording removed")));
+            continue;
+        }
+        ASSERT_EQ(saved.size(), 1);
+        const auto kept = s.logger.entries(QStringLiteral("Unplayable recording kept"));
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept.front().context->value(QStringLiteral("path")),
+                  QDir(s.dir.filePath("save")).filePath(saved.first()));
+    }
 }
 
 // Every way out ends the session once.
@@ -211,6 +243,36 @@ TEST(RecordingCoordinator, EveryWayOutCallsTheSessionEndOnce) {
         EXPECT_FALSE(s.coordinator->toolbarWindow());
         EXPECT_TRUE(s.coordinator->regionOverlayWindows().empty());
     }
+}
+
+// The keys of other applications are observed while the panel and the count are up, never while
+// recording; an Escape typed elsewhere ends the session before it records.
+TEST(RecordingCoordinator, OtherApplicationsKeysAreObservedOnlyBeforeRecording) {
+    KeyEvent escape;
+    escape.keyCode = 53;
+    {
+        Session s;
+        s.begin();
+        EXPECT_TRUE(s.systemKeys.isRunning());
+        s.systemKeys.deliver(escape);
+        ASSERT_TRUE(s.waitForEnd());
+        EXPECT_EQ(s.ended, 1);
+        EXPECT_FALSE(s.systemKeys.isRunning());
+    }
+    bool observedDuringCount = false;
+    Session s([&](int) -> QCoro::Task<void> {
+        observedDuringCount = observedDuringCount || s.systemKeys.isRunning();
+        co_return;
+    });
+    s.record();
+    EXPECT_TRUE(observedDuringCount);
+    EXPECT_FALSE(s.systemKeys.isRunning());
+    s.systemKeys.deliver(escape); // nothing listens
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.recorder->state(), RecordingState::recording);
+    s.coordinator->stopFromStatusItem();
+    ASSERT_TRUE(s.waitForEnd());
+    EXPECT_FALSE(s.systemKeys.isRunning());
 }
 
 // A cancel during the count, also in its very last slice, abandons the start.

@@ -255,6 +255,41 @@ TEST_F(MovieWriterTest, AnUnchangingEndIsHeldToTheStopTime) {
     EXPECT_NEAR(facts->durationSeconds, 3.0, 0.1);
 }
 
+// A screen that changes seldom gives frames far apart (idle deadlines are not grabbed); the movie
+// still lasts as long as the recording, and its sound as long as its picture.
+TEST_F(MovieWriterTest, FramesFarApartKeepTheMovieAndItsSoundAsLongAsTheRecording) {
+    const QString movie = path("sparse.mp4");
+    auto writer = started(settingsFor(movie, QSize(160, 120), 1));
+    ASSERT_TRUE(writer);
+    writer->startSession(0);
+    QImage image(160, 120, QImage::Format_RGB32);
+    int64_t audioFrames = 0;
+    for (int i = 0; i < 10; ++i) { // a frame every third of a second
+        image.fill(qRgb(i * 20, 100, 200));
+        feed(*writer, image, int64_t(i) * 333'333);
+    }
+    while (audioFrames < 48000 * 7 / 2) { // 3.5 s of tone in 10 ms chunks
+        const auto chunk = tone(480, audioFrames);
+        ASSERT_TRUE(waitUntil([&] { return writer->isReadyForAudio(0); }));
+        ASSERT_TRUE(writer->appendAudio(0, {chunk}, audioFrames * 1'000'000 / 48000));
+        audioFrames += 480;
+    }
+    writer->finishInputs();
+    ASSERT_TRUE(writer->finish(3'500'000));
+    auto facts = MovieStreamFacts::read(movie);
+    ASSERT_TRUE(facts) << facts.error().message.toStdString();
+    EXPECT_NEAR(facts->durationSeconds, 3.5, 0.1);
+    const QJsonArray streams = probeStreams(movie);
+    ASSERT_EQ(streams.size(), 2);
+    const double video = streams[0].toObject()[QStringLiteral("duration")].toString().toDouble();
+    const double sound = streams[1].toObject()[QStringLiteral("duration")].toString().toDouble();
+    EXPECT_NEAR(video, 3.5, 0.1);
+    EXPECT_NEAR(sound, 3.5, 0.1);
+    // Picture and sound line up: the first frame shows at the start.
+    EXPECT_NEAR(streams[0].toObject()[QStringLiteral("start_time")].toString().toDouble(),
+                streams[1].toObject()[QStringLiteral("start_time")].toString().toDouble(), 0.05);
+}
+
 TEST_F(MovieWriterTest, TheFileBeingWrittenPlaysUpToItsLastFragmentAndCancelRemovesIt) {
     const QString movie = path("cut.mp4");
     auto writer = started(settingsFor(movie, QSize(160, 120)));
@@ -280,6 +315,42 @@ TEST_F(MovieWriterTest, TheFileBeingWrittenPlaysUpToItsLastFragmentAndCancelRemo
     EXPECT_EQ(writer->status(), MovieWriter::Status::cancelled);
     EXPECT_FALSE(QFile::exists(partial));
     EXPECT_FALSE(QFile::exists(movie));
+}
+
+// A writer process killed mid-recording leaves a file that plays up to its last whole second.
+TEST_F(MovieWriterTest, AKilledWriterLeavesAMovieThatPlaysUpToItsLastSecond) {
+    const QString movie = path("killed.mp4");
+    QProcess child;
+    child.start(QString::fromUtf8(qgetenv("ZR_BINARY_DIR")) +
+                    QStringLiteral("/tests/Platform/MovieWriter/zr_killed_movie_writer"),
+                {movie, QStringLiteral("3")});
+    ASSERT_TRUE(child.waitForStarted(10000)) << child.errorString().toStdString();
+    // Seconds 0 to 2 handed in, and the key frame that closes second 2's fragment with them.
+    QByteArray said;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            said += child.readAllStandardOutput();
+            return said.contains("second 4\n");
+        },
+        30000))
+        << said.toStdString() << child.readAllStandardError().toStdString();
+    child.kill(); // SIGKILL: no clean-up of any kind runs
+    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    EXPECT_FALSE(QFile::exists(movie));
+    const QString partial = movie + QStringLiteral(".partial");
+    auto facts = MovieStreamFacts::read(partial);
+    ASSERT_TRUE(facts) << facts.error().message.toStdString();
+    EXPECT_GE(facts->durationSeconds, 2.9);
+    EXPECT_EQ(facts->audioStreams, 1);
+    for (int second = 0; second < 3; ++second) {
+        SCOPED_TRACE(second);
+        auto frame = MediaFrameReader::shared().frameAt(partial, second + 0.5, QSize(160, 120));
+        ASSERT_TRUE(frame) << frame.error().message.toStdString();
+        EXPECT_NEAR(qRed(frame->pixel(80, 60)), second * 20, 6);
+        EXPECT_NEAR(qGreen(frame->pixel(80, 60)), 90, 6);
+    }
 }
 
 TEST_F(MovieWriterTest, AnUnwritableFolderFailsAtStart) {

@@ -557,6 +557,9 @@ struct FfmpegMovieWriter::State {
         video->time_base = AVRational{1, kVideoTimescale};
         video->framerate = AVRational{settings.fps, 1};
         video->gop_size = settings.fps;
+        // No reordered frames: with frames far apart (a still screen is not grabbed) their decode
+        // delay would move the picture against the sound by that many frame gaps.
+        video->max_b_frames = 0;
         video->bit_rate = settings.bitrate;
         video->thread_count = settings.threads;
         video->color_primaries = AVCOL_PRI_BT709;

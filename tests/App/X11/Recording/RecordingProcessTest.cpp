@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/ImagePsnr.h"
+#include "support/LogFileTimes.h"
 #include "support/PeerSkip.h"
 #include "support/TestCompositor.h"
 #include "support/TestMonitors.h"
@@ -97,6 +98,24 @@ QImage movieLastFrame(const QString& movie, const QString& folder) {
     return QImage(png);
 }
 
+// The seconds the instance recorded, by its own log: from the start to the stop request, less the
+// pause between the n-th "Recording paused" and "Recording resumed" lines.
+std::optional<double> recordedSeconds(const QString& log, int pauses = 0) {
+    const auto started = logLineTime(log, QStringLiteral("Recording started {"));
+    const auto stopped = logLineTime(log, QStringLiteral("Recording stop requested {"));
+    if (!started || !stopped)
+        return std::nullopt;
+    qint64 ms = *stopped - *started;
+    for (int n = 0; n < pauses; ++n) {
+        const auto paused = logLineTime(log, QStringLiteral("Recording paused"), n);
+        const auto resumed = logLineTime(log, QStringLiteral("Recording resumed"), n);
+        if (!paused || !resumed)
+            return std::nullopt;
+        ms -= *resumed - *paused;
+    }
+    return double(ms) / 1000;
+}
+
 struct RecordingInstance {
     TempHome home;
     QString exportFolder = home.filePath(QStringLiteral("Out"));
@@ -142,10 +161,11 @@ struct RecordingInstance {
     }
     // The panel's record button: the top row, inside the 16-point shadow margin and the panel's insets.
     bool pressRecord() {
-        QTest::qWait(300);
-        const QRect panel = controls();
-        if (panel.isEmpty())
+        if (!waitServing(
+                app, [&] { return !controls().isEmpty(); }, 5000))
             return false;
+        QTest::qWait(300); // its buttons take the pointer once the panel has settled
+        const QRect panel = controls();
         pressAt(panel.topLeft() + QPoint(16 + 150, 16 + 16 + 18));
         return true;
     }
@@ -238,7 +258,14 @@ TEST_P(RecordingProcess, RecordsTheSelectedAreaWithSoundIntoTheSaveFolder) {
     ASSERT_EQ(movies.size(), 1) << instance.log().toStdString();
     const MovieFacts f = movieFacts(movies.first());
     EXPECT_EQ(f.size, QSize(402, 302)); // odd sizes are encoded one larger
-    EXPECT_NEAR(f.duration, 3.0, 0.8);
+    const auto recorded = recordedSeconds(instance.log());
+    ASSERT_TRUE(recorded);
+    EXPECT_NEAR(f.duration, *recorded, 0.4)
+        << toolOutput(QStringLiteral("ffprobe"),
+                      {"-v", "error", "-show_entries", "stream=codec_type,start_time,duration", "-of",
+                       "compact", movies.first()})
+               .toStdString()
+        << instance.log().toStdString();
     EXPECT_EQ(f.audioStreams, 1);
     const QImage frame = movieLastFrame(movies.first(), dir.path());
     ASSERT_FALSE(frame.isNull());
@@ -397,7 +424,10 @@ TEST_P(RecordingProcess, PauseFromTheBarLeavesTheRecordedSeconds) {
     ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
     const QStringList movies = instance.movies();
     ASSERT_EQ(movies.size(), 1);
-    EXPECT_NEAR(movieFacts(movies.first()).duration, 2.4, 0.6);
+    const auto recorded = recordedSeconds(instance.log(), 1);
+    ASSERT_TRUE(recorded);
+    EXPECT_GT(*recorded, 2.0);
+    EXPECT_NEAR(movieFacts(movies.first()).duration, *recorded, 0.4);
 }
 
 // The whole monitor of a one-monitor desktop leaves the bar no place outside it: the bar stays

@@ -165,14 +165,19 @@ TEST(RecordingX11, AnAreaWithAMovingPatternAndATonePausedForTwoSecondsEndsAsAPla
     r.captureSystemAudio = true;
     ASSERT_TRUE(f.recorder->prepareRecording(r));
     spin(2000); // the countdown
+    // The seconds recorded, as the clock saw them: a loaded machine stretches the spins.
+    QElapsedTimer recorded;
+    recorded.start();
     ASSERT_TRUE(f.recorder->startRecording());
     for (int i = 0; i < 40; ++i) { // two seconds of movement
         window.move(area.topLeft() - QPoint((i * 4) % 160, 0));
         spin(50);
     }
     f.recorder->pauseRecording();
+    qint64 recordedMs = recorded.restart();
     spin(2000);
     f.recorder->resumeRecording();
+    recorded.restart();
     for (int i = 40; i < 60; ++i) { // another second of it
         window.move(area.topLeft() - QPoint((i * 4) % 160, 0));
         spin(50);
@@ -184,6 +189,7 @@ TEST(RecordingX11, AnAreaWithAMovingPatternAndATonePausedForTwoSecondsEndsAsAPla
             c.sourceRect = QRectF(area);
             return c;
         }());
+    recordedMs += recorded.elapsed();
     const auto movie = f.stop();
     player.waitForFinished(10000);
     ASSERT_TRUE(movie);
@@ -194,7 +200,8 @@ TEST(RecordingX11, AnAreaWithAMovingPatternAndATonePausedForTwoSecondsEndsAsAPla
     ASSERT_TRUE(facts) << facts.error().message.toStdString();
     EXPECT_EQ(facts->videoCodec, QStringLiteral("h264"));
     EXPECT_EQ(facts->audioStreams, 1);
-    EXPECT_NEAR(facts->durationSeconds, 3.5, 0.3); // the pause is cut out, the still end is not
+    // The pause is cut out, the still end is not.
+    EXPECT_NEAR(facts->durationSeconds, double(recordedMs) / 1000, 0.3);
     for (const QString& stream : {QStringLiteral("v:0"), QStringLiteral("a:0")}) {
         const auto times = sortedPacketTimes(movie->toLocalFile(), stream);
         ASSERT_GT(times.size(), 50u);

@@ -24,6 +24,8 @@ TEST(ZelkConfigurationRecording, ColourTexts) {
         {"#FF88001", nullptr},
         {"#GG8800", nullptr},
         {"#+F8800", nullptr},
+        {"#FF88\u0660\u0660", nullptr}, // Arabic-Indic digits
+        {"#FF8\u20AC00", nullptr},
         {"", nullptr},
     };
     for (const Case& c : cases) {

@@ -70,6 +70,21 @@ TEST(ZelkConfigurationCapture, FreshExportIsTheDefaultDocumentAndImportsBackUnch
     EXPECT_EQ(messages(d.import(text)), QStringList{"capture.screenshot.format must be png, jpeg, or webp"});
 }
 
+TEST(ZelkConfigurationCapture, IssueFixtureReportsEveryTableAndAppliesNothing) {
+    Domain d;
+    d.stores.matrix.insert({AfterCaptureAction::copyFile, CaptureType::recording}, false);
+    expectFixtureRefusedWhole(
+        d, "capture-issues.toml",
+        {"capture.hide_desktop_widgets must be a boolean",
+         "capture.naming.screenshot_template must be a string",
+         "capture.screenshot.freeze_area must be a boolean", "capture.scrolling.show_hints must be a boolean",
+         "capture.ocr.selected_model must be a string",
+         "capture.ocr.custom_models entries must have non-empty name, baseURL, and modelIdentifier",
+         "capture.object_cutout.auto_crop must be a boolean",
+         "capture.after.screenshot.save must be a boolean",
+         "capture.after.recording.open_annotate must be a boolean"});
+}
+
 // One bad value per row; each blocks the whole file.
 TEST(ZelkConfigurationCapture, RefusedValuesReportTheirIssueAndApplyNothing) {
     const QString shape =

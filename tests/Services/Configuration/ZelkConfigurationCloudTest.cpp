@@ -97,6 +97,10 @@ TEST(CloudUploadFloatingPosition, OriginRuleAndStoredForm) {
     EXPECT_EQ(CloudUploadFloatingPositions::topLeftInRoot(P::top, size, QRectF(0, 25, 1440, 875), 20, space),
               QPointF(200, 45));
 
+    EXPECT_EQ(CloudUploadFloatingPositions::displayName(P::top), "Top");
+    EXPECT_EQ(CloudUploadFloatingPositions::displayName(P::center), "Center");
+    EXPECT_EQ(CloudUploadFloatingPositions::displayName(P::bottom), "Bottom");
+
     for (const char* text : {"bottom", "Bottom", "left", ""}) {
         ConfigurationTestDomain d;
         if (*text)

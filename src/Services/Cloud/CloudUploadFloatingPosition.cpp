@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/ScreenSpace.h"
+#include "Shared/Localization/L10n.h"
 
 QString toRaw(CloudUploadFloatingPosition position) {
     switch (position) {
@@ -16,6 +17,18 @@ QString toRaw(CloudUploadFloatingPosition position) {
 }
 
 namespace CloudUploadFloatingPositions {
+
+QString displayName(CloudUploadFloatingPosition position) {
+    switch (position) {
+    case CloudUploadFloatingPosition::top:
+        return L10n::CloudSettings::uploadsWindowPositionTop();
+    case CloudUploadFloatingPosition::center:
+        break;
+    case CloudUploadFloatingPosition::bottom:
+        return L10n::CloudSettings::uploadsWindowPositionBottom();
+    }
+    return L10n::CloudSettings::uploadsWindowPositionCenter();
+}
 
 CloudUploadFloatingPosition stored(const UserDefaults& defaults) {
     return fromRaw<CloudUploadFloatingPosition>(defaults.optionalString(defaultsKey).value_or(QString()))

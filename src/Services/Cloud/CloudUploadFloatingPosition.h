@@ -24,6 +24,8 @@ namespace CloudUploadFloatingPositions {
 
 inline const QString defaultsKey = QStringLiteral("cloud.uploads.floatingPosition");
 
+// "Top", "Center" or "Bottom", in the language of the process.
+QString displayName(CloudUploadFloatingPosition position);
 // Absent or unknown: center.
 CloudUploadFloatingPosition stored(const UserDefaults& defaults);
 // The bottom-left origin of a window of `size`, in the y-up space of `visibleFrame`; horizontally

@@ -91,6 +91,14 @@ bool sameServer(const QString& a, const QString& b) {
            left.host().toLower() == right.host().toLower() && left.port() == right.port();
 }
 
+// Whether there is a key to lose; a keyring that cannot say counts as holding one.
+bool holdsKey(OCRKeychainStoring* store, const CustomOCRModel& model) {
+    if (!store)
+        return model.hasAPIKey;
+    const auto key = store->readKey(model.id);
+    return !key || key->has_value();
+}
+
 bool isBlank(const QString& text) {
     return text.trimmed().isEmpty();
 }
@@ -234,9 +242,11 @@ void collectCustomOCRModels(ZelkConfigurationReader& reader, UserDefaults& defau
         for (const CustomOCRModel& previous : stored)
             if (previous.id == model.id && !sameServer(previous.baseURL, model.baseURL)) {
                 movedServer.insert(model.id);
-                reader.warning(QStringLiteral("capture.ocr.custom_models: the key of %1 was removed because "
-                                              "its server changed")
-                                   .arg(model.name));
+                if (holdsKey(keychainStore, previous))
+                    reader.warning(
+                        QStringLiteral("capture.ocr.custom_models: the key of %1 was removed because "
+                                       "its server changed")
+                            .arg(model.name));
             }
 
     UserDefaults* const d = &defaults;

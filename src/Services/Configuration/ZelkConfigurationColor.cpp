@@ -3,6 +3,7 @@
 #include <QColorSpace>
 #include <QColorTransform>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace ZelkConfigurationColor {
@@ -30,7 +31,8 @@ std::optional<QColor> color(const QString& text) {
     const QString digits = trimmed.mid(1);
     if (digits.size() != 6 && digits.size() != 8)
         return std::nullopt;
-    if (!std::ranges::all_of(digits, [](QChar c) { return std::isxdigit(c.unicode()) && c.unicode() < 128; }))
+    // isxdigit is defined for byte values only: anything beyond ASCII is refused before it.
+    if (!std::ranges::all_of(digits, [](QChar c) { return c.unicode() < 128 && std::isxdigit(c.unicode()); }))
         return std::nullopt;
     bool ok = false;
     const quint32 value = digits.toUInt(&ok, 16);

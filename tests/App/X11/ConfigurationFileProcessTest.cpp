@@ -1,4 +1,5 @@
 #include "ProcessTestSupport.h"
+#include "support/TestCompositor.h"
 
 #include <QDate>
 #include <QFile>
@@ -10,28 +11,6 @@
 #include <csignal>
 
 namespace {
-
-// xcompmgr on the test display while it lives, when asked for.
-class OptionalCompositor {
-public:
-    explicit OptionalCompositor(bool on) {
-        if (!on)
-            return;
-        m_process.start(QStringLiteral("xcompmgr"), {});
-        m_process.waitForStarted(5000);
-        QThread::msleep(300);
-    }
-    ~OptionalCompositor() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        m_process.waitForFinished(3000);
-    }
-    bool running() const { return m_process.state() == QProcess::Running; }
-
-private:
-    QProcess m_process;
-};
 
 QString configFileOf(const TempHome& home) {
     return home.filePath(QStringLiteral(".config/zelk-screenshot/config.toml"));
@@ -84,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Compositing, ConfigurationFileProcess, ::testing::Value
 // The first launch writes config.toml; a hand edit reaches the running instance; a refused edit
 // changes nothing; the next launch finds the user's file and leaves it alone.
 TEST_P(ConfigurationFileProcess, HandEditsReachTheRunningInstanceAndTheFileIsNeverOverwritten) {
-    OptionalCompositor compositor(GetParam());
-    ASSERT_EQ(compositor.running(), GetParam());
+    TestCompositor compositor(GetParam());
+    ASSERT_EQ(compositor.isRunning(), GetParam());
     TempHome home;
     const QString config = configFileOf(home);
     QProcess app;
@@ -145,7 +124,8 @@ TEST_P(ConfigurationFileProcess, HandEditsReachTheRunningInstanceAndTheFileIsNev
 
 // A dotfiles link keeps being a link; quitting inside the debounce still writes the file.
 TEST_P(ConfigurationFileProcess, LinkedFileStaysALinkAndQuittingWritesWhatIsOwed) {
-    OptionalCompositor compositor(GetParam());
+    TestCompositor compositor(GetParam());
+    ASSERT_EQ(compositor.isRunning(), GetParam());
     {
         TempHome home;
         const QString target = home.filePath(QStringLiteral("dotfiles/zelk/config.toml"));
@@ -174,7 +154,8 @@ TEST_P(ConfigurationFileProcess, LinkedFileStaysALinkAndQuittingWritesWhatIsOwed
 // A hand edit binds the full-screen hotkey and switches format and name; the key then writes that
 // file. An edit naming a key that does not exist changes nothing.
 TEST_P(ConfigurationFileProcess, HandEditedShortcutCapturesWithTheEditedFormatAndName) {
-    OptionalCompositor compositor(GetParam());
+    TestCompositor compositor(GetParam());
+    ASSERT_EQ(compositor.isRunning(), GetParam());
     TempHome home;
     const QString config = configFileOf(home);
     QProcess app;

@@ -17,6 +17,7 @@ namespace capture_test {
 const QUuid kept = QUuid::fromString(QStringLiteral("5B0A6F2E-8F1C-4D0B-9A57-0C1D2E3F4A5B"));
 const QUuid moved = QUuid::fromString(QStringLiteral("6C1B7A3F-9A2D-4E1C-8B68-1D2E3F4A5B6C"));
 const QUuid dropped = QUuid::fromString(QStringLiteral("7D2C8B4A-AB3E-4F2D-9C79-2E3F4A5B6C7D"));
+const QUuid keyless = QUuid::fromString(QStringLiteral("8E3D9C5B-BC4F-4A3E-8D8A-3F4A5B6C7D8E"));
 
 struct Domain : ConfigurationTestDomain {
     QJsonArray storedModels() const {
@@ -68,6 +69,21 @@ TEST(ZelkConfigurationCapture, FreshExportIsTheDefaultDocumentAndImportsBackUnch
         text.contains(QStringLiteral("screenshot_template = \"screenshot-{dateCompact}-{timeCompact}\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("format = \"tiff\"")));
     EXPECT_EQ(messages(d.import(text)), QStringList{"capture.screenshot.format must be png, jpeg, or webp"});
+}
+
+TEST(ZelkConfigurationCapture, IssueFixtureReportsEveryTableAndAppliesNothing) {
+    Domain d;
+    d.stores.matrix.insert({AfterCaptureAction::copyFile, CaptureType::recording}, false);
+    expectFixtureRefusedWhole(
+        d, "capture-issues.toml",
+        {"capture.hide_desktop_widgets must be a boolean",
+         "capture.naming.screenshot_template must be a string",
+         "capture.screenshot.freeze_area must be a boolean", "capture.scrolling.show_hints must be a boolean",
+         "capture.ocr.selected_model must be a string",
+         "capture.ocr.custom_models entries must have non-empty name, baseURL, and modelIdentifier",
+         "capture.object_cutout.auto_crop must be a boolean",
+         "capture.after.screenshot.save must be a boolean",
+         "capture.after.recording.open_annotate must be a boolean"});
 }
 
 // One bad value per row; each blocks the whole file.
@@ -136,14 +152,17 @@ TEST(ZelkConfigurationCapture, ImportedModelsKeepOnlyKeysOfTheirOwnServer) {
     d.defaults.set(QStringLiteral("ocr.customModels"),
                    (u'[' + model(kept, "Kept", "https://ocr.example.com/v1", true) + u',' +
                     model(moved, "Moved", "https://ocr.example.com/v1", true) + u',' +
-                    model(dropped, "Dropped", "https://ocr.example.com", true) + u']')
+                    model(dropped, "Dropped", "https://ocr.example.com", true) + u',' +
+                    model(keyless, "Keyless", "https://ocr.example.com", false) + u']')
                        .toUtf8());
     d.stores.ocrKeys.keys = {{kept, "k1"}, {moved, "k2"}, {dropped, "k3"}};
     const QUuid fresh = QUuid::createUuid();
-    // Same host with another path keeps its key; another port does not; a new model claims a key it lacks.
+    // Same host with another path keeps its key; another port does not; a new model claims a key it
+    // lacks; a model without a key moves without a word.
     const QString file = modelsLine(u'[' + model(kept, "Kept", "https://OCR.example.com/v2", false) + u',' +
                                     model(moved, "Moved", "https://ocr.example.com:8443/v1", true) + u',' +
-                                    model(fresh, "New", "https://x", true) + u']');
+                                    model(fresh, "New", "https://x", true) + u',' +
+                                    model(keyless, "Keyless", "http://ocr.example.com", false) + u']');
     const auto result = d.import(file);
     EXPECT_EQ(
         messages(result),
@@ -151,7 +170,7 @@ TEST(ZelkConfigurationCapture, ImportedModelsKeepOnlyKeysOfTheirOwnServer) {
     EXPECT_FALSE(result.hasErrors());
     EXPECT_EQ(d.stores.ocrKeys.keys, (QMap<QUuid, QString>{{kept, "k1"}}));
     const QJsonArray stored = d.storedModels();
-    ASSERT_EQ(stored.size(), 3);
+    ASSERT_EQ(stored.size(), 4);
     EXPECT_TRUE(stored[0].toObject().value("hasAPIKey").toBool());
     EXPECT_FALSE(stored[1].toObject().value("hasAPIKey").toBool());
     EXPECT_FALSE(stored[2].toObject().value("hasAPIKey").toBool());

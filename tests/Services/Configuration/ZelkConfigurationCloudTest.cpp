@@ -7,6 +7,22 @@
 // Named: the unity build shares one file with the other configuration tests.
 namespace cloud_test {
 
+TEST(ZelkConfigurationCloud, IssueFixtureReportsEveryRowAndAppliesNothing) {
+    ConfigurationTestDomain d;
+    expectFixtureRefusedWhole(
+        d, "cloud-issues.toml",
+        {"cloud.storage must be one of: zelk_cloud, custom",
+         "cloud.zelk_cloud_expire_time must be one of: 1d, 3d, 7d, 14d, 30d",
+         "cloud.provider must be one of: aws_s3, cloudflare_r2, google_drive",
+         "cloud.bucket must be a string",
+         "cloud.expire_time must be one of: 1d, 3d, 7d, 14d, 30d, 60d, 90d, permanent",
+         "cloud.uploads_window_position must be one of: top, center, bottom",
+         "annotate.clipboard_image_open_behavior must be one of: ask, loadAutomatically, doNothing",
+         "annotate.default_tool must be one of: selection, rectangle, oval, line, arrow, pencil, text, tag, "
+         "blur, highlighter, watermark",
+         "annotate.remember_last_tool must be a boolean"});
+}
+
 TEST(ZelkConfigurationCloud, ExportShapesAndRefusals) {
     ConfigurationTestDomain d;
     EXPECT_TRUE(d.exported().contains(QStringLiteral(
@@ -80,6 +96,10 @@ TEST(CloudUploadFloatingPosition, OriginRuleAndStoredForm) {
     const ScreenSpace space(QRect(0, 0, 1440, 900));
     EXPECT_EQ(CloudUploadFloatingPositions::topLeftInRoot(P::top, size, QRectF(0, 25, 1440, 875), 20, space),
               QPointF(200, 45));
+
+    EXPECT_EQ(CloudUploadFloatingPositions::displayName(P::top), "Top");
+    EXPECT_EQ(CloudUploadFloatingPositions::displayName(P::center), "Center");
+    EXPECT_EQ(CloudUploadFloatingPositions::displayName(P::bottom), "Bottom");
 
     for (const char* text : {"bottom", "Bottom", "left", ""}) {
         ConfigurationTestDomain d;

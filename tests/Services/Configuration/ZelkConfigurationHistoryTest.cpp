@@ -6,6 +6,21 @@
 // Named: the unity build shares one file with the other configuration tests.
 namespace history_test {
 
+TEST(ZelkConfigurationHistory, IssueFixtureReportsEveryRowAndAppliesNothing) {
+    ConfigurationTestDomain d;
+    d.defaults.set(QStringLiteral("history.floating.defaultFilter"), QStringLiteral("video"));
+    expectFixtureRefusedWhole(
+        d, "history-issues.toml",
+        {"history.enabled must be a boolean", "history.retention_days must be in 0...90",
+         "history.max_count must be in 0...1000", "history.background_style must be one of: hud, solid",
+         "history.floating.position must be one of: topCenter, bottomCenter, center",
+         "history.floating.default_filter is invalid",
+         "history.floating.max_displayed_items must be in 3...20",
+         "history.floating.scale must be in 0.8...1.4",
+         "history.floating.auto_clear_days must be in 0...365"});
+    EXPECT_EQ(d.defaults.string("history.floating.defaultFilter"), "video");
+}
+
 TEST(ZelkConfigurationHistory, ImportCases) {
     struct Case {
         const char* name;
@@ -22,18 +37,6 @@ TEST(ZelkConfigurationHistory, ImportCases) {
              EXPECT_EQ(d.defaults.object("history.retentionDays"), QVariant(qlonglong(0)));
              EXPECT_EQ(d.defaults.object("history.floating.scale"), QVariant(1.0));
          }},
-        {"every refusal of the table, none stopping the next key",
-         "[history]\nenabled = 1\nretention_days = 91\nmax_count = 1001\nbackground_style = \"glass\"\n"
-         "[history.floating]\nposition = \"left\"\ndefault_filter = \"All\"\nmax_displayed_items = 21\n"
-         "scale = 0.79\nauto_clear_days = 366\n",
-         {"history.enabled must be a boolean", "history.retention_days must be in 0...90",
-          "history.max_count must be in 0...1000", "history.background_style must be one of: hud, solid",
-          "history.floating.position must be one of: topCenter, bottomCenter, center",
-          "history.floating.default_filter is invalid",
-          "history.floating.max_displayed_items must be in 3...20",
-          "history.floating.scale must be in 0.8...1.4",
-          "history.floating.auto_clear_days must be in 0...365"},
-         {}},
         {"a filter naming no capture type",
          "[history.floating]\ndefault_filter = \"images\"\nscale = 2.0\n",
          {"history.floating.default_filter is invalid", "history.floating.scale must be in 0.8...1.4"},

@@ -1,6 +1,5 @@
 #include "ConfigurationTestDomain.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 // Named: the unity build shares one file with the other configuration tests.
@@ -8,26 +7,17 @@ namespace quick_access_test {
 
 using Setting = ZelkConfigurationQuickAccessStores::Setting;
 
-QString fixture(const char* name) {
-    QFile file(qEnvironmentVariable("ZR_SOURCE_DIR") + QStringLiteral("/tests/fixtures/configuration/") +
-               QString::fromLatin1(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return QString::fromUtf8(file.readAll());
-}
-
 TEST(ZelkConfigurationQuickAccess, IssueFixtureReportsEveryRowAndAppliesNothing) {
     ConfigurationTestDomain d;
-    const QString before = d.exported();
-    const auto result = d.import(fixture("quick-access-issues.toml"));
-    EXPECT_EQ(issueMessages(result),
-              (QStringList{"quick_access.auto_dismiss_delay must be in 3.0...30.0",
-                           "quick_access.overlay_scale must be in 0.75...1.5",
-                           "quick_access.swipe_sensitivity must be in 0.5...3.0",
-                           "quick_access.swipe_left_action is invalid",
-                           "quick_access.swipe_right_action is invalid",
-                           "quick_access.hide_card_when_window_open must be a boolean",
-                           "quick_access.slots.center_top is not a known Quick Access action"}));
-    EXPECT_EQ(d.exported().toStdString(), before.toStdString());
+    expectFixtureRefusedWhole(
+        d, "quick-access-issues.toml",
+        (QStringList{"quick_access.auto_dismiss_delay must be in 3.0...30.0",
+                     "quick_access.overlay_scale must be in 0.75...1.5",
+                     "quick_access.swipe_sensitivity must be in 0.5...3.0",
+                     "quick_access.swipe_left_action is invalid",
+                     "quick_access.swipe_right_action is invalid",
+                     "quick_access.hide_card_when_window_open must be a boolean",
+                     "quick_access.slots.center_top is not a known Quick Access action"}));
     EXPECT_EQ(d.stores.quickAccess.applyCount, 0);
 }
 

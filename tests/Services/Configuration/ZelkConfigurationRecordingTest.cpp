@@ -7,6 +7,26 @@
 // Named: the unity build shares one file with the other configuration tests.
 namespace recording_test {
 
+TEST(ZelkConfigurationRecording, IssueFixtureReportsEveryRowAndAppliesNothing) {
+    ConfigurationTestDomain d;
+    expectFixtureRefusedWhole(
+        d, "recording-issues.toml",
+        {"recording.format must be one of: mov, mp4", "recording.quality must be one of: high, medium, low",
+         "recording.fps must be in 1...120", "recording.output_mode must be one of: video, gif",
+         "recording.capture_microphone must be a boolean",
+         "recording.mouse_highlight.size must be in 20.0...120.0",
+         "recording.mouse_highlight.animation_duration must be in 0.1...3.0",
+         "recording.mouse_highlight.opacity must be in 0.0...1.0",
+         "recording.mouse_highlight.ripple_count must be in 1...6",
+         "recording.keystrokes.font_size must be in 10.0...48.0",
+         "recording.keystrokes.position must be one of: bottomCenter, bottomLeft, bottomRight, topCenter, "
+         "topLeft, topRight",
+         "recording.keystrokes.display_duration must be in 0.3...10.0",
+         "recording.annotation_shortcuts.modifier must be one of: shift, control, option",
+         "recording.annotation_shortcuts.hold_duration must be in 0.1...5.0",
+         "recording.video_editor_zoom_transition_duration must be in 0.15...0.75"});
+}
+
 TEST(ZelkConfigurationRecording, ColourTexts) {
     const QString refused = QStringLiteral("recording.mouse_highlight.color must be #RRGGBB or #RRGGBBAA");
     struct Case {
@@ -24,6 +44,8 @@ TEST(ZelkConfigurationRecording, ColourTexts) {
         {"#FF88001", nullptr},
         {"#GG8800", nullptr},
         {"#+F8800", nullptr},
+        {"#FF88\u0660\u0660", nullptr}, // Arabic-Indic digits
+        {"#FF8\u20AC00", nullptr},
         {"", nullptr},
     };
     for (const Case& c : cases) {

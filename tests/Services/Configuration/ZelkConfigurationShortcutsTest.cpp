@@ -1,28 +1,18 @@
 #include "ConfigurationTestDomain.h"
 #include "Services/Capture/CaptureOverlayShortcut.h"
 
-#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 
 // Named: the unity build shares one file with the other configuration tests.
 namespace shortcuts_test {
 
-QString fixture(const char* name) {
-    QFile file(qEnvironmentVariable("ZR_SOURCE_DIR") + QStringLiteral("/tests/fixtures/configuration/") +
-               QString::fromLatin1(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return QString::fromUtf8(file.readAll());
-}
-
 constexpr quint32 cmd = 0x100, shift = 0x200, option = 0x800, control = 0x1000;
 
 TEST(ZelkConfigurationShortcuts, IssueFixtureReportsEveryTableAndAppliesNothing) {
     ConfigurationTestDomain d;
-    const QString before = d.exported();
-    const auto result = d.import(fixture("shortcuts-issues.toml"));
-    EXPECT_EQ(
-        issueMessages(result),
+    expectFixtureRefusedWhole(
+        d, "shortcuts-issues.toml",
         (QStringList{"shortcuts.global.fullscreen.modifiers requires key",
                      "shortcuts.global.area has an invalid shortcut",
                      "shortcuts.global.repeat_area.key must be a string",
@@ -36,8 +26,6 @@ TEST(ZelkConfigurationShortcuts, IssueFixtureReportsEveryTableAndAppliesNothing)
                      "shortcuts.annotate_actions.disabled contains unknown action copy_and_close",
                      "shortcuts.annotate_actions.toggle_pin has an invalid shortcut",
                      "shortcuts.annotate_actions.cloud_upload.modifiers requires key"}));
-    EXPECT_EQ(result.appliedChangeCount, 0);
-    EXPECT_EQ(d.exported().toStdString(), before.toStdString());
     EXPECT_TRUE(d.stores.shortcuts.globalEnabled);
     EXPECT_EQ(d.stores.shortcuts.batches, 0);
 }

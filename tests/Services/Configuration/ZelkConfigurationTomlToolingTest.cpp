@@ -89,10 +89,17 @@ struct Domain {
         stores.hidden = {QStringLiteral("recordScreen"), QStringLiteral("captureOCR")};
         stores.downloads = true;
     }
-    // A non-default value for every key of the later tables, and text that needs escaping inside
-    // the JSON and in a tool key.
+    // A non-default value for every key of the later tables (every matrix cell that can be on), and
+    // text that needs escaping inside the JSON and in a tool key.
     void seedTables() {
         defaults.set(QStringLiteral("hideDesktopIcons"), true);
+        defaults.set(QStringLiteral("hideDesktopWidgets"), true);
+        defaults.set(QStringLiteral("screenshot.includeOwnApp"), true);
+        defaults.set(QStringLiteral("screenshot.freezeArea"), true);
+        defaults.set(QStringLiteral("screenshot.showSelectionAreaOverlay"), false);
+        defaults.set(QStringLiteral("screenshot.reverseMagnifierZoomDirection"), true);
+        defaults.set(QStringLiteral("screenshot.showMagnifierColorPanel"), false);
+        defaults.set(QStringLiteral("ocr.successNotificationEnabled"), true);
         defaults.set(QStringLiteral("screenshot.fileNameTemplate"), QStringLiteral("shot \"{date}\""));
         defaults.set(QStringLiteral("recording.fileNameTemplate"), QStringLiteral("rec-{time}"));
         defaults.set(QStringLiteral("screenshot.format"), QStringLiteral("webp"));
@@ -109,11 +116,22 @@ struct Domain {
         defaults.set(QStringLiteral("backgroundCutout.autoCropEnabled"), false);
         stores.matrix.insert({AfterCaptureAction::copyFile, CaptureType::screenshot}, true);
         stores.matrix.insert({AfterCaptureAction::save, CaptureType::recording}, false);
+        stores.matrix.insert({AfterCaptureAction::showQuickAccess, CaptureType::screenshot}, true);
+        stores.matrix.insert({AfterCaptureAction::openAnnotate, CaptureType::screenshot}, true);
+        stores.matrix.insert({AfterCaptureAction::copyFile, CaptureType::recording}, true);
         defaults.set(QStringLiteral("recording.format"), QStringLiteral("mov"));
         defaults.set(QStringLiteral("recording.quality"), QStringLiteral("low"));
         defaults.set(QStringLiteral("recording.fps"), 120);
         defaults.set(QStringLiteral("recording.outputMode"), QStringLiteral("gif"));
         defaults.set(QStringLiteral("recording.captureAudio"), false);
+        defaults.set(QStringLiteral("recording.captureMicrophone"), true);
+        defaults.set(QStringLiteral("recording.rememberLastArea"), true);
+        defaults.set(QStringLiteral("recording.includeOwnApp"), true);
+        defaults.set(QStringLiteral("recording.showCursor"), false);
+        defaults.set(QStringLiteral("recording.highlightClicks"), true);
+        defaults.set(QStringLiteral("recording.mouseHighlight.animationDuration"), 2.5);
+        defaults.set(QStringLiteral("recording.mouseHighlight.opacity"), 0.25);
+        defaults.set(QStringLiteral("recording.keystroke.fontSize"), 48.0);
         defaults.set(QStringLiteral("recording.microphoneDeviceID"), QStringLiteral("usb \"mic\""));
         defaults.set(QStringLiteral("recording.dimNonSelectedArea"), false);
         defaults.set(QStringLiteral("recording.showKeystrokes"), true);
@@ -135,6 +153,12 @@ struct Domain {
         defaults.set(QStringLiteral("cloud.uploads.floatingPosition"), QStringLiteral("top"));
         defaults.set(QStringLiteral("annotate.clipboardImageOpenBehavior"), QStringLiteral("doNothing"));
         defaults.set(QStringLiteral("annotate.defaultTool"), QStringLiteral("watermark"));
+        defaults.set(QStringLiteral("annotate.rememberLastTool"), true);
+        defaults.set(QStringLiteral("annotate.closeAfterDrag"), false);
+        defaults.set(QStringLiteral("annotate.bringForwardAfterDrag"), true);
+        defaults.set(QStringLiteral("annotate.quickPropertiesSyncEnabled"), false);
+        defaults.set(QStringLiteral("annotate.combineSaveAsEdit"), false);
+        defaults.set(QStringLiteral("annotate.cropSnapToEdgesEnabled"), false);
         defaults.set(QStringLiteral("annotate.highlighterTextSnappingEnabled"), false);
         defaults.set(QStringLiteral("history.enabled"), false);
         defaults.set(QStringLiteral("history.retentionDays"), 0);

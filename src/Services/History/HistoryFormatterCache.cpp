@@ -50,7 +50,7 @@ QString HistoryFormatterCache::relative(const QDateTime& date, const QDateTime& 
     icu::RelativeDateTimeFormatter* f = formatter(style, languageTag);
     if (!f)
         return {};
-    const qint64 delta = date.secsTo(now); // positive: in the past
+    const qint64 delta = date.msecsTo(now) / 1000; // positive: in the past
     const qint64 distance = std::llabs(delta);
     double value = double(distance);
     URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
@@ -62,7 +62,11 @@ QString HistoryFormatterCache::relative(const QDateTime& date, const QDateTime& 
         }
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString out;
-    f->formatNumeric(delta > 0 ? -value : value, unit, out, status);
+    if (distance < 1)
+        // A capture stamped a moment after this clock reads: "now", not "in 0 seconds".
+        f->format(UDAT_DIRECTION_PLAIN, UDAT_ABSOLUTE_NOW, out, status);
+    else
+        f->formatNumeric(delta > 0 ? -value : value, unit, out, status);
     if (U_FAILURE(status))
         return {};
     std::string utf8;

@@ -9,7 +9,8 @@ namespace HistoryFormatterCache {
 
 enum class Style { full, shortStyle };
 
-// `date` relative to `now`, in the largest whole unit that fits (seconds up to years).
+// `date` relative to `now`, in the largest whole unit that fits (seconds up to years); "now" under
+// a second either way.
 // `languageTag` is a BCP 47 tag ("en", "zh-Hans"); an unknown one falls back to English.
 QString relative(const QDateTime& date, const QDateTime& now, Style style, const QString& languageTag);
 inline QString relativeFull(const QDateTime& date, const QDateTime& now, const QString& languageTag) {

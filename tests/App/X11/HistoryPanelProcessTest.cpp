@@ -1,4 +1,5 @@
 #include "EditorProcessSupport.h"
+#include "support/ViewRendering.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -72,6 +73,13 @@ TEST_P(HistoryPanelProcess, ShowCopyHideAndOpen) {
     EXPECT_EQ(panel.size(), QSize(920, 316));
     EXPECT_EQ(panel.center().x(), available.center().x());
     EXPECT_TRUE(waitUntil([&] { return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == id; }, 3000));
+    // What a person sees of it, kept for looking at.
+    QTest::qWait(400); // the thumbnails load off the main thread; nothing of them reaches the log
+    ViewRendering::saveArtifact(
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, panel.x() - 20, panel.y() - 20, panel.width() + 40, panel.height() + 40)
+            .toImage(),
+        QStringLiteral("history-panel-on-screen-%1").arg(GetParam() ? "composited" : "plain"));
 
     // Ctrl+C: the newest capture, as another application reads it.
     key(QStringLiteral("ctrl+c"));

@@ -1,6 +1,7 @@
 #include "Features/History/Components/HistoryCardView.h"
 #include "Features/History/Components/HistoryCompactCarouselView.h"
 #include "Features/History/Models/HistoryRecordFilter.h"
+#include "Services/History/HistoryFormatterCache.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -106,4 +107,22 @@ TEST(HistoryCardView, TaskIdentityAndFileChangeMatch) {
     EXPECT_FALSE(
         HistoryCardView::matchesHistoryFileChange(r, info({QVariant(r.id.toString())}, QVariant(42))))
         << "values of other kinds";
+}
+
+TEST(HistoryFormatterCache, RelativeTimesInTheLargestUnit) {
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::utc());
+    struct Case {
+        qint64 secondsAgo;
+        const char* english;
+    };
+    for (const Case c :
+         {Case{0, "now"}, Case{59, "59 seconds ago"}, Case{60, "1 minute ago"}, Case{7'300, "2 hours ago"},
+          Case{86'400 * 3, "3 days ago"}, Case{-86'400, "in 1 day"}})
+        EXPECT_EQ(HistoryFormatterCache::relativeFull(now.addSecs(-c.secondsAgo), now, QStringLiteral("en")),
+                  QString::fromUtf8(c.english))
+            << c.secondsAgo;
+    EXPECT_EQ(HistoryFormatterCache::relativeFull(now.addMSecs(300), now, QStringLiteral("en")),
+              QStringLiteral("now"));
+    EXPECT_EQ(HistoryFormatterCache::relativeFull(now.addSecs(-120), now, QStringLiteral("de")),
+              QStringLiteral("vor 2 Minuten"));
 }

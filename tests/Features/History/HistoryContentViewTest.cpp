@@ -91,6 +91,11 @@ TEST(HistoryFloatingContentView, RendersInEveryStyle) {
                 f.makeView(style == HistoryBackgroundStyle::hud);
                 f.view->show();
                 if (withCards) {
+                    ASSERT_EQ(f.view->compactRecords().first().fileName, QStringLiteral("blue.png"));
+                    EXPECT_EQ(f.view->selectedId(), f.view->compactRecords().first().id);
+                    EXPECT_TRUE(f.view->carousel()->cards().first()->isSelected());
+                }
+                if (withCards) {
                     ASSERT_TRUE(waitUntil(
                         [&] {
                             for (HistoryCardView* card : f.view->carousel()->cards())

@@ -9,6 +9,7 @@
 #include "Features/Shortcuts/ShortcutOverlayManager.h"
 #include "Features/Shortcuts/ShortcutOverlayView.h"
 #include "Features/Shortcuts/ShortcutOwners.h"
+#include "HistoryPanelWiring.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "PreferencesPanes.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
@@ -90,10 +91,16 @@ void toggleShortcutOverlay(KeyEventMonitor* cheatSheetKeys) {
 } // namespace
 
 CaptureDeepLinkTargets::CaptureDeepLinkTargets(ScreenCaptureViewModel& viewModel,
-                                               KeyEventMonitor* cheatSheetKeys)
+                                               KeyEventMonitor* cheatSheetKeys, KeyEventMonitor* historyKeys)
     : m_viewModel(viewModel), m_cheatSheetKeys(cheatSheetKeys) {
     g_viewModel = &viewModel;
     m_viewModel.setShortcutListToggle([cheatSheetKeys] { toggleShortcutOverlay(cheatSheetKeys); });
+    HistoryPanelWiring::install(historyKeys);
+    m_viewModel.setHistoryToggle([] { HistoryPanelWiring::toggle(); });
+}
+
+void CaptureDeepLinkTargets::toggleHistory() {
+    HistoryPanelWiring::toggle();
 }
 
 void CaptureDeepLinkTargets::toggleShortcutList() {

@@ -12,7 +12,9 @@ public:
     // `cheatSheetKeys` is the cheat sheet's own key monitor (stopping a shared one would stop the
     // hot keys' too); null: the cheat sheet does not see keys typed in other applications.
     // Also gives the view model's shortcut-list hot key the cheat sheet.
-    CaptureDeepLinkTargets(ScreenCaptureViewModel& viewModel, KeyEventMonitor* cheatSheetKeys);
+    // `historyKeys` is the history panel's own (Escape in other applications); may be null.
+    CaptureDeepLinkTargets(ScreenCaptureViewModel& viewModel, KeyEventMonitor* cheatSheetKeys,
+                           KeyEventMonitor* historyKeys = nullptr);
 
     void captureFullscreen() override;
     void captureArea() override;
@@ -27,6 +29,7 @@ public:
     void startRecordingFlow() override;
     void startApplicationRecordingFlow() override;
     void toggleShortcutList() override;
+    void toggleHistory() override;
     void openPreferencesWindow(std::optional<PreferencesTab> tab) override;
     void openEmptyAnnotation() override;
     void openCombineImages(const QList<QUrl>& files) override;

@@ -43,6 +43,7 @@ struct LinuxPlatform::Parts {
     XInputKeyEventMonitor cheatSheetKeyMonitor;
     XInputKeyEventMonitor smartElementKeyMonitor;
     XInputKeyEventMonitor recordingKeyMonitor;
+    XInputKeyEventMonitor historyKeyMonitor;
     XInputPointerMotionMonitor recordingPointerMonitor;
     LinuxDesktopShortcutSettings desktopShortcuts;
     SecretServiceModuleKeychain keychain;
@@ -85,6 +86,10 @@ KeyEventMonitor* LinuxPlatform::cheatSheetKeyMonitor() const {
 
 KeyEventMonitor* LinuxPlatform::recordingKeyMonitor() const {
     return &d->recordingKeyMonitor;
+}
+
+KeyEventMonitor* LinuxPlatform::historyKeyMonitor() const {
+    return &d->historyKeyMonitor;
 }
 
 PointerMotionMonitor* LinuxPlatform::recordingPointerMonitor() const {

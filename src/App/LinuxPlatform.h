@@ -23,6 +23,8 @@ public:
     // The recording session's own monitors: keys before recording, and the recorder's cursor sampler.
     KeyEventMonitor* recordingKeyMonitor() const;
     PointerMotionMonitor* recordingPointerMonitor() const;
+    // The history panel's own: Escape typed in other applications while the panel shows.
+    KeyEventMonitor* historyKeyMonitor() const;
 
     // The desktop's light/dark preference; owned by the caller, which must destroy it before the
     // QApplication (it listens on the session bus).

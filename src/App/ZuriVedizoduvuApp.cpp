@@ -282,7 +282,8 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
             CaptureServices::screenCaptureViewModel().setInlineAreaAnnotateCoordinator(inlineCoordinator);
             RecordingWiring::install(CaptureServices::screenCaptureViewModel(), platform);
             coordinator->setTargets(std::make_unique<CaptureDeepLinkTargets>(
-                CaptureServices::screenCaptureViewModel(), platform.cheatSheetKeyMonitor()));
+                CaptureServices::screenCaptureViewModel(), platform.cheatSheetKeyMonitor(),
+                platform.historyKeyMonitor()));
             return coordinator;
         },
         [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },

@@ -152,6 +152,8 @@ public:
     void setShortcutListToggle(std::function<void()> toggle) {
         m_deps.toggleShortcutList = std::move(toggle);
     }
+    // So does the history panel.
+    void setHistoryToggle(std::function<void()> toggle) { m_deps.toggleHistory = std::move(toggle); }
 
     // Permission.
     void requestPermission();

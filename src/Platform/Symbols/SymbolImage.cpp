@@ -547,6 +547,9 @@ constexpr std::array kTable{
     Row{u"chevron.down", u"arrow-down", drawGeneric},
     Row{u"chevron.up", u"arrow-up", drawGeneric},
     Row{u"photo", u"image-x-generic", drawGeneric},
+    // The history panel: GIF records and the button that opens the whole history.
+    Row{u"photo.stack", u"image-x-generic", drawGeneric},
+    Row{u"arrow.up.forward.app", u"window-new", drawGeneric},
     Row{u"rectangle.split.3x1", u"view-split-left-right", drawGeneric},
     Row{u"rectangle.split.1x2", u"view-split-top-bottom", drawGeneric},
     Row{u"star", u"rating-unrated", drawGeneric},

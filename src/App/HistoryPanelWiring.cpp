@@ -1,0 +1,111 @@
+#include "HistoryPanelWiring.h"
+
+#include "Features/Annotate/AnnotateManager.h"
+#include "Features/Annotate/Services/AnnotationSessionStore.h"
+#include "Features/History/Components/HistoryFloatingContentView.h"
+#include "Features/History/HistoryWindowController.h"
+#include "Features/History/Managers/HistoryFloatingManager.h"
+#include "Features/QuickAccess/Managers/QuickAccessManager.h"
+#include "Platform/FileManager/FileManager.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/WindowSystem/WindowSystem.h"
+#include "Services/Appearance/ThemeManager.h"
+#include "Services/Clipboard/ClipboardHelper.h"
+#include "Services/Cloud/CloudManager.h"
+#include "Services/Diagnostics/AppToastManager.h"
+#include "Services/History/CaptureHistoryStore.h"
+#include "Services/History/HistoryThumbnailGenerator.h"
+#include "Shared/Localization/L10n.h"
+#include "Shared/Services/SoundManager.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+KeyEventMonitor* g_historyEscapeMonitor = nullptr;
+bool g_historyInstalled = false;
+
+void showHistoryToast(const QString& message, AppToastStyle style, int durationMs) {
+    AppToastManager::shared().show(message, style, AppToastPosition::bottomCenter, durationMs / 1000.0,
+                                   AppToastVariant::compact, AppToastIconMode::symbol);
+}
+
+bool historyIsDark() {
+    const ThemeManager& theme = ThemeManager::shared();
+    return theme.windowAppearance().value_or(theme.systemAppearance()) == ColorScheme::dark;
+}
+
+bool confirmHistoryDelete(int count) {
+    HistoryFloatingManager* manager = HistoryFloatingManager::shared();
+    QWidget* panel = manager ? manager->panelController().panel() : nullptr;
+    QMessageBox box(panel);
+    box.setObjectName(QStringLiteral("historyDeleteConfirmation"));
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(L10n::PreferencesHistory::deleteSelectedAlertTitle());
+    box.setText(L10n::PreferencesHistory::deleteSelectedAlertTitle());
+    box.setInformativeText(L10n::PreferencesHistory::deleteSelectedAlertMessage(count));
+    QPushButton* remove = box.addButton(L10n::Common::deleteAction(), QMessageBox::DestructiveRole);
+    remove->setAccessibleName(L10n::Common::deleteAction());
+    QPushButton* cancel = box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
+    box.setDefaultButton(remove);
+    box.setEscapeButton(cancel);
+    // Over the panel, which floats above ordinary windows.
+    WindowSystem::setKeptAbove(&box, true);
+    box.exec();
+    return box.clickedButton() == remove;
+}
+
+} // namespace
+
+void HistoryPanelWiring::install(KeyEventMonitor* escapeMonitor) {
+    g_historyEscapeMonitor = escapeMonitor;
+}
+
+void HistoryPanelWiring::toggle() {
+    if (!g_historyInstalled) {
+        g_historyInstalled = true;
+        HistoryFloatingManager::Dependencies deps;
+        deps.defaults = &UserDefaults::standard();
+        deps.escapeMonitor = g_historyEscapeMonitor;
+        deps.cloud.isConfigured = [] { return CloudManager::shared().isConfigured(); };
+        deps.cloud.upload = [](QUrl url) { return CloudManager::shared().upload(url); };
+        deps.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+        deps.showToast = showHistoryToast;
+        deps.playSound = [](const QString& name) { SoundManager::shared().play(name); };
+        deps.makeContent = [](HistoryFloatingManager& manager) -> QWidget* {
+            HistoryFloatingContentView::Dependencies content;
+            content.manager = &manager;
+            content.controller = HistoryWindowController::shared();
+            content.store = &CaptureHistoryStore::shared();
+            content.defaults = &UserDefaults::standard();
+            content.isDark = historyIsDark;
+            content.hasCompositingManager = [] { return WindowSystem::hasCompositingManager(); };
+            return new HistoryFloatingContentView(content);
+        };
+        auto* manager = new HistoryFloatingManager(std::move(deps), qApp);
+        HistoryFloatingManager::setShared(manager);
+
+        HistoryWindowController::Dependencies actions;
+        actions.manager = manager;
+        actions.restoreHistoryItem = [](CaptureHistoryRecord record) {
+            return QuickAccessManager::shared().restoreHistoryItem(std::move(record));
+        };
+        actions.openAnnotation = [](const QuickAccessItem& item) {
+            AnnotateManager::shared().openAnnotation(item);
+        };
+        actions.clipboard = &ClipboardHelper::shared();
+        actions.fileManager = &FileManager::shared();
+        actions.store = &CaptureHistoryStore::shared();
+        actions.thumbnails = &HistoryThumbnailGenerator::shared();
+        actions.deleteAnnotationSession = [](const QUrl& url) {
+            AnnotationSessionStore::shared().deleteSession(url);
+        };
+        actions.confirmDelete = confirmHistoryDelete;
+        actions.showToast = showHistoryToast;
+        HistoryWindowController::setShared(new HistoryWindowController(std::move(actions)));
+    }
+    HistoryFloatingManager::shared()->toggle();
+}

@@ -1,0 +1,398 @@
+#include "HistoryCardView.h"
+
+#include "Features/History/HistoryWindowController.h"
+#include "Features/History/Managers/HistoryFloatingManager.h"
+#include "Features/QuickAccess/Components/QuickAccessDragMonitorView.h"
+#include "HistoryCloudUploadOverlayView.h"
+#include "HistoryContextMenu.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Symbols/SymbolImage.h"
+#include "Services/History/CaptureHistoryStore.h"
+#include "Services/History/HistoryFormatterCache.h"
+#include "Services/History/HistoryThumbnailGenerator.h"
+#include "Shared/Localization/AppLanguageManager.h"
+#include "Shared/Localization/L10n.h"
+
+#include "Features/History/HistoryPalette.h"
+
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+using HistoryPalette::accent;
+using HistoryPalette::black;
+using HistoryPalette::white;
+
+constexpr double previewHeight = HistoryCardView::cardWidth / HistoryCardView::previewAspect;
+constexpr double cornerRadius = 18;
+constexpr double restoreHeight = 25;
+
+QFont cardFont(double pixels, QFont::Weight weight) {
+    QFont f;
+    f.setPixelSize(std::max(1, int(std::lround(pixels))));
+    f.setWeight(weight);
+    return f;
+}
+
+} // namespace
+
+HistoryCardView::HistoryCardView(const CaptureHistoryRecord& record, HistoryFloatingManager* manager,
+                                 HistoryWindowController* controller, HistoryThumbnailGenerator* thumbnails,
+                                 QWidget* parent)
+    : QWidget(parent), m_record(record), m_manager(manager), m_controller(controller),
+      m_thumbnails(thumbnails ? thumbnails : &HistoryThumbnailGenerator::shared()) {
+    setObjectName(QStringLiteral("historyCard"));
+    setAccessibleName(record.fileName);
+    setMouseTracking(true);
+    m_drag = new QuickAccessDragMonitorView(this);
+    m_drag->dismissDirection = 0;
+    m_drag->dragOnly = true;
+    m_drag->twoFingerSwipeToDismissEnabled = false;
+    m_drag->swipeMode = QuickAccessTrackpadSwipeMode::natural;
+    updateDragMonitor();
+    m_spinner = new QTimer(this);
+    m_spinner->setInterval(33);
+    connect(m_spinner, &QTimer::timeout, this, [this] {
+        m_spinnerAngle = std::fmod(m_spinnerAngle + 12, 360);
+        update();
+    });
+    if (m_manager)
+        connect(m_manager, &HistoryFloatingManager::cloudUploadStatesChanged, this, [this] {
+            const bool uploading =
+                m_manager->cloudUploadState(m_record) == HistoryCloudUploadState::uploading;
+            if (uploading != m_spinner->isActive())
+                uploading ? m_spinner->start() : m_spinner->stop();
+            update();
+        });
+    NotificationCenter::defaultCenter().addObserver(
+        CaptureHistoryStore::captureHistoryFileDidChange, this,
+        [this](const Notification& n) { handleFileChange(n.userInfo); });
+    resize(int(std::lround(cardWidth)), int(std::lround(cardHeight())));
+}
+
+HistoryCardView::~HistoryCardView() = default;
+
+double HistoryCardView::cardHeight() {
+    return previewHeight + 10 + restoreHeight - 2 + 10 + 17;
+}
+
+void HistoryCardView::setRecord(const CaptureHistoryRecord& record) {
+    if (record == m_record)
+        return;
+    const bool pathChanged = record.filePath != m_record.filePath;
+    m_record = record;
+    setAccessibleName(record.fileName);
+    if (pathChanged) {
+        m_thumbnail = QImage();
+        checkFileExistence();
+    }
+    updateDragMonitor();
+    loadThumbnailIfNeeded();
+    update();
+}
+
+void HistoryCardView::setSelected(bool selected) {
+    if (selected == m_isSelected)
+        return;
+    m_isSelected = selected;
+    update();
+}
+
+void HistoryCardView::setReservedScrollAxis(std::optional<QuickAccessDragScrollAxis> axis) {
+    m_reservedScrollAxis = axis;
+    updateDragMonitor();
+}
+
+void HistoryCardView::setBackgroundStyle(HistoryBackgroundStyle style) {
+    m_backgroundStyle = style;
+    update();
+}
+
+void HistoryCardView::setDark(bool dark) {
+    m_dark = dark;
+    update();
+}
+
+void HistoryCardView::setScale(double scale) {
+    m_scale = scale;
+    resize(int(std::lround(cardWidth * scale)), int(std::lround(cardHeight() * scale)));
+    update();
+}
+
+QString HistoryCardView::thumbnailTaskID(const CaptureHistoryRecord& record, bool isVisible,
+                                         int reloadToken) {
+    const QString uuid = record.id.toString(QUuid::WithoutBraces).toUpper();
+    if (!isVisible)
+        return QStringLiteral("hidden-") + uuid;
+    return record.thumbnailPath.value_or(uuid) + u'-' + QString::number(reloadToken);
+}
+
+bool HistoryCardView::matchesHistoryFileChange(const CaptureHistoryRecord& record,
+                                               const QVariantMap& userInfo) {
+    const QVariant ids = userInfo.value(QStringLiteral("recordIDs"));
+    if (ids.typeId() == QMetaType::QVariantList)
+        for (const QVariant& id : ids.toList())
+            if (id.typeId() == QMetaType::QUuid && id.toUuid() == record.id)
+                return true;
+    const QVariant path = userInfo.value(QStringLiteral("filePath"));
+    return path.typeId() == QMetaType::QString && path.toString() == record.filePath;
+}
+
+void HistoryCardView::handleFileChange(const QVariantMap& userInfo) {
+    if (!matchesHistoryFileChange(m_record, userInfo))
+        return;
+    m_thumbnail = QImage();
+    checkFileExistence();
+    ++m_thumbnailReloadToken;
+    loadThumbnailIfNeeded();
+    update();
+}
+
+void HistoryCardView::openDefaultEditor() {
+    if (!m_fileExists || !m_controller)
+        return;
+    m_controller->openItem(m_record);
+}
+
+void HistoryCardView::updateDragMonitor() {
+    m_drag->fileURL = m_record.fileURL();
+    m_drag->dragDropEnabled = m_fileExists;
+    m_drag->reservedScrollAxis = m_reservedScrollAxis;
+    if (!m_thumbnail.isNull())
+        m_drag->thumbnail = m_thumbnail;
+    else
+        m_drag->thumbnail =
+            SymbolImage::image(systemIconName(m_record.captureType), 75, QColor(120, 120, 128));
+}
+
+void HistoryCardView::loadThumbnailIfNeeded() {
+    if (!m_isVisible)
+        return;
+    const QString task = thumbnailTaskID();
+    if (task == m_loadingTaskID)
+        return;
+    m_loadingTaskID = task;
+    QPointer<HistoryCardView> self(this);
+    m_thumbnails->loadThumbnailImage(m_record, [self, task](std::optional<QImage> image) {
+        // A late answer of a load the card moved on
+        // from is dropped.
+        if (!self || self->thumbnailTaskID() != task)
+            return;
+        if (image) {
+            self->m_thumbnail = *image;
+            self->updateDragMonitor();
+            self->update();
+        }
+    });
+}
+
+void HistoryCardView::checkFileExistence() {
+    QPointer<HistoryCardView> self(this);
+    const QString path = m_record.filePath;
+    auto future = QtConcurrent::run([path] { return QFileInfo(path).isFile(); });
+    future.then(this, [self, path](bool exists) {
+        if (!self || self->m_record.filePath != path)
+            return;
+        self->m_fileExists = exists;
+        self->updateDragMonitor();
+        self->update();
+    });
+}
+
+void HistoryCardView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_isVisible = true;
+    checkFileExistence();
+    loadThumbnailIfNeeded();
+}
+
+void HistoryCardView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_isVisible = false;
+    m_loadingTaskID.clear();
+}
+
+QRectF HistoryCardView::previewRect() const {
+    return QRectF(0, 0, cardWidth, previewHeight);
+}
+
+QRectF HistoryCardView::restoreButtonRect() const {
+    const QString text = L10n::Common::restore();
+    const double w = QFontMetricsF(cardFont(11, QFont::DemiBold)).horizontalAdvance(text) + 13 + 5 + 24;
+    return QRectF((cardWidth - w) / 2, previewHeight + 10 - 2, w, restoreHeight);
+}
+
+void HistoryCardView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(m_scale, m_scale);
+    const bool hud = m_backgroundStyle == HistoryBackgroundStyle::hud;
+    const QRectF preview = previewRect();
+    QPainterPath shape;
+    shape.addRoundedRect(preview, cornerRadius, cornerRadius);
+
+    // Selection before hover, hover before style.
+    QColor border = hud ? QColor(Qt::transparent) : (m_dark ? white(0.1) : black(0.06));
+    QColor shadow = hud ? QColor(Qt::transparent) : (m_dark ? black(0.16) : black(0.07));
+    double shadowRadius = 3, shadowY = 2, borderWidth = 1.2;
+    if (m_isSelected) {
+        border = accent(0.95);
+        shadow = m_dark ? black(0.28) : black(0.12);
+        shadowRadius = 18;
+        shadowY = 8;
+        borderWidth = 3;
+    } else if (m_isHovering) {
+        border = m_dark ? white(0.22) : black(0.08);
+        shadow = m_dark ? black(0.18) : black(0.08);
+    }
+    if (shadow.alpha() > 0) {
+        // A few widening outlines stand in for the blur.
+        for (int i = 3; i >= 1; --i) {
+            QColor c = shadow;
+            c.setAlphaF(shadow.alphaF() / 3);
+            QPainterPath s;
+            const double grow = shadowRadius * i / 6.0;
+            s.addRoundedRect(preview.translated(0, shadowY).adjusted(-grow, -grow, grow, grow),
+                             cornerRadius + grow, cornerRadius + grow);
+            p.fillPath(s, c);
+        }
+    }
+    const double scaleUp = m_isSelected ? 1.02 : (m_isHovering ? 1.01 : 1.0);
+    p.save();
+    p.translate(preview.center());
+    p.scale(scaleUp, scaleUp);
+    p.translate(-preview.center());
+    p.setClipPath(shape);
+    p.fillPath(shape, hud ? (m_dark ? white(0.08) : white(0.88)) : (m_dark ? white(0.1) : white(0.96)));
+    const QString icon = systemIconName(m_record.captureType);
+    if (m_isVisible && !m_thumbnail.isNull()) {
+        const QSizeF filled =
+            QSizeF(m_thumbnail.size()).scaled(preview.size(), Qt::KeepAspectRatioByExpanding);
+        p.drawImage(QRectF(preview.center() - QPointF(filled.width() / 2, filled.height() / 2), filled),
+                    m_thumbnail);
+    } else {
+        const QColor tint = m_dark ? white(0.55) : black(0.4);
+        SymbolImage::paint(
+            p, QRectF(preview.right() - 52, preview.bottom() - 52, 34, 34).translated(-40, -12), icon, tint);
+    }
+    if (!m_fileExists) {
+        p.fillRect(preview, black(0.4));
+        p.setPen(Qt::white);
+        SymbolImage::paint(p, QRectF(preview.right() - 60, preview.bottom() - 78, 16, 16),
+                           u"exclamationmark.triangle.fill", Qt::white);
+        p.setFont(cardFont(11, QFont::DemiBold));
+        p.drawText(QRectF(preview.left(), preview.bottom() - 58, preview.width() - 48, 16), Qt::AlignRight,
+                   L10n::PreferencesHistory::fileMissing());
+    }
+    if (m_record.captureType != CaptureHistoryType::screenshot)
+        if (const std::optional<QString> duration = m_record.formattedDuration()) {
+            const QFont f = cardFont(11, QFont::DemiBold);
+            const double w = QFontMetricsF(f).horizontalAdvance(*duration) + 16;
+            const QRectF chip(preview.left() + 10, preview.bottom() - 10 - 21, w, 21);
+            QPainterPath capsule;
+            capsule.addRoundedRect(chip, 10.5, 10.5);
+            p.fillPath(capsule, black(0.68));
+            p.setPen(Qt::white);
+            p.setFont(f);
+            p.drawText(chip, Qt::AlignCenter, *duration);
+        }
+    const QRectF badge(preview.right() - 10 - 30, preview.bottom() - 10 - 30, 30, 30);
+    p.setPen(QPen(m_dark ? white(0.12) : white(0.6), 1));
+    p.setBrush(m_dark ? QColor(60, 60, 66, 220) : QColor(246, 246, 248, 230));
+    p.drawEllipse(badge);
+    SymbolImage::paint(p, badge.adjusted(8, 8, -8, -8), icon, m_dark ? white(0.78) : black(0.7));
+    if (m_manager)
+        if (const std::optional<HistoryCloudUploadState> state = m_manager->cloudUploadState(m_record))
+            HistoryCloudUploadOverlayView::paint(p, preview, *state, m_spinnerAngle);
+    p.setClipping(false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(border, borderWidth));
+    p.drawPath(shape);
+    p.restore();
+
+    double y = previewHeight + 10;
+    if (m_isSelected && m_fileExists) {
+        const QRectF button = restoreButtonRect();
+        QPainterPath capsule;
+        capsule.addRoundedRect(button, button.height() / 2, button.height() / 2);
+        QLinearGradient g(button.topLeft(), button.bottomLeft());
+        g.setColorAt(0, accent(0.98));
+        g.setColorAt(1, accent(0.82));
+        p.fillPath(capsule, g);
+        SymbolImage::paint(p, QRectF(button.left() + 12, button.center().y() - 6.5, 13, 13),
+                           u"arrow.uturn.backward", Qt::white);
+        p.setPen(Qt::white);
+        p.setFont(cardFont(11, QFont::DemiBold));
+        p.drawText(button.adjusted(12 + 13 + 5, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   L10n::Common::restore());
+        y = button.bottom() + 10;
+    }
+    p.setPen(m_dark ? white(0.82) : black(0.7));
+    p.setFont(cardFont(12.5, m_isSelected ? QFont::DemiBold : QFont::Medium));
+    const QString time =
+        HistoryFormatterCache::relativeFull(m_record.capturedAt, QDateTime::currentDateTimeUtc(),
+                                            AppLanguageManager::shared().activeEffectiveLanguageIdentifier());
+    p.drawText(QRectF(0, y, cardWidth, 17), Qt::AlignCenter, time);
+}
+
+void HistoryCardView::mousePressEvent(QMouseEvent* event) {
+    const QPointF at = event->position() / m_scale;
+    m_pressedRestore = m_isSelected && m_fileExists && restoreButtonRect().contains(at);
+    if (event->button() == Qt::LeftButton && onTap)
+        onTap();
+    event->accept();
+}
+
+void HistoryCardView::mouseReleaseEvent(QMouseEvent* event) {
+    const QPointF at = event->position() / m_scale;
+    if (event->button() == Qt::LeftButton && m_pressedRestore && restoreButtonRect().contains(at))
+        openDefaultEditor();
+    m_pressedRestore = false;
+    event->accept();
+}
+
+void HistoryCardView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        openDefaultEditor();
+    event->accept();
+}
+
+void HistoryCardView::contextMenuEvent(QContextMenuEvent* event) {
+    const bool cloudConfigured = m_manager && m_manager->isCloudConfigured();
+    QPointer<HistoryContextMenu> menu =
+        new HistoryContextMenu(m_record, m_manager, m_controller, cloudConfigured, this);
+    const QPoint at = event->globalPos();
+    const auto run = [menu, at] {
+        if (menu)
+            menu->exec(at);
+    };
+    // The menu takes the pointer; the panel stays open while it is up.
+    if (m_manager)
+        m_manager->performModalInteraction(run);
+    else
+        run();
+    delete menu.data();
+    event->accept();
+}
+
+void HistoryCardView::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    m_isHovering = true;
+    update();
+}
+
+void HistoryCardView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    m_isHovering = false;
+    update();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Platform/Foundation/RawEnum.h"
+
+class UserDefaults;
+
+// How history surfaces are painted: translucent HUD material or the opaque window colour.
+enum class HistoryBackgroundStyle { hud, solid };
+QString toRaw(HistoryBackgroundStyle style);
+template <> struct EnumCases<HistoryBackgroundStyle> {
+    static constexpr std::array all{HistoryBackgroundStyle::hud, HistoryBackgroundStyle::solid};
+};
+
+namespace HistoryBackgroundStyles {
+inline const QString storageKey = QStringLiteral("history.backgroundStyle");
+// "solid" exactly gives solid; anything else, and nothing stored, gives hud.
+HistoryBackgroundStyle currentStoredStyle(const UserDefaults& defaults);
+} // namespace HistoryBackgroundStyles

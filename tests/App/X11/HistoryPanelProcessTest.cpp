@@ -1,0 +1,185 @@
+#include "EditorProcessSupport.h"
+#include "support/ViewRendering.h"
+
+#include <QPainter>
+#include <QWidget>
+
+namespace {
+
+// An ordinary window of the test, to click on beside the panel.
+class OtherWindow : public QWidget {
+public:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(40, 90, 200)); }
+};
+
+class HistoryPanelProcess : public EditorProcess {
+protected:
+    // The panel's window while it is mapped.
+    std::optional<QString> panelWindow() {
+        const QStringList ids =
+            run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^History$"})
+                .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids)
+            if (isViewable(id))
+                return id;
+        return std::nullopt;
+    }
+    bool waitShown() {
+        return waitWhileRunning(
+            app, [&] { return panelWindow().has_value(); }, 10000);
+    }
+    bool waitHidden() {
+        return waitWhileRunning(
+            app, [&] { return !panelWindow().has_value(); }, 10000);
+    }
+    bool toggle(int presented) {
+        return send(home, QStringLiteral("zurivedizoduvu://open/history")) &&
+               waitLog(QStringLiteral("Floating history toggled"), presented);
+    }
+    // The centre of card `index` of a strip of `count`, in root coordinates (base scale).
+    static QPoint card(const QRect& panel, int index, int count) {
+        const double strip = 876, width = count * 196 + (count - 1) * 26 + 8;
+        const double x = 22 + (strip - width) / 2 + 4 + index * 222 + 98;
+        const double y = 66 + (232 - 182.5) / 2 + 61;
+        return panel.topLeft() + QPoint(int(x), int(y));
+    }
+    // The file names of the saved captures, oldest first.
+    QStringList savedCaptures() {
+        QStringList names;
+        for (const QString& line : logText(home).split(u'\n'))
+            if (const int at = line.indexOf(QStringLiteral("Capture saved: ")); at >= 0)
+                names << line.mid(at + 15).trimmed();
+        return names;
+    }
+};
+
+} // namespace
+
+// Two captures, then the history route: the panel sits centred at the top of the work area with
+// the keyboard; Ctrl+C copies the newest capture; Escape, the route again and a click elsewhere
+// hide it unless it is pinned; a double click opens the capture in the editor.
+TEST_P(HistoryPanelProcess, ShowCopyHideAndOpen) {
+    writeDefaults();
+    ASSERT_TRUE(start()) << logText(home).toStdString();
+    ASSERT_FALSE(captureToCard().isEmpty()) << logText(home).toStdString();
+    ASSERT_EQ(captureToCard().size(), 2) << logText(home).toStdString();
+
+    ASSERT_TRUE(toggle(1));
+    ASSERT_TRUE(waitShown()) << logText(home).toStdString();
+    const QString id = *panelWindow();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(waitUntil([&] { return geometryOf(id).top() == available.top() + 20; }, 3000));
+    const QRect panel = geometryOf(id);
+    EXPECT_EQ(panel.size(), QSize(920, 316));
+    EXPECT_EQ(panel.center().x(), available.center().x());
+    EXPECT_TRUE(waitUntil([&] { return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == id; }, 3000));
+    // What a person sees of it, kept for looking at.
+    QTest::qWait(400); // the thumbnails load off the main thread; nothing of them reaches the log
+    ViewRendering::saveArtifact(
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, panel.x() - 20, panel.y() - 20, panel.width() + 40, panel.height() + 40)
+            .toImage(),
+        QStringLiteral("history-panel-on-screen-%1").arg(GetParam() ? "composited" : "plain"));
+
+    // Ctrl+C: the newest capture, as another application reads it.
+    key(QStringLiteral("ctrl+c"));
+    ASSERT_TRUE(waitLog(QStringLiteral("History copied selection to clipboard")))
+        << logText(home).toStdString();
+    const QImage newest(QDir(home.filePath(QStringLiteral("Out"))).filePath(savedCaptures().last()));
+    ASSERT_FALSE(newest.isNull());
+    EXPECT_TRUE(samePixels(clipboardImage(), newest));
+
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitHidden());
+
+    // The route twice: shown, then hidden.
+    ASSERT_TRUE(toggle(2));
+    ASSERT_TRUE(waitShown());
+    ASSERT_TRUE(toggle(3));
+    ASSERT_TRUE(waitHidden());
+
+    // A click on another window hides it, unless Ctrl+P pinned it.
+    OtherWindow other;
+    other.setGeometry(available.left(), available.bottom() - 200, 300, 200);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    const QPoint elsewhere = other.geometry().center();
+    ASSERT_TRUE(toggle(4));
+    ASSERT_TRUE(waitShown());
+    ASSERT_TRUE(waitUntil(
+        [&] { return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == *panelWindow(); }, 3000));
+    key(QStringLiteral("ctrl+p"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Floating history pinned")));
+    clickAt(elsewhere);
+    ASSERT_TRUE(waitServing(
+        app, [&] { return other.isActiveWindow(); }, 5000));
+    EXPECT_TRUE(panelWindow().has_value()) << "pinned";
+    xdotool({"windowactivate", "--sync", *panelWindow()});
+    key(QStringLiteral("ctrl+p"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Floating history unpinned")));
+    clickAt(elsewhere);
+    EXPECT_TRUE(waitServing(
+        app, [&] { return !panelWindow().has_value(); }, 5000));
+
+    // A double click on the older card hides the panel and opens that capture in the editor.
+    ASSERT_TRUE(toggle(5));
+    ASSERT_TRUE(waitShown());
+    const QPoint older = card(geometryOf(*panelWindow()), 1, 2);
+    xdotool({"mousemove", "--sync", QString::number(older.x()), QString::number(older.y())});
+    xdotool({"click", "--repeat", "2", "1"});
+    ASSERT_TRUE(waitLog(QStringLiteral("History opening screenshot through quick access")))
+        << logText(home).toStdString();
+    EXPECT_TRUE(waitHidden());
+    const QString olderName = savedCaptures().first();
+    EXPECT_TRUE(logText(home).contains(
+        QStringLiteral("History opening screenshot through quick access {fileName=") + olderName));
+    EXPECT_TRUE(waitUntil([&] { return visibleWindows(olderName).size() == 1; }, 10000));
+}
+
+// The context menu's Delete asks first, then the file is in the Trash and its card is gone; a
+// Trash that refuses keeps the file and its record and says so.
+TEST_P(HistoryPanelProcess, ContextMenuDeleteAsksAndTrashes) {
+    writeDefaults();
+    ASSERT_TRUE(start()) << logText(home).toStdString();
+    ASSERT_EQ(captureToCard().size(), 1);
+    ASSERT_EQ(captureToCard().size(), 2);
+    const QStringList names = savedCaptures();
+    const auto deleteNewestFromMenu = [&](int presented) {
+        EXPECT_TRUE(toggle(presented));
+        EXPECT_TRUE(waitShown());
+        const QPoint newest = card(geometryOf(*panelWindow()), 0, presented == 1 ? 2 : 1);
+        xdotool({"mousemove", "--sync", QString::number(newest.x()), QString::number(newest.y())});
+        xdotool({"click", "3"});
+        EXPECT_TRUE(waitLog(QStringLiteral("Floating history modal interaction began"), presented * 2 - 1));
+        QTest::qWait(300); // the menu maps; no event of it reaches the log
+        key(QStringLiteral("Up"));
+        key(QStringLiteral("Return"));
+        EXPECT_TRUE(waitUntil(
+            [&] { return !visibleWindows(QStringLiteral("Delete Selected Captures?")).isEmpty(); }, 10000))
+            << "it asks";
+        key(QStringLiteral("Return"));
+    };
+
+    deleteNewestFromMenu(1);
+    ASSERT_TRUE(
+        waitLog(QStringLiteral("History records deleted {failedCount=0, fileCount=1, recordCount=1}")))
+        << logText(home).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral(".local/share/Trash/files/")) + names.last()));
+    EXPECT_FALSE(QFileInfo::exists(QDir(home.filePath(QStringLiteral("Out"))).filePath(names.last())));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitHidden());
+
+    // A Trash that cannot be made: the file, its record and card stay, and an error says so.
+    QDir(home.filePath(QStringLiteral(".local/share/Trash"))).removeRecursively();
+    QFile blocker(home.filePath(QStringLiteral(".local/share/Trash")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    deleteNewestFromMenu(2);
+    ASSERT_TRUE(waitLog(QStringLiteral("History file could not be moved to the Trash")))
+        << logText(home).toStdString();
+    EXPECT_TRUE(
+        waitLog(QStringLiteral("History records deleted {failedCount=1, fileCount=0, recordCount=0}")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(home.filePath(QStringLiteral("Out"))).filePath(names.first())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, HistoryPanelProcess, ::testing::Bool());

@@ -182,6 +182,7 @@ void AppStatusBarController::renderStatusItem() {
     } else {
         m_buttonImage = m_composer.idleImage();
     }
+    m_buttonKeepsColours = !m_showingStopImage && m_composer.idleImageKeepsColours();
     m_title = menuBarTitleString(status.state, status.formattedDuration(), showsRecordingTimeOnMenuBar());
     m_statusItem->setToolTip(statusItemTooltip(status));
     updateTrayIcon();
@@ -201,7 +202,8 @@ void AppStatusBarController::scheduleRenderStatusItem() {
 }
 
 TrayImage AppStatusBarController::trayImage() const {
-    return {m_buttonImage, m_title, m_spinnerTimer ? std::optional(m_spinnerPhase) : std::nullopt};
+    return {m_buttonImage, m_title, m_spinnerTimer ? std::optional(m_spinnerPhase) : std::nullopt,
+            m_buttonKeepsColours};
 }
 
 QImage AppStatusBarController::renderedIcon(int side) const {

@@ -154,6 +154,7 @@ private:
 
     // The button as the tray icon draws it.
     std::optional<QImage> m_buttonImage;
+    bool m_buttonKeepsColours = false;
     bool m_showingStopImage = false;
     bool m_recordingBarHiddenForRoom = false;
     QString m_title;

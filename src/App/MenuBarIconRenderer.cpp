@@ -198,14 +198,8 @@ std::optional<QImage> MenuBarIconRenderer::makeCustomStatusImage(qreal dpr) cons
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(target, *image);
     p.end();
-    // A template keeps only the shape: the image's alpha, in black.
-    QImage shape = out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < shape.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(shape.scanLine(y));
-        for (int x = 0; x < shape.width(); ++x)
-            line[x] = qRgba(0, 0, 0, qAlpha(line[x]));
-    }
-    return shape;
+    // Linux trays draw icons in their colours: the user's own icon keeps them, not a template shape.
+    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 bool MenuBarIconRenderer::saveCustomIcon(const QString& sourcePath) {

@@ -9,8 +9,8 @@
 #include <optional>
 
 // Turns an icon style into the idle image of the status item, and owns the one custom icon file
-// ("MenuBarIcon/custom.png" in the application-support folder). Every image it returns is a
-// template: black shapes on transparency, tinted where it is shown.
+// ("MenuBarIcon/custom.png" in the application-support folder). The built-in images are templates,
+// black shapes on transparency tinted where they are shown; the custom icon keeps its colours.
 class MenuBarIconRenderer {
 public:
     static constexpr double canvasSide = 18.0;  // points, bundled and custom images

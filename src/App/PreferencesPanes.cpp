@@ -10,6 +10,7 @@
 #include "Features/Preferences/Components/AnnotateSettingsView.h"
 #include "Features/Preferences/Components/CaptureSettingsView.h"
 #include "Features/Preferences/Components/GeneralSettingsView.h"
+#include "Features/Preferences/Components/HistorySettingsView.h"
 #include "Features/Preferences/Components/PermissionsSettingsView.h"
 #include "Features/Preferences/Components/PreferencesSidebarUpdateBadge.h"
 #include "Features/Preferences/PreferencesPaneRegistry.h"
@@ -69,6 +70,8 @@ void registerPreferencesPanes(PreferencesPaneRegistry& registry) {
                           [] { return new PermissionsSettingsView(PermissionsSettingsView::standard()); });
     registry.registerPane(PreferencesTab::menuBar,
                           [] { return new MenuBarSettingsView(MenuBarSettingsView::standard()); });
+    registry.registerPane(PreferencesTab::history,
+                          [] { return new HistorySettingsView(HistorySettingsView::standard()); });
     registry.registerPane(PreferencesTab::cloud,
                           [] { return new CloudSettingsView(CloudSettingsView::standard()); });
 }

@@ -36,6 +36,7 @@ QImage tinted(const QImage& templateImage, const QColor& tint) {
 struct TrayImageComposer::Cache {
     std::optional<QImage> idleImage;
     std::optional<MenuBarIconStyle> idleStyle;
+    bool idleKeepsColours = false;
     std::optional<QDateTime> customIconDate;
     std::optional<std::optional<QImage>> stopImage;
 };
@@ -55,8 +56,13 @@ std::optional<QImage> TrayImageComposer::idleImage() {
         return c.idleImage;
     c.idleImage = m_renderer->statusImage(style);
     c.idleStyle = style;
+    c.idleKeepsColours = style == MenuBarIconStyle::custom && m_renderer->hasCustomIcon();
     c.customIconDate = date;
     return c.idleImage;
+}
+
+bool TrayImageComposer::idleImageKeepsColours() const {
+    return m_cache->idleKeepsColours;
 }
 
 std::optional<QImage> TrayImageComposer::stopImage() {
@@ -88,7 +94,7 @@ QImage TrayImageComposer::render(const TrayImage& image, int side) {
         const QSizeF drawn = points * scale;
         const QRectF target((side - drawn.width()) / 2, (imageArea - drawn.height()) / 2, drawn.width(),
                             drawn.height());
-        p.drawImage(target, tinted(*image.button, tint));
+        p.drawImage(target, image.keepsColours ? *image.button : tinted(*image.button, tint));
     }
     if (image.spinnerPhase) {
         const double diameter = kSpinnerSide * unit * (imageArea / side);

@@ -15,6 +15,8 @@ struct TrayImage {
     std::optional<QImage> button;
     QString title;
     std::optional<int> spinnerPhase; // while processing
+    // The user's own icon is shown in its colours; the built-in ones are templates in the text colour.
+    bool keepsColours = false;
 };
 
 // Draws the tray icon: the idle image of the chosen style, the stop image, and the square they are
@@ -28,6 +30,8 @@ public:
 
     // Drawn again only when the style or the custom icon file changes.
     std::optional<QImage> idleImage();
+    // Whether that image is the user's own icon, shown in its colours.
+    bool idleImageKeepsColours() const;
     // Made at most once; nothing when the symbol is unknown.
     std::optional<QImage> stopImage();
 

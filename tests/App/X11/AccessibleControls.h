@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QRect>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include <atspi/atspi.h>
@@ -69,3 +72,118 @@ inline QList<QRect> accessibleExtents(qint64 pid, const QString& name, AtspiRole
     forEachApplication(pid, [&](AtspiAccessible* app) { collectExtents(app, name, 0, found, role); });
     return found;
 }
+
+// The names of `node` and of everything beneath it. A menu item's name may carry its shortcut
+// after a tab; the text is what is compared.
+inline void collectNames(AtspiAccessible* node, int depth, QSet<QString>& names) {
+    GError* error = nullptr;
+    if (gchar* name = atspi_accessible_get_name(node, &error)) {
+        if (*name)
+            names.insert(QString::fromUtf8(name).section(u'\t', 0, 0));
+        g_free(name);
+    }
+    g_clear_error(&error);
+    const int count = depth < 24 ? atspi_accessible_get_child_count(node, &error) : 0;
+    g_clear_error(&error);
+    for (int i = 0; i < count; ++i)
+        if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) {
+            collectNames(child, depth + 1, names);
+            g_object_unref(child);
+        }
+    g_clear_error(&error);
+}
+
+// Every accessible name that the application with `pid` shows in its windows, read through AT-SPI.
+inline QSet<QString> accessibleNames(qint64 pid) {
+    QSet<QString> names;
+    forEachApplication(pid, [&](AtspiAccessible* app) { collectNames(app, 0, names); });
+    return names;
+}
+
+// Popup menus are no children of their application in the accessibility tree: they are found
+// through the events they send as they show.
+class ShownPopupMenus {
+public:
+    ShownPopupMenus() : m_listener(atspi_event_listener_new(&ShownPopupMenus::received, this, nullptr)) {
+        GError* error = nullptr;
+        m_registered = atspi_event_listener_register(m_listener, kEvent, &error);
+        g_clear_error(&error);
+    }
+    ~ShownPopupMenus() {
+        atspi_event_listener_deregister(m_listener, kEvent, nullptr);
+        g_object_unref(m_listener);
+        forget();
+    }
+    ShownPopupMenus(const ShownPopupMenus&) = delete;
+    ShownPopupMenus& operator=(const ShownPopupMenus&) = delete;
+
+    bool isRegistered() const { return m_registered; }
+
+    // Drops what has shown so far, before the next application starts.
+    void forget() {
+        for (AtspiAccessible* shown : std::as_const(m_shown))
+            g_object_unref(shown);
+        m_shown.clear();
+        m_isOurMenu.clear();
+    }
+
+    // The names in the popup menus of the application with `pid` that have shown so far.
+    void collect(qint64 pid, QSet<QString>& names) const {
+        for (AtspiAccessible* menu : menus(pid))
+            collectNames(menu, 0, names);
+    }
+
+    // The item names of the last of those menus, top to bottom.
+    QStringList lastMenuItems(qint64 pid) const {
+        QStringList items;
+        const QList<AtspiAccessible*> shown = menus(pid);
+        if (shown.isEmpty())
+            return items;
+        GError* error = nullptr;
+        const int count = atspi_accessible_get_child_count(shown.last(), &error);
+        g_clear_error(&error);
+        for (int i = 0; i < count; ++i)
+            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(shown.last(), i, &error)) {
+                if (gchar* name = atspi_accessible_get_name(child, &error)) {
+                    if (*name)
+                        items << QString::fromUtf8(name).section(u'\t', 0, 0);
+                    g_free(name);
+                }
+                g_object_unref(child);
+            }
+        g_clear_error(&error);
+        return items;
+    }
+
+private:
+    static constexpr const char* kEvent = "object:state-changed:showing";
+
+    QList<AtspiAccessible*> menus(qint64 pid) const {
+        QList<AtspiAccessible*> found;
+        for (AtspiAccessible* shown : m_shown) {
+            // Every widget that shows sends the event; each is asked once whether it is a menu.
+            auto verdict = m_isOurMenu.constFind(shown);
+            if (verdict == m_isOurMenu.cend()) {
+                GError* error = nullptr;
+                const bool ours = atspi_accessible_get_process_id(shown, &error) == guint(pid) &&
+                                  atspi_accessible_get_role(shown, &error) == ATSPI_ROLE_POPUP_MENU;
+                g_clear_error(&error);
+                verdict = m_isOurMenu.insert(shown, ours);
+            }
+            if (*verdict)
+                found << shown;
+        }
+        return found;
+    }
+
+    static void received(AtspiEvent* event, void* self) {
+        if (event->detail1 == 1 && event->source)
+            static_cast<ShownPopupMenus*>(self)->m_shown << ATSPI_ACCESSIBLE(g_object_ref(event->source));
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+    }
+
+    AtspiEventListener* m_listener;
+    bool m_registered = false;
+    QList<AtspiAccessible*> m_shown;
+    mutable QHash<AtspiAccessible*, bool> m_isOurMenu;
+};

@@ -3,11 +3,14 @@
 #include "SettingsProcessFixture.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Cloud/LifecycleXMLParser.h"
 #include "support/PeerSkip.h"
 
 #include <QDirIterator>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -16,6 +19,65 @@ namespace {
 // The test session's home, where the S3 test server keeps its buckets; read before a test's own
 // temporary home takes its place.
 const QString sessionHome = qEnvironmentVariable("HOME");
+
+// A bucket that keeps a lifecycle configuration, because the S3 test server answers 501 to
+// "?lifecycle": the bucket exists (HEAD), and the configuration is read, written and deleted.
+// Signatures go unchecked here; the other tests check them against the real server.
+class LifecycleStub : public QObject {
+public:
+    explicit LifecycleStub(QByteArray configuration) : m_configuration(std::move(configuration)) {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+        });
+    }
+    QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QStringList requests; // "METHOD /path?query", in order
+
+private:
+    void serve(QTcpSocket* socket) {
+        QByteArray& pending = m_pending[socket];
+        pending += socket->readAll();
+        const qsizetype headerEnd = pending.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QList<QByteArray> lines = pending.left(headerEnd).split('\n');
+        qsizetype length = 0;
+        for (const QByteArray& line : lines)
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        if (pending.size() < headerEnd + 4 + length)
+            return;
+        const QList<QByteArray> request = lines.first().trimmed().split(' ');
+        const QByteArray body = pending.mid(headerEnd + 4, length);
+        m_pending.remove(socket);
+        const QString method = QString::fromLatin1(request.value(0));
+        const QString target = QString::fromLatin1(request.value(1));
+        requests << method + u' ' + target;
+        QByteArray status = "200 OK", answer;
+        if (target.contains(QLatin1String("lifecycle"))) {
+            if (method == QLatin1String("GET")) {
+                if (m_configuration.isEmpty())
+                    status = "404 Not Found";
+                answer = m_configuration;
+            } else if (method == QLatin1String("PUT")) {
+                m_configuration = body;
+            } else if (method == QLatin1String("DELETE")) {
+                m_configuration.clear();
+                status = "204 No Content";
+            }
+        }
+        socket->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(answer.size()) +
+                      "\r\nConnection: close\r\n\r\n" +
+                      (method == QLatin1String("HEAD") ? QByteArray() : answer));
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QByteArray m_configuration;
+    QHash<QTcpSocket*, QByteArray> m_pending;
+};
 
 // The Cloud pane driven as a person would, against the signature-checking S3 test server and the
 // private keyring of the test session.
@@ -188,6 +250,27 @@ TEST_P(CloudSettingsProcess, AWrongSecretShowsTheErrorAndStoresNothing) {
     EXPECT_FALSE(configured());
     EXPECT_FALSE(logText(home).contains("Cloud configuration saved"));
     EXPECT_EQ(filesHolding("not-the-secret"), QStringList());
+}
+
+// Permanent files: the rule an earlier setup put on the bucket goes, so it deletes nothing more.
+TEST_P(CloudSettingsProcess, PermanentRemovesOurLifecycleRule) {
+    LifecycleStub bucket(LifecycleXMLParser::document({LifecycleXMLParser::ownRule(7)}));
+    endpoint = bucket.endpoint();
+    openOwnStorage();
+    fill(secretKey);
+    // A picker is named by its value: the form starts at 7 days.
+    click("7 days", ATSPI_ROLE_COMBO_BOX);
+    xdotool({"key", "End"});
+    xdotool({"key", "Return"});
+    saveAndTest();
+    EXPECT_FALSE(awaitControl("Connection verified successfully!", ATSPI_ROLE_INVALID, 20000).isEmpty())
+        << logText(home).right(2000).toStdString();
+    EXPECT_TRUE(waitServing(
+        app, [&] { return bucket.requests.contains("DELETE /zr-test?lifecycle"); }, 10000))
+        << bucket.requests.join(" | ").toStdString();
+    for (const QString& request : bucket.requests)
+        EXPECT_FALSE(request.startsWith("PUT")) << request.toStdString();
+    EXPECT_TRUE(configured());
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, CloudSettingsProcess, ::testing::Values(false, true),

@@ -2,10 +2,17 @@
 #include "ProcessTestSupport.h"
 #include "SettingsProcessFixture.h"
 
+#include "App/MenuBarCustomizationStore.h"
+#include "App/MenuBarItemKind.h"
+
 #include "support/PeerSkip.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -51,6 +58,13 @@ protected:
             if (control.left() > label.right() && std::abs(control.center().y() - label.center().y()) < 24)
                 return clickAt(control.center());
         FAIL() << "no control beside " << title.toStdString();
+    }
+    QString storedStyle() const { return UserDefaults(defaultsPath).string("menuBar.iconStyle"); }
+    QString customIcon() const {
+        for (const QString& f : filesUnder(home.filePath(".local/share")))
+            if (f.endsWith("/MenuBarIcon/custom.png"))
+                return f;
+        return QString();
     }
     QString configText() const {
         return QString::fromUtf8(readTestFile(home.filePath(".config/zelk-screenshot/config.toml")));
@@ -124,22 +138,31 @@ TEST_P(SettingsPanesProcess, PermissionsReadNotGrantedWithoutSoundOrFolder) {
     QFile::setPermissions(exportFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// The custom tile opens the file dialog, and a typed PNG path becomes the tray's icon.
+// The share of the tray icon's pixels close to `color`, as the panel shows them.
+double trayShare(const QColor& color) {
+    const QRect icon = trayIconRect();
+    if (icon.isEmpty())
+        return 0;
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, icon.x(), icon.y(), icon.width(), icon.height())
+                             .toImage();
+    int close = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            close += std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                         std::abs(c.blue() - color.blue()) <
+                     60;
+        }
+    return shown.isNull() ? 0 : double(close) / (shown.width() * shown.height());
+}
+
+// The custom tile opens the file dialog, and a typed PNG path becomes the stored icon.
 TEST_P(SettingsPanesProcess, CustomTileImportsThePngTypedInTheDialog) {
     QImage magenta(18, 18, QImage::Format_ARGB32);
     magenta.fill(Qt::magenta);
     const QString png = home.filePath("magenta.png");
     ASSERT_TRUE(magenta.save(png, "PNG"));
-    const auto stored = [&] {
-        return UserDefaults(home.filePath(".config/com.zelk.screenshot/defaults.json"))
-            .string("menuBar.iconStyle");
-    };
-    const auto customFile = [&] {
-        for (const QString& f : filesUnder(home.filePath(".local/share")))
-            if (f.endsWith("/MenuBarIcon/custom.png"))
-                return f;
-        return QString();
-    };
     launch(environmentFor(home, true));
     ASSERT_TRUE(send(home, "zurivedizoduvu://settings/menubar"));
     clickNamed("Custom");
@@ -149,10 +172,193 @@ TEST_P(SettingsPanesProcess, CustomTileImportsThePngTypedInTheDialog) {
     xdotool({"type", "--delay", "10", png});
     xdotool({"key", "Return"});
     EXPECT_TRUE(waitServing(
-        app, [&] { return stored() == "custom" && !customFile().isEmpty(); }, 10000))
-        << stored().toStdString();
-    const QByteArray icon = readTestFile(customFile());
-    EXPECT_EQ(QImage::fromData(icon).pixelColor(9, 9), QColor(Qt::magenta));
+        app, [&] { return storedStyle() == "custom" && !customIcon().isEmpty(); }, 10000))
+        << storedStyle().toStdString();
+    EXPECT_EQ(QImage::fromData(readTestFile(customIcon())).pixelColor(9, 9), QColor(Qt::magenta));
+}
+
+// A custom icon shows in the tray in its own colours.
+TEST_P(SettingsPanesProcess, CustomIconShowsInTheTrayInItsColours) {
+    QProcess tray;
+    ZR_START_TRAYER(tray);
+    QImage magenta(18, 18, QImage::Format_ARGB32);
+    magenta.fill(Qt::magenta);
+    const QString stored = home.filePath(".local/share/Zelk Rovozizoro/MenuBarIcon/custom.png");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(stored).path()));
+    ASSERT_TRUE(magenta.save(stored, "PNG"));
+    {
+        UserDefaults defaults(defaultsPath);
+        defaults.set("menuBar.iconStyle", "custom");
+        defaults.synchronize();
+    }
+    launch(environmentFor(home, true));
+    EXPECT_TRUE(waitServing(
+        app, [] { return trayShare(Qt::magenta) > 0.25; }, 15000))
+        << trayShare(Qt::magenta);
+    tray.terminate();
+    tray.waitForFinished(3000);
+}
+
+// A JPEG under a PNG name is refused with the alert, and nothing is stored.
+TEST_P(SettingsPanesProcess, RenamedJpegIsRefused) {
+    QImage magenta(18, 18, QImage::Format_ARGB32);
+    magenta.fill(Qt::magenta);
+    const QString photo = home.filePath("photo.png");
+    ASSERT_TRUE(magenta.save(photo, "JPG"));
+    launch(environmentFor(home, true));
+    ASSERT_TRUE(send(home, "zurivedizoduvu://settings/menubar"));
+    clickNamed("Custom");
+    ASSERT_TRUE(showing("Import PNG…", ATSPI_ROLE_PUSH_BUTTON)) << "no file dialog";
+    waitServing(
+        app, [] { return false; }, 500);
+    xdotool({"type", "--delay", "10", photo});
+    xdotool({"key", "Return"});
+    const auto alert = [] {
+        return !::run("xdotool", {"search", "--onlyvisible", "--name", "^Import Failed$"}).isEmpty();
+    };
+    EXPECT_TRUE(waitServing(app, alert, 10000)) << logText(home).right(1500).toStdString();
+    EXPECT_TRUE(customIcon().isEmpty());
+    EXPECT_NE(storedStyle(), "custom");
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitServing(
+        app, [&] { return !alert(); }, 5000));
+}
+
+// A row switched off leaves its item out of the tray menu, which a click on the tray icon opens.
+TEST_P(SettingsPanesProcess, HiddenItemIsMissingFromTheTrayMenu) {
+    QProcess tray;
+    ZR_START_TRAYER(tray);
+    ShownPopupMenus popups;
+    ASSERT_TRUE(popups.isRegistered());
+    launch(environmentFor(home, true));
+    ASSERT_TRUE(waitServing(
+        app, [] { return !trayIconRect().isEmpty(); }, 15000))
+        << "no tray icon";
+    const auto menuNames = [&] {
+        QSet<QString> names;
+        popups.collect(app.processId(), names);
+        return names;
+    };
+    const auto openTrayMenu = [&] {
+        popups.forget();
+        clickAt(trayIconRect().center());
+        return waitServing(
+            app, [&] { return menuNames().contains("Quit Zelk Rovozizoro"); }, 10000);
+    };
+    ASSERT_TRUE(openTrayMenu()) << QStringList(menuNames().values()).join(" | ").toStdString();
+    EXPECT_TRUE(menuNames().contains("Rovozizoro"));
+    xdotool({"key", "Escape"});
+
+    ASSERT_TRUE(send(home, "zurivedizoduvu://settings/menubar"));
+    ASSERT_TRUE(showing("Rovozizoro", ATSPI_ROLE_CHECK_BOX));
+    clickNamed("Rovozizoro", ATSPI_ROLE_CHECK_BOX);
+    EXPECT_TRUE(waitServing(
+        app,
+        [&] {
+            return UserDefaults(home.filePath(".config/com.zelk.screenshot/defaults.json"))
+                .optionalStringArray("menuBar.hiddenItems")
+                .value_or(QStringList())
+                .contains("captureArea");
+        },
+        5000));
+    ASSERT_TRUE(openTrayMenu()) << QStringList(menuNames().values()).join(" | ").toStdString();
+    EXPECT_FALSE(menuNames().contains("Rovozizoro"));
+    xdotool({"key", "Escape"});
+    tray.terminate();
+    tray.waitForFinished(3000);
+}
+
+// The third Capture row's handle dragged onto the first row puts its item first in the tray menu.
+TEST_P(SettingsPanesProcess, ReorderedRowLeadsTheTrayMenu) {
+    QProcess tray;
+    ZR_START_TRAYER(tray);
+    ShownPopupMenus popups;
+    ASSERT_TRUE(popups.isRegistered());
+    QList<MenuBarItemKind> capture;
+    for (MenuBarItemKind kind : MenuBarCustomizationStore::defaultOrder())
+        if (MenuBarItemKinds::group(kind) == MenuBarItemGroup::capture)
+            capture << kind;
+    ASSERT_GE(capture.size(), 3);
+    const QString first = MenuBarItemKinds::settingsTitle(capture[0]);
+    const QString third = MenuBarItemKinds::settingsTitle(capture[2]);
+    launch(environmentFor(home, true));
+    ASSERT_TRUE(waitServing(
+        app, [] { return !trayIconRect().isEmpty(); }, 15000))
+        << "no tray icon";
+    ASSERT_TRUE(send(home, "zurivedizoduvu://settings/menubar"));
+    ASSERT_TRUE(showing(third + " handle"));
+    const QRect handle = accessibleExtents(app.processId(), third + " handle").first();
+    const QRect target = accessibleExtents(app.processId(), first + " handle").first();
+    drag(handle.center(), target.center());
+    EXPECT_TRUE(waitServing(
+        app,
+        [&] {
+            const QStringList order = UserDefaults(home.filePath(".config/com.zelk.screenshot/defaults.json"))
+                                          .optionalStringArray("menuBar.itemOrder")
+                                          .value_or(QStringList());
+            return order.contains(toRaw(capture[2])) &&
+                   order.indexOf(toRaw(capture[2])) < order.indexOf(toRaw(capture[0]));
+        },
+        5000))
+        << logText(home).right(1500).toStdString();
+
+    popups.forget();
+    clickAt(trayIconRect().center());
+    QStringList items;
+    EXPECT_TRUE(waitServing(
+        app,
+        [&] {
+            items = popups.lastMenuItems(app.processId());
+            return items.contains(third) && items.contains(first);
+        },
+        10000))
+        << items.join(" | ").toStdString();
+    EXPECT_LT(items.indexOf(third), items.indexOf(first)) << items.join(" | ").toStdString();
+    xdotool({"key", "Escape"});
+    tray.terminate();
+    tray.waitForFinished(3000);
+}
+
+// Clear History and its confirmation: both captures are in the trash, the history table is empty
+// and the toast counts them.
+TEST_P(SettingsPanesProcess, ClearHistoryMovesEveryCaptureToTheTrash) {
+    launch(environmentFor(home, true));
+    const QString database = home.filePath(".local/share/Zelk Rovozizoro/zurivedizoduvu.db");
+    const auto rows = [&] {
+        return ::run("sqlite3", {database, "SELECT count(*) FROM captureHistoryRecord"});
+    };
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_TRUE(send(home, "zurivedizoduvu://capture/fullscreen"));
+        ASSERT_TRUE(waitServing(
+            app, [&] { return rows() == QString::number(i); }, 15000))
+            << rows().toStdString() << logText(home).right(1500).toStdString();
+    }
+    ASSERT_TRUE(send(home, "zurivedizoduvu://settings/history"));
+    ASSERT_TRUE(showing("Clear All History", ATSPI_ROLE_LABEL, 30000));
+    // The storage rows close the pane: the wheel brings them into the window.
+    const QRect window = windowGeometry("^History — Zelk Rovozizoro$");
+    ASSERT_FALSE(window.isEmpty());
+    xdotool({"mousemove", "--sync", QString::number(window.center().x() + 100),
+             QString::number(window.center().y())});
+    for (int i = 0; i < 12; ++i)
+        xdotool({"click", "5"});
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            const QList<QRect> at =
+                accessibleExtents(app.processId(), "Clear All History", ATSPI_ROLE_PUSH_BUTTON);
+            return !at.isEmpty() && window.contains(at.first().center());
+        },
+        15000));
+    // A row's control carries the row's title as its name.
+    clickNamed("Clear All History", ATSPI_ROLE_PUSH_BUTTON);
+    clickNamed("Clear", ATSPI_ROLE_PUSH_BUTTON);
+    const QDir trash(home.filePath(".local/share/Trash/files"));
+    EXPECT_TRUE(showing("Deleted 2 capture item(s)")) << logText(home).right(1500).toStdString();
+    EXPECT_TRUE(waitServing(
+        app, [&] { return rows() == "0" && trash.entryList({"*.png"}, QDir::Files).size() == 2; }, 10000))
+        << rows().toStdString() << " " << trash.entryList().join(", ").toStdString();
+    EXPECT_TRUE(QDir(exportFolder).entryList({"*.png"}, QDir::Files).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, SettingsPanesProcess, ::testing::Values(false, true),

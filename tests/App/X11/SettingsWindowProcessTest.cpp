@@ -133,10 +133,7 @@ std::unique_ptr<Accessible> findAccessible(qint64 pid, AtspiRole role, const QSt
 
 // Whether the tray host holds the application's icon.
 bool trayIconShown() {
-    const QString tree = run("xwininfo", {"-root", "-tree"});
-    static const QRegularExpression panel(R"((0x[0-9a-f]+) "panel": \("panel" "trayer"\))");
-    const auto m = panel.match(tree);
-    return m.hasMatch() && run("xwininfo", {"-tree", "-id", m.captured(1)}).contains("(\"zurivedizoduvu\"");
+    return !trayIconRect().isEmpty();
 }
 
 class SettingsWindowProcess : public SettingsProcessFixture {
@@ -281,9 +278,7 @@ TEST_P(SettingsWindowProcess, SaveLocationChosenInTheDialogTakesTheNextCapture) 
 // "Show menu bar icon" takes the icon out of the tray host and puts it back.
 TEST_P(SettingsWindowProcess, MenuBarIconSwitchRemovesAndRestoresTheTrayIcon) {
     QProcess tray;
-    tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
-    if (!tray.waitForStarted())
-        ZR_SKIP_WITHOUT_PEER("needs the trayer tray host");
+    ZR_START_TRAYER(tray);
     waitUntil([] { return false; }, 500);
     launch();
     EXPECT_TRUE(waitServing(app, trayIconShown, 10000));

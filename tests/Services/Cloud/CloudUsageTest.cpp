@@ -276,6 +276,7 @@ TEST_F(CloudUsageServiceTest, FingerprintsAndCostEstimates) {
         QString cost;
     };
     const std::vector<Case> cases{{CloudProviderType::awsS3, 5 * gib, L10n::CloudUsage::freeTier()},
+                                  {CloudProviderType::awsS3, 5 * gib + 1, QStringLiteral("< $0.01")},
                                   {CloudProviderType::awsS3, qint64(5.4 * gib), QStringLiteral("< $0.01")},
                                   {CloudProviderType::awsS3, 15 * gib, QStringLiteral("$0.23")},
                                   {CloudProviderType::cloudflareR2, 110 * gib, QStringLiteral("$1.50")}};

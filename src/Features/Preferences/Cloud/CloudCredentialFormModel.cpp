@@ -1,4 +1,5 @@
 #include "CloudCredentialFormModel.h"
+#include "CloudUsageFooter.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Cloud/CloudManager.h"
@@ -57,12 +58,7 @@ CloudCredentialFormModel::Dependencies CloudCredentialFormModel::standard() {
     deps.hasPasswordConfigured = [] {
         return UserDefaults::standard().boolValue(CloudPasswordService::passwordEnabledKey);
     };
-    deps.refreshUsage = [] {
-        [](CloudUsageService* usage) -> QCoro::Task<void> {
-            auto fetching = usage->fetchUsage(true);
-            co_await fetching;
-        }(&CloudUsageService::shared());
-    };
+    deps.refreshUsage = [] { startUsageRefresh(CloudUsageService::shared()); };
     deps.authorize = [](QString clientId, QString clientSecret) {
         return GoogleDriveOAuthService::shared().startAuthorization(std::move(clientId),
                                                                     std::move(clientSecret));

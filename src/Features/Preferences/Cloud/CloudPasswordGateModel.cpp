@@ -22,7 +22,14 @@ CloudPasswordGateModel::Dependencies CloudPasswordGateModel::standard() {
         auto timeout = qCoro(timer).waitForTimeout();
         co_await timeout;
     };
+    static const auto failures = std::make_shared<int>(0);
+    deps.failures = failures;
     return deps;
+}
+
+CloudPasswordGateModel::CloudPasswordGateModel(Dependencies deps) : m_deps(std::move(deps)) {
+    if (!m_deps.failures)
+        m_deps.failures = std::make_shared<int>(0);
 }
 
 std::shared_ptr<CloudPasswordGateModel> CloudPasswordGateModel::make(Dependencies deps) {
@@ -43,7 +50,7 @@ void CloudPasswordGateModel::verify() {
 }
 
 QCoro::Task<void> CloudPasswordGateModel::run(std::shared_ptr<CloudPasswordGateModel> self, QString typed) {
-    if (const int delay = delaySeconds(self->attempts); delay > 0) {
+    if (const int delay = delaySeconds(*self->m_deps.failures); delay > 0) {
         auto waiting = self->m_deps.wait(delay * 1000);
         co_await waiting;
     }
@@ -52,14 +59,15 @@ QCoro::Task<void> CloudPasswordGateModel::run(std::shared_ptr<CloudPasswordGateM
     self->isVerifying = false;
     switch (result.kind) {
     case CloudPasswordVerificationResult::Kind::verified:
+        *self->m_deps.failures = 0;
         self->errorMessage.reset();
         Q_EMIT self->changed();
         if (self->onVerified)
             self->onVerified();
         co_return;
     case CloudPasswordVerificationResult::Kind::incorrect:
-        ++self->attempts;
-        self->errorMessage = L10n::CloudSettings::incorrectPasswordAttempts(self->attempts);
+        ++*self->m_deps.failures;
+        self->errorMessage = L10n::CloudSettings::incorrectPasswordAttempts(*self->m_deps.failures);
         break;
     case CloudPasswordVerificationResult::Kind::failure:
         self->errorMessage = result.message;

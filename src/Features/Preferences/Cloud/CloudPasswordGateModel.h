@@ -18,6 +18,9 @@ public:
         std::function<QCoro::Task<CloudPasswordVerificationResult>(QString password)> verify;
         // Waits `ms` before a try is checked; a timer in the application.
         std::function<QCoro::Task<void>(int ms)> wait;
+        // Wrong passwords so far. Shared by every sheet of the process, so closing the sheet and
+        // opening it again does not start the count afresh; a gate of its own when absent.
+        std::shared_ptr<int> failures;
     };
     static Dependencies standard();
     static std::shared_ptr<CloudPasswordGateModel> make(Dependencies deps);
@@ -29,10 +32,11 @@ public:
 
     QString password;
     std::optional<QString> errorMessage;
-    int attempts = 0;
     bool isVerifying = false;
     std::function<void()> onVerified;
 
+    int attempts() const { return *m_deps.failures; }
+    const std::shared_ptr<int>& failureCount() const { return m_deps.failures; }
     bool canVerify() const { return !password.isEmpty() && !isVerifying; }
     void verify();
 
@@ -40,7 +44,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    explicit CloudPasswordGateModel(Dependencies deps) : m_deps(std::move(deps)) {}
+    explicit CloudPasswordGateModel(Dependencies deps);
     static QCoro::Task<void> run(std::shared_ptr<CloudPasswordGateModel> self, QString password);
     Dependencies m_deps;
 };

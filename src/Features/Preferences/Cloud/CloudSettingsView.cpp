@@ -1,9 +1,13 @@
 #include "CloudSettingsView.h"
+#include "CloudUsageFooter.h"
 
+#include "Features/Preferences/Components/ComboSettingBinding.h"
 #include "Features/Preferences/Components/SettingRow.h"
 #include "Features/Preferences/Components/SettingsForm.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/Cloud/CloudManager.h"
+#include "Services/Cloud/CloudUploadFloatingPosition.h"
 #include "Services/Cloud/CloudUsageService.h"
 #include "Services/Cloud/ZelkCloudAPI.h"
 #include "Shared/Localization/L10n.h"
@@ -18,6 +22,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -58,6 +63,7 @@ CloudSettingsView::Dependencies CloudSettingsView::standard() {
     Dependencies deps;
     deps.manager = &CloudManager::shared();
     deps.usage = &CloudUsageService::shared();
+    deps.defaults = &UserDefaults::standard();
     deps.makeForm = [] { return CloudCredentialFormModel::make(CloudCredentialFormModel::standard()); };
     deps.makeModel = [] { return CloudSettingsModel::make(CloudSettingsModel::standard()); };
     deps.makeGate = [] { return CloudPasswordGateModel::make(CloudPasswordGateModel::standard()); };
@@ -169,14 +175,35 @@ void CloudSettingsView::rebuild() {
 
     if (mode == CloudStorageMode::zelkCloud) {
         buildHostedSections(m_form);
-        return;
+    } else {
+        if (!m_deps.manager->isCustomStorageConfigured())
+            m_formOpen = true;
+        if (m_formOpen)
+            buildForm(m_form);
+        else
+            buildSummary(m_form);
     }
-    if (!m_deps.manager->isCustomStorageConfigured())
-        m_formOpen = true;
-    if (m_formOpen)
-        buildForm(m_form);
-    else
-        buildSummary(m_form);
+    buildUploadsWindowSection(m_form);
+}
+
+void CloudSettingsView::buildUploadsWindowSection(SettingsForm* form) {
+    using namespace L10n::CloudSettings;
+    QWidget* section = form->addSection(uploadsWindowSection());
+    auto* picker = new QComboBox;
+    picker->setAccessibleName(uploadsWindowPositionTitle());
+    const std::pair<CloudUploadFloatingPosition, QString> positions[] = {
+        {CloudUploadFloatingPosition::top, uploadsWindowPositionTop()},
+        {CloudUploadFloatingPosition::center, uploadsWindowPositionCenter()},
+        {CloudUploadFloatingPosition::bottom, uploadsWindowPositionBottom()}};
+    QList<QPair<QString, QString>> choices;
+    for (const auto& [position, title] : positions)
+        choices.append({title, toRaw(position)});
+    new ComboSettingBinding(*m_deps.defaults, CloudUploadFloatingPositions::defaultsKey,
+                            toRaw(CloudUploadFloatingPosition::center), choices, picker);
+    picker->setFixedWidth(140);
+    SettingsForm::addRow(section, new SettingRow(QStringLiteral("rectangle.center.inset.filled"),
+                                                 uploadsWindowPositionTitle(),
+                                                 uploadsWindowPositionDescription(), std::nullopt, picker));
 }
 
 void CloudSettingsView::buildHostedSections(SettingsForm* form) {
@@ -203,6 +230,14 @@ void CloudSettingsView::buildHostedSections(SettingsForm* form) {
         stat(QStringLiteral("externaldrive"), L10n::CloudUsage::storage(),
              L10n::CloudUsage::storageUsedOfQuota(hostedByteCount(report->totalBytes),
                                                   hostedByteCount(report->quotaBytes)));
+        // The bar counts in kibibytes: a quota of several terabytes does not fit an int.
+        auto* bar = new QProgressBar;
+        bar->setObjectName(QStringLiteral("hostedUsageBar"));
+        bar->setTextVisible(false);
+        bar->setRange(0, int(std::min<qint64>(std::max<qint64>(report->quotaBytes, 1) / 1024 + 1, INT_MAX)));
+        bar->setValue(
+            int(std::min<qint64>(std::min(report->totalBytes, report->quotaBytes) / 1024, bar->maximum())));
+        SettingsForm::addRow(usage, bar);
         stat(QStringLiteral("doc.on.doc"), L10n::CloudUsage::files(), QString::number(report->objectCount));
         stat(QStringLiteral("arrow.up.circle"), L10n::CloudUsage::uploadsToday(),
              QStringLiteral("%1 / %2").arg(report->uploadsToday).arg(report->dailyUploadLimit));
@@ -213,12 +248,10 @@ void CloudSettingsView::buildHostedSections(SettingsForm* form) {
     }
     if (const auto& error = service.zelkCloudUsageError())
         SettingsForm::addRow(usage, note(*error, QStringLiteral("orange")));
-    if (service.zelkCloudUsage() || service.zelkCloudUsageError()) {
-        auto* refresh = new QPushButton(L10n::Common::refresh());
-        refresh->setEnabled(!service.isLoadingZelkCloudUsage());
-        connect(refresh, &QPushButton::clicked, this, [this] { m_deps.usage->fetchZelkCloudUsage(); });
-        SettingsForm::addRow(usage, refresh);
-    }
+    if (service.zelkCloudUsage() || service.zelkCloudUsageError())
+        SettingsForm::addRow(usage, new CloudUsageFooter(service.zelkCloudUsageFetchedAt(),
+                                                         service.isLoadingZelkCloudUsage(),
+                                                         [this] { m_deps.usage->fetchZelkCloudUsage(); }));
 }
 
 void CloudSettingsView::buildForm(SettingsForm* form) {
@@ -376,6 +409,7 @@ void CloudSettingsView::buildForm(SettingsForm* form) {
 
         QWidget* expiration = form->addSection(L10n::CloudSettings::fileExpirationSection());
         auto* picker = new QComboBox;
+        picker->setAccessibleName(L10n::CloudSettings::expireTime());
         for (CloudExpireTime time : EnumCases<CloudExpireTime>::all) {
             picker->addItem(CloudExpire::displayName(time), int(time));
             if (time == model->expireTime)
@@ -510,6 +544,13 @@ void CloudSettingsView::buildSummary(SettingsForm* form) {
         } else if (usage.isLoading()) {
             SettingsForm::addRow(stats,
                                  note(L10n::CloudUsage::loadingStats(), QStringLiteral("palette(mid)")));
+        }
+        if (!usage.isLoading() || usage.usageInfo()) {
+            std::optional<QDateTime> fetchedAt;
+            if (usage.usageInfo())
+                fetchedAt = usage.usageInfo()->fetchedAt;
+            SettingsForm::addRow(stats, new CloudUsageFooter(fetchedAt, usage.isLoading(),
+                                                             [this] { startUsageRefresh(*m_deps.usage); }));
         }
         if (const auto& error = usage.error())
             SettingsForm::addRow(stats, note(*error, QStringLiteral("orange")));

@@ -15,6 +15,7 @@ class CloudUsageService;
 class QAbstractButton;
 class QLabel;
 class SettingsForm;
+class UserDefaults;
 
 // The Cloud pane: where uploads go (the hosted cloud or the user's own storage), the hosted usage
 // and link lifetime, and for own storage either the credential form or the saved summary.
@@ -24,6 +25,8 @@ public:
     struct Dependencies {
         CloudManager* manager = nullptr;
         CloudUsageService* usage = nullptr;
+        // Where the uploads window opens is kept here.
+        UserDefaults* defaults = nullptr;
         std::function<std::shared_ptr<CloudCredentialFormModel>()> makeForm;
         std::function<std::shared_ptr<CloudSettingsModel>()> makeModel;
         std::function<std::shared_ptr<CloudPasswordGateModel>()> makeGate;
@@ -49,6 +52,7 @@ private:
     void buildHostedSections(SettingsForm* form);
     void buildForm(SettingsForm* form);
     void buildSummary(SettingsForm* form);
+    void buildUploadsWindowSection(SettingsForm* form);
     void updateFormRows();
     void beginEditing();
     void followModel();

@@ -45,11 +45,16 @@ TEST(CloudPasswordGate, WrongPasswordsCountAndTheFourthTryWaits) {
         EXPECT_TRUE(gate->password.isEmpty());
     }
     EXPECT_TRUE(waits.isEmpty());
-    gate->password = " right ";
-    gate->verify();
+    // A sheet opened again keeps the count: its first try waits.
+    deps.failures = gate->failureCount();
+    auto again = CloudPasswordGateModel::make(deps);
+    again->onVerified = [&] { verified = true; };
+    again->password = " right ";
+    again->verify();
     ASSERT_TRUE(waitUntil([&] { return verified; }));
     EXPECT_EQ(waits, QList<int>({1000}));
     EXPECT_EQ(tried.last(), " right ") << "compared as typed";
+    EXPECT_EQ(again->attempts(), 0) << "the right password starts the count afresh";
 }
 
 TEST(CloudPasswordGate, AnUnreadableKeyringShowsItsMessageWithoutCounting) {
@@ -63,7 +68,7 @@ TEST(CloudPasswordGate, AnUnreadableKeyringShowsItsMessageWithoutCounting) {
     gate->verify();
     ASSERT_TRUE(waitUntil([&] { return !gate->isVerifying; }));
     EXPECT_EQ(gate->errorMessage, "Keyring locked");
-    EXPECT_EQ(gate->attempts, 0);
+    EXPECT_EQ(gate->attempts(), 0);
 }
 
 struct PaneFixture {

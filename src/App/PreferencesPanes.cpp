@@ -13,6 +13,7 @@
 #include "Features/Preferences/Components/PermissionsSettingsView.h"
 #include "Features/Preferences/Components/PreferencesSidebarUpdateBadge.h"
 #include "Features/Preferences/PreferencesPaneRegistry.h"
+#include "Features/Preferences/QuickAccess/QuickAccessSettingsView.h"
 #include "Features/Preferences/Shortcuts/HistoryToggleModeShortcutStore.h"
 #include "Features/Preferences/Shortcuts/ShortcutsSettingsView.h"
 #include "Features/Preferences/Shortcuts/StoreShortcutOwners.h"
@@ -69,6 +70,8 @@ void registerPreferencesPanes(PreferencesPaneRegistry& registry) {
                           [] { return new PermissionsSettingsView(PermissionsSettingsView::standard()); });
     registry.registerPane(PreferencesTab::menuBar,
                           [] { return new MenuBarSettingsView(MenuBarSettingsView::standard()); });
+    registry.registerPane(PreferencesTab::quickAccess,
+                          [] { return new QuickAccessSettingsView(QuickAccessSettingsView::standard()); });
     registry.registerPane(PreferencesTab::cloud,
                           [] { return new CloudSettingsView(CloudSettingsView::standard()); });
 }

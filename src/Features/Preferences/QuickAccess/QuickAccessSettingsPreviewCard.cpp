@@ -565,9 +565,11 @@ void QuickAccessSettingsPreviewCard::dragEnterEvent(QDragEnterEvent* event) {
         event->ignore();
         return;
     }
-    // Accepted as a whole, so that moves inside keep arriving; each move says whether a drop lands.
-    event->acceptProposedAction();
-    dragMoveEvent(event);
+    // Taken wherever it enters, so that the moves inside keep arriving; each move says whether a
+    // drop would land where the pointer is.
+    setDropTarget(dropTargetAt(event->position()));
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
 }
 
 void QuickAccessSettingsPreviewCard::dragMoveEvent(QDragMoveEvent* event) {

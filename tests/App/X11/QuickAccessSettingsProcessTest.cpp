@@ -88,7 +88,7 @@ TEST_P(QuickAccessSettingsProcess, CardFollowsWhatThePaneArranges) {
         << logText(home).right(1500).toStdString();
     // Tall enough for the preview and the whole list.
     const QString id =
-        run("xdotool", {"search", "--onlyvisible", "--name", "^Quick Access — Zelk Rovozizoro$"})
+        ::run("xdotool", {"search", "--onlyvisible", "--name", "^Quick Access — Zelk Rovozizoro$"})
             .section(u'\n', 0, 0);
     xdotool({"windowmove", "--sync", id, "40", "20"});
     xdotool({"windowsize", "--sync", id, "900", "1000"});

@@ -130,7 +130,13 @@ TEST_P(QuickAccessSettingsProcess, CardFollowsWhatThePaneArranges) {
     }));
 
     // The stack on the left, and no auto-close.
-    const QRect side = scrolledIntoView("Screen Edge", ATSPI_ROLE_COMBO_BOX);
+    // A picker is named by its value on AT-SPI: the one beside the row's title.
+    const QRect edgeTitle = scrolledIntoView("Screen Edge", ATSPI_ROLE_LABEL);
+    ASSERT_FALSE(edgeTitle.isEmpty());
+    QRect side;
+    for (const QRect& picker : accessibleExtents(app.processId(), QString(), ATSPI_ROLE_COMBO_BOX))
+        if (picker.left() > edgeTitle.right() && std::abs(picker.center().y() - edgeTitle.center().y()) < 24)
+            side = picker;
     ASSERT_FALSE(side.isEmpty());
     clickAt(side.center());
     waitServing(
@@ -151,14 +157,22 @@ TEST_P(QuickAccessSettingsProcess, CardFollowsWhatThePaneArranges) {
     ASSERT_TRUE(send(home, "zurivedizoduvu://capture/fullscreen"));
     ASSERT_TRUE(waitFor([&] { return logText(home).contains("Quick access screenshot added"); }))
         << logText(home).right(1500).toStdString();
-    QRect panel;
-    ASSERT_TRUE(waitFor([&] {
-        panel = windowGeometry("^Quick access$");
-        return !panel.isEmpty();
-    }));
+    // The stack slides in from the left edge and comes to rest 20 in from the bottom-left corner.
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(panel.left(), available.left() + 20);
+    QRect panel;
+    EXPECT_TRUE(waitFor([&] {
+        panel = windowGeometry("^Quick access$");
+        return panel.left() == available.left() + 20;
+    })) << panel.left();
     EXPECT_EQ(panel.bottom(), available.bottom() - 20);
+    // The pointer away from the card, which would hold its countdown: well past the 3 s delay the
+    // card is still there.
+    xdotool(
+        {"mousemove", "--sync", QString::number(screen.center().x()), QString::number(screen.center().y())});
+    waitServing(
+        app, [] { return false; }, 12000);
+    EXPECT_FALSE(windowGeometry("^Quick access$").isEmpty());
+    EXPECT_FALSE(logText(home).contains("Quick access item dismissed"));
     const QRect card(panel.left() + 12, panel.bottom() - 12 - 112 + 1, 180, 112);
     xdotool({"mousemove", "--sync", QString::number(card.center().x()), QString::number(card.center().y())});
     QList<QRect> pinButton;
@@ -173,29 +187,15 @@ TEST_P(QuickAccessSettingsProcess, CardFollowsWhatThePaneArranges) {
     EXPECT_GT(pinButton.first().center().x(), card.center().x());
     EXPECT_LT(pinButton.first().center().y(), card.center().y());
 
+    // Menus stay out of the accessibility tree: the menu's last entry is reached as a person
+    // reaches it from the keyboard, Up from the top wrapping to the bottom, and it copies.
     xdotool({"click", "3"});
-    QString lastItem;
-    EXPECT_TRUE(waitFor([&] {
-        int lowest = -1;
-        for (const char* title : {"Copy", "Save", "Open", "Close", "Annotate", "Upload to Cloud",
-                                  "Pin to Screen", "Delete", "Move to Trash"})
-            for (const QRect& item : accessibleExtents(app.processId(), title, ATSPI_ROLE_MENU_ITEM))
-                if (item.center().y() > lowest) {
-                    lowest = item.center().y();
-                    lastItem = title;
-                }
-        return lowest >= 0;
-    }));
-    EXPECT_EQ(lastItem, "Copy");
-    xdotool({"key", "Escape"});
-
-    // Away from the card, which would hold its countdown: well past the 3 s delay it is still there.
-    xdotool(
-        {"mousemove", "--sync", QString::number(screen.center().x()), QString::number(screen.center().y())});
     waitServing(
-        app, [] { return false; }, 12000);
-    EXPECT_FALSE(windowGeometry("^Quick access$").isEmpty());
-    EXPECT_FALSE(logText(home).contains("Quick access item dismissed"));
+        app, [] { return false; }, 700);
+    xdotool({"key", "Up"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitFor([&] { return logText(home).contains("Quick access copied image to clipboard"); }))
+        << logText(home).right(1500).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, QuickAccessSettingsProcess, ::testing::Values(false, true),

@@ -14,6 +14,7 @@
 #include "Features/Preferences/Components/PermissionsSettingsView.h"
 #include "Features/Preferences/Components/PreferencesSidebarUpdateBadge.h"
 #include "Features/Preferences/PreferencesPaneRegistry.h"
+#include "Features/Preferences/QuickAccess/QuickAccessSettingsView.h"
 #include "Features/Preferences/Shortcuts/HistoryToggleModeShortcutStore.h"
 #include "Features/Preferences/Shortcuts/ShortcutsSettingsView.h"
 #include "Features/Preferences/Shortcuts/StoreShortcutOwners.h"
@@ -72,6 +73,8 @@ void registerPreferencesPanes(PreferencesPaneRegistry& registry) {
                           [] { return new MenuBarSettingsView(MenuBarSettingsView::standard()); });
     registry.registerPane(PreferencesTab::history,
                           [] { return new HistorySettingsView(HistorySettingsView::standard()); });
+    registry.registerPane(PreferencesTab::quickAccess,
+                          [] { return new QuickAccessSettingsView(QuickAccessSettingsView::standard()); });
     registry.registerPane(PreferencesTab::cloud,
                           [] { return new CloudSettingsView(CloudSettingsView::standard()); });
 }

@@ -619,6 +619,13 @@ constexpr std::array kTable{
     Row{u"arrow.uturn.right", u"edit-redo", drawGeneric},
     Row{u"arrow.uturn.left", u"edit-undo", drawGeneric},
     Row{u"arrow.up.left.and.arrow.down.right", u"zoom-fit-best", drawGeneric},
+    // The quick-access pane.
+    Row{u"arrow.left", u"go-previous", drawGeneric},
+    Row{u"rectangle.leadinghalf.inset.filled", u"view-split-left-right", drawGeneric},
+    Row{u"timer", u"chronometer", drawGeneric},
+    Row{u"cursorarrow.motionlines", u"input-mouse", drawGeneric},
+    Row{u"hand.point.right", u"transform-browse", drawGeneric},
+    Row{u"arrow.left.arrow.right", u"transform-move-horizontal", drawGeneric},
 };
 
 const Row* row(QStringView symbol) {

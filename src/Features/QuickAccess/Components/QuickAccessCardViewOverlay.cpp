@@ -163,6 +163,7 @@ void QuickAccessCardView::refreshOverlay() {
         if (const auto action = overlayAction(centre[i])) {
             auto* button = new QuickAccessTextButton(actionTitle(*action), this);
             button->setToolTip(actionHelpText(*action));
+            button->setAccessibleName(actionTitle(*action));
             const bool enabled = isActionEnabled(*action);
             button->setEnabled(enabled);
             connect(button, &QAbstractButton::clicked, this, [this, a = *action] { performAction(a); });
@@ -194,6 +195,8 @@ void QuickAccessCardView::refreshOverlay() {
         if (!action)
             continue;
         auto* button = new QuickAccessIconButton(actionIcon(*action), actionHelpText(*action), this);
+        // Named by the action for screen readers: the button shows a symbol only.
+        button->setAccessibleName(actionTitle(*action));
         button->setEnabled(isActionEnabled(*action));
         button->move(it.value());
         connect(button, &QAbstractButton::clicked, this, [this, a = *action] { performAction(a); });

@@ -10,6 +10,8 @@ QuickAccessPanel::QuickAccessPanel(const QRect& frame, std::unique_ptr<QWidget> 
     // The stack never takes the keyboard from the application the user works in.
     WindowSystem::setWindowLevel(this, WindowSystem::WindowLevel::floating,
                                  WindowSystem::WindowFocus::refuses);
+    // Named for window lists and the tools that look windows up by name.
+    setWindowTitle(QStringLiteral("Quick access"));
     // Without a compositor nothing shows through: the cards paint opaque chrome on a dark panel.
     m_opaque = !WindowSystem::hasCompositingManager();
     if (!m_opaque) {

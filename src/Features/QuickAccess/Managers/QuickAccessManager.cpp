@@ -145,6 +145,7 @@ void QuickAccessManager::loadOpenEditorShortcut() {
 void QuickAccessManager::setPosition(QuickAccessPosition position) {
     m_position = position;
     store(positionKey, toRaw(position));
+    Q_EMIT settingsChanged();
     m_deps.panel->updatePosition(position);
     Q_EMIT layoutSettingsChanged();
     if (!m_loading)
@@ -155,6 +156,7 @@ void QuickAccessManager::setPosition(QuickAccessPosition position) {
 void QuickAccessManager::setEnabled(bool enabled) {
     m_isEnabled = enabled;
     store(enabledKey, enabled);
+    Q_EMIT settingsChanged();
     if (!enabled)
         dismissAll();
 }
@@ -162,11 +164,13 @@ void QuickAccessManager::setEnabled(bool enabled) {
 void QuickAccessManager::setAutoDismissEnabled(bool enabled) {
     m_autoDismissEnabled = enabled;
     store(autoDismissEnabledKey, enabled);
+    Q_EMIT settingsChanged();
 }
 
 void QuickAccessManager::setHideCardWhenWindowOpen(bool hide) {
     m_hideCardWhenWindowOpen = hide;
     store(hideCardWhenWindowOpenKey, hide);
+    Q_EMIT settingsChanged();
     refreshPanelInteractionMetrics();
     Q_EMIT layoutSettingsChanged();
 }
@@ -174,17 +178,20 @@ void QuickAccessManager::setHideCardWhenWindowOpen(bool hide) {
 void QuickAccessManager::setAnimationStyle(QuickAccessAnimationStyle style) {
     m_animationStyle = style;
     store(animationStyleKey, toRaw(style));
+    Q_EMIT settingsChanged();
     Q_EMIT layoutSettingsChanged();
 }
 
 void QuickAccessManager::setAutoDismissDelay(double seconds) {
     m_autoDismissDelay = seconds;
     store(autoDismissDelayKey, seconds);
+    Q_EMIT settingsChanged();
 }
 
 void QuickAccessManager::setOverlayScale(double scale) {
     m_overlayScale = scale;
     store(overlayScaleKey, scale);
+    Q_EMIT settingsChanged();
     if (m_deps.panel->isVisible())
         m_deps.panel->updateSize(calculateMaxPanelSize());
     refreshPanelInteractionMetrics();
@@ -194,21 +201,25 @@ void QuickAccessManager::setOverlayScale(double scale) {
 void QuickAccessManager::setDragDropEnabled(bool enabled) {
     m_dragDropEnabled = enabled;
     store(dragDropEnabledKey, enabled);
+    Q_EMIT settingsChanged();
 }
 
 void QuickAccessManager::setTwoFingerSwipeToDismissEnabled(bool enabled) {
     m_twoFingerSwipeToDismissEnabled = enabled;
     store(twoFingerSwipeKey, enabled);
+    Q_EMIT settingsChanged();
 }
 
 void QuickAccessManager::setSwipeSensitivity(double sensitivity) {
     m_swipeSensitivity = sensitivity;
     store(swipeSensitivityKey, sensitivity);
+    Q_EMIT settingsChanged();
 }
 
 void QuickAccessManager::setPauseCountdownOnHover(bool pause) {
     m_pauseCountdownOnHover = pause;
     store(pauseCountdownOnHoverKey, pause);
+    Q_EMIT settingsChanged();
 }
 
 void QuickAccessManager::setOpenEditorShortcutEnabled(bool enabled) {

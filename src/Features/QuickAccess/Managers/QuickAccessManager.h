@@ -201,6 +201,10 @@ public:
 
     static QImage cgScaleThumbnail(const QImage& image, double maxSize);
 
+Q_SIGNALS:
+    // One of the stack's settings above changed, whoever changed it.
+    void settingsChanged();
+
 private:
     QCoro::Task<std::optional<QuickAccessItem>> addCapture(QUrl url, bool video);
     void loadSettings();

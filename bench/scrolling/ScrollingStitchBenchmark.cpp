@@ -220,8 +220,9 @@ Tally replay(const Sequence& sequence, bool details) {
         ++t.prematureEnds;
     if (stitcher.mergeDirection() != ScrollingCaptureMergeDirection::unresolved) {
         const auto bands = stitcher.storedBands();
-        t.bandErrorRows +=
-            std::abs(bands.header - sequence.headerHeight) + std::abs(bands.footer - sequence.footerHeight);
+        // A bar that turns sticky is a header once the page has scrolled past its banner.
+        t.bandErrorRows += std::abs(bands.header - sequence.headerHeight - sequence.lateHeader.height()) +
+                           std::abs(bands.footer - sequence.footerHeight);
         ++t.bandErrorSequences;
     }
     QElapsedTimer timer;

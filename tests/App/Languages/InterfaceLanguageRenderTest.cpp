@@ -1,7 +1,11 @@
+#include "../../Features/Annotate/InlineArea/InlineAreaSessionFixture.h"
 #include "../../Features/QuickAccess/QuickAccessFixture.h"
 #include "App/AppStatusBarController.h"
 #include "App/MenuBarCustomizationStore.h"
 #include "App/MenuBarIconRenderer.h"
+#include "Features/Annotate/InlineArea/InlineAreaControlDeck.h"
+#include "Features/Annotate/InlineArea/InlineAreaModeBar.h"
+#include "Features/Annotate/InlineArea/InlineAreaPropertiesBar.h"
 #include "Features/Preferences/PreferencesNavigationState.h"
 #include "Features/Shortcuts/ShortcutOverlayContent.h"
 #include "Features/Shortcuts/ShortcutOverlayView.h"
@@ -18,6 +22,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
@@ -261,4 +266,60 @@ TEST_F(InterfaceLanguageRenderTest, ToastsShowTheirWholeMessage) {
     }
     painter.end();
     ViewRendering::saveArtifact(sheet, artifactName(QStringLiteral("toasts")));
+}
+
+// The in-place annotation's bars: the mode tabs, the tool row and every properties bar hold their
+// texts, the watermark field its placeholder, and the bars fit on the smaller test display.
+class InPlaceToolbarLanguageTest : public InlineAreaSessionTest {
+protected:
+    ViewRendering::ScopedTestPalette palette;
+};
+
+TEST_F(InPlaceToolbarLanguageTest, TheBarsHoldTheirTexts) {
+    auto session = makeSession();
+    drag(*session, {100, 100}, {400, 300});
+    AnnotateState& state = session->state();
+    const double displayWidth = frameB.width();
+
+    InlineAreaModeBar modeBar(*session, ColorScheme::light);
+    modeBar.show();
+    EXPECT_LE(modeBar.width(), displayWidth);
+    EXPECT_EQ(clippedTexts(&modeBar).join(u'\n').toStdString(), "");
+    InlineAreaControlDeck deck(*session, ColorScheme::light, InlineAreaEdge::top);
+    deck.show();
+    EXPECT_LE(deck.width(), displayWidth);
+    EXPECT_EQ(clippedTexts(&deck).join(u'\n').toStdString(), "");
+
+    const std::pair<AnnotateQuorPropertiesKind, AnnotationToolType> kinds[] = {
+        {AnnotateQuorPropertiesKind::shape, AnnotationToolType::rectangle},
+        {AnnotateQuorPropertiesKind::text, AnnotationToolType::text},
+        {AnnotateQuorPropertiesKind::tag, AnnotationToolType::tag},
+        {AnnotateQuorPropertiesKind::mosaic, AnnotationToolType::blur},
+        {AnnotateQuorPropertiesKind::highlight, AnnotationToolType::highlighter},
+        {AnnotateQuorPropertiesKind::watermark, AnnotationToolType::watermark},
+    };
+    QImage sheet(int(displayWidth), 60 * int(std::size(kinds)) + 60, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(QColor(220, 226, 235));
+    QPainter painter(&sheet);
+    painter.drawImage(10, 10, ViewRendering::grab(modeBar));
+    int y = 60;
+    for (const auto& [kind, tool] : kinds) {
+        state.activateTool(tool);
+        InlineAreaPropertiesBar bar(state, kind, 40, InlineAreaEdge::top, false, InlineAreaEdge::bottom,
+                                    ColorScheme::light);
+        bar.show();
+        EXPECT_LE(bar.width(), displayWidth) << int(kind);
+        EXPECT_EQ(clippedTexts(&bar).join(u'\n').toStdString(), "") << int(kind);
+        if (QLineEdit* field = bar.watermarkField()) {
+            const QMargins margins = field->textMargins();
+            const int available =
+                field->width() - margins.left() - margins.right() - 6; // border, inner margins
+            const int needed = QFontMetrics(field->font()).horizontalAdvance(field->placeholderText());
+            EXPECT_LE(needed, available) << field->placeholderText().toStdString();
+        }
+        painter.drawImage(10, y, ViewRendering::grab(bar));
+        y += 60;
+    }
+    painter.end();
+    ViewRendering::saveArtifact(sheet, artifactName(QStringLiteral("in-place-toolbars")));
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <vector>
+
 namespace {
 
 using Interpolation = ImageFilters::Interpolation;
@@ -131,6 +134,18 @@ TEST(ImageFilters, TranslationFindsShiftsPastHalfTheHeightAndRepeatsItself) {
         ASSERT_TRUE(again);
         EXPECT_EQ(again->dy, first->dy);
         EXPECT_EQ(again->response, first->response);
+        // The stitcher runs its samples side by side: calls at the same time answer the same.
+        std::vector<std::future<std::optional<ImageFilters::Translation>>> side;
+        for (int i = 0; i < 3; ++i)
+            side.push_back(std::async(std::launch::async,
+                                      [&] { return ImageFilters::shared().translation(reference, moving); }));
+        for (auto& other : side) {
+            const auto answer = other.get();
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->dx, first->dx);
+            EXPECT_EQ(answer->dy, first->dy);
+            EXPECT_EQ(answer->response, first->response);
+        }
     }
     EXPECT_FALSE(ImageFilters::shared().translation(page.copy(0, 0, 10, 10), page.copy(0, 0, 10, 12)));
 }

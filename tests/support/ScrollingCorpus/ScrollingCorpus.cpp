@@ -165,6 +165,7 @@ std::pair<std::vector<int>, std::vector<int>> offsetsOf(const SequenceSpec& spec
         case Motion::scrollUpFirst:
         case Motion::sidewaysJitter:
         case Motion::scrollUpMidway:
+        case Motion::bounceAtEnd:
             steps.push_back(rng.between(std::max(viewport / 10, 8), viewport * 45 / 100));
             break;
         case Motion::smoothScroll: {
@@ -182,6 +183,14 @@ std::pair<std::vector<int>, std::vector<int>> offsetsOf(const SequenceSpec& spec
             steps[i] = -steps[i] / 2;
             intended[i] = steps[i];
         }
+    if (spec.motion == Motion::bounceAtEnd && steps.size() >= 3) {
+        // The last step overshoots by a few rows and the one after it springs back by as many.
+        const int overshoot = std::max(viewport / 12, 6);
+        steps[steps.size() - 2] += overshoot;
+        intended[steps.size() - 2] = steps[steps.size() - 2];
+        steps.back() = -overshoot;
+        intended.back() = -overshoot;
+    }
     std::vector<int> offsets{0};
     std::vector<int> intendedOffsets{0};
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -240,6 +249,8 @@ QString name(PageClass page) {
         return QStringLiteral("blinking-caret");
     case PageClass::spinner:
         return QStringLiteral("spinner");
+    case PageClass::stickyLater:
+        return QStringLiteral("sticky-later");
     }
     return {};
 }
@@ -264,6 +275,8 @@ QString name(Motion motion) {
         return QStringLiteral("sideways-jitter");
     case Motion::scrollUpMidway:
         return QStringLiteral("scroll-up-midway");
+    case Motion::bounceAtEnd:
+        return QStringLiteral("bounce-at-end");
     }
     return {};
 }
@@ -275,13 +288,14 @@ std::vector<PageClass> allPageClasses() {
             PageClass::darkMode,       PageClass::stickyHeaderFooter,
             PageClass::fixedSidebar,   PageClass::blankEnd,
             PageClass::scrollBarThumb, PageClass::latePicture,
-            PageClass::blinkingCaret,  PageClass::spinner};
+            PageClass::blinkingCaret,  PageClass::spinner,
+            PageClass::stickyLater};
 }
 
 std::vector<Motion> allMotions() {
-    return {Motion::smallSteps,   Motion::largeSteps,     Motion::variableSteps,
-            Motion::tooFast,      Motion::pauses,         Motion::scrollUpFirst,
-            Motion::smoothScroll, Motion::sidewaysJitter, Motion::scrollUpMidway};
+    return {Motion::smallSteps,     Motion::largeSteps,    Motion::variableSteps, Motion::tooFast,
+            Motion::pauses,         Motion::scrollUpFirst, Motion::smoothScroll,  Motion::sidewaysJitter,
+            Motion::scrollUpMidway, Motion::bounceAtEnd};
 }
 
 Sequence makeSequence(const SequenceSpec& spec) {
@@ -360,6 +374,14 @@ Sequence makeSequence(const SequenceSpec& spec) {
         }
     }
     }
+    // The bar that turns sticky: drawn in the page under a banner, and over the top of every frame
+    // once the page has scrolled past the banner.
+    const int banner = std::min(viewport / 4, length / 4);
+    if (spec.page == PageClass::stickyLater) {
+        sequence.lateHeader =
+            drawBar(W, std::min(36 * s, viewport / 6), s, QColor(226, 236, 250), spec.seed + 17);
+        QPainter(&content).drawImage(0, banner, sequence.lateHeader);
+    }
     sequence.content = content;
 
     const int H = spec.height;
@@ -422,6 +444,12 @@ Sequence makeSequence(const SequenceSpec& spec) {
             p.drawPie(box, int(index) * 45 * 16, 90 * 16);
             break;
         }
+        case PageClass::stickyLater:
+            if (offset > banner)
+                for (int y = 0; y < sequence.lateHeader.height(); ++y)
+                    std::memcpy(frame.scanLine(top + y), sequence.lateHeader.constScanLine(y),
+                                size_t(rowBytes));
+            break;
         default:
             break;
         }

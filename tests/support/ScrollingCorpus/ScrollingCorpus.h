@@ -27,6 +27,7 @@ enum class PageClass {
     latePicture,    // a picture that pops in over its placeholder from the fourth frame
     blinkingCaret,  // a caret in the text, shown on every second frame
     spinner,        // a spinner at a fixed place on screen, turning every frame
+    stickyLater,    // a bar under a banner that scrolls with the page, then stays at the top
 };
 
 enum class Motion {
@@ -39,6 +40,7 @@ enum class Motion {
     smoothScroll,   // eased: each frame lands short of the step the scroll input asked for
     sidewaysJitter, // the page also moves 1-3 px sideways every frame
     scrollUpMidway, // down for half the frames, then back up
+    bounceAtEnd,    // past the last step by a few rows, then springing back to it
 };
 
 // What the caller tells the stitcher about each step: nothing, or the true step times a factor.
@@ -72,9 +74,10 @@ struct Sequence {
     int footerHeight = 0;
     int viewportHeight = 0; // content rows between header and footer
     std::vector<Frame> frames;
-    QImage header;  // the static rows above the viewport (may be empty)
-    QImage footer;  // and below it
-    QImage content; // the whole page between them, sidebar included
+    QImage header;     // the static rows above the viewport (may be empty)
+    QImage footer;     // and below it
+    QImage content;    // the whole page between them, sidebar included
+    QImage lateHeader; // the bar that turns sticky once scrolled to (stickyLater), else null
 
     // The tall image of the page from `firstOffset` to `lastOffset` + the viewport, with the header
     // above and the footer below.

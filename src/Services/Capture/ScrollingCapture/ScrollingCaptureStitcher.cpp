@@ -257,6 +257,13 @@ int ScrollingCaptureStitcher::detectStaticBandHeight(const RasterImage& previous
             break;
     }
     band = std::min(band, maxBand);
+    // A scan that ran to its limit never saw the content move: the rows just inside the band must
+    // differ, or what looks static is only content that has not moved (yet).
+    if (band == maxBand && band > 0 && band < H) {
+        const int inside = fromTop ? band : H - 1 - band;
+        if (previous.rowDifference(current, inside, inside, inset, W - inset, columnStride) < 5)
+            return 0;
+    }
     // Rows of one plain colour match in any two frames, moved or not: a blank strip at the edge of
     // sparse content is no evidence of a static bar, and taking it for one would hide the content
     // that scrolls through it from the matching.
@@ -1042,6 +1049,7 @@ std::optional<ScrollingCaptureStitchUpdate> ScrollingCaptureStitcher::start(cons
         return std::nullopt;
     m_baseRaster = raster;
     m_lastRaster = raster;
+    m_lastRefusedRaster.reset();
     m_outputWidth = raster->width;
     m_previewPixelWidth = std::min(raster->width, m_requestedPreviewPixelWidth);
     m_previewRowRemainder = 0;
@@ -1099,10 +1107,20 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
 
     const Bands detected{detectStaticBandHeight(P, C, true), detectStaticBandHeight(P, C, false),
                          detectStaticSideBandWidth(P, C, true), detectStaticSideBandWidth(P, C, false)};
-    const Bands bands{m_bands.header ? m_bands.header : detected.header,
-                      m_bands.footer ? m_bands.footer : detected.footer,
-                      m_bands.leading ? m_bands.leading : detected.leading,
-                      m_bands.trailing ? m_bands.trailing : detected.trailing};
+    Bands bands{m_bands.header ? m_bands.header : detected.header,
+                m_bands.footer ? m_bands.footer : detected.footer,
+                m_bands.leading ? m_bands.leading : detected.leading,
+                m_bands.trailing ? m_bands.trailing : detected.trailing};
+    // A bar that turned static after the last frame taken (a header that sticks once scrolled to)
+    // differs from that frame but not from the frames refused since: seen against the last of
+    // them, it is left out of the matching, which it would otherwise fail for good, even where a
+    // row or two of content that happened to match was stored as the band before.
+    if (m_lastRefusedRaster && m_lastRefusedRaster->width == C.width &&
+        m_lastRefusedRaster->height == C.height) {
+        bands.header = std::max(bands.header, detectStaticBandHeight(*m_lastRefusedRaster, C, true));
+        bands.footer = std::max(bands.footer, detectStaticBandHeight(*m_lastRefusedRaster, C, false));
+    }
+    m_lastRefusedRaster = C; // until it is taken
     m_timings.bands = lap(clock);
 
     const auto V = estimateVisionAlignment(P, C, bands);
@@ -1218,28 +1236,24 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
         if (m_baseRaster)
             bootstrapContentSlices(*m_baseRaster);
         m_baseRaster.reset();
-    } else {
-        // A band not seen when the direction resolved (a header that turns sticky later) is kept
-        // from now on, so its rows are not stitched in again with every frame.
-        if (!m_bands.header)
-            m_bands.header = detected.header;
-        if (!m_bands.footer)
-            m_bands.footer = detected.footer;
-        if (!m_bands.leading)
-            m_bands.leading = detected.leading;
-        if (!m_bands.trailing)
-            m_bands.trailing = detected.trailing;
     }
+    // A band not seen, or seen shorter, when the direction resolved (a header that turns sticky
+    // later) is kept from this frame on, so its rows are not stitched in again with every frame.
+    // It is stored only once the frame is taken: the entering band is cut from the last frame
+    // taken, and a band seen on a refused frame would repeat rows of the last one already stitched.
+    const Bands previousBands = m_bands;
+    m_bands = bands;
 
     // New rows of C: the ones contiguous with what is stitched (they start where the last slice
     // ended) up to the entering band as it is now.
     const std::int64_t newRows = std::int64_t(match->deltaY) + m_appendedEdgeBand - enteringBand();
     const std::int64_t room = maxOutputHeight - (m_slicesHeight + bandRows());
-    if (room < 1)
-        return result(Result::H0, match, Path::heightLimit);
     const std::int64_t rows = std::min(room, newRows);
-    const auto edge = sliceStartRow(m_mergeDirection, C, match->deltaY);
-    if (!edge || rows < 1) {
+    const auto edge = room < 1 ? std::nullopt : sliceStartRow(m_mergeDirection, C, match->deltaY);
+    if (room < 1 || !edge || rows < 1) {
+        m_bands = previousBands;
+        if (room < 1)
+            return result(Result::H0, match, Path::heightLimit);
         ++m_matchNotFoundCount;
         return result(Result::F4, match, Path::alignmentFailed);
     }
@@ -1250,6 +1264,7 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
     m_timings.slice = lap(clock) - m_timings.preview;
     m_appendedEdgeBand = enteringBand();
     m_lastRaster = C;
+    m_lastRefusedRaster.reset();
     m_lastMatch = *match;
     m_lastMatch->deltaY = int(rows);
     m_lastDisplacement = match->deltaY;

@@ -12,6 +12,7 @@ namespace {
 
 struct Replay {
     int appended = 0;
+    int reach = 0; // the offset furthest along the page's travel
     int wrongAppends = 0;
     int firstAcceptedOffset = 0;
     int lastAcceptedOffset = 0;
@@ -26,9 +27,11 @@ Replay replay(const Sequence& sequence, std::int64_t limit = 32768) {
     r.firstAcceptedOffset = r.lastAcceptedOffset = last->offset;
     // The way the page travels: up first reads the offsets backwards.
     const int sign = sequence.spec.motion == Motion::scrollUpFirst ? -1 : 1;
+    r.reach = last->offset;
     EXPECT_TRUE(stitcher.start(sequence.frames.front().image));
     for (size_t i = 1; i < sequence.frames.size(); ++i) {
         const Frame& frame = sequence.frames[i];
+        r.reach = sign > 0 ? std::max(r.reach, frame.offset) : std::min(r.reach, frame.offset);
         const auto update =
             stitcher.append(frame.image, limit, sequence.expectedStep(*last, frame), false,
                             sequence.spec.motion == Motion::smoothScroll, sequence.spec.expected.hint);
@@ -61,6 +64,23 @@ bool sameImage(const QImage& a, const QImage& b) {
         if (std::memcmp(x.constScanLine(row), y.constScanLine(row), size_t(x.width()) * 4) != 0)
             return false;
     return true;
+}
+
+// How often the rows of `block` appear, one after another, in `image`.
+int timesShown(const QImage& image, const QImage& block) {
+    const QImage x = image.convertToFormat(QImage::Format_RGB32);
+    const QImage b = block.convertToFormat(QImage::Format_RGB32);
+    if (b.isNull() || x.width() != b.width())
+        return 0;
+    const size_t rowBytes = size_t(b.width()) * 4;
+    int times = 0;
+    for (int y = 0; y + b.height() <= x.height(); ++y) {
+        int k = 0;
+        while (k < b.height() && std::memcmp(x.constScanLine(y + k), b.constScanLine(k), rowBytes) == 0)
+            ++k;
+        times += k == b.height();
+    }
+    return times;
 }
 
 struct CorpusCase {
@@ -97,96 +117,110 @@ QString traceOf(const CorpusCase& c, int seed) {
         .arg(seed);
 }
 
+constexpr ExpectedStep none{};
+constexpr ExpectedStep exact{true, 1.0, true};
+constexpr ExpectedStep firm{true, 1.0, false};
+constexpr ExpectedStep short08{true, 0.8, true};
+constexpr ExpectedStep long125{true, 1.25, true};
+
+// Still pages: each case runs two seeds, and the tall image must be the page itself.
+constexpr CorpusCase kStillCases[] = {
+    {PageClass::denseText, Motion::smallSteps, 480, 400, 1, none},
+    {PageClass::denseText, Motion::largeSteps, 480, 400, 1, exact},
+    {PageClass::denseText, Motion::variableSteps, 640, 480, 2, none},
+    {PageClass::sparseText, Motion::smallSteps, 480, 400, 1, exact},
+    {PageClass::sparseText, Motion::variableSteps, 480, 600, 2, short08, true},
+    {PageClass::code, Motion::variableSteps, 560, 420, 1, exact},
+    {PageClass::code, Motion::largeSteps, 560, 420, 2, firm},
+    {PageClass::table, Motion::smallSteps, 480, 400, 1, exact},
+    {PageClass::table, Motion::variableSteps, 480, 400, 1, none},
+    {PageClass::chat, Motion::variableSteps, 420, 520, 2, long125},
+    {PageClass::noise, Motion::variableSteps, 360, 300, 1, none},
+    {PageClass::darkMode, Motion::smallSteps, 480, 400, 2, exact},
+    {PageClass::stickyHeaderFooter, Motion::variableSteps, 600, 500, 1, exact},
+    {PageClass::stickyHeaderFooter, Motion::smallSteps, 600, 500, 2, none},
+    {PageClass::fixedSidebar, Motion::variableSteps, 640, 420, 1, exact},
+    {PageClass::blankEnd, Motion::smallSteps, 480, 400, 1, exact},
+    {PageClass::denseText, Motion::pauses, 480, 400, 1, exact},
+    {PageClass::code, Motion::pauses, 560, 420, 1, none},
+    {PageClass::denseText, Motion::tooFast, 480, 400, 1, exact, true},
+    {PageClass::table, Motion::tooFast, 480, 400, 1, none, true},
+    {PageClass::denseText, Motion::scrollUpFirst, 480, 400, 1, exact},
+    {PageClass::code, Motion::scrollUpFirst, 560, 420, 1, none},
+    {PageClass::denseText, Motion::smallSteps, 120, 240, 1, exact},
+    {PageClass::chat, Motion::largeSteps, 1200, 800, 2, exact},
+    {PageClass::stickyLater, Motion::variableSteps, 480, 400, 1, exact},
+    {PageClass::stickyLater, Motion::smallSteps, 600, 500, 2, none},
+    {PageClass::denseText, Motion::bounceAtEnd, 480, 400, 1, exact},
+    {PageClass::table, Motion::bounceAtEnd, 480, 400, 1, none},
+    {PageClass::code, Motion::bounceAtEnd, 560, 420, 2, firm},
+};
+
+// Pages that change as they scroll, eased and sideways motion, and turning back.
+constexpr CorpusCase kMovingCases[] = {
+    {PageClass::scrollBarThumb, Motion::smallSteps, 480, 400, 1, exact},
+    {PageClass::latePicture, Motion::variableSteps, 480, 400, 1, none},
+    {PageClass::blinkingCaret, Motion::smallSteps, 480, 400, 2, exact},
+    {PageClass::spinner, Motion::variableSteps, 560, 420, 1, exact},
+    {PageClass::denseText, Motion::smoothScroll, 480, 400, 1, exact},
+    {PageClass::code, Motion::smoothScroll, 560, 420, 2, firm},
+    {PageClass::denseText, Motion::sidewaysJitter, 480, 400, 1, exact},
+    {PageClass::table, Motion::scrollUpMidway, 120, 240, 1, firm},
+    {PageClass::table, Motion::scrollUpMidway, 480, 400, 1, exact},
+    {PageClass::denseText, Motion::scrollUpMidway, 480, 400, 1, none},
+};
+
 } // namespace
 
-// A few dozen seeded sequences: no wrong append, ever, and the tall image is the page itself.
-TEST(ScrollingCaptureCorpus, ReplaysWithoutWrongAppendsAndStitchesThePageExactly) {
-    const ExpectedStep none{};
-    const ExpectedStep exact{true, 1.0, true};
-    const ExpectedStep firm{true, 1.0, false};
-    const ExpectedStep short08{true, 0.8, true};
-    const ExpectedStep long125{true, 1.25, true};
-    const CorpusCase cases[] = {
-        {PageClass::denseText, Motion::smallSteps, 480, 400, 1, none},
-        {PageClass::denseText, Motion::largeSteps, 480, 400, 1, exact},
-        {PageClass::denseText, Motion::variableSteps, 640, 480, 2, none},
-        {PageClass::sparseText, Motion::smallSteps, 480, 400, 1, exact},
-        {PageClass::sparseText, Motion::variableSteps, 480, 600, 2, short08, true},
-        {PageClass::code, Motion::variableSteps, 560, 420, 1, exact},
-        {PageClass::code, Motion::largeSteps, 560, 420, 2, firm},
-        {PageClass::table, Motion::smallSteps, 480, 400, 1, exact},
-        {PageClass::table, Motion::variableSteps, 480, 400, 1, none},
-        {PageClass::chat, Motion::variableSteps, 420, 520, 2, long125},
-        {PageClass::noise, Motion::variableSteps, 360, 300, 1, none},
-        {PageClass::darkMode, Motion::smallSteps, 480, 400, 2, exact},
-        {PageClass::stickyHeaderFooter, Motion::variableSteps, 600, 500, 1, exact},
-        {PageClass::stickyHeaderFooter, Motion::smallSteps, 600, 500, 2, none},
-        {PageClass::fixedSidebar, Motion::variableSteps, 640, 420, 1, exact},
-        {PageClass::blankEnd, Motion::smallSteps, 480, 400, 1, exact},
-        {PageClass::denseText, Motion::pauses, 480, 400, 1, exact},
-        {PageClass::code, Motion::pauses, 560, 420, 1, none},
-        {PageClass::denseText, Motion::tooFast, 480, 400, 1, exact, true},
-        {PageClass::table, Motion::tooFast, 480, 400, 1, none, true},
-        {PageClass::denseText, Motion::scrollUpFirst, 480, 400, 1, exact},
-        {PageClass::code, Motion::scrollUpFirst, 560, 420, 1, none},
-        {PageClass::denseText, Motion::smallSteps, 120, 240, 1, exact},
-        {PageClass::chat, Motion::largeSteps, 1200, 800, 2, exact},
-    };
-    int seed = 1;
-    for (const CorpusCase& c : cases) {
-        for (int repeat = 0; repeat < 2; ++repeat, ++seed) {
-            const Sequence sequence = sequenceOf(c, seed);
-            SCOPED_TRACE(qPrintable(traceOf(c, seed)));
-            const Replay r = replay(sequence);
-            EXPECT_EQ(r.wrongAppends, 0);
-            ASSERT_TRUE(r.merged);
-            // Whatever was accepted is the page from the first frame to the last accepted one.
-            EXPECT_TRUE(
-                sameImage(*r.merged, sequence.groundTruth(r.firstAcceptedOffset, r.lastAcceptedOffset)))
-                << "merged " << r.merged->height() << " rows, last offset " << r.lastAcceptedOffset;
-            if (!c.mayStop) {
-                EXPECT_EQ(r.lastAcceptedOffset, sequence.frames.back().offset) << "content ended early";
-            }
-            if (c.motion == Motion::scrollUpFirst) {
-                EXPECT_EQ(r.direction, ScrollingCaptureMergeDirection::appendFromTop);
-            }
-        }
-    }
-}
+// One test per case, so that the shards of the suite share the replays.
+class StillPageReplay : public ::testing::TestWithParam<int> {};
+class MovingPageReplay : public ::testing::TestWithParam<int> {};
 
-// Pages that change as they scroll, eased and sideways motion, and turning back: never a wrong
-// append, and where nothing on the page moves by itself the tall image is the page.
-TEST(ScrollingCaptureCorpus, MovingContentAndUnevenMotionNeverAppendWrong) {
-    const ExpectedStep none{};
-    const ExpectedStep exact{true, 1.0, true};
-    const ExpectedStep firm{true, 1.0, false};
-    const CorpusCase cases[] = {
-        {PageClass::scrollBarThumb, Motion::smallSteps, 480, 400, 1, exact},
-        {PageClass::latePicture, Motion::variableSteps, 480, 400, 1, none},
-        {PageClass::blinkingCaret, Motion::smallSteps, 480, 400, 2, exact},
-        {PageClass::spinner, Motion::variableSteps, 560, 420, 1, exact},
-        {PageClass::denseText, Motion::smoothScroll, 480, 400, 1, exact},
-        {PageClass::code, Motion::smoothScroll, 560, 420, 2, firm},
-        {PageClass::denseText, Motion::sidewaysJitter, 480, 400, 1, exact},
-        {PageClass::table, Motion::scrollUpMidway, 120, 240, 1, firm},
-        {PageClass::table, Motion::scrollUpMidway, 480, 400, 1, exact},
-        {PageClass::denseText, Motion::scrollUpMidway, 480, 400, 1, none},
-    };
-    int seed = 200;
-    for (const CorpusCase& c : cases) {
-        for (int repeat = 0; repeat < 2; ++repeat, ++seed) {
-            const Sequence sequence = sequenceOf(c, seed);
-            SCOPED_TRACE(qPrintable(traceOf(c, seed)));
-            const Replay r = replay(sequence);
-            EXPECT_EQ(r.wrongAppends, 0);
-            ASSERT_TRUE(r.merged);
-            if (!sequence.animated()) {
-                EXPECT_TRUE(
-                    sameImage(*r.merged, sequence.groundTruth(r.firstAcceptedOffset, r.lastAcceptedOffset)));
-            }
+// No wrong append, ever, and the tall image is the page itself.
+TEST_P(StillPageReplay, NeverAppendsWrongAndStitchesThePageExactly) {
+    const CorpusCase& c = kStillCases[GetParam()];
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        const int seed = 1 + 2 * GetParam() + repeat;
+        const Sequence sequence = sequenceOf(c, seed);
+        SCOPED_TRACE(qPrintable(traceOf(c, seed)));
+        const Replay r = replay(sequence);
+        EXPECT_EQ(r.wrongAppends, 0);
+        ASSERT_TRUE(r.merged);
+        // Whatever was accepted is the page from the first frame to the last accepted one.
+        EXPECT_TRUE(sameImage(*r.merged, sequence.groundTruth(r.firstAcceptedOffset, r.lastAcceptedOffset)))
+            << "merged " << r.merged->height() << " rows, last offset " << r.lastAcceptedOffset;
+        if (!c.mayStop) {
+            EXPECT_EQ(r.lastAcceptedOffset, r.reach) << "content ended early";
+        }
+        if (c.page == PageClass::stickyLater) {
+            EXPECT_EQ(timesShown(*r.merged, sequence.lateHeader), 1) << "the bar that turned sticky";
+        }
+        if (c.motion == Motion::scrollUpFirst) {
+            EXPECT_EQ(r.direction, ScrollingCaptureMergeDirection::appendFromTop);
         }
     }
 }
+INSTANTIATE_TEST_SUITE_P(ScrollingCaptureCorpus, StillPageReplay,
+                         ::testing::Range(0, int(std::size(kStillCases))));
+
+// Never a wrong append, and where nothing on the page moves by itself the tall image is the page.
+TEST_P(MovingPageReplay, NeverAppendsWrong) {
+    const CorpusCase& c = kMovingCases[GetParam()];
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        const int seed = 200 + 2 * GetParam() + repeat;
+        const Sequence sequence = sequenceOf(c, seed);
+        SCOPED_TRACE(qPrintable(traceOf(c, seed)));
+        const Replay r = replay(sequence);
+        EXPECT_EQ(r.wrongAppends, 0);
+        ASSERT_TRUE(r.merged);
+        if (!sequence.animated()) {
+            EXPECT_TRUE(
+                sameImage(*r.merged, sequence.groundTruth(r.firstAcceptedOffset, r.lastAcceptedOffset)));
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(ScrollingCaptureCorpus, MovingPageReplay,
+                         ::testing::Range(0, int(std::size(kMovingCases))));
 
 // At the height limit the rows kept join the content already stitched: no gap, no repeat.
 TEST(ScrollingCaptureCorpus, HeightLimitKeepsTheSeamContinuous) {

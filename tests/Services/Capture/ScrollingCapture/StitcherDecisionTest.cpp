@@ -216,3 +216,53 @@ TEST(ScrollingCaptureStitcherDecision, Predicates) {
     EXPECT_FALSE(stitcher.isLikelyDuplicateBoundary(0.6, exact, std::nullopt, std::nullopt));
     EXPECT_FALSE(stitcher.isLikelyDuplicateBoundary(0.5, std::nullopt, std::nullopt, agreeing));
 }
+
+TEST(ScrollingCaptureStitcherDecision, WeakMatchesAndFramesWithoutNewRowsFail) {
+    Fixture f;
+    {
+        // F3: the rows below 120 of the new frame are altered, so half the bands match and half do
+        // not; with no shift estimate to back it, the weak match is refused.
+        ScrollingCaptureStitcher stitcher(100);
+        stitcher.setMinimumShiftResponse(2.0); // no phase-correlation peak reaches it
+        ASSERT_TRUE(stitcher.start(f.at(0)));
+        QImage altered = f.at(60);
+        for (int y = 120; y < kHeight; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(altered.scanLine(y));
+            for (int x = 0; x < kWidth; ++x)
+                row[x] ^= 0x00202020;
+        }
+        const auto f3 = stitcher.append(altered, 32768, 60, false, false, true);
+        ASSERT_TRUE(f3 && f3->alignmentDebug);
+        EXPECT_EQ(f3->outcome.kind, Kind::ignoredAlignmentFailed);
+        EXPECT_EQ(f3->alignmentDebug->path, Path::alignmentFailed);
+        EXPECT_EQ(f3->alignmentDebug->appendDeltaY, 60);
+        EXPECT_FALSE(f3->alignmentDebug->usedVisionEstimate);
+        EXPECT_LT(f3->alignmentDebug->confidence, 0.6);
+        EXPECT_EQ(f3->matchFailureCount, 1);
+        EXPECT_EQ(stitcher.acceptedFrameCount(), 1);
+    }
+    {
+        // F4: a bar turns static over the bottom 40 rows while the content moves 30: the rows that
+        // came in are under the bar, so nothing new can be taken.
+        ScrollingCaptureStitcher stitcher(100);
+        ASSERT_TRUE(stitcher.start(f.at(0)));
+        ASSERT_EQ(stitcher.append(f.at(60), 32768, 60, false, false, true)->outcome,
+                  ScrollingCaptureStitchOutcome::appended(60));
+        const std::int64_t height = stitcher.outputHeight();
+        QImage covered = f.at(90);
+        QPainter(&covered).drawImage(0, kHeight - 40, f.at(60).copy(0, kHeight - 40, kWidth, 40));
+        const auto f4 = stitcher.append(covered, 32768, 30, false, false, true);
+        ASSERT_TRUE(f4 && f4->alignmentDebug);
+        EXPECT_EQ(f4->outcome.kind, Kind::ignoredAlignmentFailed);
+        EXPECT_EQ(f4->alignmentDebug->path, Path::alignmentFailed);
+        EXPECT_EQ(f4->alignmentDebug->confidence, 0);
+        EXPECT_TRUE(f4->alignmentDebug->pixelScore);
+        EXPECT_EQ(f4->alignmentDebug->appendDeltaY, std::nullopt);
+        EXPECT_EQ(f4->matchFailureCount, 1);
+        // The bar seen on the refused frame is not kept: the image repeats none of its rows.
+        EXPECT_EQ(stitcher.outputHeight(), height);
+        const auto merged = stitcher.mergedImage();
+        ASSERT_TRUE(merged);
+        EXPECT_EQ(merged->convertToFormat(QImage::Format_RGB32), f.page.copy(0, 0, kWidth, int(height)));
+    }
+}

@@ -106,9 +106,18 @@ TEST(ScrollingCaptureStitcherPieces, StaticBands) {
     EXPECT_EQ(Stitcher::detectStaticBandHeight(raster(before), raster(after), true), 64);
     EXPECT_EQ(Stitcher::detectStaticBandHeight(raster(before), raster(after), false), 0);
 
-    // Identical frames: the band stops at its limit (160 rows at 2000 rows); 40 columns never have one.
+    // At 2000 rows the scan steps by 8 up to 160 rows. Rows alike past the limit, or identical
+    // frames, are no band: nothing just inside it moved.
     const QImage tall = texturedImage(300, 2000, 4);
-    EXPECT_EQ(Stitcher::detectStaticBandHeight(raster(tall), raster(tall), true), 160);
+    const auto alikeAtTop = [&tall](int rows) {
+        QImage moved = texturedImage(300, 2000, 5);
+        QPainter(&moved).drawImage(QPoint(0, 0), tall.copy(0, 0, 300, rows));
+        return raster(moved);
+    };
+    EXPECT_EQ(Stitcher::detectStaticBandHeight(raster(tall), alikeAtTop(150), true), 152);
+    EXPECT_EQ(Stitcher::detectStaticBandHeight(raster(tall), alikeAtTop(200), true), 0);
+    EXPECT_EQ(Stitcher::detectStaticBandHeight(raster(tall), raster(tall), true), 0);
+    EXPECT_EQ(Stitcher::detectStaticBandHeight(raster(tall), raster(tall), false), 0);
     const QImage narrow = texturedImage(40, 400, 5);
     EXPECT_EQ(Stitcher::detectStaticBandHeight(raster(narrow), raster(narrow), true), 0);
 

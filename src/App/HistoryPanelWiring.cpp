@@ -87,6 +87,9 @@ void HistoryPanelWiring::toggle() {
         };
         auto* manager = new HistoryFloatingManager(std::move(deps), qApp);
         HistoryFloatingManager::setShared(manager);
+        // Its panel and cards are widgets: they must go while the application still runs, not among
+        // the application object's children after its widgets' machinery is gone.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [manager] { delete manager; });
 
         HistoryWindowController::Dependencies actions;
         actions.manager = manager;

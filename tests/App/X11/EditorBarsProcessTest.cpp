@@ -195,12 +195,9 @@ TEST_P(EditorBarsProcess, DragOutToADropTarget) {
     QImage plain(QImage(file).size(), QImage::Format_RGB32);
     plain.fill(QColor(200, 40, 40));
     EXPECT_FALSE(samePixels(QImage(file), plain)) << "the source holds the edit";
-    // The receiver often reads an empty URI list from the drop here (an open fault of the drag's
-    // data hand-over on X11); the file is compared whenever the drop names one.
-    if (!target.dropped().first().isEmpty()) {
-        EXPECT_TRUE(samePixels(QImage(target.dropped().first()), QImage(file)))
-            << "the dropped file is the export";
-    }
+    ASSERT_FALSE(target.dropped().first().isEmpty()) << "the drop named a file";
+    EXPECT_TRUE(samePixels(QImage(target.dropped().first()), QImage(file)))
+        << "the dropped file is the export";
 
     // Kept by the setting: behind the others; cancelled: in front.
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);

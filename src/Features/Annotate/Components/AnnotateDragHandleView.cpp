@@ -6,6 +6,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QMutex>
 #include <QPainter>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSet>
 #include <QTimer>
@@ -374,8 +376,12 @@ void AnnotateDragHandleView::mousePressEvent(QMouseEvent* event) {
     Q_EMIT dragStarted(m_draggingWindow);
     logDebug(category, QStringLiteral("[AnnotateDrag] Session started (file-url + png)"));
     // Not deleted here: on X11 the receiver asks for the data after exec() returns, and the platform
-    // deletes the drag once that transaction is over (or the view does, as its parent).
+    // deletes the drag once that transaction is over. The drag leaves this view then, since the
+    // editor may close before the receiver has read the file's name.
+    const QPointer<QDrag> running(drag);
     const Qt::DropAction action = dragRunner(*drag);
+    if (running)
+        running->setParent(QCoreApplication::instance());
     endDrag(action);
 }
 

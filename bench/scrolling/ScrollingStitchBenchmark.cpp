@@ -284,7 +284,8 @@ Tally replay(const Sequence& sequence, bool details) {
             provable = provable || provableStep(sequence, *lastFrame, *frame, (frame->offset - lastFrame->offset) * sign);
         t.provablePrematureEnds += provable;
         if (listWrong)
-            std::printf(provable ? "premature: seed" : "premature (unprovable): seed %u %s %s %dx%d@%d expected %s%s, truth:outcome%s\n", sequence.spec.seed,
+            std::printf("%s %u %s %s %dx%d@%d expected %s%s, truth:outcome%s\n",
+                        provable ? "premature: seed" : "premature (unprovable): seed", sequence.spec.seed,
                         qPrintable(name(sequence.spec.page)), qPrintable(name(sequence.spec.motion)),
                         sequence.spec.width, sequence.spec.height, sequence.spec.scale,
                         sequence.spec.expected.given ? qPrintable(QString::number(sequence.spec.expected.factor))

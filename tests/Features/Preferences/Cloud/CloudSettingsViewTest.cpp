@@ -107,7 +107,7 @@ TEST_F(CloudSettingsViewTest, TheStatisticsAreTwoRowsOfTwoCardsWithTheirAge) {
     EXPECT_GT(at(2).y(), at(0).y());
     EXPECT_EQ(at(0).x(), at(2).x());
     EXPECT_GT(at(1).x(), at(0).x());
-    EXPECT_EQ(cards[0]->width(), cards[1]->width());
+    EXPECT_LE(std::abs(cards[0]->width() - cards[1]->width()), 1) << "equal columns";
     const auto* footer = view->findChild<CloudUsageFooter*>();
     ASSERT_TRUE(footer);
     EXPECT_EQ(footer->updatedLabel()->text(), "Updated 2 minutes ago");

@@ -1,6 +1,11 @@
 #include "InMemoryKeychain.h"
 
-std::optional<KeychainError> InMemoryKeychain::refusal() const {
+#include <QCoreApplication>
+#include <QThread>
+
+std::optional<KeychainError> InMemoryKeychain::refusal() {
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        ++mainThreadCalls;
     switch (state) {
     case State::locked:
         return KeychainError{KeychainError::Code::locked, 0, QStringLiteral("locked")};

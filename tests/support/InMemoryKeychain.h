@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPair>
 #include <QSet>
+#include <atomic>
 
 // A keychain in memory that can be locked or taken away.
 class InMemoryKeychain : public Keychain {
@@ -15,6 +16,8 @@ public:
     // Saves to these accounts fail as the keyring refusing them.
     QSet<QString> failingSaveAccounts;
     int saveCount = 0;
+    // Calls made on the application's main thread, for code that must keep the keyring off it.
+    std::atomic<int> mainThreadCalls = 0;
 
     std::expected<QByteArray, KeychainError> readPassword(const QString& service,
                                                           const QString& account) override;
@@ -24,5 +27,5 @@ public:
                                                       const QString& account) override;
 
 private:
-    std::optional<KeychainError> refusal() const;
+    std::optional<KeychainError> refusal();
 };

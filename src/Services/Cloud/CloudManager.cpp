@@ -19,6 +19,7 @@
 #include "ZelkCloudProvider.h"
 
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -222,6 +223,28 @@ std::pair<CloudKeychainItem, CloudKeychainItem> CloudManager::credentialItems() 
 CloudResult<void> CloudManager::saveConfiguration(const CloudConfiguration& config, const QString& accessKey,
                                                   const QString& secretKey,
                                                   const std::optional<QString>& googleRefreshToken) {
+    if (auto stored = storeCredentials(config, accessKey, secretKey, googleRefreshToken); !stored)
+        return stored;
+    commitConfiguration(config, accessKey);
+    return {};
+}
+
+QCoro::Task<CloudResult<void>>
+CloudManager::saveConfigurationInBackground(CloudConfiguration config, QString accessKey, QString secretKey,
+                                            std::optional<QString> googleRefreshToken) {
+    auto job = QtConcurrent::run([this, config, accessKey, secretKey, googleRefreshToken] {
+        return storeCredentials(config, accessKey, secretKey, googleRefreshToken);
+    });
+    const CloudResult<void> stored = co_await job;
+    if (!stored)
+        co_return stored;
+    commitConfiguration(config, accessKey);
+    co_return CloudResult<void>{};
+}
+
+CloudResult<void> CloudManager::storeCredentials(const CloudConfiguration& config, const QString& accessKey,
+                                                 const QString& secretKey,
+                                                 const std::optional<QString>& googleRefreshToken) {
     logInfo(category, QStringLiteral("Cloud configuration save started"), cloudContext(config));
     const bool drive = config.providerType == CloudProviderType::googleDrive;
     const CloudKeychainItem accessItem =
@@ -254,7 +277,11 @@ CloudResult<void> CloudManager::saveConfiguration(const CloudConfiguration& conf
             QStringLiteral("Cloud credential save failed; rollback attempted"), cloudContext(config));
         return std::unexpected(written.error());
     }
+    return {};
+}
 
+void CloudManager::commitConfiguration(const CloudConfiguration& config, const QString& accessKey) {
+    const bool drive = config.providerType == CloudProviderType::googleDrive;
     CloudConfiguration saved = config;
     if (drive) {
         saved.region.clear();
@@ -281,7 +308,6 @@ CloudResult<void> CloudManager::saveConfiguration(const CloudConfiguration& conf
         QStringLiteral("Cloud configuration saved: %1").arg(CloudProviders::displayName(saved.providerType)));
     logInfo(category, QStringLiteral("Cloud configuration saved"), cloudContext(saved));
     Q_EMIT stateChanged();
-    return {};
 }
 
 // MARK: - Providers
@@ -468,11 +494,34 @@ void CloudManager::clearStaleConfiguration() {
 }
 
 CloudResult<CloudCredentialTransferPayload> CloudManager::exportTransferPayload() {
-    auto config = loadConfiguration();
+    const auto config = loadConfiguration();
+    std::optional<CredentialReads> reads;
+    if (config)
+        reads = readCredentials(credentialItems(), config->providerType == CloudProviderType::googleDrive,
+                                QStringLiteral("exportTransferPayload"));
+    return finishExport(config, reads);
+}
+
+QCoro::Task<CloudResult<CloudCredentialTransferPayload>> CloudManager::exportTransferPayloadInBackground() {
+    const auto config = loadConfiguration();
+    std::optional<CredentialReads> reads;
+    if (config) {
+        auto job = QtConcurrent::run([this, items = credentialItems(),
+                                      drive = config->providerType == CloudProviderType::googleDrive] {
+            return readCredentials(items, drive, QStringLiteral("exportTransferPayload"));
+        });
+        reads = co_await job;
+    }
+    co_return finishExport(config, reads);
+}
+
+CloudResult<CloudCredentialTransferPayload>
+CloudManager::finishExport(const std::optional<CloudConfiguration>& config,
+                           const std::optional<CredentialReads>& reads) {
     std::optional<CredentialPair> credentials;
     bool locked = false;
-    if (config)
-        credentials = loadCredentialPair(QStringLiteral("exportTransferPayload"), &locked);
+    if (config && reads)
+        credentials = credentialPair(*reads, QStringLiteral("exportTransferPayload"), &locked);
     // A locked keyring is not a missing configuration: say so, and clear nothing.
     if (config && !credentials && locked) {
         logWarning(category, QStringLiteral("Cloud credential export failed because the keyring is locked"));
@@ -489,9 +538,31 @@ CloudResult<CloudCredentialTransferPayload> CloudManager::exportTransferPayload(
     if (config->providerType == CloudProviderType::googleDrive) {
         payload.googleClientId = credentials->accessKey;
         payload.googleClientSecret = credentials->secretKey;
-        payload.googleRefreshToken = loadGoogleRefreshToken();
+        if (reads->token)
+            payload.googleRefreshToken = value(*reads->token, QStringLiteral("loadGoogleRefreshToken"));
     }
     return payload;
+}
+
+QCoro::Task<std::optional<CloudManager::SavedCredentials>> CloudManager::loadSavedCredentialsInBackground() {
+    const auto config = loadConfiguration();
+    if (!config)
+        co_return std::nullopt;
+    const bool drive = config->providerType == CloudProviderType::googleDrive;
+    // The items of the saved provider: Drive keeps its client under names of its own.
+    const std::pair items =
+        drive ? std::pair{CloudKeychainItem::googleClientId, CloudKeychainItem::googleClientSecret}
+              : std::pair{CloudKeychainItem::accessKey, CloudKeychainItem::secretKey};
+    auto job = QtConcurrent::run(
+        [this, items, drive] { return readCredentials(items, drive, QStringLiteral("loadExistingConfig")); });
+    const CredentialReads reads = co_await job;
+    SavedCredentials saved{*config, {}, {}, std::nullopt};
+    saved.accessKey = value(reads.access, QStringLiteral("loadExistingConfig.accessKey")).value_or(QString());
+    saved.secretKey = value(reads.secret, QStringLiteral("loadExistingConfig.secretKey")).value_or(QString());
+    if (reads.token)
+        saved.googleRefreshToken =
+            value(*reads.token, QStringLiteral("loadExistingConfig.googleRefreshToken"));
+    co_return saved;
 }
 
 // MARK: - Credential access
@@ -548,11 +619,27 @@ CloudResult<void> CloudManager::saveGoogleRefreshToken(const QString& token) {
 
 std::optional<CloudManager::CredentialPair> CloudManager::loadCredentialPair(const QString& context,
                                                                              bool* locked) {
-    const auto [accessItem, secretItem] = credentialItems();
+    return credentialPair(readCredentials(credentialItems(), false, context), context, locked);
+}
+
+CloudManager::CredentialReads
+CloudManager::readCredentials(std::pair<CloudKeychainItem, CloudKeychainItem> items, bool withToken,
+                              const QString& context) {
+    CredentialReads reads;
+    reads.access = m_deps.keychain->read(items.first, context + QStringLiteral(".accessKey"));
+    reads.secret = m_deps.keychain->read(items.second, context + QStringLiteral(".secretKey"));
+    if (withToken)
+        reads.token = m_deps.keychain->read(CloudKeychainItem::googleRefreshToken,
+                                            context + QStringLiteral(".googleRefreshToken"));
+    return reads;
+}
+
+std::optional<CloudManager::CredentialPair>
+CloudManager::credentialPair(const CredentialReads& reads, const QString& context, bool* locked) {
+    const CloudKeychainReadOutcome& access = reads.access;
+    const CloudKeychainReadOutcome& secret = reads.secret;
     const QString accessContext = context + QStringLiteral(".accessKey");
     const QString secretContext = context + QStringLiteral(".secretKey");
-    const CloudKeychainReadOutcome access = m_deps.keychain->read(accessItem, accessContext);
-    const CloudKeychainReadOutcome secret = m_deps.keychain->read(secretItem, secretContext);
     using Kind = CloudKeychainReadOutcome::Kind;
     if (locked)
         *locked = access.kind == Kind::interactionNotAllowed || secret.kind == Kind::interactionNotAllowed;

@@ -70,6 +70,11 @@ public:
     CloudResult<void> saveConfiguration(const CloudConfiguration& config, const QString& accessKey,
                                         const QString& secretKey,
                                         const std::optional<QString>& googleRefreshToken = std::nullopt);
+    // saveConfiguration with its keyring writes on a worker thread; the settings and the published
+    // state change on this one once they succeeded. The manager outlives the task.
+    QCoro::Task<CloudResult<void>> saveConfigurationInBackground(CloudConfiguration config, QString accessKey,
+                                                                 QString secretKey,
+                                                                 std::optional<QString> googleRefreshToken);
     QCoro::Task<CloudResult<void>> validateCredentials(CloudConfiguration config, QString accessKey,
                                                        QString secretKey,
                                                        std::optional<QString> googleRefreshToken);
@@ -79,6 +84,18 @@ public:
     QString maskedEndpoint() const;
     void clearConfiguration();
     CloudResult<CloudCredentialTransferPayload> exportTransferPayload();
+    // The same with the keyring reads on a worker thread.
+    QCoro::Task<CloudResult<CloudCredentialTransferPayload>> exportTransferPayloadInBackground();
+
+    // What the edit form starts from: the saved settings and their secrets, read on a worker thread.
+    // Nothing when no storage is saved; a secret the keyring would not give is empty.
+    struct SavedCredentials {
+        CloudConfiguration configuration;
+        QString accessKey;
+        QString secretKey;
+        std::optional<QString> googleRefreshToken;
+    };
+    QCoro::Task<std::optional<SavedCredentials>> loadSavedCredentialsInBackground();
 
     // Credentials for other parts of the application.
     QString loadAccessKey();
@@ -131,6 +148,24 @@ Q_SIGNALS:
     void uploadProgressChanged();
 
 private:
+    // The keyring reads behind a credential pair, safe on any thread.
+    struct CredentialReads {
+        CloudKeychainReadOutcome access;
+        CloudKeychainReadOutcome secret;
+        std::optional<CloudKeychainReadOutcome> token; // asked for Google Drive only
+    };
+    CredentialReads readCredentials(std::pair<CloudKeychainItem, CloudKeychainItem> items, bool withToken,
+                                    const QString& context);
+    std::optional<CredentialPair> credentialPair(const CredentialReads& reads, const QString& context,
+                                                 bool* locked);
+    CloudResult<CloudCredentialTransferPayload> finishExport(const std::optional<CloudConfiguration>& config,
+                                                             const std::optional<CredentialReads>& reads);
+    // saveConfiguration's two halves: the keyring (any thread), then the settings (main thread).
+    CloudResult<void> storeCredentials(const CloudConfiguration& config, const QString& accessKey,
+                                       const QString& secretKey,
+                                       const std::optional<QString>& googleRefreshToken);
+    void commitConfiguration(const CloudConfiguration& config, const QString& accessKey);
+
     enum class SnapshotState { value, missing, unavailable };
     struct Snapshot {
         SnapshotState state = SnapshotState::missing;

@@ -111,6 +111,13 @@ bool CloudPasswordService::finishRequiresPassword(const CloudKeychainReadOutcome
 }
 
 CloudResult<void> CloudPasswordService::savePassword(const QString& password) {
+    if (auto stored = storePasswordRecord(password); !stored)
+        return stored;
+    finishPasswordSave();
+    return {};
+}
+
+CloudResult<void> CloudPasswordService::storePasswordRecord(const QString& password) {
     auto fail = [](const CloudError& error) -> CloudResult<void> {
         DiagnosticLogger::shared().logError(passwordCategory, cloudDiagnostic(error),
                                             QStringLiteral("Cloud credential password save failed"));
@@ -121,9 +128,12 @@ CloudResult<void> CloudPasswordService::savePassword(const QString& password) {
         return fail(CloudError::keychainError(L10n::CloudPassword::couldntReadSavedPassword()));
     if (auto stored = m_keychain.upsert(CloudKeychainItem::passwordHash, *record); !stored)
         return fail(stored.error());
+    return {};
+}
+
+void CloudPasswordService::finishPasswordSave() {
     setPasswordConfigured(true);
     logInfo(passwordCategory, QStringLiteral("Cloud credential password saved"));
-    return {};
 }
 
 CloudPasswordVerificationResult CloudPasswordService::verifyPassword(const QString& password) {

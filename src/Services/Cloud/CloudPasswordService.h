@@ -32,6 +32,10 @@ public:
     CloudKeychainReadOutcome requiresPasswordOffMain();
     bool finishRequiresPassword(const CloudKeychainReadOutcome& outcome);
     CloudResult<void> savePassword(const QString& password);
+    // savePassword in two halves: PBKDF2 and the keyring write, safe on a worker thread, then the
+    // setting on the main thread once they succeeded.
+    CloudResult<void> storePasswordRecord(const QString& password);
+    void finishPasswordSave();
     CloudPasswordVerificationResult verifyPassword(const QString& password);
     // verifyPassword in two halves: the keyring read and PBKDF2, safe on a worker thread, then the
     // settings and logs on the main thread.

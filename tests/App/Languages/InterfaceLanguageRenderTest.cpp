@@ -316,6 +316,16 @@ TEST_F(InPlaceToolbarLanguageTest, TheBarsHoldTheirTexts) {
                 field->width() - margins.left() - margins.right() - 6; // border, inner margins
             const int needed = QFontMetrics(field->font()).horizontalAdvance(field->placeholderText());
             EXPECT_LE(needed, available) << field->placeholderText().toStdString();
+            // The placeholder of every translation fits the same field, whatever this run's language.
+            for (const QString& language : L10n::shippedLanguages()) {
+                if (language == u"en")
+                    continue; // the source text: its wording is not ours to shorten
+                const QString text = L10n::string(QStringLiteral("annotate.quor.watermark-placeholder"),
+                                                  QString(), language, QString())
+                                         .replace(QStringLiteral("{num}"), QStringLiteral("20"));
+                EXPECT_LE(QFontMetrics(field->font()).horizontalAdvance(text), available)
+                    << language.toStdString() << ": " << text.toStdString();
+            }
         }
         painter.drawImage(10, y, ViewRendering::grab(bar));
         y += 60;

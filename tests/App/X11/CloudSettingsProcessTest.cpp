@@ -5,6 +5,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Cloud/LifecycleXMLParser.h"
 #include "support/PeerSkip.h"
+#include "support/ViewRendering.h"
 
 #include <QDirIterator>
 #include <QGuiApplication>
@@ -199,6 +200,14 @@ TEST_P(CloudSettingsProcess, SaveAndTestThenUploadFromTheCard) {
         << logText(home).right(2000).toStdString();
     EXPECT_FALSE(awaitControl("Bucket: zr-test", ATSPI_ROLE_INVALID, 10000).isEmpty())
         << logText(home).right(2000).toStdString();
+    // The bucket's figures are cards of the status section; the pane as it then looks is kept.
+    EXPECT_FALSE(awaitControl("Objects", ATSPI_ROLE_LABEL, 10000).isEmpty());
+    if (const QRect window = settingsWindow(); !window.isEmpty())
+        ViewRendering::saveArtifact(
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, window.x(), window.y(), window.width(), window.height())
+                .toImage(),
+            GetParam() ? "cloud-summary-composited" : "cloud-summary");
     EXPECT_TRUE(configured());
     EXPECT_TRUE(awaitControl("Access Key ID", ATSPI_ROLE_TEXT, 500).isEmpty()) << "the form gave way";
     EXPECT_EQ(filesHolding(secretKey), QStringList());

@@ -260,6 +260,54 @@ TEST_F(CloudManagerTest, SavingWritesTheKeyringBeforeTheDefaultsAndRollsBack) {
     EXPECT_EQ(usageInvalidations, 1);
 }
 
+// The settings pane's roads: the keyring is read and written on a worker thread, the settings and
+// the published summary change here once the keyring answered.
+TEST_F(CloudManagerTest, TheBackgroundRoadsKeepTheKeyringOffTheMainThread) {
+    keychain.mainThreadCalls = 0;
+    ASSERT_TRUE(QCoro::waitFor(manager->saveConfigurationInBackground(
+        s3(), QStringLiteral("AKIAIOSFODNN7EXAMPLE"), QStringLiteral("secret"), std::nullopt)));
+    EXPECT_EQ(item(CloudKeychainItem::accessKey), "AKIAIOSFODNN7EXAMPLE");
+    EXPECT_TRUE(manager->isCustomStorageConfigured());
+    EXPECT_EQ(defaults.string(QStringLiteral("cloud.bucket")), QStringLiteral("shots"));
+    EXPECT_EQ(manager->cachedMaskedAccessKey(),
+              CloudManager::accessKeySummary(QStringLiteral("AKIAIOSFODNN7EXAMPLE")));
+
+    // A refused write rolls the keyring back and changes no setting.
+    keychain.failingSaveAccounts = {CloudKeychainItems::account(CloudKeychainItem::secretKey)};
+    EXPECT_FALSE(QCoro::waitFor(manager->saveConfigurationInBackground(
+        s3(QStringLiteral("other")), QStringLiteral("AKIA-NEW"), QStringLiteral("s2"), std::nullopt)));
+    EXPECT_EQ(defaults.string(QStringLiteral("cloud.bucket")), QStringLiteral("shots"));
+    EXPECT_EQ(item(CloudKeychainItem::accessKey), "AKIAIOSFODNN7EXAMPLE");
+    keychain.failingSaveAccounts.clear();
+
+    const auto exported = QCoro::waitFor(manager->exportTransferPayloadInBackground());
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(exported->secretKey, QStringLiteral("secret"));
+    keychain.state = InMemoryKeychain::State::locked;
+    const auto locked = QCoro::waitFor(manager->exportTransferPayloadInBackground());
+    ASSERT_FALSE(locked);
+    EXPECT_EQ(locked.error().kind(), CloudError::Kind::keychainError);
+    EXPECT_TRUE(manager->isCustomStorageConfigured());
+    keychain.state = InMemoryKeychain::State::unlocked;
+
+    // The edit form's pre-fill takes Drive's client from Drive's own items.
+    CloudConfiguration drive;
+    drive.providerType = CloudProviderType::googleDrive;
+    drive.bucket = QStringLiteral("Shots");
+    ASSERT_TRUE(QCoro::waitFor(manager->saveConfigurationInBackground(
+        drive, QStringLiteral("client-id"), QStringLiteral("client-secret"), QStringLiteral("refresh"))));
+    const auto saved = QCoro::waitFor(manager->loadSavedCredentialsInBackground());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->configuration.bucket, QStringLiteral("Shots"));
+    EXPECT_EQ(saved->accessKey, QStringLiteral("client-id"));
+    EXPECT_EQ(saved->secretKey, QStringLiteral("client-secret"));
+    EXPECT_EQ(saved->googleRefreshToken, QStringLiteral("refresh"));
+    const auto payload = QCoro::waitFor(manager->exportTransferPayloadInBackground());
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(payload->googleRefreshToken, QStringLiteral("refresh"));
+    EXPECT_EQ(keychain.mainThreadCalls, 0);
+}
+
 TEST_F(CloudManagerTest, ALockedKeyringOrAProviderSwitchNeverWipesCredentials) {
     ASSERT_TRUE(
         manager->saveConfiguration(s3(), QStringLiteral("AKIAIOSFODNN7EXAMPLE"), QStringLiteral("secret")));

@@ -8,9 +8,11 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/L10n.h"
 
+#include <QCoroFuture>
 #include <QCoroTimer>
 #include <QTextBoundaryFinder>
 #include <QTimer>
+#include <QtConcurrentRun>
 
 namespace {
 
@@ -44,16 +46,23 @@ CloudCredentialFormModel::Dependencies CloudCredentialFormModel::standard() {
         return CloudManager::shared().validateCredentials(std::move(config), std::move(accessKey),
                                                           std::move(secretKey), std::move(token));
     };
-    deps.save = [](const CloudConfiguration& config, const QString& accessKey, const QString& secretKey,
-                   const std::optional<QString>& token) {
-        return CloudManager::shared().saveConfiguration(config, accessKey, secretKey, token);
+    deps.save = [](CloudConfiguration config, QString accessKey, QString secretKey,
+                   std::optional<QString> token) {
+        return CloudManager::shared().saveConfigurationInBackground(std::move(config), std::move(accessKey),
+                                                                    std::move(secretKey), std::move(token));
     };
     deps.applyLifecycleRule = [](CloudConfiguration config, QString accessKey, QString secretKey) {
         return CloudManager::shared().applyLifecycleRule(std::move(config), std::move(accessKey),
                                                          std::move(secretKey));
     };
-    deps.savePassword = [](const QString& password) {
-        return CloudPasswordService::shared().savePassword(password);
+    deps.savePassword = [](QString password) -> QCoro::Task<CloudResult<void>> {
+        // PBKDF2 takes a noticeable moment: the form stays responsive meanwhile.
+        auto job = QtConcurrent::run(
+            [password] { return CloudPasswordService::shared().storePasswordRecord(password); });
+        const CloudResult<void> stored = co_await job;
+        if (stored)
+            CloudPasswordService::shared().finishPasswordSave();
+        co_return stored;
     };
     deps.hasPasswordConfigured = [] {
         return UserDefaults::standard().boolValue(CloudPasswordService::passwordEnabledKey);
@@ -66,10 +75,7 @@ CloudCredentialFormModel::Dependencies CloudCredentialFormModel::standard() {
     deps.fetchUserEmail = [](QString accessToken) {
         return GoogleDriveOAuthService::shared().fetchUserEmail(std::move(accessToken));
     };
-    deps.loadConfiguration = [] { return CloudManager::shared().loadConfiguration(); };
-    deps.loadAccessKey = [] { return CloudManager::shared().loadAccessKey(); };
-    deps.loadSecretKey = [] { return CloudManager::shared().loadSecretKey(); };
-    deps.loadGoogleRefreshToken = [] { return CloudManager::shared().loadGoogleRefreshToken(); };
+    deps.loadSaved = [] { return CloudManager::shared().loadSavedCredentialsInBackground(); };
     deps.defaults = &UserDefaults::standard();
     return deps;
 }
@@ -102,28 +108,41 @@ void CloudCredentialFormModel::refreshPasswordState() {
 }
 
 void CloudCredentialFormModel::loadExistingConfig() {
-    const std::optional<CloudConfiguration> config =
-        m_deps.loadConfiguration ? m_deps.loadConfiguration() : std::nullopt;
-    if (!config)
+    if (!m_deps.loadSaved || isLoadingSaved)
         return;
-    providerType = config->providerType;
+    isLoadingSaved = true;
+    Q_EMIT changed();
+    runLoad(shared_from_this());
+}
+
+QCoro::Task<void> CloudCredentialFormModel::runLoad(std::shared_ptr<CloudCredentialFormModel> self) {
+    auto loading = self->m_deps.loadSaved();
+    const std::optional<CloudManager::SavedCredentials> saved = co_await loading;
+    if (saved)
+        self->applySaved(*saved);
+    self->isLoadingSaved = false;
+    Q_EMIT self->changed();
+    Q_EMIT self->savedValuesLoaded();
+}
+
+void CloudCredentialFormModel::applySaved(const CloudManager::SavedCredentials& saved) {
+    const CloudConfiguration& config = saved.configuration;
+    providerType = config.providerType;
     if (providerType == CloudProviderType::googleDrive) {
-        googleClientId = m_deps.loadAccessKey ? m_deps.loadAccessKey() : QString();
-        googleClientSecret = m_deps.loadSecretKey ? m_deps.loadSecretKey() : QString();
-        googleFolderName = config->bucket;
-        googleRefreshToken =
-            m_deps.loadGoogleRefreshToken ? m_deps.loadGoogleRefreshToken().value_or(QString()) : QString();
+        googleClientId = saved.accessKey;
+        googleClientSecret = saved.secretKey;
+        googleFolderName = config.bucket;
+        googleRefreshToken = saved.googleRefreshToken.value_or(QString());
         authorizationSuccess = !googleRefreshToken.isEmpty();
     } else {
-        accessKey = m_deps.loadAccessKey ? m_deps.loadAccessKey() : QString();
-        secretKey = m_deps.loadSecretKey ? m_deps.loadSecretKey() : QString();
-        bucket = config->bucket;
-        region = config->region;
-        endpoint = config->endpoint.value_or(QString());
-        customDomain = config->customDomain.value_or(QString());
-        expireTime = config->expireTime;
+        accessKey = saved.accessKey;
+        secretKey = saved.secretKey;
+        bucket = config.bucket;
+        region = config.region;
+        endpoint = config.endpoint.value_or(QString());
+        customDomain = config.customDomain.value_or(QString());
+        expireTime = config.expireTime;
     }
-    Q_EMIT changed();
 }
 
 void CloudCredentialFormModel::applyImportedPayload(const CloudCredentialTransferPayload& payload) {
@@ -248,7 +267,8 @@ QCoro::Task<void> CloudCredentialFormModel::runSave(std::shared_ptr<CloudCredent
         co_return;
     }
     // The bucket is changed only once the configuration is stored, so a failed save leaves it as it was.
-    const CloudResult<void> saved = self->m_deps.save(config, key, secret, token);
+    auto saving = self->m_deps.save(config, key, secret, token);
+    const CloudResult<void> saved = co_await saving;
     if (!saved) {
         fail(saved.error().localizedDescription());
         co_return;
@@ -265,7 +285,8 @@ QCoro::Task<void> CloudCredentialFormModel::runSave(std::shared_ptr<CloudCredent
         }
     }
     if (!self->protectionPassword.isEmpty()) {
-        const CloudResult<void> password = self->m_deps.savePassword(self->protectionPassword);
+        auto storing = self->m_deps.savePassword(self->protectionPassword);
+        const CloudResult<void> password = co_await storing;
         if (!password) {
             fail(L10n::CloudSettings::configurationSavedButPasswordSetupFailed(
                 password.error().localizedDescription()));

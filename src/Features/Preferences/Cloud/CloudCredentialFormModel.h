@@ -3,6 +3,7 @@
 #include "Services/Cloud/CloudConfiguration.h"
 #include "Services/Cloud/CloudCredentialTransferService.h"
 #include "Services/Cloud/CloudError.h"
+#include "Services/Cloud/CloudManager.h"
 #include "Services/Cloud/GoogleDriveOAuthService.h"
 
 #include <QCoroTask>
@@ -24,24 +25,21 @@ public:
         std::function<QCoro::Task<CloudResult<void>>(CloudConfiguration, QString accessKey, QString secretKey,
                                                      std::optional<QString> googleRefreshToken)>
             validate;
-        std::function<CloudResult<void>(const CloudConfiguration&, const QString& accessKey,
-                                        const QString& secretKey,
-                                        const std::optional<QString>& googleRefreshToken)>
+        // The keyring work of these two runs away from the main thread; their results come back to it.
+        std::function<QCoro::Task<CloudResult<void>>(CloudConfiguration, QString accessKey, QString secretKey,
+                                                     std::optional<QString> googleRefreshToken)>
             save;
         std::function<QCoro::Task<CloudResult<void>>(CloudConfiguration, QString accessKey,
                                                      QString secretKey)>
             applyLifecycleRule;
-        std::function<CloudResult<void>(const QString& password)> savePassword;
+        std::function<QCoro::Task<CloudResult<void>>(QString password)> savePassword;
         std::function<bool()> hasPasswordConfigured;
         std::function<void()> refreshUsage;
         std::function<QCoro::Task<CloudResult<GoogleDriveTokens>>(QString clientId, QString clientSecret)>
             authorize;
         std::function<QCoro::Task<CloudResult<QString>>(QString accessToken)> fetchUserEmail;
-        // Pre-fill of an edit: the saved configuration and its secrets.
-        std::function<std::optional<CloudConfiguration>()> loadConfiguration;
-        std::function<QString()> loadAccessKey;
-        std::function<QString()> loadSecretKey;
-        std::function<std::optional<QString>()> loadGoogleRefreshToken;
+        // Pre-fill of an edit: the saved configuration and its secrets, read off the main thread.
+        std::function<QCoro::Task<std::optional<CloudManager::SavedCredentials>>()> loadSaved;
         UserDefaults* defaults = nullptr;
         int onSaveDelayMs = 1000;
     };
@@ -79,11 +77,13 @@ public:
     bool showSkipPasswordWarning = false;
     bool hasExistingPassword = false;
     bool showLimitedPermissionWarning = false;
+    // The saved values are being read for an edit; the fields wait for them.
+    bool isLoadingSaved = false;
 
     std::function<void()> onSave;
 
     void refreshPasswordState();
-    // Fills the fields from the saved configuration and the keyring.
+    // Fills the fields from the saved configuration and the keyring; `savedValuesLoaded` follows.
     void loadExistingConfig();
 
     // Fills the fields from a decrypted archive; nothing is stored until Save & Test.
@@ -109,11 +109,14 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void savedValuesLoaded();
 
 private:
     explicit CloudCredentialFormModel(Dependencies deps) : m_deps(std::move(deps)) {}
     static QCoro::Task<void> runSave(std::shared_ptr<CloudCredentialFormModel> self,
                                      CloudConfiguration config);
+    static QCoro::Task<void> runLoad(std::shared_ptr<CloudCredentialFormModel> self);
+    void applySaved(const CloudManager::SavedCredentials& saved);
     static QCoro::Task<void> runAuthorization(std::shared_ptr<CloudCredentialFormModel> self);
 
     Dependencies m_deps;

@@ -14,7 +14,7 @@ CloudSettingsModel::Dependencies CloudSettingsModel::standard() {
         const auto outcome = co_await job;
         co_return CloudPasswordService::shared().finishRequiresPassword(outcome);
     };
-    deps.exportPayload = [] { return CloudManager::shared().exportTransferPayload(); };
+    deps.exportPayload = [] { return CloudManager::shared().exportTransferPayloadInBackground(); };
     return deps;
 }
 
@@ -35,7 +35,7 @@ QString CloudSettingsModel::passwordPrompt(ProtectedAction action) {
 }
 
 void CloudSettingsModel::beginProtectedAction(ProtectedAction action) {
-    if (isCheckingGate || showPasswordGate)
+    if (isCheckingGate || showPasswordGate || isPreparingExport)
         return;
     pendingProtectedAction = action;
     isCheckingGate = true;
@@ -65,18 +65,28 @@ void CloudSettingsModel::performProtectedAction(ProtectedAction action) {
     case ProtectedAction::importCredentials:
         showImportReplaceConfirmation = true;
         break;
-    case ProtectedAction::exportCredentials: {
-        auto payload = m_deps.exportPayload();
-        if (payload) {
-            exportPayload = std::move(*payload);
-            showExportSheet = true;
-        } else {
-            transferAlertMessage = payload.error().localizedDescription();
-        }
-        break;
-    }
+    case ProtectedAction::exportCredentials:
+        if (isPreparingExport)
+            return;
+        isPreparingExport = true;
+        Q_EMIT changed();
+        prepareExport(shared_from_this());
+        return;
     }
     Q_EMIT changed();
+}
+
+QCoro::Task<void> CloudSettingsModel::prepareExport(std::shared_ptr<CloudSettingsModel> self) {
+    auto reading = self->m_deps.exportPayload();
+    auto payload = co_await reading;
+    self->isPreparingExport = false;
+    if (payload) {
+        self->exportPayload = std::move(*payload);
+        self->showExportSheet = true;
+    } else {
+        self->transferAlertMessage = payload.error().localizedDescription();
+    }
+    Q_EMIT self->changed();
 }
 
 void CloudSettingsModel::performPendingProtectedAction() {

@@ -18,7 +18,8 @@ public:
     struct Dependencies {
         // Whether the gate must open; a keyring that cannot be read counts as yes. Off the main thread.
         std::function<QCoro::Task<bool>()> requiresPassword;
-        std::function<CloudResult<CloudCredentialTransferPayload>()> exportPayload;
+        // The saved credentials for an archive; the keyring is read off the main thread.
+        std::function<QCoro::Task<CloudResult<CloudCredentialTransferPayload>>()> exportPayload;
     };
     static Dependencies standard();
     static std::shared_ptr<CloudSettingsModel> make(Dependencies deps);
@@ -32,6 +33,8 @@ public:
     std::optional<ProtectedAction> pendingProtectedAction;
     std::optional<CloudCredentialTransferPayload> exportPayload;
     bool showExportSheet = false;
+    // The export payload is being read; the summary's buttons wait for it.
+    bool isPreparingExport = false;
     std::optional<QString> transferAlertMessage;
 
     void beginProtectedAction(ProtectedAction action);
@@ -45,5 +48,6 @@ Q_SIGNALS:
 private:
     explicit CloudSettingsModel(Dependencies deps) : m_deps(std::move(deps)) {}
     static QCoro::Task<void> checkGate(std::shared_ptr<CloudSettingsModel> self, ProtectedAction action);
+    static QCoro::Task<void> prepareExport(std::shared_ptr<CloudSettingsModel> self);
     Dependencies m_deps;
 };

@@ -1,4 +1,5 @@
 #include "CloudSettingsView.h"
+#include "CloudStatCard.h"
 #include "CloudUsageFooter.h"
 
 #include "Features/Preferences/Components/ComboSettingBinding.h"
@@ -11,6 +12,7 @@
 #include "Services/Cloud/CloudUsageService.h"
 #include "Services/Cloud/ZelkCloudAPI.h"
 #include "Shared/Localization/L10n.h"
+#include "Shared/Styles/DesignTokens.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -50,6 +52,40 @@ QLineEdit* field(const QString& text, const std::function<void(const QString&)>&
     edit->setPlaceholderText(placeholder);
     QObject::connect(edit, &QLineEdit::textEdited, edit, write);
     return edit;
+}
+
+// A failure of the usage figures: an orange warning symbol beside the orange text.
+QWidget* errorLine(const QString& text, double iconSize, double textSize) {
+    auto* line = new QWidget;
+    line->setObjectName(QStringLiteral("usageError"));
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    const QColor orange(QStringLiteral("orange"));
+    auto* icon = new QLabel;
+    icon->setPixmap(QPixmap::fromImage(
+        SymbolImage::image(u"exclamationmark.triangle.fill", iconSize, orange, line->devicePixelRatioF())));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setFont(Typography::systemFont(textSize));
+    label->setStyleSheet(QStringLiteral("color: orange;"));
+    layout->addWidget(label, 1);
+    return line;
+}
+
+// "Loading stats..." between two spaces, while the first figures are on their way.
+QWidget* loadingRow() {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 8, 0, 8);
+    auto* label = new QLabel(L10n::CloudUsage::loadingStats());
+    label->setFont(Typography::systemFont(12));
+    label->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    layout->addStretch(1);
+    layout->addWidget(label);
+    layout->addStretch(1);
+    return row;
 }
 
 void addFieldRow(QWidget* section, const QString& icon, const QString& title, std::optional<QString> tooltip,
@@ -224,30 +260,49 @@ void CloudSettingsView::buildHostedSections(SettingsForm* form) {
     QWidget* usage = form->addSection(L10n::CloudUsage::zelkCloudSection());
     CloudUsageService& service = *m_deps.usage;
     if (const auto& report = service.zelkCloudUsage()) {
-        const auto stat = [&](const QString& icon, const QString& label, const QString& value) {
-            SettingsForm::addRow(usage, new SettingRow(icon, label, value, std::nullopt, new QWidget));
-        };
-        stat(QStringLiteral("externaldrive"), L10n::CloudUsage::storage(),
-             L10n::CloudUsage::storageUsedOfQuota(hostedByteCount(report->totalBytes),
-                                                  hostedByteCount(report->quotaBytes)));
+        auto* block = new QWidget;
+        auto* column = new QVBoxLayout(block);
+        column->setContentsMargins(0, 4, 0, 4);
+        column->setSpacing(6);
+        auto* storageLine = new QHBoxLayout;
+        auto* symbol = new QLabel;
+        symbol->setPixmap(QPixmap::fromImage(
+            SymbolImage::image(u"externaldrive", 12, PlatformColors::primary(), block->devicePixelRatioF())));
+        storageLine->addWidget(symbol);
+        auto* storage = new QLabel(L10n::CloudUsage::storage());
+        storage->setFont(Typography::systemFont(12));
+        storageLine->addWidget(storage);
+        storageLine->addStretch(1);
+        auto* used = new QLabel(L10n::CloudUsage::storageUsedOfQuota(hostedByteCount(report->totalBytes),
+                                                                     hostedByteCount(report->quotaBytes)));
+        used->setObjectName(QStringLiteral("hostedStorageUsed"));
+        used->setFont(Typography::systemFont(12, QFont::Medium));
+        storageLine->addWidget(used);
+        column->addLayout(storageLine);
         // The bar counts in kibibytes: a quota of several terabytes does not fit an int.
         auto* bar = new QProgressBar;
         bar->setObjectName(QStringLiteral("hostedUsageBar"));
         bar->setTextVisible(false);
+        bar->setMaximumHeight(6);
         bar->setRange(0, int(std::min<qint64>(std::max<qint64>(report->quotaBytes, 1) / 1024 + 1, INT_MAX)));
         bar->setValue(
             int(std::min<qint64>(std::min(report->totalBytes, report->quotaBytes) / 1024, bar->maximum())));
-        SettingsForm::addRow(usage, bar);
-        stat(QStringLiteral("doc.on.doc"), L10n::CloudUsage::files(), QString::number(report->objectCount));
-        stat(QStringLiteral("arrow.up.circle"), L10n::CloudUsage::uploadsToday(),
-             QStringLiteral("%1 / %2").arg(report->uploadsToday).arg(report->dailyUploadLimit));
-        stat(QStringLiteral("arrow.up.doc"), L10n::CloudUsage::maxFileSize(),
-             hostedByteCount(report->maxUploadBytes));
+        column->addWidget(bar);
+        SettingsForm::addRow(usage, block);
+        SettingsForm::addRow(
+            usage, CloudStatCard::grid(
+                       {{QStringLiteral("doc.on.doc"), L10n::CloudUsage::files(),
+                         QString::number(report->objectCount)},
+                        {QStringLiteral("arrow.up.circle"), L10n::CloudUsage::uploadsToday(),
+                         QStringLiteral("%1 / %2").arg(report->uploadsToday).arg(report->dailyUploadLimit)},
+                        {QStringLiteral("arrow.up.doc"), L10n::CloudUsage::maxFileSize(),
+                         hostedByteCount(report->maxUploadBytes)}},
+                       3));
     } else if (service.isLoadingZelkCloudUsage()) {
-        SettingsForm::addRow(usage, note(L10n::CloudUsage::loadingStats(), QStringLiteral("palette(mid)")));
+        SettingsForm::addRow(usage, loadingRow());
     }
     if (const auto& error = service.zelkCloudUsageError())
-        SettingsForm::addRow(usage, note(*error, QStringLiteral("orange")));
+        SettingsForm::addRow(usage, errorLine(*error, 11, 11));
     if (service.zelkCloudUsage() || service.zelkCloudUsageError())
         SettingsForm::addRow(usage, new CloudUsageFooter(service.zelkCloudUsageFetchedAt(),
                                                          service.isLoadingZelkCloudUsage(),
@@ -276,6 +331,11 @@ void CloudSettingsView::buildForm(SettingsForm* form) {
     };
     disconnect(model, nullptr, this, nullptr);
     connect(model, &CloudCredentialFormModel::changed, this, &CloudSettingsView::updateFormRows);
+    // The fields are made from the model's values: the saved ones, once read, make them anew.
+    connect(model, &CloudCredentialFormModel::savedValuesLoaded, this, [this, model] {
+        if (m_formOpen && m_formModel.get() == model)
+            QTimer::singleShot(0, this, &CloudSettingsView::rebuild);
+    });
 
     if (m_importedPayload) {
         QWidget* notice = form->addSection(QString());
@@ -497,7 +557,10 @@ void CloudSettingsView::updateFormRows() {
     m_warningRow->setVisible(model->showLimitedPermissionWarning);
     m_saveButton->setText(L10n::mnemonicSafe(model->isValidating ? L10n::CloudSettings::testing()
                                                                  : L10n::CloudSettings::saveAndTest()));
-    m_saveButton->setEnabled(model->isFormValid() && !model->isValidating);
+    m_saveButton->setEnabled(model->isFormValid() && !model->isValidating && !model->isLoadingSaved);
+    // Nothing is typed over values still being read.
+    if (m_form)
+        m_form->setEnabled(!model->isLoadingSaved);
     if (m_confirmRow)
         m_confirmRow->setVisible(!model->protectionPassword.isEmpty());
     if (m_authorizeButton) {
@@ -531,29 +594,50 @@ void CloudSettingsView::buildSummary(SettingsForm* form) {
     if (!config || config->providerType != CloudProviderType::googleDrive) {
         QWidget* stats = form->addSection(L10n::CloudUsage::cloudStatus());
         const CloudUsageService& usage = *m_deps.usage;
-        if (const auto& info = usage.usageInfo()) {
-            row(stats, QStringLiteral("externaldrive"), L10n::CloudUsage::storage(),
-                info->formattedStorage());
-            row(stats, QStringLiteral("doc.on.doc"), L10n::CloudUsage::objects(),
-                QString::number(info->objectCount));
-            row(stats, QStringLiteral("clock.arrow.circlepath"), L10n::CloudUsage::lifecycle(),
-                info->lifecycleRuleDays ? L10n::CloudUsage::daysExpire(*info->lifecycleRuleDays)
-                                        : L10n::CloudUsage::none());
-            row(stats, QStringLiteral("dollarsign.circle"), L10n::CloudUsage::estimatedCostPerMonth(),
-                usage.estimatedMonthlyCost());
-        } else if (usage.isLoading()) {
-            SettingsForm::addRow(stats,
-                                 note(L10n::CloudUsage::loadingStats(), QStringLiteral("palette(mid)")));
-        }
-        if (!usage.isLoading() || usage.usageInfo()) {
+        const auto& info = usage.usageInfo();
+        const QString dash(QChar(0x2014));
+        const auto grid = [&] {
+            return CloudStatCard::grid(
+                {{QStringLiteral("externaldrive"), L10n::CloudUsage::storage(),
+                  info ? info->formattedStorage() : dash},
+                 {QStringLiteral("doc.on.doc"), L10n::CloudUsage::objects(),
+                  info ? QString::number(info->objectCount) : dash},
+                 {QStringLiteral("clock.arrow.circlepath"), L10n::CloudUsage::lifecycle(),
+                  info && info->lifecycleRuleDays ? L10n::CloudUsage::daysExpire(*info->lifecycleRuleDays)
+                                                  : L10n::CloudUsage::none()},
+                 {QStringLiteral("dollarsign.circle"), L10n::CloudUsage::estimatedCostPerMonth(),
+                  info ? usage.estimatedMonthlyCost() : dash}},
+                2);
+        };
+        if (usage.isLoading() && !info) {
+            SettingsForm::addRow(stats, loadingRow());
+        } else if (usage.error() && !info) {
+            QWidget* line = errorLine(*usage.error(), 12, 11);
+            if (manager.isCustomStorageConfigured()) {
+                auto* block = new QWidget;
+                auto* column = new QVBoxLayout(block);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->setSpacing(6);
+                column->addWidget(line);
+                column->addWidget(grid());
+                SettingsForm::addRow(stats, block);
+            } else {
+                line->layout()->setContentsMargins(0, 4, 0, 4);
+                SettingsForm::addRow(stats, line);
+            }
+        } else {
+            SettingsForm::addRow(stats, grid());
             std::optional<QDateTime> fetchedAt;
-            if (usage.usageInfo())
-                fetchedAt = usage.usageInfo()->fetchedAt;
+            if (info)
+                fetchedAt = info->fetchedAt;
             SettingsForm::addRow(stats, new CloudUsageFooter(fetchedAt, usage.isLoading(),
                                                              [this] { startUsageRefresh(*m_deps.usage); }));
+            if (usage.error() && info) {
+                QWidget* line = errorLine(*usage.error(), 11, 10);
+                line->layout()->setContentsMargins(0, 2, 0, 0);
+                SettingsForm::addRow(stats, line);
+            }
         }
-        if (const auto& error = usage.error())
-            SettingsForm::addRow(stats, note(*error, QStringLiteral("orange")));
     }
     QWidget* summary = form->addSection(L10n::CloudSettings::providerSection());
     if (config) {
@@ -598,6 +682,8 @@ void CloudSettingsView::buildSummary(SettingsForm* form) {
     layout->addWidget(reset);
     layout->addStretch();
     SettingsForm::addRow(summary, buttons);
+    m_summaryButtons = buttons;
+    buttons->setEnabled(!m_model->isPreparingExport);
 }
 
 void CloudSettingsView::beginEditing() {
@@ -605,6 +691,8 @@ void CloudSettingsView::beginEditing() {
 }
 
 void CloudSettingsView::followModel() {
+    if (m_summaryButtons)
+        m_summaryButtons->setEnabled(!m_model->isPreparingExport);
     if (m_model->showPasswordGate) {
         QTimer::singleShot(0, this, &CloudSettingsView::showPasswordGate);
         return;

@@ -77,4 +77,5 @@ private:
     QPointer<QAbstractButton> m_authorizeButton;
     QPointer<QLabel> m_connectedAs;
     QPointer<QWidget> m_confirmRow;
+    QPointer<QWidget> m_summaryButtons;
 };

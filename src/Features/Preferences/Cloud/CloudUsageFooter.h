@@ -8,22 +8,32 @@
 class CloudUsageService;
 class QLabel;
 class QPushButton;
+class QTimer;
 
-// The line under the usage figures: when they arrived, and Refresh, which is disabled while a
-// fetch runs.
+// The line under the usage figures: how long ago they arrived, counted on while shown, and
+// Refresh, which is disabled while a fetch runs.
 class CloudUsageFooter : public QWidget {
     Q_OBJECT
 public:
     CloudUsageFooter(std::optional<QDateTime> fetchedAt, bool isLoading, std::function<void()> onRefresh,
                      QWidget* parent = nullptr);
 
-    // "Updated" and the local time, with the date when it was not today; empty without a time.
-    static QString updatedText(const std::optional<QDateTime>& fetchedAt, const QDateTime& now);
+    // "Updated 2 minutes ago": the prefix and suffix of the string tables around the time since
+    // `fetchedAt` in the language `languageTag` (the application's by default); empty without a time.
+    static QString updatedText(const std::optional<QDateTime>& fetchedAt, const QDateTime& now,
+                               const QString& languageTag = {});
+    // The time between two moments in its largest whole unit, "35 seconds" up to "2 years";
+    // a moment ahead of `now` counts as none.
+    static QString elapsedText(const QDateTime& from, const QDateTime& now, const QString& languageTag);
 
     QLabel* updatedLabel() const { return m_updated; }
     QPushButton* refreshButton() const { return m_refresh; }
 
 private:
+    void showElapsed();
+
+    std::optional<QDateTime> m_fetchedAt;
+    QTimer* m_clock = nullptr;
     QLabel* m_updated = nullptr;
     QPushButton* m_refresh = nullptr;
 };

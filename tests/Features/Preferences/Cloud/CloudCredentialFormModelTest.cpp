@@ -4,6 +4,8 @@
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
+#include <QCoroTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,22 +43,22 @@ struct FakeCloud {
             calls << "validate";
             co_return outcome(validateError);
         };
-        d.save = [this](const CloudConfiguration& config, const QString& key, const QString&,
-                        const std::optional<QString>& token) {
+        d.save = [this](CloudConfiguration config, QString key, QString,
+                        std::optional<QString> token) -> QCoro::Task<CloudResult<void>> {
             calls << "save";
             savedConfig = config;
             savedAccessKey = key;
             savedToken = token;
-            return outcome(saveError);
+            co_return outcome(saveError);
         };
         d.applyLifecycleRule = [this](CloudConfiguration config, QString,
                                       QString) -> QCoro::Task<CloudResult<void>> {
             calls << (CloudExpire::isPermanent(config.expireTime) ? "removeRule" : "applyRule");
             co_return outcome(lifecycleError);
         };
-        d.savePassword = [this](const QString&) {
+        d.savePassword = [this](QString) -> QCoro::Task<CloudResult<void>> {
             calls << "savePassword";
-            return outcome(passwordError);
+            co_return outcome(passwordError);
         };
         d.hasPasswordConfigured = [this] { return passwordConfigured; };
         d.refreshUsage = [this] { calls << "refreshUsage"; };
@@ -326,6 +328,49 @@ TEST_F(CloudCredentialFormModelTest, TheSaveFinishesAfterTheOwnerLetsGo) {
     form->saveAndTest();
     form.reset();
     EXPECT_TRUE(waitUntil([&] { return told; }));
+}
+
+} // namespace
+
+namespace {
+
+// An edit starts from the saved values, read later than the form opens; until they arrive the
+// form says it is loading, and a form let go meanwhile still receives them safely.
+TEST_F(CloudCredentialFormModelTest, AnEditFillsTheFieldsOnceTheSavedValuesArrive) {
+    auto deps = cloud.deps(defaults);
+    deps.loadSaved = []() -> QCoro::Task<std::optional<CloudManager::SavedCredentials>> {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(50);
+        auto timeout = qCoro(timer).waitForTimeout();
+        co_await timeout;
+        CloudConfiguration config;
+        config.providerType = CloudProviderType::cloudflareR2;
+        config.bucket = "shots";
+        config.endpoint = "https://acct.r2.example";
+        config.expireTime = CloudExpireTime::day30;
+        co_return CloudManager::SavedCredentials{config, "AKIA", "secret", std::nullopt};
+    };
+    auto edit = CloudCredentialFormModel::make(deps);
+    int loaded = 0;
+    QObject::connect(edit.get(), &CloudCredentialFormModel::savedValuesLoaded, [&] { ++loaded; });
+    edit->loadExistingConfig();
+    EXPECT_TRUE(edit->isLoadingSaved);
+    EXPECT_EQ(edit->accessKey, "");
+    ASSERT_TRUE(waitUntil([&] { return loaded == 1; }));
+    EXPECT_FALSE(edit->isLoadingSaved);
+    EXPECT_EQ(edit->providerType, CloudProviderType::cloudflareR2);
+    EXPECT_EQ(edit->accessKey, "AKIA");
+    EXPECT_EQ(edit->endpoint, "https://acct.r2.example");
+    EXPECT_EQ(edit->expireTime, CloudExpireTime::day30);
+    EXPECT_TRUE(edit->isFormValid());
+
+    auto dropped = CloudCredentialFormModel::make(deps);
+    std::weak_ptr<CloudCredentialFormModel> watch = dropped;
+    dropped->loadExistingConfig();
+    dropped.reset();
+    EXPECT_FALSE(watch.expired()) << "the read holds the form until it ends";
+    EXPECT_TRUE(waitUntil([&] { return watch.expired(); }));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "support/WaitUntil.h"
 
+#include <QCoroTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,16 +77,23 @@ struct PaneFixture {
     std::optional<bool> required; // nothing: the keyring answer has not come yet
     int exports = 0;
     std::optional<CloudError> exportError;
+    int exportDelayMs = 0;
     std::shared_ptr<CloudSettingsModel> model;
 
     PaneFixture() {
         CloudSettingsModel::Dependencies deps;
         deps.requiresPassword = [this]() -> QCoro::Task<bool> { co_return required.value_or(true); };
-        deps.exportPayload = [this]() -> CloudResult<CloudCredentialTransferPayload> {
+        deps.exportPayload = [this]() -> QCoro::Task<CloudResult<CloudCredentialTransferPayload>> {
             ++exports;
+            // The keyring answers later, as it does from its worker thread.
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(exportDelayMs);
+            auto timeout = qCoro(timer).waitForTimeout();
+            co_await timeout;
             if (exportError)
-                return std::unexpected(*exportError);
-            return CloudCredentialTransferPayload{};
+                co_return std::unexpected(*exportError);
+            co_return CloudCredentialTransferPayload{};
         };
         model = CloudSettingsModel::make(deps);
     }
@@ -110,6 +119,7 @@ TEST(CloudSettingsModel, TheGateOpensUnlessTheKeyringConfirmsNoPassword) {
         EXPECT_EQ(pane.model->pendingProtectedAction, Action::exportCredentials);
         pane.model->performPendingProtectedAction();
         EXPECT_FALSE(pane.model->showPasswordGate);
+        ASSERT_TRUE(waitUntil([&] { return !pane.model->isPreparingExport; }));
         EXPECT_TRUE(pane.model->showExportSheet);
         EXPECT_EQ(pane.exports, 1);
     }
@@ -128,8 +138,25 @@ TEST(CloudSettingsModel, AFailedExportShowsTheErrorAndOpensNoSheet) {
     PaneFixture pane;
     pane.exportError = CloudError::notConfigured();
     pane.model->performProtectedAction(Action::exportCredentials);
+    ASSERT_TRUE(waitUntil([&] { return !pane.model->isPreparingExport; }));
     EXPECT_EQ(pane.model->transferAlertMessage, CloudError::notConfigured().localizedDescription());
     EXPECT_FALSE(pane.model->showExportSheet);
+}
+
+// While the keyring is read for an archive the pane's actions wait, and the answer arrives once.
+TEST(CloudSettingsModel, AnExportBeingPreparedHoldsBackFurtherActions) {
+    PaneFixture pane;
+    pane.required = false;
+    pane.exportDelayMs = 100;
+    pane.model->performProtectedAction(Action::exportCredentials);
+    EXPECT_TRUE(pane.model->isPreparingExport);
+    EXPECT_FALSE(pane.model->showExportSheet);
+    pane.model->performProtectedAction(Action::exportCredentials);
+    pane.model->beginProtectedAction(Action::editCredentials);
+    ASSERT_TRUE(waitUntil([&] { return !pane.model->isPreparingExport; }));
+    EXPECT_TRUE(pane.model->showExportSheet);
+    EXPECT_EQ(pane.exports, 1);
+    EXPECT_FALSE(pane.model->isEditing);
 }
 
 } // namespace

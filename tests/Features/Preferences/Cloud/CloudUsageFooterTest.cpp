@@ -1,22 +1,42 @@
 #include "Features/Preferences/Cloud/CloudUsageFooter.h"
 
+#include "support/WaitUntil.h"
+
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(CloudUsageFooter, SaysWhenTheFiguresArrivedWithTheDateOnceItIsNotToday) {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime earlier = now.addSecs(-90);
-    if (earlier.date() == now.date())
-        EXPECT_EQ(CloudUsageFooter::updatedText(earlier, now),
-                  "Updated " + QLocale().toString(earlier.time(), QLocale::ShortFormat));
-    const QDateTime yesterday = now.addDays(-1);
-    EXPECT_EQ(CloudUsageFooter::updatedText(yesterday, now),
-              "Updated " + QLocale().toString(yesterday, QLocale::ShortFormat));
-    EXPECT_EQ(CloudUsageFooter::updatedText(std::nullopt, now), "");
+TEST(CloudUsageFooter, SaysHowLongAgoTheFiguresArrivedInTheLargestWholeUnit) {
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    const struct {
+        qint64 secondsAgo;
+        const char* language;
+        QString text;
+    } cases[] = {
+        {0, "en", "Updated 0 seconds ago"},
+        {1, "en", "Updated 1 second ago"},
+        {59, "en", "Updated 59 seconds ago"},
+        {125, "en", "Updated 2 minutes ago"},
+        {3 * 3600 + 59 * 60, "en", "Updated 3 hours ago"},
+        {2 * 86'400, "en", "Updated 2 days ago"},
+        {-30, "en", "Updated 0 seconds ago"}, // a report stamped a moment ahead of this clock
+        {125, "de", "Updated 2 Minuten ago"}, // the unit in the language asked for
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CloudUsageFooter::updatedText(now.addSecs(-c.secondsAgo), now, c.language), c.text)
+            << c.secondsAgo << " s in " << c.language;
+    EXPECT_EQ(CloudUsageFooter::updatedText(std::nullopt, now, "en"), "");
+}
+
+// The text keeps counting while the footer is shown.
+TEST(CloudUsageFooter, TheCountMovesOnWhileShown) {
+    CloudUsageFooter footer(QDateTime::currentDateTimeUtc().addMSecs(-59'300), false, [] {});
+    const QString first = footer.updatedLabel()->text();
+    EXPECT_TRUE(first.contains("59 seconds")) << qPrintable(first);
+    EXPECT_TRUE(waitUntil([&] { return footer.updatedLabel()->text().contains("1 minute"); }, 5000))
+        << qPrintable(footer.updatedLabel()->text());
 }
 
 // Refresh asks for new figures, and is locked while a fetch runs.

@@ -1,0 +1,130 @@
+// The Cloud pane over a real manager and usage service in a temporary home, with an in-memory
+// keyring: how the saved storage's statistics are laid out.
+#include "Features/Preferences/Cloud/CloudSettingsView.h"
+#include "Features/Preferences/Cloud/CloudStatCard.h"
+#include "Features/Preferences/Cloud/CloudUsageFooter.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Services/Cloud/CloudKeychainStore.h"
+#include "Services/Cloud/CloudManager.h"
+#include "Services/Cloud/CloudPasswordService.h"
+#include "Services/Cloud/CloudUsageService.h"
+#include "Services/Cloud/CloudUsageWorker.h"
+#include "Services/Cloud/ZelkCloudDeviceIdentity.h"
+#include "support/FakeURLSession.h"
+#include "support/InMemoryKeychain.h"
+#include "support/MemoryDeviceTokens.h"
+#include "support/TempHome.h"
+#include "support/ViewRendering.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CloudSettingsViewTest : public ::testing::Test {
+protected:
+    ViewRendering::ScopedTestPalette palette;
+    TempHome home;
+    UserDefaults defaults{home.filePath("defaults.json")};
+    InMemoryKeychain keychain;
+    CloudKeychainStore store{keychain};
+    CloudPasswordService password{store, defaults};
+    FakeURLSession session;
+    MemoryDeviceTokens tokens;
+    ZelkCloudDeviceIdentity identity{QUrl("http://127.0.0.1:9/"), session, tokens};
+    std::unique_ptr<CloudManager> manager;
+    std::unique_ptr<CloudUsageService> usage;
+
+    CloudConfiguration s3() const {
+        CloudConfiguration c;
+        c.providerType = CloudProviderType::awsS3;
+        c.bucket = "shots";
+        c.region = "eu-west-1";
+        c.expireTime = CloudExpireTime::day7;
+        return c;
+    }
+    // A saved S3 storage; with `cached`, the figures an earlier fetch left in the cache.
+    void configure(std::optional<CloudUsageInfo> cached) {
+        CloudManager::Dependencies deps;
+        deps.defaults = &defaults;
+        deps.keychain = &store;
+        deps.password = &password;
+        deps.session = &session;
+        deps.identity = &identity;
+        deps.thumbnailsDirectory = home.filePath("thumbnails");
+        manager = std::make_unique<CloudManager>(std::move(deps));
+        ASSERT_TRUE(manager->saveConfiguration(s3(), "AKIAIOSFODNN7EXAMPLE", "secret"));
+        manager->setStorageMode(CloudStorageMode::custom);
+        if (cached)
+            defaults.set(CloudUsageService::cacheKey,
+                         QJsonDocument(QJsonObject{{"schemaVersion", 1},
+                                                   {"configFingerprint",
+                                                    CloudUsageService::makeConfigFingerprint(s3())},
+                                                   {"info", cached->toJson()}})
+                             .toJson(QJsonDocument::Compact));
+        usage = std::make_unique<CloudUsageService>(
+            CloudUsageService::Dependencies{&defaults, manager.get(), &session, {}});
+    }
+    std::unique_ptr<CloudSettingsView> makeView() {
+        CloudSettingsView::Dependencies deps = CloudSettingsView::standard();
+        deps.manager = manager.get();
+        deps.usage = usage.get();
+        deps.defaults = &defaults;
+        auto view = std::make_unique<CloudSettingsView>(std::move(deps));
+        view->resize(640, 720);
+        view->show();
+        QCoreApplication::processEvents();
+        return view;
+    }
+    static QStringList values(const QList<CloudStatCard*>& cards) {
+        QStringList out;
+        for (const CloudStatCard* card : cards)
+            out << card->label() + "=" + card->value();
+        return out;
+    }
+};
+
+// Storage and Objects form the first row of two equal columns, Lifecycle and the cost the second;
+// the footer says how long ago the figures arrived.
+TEST_F(CloudSettingsViewTest, TheStatisticsAreTwoRowsOfTwoCardsWithTheirAge) {
+    CloudUsageInfo info;
+    info.totalStorageBytes = 1'500'000'000;
+    info.objectCount = 1'234'567;
+    info.lifecycleRuleDays = 7;
+    info.fetchedAt = QDateTime::currentDateTimeUtc().addSecs(-125);
+    configure(info);
+    auto view = makeView();
+    const QList<CloudStatCard*> cards = view->findChildren<CloudStatCard*>();
+    ASSERT_EQ(cards.size(), 4);
+    EXPECT_EQ(values(cards), QStringList({"Storage=" + info.formattedStorage(), "Objects=1234567",
+                                          "Lifecycle=7d expire", "Est. Cost/mo=Free tier"}));
+    const auto at = [&](int i) { return cards[i]->mapTo(view.get(), QPoint()); };
+    EXPECT_EQ(at(0).y(), at(1).y());
+    EXPECT_EQ(at(2).y(), at(3).y());
+    EXPECT_GT(at(2).y(), at(0).y());
+    EXPECT_EQ(at(0).x(), at(2).x());
+    EXPECT_GT(at(1).x(), at(0).x());
+    EXPECT_LE(std::abs(cards[0]->width() - cards[1]->width()), 1) << "equal columns";
+    const auto* footer = view->findChild<CloudUsageFooter*>();
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->updatedLabel()->text(), "Updated 2 minutes ago");
+    ViewRendering::saveArtifact(ViewRendering::grab(*view), "cloud-summary-statistics");
+}
+
+// Nothing fetched yet: the grid holds its placeholders and the footer has no time.
+TEST_F(CloudSettingsViewTest, WithoutFiguresTheGridShowsItsPlaceholders) {
+    configure(std::nullopt);
+    auto view = makeView();
+    const QString dash(QChar(0x2014));
+    EXPECT_EQ(values(view->findChildren<CloudStatCard*>()),
+              QStringList({"Storage=" + dash, "Objects=" + dash, "Lifecycle=None", "Est. Cost/mo=" + dash}));
+    const auto* footer = view->findChild<CloudUsageFooter*>();
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->updatedLabel()->text(), "");
+    ViewRendering::saveArtifact(ViewRendering::grab(*view), "cloud-summary-placeholders");
+}
+
+} // namespace

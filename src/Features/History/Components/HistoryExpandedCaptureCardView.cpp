@@ -67,6 +67,16 @@ std::optional<QString> HistoryExpandedCaptureCardView::durationText(const Captur
     return record.formattedDuration();
 }
 
+void HistoryExpandedCaptureCardView::paintShadow(QPainter& p, const QRectF& frame, bool selected, bool dark) {
+    // Laid under the card by the grid: it reaches past the card's own rectangle.
+    const QColor shadow = selected ? (dark ? black(0.28) : black(0.14)) : (dark ? black(0.18) : black(0.08));
+    const double lift = selected ? 1.01 : 1.0;
+    const QRectF lifted(frame.center() - QPointF(frame.width(), frame.height()) * lift / 2,
+                        frame.size() * lift);
+    paintSoftShadow(p, lifted.adjusted(1, 1, -1, -1), gridCardRadius, shadow, selected ? 14 : 3,
+                    selected ? 8 : 2);
+}
+
 void HistoryExpandedCaptureCardView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -87,7 +97,6 @@ void HistoryExpandedCaptureCardView::paintEvent(QPaintEvent*) {
     p.translate(card.center());
     p.scale(lift, lift);
     p.translate(-card.center());
-    paintSoftShadow(p, body, gridCardRadius, shadow, m_isSelected ? 14 : 3, m_isSelected ? 8 : 2);
     QPainterPath cardShape;
     cardShape.addRoundedRect(body, gridCardRadius, gridCardRadius);
     p.fillPath(cardShape, background);

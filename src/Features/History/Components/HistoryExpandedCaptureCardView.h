@@ -23,6 +23,8 @@ public:
     static QString displayTitle(const CaptureHistoryRecord& record);
     // The pill's text; none for screenshots and records without a usable duration.
     static std::optional<QString> durationText(const CaptureHistoryRecord& record);
+    // The card's shadow at `frame` (points), painted beneath the cards by the grid.
+    static void paintShadow(QPainter& p, const QRectF& frame, bool selected, bool dark);
 
 protected:
     QSizeF baseSize() const override;

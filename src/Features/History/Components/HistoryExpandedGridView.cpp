@@ -64,6 +64,7 @@ void HistoryExpandedGridView::setSelectedIds(const QSet<QUuid>& ids) {
     m_selectedIds = ids;
     for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it)
         it.value()->setSelected(ids.contains(it.key()));
+    update(); // the shadows beneath
 }
 
 void HistoryExpandedGridView::setPlaceholder(bool placeholder) {
@@ -179,6 +180,7 @@ void HistoryExpandedGridView::layoutCards() {
     }
     m_cards = std::move(keep);
     m_scrollbar->raise();
+    update();
 }
 
 void HistoryExpandedGridView::wheelEvent(QWheelEvent* event) {
@@ -191,11 +193,16 @@ void HistoryExpandedGridView::wheelEvent(QWheelEvent* event) {
 }
 
 void HistoryExpandedGridView::paintEvent(QPaintEvent*) {
-    if (!m_placeholder)
-        return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(m_scale, m_scale);
+    if (!m_placeholder) {
+        for (const HistoryExpandedCaptureCardView* card : std::as_const(m_cards))
+            HistoryExpandedCaptureCardView::paintShadow(
+                p, QRectF(QRectF(card->geometry()).topLeft() / m_scale, QSizeF(card->size()) / m_scale),
+                card->isSelected(), m_dark);
+        return;
+    }
     const double width = viewportWidth();
     const double w = columnWidth(width);
     const double previewHeight = (w - 20) / 1.6;

@@ -6,6 +6,7 @@
 #include "Features/History/HistoryWindowController.h"
 #include "Features/History/Managers/HistoryFloatingManager.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
+#include "Platform/Desktop/DesktopModule.h"
 #include "Platform/FileManager/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/WindowSystem/WindowSystem.h"
@@ -36,6 +37,16 @@ void showHistoryToast(const QString& message, AppToastStyle style, int durationM
 bool historyIsDark() {
     const ThemeManager& theme = ThemeManager::shared();
     return theme.windowAppearance().value_or(theme.systemAppearance()) == ColorScheme::dark;
+}
+
+// GNOME's switch for animations; motion stays on where the schema is not installed.
+bool historyReducesMotion() {
+    const auto desktop = DesktopModule::functions();
+    if (!desktop)
+        return false;
+    const std::optional<GSettingsText> animations =
+        (*desktop)->readGSettings("org.gnome.desktop.interface", "enable-animations");
+    return animations && animations->values == QStringList{QStringLiteral("false")};
 }
 
 bool confirmHistoryDelete(int count) {
@@ -70,6 +81,7 @@ void HistoryPanelWiring::toggle() {
         HistoryFloatingManager::Dependencies deps;
         deps.defaults = &UserDefaults::standard();
         deps.escapeMonitor = g_historyEscapeMonitor;
+        deps.panel.reduceMotion = historyReducesMotion;
         deps.cloud.isConfigured = [] { return CloudManager::shared().isConfigured(); };
         deps.cloud.upload = [](QUrl url) { return CloudManager::shared().upload(url); };
         deps.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
@@ -83,7 +95,13 @@ void HistoryPanelWiring::toggle() {
             content.defaults = &UserDefaults::standard();
             content.isDark = historyIsDark;
             content.hasCompositingManager = [] { return WindowSystem::hasCompositingManager(); };
-            return new HistoryFloatingContentView(content);
+            auto* view = new HistoryFloatingContentView(content);
+            // A change of the desktop's colour scheme or of the chosen appearance redraws it.
+            QObject::connect(&ThemeManager::shared(), &ThemeManager::systemAppearanceChanged, view,
+                             &HistoryFloatingContentView::restyle);
+            QObject::connect(&ThemeManager::shared(), &ThemeManager::preferredAppearanceChanged, view,
+                             &HistoryFloatingContentView::restyle);
+            return view;
         };
         auto* manager = new HistoryFloatingManager(std::move(deps), qApp);
         HistoryFloatingManager::setShared(manager);

@@ -168,7 +168,7 @@ int HistoryWindowController::deleteRecords(const QList<CaptureHistoryRecord>& re
     }
     if (m_deps.showToast) {
         if (!failedNames.isEmpty())
-            m_deps.showToast(L10n::PreferencesHistory::trashFailed(failedNames.first()), AppToastStyle::error,
+            m_deps.showToast(L10n::PreferencesHistory::trashFailed(failedNames.join(QStringLiteral(", "))), AppToastStyle::error,
                              2500);
         else
             m_deps.showToast(L10n::PreferencesHistory::deletedCaptures(int(deleted.size())),

@@ -582,6 +582,10 @@ constexpr std::array kTable{
     Row{u"calendar.badge.clock", u"view-calendar", drawGeneric},
     Row{u"square.and.arrow.up", u"document-export", drawGeneric},
     Row{u"checkmark.circle.fill", u"dialog-ok-apply", drawGeneric},
+    Row{u"checkmark.circle", u"dialog-ok", drawGeneric},
+    Row{u"xmark.circle", u"dialog-cancel", drawGeneric},
+    Row{u"magnifyingglass", u"edit-find", drawGeneric},
+    Row{u"square.grid.2x2", u"view-grid", drawGeneric},
     // The editor's top toolbar, crop bar and bottom bar.
     Row{u"rotate.left", u"object-rotate-left", drawGeneric},
     Row{u"rotate.right", u"object-rotate-right", drawGeneric},

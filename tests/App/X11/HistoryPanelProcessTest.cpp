@@ -1,4 +1,6 @@
+#include "AccessibleControls.h"
 #include "EditorProcessSupport.h"
+#include "Features/History/Managers/HistoryFloatingLayout.h"
 #include "support/ViewRendering.h"
 
 #include <QPainter>
@@ -180,6 +182,74 @@ TEST_P(HistoryPanelProcess, ContextMenuDeleteAsksAndTrashes) {
     EXPECT_TRUE(
         waitLog(QStringLiteral("History records deleted {failedCount=1, fileCount=0, recordCount=0}")));
     EXPECT_TRUE(QFileInfo::exists(QDir(home.filePath(QStringLiteral("Out"))).filePath(names.first())));
+}
+
+// Three captures; the history route and Ctrl+E: the grid, 1040×680 times its scale; Ctrl+A selects
+// the three, Delete asks and Return confirms: the files are in the Trash and the grid says so; a
+// search matching nothing says so too, and its clear button empties it.
+TEST_P(HistoryPanelProcess, ExpandedGridSelectsDeletesAndSearches) {
+    writeDefaults();
+    ASSERT_TRUE(start()) << logText(home).toStdString();
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(captureToCard().size(), i) << logText(home).toStdString();
+    const QStringList names = savedCaptures();
+    ASSERT_EQ(names.size(), 3);
+    const auto showing = [&](const QString& name) {
+        return waitUntil([&] { return !accessibleExtents(app.processId(), name).isEmpty(); }, 10000);
+    };
+
+    ASSERT_TRUE(toggle(1));
+    ASSERT_TRUE(waitShown()) << logText(home).toStdString();
+    const QString id = *panelWindow();
+    ASSERT_TRUE(waitUntil([&] { return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == id; }, 3000));
+    key(QStringLiteral("ctrl+e"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Floating history expanded"))) << logText(home).toStdString();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSizeF expected =
+        HistoryFloatingLayout::panelSize(1.0, HistoryFloatingPresentationMode::expanded, QRectF(available));
+    const QSize size(int(std::lround(expected.width())), int(std::lround(expected.height())));
+    ASSERT_TRUE(waitUntil([&] { return geometryOf(id).size() == size; }, 5000)) << geometryOf(id).width();
+    const double scale = size.width() / 1040.0;
+    ASSERT_TRUE(showing(QStringLiteral("Search captures")));
+    const QRect panel = geometryOf(id);
+    QTest::qWait(400); // the cards follow the placeholders; nothing of them reaches the log
+    ViewRendering::saveArtifact(
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, panel.x(), panel.y(), panel.width(), panel.height())
+            .toImage(),
+        QStringLiteral("history-expanded-on-screen-%1").arg(GetParam() ? "composited" : "plain"));
+
+    // NumLock, on at most desktops, is no modifier the user holds: the panel's keys still act.
+    key(QStringLiteral("Num_Lock"));
+    key(QStringLiteral("ctrl+a"));
+    EXPECT_TRUE(showing(QStringLiteral("3 selected")));
+    key(QStringLiteral("Delete"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !visibleWindows(QStringLiteral("Delete Selected Captures?")).isEmpty(); }, 10000))
+        << "it asks";
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(
+        waitLog(QStringLiteral("History records deleted {failedCount=0, fileCount=3, recordCount=3}")))
+        << logText(home).toStdString();
+    key(QStringLiteral("Num_Lock"));
+    for (const QString& name : names)
+        EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral(".local/share/Trash/files/")) + name))
+            << name.toStdString();
+    EXPECT_TRUE(showing(QStringLiteral("No captures yet")));
+    ASSERT_TRUE(panelWindow().has_value()) << "the panel stays open after the question";
+
+    // The search field takes the keys only once clicked.
+    const QList<QRect> field = accessibleExtents(app.processId(), QStringLiteral("Search captures"));
+    ASSERT_FALSE(field.isEmpty());
+    clickAt(field.first().center());
+    xdotool({"type", "--delay", "40", "zzz"});
+    EXPECT_TRUE(showing(QStringLiteral("No matches found")));
+    // The clear button sits just past the field, which made room for it.
+    const QList<QRect> narrowed = accessibleExtents(app.processId(), QStringLiteral("Search captures"));
+    ASSERT_FALSE(narrowed.isEmpty());
+    clickAt(QPoint(narrowed.first().right() + int(std::lround(13.5 * scale)), narrowed.first().center().y()));
+    EXPECT_TRUE(showing(QStringLiteral("No captures yet")));
+    EXPECT_TRUE(accessibleExtents(app.processId(), QStringLiteral("No matches found")).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, HistoryPanelProcess, ::testing::Bool());

@@ -1,45 +1,24 @@
 #include "Features/History/Components/HistoryCardView.h"
 #include "Features/History/Components/HistoryCompactCarouselView.h"
 #include "Features/History/Models/HistoryRecordFilter.h"
+#include "HistoryTestRecords.h"
 #include "Services/History/HistoryFormatterCache.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
-namespace {
-
-CaptureHistoryRecord record(const QString& name, const QDateTime& at,
-                            CaptureHistoryType type = CaptureHistoryType::screenshot) {
-    CaptureHistoryRecord r;
-    r.id = QUuid::createUuid();
-    r.fileName = name;
-    r.filePath = QStringLiteral("/captures/") + name;
-    r.capturedAt = at;
-    r.captureType = type;
-    return r;
-}
-
-QStringList names(const QList<CaptureHistoryRecord>& records) {
-    QStringList out;
-    for (const auto& r : records)
-        out << r.fileName;
-    return out;
-}
-
-} // namespace
-
 TEST(HistoryRecordFilter, TypeTimeSearchAndLimitKeepTheOrder) {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::utc());
     const QList<CaptureHistoryRecord> records{
-        record(QStringLiteral("Shot A.png"), now.addSecs(-60)),
-        record(QStringLiteral("clip.mp4"), now.addSecs(-120), CaptureHistoryType::video),
-        record(QStringLiteral("shot b.png"), now.addSecs(-86'400)), // exactly at the 24-hour cutoff
-        record(QStringLiteral("old shot.png"), now.addSecs(-86'401)),
+        historyRecord(QStringLiteral("Shot A.png"), now.addSecs(-60)),
+        historyRecord(QStringLiteral("clip.mp4"), now.addSecs(-120), CaptureHistoryType::video),
+        historyRecord(QStringLiteral("shot b.png"), now.addSecs(-86'400)), // exactly at the 24-hour cutoff
+        historyRecord(QStringLiteral("old shot.png"), now.addSecs(-86'401)),
     };
     using F = HistoryFloatingTimeFilter;
     const auto filtered = [&](std::optional<CaptureHistoryType> type, const QString& text, F time,
                               std::optional<qint64> limit) {
-        return names(HistoryRecordFilter::filteredRecords(records, type, text, time, limit, now));
+        return recordNames(HistoryRecordFilter::filteredRecords(records, type, text, time, limit, now));
     };
     EXPECT_EQ(filtered(std::nullopt, {}, F::last24Hours, std::nullopt),
               (QStringList{"Shot A.png", "clip.mp4", "shot b.png"}));
@@ -84,7 +63,7 @@ TEST(HistoryCompactCarousel, MetricsCentreRevealAndWheel) {
 }
 
 TEST(HistoryCardView, TaskIdentityAndFileChangeMatch) {
-    CaptureHistoryRecord r = record(QStringLiteral("a.png"), QDateTime::currentDateTimeUtc());
+    CaptureHistoryRecord r = historyRecord(QStringLiteral("a.png"), QDateTime::currentDateTimeUtc());
     const QString uuid = r.id.toString(QUuid::WithoutBraces).toUpper();
     EXPECT_EQ(HistoryCardView::thumbnailTaskID(r, true, 1), uuid + QStringLiteral("-1"));
     EXPECT_EQ(HistoryCardView::thumbnailTaskID(r, false, 1), QStringLiteral("hidden-") + uuid);

@@ -1,14 +1,19 @@
 #include "Features/History/Components/HistoryCardView.h"
 #include "Features/History/Components/HistoryCompactCarouselView.h"
+#include "Features/History/Components/HistoryEmptyStateView.h"
+#include "Features/History/Components/HistoryExpandedCaptureCardView.h"
+#include "Features/History/Components/HistoryExpandedGridView.h"
 #include "Features/History/Components/HistoryFloatingContentView.h"
 #include "Features/History/HistoryBackdropView.h"
 #include "Features/History/HistoryWindowController.h"
 #include "Features/History/Managers/HistoryFloatingManager.h"
+#include "Platform/FileManager/FileManager.h"
 #include "Services/History/HistoryTestSupport.h"
 #include "Services/History/HistoryThumbnailGenerator.h"
 #include "support/ViewRendering.h"
 
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,6 +26,7 @@ struct ContentFixture {
         HistoryThumbnailGenerator::Dependencies{history.thumbnails(), nullptr, {}}};
     std::unique_ptr<HistoryFloatingContentView> view;
     bool dark = false;
+    HistoryWindowController* controller = nullptr;
 
     ContentFixture() {
         HistoryFloatingManager::Dependencies deps;
@@ -32,6 +38,7 @@ struct ContentFixture {
     void makeView(bool translucent) {
         HistoryFloatingContentView::Dependencies deps;
         deps.manager = manager.get();
+        deps.controller = controller;
         deps.store = store.get();
         deps.thumbnails = &thumbnails;
         deps.defaults = &history.defaults;
@@ -133,4 +140,213 @@ TEST(HistoryFloatingContentView, RendersInEveryStyle) {
                     EXPECT_EQ(accent, 0) << name.toStdString();
                 }
             }
+}
+
+namespace {
+
+// The content view in the expanded mode, at its base size, once the search model has delivered.
+void openExpanded(ContentFixture& f) {
+    f.makeView(false);
+    f.view->resize(1040, 680);
+    f.manager->showExpanded();
+    ASSERT_TRUE(
+        waitUntil([&] { return f.view->expandedRecords().size() == f.store->records().size(); }, 5000));
+}
+
+} // namespace
+
+TEST(HistoryFloatingContentView, ExpandedGridWarmsUpAndASwitchBackNeverShowsCards) {
+    ContentFixture f;
+    for (int i = 0; i < 6; ++i)
+        f.capture(QStringLiteral("w%1.png").arg(i), QColor(40, 40, 200), 10 + i);
+    openExpanded(f);
+    // The search model delivered after the switch: the placeholders, then the cards.
+    f.manager->collapse();
+    f.manager->showExpanded();
+    EXPECT_FALSE(f.view->isExpandedGridReady());
+    EXPECT_TRUE(f.view->grid()->isPlaceholder());
+    EXPECT_TRUE(f.view->grid()->cards().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return f.view->isExpandedGridReady(); }, 3000));
+    EXPECT_FALSE(f.view->grid()->cards().isEmpty());
+
+    f.manager->collapse();
+    f.manager->showExpanded();
+    f.manager->collapse();
+    QTest::qWait(HistoryFloatingContentView::expandedGridWarmupMs + 100);
+    EXPECT_FALSE(f.view->isExpandedGridReady());
+    EXPECT_TRUE(f.view->grid()->cards().isEmpty());
+}
+
+TEST(HistoryFloatingContentView, ExpandedSelectionBarAndKeys) {
+    ContentFixture f;
+    for (int i = 0; i < 3; ++i)
+        f.capture(QStringLiteral("k%1.png").arg(i), QColor(200, 120, 40), 10 + i);
+    f.makeView(false);
+    // Ctrl+A in the strip selects nothing.
+    Q_EMIT f.manager->panelController().selectAll();
+    EXPECT_TRUE(f.view->expandedSelection().selectedIds.isEmpty());
+    f.view->resize(1040, 680);
+    f.manager->showExpanded();
+    ASSERT_TRUE(waitUntil([&] { return f.view->expandedRecords().size() == 3; }, 5000));
+    EXPECT_TRUE(f.view->selectionBar()->isHidden());
+    const QList<CaptureHistoryRecord> records = f.view->expandedRecords();
+    f.view->selectExpandedRecord(records.at(0), Qt::NoModifier);
+    EXPECT_FALSE(f.view->selectionBar()->isHidden());
+    EXPECT_TRUE(f.view->isSelectAllShown());
+    Q_EMIT f.manager->panelController().selectAll();
+    EXPECT_EQ(f.view->expandedSelectedRecords().size(), 3);
+    EXPECT_FALSE(f.view->isSelectAllShown()) << "Select All goes once all are selected";
+    f.view->clearExpandedSelection();
+    EXPECT_TRUE(f.view->selectionBar()->isHidden());
+
+    // A search that narrows the list prunes the selection; one that matches nothing shows why.
+    Q_EMIT f.manager->panelController().selectAll();
+    f.manager->setSearchText(QStringLiteral("k1"));
+    ASSERT_TRUE(waitUntil([&] { return f.view->expandedRecords().size() == 1; }, 3000));
+    EXPECT_EQ(f.view->expandedSelection().selectedIds.size(), 1);
+    f.manager->setSearchText(QStringLiteral("nothing like it"));
+    ASSERT_TRUE(waitUntil([&] { return f.view->expandedRecords().isEmpty(); }, 3000));
+    EXPECT_FALSE(f.view->emptyState()->isHidden());
+    EXPECT_EQ(f.view->emptyState()->accessibleName(), QStringLiteral("No matches found"));
+    // Back to compact: the multiple selection is gone.
+    f.manager->setSearchText(QString());
+    ASSERT_TRUE(waitUntil([&] { return f.view->expandedRecords().size() == 3; }, 3000));
+    Q_EMIT f.manager->panelController().selectAll();
+    f.manager->collapse();
+    EXPECT_TRUE(f.view->expandedSelection().selectedIds.isEmpty());
+}
+
+TEST(HistoryFloatingContentView, RendersTheExpandedPanelInEveryStyle) {
+    enum class Shows { cards, placeholders, empty };
+    for (const Shows shows : {Shows::cards, Shows::placeholders, Shows::empty})
+        for (const bool dark : {false, true})
+            for (const auto style : {HistoryBackgroundStyle::hud, HistoryBackgroundStyle::solid}) {
+                ContentFixture f;
+                f.dark = dark;
+                f.history.defaults.set(HistoryBackgroundStyles::storageKey, toRaw(style));
+                if (shows != Shows::empty) {
+                    const QColor colors[] = {QColor(30, 170, 80),  QColor(30, 90, 200),
+                                             QColor(200, 60, 60),  QColor(220, 170, 30),
+                                             QColor(120, 60, 200), QColor(40, 160, 170)};
+                    for (int i = 0; i < 6; ++i)
+                        f.capture(QStringLiteral("Capture %1 with a rather long name.png").arg(i + 1),
+                                  colors[i], 5 + 70 * i,
+                                  i == 4 ? CaptureHistoryType::video : CaptureHistoryType::screenshot);
+                }
+                f.makeView(style == HistoryBackgroundStyle::hud);
+                f.view->resize(1040, 680);
+                f.view->show();
+                f.manager->showExpanded();
+                if (shows != Shows::empty) {
+                    ASSERT_TRUE(waitUntil([&] { return f.view->expandedRecords().size() == 6; }, 5000));
+                    if (shows == Shows::placeholders) {
+                        f.manager->collapse();
+                        f.manager->showExpanded();
+                    }
+                }
+                if (shows == Shows::cards) {
+                    ASSERT_TRUE(waitUntil([&] { return f.view->isExpandedGridReady(); }, 3000));
+                    const QList<CaptureHistoryRecord> records = f.view->expandedRecords();
+                    f.view->selectExpandedRecord(records.at(1), Qt::NoModifier);
+                    f.view->selectExpandedRecord(records.at(2), Qt::ControlModifier);
+                    ASSERT_TRUE(waitUntil(
+                        [&] {
+                            for (HistoryCardView* card : f.view->grid()->cards())
+                                if (!card->hasThumbnail())
+                                    return false;
+                            return true;
+                        },
+                        10000));
+                }
+                QImage image(1040, 680, QImage::Format_ARGB32);
+                image.fill(dark ? QColor(20, 20, 24) : QColor(200, 205, 215));
+                QPainter p(&image);
+                f.view->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+                p.end();
+                const char* what[] = {"selection", "placeholders", "empty"};
+                const QString name =
+                    QStringLiteral("history-expanded-%1-%2-%3")
+                        .arg(toRaw(style), dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                             QString::fromLatin1(what[int(shows)]));
+                ViewRendering::saveArtifact(image, name);
+                const int accent =
+                    ViewRendering::countPixels(image, QRect(0, 60, 1040, 620), [](const QColor& c) {
+                        return c.blue() > 200 && c.red() < 60 && c.green() > 100 && c.green() < 160;
+                    });
+                if (shows == Shows::cards) {
+                    EXPECT_GT(accent, 400) << "two selected cards' borders, " << name.toStdString();
+                    EXPECT_FALSE(f.view->selectionBar()->isHidden());
+                } else {
+                    EXPECT_EQ(accent, 0) << name.toStdString();
+                }
+                EXPECT_EQ(f.view->emptyState()->isHidden(), shows != Shows::empty) << name.toStdString();
+            }
+}
+
+namespace {
+
+// A trash that takes files away, except those it is told to refuse.
+class RefusingTrash : public FileManager {
+public:
+    QStringList refused;
+    bool revealItem(const QString&) override { return true; }
+    std::expected<void, QString> moveToTrash(const QString& path) override {
+        if (refused.contains(path) || !QFile::remove(path))
+            return std::unexpected(QStringLiteral("Permission denied"));
+        return {};
+    }
+};
+
+} // namespace
+
+TEST(HistoryFloatingContentView, DeletingTheSelectionKeepsWhatTheTrashRefusedSelected) {
+    ContentFixture f;
+    RefusingTrash trash;
+    QStringList toasts;
+    int asked = 0;
+    HistoryWindowController::Dependencies actions;
+    actions.manager = f.manager.get();
+    actions.fileManager = &trash;
+    actions.store = f.store.get();
+    actions.confirmDelete = [&](int) { return ++asked > 0; };
+    actions.showToast = [&](const QString& m, AppToastStyle, int) { toasts << m; };
+    HistoryWindowController controller(std::move(actions));
+    f.controller = &controller;
+    const auto kept = f.capture(QStringLiteral("kept.png"), QColor(10, 10, 10), 30);
+    f.capture(QStringLiteral("gone-a.png"), QColor(20, 20, 20), 20);
+    f.capture(QStringLiteral("gone-b.png"), QColor(30, 30, 30), 10);
+    trash.refused << kept.filePath;
+    f.makeView(false);
+    f.view->resize(1040, 680);
+    f.manager->showExpanded();
+    ASSERT_TRUE(waitUntil([&] { return f.view->expandedRecords().size() == 3; }, 5000));
+    // In the grid Delete asks first.
+    Q_EMIT f.manager->panelController().selectAll();
+    Q_EMIT f.manager->panelController().deleteSelection();
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(waitUntil([&] { return f.view->expandedRecords().size() == 1; }, 5000));
+    EXPECT_EQ(f.view->expandedSelectedRecords().size(), 1) << "the refused file stays selected";
+    EXPECT_EQ(f.view->expandedSelectedRecords().value(0).id, kept.id);
+    EXPECT_TRUE(QFileInfo::exists(kept.filePath));
+    ASSERT_FALSE(toasts.isEmpty());
+    EXPECT_TRUE(toasts.last().contains(QStringLiteral("kept.png"))) << toasts.last().toStdString();
+}
+
+TEST(HistoryFloatingContentView, RestylesWhenTheStoredStyleChanges) {
+    ContentFixture f;
+    f.makeView(true);
+    const auto surface = [&] {
+        QImage image(920, 316, QImage::Format_ARGB32);
+        image.fill(QColor(200, 205, 215));
+        QPainter p(&image);
+        f.view->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+        p.end();
+        return image.pixelColor(460, 8);
+    };
+    EXPECT_FALSE(ViewRendering::near(surface(), HistoryBackdropView::solidColor(false), 3)) << "the HUD";
+    f.history.defaults.set(HistoryBackgroundStyles::storageKey, toRaw(HistoryBackgroundStyle::solid));
+    EXPECT_TRUE(ViewRendering::near(surface(), HistoryBackdropView::solidColor(false), 3));
+    f.dark = true;
+    f.view->restyle(); // what an appearance change calls
+    EXPECT_TRUE(ViewRendering::near(surface(), HistoryBackdropView::solidColor(true), 3));
 }

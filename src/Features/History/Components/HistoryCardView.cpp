@@ -124,8 +124,13 @@ void HistoryCardView::setDark(bool dark) {
 
 void HistoryCardView::setScale(double scale) {
     m_scale = scale;
-    resize(int(std::lround(cardWidth * scale)), int(std::lround(cardHeight() * scale)));
+    const QSizeF size = baseSize() * scale;
+    resize(int(std::lround(size.width())), int(std::lround(size.height())));
     update();
+}
+
+QSizeF HistoryCardView::baseSize() const {
+    return QSizeF(cardWidth, cardHeight());
 }
 
 QString HistoryCardView::thumbnailTaskID(const CaptureHistoryRecord& record, bool isVisible,
@@ -221,6 +226,46 @@ void HistoryCardView::hideEvent(QHideEvent* event) {
     m_loadingTaskID.clear();
 }
 
+void HistoryCardView::paintSoftShadow(QPainter& p, const QRectF& rect, double radius, const QColor& color,
+                                      double blur, double dy) {
+    if (color.alpha() == 0)
+        return;
+    for (int i = 3; i >= 1; --i) {
+        QColor c = color;
+        c.setAlphaF(color.alphaF() / 3);
+        QPainterPath path;
+        const double grow = blur * i / 6.0;
+        path.addRoundedRect(rect.translated(0, dy).adjusted(-grow, -grow, grow, grow), radius + grow,
+                            radius + grow);
+        p.fillPath(path, c);
+    }
+}
+
+void HistoryCardView::paintPill(QPainter& p, const QRectF& rect, const QString& text, const QFont& font,
+                                const QColor& fill) {
+    QPainterPath capsule;
+    capsule.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+    p.fillPath(capsule, fill);
+    p.setPen(Qt::white);
+    p.setFont(font);
+    p.drawText(rect, Qt::AlignCenter, text);
+}
+
+void HistoryCardView::paintTypeBadge(QPainter& p, const QRectF& badge, double inset, const QColor& stroke,
+                                     const QColor& fill, const QColor& tint) const {
+    p.setPen(QPen(stroke, 1));
+    p.setBrush(fill);
+    p.drawEllipse(badge);
+    SymbolImage::paint(p, badge.adjusted(inset, inset, -inset, -inset), systemIconName(m_record.captureType),
+                       tint);
+}
+
+void HistoryCardView::paintUploadOverlay(QPainter& p, const QRectF& preview) const {
+    if (m_manager)
+        if (const std::optional<HistoryCloudUploadState> state = m_manager->cloudUploadState(m_record))
+            HistoryCloudUploadOverlayView::paint(p, preview, *state, m_spinnerAngle);
+}
+
 QRectF HistoryCardView::previewRect() const {
     return QRectF(0, 0, cardWidth, previewHeight);
 }
@@ -255,18 +300,7 @@ void HistoryCardView::paintEvent(QPaintEvent*) {
         border = m_dark ? white(0.22) : black(0.08);
         shadow = m_dark ? black(0.18) : black(0.08);
     }
-    if (shadow.alpha() > 0) {
-        // A few widening outlines stand in for the blur.
-        for (int i = 3; i >= 1; --i) {
-            QColor c = shadow;
-            c.setAlphaF(shadow.alphaF() / 3);
-            QPainterPath s;
-            const double grow = shadowRadius * i / 6.0;
-            s.addRoundedRect(preview.translated(0, shadowY).adjusted(-grow, -grow, grow, grow),
-                             cornerRadius + grow, cornerRadius + grow);
-            p.fillPath(s, c);
-        }
-    }
+    paintSoftShadow(p, preview, cornerRadius, shadow, shadowRadius, shadowY);
     const double scaleUp = m_isSelected ? 1.02 : (m_isHovering ? 1.01 : 1.0);
     p.save();
     p.translate(preview.center());
@@ -298,22 +332,14 @@ void HistoryCardView::paintEvent(QPaintEvent*) {
         if (const std::optional<QString> duration = m_record.formattedDuration()) {
             const QFont f = cardFont(11, QFont::DemiBold);
             const double w = QFontMetricsF(f).horizontalAdvance(*duration) + 16;
-            const QRectF chip(preview.left() + 10, preview.bottom() - 10 - 21, w, 21);
-            QPainterPath capsule;
-            capsule.addRoundedRect(chip, 10.5, 10.5);
-            p.fillPath(capsule, black(0.68));
-            p.setPen(Qt::white);
-            p.setFont(f);
-            p.drawText(chip, Qt::AlignCenter, *duration);
+            paintPill(p, QRectF(preview.left() + 10, preview.bottom() - 10 - 21, w, 21), *duration, f,
+                      black(0.68));
         }
-    const QRectF badge(preview.right() - 10 - 30, preview.bottom() - 10 - 30, 30, 30);
-    p.setPen(QPen(m_dark ? white(0.12) : white(0.6), 1));
-    p.setBrush(m_dark ? QColor(60, 60, 66, 220) : QColor(246, 246, 248, 230));
-    p.drawEllipse(badge);
-    SymbolImage::paint(p, badge.adjusted(8, 8, -8, -8), icon, m_dark ? white(0.78) : black(0.7));
-    if (m_manager)
-        if (const std::optional<HistoryCloudUploadState> state = m_manager->cloudUploadState(m_record))
-            HistoryCloudUploadOverlayView::paint(p, preview, *state, m_spinnerAngle);
+    paintTypeBadge(p, QRectF(preview.right() - 10 - 30, preview.bottom() - 10 - 30, 30, 30), 8,
+                   m_dark ? white(0.12) : white(0.6),
+                   m_dark ? QColor(60, 60, 66, 220) : QColor(246, 246, 248, 230),
+                   m_dark ? white(0.78) : black(0.7));
+    paintUploadOverlay(p, preview);
     p.setClipping(false);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(border, borderWidth));

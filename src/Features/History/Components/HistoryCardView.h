@@ -14,6 +14,7 @@ class HistoryFloatingManager;
 class HistoryThumbnailGenerator;
 class HistoryWindowController;
 class QuickAccessDragMonitorView;
+class QPainter;
 class QTimer;
 
 // One record of the compact strip: the rounded preview (thumbnail or type symbol, type badge,
@@ -40,7 +41,7 @@ public:
     void setBackgroundStyle(HistoryBackgroundStyle style);
     void setDark(bool dark);
     void setScale(double scale);
-    // The card's height in points.
+    // The strip card's height in points.
     static double cardHeight();
 
     bool fileExists() const { return m_fileExists; }
@@ -61,6 +62,10 @@ public:
     std::function<void()> onTap;
     QuickAccessDragMonitorView* dragMonitor() const { return m_drag; }
 
+    // A soft shadow under a rounded rectangle: a few widening outlines stand in for the blur.
+    static void paintSoftShadow(QPainter& p, const QRectF& rect, double radius, const QColor& color,
+                                double blur, double dy);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -72,9 +77,17 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+protected:
+    // The card's size in points; the grid's card is as wide as its column.
+    virtual QSizeF baseSize() const;
+    virtual QRectF restoreButtonRect() const;
     QRectF previewRect() const;
-    QRectF restoreButtonRect() const;
+    // The preview's duration pill, type badge and upload layer.
+    static void paintPill(QPainter& p, const QRectF& rect, const QString& text, const QFont& font,
+                          const QColor& fill);
+    void paintTypeBadge(QPainter& p, const QRectF& badge, double inset, const QColor& stroke,
+                        const QColor& fill, const QColor& tint) const;
+    void paintUploadOverlay(QPainter& p, const QRectF& preview) const;
     void loadThumbnailIfNeeded();
     void checkFileExistence();
     void updateDragMonitor();

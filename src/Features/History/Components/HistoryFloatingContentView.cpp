@@ -4,16 +4,26 @@
 #include "Features/History/HistoryWindowController.h"
 #include "Features/History/Managers/HistoryFloatingManager.h"
 #include "Features/History/Models/HistoryRecordFilter.h"
+#include "Features/History/ViewModels/HistorySearchViewModel.h"
+#include "HistoryCardView.h"
 #include "HistoryCompactCarouselView.h"
+#include "HistoryEmptyStateView.h"
+#include "HistoryExpandedGridView.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/History/CaptureHistoryStore.h"
+#include "Services/History/HistoryThumbnailGenerator.h"
 #include "Shared/Localization/L10n.h"
 
 #include "Features/History/HistoryPalette.h"
 
+#include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,6 +55,171 @@ const FilterEntry captureTypeFilters[] = {{"All", std::nullopt},
                                           {"Videos", CaptureHistoryType::video},
                                           {"GIFs", CaptureHistoryType::gif}};
 
+// The expanded header, in points.
+constexpr double expandedSide = 20, expandedTop = 18, expandedBottom = 20, expandedHeaderHeight = 34;
+constexpr double expandedPillSpacing = 8, expandedButtonSize = 34, expandedButtonSpacing = 6;
+constexpr double searchWidth = 238;
+
+double typeFilterMinWidth(std::optional<CaptureHistoryType> type) {
+    if (!type)
+        return 62;
+    switch (*type) {
+    case CaptureHistoryType::screenshot:
+        return 108;
+    case CaptureHistoryType::video:
+        return 78;
+    case CaptureHistoryType::gif:
+        return 70;
+    }
+    return 62;
+}
+
+double timeFilterMinWidth(HistoryFloatingTimeFilter filter) {
+    switch (filter) {
+    case HistoryFloatingTimeFilter::all:
+        return 84;
+    case HistoryFloatingTimeFilter::last24Hours:
+        return 58;
+    case HistoryFloatingTimeFilter::last7Days:
+    case HistoryFloatingTimeFilter::last30Days:
+        return 54;
+    }
+    return 54;
+}
+
+QFont historyChromeFont(double pixels, QFont::Weight weight) {
+    QFont f;
+    f.setPixelSize(std::max(1, int(std::lround(pixels))));
+    f.setWeight(weight);
+    return f;
+}
+
+// A text-and-symbol button of the selection bar; its text is its accessible name.
+class HistorySelectionControlButton : public QAbstractButton {
+public:
+    HistorySelectionControlButton(const QString& title, const QString& symbol, bool destructive,
+                                  QWidget* parent)
+        : QAbstractButton(parent), m_symbol(symbol), m_destructive(destructive) {
+        setText(title);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    double scale = 1;
+    bool dark = false;
+    double naturalWidth() const {
+        return 12 + 4 + QFontMetricsF(historyChromeFont(11, QFont::DemiBold)).horizontalAdvance(text());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        const QColor color = m_destructive
+                                 ? QColor(255, 69, 58)
+                                 : (dark ? HistoryPalette::white(0.82) : HistoryPalette::black(0.82));
+        const double h = height() / scale;
+        SymbolImage::paint(p, QRectF(0, (h - 12) / 2, 12, 12), m_symbol, color);
+        p.setFont(historyChromeFont(11, QFont::DemiBold));
+        p.setPen(color);
+        p.drawText(QRectF(16, 0, width() / scale - 16, h), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    QString m_symbol;
+    bool m_destructive;
+};
+
+// The bar floating over the grid's bottom while anything is selected: the count, then Select All
+// (while not all are selected), Clear and Delete.
+class HistorySelectionBarWidget : public QWidget {
+public:
+    explicit HistorySelectionBarWidget(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("historySelectionBar"));
+        count = new QLabel(this);
+        selectAll = new HistorySelectionControlButton(L10n::PreferencesHistory::selectAll(),
+                                                      QStringLiteral("checkmark.circle"), false, this);
+        clear = new HistorySelectionControlButton(L10n::PreferencesHistory::clearSelection(),
+                                                  QStringLiteral("xmark.circle"), false, this);
+        remove = new HistorySelectionControlButton(L10n::Common::deleteAction(), QStringLiteral("trash"),
+                                                   true, this);
+    }
+    QLabel* count;
+    HistorySelectionControlButton* selectAll;
+    HistorySelectionControlButton* clear;
+    HistorySelectionControlButton* remove;
+    double scale = 1;
+    bool dark = false;
+    bool translucent = false;
+    static constexpr double barHeight = 32, padX = 14, spacing = 10, shadowRoom = 12;
+
+    void setState(int selected, bool showsSelectAll) {
+        count->setText(L10n::PreferencesHistory::selectedCaptures(selected));
+        selectAll->setVisible(showsSelectAll);
+        count->setFont(historyChromeFont(11 * scale, QFont::DemiBold));
+        QPalette pal = count->palette();
+        pal.setColor(QPalette::WindowText, dark ? HistoryPalette::white(0.84) : HistoryPalette::black(0.84));
+        count->setPalette(pal);
+        for (HistorySelectionControlButton* b : {selectAll, clear, remove}) {
+            b->scale = scale;
+            b->dark = dark;
+            b->update();
+        }
+    }
+    // The bar's width in points, at its natural size.
+    double naturalWidth() const {
+        double w = 2 * padX + 12 + 4 +
+                   QFontMetricsF(historyChromeFont(11, QFont::DemiBold)).horizontalAdvance(count->text());
+        for (const HistorySelectionControlButton* b : {selectAll, clear, remove})
+            if (b->isVisibleTo(this) || b != selectAll)
+                w += spacing + b->naturalWidth();
+        return w;
+    }
+    // Lays the children out in the bar's capsule, which sits `shadowRoom` in from every edge.
+    void layoutItems() {
+        double x = shadowRoom + padX + 12 + 4;
+        const QFontMetricsF fm(historyChromeFont(11, QFont::DemiBold));
+        const double countWidth = fm.horizontalAdvance(count->text()) + 2;
+        const auto place = [&](QWidget* w, double width) {
+            w->setGeometry(
+                QRectF(x * scale, shadowRoom * scale, width * scale, barHeight * scale).toAlignedRect());
+            x += width + spacing;
+        };
+        place(count, countWidth);
+        for (HistorySelectionControlButton* b : {selectAll, clear, remove})
+            if (b != selectAll || !b->isHidden())
+                place(b, b->naturalWidth());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        const QRectF capsule(shadowRoom, shadowRoom, width() / scale - 2 * shadowRoom, barHeight);
+        QPainterPath shape;
+        shape.addRoundedRect(capsule, barHeight / 2, barHeight / 2);
+        for (int i = 3; i >= 1; --i) {
+            QPainterPath s;
+            const double grow = 18.0 * i / 6.0;
+            s.addRoundedRect(capsule.translated(0, 8).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2),
+                             barHeight / 2 + grow / 2, barHeight / 2 + grow / 2);
+            p.fillPath(s, dark ? HistoryPalette::black(0.32 / 3) : HistoryPalette::black(0.14 / 3));
+        }
+        // The ultra-thin material over its tint; the solid surface without a compositing manager.
+        if (translucent)
+            p.fillPath(shape, dark ? QColor(40, 40, 46, 150) : QColor(250, 250, 252, 150));
+        else
+            p.fillPath(shape, dark ? QColor(44, 44, 50) : QColor(244, 244, 246));
+        p.fillPath(shape, dark ? HistoryPalette::black(0.18) : HistoryPalette::white(0.42));
+        p.setPen(QPen(dark ? HistoryPalette::white(0.16) : HistoryPalette::white(0.7), 1));
+        p.drawPath(shape);
+        SymbolImage::paint(p, QRectF(shadowRoom + padX, shadowRoom + (barHeight - 12) / 2, 12, 12),
+                           u"checkmark.circle.fill",
+                           dark ? HistoryPalette::white(0.84) : HistoryPalette::black(0.84));
+    }
+};
+
 } // namespace
 
 HistoryFloatingContentView::HistoryFloatingContentView(Dependencies dependencies, QWidget* parent)
@@ -55,13 +230,73 @@ HistoryFloatingContentView::HistoryFloatingContentView(Dependencies dependencies
     m_carousel->scrollOffset = [this] { return m_compactScrollOffset; };
     m_carousel->setScrollOffset = [this](double offset) { m_compactScrollOffset = offset; };
     m_carousel->onSelect = [this](const CaptureHistoryRecord& r) { selectRecord(r); };
-    if (m_deps.store)
+    m_searchViewModel = new HistorySearchViewModel({}, this);
+    m_grid = new HistoryExpandedGridView(m_deps.manager, m_deps.controller, m_deps.thumbnails, this);
+    m_grid->onTap = [this](const CaptureHistoryRecord& r) {
+        // A click on a card takes the keyboard from the search field, so the panel's keys act.
+        if (m_searchField->hasFocus())
+            window()->setFocus(Qt::MouseFocusReason);
+        selectExpandedRecord(r);
+    };
+    m_emptyState = new HistoryEmptyStateView(this);
+    m_searchField = new QLineEdit(this);
+    m_searchField->setObjectName(QStringLiteral("historySearchField"));
+    m_searchField->setPlaceholderText(QStringLiteral("Search captures"));
+    m_searchField->setAccessibleName(QStringLiteral("Search captures"));
+    m_searchField->setFrame(false);
+    m_searchField->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_searchField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    // Only a click gives it the keyboard; opening the grid leaves the keys to the panel.
+    m_searchField->setFocusPolicy(Qt::ClickFocus);
+    auto* bar = new HistorySelectionBarWidget(this);
+    m_selectionBar = bar;
+    connect(bar->selectAll, &QAbstractButton::clicked, this, [this] { selectAllExpandedRecords(); });
+    connect(bar->clear, &QAbstractButton::clicked, this, [this] { clearExpandedSelection(); });
+    connect(bar->remove, &QAbstractButton::clicked, this, [this] { deleteSelectedRecords(); });
+    m_expandedGridWarmup.setSingleShot(true);
+    m_expandedGridWarmup.setInterval(expandedGridWarmupMs);
+    connect(&m_expandedGridWarmup, &QTimer::timeout, this, [this] {
+        m_isExpandedGridReady = true;
+        updateExpandedViews();
+    });
+    connect(m_searchViewModel, &HistorySearchViewModel::filteredRecordsChanged, this,
+            &HistoryFloatingContentView::expandedRecordsChanged);
+    if (m_deps.store) {
         connect(m_deps.store, &CaptureHistoryStore::recordsChanged, this,
                 &HistoryFloatingContentView::refresh);
+        connect(m_deps.store, &CaptureHistoryStore::recordsChanged, this,
+                [this] { m_searchViewModel->setRecords(m_deps.store->records()); });
+        m_searchViewModel->setRecords(m_deps.store->records());
+    }
+    if (HistoryFloatingManager* manager = m_deps.manager) {
+        m_mode = manager->presentationMode();
+        m_searchViewModel->setSelectedFilter(manager->expandedFilter());
+        m_searchViewModel->setSelectedTimeFilter(manager->expandedTimeFilter());
+        m_searchViewModel->setSearchText(manager->searchText());
+        m_searchField->setText(manager->searchText());
+        connect(m_searchField, &QLineEdit::textEdited, manager, &HistoryFloatingManager::setSearchText);
+        connect(manager, &HistoryFloatingManager::searchTextChanged, this, [this, manager] {
+            if (m_searchField->text() != manager->searchText())
+                m_searchField->setText(manager->searchText());
+            m_searchViewModel->setSearchText(manager->searchText());
+            layoutChildren();
+            updateExpandedViews();
+            update();
+        });
+        connect(manager, &HistoryFloatingManager::expandedFilterChanged, this, [this, manager] {
+            m_searchViewModel->setSelectedFilter(manager->expandedFilter());
+            update();
+        });
+        connect(manager, &HistoryFloatingManager::expandedTimeFilterChanged, this, [this, manager] {
+            m_searchViewModel->setSelectedTimeFilter(manager->expandedTimeFilter());
+            update();
+        });
+    }
     if (HistoryFloatingManager* manager = m_deps.manager) {
         connect(manager, &HistoryFloatingManager::settingsChanged, this,
                 &HistoryFloatingContentView::refresh);
-        connect(manager, &HistoryFloatingManager::presentationChanged, this, [this] { update(); });
+        connect(manager, &HistoryFloatingManager::presentationChanged, this,
+                &HistoryFloatingContentView::presentationChanged);
         HistoryFloatingPanelController* panel = &manager->panelController();
         connect(panel, &HistoryFloatingPanelController::copySelection, this,
                 &HistoryFloatingContentView::copySelectedRecord);
@@ -69,23 +304,23 @@ HistoryFloatingContentView::HistoryFloatingContentView(Dependencies dependencies
                 &HistoryFloatingContentView::openSelectedRecord);
         connect(panel, &HistoryFloatingPanelController::deleteSelection, this,
                 &HistoryFloatingContentView::deleteSelectedRecords);
-        // Select-all and delete act on the expanded grid's selection only; the compact strip has none.
+        // Select-all acts on the expanded grid's selection only; the compact strip has none.
+        connect(panel, &HistoryFloatingPanelController::selectAll, this, [this] {
+            if (isExpanded())
+                selectAllExpandedRecords();
+        });
     }
+    if (m_deps.defaults)
+        connect(m_deps.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
+            if (key == HistoryBackgroundStyles::storageKey)
+                restyle();
+        });
     refresh();
+    layoutChildren();
 }
 
 QString HistoryFloatingContentView::emptyTitle(std::optional<CaptureHistoryType> filter) {
-    if (!filter)
-        return QStringLiteral("No captures yet");
-    switch (*filter) {
-    case CaptureHistoryType::screenshot:
-        return QStringLiteral("No screenshots yet");
-    case CaptureHistoryType::video:
-        return QStringLiteral("No videos yet");
-    case CaptureHistoryType::gif:
-        return QStringLiteral("No GIFs yet");
-    }
-    return {};
+    return HistoryEmptyStateView::title(filter, false);
 }
 
 QString HistoryFloatingContentView::emptyIconName(std::optional<CaptureHistoryType> filter) {
@@ -113,8 +348,16 @@ QList<CaptureHistoryRecord> HistoryFloatingContentView::compactRecords() const {
                            m_deps.manager ? m_deps.manager->maxDisplayedItems() : 10);
 }
 
+QSizeF HistoryFloatingContentView::basePanelSize() const {
+    return HistoryFloatingLayout::basePanelSize(m_mode);
+}
+
 double HistoryFloatingContentView::scale() const {
-    return width() / HistoryFloatingLayout::compactBasePanelSize.width();
+    return width() / basePanelSize().width();
+}
+
+bool HistoryFloatingContentView::isExpanded() const {
+    return m_mode == HistoryFloatingPresentationMode::expanded;
 }
 
 bool HistoryFloatingContentView::isDark() const {
@@ -132,7 +375,7 @@ HistoryBackgroundStyle HistoryFloatingContentView::backgroundStyle() const {
 
 void HistoryFloatingContentView::refresh() {
     const QList<CaptureHistoryRecord> records = compactRecords();
-    m_carousel->setVisible(!records.isEmpty());
+    m_carousel->setVisible(!isExpanded() && !records.isEmpty());
     m_carousel->setDark(isDark());
     m_carousel->setBackgroundStyle(backgroundStyle());
     m_carousel->setRecords(records);
@@ -141,18 +384,20 @@ void HistoryFloatingContentView::refresh() {
         ids << r.id;
     if (ids != m_lastActiveIds) {
         m_lastActiveIds = ids;
-        syncSelectionIfNeeded();
+        if (!isExpanded())
+            syncSelectionIfNeeded();
     }
     m_carousel->setSelectedId(m_selectedId);
     update();
 }
 
 void HistoryFloatingContentView::syncSelectionIfNeeded() {
-    const std::optional<QUuid> next = HistoryRecordFilter::syncedSelection(m_lastActiveIds, m_selectedId);
+    const std::optional<QUuid> next = HistoryRecordFilter::syncedSelection(
+        isExpanded() ? m_lastExpandedIds : m_lastActiveIds, m_selectedId);
     const bool changed = next != m_selectedId;
     m_selectedId = next;
     m_carousel->setSelectedId(m_selectedId);
-    if (changed && m_selectedId)
+    if (changed && m_selectedId && !isExpanded())
         m_carousel->revealSelectedRecordIfNeeded();
 }
 
@@ -182,27 +427,330 @@ void HistoryFloatingContentView::openFullHistory() {
 std::optional<CaptureHistoryRecord> HistoryFloatingContentView::selectedActiveRecord() const {
     if (!m_selectedId)
         return std::nullopt;
-    for (const CaptureHistoryRecord& r : compactRecords())
+    for (const CaptureHistoryRecord& r : isExpanded() ? expandedRecords() : compactRecords())
         if (r.id == *m_selectedId)
             return r;
     return std::nullopt;
 }
 
 void HistoryFloatingContentView::copySelectedRecord() {
-    if (const auto record = selectedActiveRecord(); record && m_deps.controller)
+    if (!m_deps.controller)
+        return;
+    if (isExpanded())
+        if (const QList<CaptureHistoryRecord> selected = expandedSelectedRecords(); !selected.isEmpty()) {
+            m_deps.controller->copyToClipboard(selected);
+            return;
+        }
+    if (const auto record = selectedActiveRecord())
         m_deps.controller->copyToClipboard({*record});
 }
 
 void HistoryFloatingContentView::openSelectedRecord() {
-    if (const auto record = selectedActiveRecord(); record && m_deps.controller)
+    if (!m_deps.controller)
+        return;
+    if (isExpanded()) {
+        const QList<CaptureHistoryRecord> selected = expandedSelectedRecords();
+        if (selected.size() == 1) {
+            m_deps.controller->openItem(selected.first());
+            return;
+        }
+        if (selected.size() > 1)
+            return;
+    }
+    if (const auto record = selectedActiveRecord())
         m_deps.controller->openItem(*record);
 }
 
 void HistoryFloatingContentView::deleteSelectedRecords() {
-    // The compact strip has no multiple selection to delete; the expanded grid brings one.
+    // The compact strip has no multiple selection to delete.
+    if (!isExpanded() || !m_deps.controller)
+        return;
+    const QList<CaptureHistoryRecord> selected = expandedSelectedRecords();
+    if (selected.isEmpty())
+        return;
+    if (m_deps.controller->deleteRecords(selected, true) < 1)
+        return; // cancelled, or nothing could go: the selection stays
+    // What went leaves the selection; what the Trash refused stays selected.
+    QList<QUuid> remaining;
+    if (m_deps.store)
+        for (const CaptureHistoryRecord& r : m_deps.store->records())
+            remaining << r.id;
+    m_expandedSelection.prune(remaining);
+    updateExpandedViews();
+}
+
+QList<CaptureHistoryRecord> HistoryFloatingContentView::expandedRecords() const {
+    return m_searchViewModel->filteredRecords();
+}
+
+QList<CaptureHistoryRecord> HistoryFloatingContentView::expandedSelectedRecords() const {
+    QList<CaptureHistoryRecord> out;
+    for (const CaptureHistoryRecord& r : expandedRecords())
+        if (m_expandedSelection.selectedIds.contains(r.id))
+            out << r;
+    return out;
+}
+
+bool HistoryFloatingContentView::isSelectAllShown() const {
+    return expandedSelectedRecords().size() < expandedRecords().size();
+}
+
+void HistoryFloatingContentView::selectExpandedRecord(const CaptureHistoryRecord& record) {
+    selectExpandedRecord(record, QGuiApplication::keyboardModifiers());
+}
+
+void HistoryFloatingContentView::selectExpandedRecord(const CaptureHistoryRecord& record,
+                                                      Qt::KeyboardModifiers modifiers) {
+    m_expandedSelection.click(m_lastExpandedIds, record.id, modifiers.testFlag(Qt::ShiftModifier),
+                              modifiers.testFlag(Qt::ControlModifier));
+    m_selectedId = record.id;
+    updateExpandedViews();
+    if (m_deps.manager)
+        m_deps.manager->focusPanel();
+}
+
+void HistoryFloatingContentView::selectAllExpandedRecords() {
+    m_expandedSelection.selectAll(m_lastExpandedIds);
+    updateExpandedViews();
+}
+
+void HistoryFloatingContentView::clearExpandedSelection() {
+    m_expandedSelection.clear();
+    updateExpandedViews();
+}
+
+void HistoryFloatingContentView::prefetchExpandedThumbnailsIfNeeded() {
+    const QList<CaptureHistoryRecord> records = expandedRecords();
+    if (!isExpanded() || records.isEmpty())
+        return;
+    HistoryThumbnailGenerator* thumbnails =
+        m_deps.thumbnails ? m_deps.thumbnails : &HistoryThumbnailGenerator::shared();
+    thumbnails->preloadThumbnails(records.mid(0, 10));
+}
+
+void HistoryFloatingContentView::syncExpandedGridPresentation() {
+    m_expandedGridWarmup.stop();
+    if (!isExpanded()) {
+        m_isExpandedGridReady = false;
+        updateExpandedViews();
+        return;
+    }
+    prefetchExpandedThumbnailsIfNeeded();
+    if (expandedRecords().isEmpty()) {
+        m_isExpandedGridReady = true;
+    } else {
+        // Placeholders first: the cards come a moment after the panel has grown.
+        m_isExpandedGridReady = false;
+        m_expandedGridWarmup.start();
+    }
+    updateExpandedViews();
+}
+
+void HistoryFloatingContentView::presentationChanged() {
+    const HistoryFloatingPresentationMode mode =
+        m_deps.manager ? m_deps.manager->presentationMode() : HistoryFloatingPresentationMode::compact;
+    if (mode != m_mode) {
+        m_mode = mode;
+        if (mode == HistoryFloatingPresentationMode::compact)
+            m_expandedSelection.clear();
+        refresh();
+        syncSelectionIfNeeded();
+        syncExpandedGridPresentation();
+        layoutChildren();
+    }
+    update();
+}
+
+void HistoryFloatingContentView::expandedRecordsChanged() {
+    QList<QUuid> ids;
+    for (const CaptureHistoryRecord& r : expandedRecords())
+        ids << r.id;
+    if (ids != m_lastExpandedIds) {
+        m_lastExpandedIds = ids;
+        m_expandedSelection.prune(ids);
+        prefetchExpandedThumbnailsIfNeeded();
+        if (isExpanded())
+            syncSelectionIfNeeded();
+    }
+    updateExpandedViews();
+}
+
+void HistoryFloatingContentView::restyle() {
+    const bool dark = isDark();
+    m_grid->setDark(dark);
+    m_grid->setBackgroundStyle(backgroundStyle());
+    m_emptyState->setDark(dark);
+    m_emptyState->setTranslucent(translucent());
+    refresh();
+    updateExpandedViews();
+}
+
+void HistoryFloatingContentView::updateExpandedViews() {
+    const bool expanded = isExpanded();
+    const QList<CaptureHistoryRecord> records = expandedRecords();
+    const bool hasSearch = m_deps.manager && !m_deps.manager->searchText().trimmed().isEmpty();
+    m_searchField->setVisible(expanded);
+    m_emptyState->setVisible(expanded && records.isEmpty());
+    m_emptyState->setState(m_deps.manager ? m_deps.manager->expandedFilter() : std::nullopt, hasSearch);
+    m_grid->setVisible(expanded && !records.isEmpty());
+    if (expanded) {
+        m_grid->setPlaceholder(!m_isExpandedGridReady);
+        m_grid->setRecords(records);
+        m_grid->setSelectedIds(m_expandedSelection.selectedIds);
+    } else if (!m_grid->records().isEmpty()) {
+        m_grid->setRecords({}); // no cards live while the strip shows
+    }
+    auto* bar = static_cast<HistorySelectionBarWidget*>(m_selectionBar);
+    const qsizetype selected = expanded ? expandedSelectedRecords().size() : 0;
+    bar->setVisible(selected > 0);
+    if (selected > 0) {
+        bar->dark = isDark();
+        bar->translucent = translucent();
+        bar->scale = scale();
+        bar->setState(int(selected), selected < records.size());
+        const double s = scale();
+        const QSizeF base = basePanelSize();
+        const double w = bar->naturalWidth() + 2 * bar->shadowRoom;
+        const double h = bar->barHeight + 2 * bar->shadowRoom;
+        const double bottom = base.height() - expandedBottom - 4 + bar->shadowRoom;
+        bar->setGeometry(
+            QRectF(QPointF((base.width() - w) / 2, bottom - h) * s, QSizeF(w, h) * s).toAlignedRect());
+        bar->layoutItems();
+        bar->raise();
+        bar->update();
+    }
+    update();
+}
+
+QRectF HistoryFloatingContentView::searchCapsule() const {
+    const QSizeF base = HistoryFloatingLayout::expandedBasePanelSize;
+    double trailing = 0;
+    for (const HistoryFloatingTimeFilter f : EnumCases<HistoryFloatingTimeFilter>::all) {
+        const double text = QFontMetricsF(historyChromeFont(11, QFont::DemiBold))
+                                .horizontalAdvance(HistoryFloatingTimeFilters::title(f));
+        trailing += std::max(text + 24, timeFilterMinWidth(f)) + expandedPillSpacing;
+    }
+    const int buttons = m_deps.manager && !m_deps.manager->isEnabled() ? 2 : 3;
+    trailing += buttons * expandedButtonSize + (buttons - 1) * expandedButtonSpacing;
+    const double right = base.width() - expandedSide - trailing - 12;
+    const double height = 9 * 2 + 16;
+    return QRectF(right - searchWidth, expandedTop + (expandedHeaderHeight - height) / 2, searchWidth,
+                  height);
+}
+
+void HistoryFloatingContentView::layoutChildren() {
+    const double s = scale();
+    if (!isExpanded()) {
+        const QSizeF base = HistoryFloatingLayout::compactBasePanelSize;
+        const double top = topPadding + headerHeight + stackSpacing;
+        const QRectF strip(sidePadding, top, base.width() - 2 * sidePadding,
+                           base.height() - top - bottomPadding);
+        m_carousel->setGeometry(QRectF(strip.topLeft() * s, strip.size() * s).toAlignedRect());
+        m_carousel->setScale(s);
+        updateExpandedViews();
+        return;
+    }
+    const QSizeF base = HistoryFloatingLayout::expandedBasePanelSize;
+    const QRectF capsule = searchCapsule();
+    const bool hasText = m_deps.manager && !m_deps.manager->searchText().isEmpty();
+    const QRectF field(capsule.left() + 14 + 12 + 8, capsule.top() + 6,
+                       capsule.width() - 28 - 20 - (hasText ? 19 : 0), capsule.height() - 12);
+    m_searchField->setGeometry(QRectF(field.topLeft() * s, field.size() * s).toAlignedRect());
+    m_searchField->setFont(historyChromeFont(12 * s, QFont::Medium));
+    QPalette pal = m_searchField->palette();
+    const bool dark = isDark();
+    pal.setColor(QPalette::Text, dark ? white(0.9) : black(0.85));
+    pal.setColor(QPalette::PlaceholderText, dark ? white(0.45) : black(0.4));
+    m_searchField->setPalette(pal);
+    const double bodyTop = expandedTop + expandedHeaderHeight + 18;
+    const QRectF body(expandedSide, bodyTop, base.width() - 2 * expandedSide,
+                      base.height() - bodyTop - expandedBottom);
+    m_grid->setGeometry(QRectF(body.topLeft() * s, body.size() * s).toAlignedRect());
+    m_grid->setScale(s);
+    const QRectF empty = body.adjusted(160, 0, -160, -6);
+    m_emptyState->setGeometry(QRectF(empty.topLeft() * s, empty.size() * s).toAlignedRect());
+    m_emptyState->setScale(s);
+    m_grid->setDark(dark);
+    m_grid->setBackgroundStyle(backgroundStyle());
+    m_emptyState->setDark(dark);
+    m_emptyState->setTranslucent(translucent());
+    updateExpandedViews();
 }
 
 QList<HistoryFloatingContentView::HeaderItem> HistoryFloatingContentView::headerItems() const {
+    return isExpanded() ? expandedHeaderItems() : compactHeaderItems();
+}
+
+QList<HistoryFloatingContentView::HeaderItem> HistoryFloatingContentView::expandedHeaderItems() const {
+    QList<HeaderItem> items;
+    HistoryFloatingManager* manager = m_deps.manager;
+    if (!manager)
+        return items;
+    const QSizeF base = HistoryFloatingLayout::expandedBasePanelSize;
+    const QFontMetricsF fm(historyChromeFont(11, QFont::DemiBold));
+    const double pillHeight = 8 * 2 + 14;
+    const double pillY = expandedTop + (expandedHeaderHeight - pillHeight) / 2;
+    double x = expandedSide;
+    const auto addPill = [&](const QString& title, double minWidth, bool selected,
+                             std::function<void()> action) {
+        HeaderItem item;
+        item.title = title;
+        const double w = std::max(fm.horizontalAdvance(title) + 24, minWidth);
+        item.rect = QRectF(x, pillY, w, pillHeight);
+        item.isPill = true;
+        item.fontSize = 11;
+        item.isSelected = selected;
+        item.action = std::move(action);
+        items << item;
+        x += w + expandedPillSpacing;
+    };
+    for (const FilterEntry& e : captureTypeFilters)
+        addPill(QString::fromLatin1(e.title), typeFilterMinWidth(e.type), e.type == manager->expandedFilter(),
+                [manager, type = e.type] { manager->setExpandedFilter(type); });
+    const QRectF capsule = searchCapsule();
+    if (!manager->searchText().isEmpty()) {
+        HeaderItem clear;
+        clear.rect = QRectF(capsule.right() - 14 - 11, capsule.center().y() - 5.5, 11, 11);
+        clear.symbol = QStringLiteral("xmark.circle.fill");
+        clear.plainSymbol = true;
+        clear.action = [manager] { manager->setSearchText(QString()); };
+        items << clear;
+    }
+    x = capsule.right() + 12;
+    for (const HistoryFloatingTimeFilter f : EnumCases<HistoryFloatingTimeFilter>::all)
+        addPill(HistoryFloatingTimeFilters::title(f), timeFilterMinWidth(f),
+                f == manager->expandedTimeFilter(), [manager, f] { manager->setExpandedTimeFilter(f); });
+    const bool pinned = manager->isPinned();
+    struct Button {
+        bool shown;
+        QString symbol, tooltip;
+        bool active;
+        std::function<void()> action;
+    };
+    const Button buttons[] = {
+        {manager->isEnabled(), QStringLiteral("arrow.down.right.and.arrow.up.left"),
+         QStringLiteral("Collapse"), false, [manager] { manager->collapse(); }},
+        {true, pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"),
+         pinned ? L10n::PreferencesHistory::unpinPanel() : L10n::PreferencesHistory::pinPanel(), pinned,
+         [manager] { manager->togglePin(); }},
+        {true, QStringLiteral("xmark"), L10n::Common::close(), false, [manager] { manager->hide(); }}};
+    for (const Button& b : buttons) {
+        if (!b.shown)
+            continue;
+        HeaderItem item;
+        item.rect = QRectF(x, expandedTop, expandedButtonSize, expandedButtonSize);
+        item.symbol = b.symbol;
+        item.tooltip = b.tooltip;
+        item.isSelected = b.active;
+        item.action = b.action;
+        items << item;
+        x += expandedButtonSize + expandedButtonSpacing;
+    }
+    Q_UNUSED(base);
+    return items;
+}
+
+QList<HistoryFloatingContentView::HeaderItem> HistoryFloatingContentView::compactHeaderItems() const {
     QList<HeaderItem> items;
     const QSizeF base = HistoryFloatingLayout::compactBasePanelSize;
     const double innerWidth = base.width() - 2 * sidePadding;
@@ -264,12 +812,25 @@ QList<HistoryFloatingContentView::HeaderItem> HistoryFloatingContentView::header
 
 void HistoryFloatingContentView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const double s = scale();
-    const QSizeF base = HistoryFloatingLayout::compactBasePanelSize;
-    const double top = topPadding + headerHeight + stackSpacing;
-    const QRectF strip(sidePadding, top, base.width() - 2 * sidePadding, base.height() - top - bottomPadding);
-    m_carousel->setGeometry(QRectF(strip.topLeft() * s, strip.size() * s).toAlignedRect());
-    m_carousel->setScale(s);
+    layoutChildren();
+}
+
+void HistoryFloatingContentView::paintSearchCapsule(QPainter& p) const {
+    const bool dark = isDark();
+    const QRectF capsule = searchCapsule();
+    QPainterPath shape;
+    shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    HistoryCardView::paintSoftShadow(p, capsule, capsule.height() / 2, dark ? black(0.18) : black(0.07), 7,
+                                     3);
+    p.fillPath(shape, dark
+                          ? white(0.07)
+                          : (backgroundStyle() == HistoryBackgroundStyle::solid ? white(0.76) : white(0.52)));
+    p.setPen(QPen(dark ? white(0.08) : white(0.64), 1));
+    p.drawPath(shape);
+    QColor glass = dark ? white(0.55) : black(0.5);
+    glass.setAlphaF(glass.alphaF() * 0.9f);
+    SymbolImage::paint(p, QRectF(capsule.left() + 14, capsule.center().y() - 6, 12, 12), u"magnifyingglass",
+                       glass);
 }
 
 void HistoryFloatingContentView::paintEvent(QPaintEvent*) {
@@ -278,15 +839,23 @@ void HistoryFloatingContentView::paintEvent(QPaintEvent*) {
     const double s = scale();
     p.scale(s, s);
     const bool dark = isDark();
-    const QSizeF base = HistoryFloatingLayout::compactBasePanelSize;
+    const QSizeF base = basePanelSize();
     const QRectF all(QPointF(0, 0), base);
-    const double radius = HistoryFloatingLayout::compactBaseCornerRadius;
+    const double radius = HistoryFloatingLayout::baseCornerRadius(m_mode);
     HistoryBackdropView::paint(p, all, backgroundStyle(), dark, radius, translucent());
     p.setPen(QPen(dark ? white(0.1) : white(0.72), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(all.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 
+    if (isExpanded())
+        paintSearchCapsule(p);
     for (const HeaderItem& item : headerItems()) {
+        if (item.plainSymbol) {
+            QColor tint = dark ? white(0.55) : black(0.5);
+            tint.setAlphaF(tint.alphaF() * 0.8f);
+            SymbolImage::paint(p, item.rect, item.symbol, tint);
+            continue;
+        }
         if (item.isPill) {
             QPainterPath capsule;
             capsule.addRoundedRect(item.rect, item.rect.height() / 2, item.rect.height() / 2);
@@ -301,7 +870,7 @@ void HistoryFloatingContentView::paintEvent(QPaintEvent*) {
             QColor stroke = item.isSelected ? white(0.08) : (dark ? white(0.08 * 0.45) : white(0.64 * 0.7));
             p.setPen(QPen(stroke, 1));
             p.drawPath(capsule);
-            p.setFont(pillFont());
+            p.setFont(item.fontSize == 12 ? pillFont() : historyChromeFont(item.fontSize, QFont::DemiBold));
             p.setPen(item.isSelected ? QColor(Qt::white) : (dark ? white(0.82) : black(0.82)));
             p.drawText(item.rect, Qt::AlignCenter, item.title);
             continue;
@@ -310,10 +879,11 @@ void HistoryFloatingContentView::paintEvent(QPaintEvent*) {
         p.setBrush(item.isSelected ? accent(dark ? 0.26 : 0.16) : (dark ? white(0.08) : white(0.72)));
         p.drawEllipse(item.rect);
         const QColor tint = item.isSelected ? accent(1) : (dark ? white(0.86) : black(0.86));
-        SymbolImage::paint(p, item.rect.adjusted(9, 9, -9, -9), item.symbol, tint);
+        const double inset = item.rect.width() * 0.3;
+        SymbolImage::paint(p, item.rect.adjusted(inset, inset, -inset, -inset), item.symbol, tint);
     }
 
-    if (!m_carousel->isVisible()) {
+    if (!isExpanded() && !m_carousel->isVisible()) {
         const double top = topPadding + headerHeight + stackSpacing;
         const QRectF area(sidePadding, top, base.width() - 2 * sidePadding,
                           base.height() - top - bottomPadding);

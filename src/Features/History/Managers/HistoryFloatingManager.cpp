@@ -261,14 +261,36 @@ void HistoryFloatingManager::showCompact() {
 void HistoryFloatingManager::showExpanded(std::optional<CaptureHistoryType> initialFilter) {
     const std::optional<CaptureHistoryType> filter =
         initialFilter ? initialFilter : (m_expandedFilter ? m_expandedFilter : m_defaultFilter);
-    m_expandedFilter = filter ? filter : m_defaultFilter;
-    m_expandedTimeFilter = HistoryFloatingTimeFilter::all;
-    m_searchText.clear();
+    setExpandedFilter(filter ? filter : m_defaultFilter);
+    setExpandedTimeFilter(HistoryFloatingTimeFilter::all);
+    setSearchText(QString());
+    m_presentationMode = HistoryFloatingPresentationMode::expanded;
+    Q_EMIT presentationChanged();
     logInfo(history, QStringLiteral("Floating history expanded"),
             LogContext{{QStringLiteral("filter"),
                         m_expandedFilter ? toRaw(*m_expandedFilter) : QStringLiteral("all")}});
-    // The expanded grid comes with its own change; until then the compact strip stays as it is.
-    logInfo(history, QStringLiteral("The expanded history is not part of this build"));
+    presentCurrentMode();
+}
+
+void HistoryFloatingManager::setSearchText(const QString& text) {
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    Q_EMIT searchTextChanged();
+}
+
+void HistoryFloatingManager::setExpandedFilter(std::optional<CaptureHistoryType> filter) {
+    if (filter == m_expandedFilter)
+        return;
+    m_expandedFilter = filter;
+    Q_EMIT expandedFilterChanged();
+}
+
+void HistoryFloatingManager::setExpandedTimeFilter(HistoryFloatingTimeFilter filter) {
+    if (filter == m_expandedTimeFilter)
+        return;
+    m_expandedTimeFilter = filter;
+    Q_EMIT expandedTimeFilterChanged();
 }
 
 void HistoryFloatingManager::collapse() {

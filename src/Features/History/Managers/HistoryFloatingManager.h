@@ -99,10 +99,15 @@ public:
     std::optional<CaptureHistoryType> expandedFilter() const { return m_expandedFilter; }
     HistoryFloatingTimeFilter expandedTimeFilter() const { return m_expandedTimeFilter; }
     QString searchText() const { return m_searchText; }
+    // The expanded grid's own filters; the search text as typed (the search model trims it).
+    void setSearchText(const QString& text);
+    void setExpandedFilter(std::optional<CaptureHistoryType> filter);
+    void setExpandedTimeFilter(HistoryFloatingTimeFilter filter);
 
     void toggle();
     void showCompact();
-    // The expanded grid is not part of this build: its filters reset, and the compact strip stays.
+    // Opens the grid with an empty search and all times; the type filter is `initialFilter`, else
+    // the one chosen last, else the default.
     void showExpanded(std::optional<CaptureHistoryType> initialFilter = std::nullopt);
     void collapse();
     void togglePresentationMode();
@@ -128,6 +133,9 @@ Q_SIGNALS:
     void settingsChanged();
     void presentationChanged(); // mode or pin
     void cloudUploadStatesChanged();
+    void searchTextChanged();
+    void expandedFilterChanged();
+    void expandedTimeFilterChanged();
 
 private:
     void loadSettings();

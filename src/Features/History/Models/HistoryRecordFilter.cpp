@@ -1,14 +1,12 @@
 #include "HistoryRecordFilter.h"
 
-#include <QLocale>
-
 QList<CaptureHistoryRecord> HistoryRecordFilter::filteredRecords(const QList<CaptureHistoryRecord>& records,
                                                                  std::optional<CaptureHistoryType> type,
                                                                  const QString& searchText,
                                                                  HistoryFloatingTimeFilter timeFilter,
                                                                  std::optional<qint64> limit,
                                                                  const QDateTime& now) {
-    const QString needle = QLocale().toLower(searchText.trimmed());
+    const QString needle = searchText.trimmed();
     const qint64 max = limit ? std::max<qint64>(*limit, 0) : std::numeric_limits<qint64>::max();
     QList<CaptureHistoryRecord> result;
     for (const CaptureHistoryRecord& r : records) {
@@ -18,7 +16,7 @@ QList<CaptureHistoryRecord> HistoryRecordFilter::filteredRecords(const QList<Cap
             continue;
         if (!HistoryFloatingTimeFilters::includes(timeFilter, r.capturedAt, now))
             continue;
-        if (!needle.isEmpty() && !QLocale().toLower(r.fileName).contains(needle))
+        if (!needle.isEmpty() && !r.fileName.contains(needle, Qt::CaseInsensitive))
             continue;
         result << r;
     }

@@ -9,9 +9,9 @@
 namespace HistoryRecordFilter {
 
 // The records to show, in the given order (newest first): of `type` when one is given, inside the
-// time window, whose file name contains the search text trimmed at both ends (case ignored, by the
-// user's locale; an empty text matches all), and then the first `limit` of them. A negative limit
-// counts as 0.
+// time window, whose file name contains the search text trimmed at both ends (case folded, so
+// letters that differ only by case match; an empty text matches all), and then the first `limit` of them. A
+// negative limit counts as 0.
 QList<CaptureHistoryRecord> filteredRecords(const QList<CaptureHistoryRecord>& records,
                                             std::optional<CaptureHistoryType> type, const QString& searchText,
                                             HistoryFloatingTimeFilter timeFilter, std::optional<qint64> limit,

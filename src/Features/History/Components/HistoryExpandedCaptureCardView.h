@@ -1,0 +1,36 @@
+#pragma once
+
+#include "HistoryCardView.h"
+
+// One record of the expanded grid: the preview (thumbnail or type symbol, duration pill for
+// videos and GIFs, missing-file veil, type badge, upload layer) above the title, cut in the
+// middle, and the short relative time. As wide as its column; selection and hover lift it.
+// Loading, the file check, the file-change match, the drag-out and the double click are the
+// strip card's.
+class HistoryExpandedCaptureCardView : public HistoryCardView {
+    Q_OBJECT
+public:
+    HistoryExpandedCaptureCardView(const CaptureHistoryRecord& record, HistoryFloatingManager* manager,
+                                   HistoryWindowController* controller,
+                                   HistoryThumbnailGenerator* thumbnails = nullptr,
+                                   QWidget* parent = nullptr);
+
+    // The column's width in points.
+    void setCardWidth(double width);
+    static double cardHeight(double width);
+
+    // The record's file name without its folder and extension; the file name when that is empty.
+    static QString displayTitle(const CaptureHistoryRecord& record);
+    // The pill's text; none for screenshots and records without a usable duration.
+    static std::optional<QString> durationText(const CaptureHistoryRecord& record);
+    // The card's shadow at `frame` (points), painted beneath the cards by the grid.
+    static void paintShadow(QPainter& p, const QRectF& frame, bool selected, bool dark);
+
+protected:
+    QSizeF baseSize() const override;
+    QRectF restoreButtonRect() const override { return {}; }
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_cardWidth = 238;
+};

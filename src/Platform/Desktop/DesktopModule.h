@@ -12,8 +12,8 @@ class Accessibility;
 // that an idle application maps neither them nor what GIO brings (libmount, libblkid, libselinux,
 // gmodule, libffi).
 
-// A GSettings key: its string or string-list value, and the schema's summary of it (empty when the
-// schema has none).
+// A GSettings key: its string, string-list or boolean ("true" or "false") value, and the schema's
+// summary of it (empty when the schema has none).
 struct GSettingsText {
     QStringList values;
     QString summary;

@@ -26,6 +26,8 @@ std::optional<GSettingsText> readGSettings(const char* schemaId, const char* key
             g_free(strv);
         } else if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
             text.values << QString::fromUtf8(g_variant_get_string(value, nullptr));
+        } else if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) {
+            text.values << QString::fromLatin1(g_variant_get_boolean(value) ? "true" : "false");
         }
         g_variant_unref(value);
         GSettingsSchemaKey* schemaKey = g_settings_schema_get_key(schema, key);

@@ -6,6 +6,8 @@
 #include "Features/Annotate/Components/AnnotateDragHandleView.h"
 #include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/Capture/CaptureServices.h"
+#include "Features/Splash/SplashWindowController.h"
+#include "OnboardingWiring.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "ProductionConfigurationStores.h"
 #include "Services/Capture/AreaSelectionController.h"
@@ -18,6 +20,7 @@
 #include "Services/History/DatabaseManager.h"
 #include "Services/Migration/LegacyBrandingMigration.h"
 #include "Services/Migration/SandboxOffDataMigrationService.h"
+#include "Shared/Components/FeatureIntro/FeatureIntroManager.h"
 
 std::expected<std::optional<SandboxMigrationOutcome>, QString>
 ProductionLaunchServices::runStorageMigration() {
@@ -161,6 +164,16 @@ LaunchHooks productionLaunchHooks() {
         // The sweep also removes the sidecars (which hold unredacted originals) of files gone or changed.
         CaptureHistoryRetentionService::shared().setAnnotationSessionStore(&AnnotationSessionStore::shared());
         CaptureHistoryRetentionService::shared().start();
+    };
+    hooks.showSplash = [](bool forceOnboarding) { OnboardingWiring::showSplash(forceOnboarding); };
+    hooks.showConfigurationAccess = [] {
+        OnboardingWiring::install();
+        SplashWindowController::shared().showConfigurationAccess();
+    };
+    hooks.showPendingFeatureIntroduction = [] {
+        OnboardingWiring::install();
+        if (const auto campaign = FeatureIntroManager::shared().getPendingCampaign())
+            FeatureIntroManager::shared().showCampaign(*campaign);
     };
     hooks.runBrandingMigration = [](std::function<void(const BrandingMigrationResult&)> done) {
         auto* watcher = new QFutureWatcher<LegacyBrandingMigrationResult>(qApp);

@@ -11,6 +11,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "ProductionConfigurationStores.h"
 #include "Services/Capture/AreaSelectionController.h"
+#include "Services/Capture/Recording/RecordingMetadataCleanupScheduler.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Configuration/ZelkConfigurationAutoImporter.h"
 #include "Services/Configuration/ZelkConfigurationLiveImporter.h"
@@ -175,6 +176,8 @@ LaunchHooks productionLaunchHooks() {
         if (const auto campaign = FeatureIntroManager::shared().getPendingCampaign())
             FeatureIntroManager::shared().showCampaign(*campaign);
     };
+    hooks.startRecordingMetadataCleanup = [] { RecordingMetadataCleanupScheduler::shared().start(); };
+    hooks.stopRecordingMetadataCleanup = [] { RecordingMetadataCleanupScheduler::shared().stop(); };
     hooks.runBrandingMigration = [](std::function<void(const BrandingMigrationResult&)> done) {
         auto* watcher = new QFutureWatcher<LegacyBrandingMigrationResult>(qApp);
         QObject::connect(watcher, &QFutureWatcher<LegacyBrandingMigrationResult>::finished, watcher,

@@ -12,9 +12,14 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Capture/AreaSelectionController.h"
+#include "Services/Capture/CaptureDownloadService.h"
+#include "Services/Capture/PostCaptureActionHandler.h"
+#include "Services/Capture/Recording/RecordingMetadataStore.h"
 #include "Services/Capture/Recording/RecordingMicrophoneDevices.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/TempCaptureManager.h"
+#include "Services/Clipboard/ClipboardHelper.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 #include "Shared/Localization/L10n.h"
@@ -58,6 +63,36 @@ std::vector<QuorRecordPanelView::DeviceRow> cameraRows(const QString&) {
     return {{QStringLiteral("system-default"), L10n::Camera::systemDefault()}};
 }
 
+RecordingResultController::Services resultServices() {
+    RecordingResultController::Services s;
+    s.runPostCaptureActions = [](QUrl url) {
+        return CaptureServices::postCaptureActionHandler().handleVideoCapture(std::move(url), true);
+    };
+    s.downloadDestination = [](const QString& base, const QString& extension, const QStringList& types) {
+        return CaptureDownloadService::shared().destinationURL(base, extension, types,
+                                                               UserDefaults::standard());
+    };
+    s.copyToClipboard = [](const QUrl& url) { ClipboardHelper::shared().copyMediaFile(url); };
+    // The video editor is not part of this build; the movie is kept as the edit asks.
+    s.openEditor = [](const QUrl&) {
+        logWarning(DiagnosticLogCategory::action,
+                   QStringLiteral("Requested feature is not part of this build"),
+                   LogContext{{QStringLiteral("feature"), QStringLiteral("videoEditor")}});
+    };
+    s.deleteMetadata = [](const QUrl& url) { (void)RecordingMetadataStore::deleteMetadata(url); };
+    s.showErrorToast = [](const QString& message) {
+        AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 2.5,
+                                       AppToastVariant::regular, AppToastIconMode::symbol);
+    };
+    s.windowEnvironment = [] {
+        RecordingResultWindow::Environment e;
+        e.scheme = ThemeManager::shared().systemAppearance();
+        e.composited = WindowSystem::hasCompositingManager();
+        return e;
+    };
+    return s;
+}
+
 } // namespace
 
 RecordingCoordinator& install(ScreenCaptureViewModel& viewModel, LinuxPlatform& platform) {
@@ -66,6 +101,9 @@ RecordingCoordinator& install(ScreenCaptureViewModel& viewModel, LinuxPlatform& 
         rd.backend = &ScreenCaptureBackend::shared();
         rd.audio = &AudioCapture::shared();
         rd.tempCaptures = &CaptureServices::tempCaptureManager();
+        // A temporary recording moved to its saved copy or deleted takes its metadata along.
+        static RecordingMetadataStoreAccess metadataAccess;
+        CaptureServices::tempCaptureManager().setRecordingMetadata(&metadataAccess);
         rd.defaults = &UserDefaults::standard();
         PointerMotionMonitor* pointer = platform.recordingPointerMonitor();
         rd.installPointerMonitor =
@@ -101,6 +139,7 @@ RecordingCoordinator& install(ScreenCaptureViewModel& viewModel, LinuxPlatform& 
         d.setStatusItemIsStopControl = [](bool on) {
             AppStatusBarController::shared().setRecordingBarHiddenForRoom(on);
         };
+        d.resultServices = resultServices();
         auto* c = new RecordingCoordinator(std::move(d), qApp);
 
         QObject::connect(c, &RecordingCoordinator::activeChanged, qApp, [](bool active) {

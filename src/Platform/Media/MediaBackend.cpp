@@ -84,3 +84,26 @@ std::expected<MovieStreamFacts, MediaError> MovieStreamFacts::read(const QString
         return std::unexpected(backend.error());
     return (*backend)->readMovieStreamFacts(path);
 }
+
+std::expected<MovieTrackList, MediaError> MovieTrackList::read(const QString& path) {
+    const auto backend = MediaBackendModule::backend();
+    if (!backend)
+        return std::unexpected(backend.error());
+    return (*backend)->readMovieTracks(path);
+}
+
+std::expected<void, MovieAudioMixError> MovieAudioMix::write(const MovieAudioMixSettings& settings) {
+    const auto backend = MediaBackendModule::backend();
+    if (!backend)
+        return std::unexpected(
+            MovieAudioMixError{MovieAudioMixError::Stage::readerStart, backend.error().message});
+    return (*backend)->writeMovieAudioMix(settings);
+}
+
+std::expected<std::unique_ptr<MoviePlayer>, MediaError> MoviePlayer::open(const QString& path,
+                                                                          Callbacks callbacks) {
+    const auto backend = MediaBackendModule::backend();
+    if (!backend)
+        return std::unexpected(backend.error());
+    return (*backend)->openMoviePlayer(path, std::move(callbacks));
+}

@@ -3,6 +3,8 @@
 #include "GIFFrameEncoder.h"
 #include "MediaFrameReader.h"
 #include "MediaProperties.h"
+#include "MovieAudioMix.h"
+#include "MoviePlayer.h"
 #include "MovieSampleReader.h"
 #include "MovieWriter.h"
 
@@ -17,6 +19,10 @@ struct MediaBackend {
     std::expected<std::unique_ptr<MovieWriter>, MediaError> (*createMovieWriter)(
         const MovieWriterSettings& settings);
     std::expected<MovieStreamFacts, MediaError> (*readMovieStreamFacts)(const QString& path);
+    std::expected<MovieTrackList, MediaError> (*readMovieTracks)(const QString& path);
+    std::expected<void, MovieAudioMixError> (*writeMovieAudioMix)(const MovieAudioMixSettings& settings);
+    std::expected<std::unique_ptr<MoviePlayer>, MediaError> (*openMoviePlayer)(
+        const QString& path, MoviePlayer::Callbacks callbacks);
 };
 
 // The module's one exported symbol.

@@ -30,6 +30,8 @@ public:
     };
 
     explicit TempCaptureManager(Dependencies deps);
+    // The recordings' metadata store, installed by the application once the recorder is wired.
+    void setRecordingMetadata(RecordingMetadataStoring* store) { m_deps.recordingMetadata = store; }
 
     static inline const QString recordingMetadataFolderName = QStringLiteral("RecordingMetadata");
 

@@ -127,6 +127,7 @@ void RecordingCoordinator::showToolbar(QRectF rect, RecordingCaptureMode capture
     }
     setActive(true);
     ++m_sessionCounter;
+    closeResult();
     m_onSessionEnded = std::move(onSessionEnded);
     presentToolbar(rect, captureMode, std::move(windowTarget));
 }
@@ -824,6 +825,7 @@ void RecordingCoordinator::stopRecording() {
 QCoro::Task<void> RecordingCoordinator::runStop(RecordingOutputMode outputMode,
                                                 std::optional<RecordingInterruption> interruption) {
     QPointer<RecordingCoordinator> self(this);
+    const std::optional<QRectF> anchor = m_selectedRect;
     auto stopping = m_deps.recorder->stopRecording();
     const std::optional<QUrl> url = co_await stopping;
     if (!self)
@@ -860,9 +862,30 @@ QCoro::Task<void> RecordingCoordinator::runStop(RecordingOutputMode outputMode,
         if (const auto message = interruptionMessage(*interruption))
             toast(*message, AppToastStyle::warning, 4.0);
     play(QStringLiteral("Glass"));
-    // The result window is not part of this build: the movie is already in the save folder.
-    logWarning(DiagnosticLogCategory::action, QStringLiteral("Requested feature is not part of this build"),
-               LogContext{{QStringLiteral("feature"), QStringLiteral("recordingResult")}});
+    if (!m_deps.resultServices) {
+        logWarning(DiagnosticLogCategory::action,
+                   QStringLiteral("Requested feature is not part of this build"),
+                   LogContext{{QStringLiteral("feature"), QStringLiteral("recordingResult")}});
+        co_return;
+    }
+    closeResult();
+    m_result = std::make_unique<RecordingResultController>(*url, outputMode, anchor.value_or(QRectF()),
+                                                           *m_deps.resultServices, [self] {
+                                                               if (self)
+                                                                   self->dropResultLater();
+                                                           });
+    m_result->show();
+}
+
+void RecordingCoordinator::closeResult() {
+    if (m_result)
+        m_result->close();
+}
+
+// onFinished runs inside the controller's own call: it goes once that call has returned.
+void RecordingCoordinator::dropResultLater() {
+    if (m_result)
+        m_result.release()->deleteLater();
 }
 
 void RecordingCoordinator::restartFromShortcut() {

@@ -7,6 +7,7 @@
 #include "Features/Recording/Components/RecordingRegionOverlayWindow.h"
 #include "Features/Recording/Components/RecordingToolbarWindow.h"
 #include "Features/Recording/Models/RecordingOutputMode.h"
+#include "RecordingResultController.h"
 #include "Services/Capture/AreaSelectionBackdrop.h"
 #include "Services/Capture/Recording/ScreenRecordingManager.h"
 #include "Services/Diagnostics/AppToastManager.h"
@@ -66,6 +67,8 @@ public:
         std::function<ColorScheme()> colorScheme;
         // Where the tray icon takes the bar's place; told when the bar goes away or comes back.
         std::function<void(bool)> setStatusItemIsStopControl;
+        // The result panel's collaborators; absent: no panel, the movie stays where it was saved.
+        std::optional<RecordingResultController::Services> resultServices;
     };
 
     explicit RecordingCoordinator(Dependencies deps, QObject* parent = nullptr);
@@ -73,6 +76,7 @@ public:
 
     // RecordingCoordinating
     bool isActive() const override { return m_isActive; }
+    RecordingResultController* resultController() const { return m_result.get(); }
     std::optional<QRectF> loadLastAreaRect() const override;
     void showToolbar(QRectF rect, RecordingCaptureMode captureMode,
                      std::optional<WindowCaptureTarget> windowTarget,
@@ -168,6 +172,8 @@ private:
     void saveLastAreaRect(const QRectF& rect);
 
     void stopRecording();
+    void closeResult();
+    void dropResultLater();
     QCoro::Task<void> runStop(RecordingOutputMode outputMode,
                               std::optional<RecordingInterruption> interruption);
     void restartRecording();
@@ -184,6 +190,7 @@ private:
     std::vector<QPointer<RecordingRegionOverlayWindow>> m_overlays;
     QPointer<RecordingCountdownWindow> m_countdown;
     std::optional<QRectF> m_selectedRect;
+    std::unique_ptr<RecordingResultController> m_result;
     std::optional<WindowCaptureTarget> m_windowTarget;
     bool m_isStartingRecording = false;
     bool m_isStartCancelled = false;

@@ -1,6 +1,8 @@
 #include "FfmpegGIFFrameEncoder.h"
 #include "FfmpegMediaFrameReader.h"
 #include "FfmpegMediaProperties.h"
+#include "FfmpegMovieAudioMix.h"
+#include "FfmpegMoviePlayer.h"
 #include "FfmpegMovieSampleReader.h"
 #include "FfmpegMovieWriter.h"
 #include "Platform/Media/MediaBackend.h"
@@ -34,8 +36,14 @@ createMovieWriter(const MovieWriterSettings& settings) {
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const MediaBackend* zrMediaBackend() {
-    static const MediaBackend backend{&frameReader,       &createGIFEncoder,
-                                      &openMovie,         &readFfmpegMediaProperties,
-                                      &createMovieWriter, &readFfmpegMovieStreamFacts};
+    static const MediaBackend backend{&frameReader,
+                                      &createGIFEncoder,
+                                      &openMovie,
+                                      &readFfmpegMediaProperties,
+                                      &createMovieWriter,
+                                      &readFfmpegMovieStreamFacts,
+                                      &readFfmpegMovieTracks,
+                                      &writeFfmpegMovieAudioMix,
+                                      &openFfmpegMoviePlayer};
     return &backend;
 }

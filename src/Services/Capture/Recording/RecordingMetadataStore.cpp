@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <sys/stat.h>
 
 namespace RecordingMetadataStore {
@@ -116,6 +117,88 @@ std::expected<void, QString> deleteStoredMetadata(const QUrl& video, const Store
     return {};
 }
 
+// Only a copy the store made itself may be the editor's audio source: a sidecar that came with a
+// downloaded video could otherwise name any file for the editor to play and export.
+std::optional<RecordingMetadata> withTrustedAudioSource(RecordingMetadata record) {
+    if (!record.audioSourceURL)
+        return record;
+    for (const StoreLocation& location : allStoreLocationsForMaintenance())
+        if (isStoredAudioSource(*record.audioSourceURL, location))
+            return record;
+    logWarning(DiagnosticLogCategory::recording, QStringLiteral("Recording sidecar audio source dropped"),
+               LogContext{{QStringLiteral("logger"), QStringLiteral("RecordingMetadata")},
+                          {QStringLiteral("file"), QFileInfo(record.audioSourceURL->path()).fileName()}});
+    record.audioSourceURL.reset();
+    record.audioSourceTrackRoles.clear();
+    record.audioSourceTracks.clear();
+    return record;
+}
+
+std::expected<std::optional<RecordingMetadata>, QString>
+migrateLegacySidecarIfNeeded(const QUrl& video, const StoreLocation& location, MetadataIndex& index) {
+    auto legacy = loadLegacySidecarMetadata(video);
+    if (!legacy)
+        return std::unexpected(legacy.error());
+    if (!*legacy)
+        return std::nullopt;
+    const RecordingMetadata record = *withTrustedAudioSource(**legacy);
+    MetadataIndexEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.lastKnownPath = normalizedPath(video);
+    auto bookmark = videoBookmarkData(video);
+    if (!bookmark)
+        return std::unexpected(bookmark.error());
+    entry.bookmarkData = *bookmark;
+    if (auto written = FileOperations::writeAtomically(metadataPath(entry, location), record.encoded());
+        !written)
+        return std::unexpected(written.error().message);
+    index.entries.push_back(entry);
+    if (auto saved = saveIndex(index, location); !saved)
+        return std::unexpected(saved.error());
+    if (auto removed = deleteLegacySidecarIfPresent(video); !removed)
+        return std::unexpected(removed.error());
+    return record;
+}
+
+double referenceSeconds(const QDateTime& when) {
+    // Seconds since 2001-01-01 00:00:00 UTC, the stored dates' epoch.
+    return double(when.toMSecsSinceEpoch()) / 1000.0 - 978307200.0;
+}
+
+bool olderThan(const QString& path, const QDateTime& now, double seconds) {
+    const QDateTime modified = QFileInfo(path).lastModified();
+    return modified.isValid() && double(modified.msecsTo(now)) / 1000.0 >= seconds;
+}
+
+// Record files no entry names and stored copies no record names, once they are older than the
+// stale period: what a crash between storing a copy and saving its record, or a lost index,
+// leaves behind.
+void removeUnreferencedFiles(const StoreLocation& location, const MetadataIndex& index,
+                             const std::vector<StoreLocation>& all, const QDateTime& now) {
+    QSet<QString> named;
+    for (const MetadataIndexEntry& e : index.entries)
+        named.insert(QFileInfo(metadataPath(e, location)).fileName());
+    for (const QFileInfo& file :
+         QDir(location.entries).entryInfoList({QStringLiteral("*.json")}, QDir::Files))
+        if (!named.contains(file.fileName()) && olderThan(file.filePath(), now, staleEntryInterval))
+            deleteMetadataFileAndAudioSource(file.filePath(), location);
+    QSet<QString> sources;
+    for (const StoreLocation& other : all)
+        for (const QFileInfo& file :
+             QDir(other.entries).entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
+            QFile in(file.filePath());
+            if (!in.open(QIODevice::ReadOnly))
+                return; // unsure what is named: remove nothing
+            const auto record = RecordingMetadata::decode(in.readAll());
+            if (record && record->audioSourceURL)
+                sources.insert(normalizedPath(*record->audioSourceURL));
+        }
+    for (const QFileInfo& file : QDir(location.audioSources).entryInfoList(QDir::Files | QDir::Hidden))
+        if (!sources.contains(normalizedPath(QUrl::fromLocalFile(file.filePath()))) &&
+            olderThan(file.filePath(), now, staleEntryInterval))
+            QFile::remove(file.filePath());
+}
+
 } // namespace
 
 std::optional<StoreLocation> storeLocation(StoreLayout layout, bool createIfNeeded, QString* error) {
@@ -139,10 +222,17 @@ std::optional<StoreLocation> storeLocation(StoreLayout layout, bool createIfNeed
     return QFileInfo(root).isDir() ? std::optional(location) : std::nullopt;
 }
 
-MetadataIndex loadIndex(const StoreLocation& location) {
+MetadataIndex loadIndex(const StoreLocation& location, bool* readable) {
     QFile file(location.index);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    if (readable)
+        *readable = true;
+    if (!file.exists())
         return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (readable)
+            *readable = false;
+        return {};
+    }
     const QByteArray data = file.readAll();
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
@@ -177,6 +267,8 @@ MetadataIndex loadIndex(const StoreLocation& location) {
         QFile::copy(location.index, kept);
         logStoreError(QStringLiteral("Failed to decode metadata index at %1: %2 (kept as %3)")
                           .arg(location.index, problem, QFileInfo(kept).fileName()));
+        if (readable)
+            *readable = false;
         return {};
     }
     return index;
@@ -262,6 +354,11 @@ std::optional<RecordingMetadata> load(const QUrl& video) {
         return fail(stored.error());
     if (*stored)
         return (*stored)->canonicalizedForCurrentVersion();
+    auto sidecar = migrateLegacySidecarIfNeeded(video, *location, index);
+    if (!sidecar)
+        return fail(sidecar.error());
+    if (*sidecar)
+        return (*sidecar)->canonicalizedForCurrentVersion();
     if (auto legacy = storeLocation(StoreLayout::legacy, false); legacy && !(*legacy == *location)) {
         MetadataIndex legacyIndex = loadIndex(*legacy);
         auto old = loadStoredMetadata(video, *legacy, legacyIndex);
@@ -308,7 +405,7 @@ std::expected<void, QString> save(const RecordingMetadata& metadata, const QUrl&
         MetadataIndex legacyIndex = loadIndex(*legacy);
         (void)deleteStoredMetadata(video, *legacy, legacyIndex, current.audioSourceURL);
     }
-    return {};
+    return deleteLegacySidecarIfPresent(video);
 }
 
 std::expected<QUrl, QString> storeAudioSource(const QUrl& source) {
@@ -326,34 +423,148 @@ std::expected<QUrl, QString> storeAudioSource(const QUrl& source) {
 }
 
 std::expected<void, QString> moveAssociation(const QUrl& from, const QUrl& to) {
-    const auto record = load(from);
-    if (!record)
-        return {};
-    if (auto saved = save(*record, to); !saved)
-        return saved;
     auto location = requiredStoreLocation();
     if (!location)
         return std::unexpected(location.error());
+    const auto legacy = storeLocation(StoreLayout::legacy, false);
+    const bool hasLegacy = legacy && !(*legacy == *location);
     MetadataIndex index = loadIndex(*location);
-    // The entry now found by the new path stays; an older one found by the old path goes.
-    const auto kept = resolveEntry(to, index);
-    const auto old = resolveEntry(from, index);
-    if (old && (!kept || kept->first != old->first)) {
-        const MetadataIndexEntry entry = index.entries[old->first];
-        index.entries.erase(index.entries.begin() + ptrdiff_t(old->first));
+    if (const auto found = resolveEntry(from, index)) {
+        MetadataIndexEntry moved;
+        moved.id = index.entries[found->first].id;
+        moved.lastKnownPath = normalizedPath(to);
+        auto bookmark = videoBookmarkData(to);
+        if (!bookmark)
+            return std::unexpected(bookmark.error());
+        moved.bookmarkData = *bookmark;
+        index.entries[found->first] = moved;
         if (auto saved = saveIndex(index, *location); !saved)
             return saved;
-        QFile::remove(metadataPath(entry, *location));
+        if (hasLegacy) {
+            MetadataIndex legacyIndex = loadIndex(*legacy);
+            (void)deleteStoredMetadata(from, *legacy, legacyIndex);
+        }
+        if (auto removed = deleteLegacySidecarIfPresent(from); !removed)
+            return removed;
+        return deleteLegacySidecarIfPresent(to);
     }
-    return {};
+    if (hasLegacy) {
+        MetadataIndex legacyIndex = loadIndex(*legacy);
+        auto old = loadStoredMetadata(from, *legacy, legacyIndex);
+        if (!old)
+            return std::unexpected(old.error());
+        if (*old) {
+            if (auto saved = save(**old, to); !saved)
+                return saved;
+            MetadataIndex reread = loadIndex(*legacy);
+            (void)deleteStoredMetadata(from, *legacy, reread, (*old)->audioSourceURL);
+            if (auto removed = deleteLegacySidecarIfPresent(from); !removed)
+                return removed;
+            return deleteLegacySidecarIfPresent(to);
+        }
+    }
+    auto sidecar = loadLegacySidecarMetadata(from);
+    if (!sidecar)
+        return std::unexpected(sidecar.error());
+    if (!*sidecar)
+        return {};
+    if (auto saved = save(*withTrustedAudioSource(**sidecar), to); !saved)
+        return saved;
+    return deleteLegacySidecarIfPresent(from);
 }
 
 std::expected<void, QString> deleteMetadata(const QUrl& video) {
-    auto location = requiredStoreLocation();
-    if (!location)
-        return std::unexpected(location.error());
-    MetadataIndex index = loadIndex(*location);
-    return deleteStoredMetadata(video, *location, index);
+    for (const StoreLocation& location : allStoreLocationsForMaintenance()) {
+        MetadataIndex index = loadIndex(location);
+        if (auto deleted = deleteStoredMetadata(video, location, index); !deleted)
+            return deleted;
+    }
+    return deleteLegacySidecarIfPresent(video);
+}
+
+std::vector<StoreLocation> allStoreLocationsForMaintenance() {
+    std::vector<StoreLocation> locations;
+    if (auto unified = storeLocation(StoreLayout::unified, false))
+        locations.push_back(*unified);
+    if (auto legacy = storeLocation(StoreLayout::legacy, false);
+        legacy && std::find(locations.begin(), locations.end(), *legacy) == locations.end())
+        locations.push_back(*legacy);
+    return locations;
+}
+
+QUrl legacySidecarURL(const QUrl& video) {
+    const QFileInfo info(video.toLocalFile());
+    return QUrl::fromLocalFile(
+        QDir(info.path())
+            .filePath(info.completeBaseName() + QStringLiteral(".zurivedizoduvu-recording.json")));
+}
+
+std::expected<std::optional<RecordingMetadata>, QString> loadLegacySidecarMetadata(const QUrl& video) {
+    const QString path = legacySidecarURL(video).toLocalFile();
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::unexpected(in.errorString());
+    auto record = RecordingMetadata::decode(in.readAll());
+    if (!record)
+        return std::unexpected(record.error());
+    return *record;
+}
+
+std::expected<void, QString> deleteLegacySidecarIfPresent(const QUrl& video) {
+    QFile sidecar(legacySidecarURL(video).toLocalFile());
+    if (sidecar.exists() && !sidecar.remove())
+        return std::unexpected(sidecar.errorString());
+    return {};
+}
+
+CleanupDisposition cleanupDisposition(const MetadataIndexEntry& entry, const QDateTime& now) {
+    if (const auto resolved = resolveBookmarkedURL(entry.bookmarkData);
+        resolved && QFileInfo::exists(resolved->toLocalFile()))
+        return CleanupDisposition{refreshedEntry(entry, *resolved)};
+    if (QFileInfo::exists(entry.lastKnownPath))
+        return CleanupDisposition{refreshedEntry(entry, QUrl::fromLocalFile(entry.lastKnownPath))};
+    const double at = referenceSeconds(now);
+    if (!entry.staleSince) {
+        MetadataIndexEntry marked = entry;
+        marked.staleSince = at;
+        return CleanupDisposition{marked};
+    }
+    if (at - *entry.staleSince >= staleEntryInterval)
+        return CleanupDisposition{std::nullopt};
+    return CleanupDisposition{entry};
+}
+
+std::expected<void, QString> performOrphanCleanup(const QDateTime& now) {
+    const std::vector<StoreLocation> all = allStoreLocationsForMaintenance();
+    for (const StoreLocation& location : all) {
+        bool readable = true;
+        const MetadataIndex loaded = loadIndex(location, &readable);
+        MetadataIndex kept;
+        std::vector<QString> doomed;
+        for (const MetadataIndexEntry& entry : loaded.entries) {
+            const QString file = metadataPath(entry, location);
+            if (!QFileInfo::exists(file)) {
+                doomed.push_back(file);
+                continue;
+            }
+            if (auto keep = cleanupDisposition(entry, now).keep)
+                kept.entries.push_back(*keep);
+            else
+                doomed.push_back(file);
+        }
+        if (!(kept.entries == loaded.entries) || !doomed.empty()) {
+            if (auto saved = saveIndex(kept, location); !saved)
+                return saved;
+            for (const QString& file : doomed)
+                deleteMetadataFileAndAudioSource(file, location);
+        }
+        // An index that could not be read reads as empty: then nothing else goes either.
+        if (readable)
+            removeUnreferencedFiles(location, kept, all, now);
+    }
+    return {};
 }
 
 } // namespace RecordingMetadataStore

@@ -42,11 +42,22 @@ std::optional<RecordingMetadata> load(const QUrl& video);
 std::expected<void, QString> save(const RecordingMetadata& metadata, const QUrl& video);
 std::expected<QUrl, QString> storeAudioSource(const QUrl& source);
 std::expected<void, QString> moveAssociation(const QUrl& from, const QUrl& to);
+// Removes the video's record in every store location and its sidecar; the video may be gone.
 std::expected<void, QString> deleteMetadata(const QUrl& video);
+
+// An entry whose video has been missing this long (seconds) is removed by the clean-up.
+inline constexpr double staleEntryInterval = 86400;
+struct CleanupDisposition {
+    std::optional<MetadataIndexEntry> keep; // absent: delete
+};
+// Marks, refreshes or removes the entries of vanished videos in every store location, then removes
+// record files and stored copies nothing names that are older than the stale period.
+std::expected<void, QString> performOrphanCleanup(const QDateTime& now);
 
 // Steps, public for their tests.
 std::optional<StoreLocation> storeLocation(StoreLayout layout, bool createIfNeeded, QString* error = nullptr);
-MetadataIndex loadIndex(const StoreLocation& location);
+// `readable` (when given) is false when an index file is there but cannot be read or decoded.
+MetadataIndex loadIndex(const StoreLocation& location, bool* readable = nullptr);
 std::expected<void, QString> saveIndex(const MetadataIndex& index, const StoreLocation& location);
 QString normalizedPath(const QUrl& url);
 // Our own minimal bookmark: path, device, inode, size and modification time. It resolves to the
@@ -54,6 +65,12 @@ QString normalizedPath(const QUrl& url);
 // it was last seen in (a rename there is followed, a move to another folder is not).
 std::expected<QByteArray, QString> videoBookmarkData(const QUrl& video);
 std::optional<QUrl> resolveBookmarkedURL(const QByteArray& bookmark);
+std::vector<StoreLocation> allStoreLocationsForMaintenance(); // existing ones, unified first
+// "<video without extension>.zurivedizoduvu-recording.json" beside the video, read and removed only.
+QUrl legacySidecarURL(const QUrl& video);
+std::expected<std::optional<RecordingMetadata>, QString> loadLegacySidecarMetadata(const QUrl& video);
+std::expected<void, QString> deleteLegacySidecarIfPresent(const QUrl& video);
+CleanupDisposition cleanupDisposition(const MetadataIndexEntry& entry, const QDateTime& now);
 
 } // namespace RecordingMetadataStore
 

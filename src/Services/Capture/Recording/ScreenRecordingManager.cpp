@@ -921,15 +921,25 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
         m_mouseTracker ? m_mouseTracker->stop() : std::vector<RecordedMouseSample>{};
     const std::optional<QUrl> writerURL = m_outputURL;
     logRecordingFrameDiagnostics(writerURL, stats);
-    const std::optional<QUrl> finalURL = writerURL ? finalizeRecordingOutput(*writerURL) : std::nullopt;
+    auto normalizing = normalizeRecordingAudioForCompatibilityIfNeeded(writerURL);
+    const RecordingAudioNormalizationResult normalized = co_await normalizing;
+    if (!self)
+        co_return std::nullopt;
+    const std::optional<QUrl> audioSource = storeRecordingAudioSourceIfNeeded(normalized.audioSourceURL);
+    const std::optional<QUrl> finalURL =
+        normalized.outputURL ? finalizeRecordingOutput(*normalized.outputURL) : std::nullopt;
     m_outputURL = finalURL;
     if (!finalURL) {
+        deleteStoredRecordingAudioSourceIfUnused(audioSource);
         logErrorMessage(kRecorderLog, QStringLiteral("Recording stopped without output URL"));
         cleanup();
         co_return std::nullopt;
     }
-    // No audio-source copy is kept yet: a recording with both sources keeps its two tracks.
-    if (samples.size() < 2) {
+    const std::vector<RecordingAudioSourceTrackRole> roles =
+        audioSource ? RecordingAudioSourceTrackRoles::roles(m_captureSystemAudio, m_captureMicrophone)
+                    : std::vector<RecordingAudioSourceTrackRole>{};
+    const std::vector<RecordingAudioSourceTrack> tracks = recordingAudioSourceTracks(audioSource, roles);
+    if (samples.size() < 2 && !audioSource) {
         logDebug(kRecorderLog, QStringLiteral("Recording metadata skipped"),
                  LogContext{{QStringLiteral("samples"), QString::number(samples.size())}});
     } else if (m_deps.storesMetadata) {
@@ -937,17 +947,31 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
         record.captureSize = m_recordingRect.size();
         record.samplesPerSecond = m_mouseTracker ? m_mouseTracker->samplesPerSecond() : m_fps;
         record.mouseSamples = samples;
-        if (auto saved = RecordingMetadataStore::save(record, *finalURL); !saved)
+        record.audioSourceURL = audioSource;
+        record.audioSourceTrackRoles = roles;
+        record.audioSourceTracks = tracks;
+        if (auto saved = RecordingMetadataStore::save(record, *finalURL); !saved) {
             DiagnosticLogger::shared().logError(
                 kRecorderLog, DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 0, saved.error()),
                 QStringLiteral("Failed to save recording metadata"));
-        else
-            logInfo(kRecorderLog, QStringLiteral("Recording metadata saved"),
-                    LogContext{{QStringLiteral("file"), fileNameOf(finalURL)},
-                               {QStringLiteral("samples"), QString::number(samples.size())},
-                               {QStringLiteral("hasEditorAudioSource"), QStringLiteral("false")},
-                               {QStringLiteral("editorAudioSourceRoles"), QString()},
-                               {QStringLiteral("editorAudioSourceTrackIDs"), QString()}});
+            deleteStoredRecordingAudioSourceIfUnused(audioSource);
+        } else {
+            QStringList roleNames, trackIDs;
+            for (RecordingAudioSourceTrackRole role : roles)
+                roleNames << RecordingAudioSourceTrackRoles::rawValue(role);
+            for (const RecordingAudioSourceTrack& track : tracks)
+                trackIDs << QString::number(track.trackID) + QLatin1Char(':') +
+                                RecordingAudioSourceTrackRoles::rawValue(track.role);
+            logInfo(
+                kRecorderLog, QStringLiteral("Recording metadata saved"),
+                LogContext{{QStringLiteral("file"), fileNameOf(finalURL)},
+                           {QStringLiteral("samples"), QString::number(samples.size())},
+                           {QStringLiteral("hasEditorAudioSource"), boolText(audioSource.has_value())},
+                           {QStringLiteral("editorAudioSourceRoles"), roleNames.join(QLatin1Char(','))},
+                           {QStringLiteral("editorAudioSourceTrackIDs"), trackIDs.join(QLatin1Char(','))}});
+        }
+    } else {
+        deleteStoredRecordingAudioSourceIfUnused(audioSource);
     }
     if (m_mouseTracker && m_mouseTracker->diagnostics()) {
         const auto& d = *m_mouseTracker->diagnostics();

@@ -5,6 +5,7 @@
 #include "Platform/ScreenCapture/ScreenCaptureBackend.h"
 #include "RecordingAudioLevelMeter.h"
 #include "RecordingEncodingSettings.h"
+#include "RecordingMetadata.h"
 #include "RecordingMouseTracker.h"
 #include "RecordingSession.h"
 #include "Services/Capture/CaptureOutputNaming.h"
@@ -131,6 +132,22 @@ public:
     MicrophoneAudioCapturer* microphoneCapturer() { return m_microphoneCapturer.get(); }
 
     std::function<void(RecordingInterruption)> onInterruption;
+
+    // Steps of the stop pipeline's audio handling, public for their tests.
+    struct RecordingAudioNormalizationResult {
+        std::optional<QUrl> outputURL;
+        std::optional<QUrl> audioSourceURL;
+    };
+    QCoro::Task<RecordingAudioNormalizationResult>
+    normalizeRecordingAudioForCompatibilityIfNeeded(std::optional<QUrl> writerURL);
+    static std::optional<QUrl> storeRecordingAudioSourceIfNeeded(const std::optional<QUrl>& temporaryCopy);
+    // The stored copy's audio tracks by ascending track id, paired with `roles` in order; empty
+    // when the counts differ.
+    static std::vector<RecordingAudioSourceTrack>
+    recordingAudioSourceTracks(const std::optional<QUrl>& audioSource,
+                               const std::vector<RecordingAudioSourceTrackRole>& roles);
+    static void deleteStoredRecordingAudioSourceIfUnused(const std::optional<QUrl>& audioSource);
+    static bool sameFilePath(const QUrl& a, const QUrl& b);
 
     std::expected<void, RecordingError> prepareRecording(const RecordingPrepareRequest& request);
     std::expected<void, RecordingError> startRecording();

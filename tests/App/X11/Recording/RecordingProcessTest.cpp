@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <span>
 
 namespace {
 
@@ -270,8 +271,22 @@ TEST_P(RecordingProcess, RecordsTheSelectedAreaWithSoundIntoTheSaveFolder) {
     const QImage frame = movieLastFrame(movies.first(), dir.path());
     ASSERT_FALSE(frame.isNull());
     EXPECT_GT(imagePsnr(frame.copy(QRect(QPoint(0, 0), area.size())), screen), 30.0);
-    // Every window of the session is gone.
-    EXPECT_TRUE(visibleRecordingWindows(QStringLiteral("Recording")).isEmpty());
+    // Only the result panel is left, over the recorded area; Escape closes it and keeps the movie.
+    ASSERT_TRUE(waitServing(
+        instance.app, [] { return !visibleRecordingWindows(QStringLiteral("Recording result")).isEmpty(); },
+        10000))
+        << instance.log().toStdString();
+    EXPECT_EQ(visibleRecordingWindows(QStringLiteral("Recording")),
+              visibleRecordingWindows(QStringLiteral("Recording result")));
+    const QRect panel =
+        recordingWindowGeometry(visibleRecordingWindows(QStringLiteral("Recording result")).first());
+    EXPECT_TRUE(panel.contains(area.center()))
+        << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height();
+    QTest::qWait(300);
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitServing(
+        instance.app, [] { return visibleRecordingWindows(QStringLiteral("Recording")).isEmpty(); }, 5000));
+    EXPECT_TRUE(QFileInfo::exists(movies.first()));
 }
 
 // Escape while the count runs: no movie, and no window of the session stays mapped.
@@ -449,6 +464,128 @@ TEST_P(RecordingProcess, AWholeMonitorRecordingHidesTheBar) {
     const QSize size = movieFacts(movies.first()).size; // all but the edge pixels the pointer cannot get past
     EXPECT_GE(size.width(), 1916);
     EXPECT_GE(size.height(), 1076);
+}
+
+// System audio and the test microphone: the panel opens over the recorded area, Return puts the
+// movie on the clipboard and closes it; the movie has one track with both tones, and its metadata
+// names a stored two-track copy with the roles of its tracks.
+TEST_P(RecordingProcess, TheResultPanelCopiesAMovieWithBothSourcesMixed) {
+    if (!recordingHasSound())
+        ZR_SKIP_WITHOUT_PEER("no private PulseAudio server");
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    QTemporaryDir dir;
+    const QString speakers = dir.filePath(QStringLiteral("440.wav")),
+                  mic = dir.filePath(QStringLiteral("660.wav"));
+    ASSERT_TRUE(TestTone::writeWav(speakers, 440, 12));
+    ASSERT_TRUE(TestTone::writeWav(mic, 660, 12));
+    QProcess speakerPlayer, micPlayer;
+    TestTone::play(speakerPlayer, speakers);
+    TestTone::play(micPlayer, mic, QStringLiteral("zr_test_mic_feed"));
+
+    RecordingInstance instance({{QStringLiteral("recording.captureAudio"), true},
+                                {QStringLiteral("recording.captureMicrophone"), true}});
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    const QRect area(300, 200, 480, 270);
+    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), area.topLeft(),
+                                    area.bottomRight() + QPoint(1, 1)))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.pressRecord());
+    ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
+    QTest::qWait(3000);
+    ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
+    speakerPlayer.kill();
+    micPlayer.kill();
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording audio normalized for compatibility {"), 30000))
+        << instance.log().toStdString();
+    ASSERT_TRUE(waitServing(
+        instance.app, [] { return !visibleRecordingWindows(QStringLiteral("Recording result")).isEmpty(); },
+        10000))
+        << instance.log().toStdString();
+    const QRect panel =
+        recordingWindowGeometry(visibleRecordingWindows(QStringLiteral("Recording result")).first());
+    EXPECT_TRUE(panel.contains(area.center()));
+
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1) << instance.log().toStdString();
+    EXPECT_EQ(movieFacts(movies.first()).audioStreams, 1);
+    QTest::qWait(300);
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitServing(
+        instance.app, [] { return visibleRecordingWindows(QStringLiteral("Recording")).isEmpty(); }, 5000));
+    const QString uris = QString::fromUtf8(
+        toolOutput(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", "text/uri-list"}));
+    EXPECT_TRUE(uris.contains(QUrl::fromLocalFile(movies.first()).toString(QUrl::FullyEncoded)))
+        << uris.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(movies.first()));
+
+    // Both tones are in the one track.
+    const QByteArray raw = toolOutput(QStringLiteral("ffmpeg"), {"-v", "error", "-i", movies.first(), "-map",
+                                                                 "0:a:0", "-ac", "1", "-f", "f32le", "-"});
+    const std::span<const float> samples(reinterpret_cast<const float*>(raw.constData()),
+                                         size_t(raw.size()) / sizeof(float));
+    ASSERT_GT(samples.size(), 48000u);
+    const auto middle = samples.subspan(samples.size() / 4, 48000);
+    EXPECT_GT(TestTone::goertzel(middle, 440, 48000, 1), 0.01);
+    EXPECT_GT(TestTone::goertzel(middle, 660, 48000, 1), 0.01);
+
+    // The record names the stored copy, whose two tracks carry system audio and the microphone.
+    const QString log = instance.log();
+    const QString saved = log.mid(log.indexOf(QStringLiteral("Recording metadata saved {")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("hasEditorAudioSource=true"))) << saved.left(400).toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("editorAudioSourceRoles=systemAudio,microphone")));
+    const QString stores = instance.home.filePath(QStringLiteral(".local/share"));
+    QStringList copies;
+    for (const QString& f : filesUnder(stores))
+        if (f.contains(QStringLiteral("/AudioSources/")))
+            copies << f;
+    ASSERT_EQ(copies.size(), 1) << filesUnder(stores).join(u'\n').toStdString();
+    EXPECT_EQ(movieFacts(copies.first()).audioStreams, 2);
+}
+
+// GIF mode: the panel shows the conversion, Return copies the GIF, and closing removes the movie
+// and keeps the GIF.
+TEST_P(RecordingProcess, GifModeCopiesTheGifAndRemovesTheMovie) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    RecordingInstance instance({{QStringLiteral("recording.outputMode"), QStringLiteral("gif")},
+                                {QStringLiteral("recording.captureAudio"), false}});
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {300, 200}, {620, 380}))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.pressRecord());
+    ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
+    QTest::qWait(1500);
+    ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
+    ASSERT_TRUE(waitServing(
+        instance.app, [] { return !visibleRecordingWindows(QStringLiteral("Recording result")).isEmpty(); },
+        10000))
+        << instance.log().toStdString();
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1);
+    auto gifs = [&] {
+        QStringList found;
+        for (const QString& f : filesUnder(instance.exportFolder))
+            if (f.endsWith(QStringLiteral(".gif")))
+                found << f;
+        return found;
+    };
+    // Return does nothing while the GIF is being made; once it is ready it copies and closes.
+    ASSERT_TRUE(waitServing(
+        instance.app,
+        [] {
+            xdotool({"key", "Return"});
+            QTest::qWait(400);
+            return visibleRecordingWindows(QStringLiteral("Recording")).isEmpty();
+        },
+        90000))
+        << instance.log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(movies.first()));
+    ASSERT_EQ(gifs().size(), 1);
+    const QString uris = QString::fromUtf8(
+        toolOutput(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", "text/uri-list"}));
+    EXPECT_TRUE(uris.contains(QUrl::fromLocalFile(gifs().first()).toString(QUrl::FullyEncoded)))
+        << uris.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordingProcess, ::testing::Values(false, true),

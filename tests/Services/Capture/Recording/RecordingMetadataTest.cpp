@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -221,6 +222,197 @@ TEST(RecordingMetadataStore, AudioSourcesAreCopiesAndStoredRecordsComeBackConver
     QFile again(file);
     again.open(QIODevice::ReadOnly);
     EXPECT_TRUE(again.readAll().contains("bottomLeftNormalized"));
+}
+
+// Seconds since 2001-01-01 UTC, as the index stores its marks.
+double referenceSeconds(const QDateTime& t) {
+    return double(t.toMSecsSinceEpoch()) / 1000.0 - 978307200.0;
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_ino;
+}
+
+void age(const QString& path, const QDateTime& when) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+TEST(RecordingMetadataMaintenance, VanishedVideosAreMarkedThenRemovedWhileFoundOnesAreFollowed) {
+    Store s;
+    namespace M = RecordingMetadataStore;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QUrl gone = s.video(QStringLiteral("gone.mp4"), "gone");
+    const QUrl back = s.video(QStringLiteral("back.mp4"), "back");
+    const QUrl renamed = s.video(QStringLiteral("before.mp4"), "renamed");
+    RecordingMetadata withAudio = sampleRecord();
+    withAudio.audioSourceURL = *M::storeAudioSource(s.video(QStringLiteral("two-tracks.mov")));
+    ASSERT_TRUE(M::save(withAudio, gone));
+    ASSERT_TRUE(M::save(sampleRecord(), back));
+    ASSERT_TRUE(M::save(sampleRecord(), renamed));
+    // An entry whose record file was removed by hand goes whether or not its video exists.
+    const QUrl lost = s.video(QStringLiteral("lost.mp4"));
+    ASSERT_TRUE(M::save(sampleRecord(), lost));
+    const auto lostEntry = M::loadIndex(s.location()).entries.back();
+    QFile::remove(
+        QDir(s.location().entries).filePath(lostEntry.id.toString(QUuid::WithoutBraces).toUpper() + ".json"));
+
+    QFile::remove(gone.toLocalFile());
+    const QString parked = s.home.filePath(QStringLiteral("parked.mp4"));
+    ASSERT_TRUE(QFile::rename(back.toLocalFile(), parked));
+    const QString after = QDir(s.videos).filePath(QStringLiteral("after.mp4"));
+    ASSERT_TRUE(QFile::rename(renamed.toLocalFile(), after));
+
+    auto entryFor = [&](const QString& name) -> std::optional<M::MetadataIndexEntry> {
+        for (const auto& e : M::loadIndex(s.location()).entries)
+            if (QFileInfo(e.lastKnownPath).fileName() == name)
+                return e;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(M::performOrphanCleanup(now));
+    EXPECT_EQ(M::loadIndex(s.location()).entries.size(), 3u);
+    EXPECT_DOUBLE_EQ(entryFor(QStringLiteral("gone.mp4"))->staleSince.value_or(0), referenceSeconds(now));
+    EXPECT_TRUE(entryFor(QStringLiteral("back.mp4"))->staleSince);
+    ASSERT_TRUE(entryFor(QStringLiteral("after.mp4"))); // the rename in the folder is followed
+    EXPECT_FALSE(entryFor(QStringLiteral("after.mp4"))->staleSince);
+
+    // An hour later nothing changed: the index is not even rewritten.
+    const ino_t written = inodeOf(s.location().index);
+    ASSERT_TRUE(M::performOrphanCleanup(now.addSecs(3600)));
+    EXPECT_EQ(inodeOf(s.location().index), written);
+
+    // Restored before the deadline: the mark goes.
+    ASSERT_TRUE(QFile::rename(parked, back.toLocalFile()));
+    ASSERT_TRUE(M::performOrphanCleanup(now.addSecs(86399)));
+    EXPECT_FALSE(entryFor(QStringLiteral("back.mp4"))->staleSince);
+    EXPECT_TRUE(entryFor(QStringLiteral("gone.mp4")));
+
+    // A day after the mark the entry goes with its record file and its stored audio source.
+    ASSERT_TRUE(M::performOrphanCleanup(now.addSecs(86400)));
+    EXPECT_FALSE(entryFor(QStringLiteral("gone.mp4")));
+    EXPECT_EQ(s.entryFiles(), 2);
+    EXPECT_FALSE(QFileInfo::exists(withAudio.audioSourceURL->toLocalFile()));
+    EXPECT_TRUE(M::load(back));
+}
+
+TEST(RecordingMetadataMaintenance, UnreferencedRecordsAndCopiesGoOnceOlderThanADay) {
+    Store s;
+    namespace M = RecordingMetadataStore;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QUrl kept = s.video(QStringLiteral("kept.mp4"));
+    RecordingMetadata named = sampleRecord();
+    named.audioSourceURL = *M::storeAudioSource(s.video(QStringLiteral("a.mov")));
+    ASSERT_TRUE(M::save(named, kept));
+    // What a crash between storing the copy and saving its record leaves, old and new.
+    const QString oldCopy = M::storeAudioSource(s.video(QStringLiteral("b.mov")))->toLocalFile();
+    const QString newCopy = M::storeAudioSource(s.video(QStringLiteral("c.mov")))->toLocalFile();
+    const QString oldRecord =
+        QDir(s.location().entries).filePath(QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427.json"));
+    writeTestFile(oldRecord, sampleRecord().encoded());
+    for (const QString& file : {oldCopy, oldRecord, named.audioSourceURL->toLocalFile()})
+        age(file, now.addDays(-2));
+
+    ASSERT_TRUE(M::performOrphanCleanup(now));
+    EXPECT_FALSE(QFileInfo::exists(oldCopy));
+    EXPECT_FALSE(QFileInfo::exists(oldRecord));
+    EXPECT_TRUE(QFileInfo::exists(newCopy));
+    EXPECT_TRUE(QFileInfo::exists(named.audioSourceURL->toLocalFile()));
+    EXPECT_EQ(M::load(kept)->audioSourceURL, named.audioSourceURL);
+
+    // An index that cannot be read names nothing for sure: nothing is removed.
+    writeTestFile(s.location().index, "{ broken");
+    age(newCopy, now.addDays(-2));
+    ASSERT_TRUE(M::performOrphanCleanup(now));
+    EXPECT_TRUE(QFileInfo::exists(newCopy));
+    EXPECT_EQ(s.entryFiles(), 1);
+}
+
+TEST(RecordingMetadataMaintenance, MovesKeepTheEntryAndDeletesWorkAfterTheVideoIsGone) {
+    Store s;
+    namespace M = RecordingMetadataStore;
+    const QUrl from = s.video(QStringLiteral("clip.mov"));
+    ASSERT_TRUE(M::save(sampleRecord(), from));
+    const QUuid id = M::loadIndex(s.location()).entries.front().id;
+    writeTestFile(M::legacySidecarURL(from).toLocalFile(), sampleRecord().encoded());
+    QDir().mkpath(s.home.filePath(QStringLiteral("Saved")));
+    const QUrl to = QUrl::fromLocalFile(s.home.filePath(QStringLiteral("Saved/clip.mov")));
+    ASSERT_TRUE(QFile::rename(from.toLocalFile(), to.toLocalFile()));
+    writeTestFile(M::legacySidecarURL(to).toLocalFile(), sampleRecord().encoded());
+
+    ASSERT_TRUE(M::moveAssociation(from, to));
+    const auto entries = M::loadIndex(s.location()).entries;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.front().id, id);
+    EXPECT_EQ(entries.front().lastKnownPath, M::normalizedPath(to));
+    EXPECT_FALSE(QFileInfo::exists(M::legacySidecarURL(from).toLocalFile()));
+    EXPECT_FALSE(QFileInfo::exists(M::legacySidecarURL(to).toLocalFile()));
+    EXPECT_EQ(s.entryFiles(), 1);
+
+    // clip.mov and clip.mp4 share one sidecar name.
+    EXPECT_EQ(M::legacySidecarURL(to),
+              M::legacySidecarURL(QUrl::fromLocalFile(s.home.filePath("Saved/clip.mp4"))));
+
+    QFile::remove(to.toLocalFile());
+    ASSERT_TRUE(M::deleteMetadata(to));
+    EXPECT_TRUE(M::loadIndex(s.location()).entries.empty());
+    EXPECT_EQ(s.entryFiles(), 0);
+}
+
+TEST(RecordingMetadataMaintenance, SidecarsMigrateOnceAndNameNoOutsideAudioSource) {
+    Store s;
+    namespace M = RecordingMetadataStore;
+    const QByteArray version1 = R"({"captureSize":[10,20],"samplesPerSecond":30,
+        "mouseSamples":[{"time":0,"normalizedX":0.5,"normalizedY":0.25,"isInsideCapture":true},
+                        {"time":1,"normalizedX":0.5,"normalizedY":0.5,"isInsideCapture":true}]})";
+    const QUrl old = s.video(QStringLiteral("old.mov"));
+    writeTestFile(M::legacySidecarURL(old).toLocalFile(), version1);
+    const auto loaded = M::load(old);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->version, 5);
+    EXPECT_DOUBLE_EQ(loaded->mouseSamples.front().normalizedY, 0.75);
+    EXPECT_FALSE(QFileInfo::exists(M::legacySidecarURL(old).toLocalFile()));
+    EXPECT_EQ(M::loadIndex(s.location()).entries.size(), 1u);
+    EXPECT_EQ(M::load(old), loaded); // from the store now
+
+    // A sidecar that came with a downloaded video names a file of its choosing.
+    struct Case {
+        const char* name;
+        QString audio;
+        bool kept;
+    };
+    const QString stored = M::storeAudioSource(s.video(QStringLiteral("src.mov")))->toString();
+    const Case cases[] = {
+        {"hostile.mov", QStringLiteral("file:///etc/passwd"), false},
+        {"climbing.mov",
+         QUrl::fromLocalFile(s.location().audioSources + "/../../../../secret.mov").toString(), false},
+        {"ours.mov", stored, true},
+    };
+    for (const Case& c : cases) {
+        RecordingMetadata record = sampleRecord();
+        record.audioSourceURL = QUrl(c.audio);
+        record.audioSourceTrackRoles = {Role::systemAudio};
+        record.audioSourceTracks = {{1, Role::systemAudio}};
+        const QUrl video = s.video(QLatin1String(c.name));
+        writeTestFile(M::legacySidecarURL(video).toLocalFile(), record.encoded());
+        const auto migrated = M::load(video);
+        ASSERT_TRUE(migrated) << c.name;
+        EXPECT_EQ(migrated->audioSourceURL.has_value(), c.kept) << c.name;
+        EXPECT_EQ(migrated->audioSourceTracks.empty(), !c.kept) << c.name;
+        EXPECT_EQ(migrated->mouseSamples, sampleRecord().mouseSamples) << c.name;
+        EXPECT_EQ(M::load(video)->audioSourceURL.has_value(), c.kept) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(M::legacySidecarURL(video).toLocalFile())) << c.name;
+    }
+
+    // A sidecar of a video known only through it moves to the new name as a stored record.
+    const QUrl from = s.video(QStringLiteral("side.mov"));
+    writeTestFile(M::legacySidecarURL(from).toLocalFile(), version1);
+    const QUrl to = s.video(QStringLiteral("side-renamed.mov"));
+    ASSERT_TRUE(M::moveAssociation(from, to));
+    EXPECT_FALSE(QFileInfo::exists(M::legacySidecarURL(from).toLocalFile()));
+    EXPECT_EQ(M::load(to)->version, 5);
 }
 
 } // namespace

@@ -1,0 +1,90 @@
+#include "RecordingResultWindow.h"
+
+#include "Platform/WindowSystem/WindowSystem.h"
+#include "RecordingScreens.h"
+#include "Shared/Styles/QuorScreenshotTheme.h"
+
+#include <QCursor>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+double roundedPoint(double v) {
+    return std::round(v); // halves away from zero
+}
+} // namespace
+
+QSizeF RecordingResultWindow::chromeSize(const QSizeF& anchorSize, const QRectF& screenFrame) {
+    const double aspect =
+        anchorSize.width() > 0 && anchorSize.height() > 0 ? anchorSize.height() / anchorSize.width() : 0.5625;
+    const double upper = std::max(minimumWidth, std::min(screenFrame.width() - 40, maximumWidth));
+    double width = std::min(upper, std::max(anchorSize.width(), minimumWidth));
+    const double available = std::max(screenFrame.height() - 60 - controlsHeight, 160.0);
+    double videoHeight = aspect * width;
+    if (available < videoHeight) {
+        videoHeight = available;
+        width = std::max(minimumWidth, std::min(available / aspect, width));
+    }
+    return QSizeF(roundedPoint(width), roundedPoint(controlsHeight + videoHeight));
+}
+
+QPointF RecordingResultWindow::chromeOrigin(const QSizeF& size, const QRectF& anchorRect,
+                                            const QRectF& frame) {
+    const double x = std::max(frame.left() + 10, std::min(frame.right() - size.width() - 10,
+                                                          anchorRect.center().x() - size.width() / 2));
+    const double y = std::max(frame.top() + 10, std::min(frame.bottom() - size.height() - 10,
+                                                         anchorRect.center().y() - size.height() / 2));
+    return QPointF(x, y);
+}
+
+RecordingResultWindow::RecordingResultWindow(RecordingResultModel& model, const QRectF& anchorRect,
+                                             RecordingResultActions actions, Environment environment)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+      m_anchor(anchorRect) {
+    setObjectName(QStringLiteral("RecordingResultWindow"));
+    setWindowTitle(QStringLiteral("Recording result"));
+    setAttribute(Qt::WA_TranslucentBackground, environment.composited);
+    setAttribute(Qt::WA_NoSystemBackground, environment.composited);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    WindowSystem::keepAboveEverything(this);
+    WindowSystem::takeFocusWhenClicked(this);
+
+    const QRectF screen =
+        environment.screenFrame
+            ? *environment.screenFrame
+            : RecordingScreens::visibleFrameFor(anchorRect, RecordingScreens::current(),
+                                                RecordingScreens::space().fromRoot(QPointF(QCursor::pos())));
+    const QSizeF size = chromeSize(anchorRect.size(), screen);
+    m_card = QRectF(chromeOrigin(size, anchorRect, screen), size);
+    const int inset = int(shadowInset);
+    setFixedSize(int(size.width()) + 2 * inset, int(size.height()) + 2 * inset);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(inset, inset, inset, inset);
+    m_view = new RecordingResultView(model, std::move(actions), size.height() - controlsHeight,
+                                     environment.scheme, this);
+    m_view->setFixedSize(size.toSize());
+    layout->addWidget(m_view);
+    // Without a compositing manager the window is the card's rounded shape, with no shadow.
+    if (!environment.composited) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(inset, inset, size.width(), size.height()),
+                            QuorScreenshotTheme::panelCornerRadius, QuorScreenshotTheme::panelCornerRadius);
+        setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+    const QRectF root = RecordingScreens::space().toRoot(m_card.adjusted(-inset, -inset, inset, inset));
+    move(root.topLeft().toPoint());
+}
+
+void RecordingResultWindow::present() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void RecordingResultWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(rect(), Qt::transparent);
+}

@@ -1,0 +1,258 @@
+#include "RecordingResultController.h"
+
+#include "Features/Recording/Models/RecordingResultModel.h"
+#include "Platform/Foundation/FileOperations.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <QtConcurrentRun>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr auto kResultLog = DiagnosticLogCategory::recording;
+
+LogContext fileContext(const QUrl& url) {
+    return LogContext{{QStringLiteral("file"), QFileInfo(url.toLocalFile()).fileName()}};
+}
+
+bool isSameFile(const QString& a, const QString& b) {
+    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
+    if (!ca.isEmpty() && ca == cb)
+        return true;
+    struct stat sa {
+    }, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// The copy goes to a hidden name beside the destination and replaces it in one step, so a
+// failed copy never costs what was there.
+std::expected<void, QString> copyReplacing(const QString& from, const QString& to) {
+    if (isSameFile(from, to))
+        return {};
+    const QFileInfo target(to);
+    const QString temporary = QDir(target.path())
+                                  .filePath(QStringLiteral(".") + target.fileName() + QLatin1Char('-') +
+                                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    if (auto copied = FileOperations::copyWithoutReplacing(from, temporary); !copied) {
+        QFile::remove(temporary);
+        return std::unexpected(copied.error().message);
+    }
+    if (auto replaced = FileOperations::replaceWith(temporary, to); !replaced) {
+        QFile::remove(temporary);
+        return std::unexpected(replaced.error().message);
+    }
+    return {};
+}
+
+} // namespace
+
+RecordingResultController::RecordingResultController(QUrl videoURL, RecordingOutputMode outputMode,
+                                                     QRectF anchorRect, Services services,
+                                                     std::function<void()> onFinished, QObject* parent)
+    : QObject(parent), m_videoURL(std::move(videoURL)), m_outputMode(outputMode), m_anchorRect(anchorRect),
+      m_services(std::move(services)), m_onFinished(std::move(onFinished)) {
+    m_model = m_services.makeModel ? m_services.makeModel(m_videoURL, m_outputMode)
+                                   : std::make_unique<RecordingResultModel>(m_videoURL, m_outputMode);
+}
+
+RecordingResultController::~RecordingResultController() {
+    // The panel's views hold the model: they go first, also when closing left them for later.
+    delete m_window.data();
+    delete m_closedWindow.data();
+}
+
+void RecordingResultController::show() {
+    QPointer<RecordingResultController> self(this);
+    RecordingResultActions actions;
+    actions.onEdit = [self] {
+        if (self)
+            self->edit();
+    };
+    actions.onDownload = [self] {
+        if (self)
+            self->download();
+    };
+    actions.onFinishAndCopy = [self] {
+        if (self)
+            self->finishAndCopy();
+    };
+    actions.onClose = [self] {
+        if (self)
+            self->close();
+    };
+    const auto environment =
+        m_services.windowEnvironment ? m_services.windowEnvironment() : RecordingResultWindow::Environment{};
+    m_window = new RecordingResultWindow(*m_model, m_anchorRect, std::move(actions), environment);
+    m_window->present();
+    if (m_outputMode == RecordingOutputMode::gif) {
+        startGIFConversion();
+        return;
+    }
+    m_model->markReady(m_videoURL);
+    runPostCaptureAutomation(m_videoURL);
+}
+
+void RecordingResultController::startGIFConversion() {
+    m_model->setConversionProgress(0);
+    m_conversion = std::make_shared<GIFConverter::Cancellation>();
+    [[maybe_unused]] auto task = convert(m_videoURL.toLocalFile(), m_conversion);
+}
+
+QCoro::Task<void>
+RecordingResultController::convert(QString movie, std::shared_ptr<GIFConverter::Cancellation> cancellation) {
+    QPointer<RecordingResultController> self(this);
+    auto onProgress = [self](double fraction) {
+        if (self)
+            self->m_model->setConversionProgress(fraction);
+    };
+    std::expected<QString, GIFConversionError> result;
+    if (m_services.convertGIF) {
+        auto converting = m_services.convertGIF(movie, onProgress, cancellation);
+        result = co_await converting;
+    } else {
+        auto converting =
+            GIFConverter::convert(movie, GIFConverter::Options::defaults(), onProgress, cancellation);
+        result = co_await converting;
+    }
+    if (result) {
+        if (!self || cancellation->isCancelled())
+            co_return; // the GIF stays on disk
+        const QUrl gif = QUrl::fromLocalFile(*result);
+        m_model->markReady(gif);
+        runPostCaptureAutomation(gif);
+        co_return;
+    }
+    if (result.error().kind == GIFConversionError::Kind::cancelled) {
+        logInfo(kResultLog, QStringLiteral("GIF conversion cancelled"));
+        co_return;
+    }
+    DiagnosticLogger::shared().logError(kResultLog,
+                                        DiagnosticError(QStringLiteral("GIFConversionError"),
+                                                        int(result.error().kind),
+                                                        result.error().localizedDescription()),
+                                        QStringLiteral("GIF conversion failed"));
+    if (!self || cancellation->isCancelled())
+        co_return;
+    m_model->markFailed();
+    if (m_services.showErrorToast)
+        m_services.showErrorToast(result.error().localizedDescription());
+}
+
+void RecordingResultController::runPostCaptureAutomation(const QUrl& file) {
+    if (m_ranAutomation || !m_services.runPostCaptureActions)
+        return;
+    m_ranAutomation = true;
+    // Not stored and not cancelled: it outlives the panel.
+    [[maybe_unused]] auto task = m_services.runPostCaptureActions(file);
+}
+
+void RecordingResultController::edit() {
+    if (m_isClosed)
+        return;
+    m_keepsSourceVideo = true;
+    logInfo(kResultLog, QStringLiteral("Recording result: edit"), fileContext(m_videoURL));
+    if (m_services.openEditor)
+        m_services.openEditor(m_videoURL);
+    close();
+}
+
+QString RecordingResultController::contentType(const QString& extension) {
+    const QString e = extension.toLower();
+    if (e == QLatin1String("mp4"))
+        return QStringLiteral("video/mp4");
+    if (e == QLatin1String("mov"))
+        return QStringLiteral("video/quicktime");
+    if (e == QLatin1String("gif"))
+        return QStringLiteral("image/gif");
+    return QStringLiteral("video/*");
+}
+
+void RecordingResultController::download() {
+    const auto output = m_model->outputURL();
+    if (m_isClosed || !output || m_isDownloading || !m_services.downloadDestination)
+        return;
+    const QFileInfo info(output->toLocalFile());
+    const auto destination =
+        m_services.downloadDestination(info.completeBaseName(), info.suffix(), {contentType(info.suffix())});
+    if (!destination)
+        return;
+    m_isDownloading = true;
+    m_model->setBusy(true);
+    [[maybe_unused]] auto task = copy(*output, *destination);
+}
+
+QCoro::Task<std::expected<void, QString>> RecordingResultController::copyFile(QUrl from, QUrl to) {
+    auto copying =
+        QtConcurrent::run([from, to] { return copyReplacing(from.toLocalFile(), to.toLocalFile()); });
+    co_return co_await copying;
+}
+
+QCoro::Task<void> RecordingResultController::copy(QUrl from, QUrl to) {
+    QPointer<RecordingResultController> self(this);
+    auto copying = copyFile(from, to);
+    const auto copied = co_await copying;
+    if (!self)
+        co_return;
+    m_isDownloading = false;
+    m_model->setBusy(false);
+    if (!copied) {
+        DiagnosticLogger::shared().logError(
+            kResultLog, DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 0, copied.error()),
+            QStringLiteral("Recording download failed"));
+        if (m_services.showErrorToast)
+            m_services.showErrorToast(copied.error());
+        co_return;
+    }
+    logInfo(kResultLog, QStringLiteral("Recording result: downloaded"), fileContext(to));
+    close();
+}
+
+void RecordingResultController::finishAndCopy() {
+    const auto output = m_model->outputURL();
+    if (m_isClosed || !output)
+        return;
+    if (m_services.copyToClipboard)
+        m_services.copyToClipboard(*output);
+    logInfo(kResultLog, QStringLiteral("Recording result: finish and copy"), fileContext(*output));
+    close();
+}
+
+void RecordingResultController::deleteSourceVideo() {
+    if (QFileInfo::exists(m_videoURL.toLocalFile()) && !QFile::remove(m_videoURL.toLocalFile()))
+        DiagnosticLogger::shared().logError(
+            kResultLog,
+            DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 0,
+                            QStringLiteral("Cannot remove %1").arg(m_videoURL.toLocalFile())),
+            QStringLiteral("Failed to delete GIF source video"), fileContext(m_videoURL));
+    if (m_services.deleteMetadata)
+        m_services.deleteMetadata(m_videoURL);
+}
+
+void RecordingResultController::close() {
+    if (m_isClosed)
+        return;
+    m_isClosed = true;
+    if (m_conversion)
+        m_conversion->cancel();
+    m_conversion.reset();
+    m_model->tearDown();
+    if (m_window) {
+        m_window->hide();
+        m_window->deleteLater(); // the close may come from one of its own buttons
+        m_closedWindow = m_window;
+        m_window = nullptr;
+    }
+    // After a failed conversion the movie is the only copy of the recording: it stays.
+    if (m_outputMode == RecordingOutputMode::gif && !m_keepsSourceVideo &&
+        m_model->phase() != RecordingResultModel::Phase::failed)
+        deleteSourceVideo();
+    if (auto done = std::exchange(m_onFinished, {}))
+        done();
+}

@@ -1,0 +1,457 @@
+#include "FfmpegMovieAudioMix.h"
+
+#include "FfmpegSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+using namespace FfmpegSupport;
+
+namespace {
+
+constexpr int kMixRate = 48000;
+constexpr int kMixChannels = 2;
+
+using Stage = MovieAudioMixError::Stage;
+
+MovieAudioMixError mixFailure(Stage stage, const char* what, int code) {
+    return {stage, avError(what, code).message};
+}
+
+struct MixOutputCloser {
+    void operator()(AVFormatContext* c) const {
+        if (c->pb)
+            avio_closep(&c->pb);
+        avformat_free_context(c);
+    }
+};
+struct ResamplerCloser {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+
+bool isPicture(const AVStream* stream) {
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+           !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+std::expected<std::unique_ptr<AVFormatContext, FormatCloser>, MediaError> openInput(const QString& path) {
+    AVFormatContext* raw = nullptr;
+    if (int rc = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr); rc < 0)
+        return std::unexpected(avError("Cannot open the movie", rc));
+    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
+    if (int rc = avformat_find_stream_info(format.get(), nullptr); rc < 0)
+        return std::unexpected(avError("Cannot read the movie", rc));
+    return format;
+}
+
+// One source track: decoded, resampled to 48 kHz float stereo, and held until every track has
+// reached the same time.
+struct SourceTrack {
+    int streamIndex = -1;
+    AVRational timeBase{1, kMixRate};
+    std::unique_ptr<AVCodecContext, CodecCloser> decoder;
+    std::unique_ptr<SwrContext, ResamplerCloser> resampler;
+    std::vector<float> pending; // interleaved frames from `base` on
+    int64_t base = 0;
+    bool started = false;
+    bool finished = false;
+
+    int64_t end() const { return base + int64_t(pending.size() / kMixChannels); }
+};
+
+// The file is written unnamed in the destination's folder and linked under its name only when
+// complete, so a kill midway leaves nothing behind; file systems without unnamed files get the
+// name from the start.
+class MixOutputFile {
+public:
+    explicit MixOutputFile(QString path) : m_path(std::move(path)) {
+        m_fd = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
+                      O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    }
+    ~MixOutputFile() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_linked && m_fd < 0)
+            QFile::remove(m_path);
+    }
+    MixOutputFile(const MixOutputFile&) = delete;
+    MixOutputFile& operator=(const MixOutputFile&) = delete;
+
+    // What the muxer opens (and reopens to move the index in front).
+    QByteArray url() const {
+        return m_fd >= 0 ? QByteArray("/proc/self/fd/") + QByteArray::number(m_fd)
+                         : QFile::encodeName(m_path);
+    }
+
+    std::expected<void, MovieAudioMixError> commit() {
+        if (m_fd < 0) {
+            m_linked = true;
+            return {};
+        }
+        if (::fsync(m_fd) != 0 || ::linkat(AT_FDCWD, url().constData(), AT_FDCWD,
+                                           QFile::encodeName(m_path).constData(), AT_SYMLINK_FOLLOW) != 0)
+            return std::unexpected(mixFailure(Stage::writer, "Cannot write the movie", AVERROR(errno)));
+        m_linked = true;
+        return {};
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    bool m_linked = false;
+};
+
+class AudioMixPass {
+public:
+    explicit AudioMixPass(const MovieAudioMixSettings& settings) : m_settings(settings) {}
+
+    std::expected<void, MovieAudioMixError> run() {
+        if (auto opened = openSources(); !opened)
+            return opened;
+        MixOutputFile file(m_settings.output);
+        if (auto opened = openOutput(file.url()); !opened)
+            return opened;
+        if (auto copied = pump(); !copied)
+            return copied;
+        if (int rc = av_write_trailer(m_output.get()); rc < 0)
+            return std::unexpected(mixFailure(Stage::writer, "Cannot finish the movie", rc));
+        if (int rc = avio_closep(&m_output->pb); rc < 0)
+            return std::unexpected(mixFailure(Stage::writer, "Cannot finish the movie", rc));
+        return file.commit();
+    }
+
+private:
+    std::expected<void, MovieAudioMixError> openSources() {
+        auto input = openInput(m_settings.input);
+        if (!input)
+            return std::unexpected(MovieAudioMixError{Stage::readerStart, input.error().message});
+        m_input = std::move(*input);
+        for (unsigned i = 0; i < m_input->nb_streams; ++i) {
+            AVStream* stream = m_input->streams[i];
+            if (isPicture(stream) && m_videoIndex < 0)
+                m_videoIndex = int(i);
+            else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                if (auto opened = openTrack(stream); !opened)
+                    return opened;
+        }
+        if (m_videoIndex < 0)
+            return std::unexpected(MovieAudioMixError{Stage::missingVideo, {}});
+        return {};
+    }
+
+    std::expected<void, MovieAudioMixError> openTrack(AVStream* stream) {
+        SourceTrack track;
+        track.streamIndex = stream->index;
+        track.timeBase = stream->time_base;
+        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        if (!codec)
+            return std::unexpected(
+                mixFailure(Stage::readerStart, "No decoder for a sound track", AVERROR_DECODER_NOT_FOUND));
+        track.decoder.reset(avcodec_alloc_context3(codec));
+        if (!track.decoder)
+            return std::unexpected(mixFailure(Stage::readerStart, "Out of memory", AVERROR(ENOMEM)));
+        if (int rc = avcodec_parameters_to_context(track.decoder.get(), stream->codecpar); rc < 0)
+            return std::unexpected(mixFailure(Stage::readerStart, "Cannot read a sound track", rc));
+        track.decoder->pkt_timebase = stream->time_base;
+        if (int rc = avcodec_open2(track.decoder.get(), codec, nullptr); rc < 0)
+            return std::unexpected(mixFailure(Stage::readerStart, "Cannot open a sound decoder", rc));
+        m_tracks.push_back(std::move(track));
+        return {};
+    }
+
+    std::expected<void, MovieAudioMixError> openOutput(const QByteArray& url) {
+        const char* format = m_settings.container == MovieAudioMixSettings::Container::mp4 ? "mp4" : "mov";
+        AVFormatContext* raw = nullptr;
+        if (int rc = avformat_alloc_output_context2(&raw, nullptr, format, url.constData()); rc < 0)
+            return std::unexpected(mixFailure(Stage::writerStart, "Cannot create the movie", rc));
+        m_output.reset(raw);
+
+        const AVStream* in = m_input->streams[m_videoIndex];
+        m_videoOut = avformat_new_stream(m_output.get(), nullptr);
+        if (!m_videoOut)
+            return std::unexpected(mixFailure(Stage::writerStart, "Out of memory", AVERROR(ENOMEM)));
+        if (int rc = avcodec_parameters_copy(m_videoOut->codecpar, in->codecpar); rc < 0)
+            return std::unexpected(mixFailure(Stage::writerStart, "Cannot create the movie", rc));
+        m_videoOut->codecpar->codec_tag =
+            in->codecpar->codec_id == AV_CODEC_ID_HEVC ? MKTAG('h', 'v', 'c', '1') : 0;
+        m_videoOut->time_base = in->time_base;
+        m_videoOut->disposition = in->disposition;
+        // The display matrix (rotation) and the rest of the track's side data.
+        for (int i = 0; i < in->nb_side_data; ++i) {
+            const AVPacketSideData& side = in->side_data[i];
+            uint8_t* copy = av_stream_new_side_data(m_videoOut, side.type, side.size);
+            if (!copy)
+                return std::unexpected(mixFailure(Stage::writerStart, "Out of memory", AVERROR(ENOMEM)));
+            std::memcpy(copy, side.data, side.size);
+        }
+
+        const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!aac)
+            return std::unexpected(
+                mixFailure(Stage::writerStart, "No AAC encoder", AVERROR_ENCODER_NOT_FOUND));
+        m_encoder.reset(avcodec_alloc_context3(aac));
+        if (!m_encoder)
+            return std::unexpected(mixFailure(Stage::writerStart, "Out of memory", AVERROR(ENOMEM)));
+        m_encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        m_encoder->sample_rate = kMixRate;
+        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        av_channel_layout_copy(&m_encoder->ch_layout, &stereo);
+        m_encoder->bit_rate = m_settings.bitrate;
+        m_encoder->time_base = AVRational{1, kMixRate};
+        if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
+            m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (int rc = avcodec_open2(m_encoder.get(), aac, nullptr); rc < 0)
+            return std::unexpected(mixFailure(Stage::writerStart, "Cannot open the sound encoder", rc));
+        m_audioOut = avformat_new_stream(m_output.get(), nullptr);
+        if (!m_audioOut)
+            return std::unexpected(mixFailure(Stage::writerStart, "Out of memory", AVERROR(ENOMEM)));
+        avcodec_parameters_from_context(m_audioOut->codecpar, m_encoder.get());
+        m_audioOut->time_base = m_encoder->time_base;
+
+        if (int rc = avio_open(&m_output->pb, url.constData(), AVIO_FLAG_WRITE); rc < 0)
+            return std::unexpected(mixFailure(Stage::writerStart, "Cannot create the movie", rc));
+        AVDictionary* options = nullptr;
+        if (m_settings.container == MovieAudioMixSettings::Container::mp4)
+            av_dict_set(&options, "movflags", "+faststart", 0);
+        const int header = avformat_write_header(m_output.get(), &options);
+        av_dict_free(&options);
+        if (header < 0)
+            return std::unexpected(mixFailure(Stage::writerStart, "Cannot create the movie", header));
+        return {};
+    }
+
+    std::expected<void, MovieAudioMixError> pump() {
+        std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
+        std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
+        if (!packet || !frame)
+            return std::unexpected(mixFailure(Stage::reader, "Out of memory", AVERROR(ENOMEM)));
+        m_frame = frame.get();
+        int rc = 0;
+        while ((rc = av_read_frame(m_input.get(), packet.get())) >= 0) {
+            std::expected<void, MovieAudioMixError> step;
+            if (packet->stream_index == m_videoIndex) {
+                av_packet_rescale_ts(packet.get(), m_input->streams[m_videoIndex]->time_base,
+                                     m_videoOut->time_base);
+                packet->stream_index = m_videoOut->index;
+                packet->pos = -1;
+                if (int w = av_interleaved_write_frame(m_output.get(), packet.get()); w < 0)
+                    step = std::unexpected(mixFailure(Stage::writer, "Cannot write a video packet", w));
+            } else if (SourceTrack* track = trackOf(packet->stream_index)) {
+                step = decode(*track, packet.get());
+            }
+            av_packet_unref(packet.get());
+            if (!step)
+                return step;
+            if (auto mixed = mixAvailable(false); !mixed)
+                return mixed;
+        }
+        if (rc != AVERROR_EOF)
+            return std::unexpected(mixFailure(Stage::reader, "Cannot read the movie", rc));
+        for (SourceTrack& track : m_tracks) {
+            if (auto flushed = decode(track, nullptr); !flushed)
+                return flushed;
+            if (track.resampler)
+                if (auto drained = resample(track, nullptr); !drained)
+                    return drained;
+            track.finished = true;
+        }
+        if (auto mixed = mixAvailable(true); !mixed)
+            return mixed;
+        if (auto encoded = encodePending(true); !encoded)
+            return encoded;
+        if (int s = avcodec_send_frame(m_encoder.get(), nullptr); s < 0)
+            return std::unexpected(mixFailure(Stage::writer, "Cannot encode the sound", s));
+        return drainEncoder();
+    }
+
+    SourceTrack* trackOf(int streamIndex) {
+        for (SourceTrack& t : m_tracks)
+            if (t.streamIndex == streamIndex)
+                return &t;
+        return nullptr;
+    }
+
+    std::expected<void, MovieAudioMixError> decode(SourceTrack& track, const AVPacket* packet) {
+        if (int rc = avcodec_send_packet(track.decoder.get(), packet); rc < 0 && rc != AVERROR_EOF)
+            return std::unexpected(mixFailure(Stage::reader, "Cannot decode a sound track", rc));
+        while (true) {
+            const int rc = avcodec_receive_frame(track.decoder.get(), m_frame);
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+                return {};
+            if (rc < 0)
+                return std::unexpected(mixFailure(Stage::reader, "Cannot decode a sound track", rc));
+            auto converted = resample(track, m_frame);
+            av_frame_unref(m_frame);
+            if (!converted)
+                return converted;
+        }
+    }
+
+    std::expected<void, MovieAudioMixError> resample(SourceTrack& track, const AVFrame* frame) {
+        if (!track.resampler) {
+            if (!frame)
+                return {};
+            SwrContext* raw = nullptr;
+            // This FFmpeg's prototype takes the layouts without const.
+            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+            AVChannelLayout source = frame->ch_layout;
+            if (int rc = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, kMixRate, &source,
+                                             AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+                rc < 0)
+                return std::unexpected(mixFailure(Stage::reader, "Cannot convert a sound track", rc));
+            track.resampler.reset(raw);
+            if (int rc = swr_init(raw); rc < 0)
+                return std::unexpected(mixFailure(Stage::reader, "Cannot convert a sound track", rc));
+        }
+        if (!track.started && frame) {
+            track.started = true;
+            // A track that starts late is preceded by silence.
+            const int64_t pts = frame->best_effort_timestamp;
+            if (pts != AV_NOPTS_VALUE && pts > 0) {
+                const int64_t lead = av_rescale_q(pts, track.timeBase, AVRational{1, kMixRate});
+                track.pending.assign(size_t(std::max<int64_t>(lead - track.base, 0)) * kMixChannels, 0.0f);
+            }
+        }
+        const int inSamples = frame ? frame->nb_samples : 0;
+        const int room = swr_get_out_samples(track.resampler.get(), inSamples);
+        if (room <= 0)
+            return {};
+        const size_t at = track.pending.size();
+        track.pending.resize(at + size_t(room) * kMixChannels);
+        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(track.pending.data() + at)};
+        const int got =
+            swr_convert(track.resampler.get(), out, room,
+                        frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
+        if (got < 0) {
+            track.pending.resize(at);
+            return std::unexpected(mixFailure(Stage::reader, "Cannot convert a sound track", got));
+        }
+        track.pending.resize(at + size_t(got) * kMixChannels);
+        return {};
+    }
+
+    // Sums what every unfinished track already holds (at the end: everything) into the encoder's
+    // planes.
+    std::expected<void, MovieAudioMixError> mixAvailable(bool atEnd) {
+        int64_t target = atEnd ? m_mixed : INT64_MAX;
+        for (const SourceTrack& t : m_tracks) {
+            if (atEnd)
+                target = std::max(target, t.end());
+            else if (!t.finished)
+                target = std::min(target, t.end());
+        }
+        if (m_tracks.empty() || target <= m_mixed)
+            return {};
+        const size_t count = size_t(target - m_mixed);
+        const size_t first = m_left.size();
+        m_left.resize(first + count, 0.0f);
+        m_right.resize(first + count, 0.0f);
+        const float gain = m_settings.inputVolume;
+        for (SourceTrack& t : m_tracks) {
+            const int64_t from = std::max(m_mixed, t.base);
+            const int64_t to = std::min(target, t.end());
+            for (int64_t s = from; s < to; ++s) {
+                const size_t src = size_t(s - t.base) * kMixChannels;
+                const size_t dst = first + size_t(s - m_mixed);
+                m_left[dst] += gain * t.pending[src];
+                m_right[dst] += gain * t.pending[src + 1];
+            }
+            const int64_t used = std::clamp<int64_t>(target - t.base, 0, t.end() - t.base);
+            t.pending.erase(t.pending.begin(), t.pending.begin() + ptrdiff_t(used * kMixChannels));
+            t.base += used;
+        }
+        m_mixed = target;
+        return encodePending(false);
+    }
+
+    std::expected<void, MovieAudioMixError> encodePending(bool atEnd) {
+        const size_t frameSize = m_encoder->frame_size > 0 ? size_t(m_encoder->frame_size) : 1024;
+        size_t done = 0;
+        while (m_left.size() - done >= frameSize || (atEnd && m_left.size() > done)) {
+            const size_t n = std::min(frameSize, m_left.size() - done);
+            std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
+            if (!frame)
+                return std::unexpected(mixFailure(Stage::writer, "Out of memory", AVERROR(ENOMEM)));
+            frame->format = AV_SAMPLE_FMT_FLTP;
+            frame->sample_rate = kMixRate;
+            frame->nb_samples = int(n);
+            av_channel_layout_copy(&frame->ch_layout, &m_encoder->ch_layout);
+            if (int rc = av_frame_get_buffer(frame.get(), 0); rc < 0)
+                return std::unexpected(mixFailure(Stage::writer, "Out of memory", rc));
+            std::memcpy(frame->data[0], m_left.data() + done, n * sizeof(float));
+            std::memcpy(frame->data[1], m_right.data() + done, n * sizeof(float));
+            frame->pts = m_encodedPts;
+            m_encodedPts += int64_t(n);
+            done += n;
+            if (int rc = avcodec_send_frame(m_encoder.get(), frame.get()); rc < 0)
+                return std::unexpected(mixFailure(Stage::writer, "Cannot encode the sound", rc));
+            if (auto drained = drainEncoder(); !drained)
+                return drained;
+        }
+        m_left.erase(m_left.begin(), m_left.begin() + ptrdiff_t(done));
+        m_right.erase(m_right.begin(), m_right.begin() + ptrdiff_t(done));
+        return {};
+    }
+
+    std::expected<void, MovieAudioMixError> drainEncoder() {
+        std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
+        if (!packet)
+            return std::unexpected(mixFailure(Stage::writer, "Out of memory", AVERROR(ENOMEM)));
+        while (true) {
+            const int rc = avcodec_receive_packet(m_encoder.get(), packet.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+                return {};
+            if (rc < 0)
+                return std::unexpected(mixFailure(Stage::writer, "Cannot encode the sound", rc));
+            av_packet_rescale_ts(packet.get(), m_encoder->time_base, m_audioOut->time_base);
+            packet->stream_index = m_audioOut->index;
+            if (int w = av_interleaved_write_frame(m_output.get(), packet.get()); w < 0)
+                return std::unexpected(mixFailure(Stage::writer, "Cannot write a sound packet", w));
+        }
+    }
+
+    const MovieAudioMixSettings& m_settings;
+    std::unique_ptr<AVFormatContext, FormatCloser> m_input;
+    std::unique_ptr<AVFormatContext, MixOutputCloser> m_output;
+    std::unique_ptr<AVCodecContext, CodecCloser> m_encoder;
+    std::vector<SourceTrack> m_tracks;
+    AVStream* m_videoOut = nullptr;
+    AVStream* m_audioOut = nullptr;
+    AVFrame* m_frame = nullptr;
+    int m_videoIndex = -1;
+    int64_t m_mixed = 0; // frames summed so far
+    int64_t m_encodedPts = 0;
+    std::vector<float> m_left, m_right; // mixed, not yet encoded
+};
+
+} // namespace
+
+std::expected<MovieTrackList, MediaError> readFfmpegMovieTracks(const QString& path) {
+    auto format = openInput(path);
+    if (!format)
+        return std::unexpected(format.error());
+    MovieTrackList tracks;
+    for (unsigned i = 0; i < (*format)->nb_streams; ++i) {
+        const AVStream* stream = (*format)->streams[i];
+        if (isPicture(stream))
+            tracks.hasVideo = true;
+        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            tracks.audioTrackIDs.push_back(stream->id);
+    }
+    return tracks;
+}
+
+std::expected<void, MovieAudioMixError> writeFfmpegMovieAudioMix(const MovieAudioMixSettings& settings) {
+    return AudioMixPass(settings).run();
+}

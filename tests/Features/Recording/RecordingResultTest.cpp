@@ -1,0 +1,359 @@
+// The recording result panel: its size and place, the card in every phase, and what each action
+// does to the movie, the GIF and the metadata.
+#include "Features/Recording/Components/RecordingResultView.h"
+#include "Features/Recording/Components/RecordingResultWindow.h"
+#include "Features/Recording/Managers/RecordingResultController.h"
+#include "Features/Recording/Models/RecordingResultModel.h"
+#include "Platform/Media/MoviePlayer.h"
+#include "Shared/Styles/QuorScreenshotTheme.h"
+#include "support/RecordingLogger.h"
+#include "support/ViewRendering.h"
+#include "support/WaitUntil.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Phase = RecordingResultModel::Phase;
+
+TEST(RecordingResultWindow, SizeAndPlaceFollowTheAnchorAndTheVisibleFrame) {
+    struct Case {
+        const char* name;
+        QRectF anchor;
+        QRectF frame;
+        QSizeF size;
+    };
+    const Case cases[] = {
+        {"empty anchor", QRectF(100, 100, 0, 0), QRectF(0, 0, 1440, 875), {480, 342}},
+        {"large anchor", QRectF(0, 0, 1600, 900), QRectF(0, 0, 1440, 875), {960, 612}},
+        {"narrow display", QRectF(0, 0, 1600, 900), QRectF(0, 0, 520, 900), {480, 342}},
+        {"low display", QRectF(0, 0, 1600, 900), QRectF(0, 0, 1440, 250), {480, 232}},
+        {"small anchor", QRectF(0, 0, 300, 200), QRectF(0, 0, 1440, 875), {480, 392}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RecordingResultWindow::chromeSize(c.anchor.size(), c.frame), c.size) << c.name;
+
+    const QRectF frame(0, 0, 1440, 875);
+    // Centred on the anchor; near an edge held 10 points inside; a frame too small: the lower bound.
+    EXPECT_EQ(RecordingResultWindow::chromeOrigin({480, 342}, QRectF(400, 300, 400, 200), frame),
+              QPointF(360, 229));
+    EXPECT_EQ(RecordingResultWindow::chromeOrigin({480, 342}, QRectF(1400, 860, 40, 10), frame),
+              QPointF(950, 523));
+    EXPECT_EQ(RecordingResultWindow::chromeOrigin({480, 342}, QRectF(-50, -50, 10, 10), frame),
+              QPointF(10, 10));
+    EXPECT_EQ(RecordingResultWindow::chromeOrigin({480, 342}, QRectF(0, 0, 10, 10), QRectF(0, 0, 300, 300)),
+              QPointF(10, 10));
+}
+
+// A player the test drives: a fixed duration and a clock it sets.
+class ScriptedPlayer : public MoviePlayer {
+public:
+    explicit ScriptedPlayer(double duration) : m_duration(duration) {}
+    void play() override { playing = true; }
+    void pause() override { playing = false; }
+    void seek(double seconds) override {
+        seeks.push_back(seconds);
+        time = seconds;
+    }
+    bool isPlaying() const override { return playing; }
+    double currentTime() const override { return time; }
+    double duration() const override { return m_duration; }
+
+    bool playing = false;
+    double time = 0;
+    std::vector<double> seeks;
+
+private:
+    double m_duration;
+};
+
+TEST(RecordingResultModel, PlaysFromTheStartNearTheEndAndSeeksOnlyOnceTheDurationIsKnown) {
+    auto owned = std::make_unique<ScriptedPlayer>(10);
+    ScriptedPlayer* player = owned.get();
+    RecordingResultModel model(QUrl::fromLocalFile(QStringLiteral("/tmp/x.mp4")), RecordingOutputMode::video,
+                               std::move(owned));
+    EXPECT_EQ(model.phase(), Phase::ready);
+    EXPECT_FALSE(model.canExport()); // no output yet
+    model.seek(1.5);                 // clamped to the end
+    EXPECT_EQ(player->seeks.back(), 10);
+    EXPECT_EQ(model.currentTime(), 10);
+    model.seek(0.96);
+    EXPECT_DOUBLE_EQ(model.currentTime(), 9.6);
+    player->time = 9.97;
+    ASSERT_TRUE(waitUntil([&] { return model.currentTime() == 9.97; }));
+    model.togglePlayback(); // within 0.05 s of the end: from the start
+    EXPECT_EQ(player->seeks.back(), 0);
+    EXPECT_TRUE(model.isPlaying() && player->playing);
+    model.togglePlayback();
+    EXPECT_FALSE(player->playing);
+
+    RecordingResultModel unknown(QUrl(), RecordingOutputMode::gif, std::make_unique<ScriptedPlayer>(0));
+    EXPECT_EQ(unknown.phase(), Phase::converting);
+    unknown.seek(0.5);
+    EXPECT_EQ(unknown.currentTime(), 0);
+    EXPECT_EQ(RecordingScrubber::playedFraction(12, 10), 1.0);
+    EXPECT_EQ(RecordingScrubber::playedFraction(3, 0), 0.0);
+}
+
+TEST(RecordingResultView, SavingTextAndTheCardInEveryPhase) {
+    EXPECT_EQ(RecordingResultView::savingText(false, 0.3), QStringLiteral("Saving recording…"));
+    for (auto [progress, shown] :
+         {std::pair{0.0, "0"}, {0.42, "42"}, {0.426, "43"}, {0.425, "43"}, {1.0, "100"}})
+        EXPECT_EQ(RecordingResultView::savingText(true, progress),
+                  QStringLiteral("Saving recording… %1%").arg(QLatin1String(shown)));
+
+    struct State {
+        const char* name;
+        RecordingOutputMode mode;
+        std::function<void(RecordingResultModel&)> set;
+        bool progress, exportable, editable;
+    };
+    const State states[] = {
+        {"converting", RecordingOutputMode::gif,
+         [](RecordingResultModel& m) { m.setConversionProgress(0.42); }, true, false, true},
+        {"ready", RecordingOutputMode::video,
+         [](RecordingResultModel& m) { m.markReady(QUrl::fromLocalFile("/m.mp4")); }, false, true, true},
+        {"busy", RecordingOutputMode::video,
+         [](RecordingResultModel& m) {
+             m.markReady(QUrl::fromLocalFile("/m.mp4"));
+             m.setBusy(true);
+         },
+         true, false, false},
+        {"failed", RecordingOutputMode::gif, [](RecordingResultModel& m) { m.markFailed(); }, false, false,
+         true},
+    };
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+        for (const State& s : states) {
+            RecordingResultModel model(QUrl(), s.mode, std::make_unique<ScriptedPlayer>(75));
+            s.set(model);
+            RecordingResultView view(model, {}, 270, scheme);
+            view.setFixedSize(480, 342);
+            view.show();
+            const QImage image = ViewRendering::grab(view);
+            ViewRendering::saveArtifact(
+                image, QStringLiteral("recording-result-%1-%2")
+                           .arg(QLatin1String(s.name), scheme == ColorScheme::dark ? "dark" : "light"));
+            auto button = [&](const QString& name) {
+                for (auto* b : view.findChildren<QAbstractButton*>())
+                    if (b->accessibleName() == name)
+                        return b;
+                return static_cast<QAbstractButton*>(nullptr);
+            };
+            ASSERT_TRUE(button(QStringLiteral("Download"))) << s.name;
+            EXPECT_EQ(button(QStringLiteral("Download"))->isEnabled(), s.exportable) << s.name;
+            EXPECT_EQ(button(QStringLiteral("Finish and Copy to Clipboard"))->isEnabled(), s.exportable)
+                << s.name;
+            EXPECT_EQ(button(QStringLiteral("Edit screen recording"))->isEnabled(), s.editable) << s.name;
+            EXPECT_TRUE(button(QStringLiteral("Close"))->isEnabled());
+            QLabel* saving = nullptr;
+            for (auto* l : view.findChildren<QLabel*>())
+                if (l->accessibleName() == QStringLiteral("Saving progress"))
+                    saving = l;
+            EXPECT_EQ(saving->isVisible(), s.progress) << s.name;
+            // The preview is black, the bar the scheme's panel colour, the scrubber track dark.
+            EXPECT_LE(ViewRendering::distance(image.pixelColor(240, 135), Qt::black), 2) << s.name;
+            EXPECT_LE(ViewRendering::distance(image.pixelColor(20, 338),
+                                              QuorScreenshotTheme::panelBackground(scheme)),
+                      3)
+                << s.name;
+            EXPECT_LE(ViewRendering::distance(image.pixelColor(470, 280), QColor(31, 35, 41)), 2) << s.name;
+        }
+}
+
+// A controller over a movie file, a scripted GIF conversion and recorded service calls.
+struct Result {
+    RecordingLogger logger;
+    QTemporaryDir dir;
+    QString movie = dir.filePath(QStringLiteral("Recording.mp4"));
+    QString gif = dir.filePath(QStringLiteral("Recording.gif"));
+    std::optional<std::expected<QString, GIFConversionError>> conversion; // empty: never finishes
+    std::shared_ptr<GIFConverter::Cancellation> cancellation;
+    std::vector<QUrl> copied, edited, metadataDeleted, automated;
+    std::vector<QString> toasts;
+    std::optional<QUrl> destination;
+    int finished = 0;
+    bool converting = false;
+    std::unique_ptr<RecordingResultController> controller;
+
+    explicit Result(RecordingOutputMode mode,
+                    std::optional<std::expected<QString, GIFConversionError>> outcome = {}) {
+        conversion = std::move(outcome);
+        writeFile(movie, "movie");
+        RecordingResultController::Services s;
+        s.convertGIF = [this](QString, std::function<void(double)> progress,
+                              std::shared_ptr<GIFConverter::Cancellation> c) {
+            cancellation = c;
+            return run(std::move(progress), std::move(c));
+        };
+        s.runPostCaptureActions = [this](QUrl url) {
+            automated.push_back(url);
+            return done();
+        };
+        s.downloadDestination = [this](const QString&, const QString&, const QStringList&) {
+            return destination;
+        };
+        s.copyToClipboard = [this](const QUrl& u) { copied.push_back(u); };
+        s.openEditor = [this](const QUrl& u) { edited.push_back(u); };
+        s.deleteMetadata = [this](const QUrl& u) { metadataDeleted.push_back(u); };
+        s.showErrorToast = [this](const QString& m) { toasts.push_back(m); };
+        s.windowEnvironment = [] {
+            RecordingResultWindow::Environment e;
+            e.screenFrame = QRectF(0, 0, 1440, 875);
+            return e;
+        };
+        s.makeModel = [](const QUrl& url, RecordingOutputMode m) {
+            return std::make_unique<RecordingResultModel>(url, m, std::make_unique<ScriptedPlayer>(5));
+        };
+        controller = std::make_unique<RecordingResultController>(QUrl::fromLocalFile(movie), mode,
+                                                                 QRectF(100, 100, 640, 360), std::move(s),
+                                                                 [this] { ++finished; });
+        controller->show();
+    }
+    ~Result() {
+        // A conversion still waiting ends before what it reads goes.
+        controller.reset();
+        if (cancellation)
+            cancellation->cancel();
+        waitUntil([&] { return !converting; });
+    }
+    static void writeFile(const QString& path, const QByteArray& data) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(data);
+    }
+    static QCoro::Task<void> done() { co_return; }
+    QCoro::Task<std::expected<QString, GIFConversionError>>
+    run(std::function<void(double)> progress, std::shared_ptr<GIFConverter::Cancellation> c) {
+        converting = true;
+        progress(0.5);
+        while (!conversion && !c->isCancelled()) {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_await pause;
+        }
+        converting = false;
+        if (c->isCancelled())
+            co_return std::unexpected(GIFConversionError::cancelled());
+        if (*conversion)
+            writeFile(gif, "gif");
+        co_return *conversion;
+    }
+};
+
+TEST(RecordingResultController, GifModeDeletesTheMovieOnlyWhenAGifStands) {
+    {
+        // Converted, then copied: the GIF on the clipboard, the movie and its metadata gone.
+        Result r(RecordingOutputMode::gif);
+        EXPECT_EQ(r.controller->model().phase(), Phase::converting);
+        EXPECT_DOUBLE_EQ(r.controller->model().conversionProgress(), 0.5);
+        r.conversion = r.gif;
+        ASSERT_TRUE(waitUntil([&] { return r.controller->model().phase() == Phase::ready; }));
+        EXPECT_EQ(r.automated, std::vector<QUrl>{QUrl::fromLocalFile(r.gif)});
+        r.controller->finishAndCopy();
+        EXPECT_EQ(r.copied, std::vector<QUrl>{QUrl::fromLocalFile(r.gif)});
+        EXPECT_FALSE(QFileInfo::exists(r.movie));
+        EXPECT_TRUE(QFileInfo::exists(r.gif));
+        EXPECT_EQ(r.metadataDeleted.size(), 1u);
+        EXPECT_EQ(r.finished, 1);
+        r.controller->close();
+        EXPECT_EQ(r.finished, 1);
+    }
+    {
+        // A failed conversion: the toast, no automation, and Close keeps the movie, the only copy.
+        Result r(RecordingOutputMode::gif, std::unexpected(GIFConversionError::noFrames()));
+        ASSERT_TRUE(waitUntil([&] { return r.controller->model().phase() == Phase::failed; }));
+        EXPECT_EQ(r.toasts.size(), 1u);
+        EXPECT_TRUE(r.automated.empty());
+        r.controller->finishAndCopy(); // nothing to copy
+        EXPECT_TRUE(r.copied.empty());
+        r.controller->close();
+        EXPECT_TRUE(QFileInfo::exists(r.movie));
+        EXPECT_TRUE(r.metadataDeleted.empty());
+        EXPECT_EQ(r.finished, 1);
+    }
+    {
+        // Closed while converting: cancelled, nothing automated, the movie goes.
+        Result r(RecordingOutputMode::gif);
+        ASSERT_TRUE(waitUntil([&] { return r.cancellation != nullptr; }));
+        r.controller->close();
+        EXPECT_TRUE(r.cancellation->isCancelled());
+        ASSERT_TRUE(waitUntil([&] { return r.logger.contains(QStringLiteral("GIF conversion cancelled")); }));
+        EXPECT_FALSE(QFileInfo::exists(r.movie));
+        EXPECT_TRUE(r.automated.empty());
+    }
+    {
+        // Edited while converting: the editor gets the movie, which stays.
+        Result r(RecordingOutputMode::gif);
+        r.controller->edit();
+        EXPECT_EQ(r.edited, std::vector<QUrl>{QUrl::fromLocalFile(r.movie)});
+        EXPECT_TRUE(QFileInfo::exists(r.movie));
+        EXPECT_TRUE(r.metadataDeleted.empty());
+    }
+}
+
+TEST(RecordingResultController, DownloadsCopyOrCountTheOutputItselfAsDone) {
+    {
+        // Onto the movie itself (the save panel over the same file): nothing is lost, and it closes.
+        Result r(RecordingOutputMode::video);
+        EXPECT_EQ(r.automated, std::vector<QUrl>{QUrl::fromLocalFile(r.movie)});
+        r.destination = QUrl::fromLocalFile(r.dir.filePath(QStringLiteral("./Recording.mp4")));
+        r.controller->download();
+        ASSERT_TRUE(waitUntil([&] { return r.finished == 1; }));
+        QFile f(r.movie);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("movie"));
+    }
+    {
+        // Elsewhere, over an older file: copied, then closed; the movie stays in video mode.
+        Result r(RecordingOutputMode::video);
+        const QString target = r.dir.filePath(QStringLiteral("Copy.mp4"));
+        Result::writeFile(target, "old");
+        r.destination = QUrl::fromLocalFile(target);
+        r.controller->download();
+        r.controller->download(); // ignored while the copy runs, and once closed
+        ASSERT_TRUE(waitUntil([&] { return r.finished == 1; }));
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("movie"));
+        EXPECT_TRUE(QFileInfo::exists(r.movie));
+        EXPECT_EQ(QDir(r.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+    {
+        // Into a folder that is not there: the toast, and the panel stays with its actions.
+        Result r(RecordingOutputMode::video);
+        r.destination = QUrl::fromLocalFile(r.dir.filePath(QStringLiteral("missing/Copy.mp4")));
+        r.controller->download();
+        ASSERT_TRUE(waitUntil([&] { return !r.controller->model().isBusy(); }));
+        EXPECT_EQ(r.toasts.size(), 1u);
+        EXPECT_EQ(r.finished, 0);
+        EXPECT_TRUE(r.logger.contains(QStringLiteral("Recording download failed")) ||
+                    !r.logger.entriesWithPrefix(QStringLiteral("Recording download failed")).empty());
+        EXPECT_TRUE(r.controller->model().canExport());
+    }
+}
+
+TEST(RecordingResultController, TheCardKeysActOnTheController) {
+    Result r(RecordingOutputMode::video);
+    RecordingResultWindow* window = r.controller->window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->cardFrame(), QRectF(QPointF(100, 64), QSizeF(640, 432)));
+    // The keys are the panel's: they act while it is the active window.
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->view(), Qt::Key_Space);
+    EXPECT_TRUE(r.controller->model().isPlaying());
+    QTest::keyClick(window->view(), Qt::Key_Return);
+    EXPECT_EQ(r.copied, std::vector<QUrl>{QUrl::fromLocalFile(r.movie)});
+    EXPECT_EQ(r.finished, 1);
+    EXPECT_TRUE(QFileInfo::exists(r.movie)); // video mode deletes nothing
+}
+
+} // namespace

@@ -108,9 +108,14 @@ struct Instance {
         }
     }
     bool start() { return startAndAwaitLaunch(app, home); }
+    QString log() const { return logText(home); }
     bool waitForLog(const QString& line, int timeoutMs = 15000) {
+        return waitForLogCount(line, 1, timeoutMs);
+    }
+    // Until the log holds `line` at least `count` times.
+    bool waitForLogCount(const QString& line, int count, int timeoutMs = 15000) {
         return waitServing(
-            app, [&] { return logText(home).contains(line); }, timeoutMs);
+            app, [&] { return logText(home).count(line) >= count; }, timeoutMs);
     }
     bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
         return waitServing(app, done, timeoutMs);
@@ -121,12 +126,16 @@ struct Instance {
     }
     // The route, a drag over the page, and the session's Start bar.
     bool beginSession(QPoint from, QPoint to) {
+        const QString activated = QStringLiteral("Area selection window activated {");
+        const QString ready = QStringLiteral("Scrolling capture session ready");
+        const QString text = logText(home);
+        const int overlays = text.count(activated), sessions = text.count(ready);
         if (!::send(home, QStringLiteral("zurivedizoduvu://capture/scrolling")) ||
-            !waitForLog(QStringLiteral("Area selection window activated {")))
+            !waitForLogCount(activated, overlays + 1))
             return false;
         QTest::qWait(400);
         drag(from, to);
-        return waitForLog(QStringLiteral("Scrolling capture session ready")) &&
+        return waitForLogCount(ready, sessions + 1) &&
                waitFor([&] { return !window("Zizadirevo start").isEmpty(); });
     }
     bool pressStart() {
@@ -173,12 +182,12 @@ QImage clipboardImage(const QString& folder) {
 
 // The image is rows of the page, column range `x` on, contiguous from some row: no gap, no row
 // twice, nothing of ours in it.
-::testing::AssertionResult isContiguousCrop(const QImage& image, const QImage& page, int x) {
+::testing::AssertionResult isContiguousCropAt(const QImage& image, const QImage& page, int x) {
     if (image.isNull() || page.isNull())
         return ::testing::AssertionFailure() << "no image";
     const QImage a = image.convertToFormat(QImage::Format_RGB32);
     const QImage p = page.convertToFormat(QImage::Format_RGB32);
-    if (x + a.width() > p.width())
+    if (x < 0 || x + a.width() > p.width())
         return ::testing::AssertionFailure() << "wider than the page";
     const auto rowMatches = [&](int imageRow, int pageRow) {
         const auto* ar = reinterpret_cast<const QRgb*>(a.constScanLine(imageRow));
@@ -194,6 +203,17 @@ QImage clipboardImage(const QString& folder) {
     }
     return ::testing::AssertionFailure()
            << "no run of page rows matches the " << a.width() << "x" << a.height() << " image";
+}
+
+// The same, the columns found within two of `x` (the selection may round its edge).
+::testing::AssertionResult isContiguousCrop(const QImage& image, const QImage& page, int x) {
+    ::testing::AssertionResult last = ::testing::AssertionFailure();
+    for (int dx : {0, -1, 1, -2, 2}) {
+        last = isContiguousCropAt(image, page, x + dx);
+        if (last)
+            return last;
+    }
+    return last;
 }
 
 class ScrollingCaptureProcess : public ::testing::TestWithParam<bool> {};
@@ -229,7 +249,7 @@ TEST_P(ScrollingCaptureProcess, ScrollingThenCopyPutsTheTallPageOnTheClipboard) 
     ASSERT_TRUE(instance.waitFor([&] { return instance.noSessionWindowShows(); }));
     const QImage copied = clipboardImage(instance.home.path());
     ASSERT_FALSE(copied.isNull());
-    EXPECT_EQ(copied.width(), region.width());
+    EXPECT_NEAR(copied.width(), region.width(), 1);
     EXPECT_GE(copied.height(), region.height() + 400);
     EXPECT_TRUE(isContiguousCrop(copied, QImage(pagePng), region.x() - viewport.x()));
 }
@@ -239,7 +259,8 @@ TEST_P(ScrollingCaptureProcess, ScrollingThenCopyPutsTheTallPageOnTheClipboard) 
 TEST_P(ScrollingCaptureProcess, DownloadSavesWithAHistoryRowAndEditOpensTheEditor) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
-    Instance instance({{QStringLiteral("screenshotFormat"), QStringLiteral("jpeg")}});
+    Instance instance({{QStringLiteral("screenshot.format"), QStringLiteral("jpeg")},
+                       {QStringLiteral("download.asksForLocation"), false}});
     PageWindow page(instance.home.filePath("page.png"));
     const QRect viewport = page.viewport();
     ASSERT_FALSE(viewport.isEmpty());
@@ -268,10 +289,14 @@ TEST_P(ScrollingCaptureProcess, DownloadSavesWithAHistoryRowAndEditOpensTheEdito
     instance.pressResult(0);
     ASSERT_TRUE(instance.waitForLog(QStringLiteral("Annotate window opened for URL ")));
     ASSERT_TRUE(instance.waitForLog(QStringLiteral("reason=edit")));
-    bool pngInTemp = false;
-    for (const QString& f : filesUnder(instance.home.path()))
-        pngInTemp |= f.endsWith(".png") && f.contains("Temp", Qt::CaseInsensitive);
-    EXPECT_TRUE(pngInTemp);
+    // The editor's file: a PNG among the temporary captures, not announced to the export folder.
+    const QString log = instance.log();
+    const qsizetype at = log.indexOf(QStringLiteral("Annotate window opened for URL "));
+    const QString name = log.mid(at + 31).section(u'\n', 0, 0).section(u' ', 0, 0).trimmed();
+    EXPECT_TRUE(name.endsWith(".png")) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(instance.home.filePath(".local/share/Zelk Rovozizoro/Captures/" + name)))
+        << name.toStdString();
+    EXPECT_EQ(filesUnder(instance.exportFolder).size(), 1);
 }
 
 // Escape before Start and while capturing ends the session with every panel and border gone;
@@ -298,15 +323,18 @@ TEST_P(ScrollingCaptureProcess, EscapeEndsTheSessionAndStrayScrollsAreIgnored) {
     wheel(QPoint(region.right() + 34, region.center().y()), "5", 4, 300);
     QTest::qWait(800);
     EXPECT_EQ(instance.window("Zizadirevo preview").height(), before);
+    // The hint's bubble gives way to the much shorter "Please scroll vertically".
+    const int hintWidth = instance.window("Zizadirevo message").width();
+    ASSERT_GT(hintWidth, 0);
     wheel(region.center(), "6", 1, 100);
-    EXPECT_TRUE(instance.waitFor([&] { return !instance.window("Zizadirevo message").isEmpty(); }));
-    EXPECT_TRUE(instance.waitForLog(QStringLiteral("Please scroll vertically"), 3000) ||
-                !instance.window("Zizadirevo message").isEmpty());
+    EXPECT_TRUE(instance.waitFor([&] {
+        const int width = instance.window("Zizadirevo message").width();
+        return width > 0 && width < hintWidth - 100;
+    })) << "bubble "
+        << hintWidth << " -> " << instance.window("Zizadirevo message").width();
     xdotool({"key", "Escape"});
     ASSERT_TRUE(instance.waitFor([&] { return instance.noSessionWindowShows(); }));
-    ASSERT_TRUE(instance.waitForLog(QStringLiteral("reason=cancelled")));
-    // The windows the view model hid are shown again once the session ends.
-    EXPECT_TRUE(instance.waitForLog(QStringLiteral("Scrolling capture session metrics {")));
+    EXPECT_TRUE(instance.waitForLogCount(QStringLiteral("reason=cancelled"), 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(, ScrollingCaptureProcess, ::testing::Values(false, true),

@@ -10,11 +10,9 @@
 #include "Features/Shortcuts/ShortcutOverlayView.h"
 #include "Features/Shortcuts/ShortcutOwners.h"
 #include "HistoryPanelWiring.h"
-#include "OnboardingWiring.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "PreferencesPanes.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
-#include "Shared/Components/FeatureIntro/FeatureIntroManager.h"
 
 void CaptureDeepLinkTargets::captureFullscreen() {
     m_viewModel.captureFullscreen();
@@ -153,19 +151,4 @@ void CaptureDeepLinkTargets::addRuntimeExcludedWindow(quint32 windowID) {
 void CaptureDeepLinkTargets::removeRuntimeExcludedWindow(quint32 windowID) {
     if (RecordingCoordinating* recorder = m_viewModel.recordingCoordinator())
         recorder->removeRuntimeExcludedWindow(windowID);
-}
-
-std::optional<PendingFeatureIntro> CaptureDeepLinkTargets::pendingFeatureIntro() const {
-    OnboardingWiring::install();
-    const auto campaign = FeatureIntroManager::shared().getPendingCampaign();
-    if (!campaign)
-        return std::nullopt;
-    return PendingFeatureIntro{campaign->menuTitle};
-}
-
-void CaptureDeepLinkTargets::showPendingFeatureIntro() {
-    OnboardingWiring::install();
-    // Asked again: the campaign the menu offered may have been shown since.
-    if (const auto campaign = FeatureIntroManager::shared().getPendingCampaign())
-        FeatureIntroManager::shared().showCampaign(*campaign);
 }

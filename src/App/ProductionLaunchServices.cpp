@@ -6,8 +6,6 @@
 #include "Features/Annotate/Components/AnnotateDragHandleView.h"
 #include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/Capture/CaptureServices.h"
-#include "Features/Splash/SplashWindowController.h"
-#include "OnboardingWiring.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "ProductionConfigurationStores.h"
 #include "Services/Capture/AreaSelectionController.h"
@@ -21,7 +19,6 @@
 #include "Services/History/DatabaseManager.h"
 #include "Services/Migration/LegacyBrandingMigration.h"
 #include "Services/Migration/SandboxOffDataMigrationService.h"
-#include "Shared/Components/FeatureIntro/FeatureIntroManager.h"
 
 std::expected<std::optional<SandboxMigrationOutcome>, QString>
 ProductionLaunchServices::runStorageMigration() {
@@ -165,16 +162,6 @@ LaunchHooks productionLaunchHooks() {
         // The sweep also removes the sidecars (which hold unredacted originals) of files gone or changed.
         CaptureHistoryRetentionService::shared().setAnnotationSessionStore(&AnnotationSessionStore::shared());
         CaptureHistoryRetentionService::shared().start();
-    };
-    hooks.showSplash = [](bool forceOnboarding) { OnboardingWiring::showSplash(forceOnboarding); };
-    hooks.showConfigurationAccess = [] {
-        OnboardingWiring::install();
-        SplashWindowController::shared().showConfigurationAccess();
-    };
-    hooks.showPendingFeatureIntroduction = [] {
-        OnboardingWiring::install();
-        if (const auto campaign = FeatureIntroManager::shared().getPendingCampaign())
-            FeatureIntroManager::shared().showCampaign(*campaign);
     };
     hooks.startRecordingMetadataCleanup = [] { RecordingMetadataCleanupScheduler::shared().start(); };
     hooks.stopRecordingMetadataCleanup = [] { RecordingMetadataCleanupScheduler::shared().stop(); };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Platform/Foundation/UserDefaults.h"
 #include "support/TempHome.h"
 
 #include <QColor>
@@ -10,9 +9,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPixmap>
 #include <QPoint>
 #include <QProcess>
@@ -35,39 +31,7 @@ inline QStringList filesUnder(const QString& root) {
     return files;
 }
 
-inline QString defaultsFile(const TempHome& home) {
-    return home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json"));
-}
-
-// The identifiers of the what's-new campaigns the application ships.
-inline QStringList shippedCampaignIds() {
-    const QJsonDocument file = QJsonDocument::fromJson(
-        readTestFile(QDir(qEnvironmentVariable("ZR_SOURCE_DIR"))
-                         .filePath("src/Shared/Components/FeatureIntro/whats_new.json")));
-    QStringList ids;
-    for (const QJsonValue& campaign : file.object().value(QStringLiteral("campaigns")).toArray())
-        ids << campaign.toObject().value(QStringLiteral("id")).toString();
-    return ids;
-}
-
-// Process tests start where a person who has been through the first run stands: onboarding done
-// and the shipped campaigns seen, so neither first-run window covers what a test looks at. What a
-// test stored itself is kept.
-inline void markFirstRunDone(const TempHome& home) {
-    UserDefaults defaults(defaultsFile(home));
-    if (!defaults.hasStoredValue(QStringLiteral("onboardingCompleted")))
-        defaults.set(QStringLiteral("onboardingCompleted"), true);
-    if (!defaults.hasStoredValue(QStringLiteral("seenFeatureCampaigns")))
-        defaults.set(QStringLiteral("seenFeatureCampaigns"), shippedCampaignIds());
-    defaults.synchronize();
-}
-
-enum class FirstRun { done, pending };
-
-inline QProcessEnvironment environmentFor(const TempHome& home, bool withDisplay,
-                                          FirstRun firstRun = FirstRun::done) {
-    if (firstRun == FirstRun::done)
-        markFirstRunDone(home);
+inline QProcessEnvironment environmentFor(const TempHome& home, bool withDisplay) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         env.remove(QString::fromLatin1(name));

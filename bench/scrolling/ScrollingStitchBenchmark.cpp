@@ -217,13 +217,14 @@ Tally replay(const Sequence& sequence, bool details) {
             continue;
         if (trace && update->alignmentDebug) {
             const auto& d = *update->alignmentDebug;
-            std::printf("  frame %zu truth %d expected %d kind %d path %s delta %d rows %d pixel %.2f total %.2f "
-                        "conf %.3f vision %d bands %d/%d\n",
-                        i, truth, sequence.expectedStep(*lastFrame, frame).value_or(0), int(update->outcome.kind),
-                        qPrintable(rawValue(d.path)), stitcher.lastAcceptedDisplacement(),
-                        d.appendDeltaY.value_or(-1), d.pixelScore.value_or(-1), d.totalScore.value_or(-1),
-                        d.confidence, d.visionAgreementCount, stitcher.storedBands().header,
-                        stitcher.storedBands().footer);
+            std::printf(
+                "  frame %zu truth %d expected %d kind %d path %s delta %d rows %d pixel %.2f total %.2f "
+                "conf %.3f vision %d bands %d/%d\n",
+                i, truth, sequence.expectedStep(*lastFrame, frame).value_or(0), int(update->outcome.kind),
+                qPrintable(rawValue(d.path)), stitcher.lastAcceptedDisplacement(),
+                d.appendDeltaY.value_or(-1), d.pixelScore.value_or(-1), d.totalScore.value_or(-1),
+                d.confidence, d.visionAgreementCount, stitcher.storedBands().header,
+                stitcher.storedBands().footer);
         }
         trail += QStringLiteral(" %1:").arg(truth);
         trail += update->outcome.kind == Kind::appended             ? QStringLiteral("A")
@@ -280,16 +281,19 @@ Tally replay(const Sequence& sequence, bool details) {
     if (lastFrame->offset != reach && sequence.spec.motion != Motion::tooFast) {
         ++t.prematureEnds;
         bool provable = false;
-        for (const Frame* frame = lastFrame + 1; frame < sequence.frames.data() + sequence.frames.size(); ++frame)
-            provable = provable || provableStep(sequence, *lastFrame, *frame, (frame->offset - lastFrame->offset) * sign);
+        for (const Frame* frame = lastFrame + 1; frame < sequence.frames.data() + sequence.frames.size();
+             ++frame)
+            provable = provable ||
+                       provableStep(sequence, *lastFrame, *frame, (frame->offset - lastFrame->offset) * sign);
         t.provablePrematureEnds += provable;
         if (listWrong)
             std::printf("%s %u %s %s %dx%d@%d expected %s%s, truth:outcome%s\n",
                         provable ? "premature: seed" : "premature (unprovable): seed", sequence.spec.seed,
                         qPrintable(name(sequence.spec.page)), qPrintable(name(sequence.spec.motion)),
                         sequence.spec.width, sequence.spec.height, sequence.spec.scale,
-                        sequence.spec.expected.given ? qPrintable(QString::number(sequence.spec.expected.factor))
-                                                     : "none",
+                        sequence.spec.expected.given
+                            ? qPrintable(QString::number(sequence.spec.expected.factor))
+                            : "none",
                         sequence.spec.expected.hint ? "" : " firm", qPrintable(trail));
     }
     if (stitcher.mergeDirection() != ScrollingCaptureMergeDirection::unresolved) {

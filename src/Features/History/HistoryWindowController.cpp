@@ -168,8 +168,8 @@ int HistoryWindowController::deleteRecords(const QList<CaptureHistoryRecord>& re
     }
     if (m_deps.showToast) {
         if (!failedNames.isEmpty())
-            m_deps.showToast(L10n::PreferencesHistory::trashFailed(failedNames.join(QStringLiteral(", "))), AppToastStyle::error,
-                             2500);
+            m_deps.showToast(L10n::PreferencesHistory::trashFailed(failedNames.join(QStringLiteral(", "))),
+                             AppToastStyle::error, 2500);
         else
             m_deps.showToast(L10n::PreferencesHistory::deletedCaptures(int(deleted.size())),
                              AppToastStyle::success, 1700);

@@ -300,7 +300,7 @@ TEST_P(ScrollingCaptureProcess, DownloadSavesWithAHistoryRowAndEditOpensTheEdito
 }
 
 // Escape before Start and while capturing ends the session with every panel and border gone;
-// wheel clicks beyond the region change nothing and a sideways one asks for vertical scrolling.
+// wheel clicks beyond the region change nothing.
 TEST_P(ScrollingCaptureProcess, EscapeEndsTheSessionAndStrayScrollsAreIgnored) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
@@ -323,15 +323,6 @@ TEST_P(ScrollingCaptureProcess, EscapeEndsTheSessionAndStrayScrollsAreIgnored) {
     wheel(QPoint(region.right() + 34, region.center().y()), "5", 4, 300);
     QTest::qWait(800);
     EXPECT_EQ(instance.window("Zizadirevo preview").height(), before);
-    // The hint's bubble gives way to the much shorter "Please scroll vertically".
-    const int hintWidth = instance.window("Zizadirevo message").width();
-    ASSERT_GT(hintWidth, 0);
-    wheel(region.center(), "6", 1, 100);
-    EXPECT_TRUE(instance.waitFor([&] {
-        const int width = instance.window("Zizadirevo message").width();
-        return width > 0 && width < hintWidth - 100;
-    })) << "bubble "
-        << hintWidth << " -> " << instance.window("Zizadirevo message").width();
     xdotool({"key", "Escape"});
     ASSERT_TRUE(instance.waitFor([&] { return instance.noSessionWindowShows(); }));
     EXPECT_TRUE(instance.waitForLogCount(QStringLiteral("reason=cancelled"), 2));

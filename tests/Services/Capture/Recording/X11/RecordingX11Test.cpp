@@ -318,7 +318,8 @@ TEST(RecordingX11, TheMicrophoneIsTheThirdTrackAndItsRemovalInterruptsOnce) {
     ASSERT_TRUE(movie);
     auto facts = MovieStreamFacts::read(movie->toLocalFile());
     ASSERT_TRUE(facts);
-    EXPECT_EQ(facts->audioStreams, 2);
+    // Players get the system sound and the microphone mixed into one track after the stop.
+    EXPECT_EQ(facts->audioStreams, 1);
 }
 
 TEST(RecordingX11, AFullDiskInterruptsAndTheMovieStillPlays) {

@@ -116,7 +116,10 @@ TEST_P(HistoryPanelProcess, ShowCopyHideAndOpen) {
     ASSERT_TRUE(waitServing(
         app, [&] { return other.isActiveWindow(); }, 5000));
     EXPECT_TRUE(panelWindow().has_value()) << "pinned";
-    xdotool({"windowactivate", "--sync", *panelWindow()});
+    const QString pinned = *panelWindow();
+    xdotool({"windowactivate", "--sync", pinned});
+    ASSERT_TRUE(
+        waitUntil([&] { return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == pinned; }, 3000));
     key(QStringLiteral("ctrl+p"));
     ASSERT_TRUE(waitLog(QStringLiteral("Floating history unpinned")));
     clickAt(elsewhere);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
@@ -27,6 +28,7 @@ namespace {
 
 constexpr int kHeightLimit = 32768;
 bool listWrong = false; // `--list-wrong`: print each wrong append with its sequence
+bool trace = false;     // `--trace`: print how every frame was judged
 
 struct Phases {
     std::vector<double> decode, bands, estimate, frameDifference, searches, slice, preview;
@@ -57,6 +59,9 @@ struct Tally {
     int falseFailures = 0;
     int falseDuplicates = 0;
     int prematureEnds = 0;
+    // Of the premature ends, those where some step after the last frame taken could be proven:
+    // the others stopped where the overlap was blank or smaller than any search keeps.
+    int provablePrematureEnds = 0;
     int exactEligible = 0;
     int exactSequences = 0;
     // Bands: rows the stored header and footer are off from the page's, summed per sequence.
@@ -72,6 +77,7 @@ struct Tally {
     int exhaustiveIsTruth = 0;
     int searchMatchesExhaustive = 0;
     std::vector<double> appendMs;
+    std::vector<double> appendCpuMs;
     std::vector<double> previewImageMs;
     std::vector<double> mergedImageMs;
     Phases phases;
@@ -84,6 +90,7 @@ struct Tally {
         falseFailures += o.falseFailures;
         falseDuplicates += o.falseDuplicates;
         prematureEnds += o.prematureEnds;
+        provablePrematureEnds += o.provablePrematureEnds;
         exactEligible += o.exactEligible;
         exactSequences += o.exactSequences;
         bandErrorRows += o.bandErrorRows;
@@ -96,6 +103,7 @@ struct Tally {
         exhaustiveIsTruth += o.exhaustiveIsTruth;
         searchMatchesExhaustive += o.searchMatchesExhaustive;
         appendMs.insert(appendMs.end(), o.appendMs.begin(), o.appendMs.end());
+        appendCpuMs.insert(appendCpuMs.end(), o.appendCpuMs.begin(), o.appendCpuMs.end());
         previewImageMs.insert(previewImageMs.end(), o.previewImageMs.begin(), o.previewImageMs.end());
         mergedImageMs.insert(mergedImageMs.end(), o.mergedImageMs.begin(), o.mergedImageMs.end());
         phases.add(o.phases);
@@ -113,8 +121,43 @@ bool same(const QImage& a, const QImage& b) {
     return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
 }
 
+// The processor time of every thread of the process: on a loaded machine the wall clock also
+// counts the time other processes held the two cores.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double ratio(int part, int whole) {
     return whole > 0 ? 100.0 * part / whole : 0;
+}
+
+// Whether the step from `from` to `to` can be proven from the pixels at all: enough overlap for
+// a search (the smallest any search keeps, with agreeing shift estimates where the region is tall
+// enough to have them), and rows in the overlap that differ from one another.
+bool provableStep(const Sequence& sequence, const Frame& from, const Frame& to, int truth) {
+    const int viewport = sequence.viewportHeight;
+    if (truth <= 0 || truth > viewport * 80 / 100)
+        return false;
+    std::optional<VisionAlignmentEstimate> estimate;
+    if (viewport > 80)
+        estimate = VisionAlignmentEstimate{truth, 2, 3, 0};
+    const Stitcher stitcher(1);
+    const auto range =
+        stitcher.broadDeltaRange(viewport, std::nullopt, estimate, Stitcher::MatchSearchMode::recovery);
+    if (!range || truth < range->lower || truth > range->upper)
+        return false;
+    const int first = std::max(from.offset, to.offset);
+    const int end = std::min(from.offset, to.offset) + viewport;
+    const QImage& page = sequence.content;
+    const int x0 = page.width() / 48;
+    const int x1 = page.width() - x0;
+    for (int y = first + 1; y < end; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (page.pixel(x, y) != page.pixel(x, first))
+                return true;
+    return false;
 }
 
 // The displacement with the lowest band difference of all, however far from any hint.
@@ -144,6 +187,7 @@ Tally replay(const Sequence& sequence, bool details) {
     const Stitcher::Bands truthBands{sequence.headerHeight, sequence.footerHeight, 0, 0};
     const int provable = sequence.viewportHeight * 80 / 100; // beyond it the overlap is too small to prove
     const bool settled = sequence.spec.motion == Motion::smoothScroll;
+    QString trail; // each frame's outcome, for the premature ends listed
     for (size_t i = 1; i < sequence.frames.size(); ++i) {
         const Frame& frame = sequence.frames[i];
         const int truth = (frame.offset - lastFrame->offset) * sign;
@@ -161,14 +205,32 @@ Tally replay(const Sequence& sequence, bool details) {
         }
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = processCpuMs();
         const auto update =
             stitcher.append(frame.image, kHeightLimit, sequence.expectedStep(*lastFrame, frame), false,
                             settled, sequence.spec.expected.hint);
         t.appendMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        t.appendCpuMs.push_back(processCpuMs() - cpuBefore);
         t.phases.add(stitcher.lastAppendTimings());
         ++t.frames;
         if (!update)
             continue;
+        if (trace && update->alignmentDebug) {
+            const auto& d = *update->alignmentDebug;
+            std::printf(
+                "  frame %zu truth %d expected %d kind %d path %s delta %d rows %d pixel %.2f total %.2f "
+                "conf %.3f vision %d bands %d/%d\n",
+                i, truth, sequence.expectedStep(*lastFrame, frame).value_or(0), int(update->outcome.kind),
+                qPrintable(rawValue(d.path)), stitcher.lastAcceptedDisplacement(),
+                d.appendDeltaY.value_or(-1), d.pixelScore.value_or(-1), d.totalScore.value_or(-1),
+                d.confidence, d.visionAgreementCount, stitcher.storedBands().header,
+                stitcher.storedBands().footer);
+        }
+        trail += QStringLiteral(" %1:").arg(truth);
+        trail += update->outcome.kind == Kind::appended             ? QStringLiteral("A")
+                 : update->outcome.kind == Kind::ignoredNoMovement  ? QStringLiteral("D")
+                 : update->outcome.kind == Kind::reachedHeightLimit ? QStringLiteral("H")
+                                                                    : QStringLiteral("F");
         switch (update->outcome.kind) {
         case Kind::appended:
         case Kind::reachedHeightLimit:
@@ -216,8 +278,24 @@ Tally replay(const Sequence& sequence, bool details) {
     int reach = first;
     for (const Frame& frame : sequence.frames)
         reach = sign > 0 ? std::max(reach, frame.offset) : std::min(reach, frame.offset);
-    if (lastFrame->offset != reach && sequence.spec.motion != Motion::tooFast)
+    if (lastFrame->offset != reach && sequence.spec.motion != Motion::tooFast) {
         ++t.prematureEnds;
+        bool provable = false;
+        for (const Frame* frame = lastFrame + 1; frame < sequence.frames.data() + sequence.frames.size();
+             ++frame)
+            provable = provable ||
+                       provableStep(sequence, *lastFrame, *frame, (frame->offset - lastFrame->offset) * sign);
+        t.provablePrematureEnds += provable;
+        if (listWrong)
+            std::printf("%s %u %s %s %dx%d@%d expected %s%s, truth:outcome%s\n",
+                        provable ? "premature: seed" : "premature (unprovable): seed", sequence.spec.seed,
+                        qPrintable(name(sequence.spec.page)), qPrintable(name(sequence.spec.motion)),
+                        sequence.spec.width, sequence.spec.height, sequence.spec.scale,
+                        sequence.spec.expected.given
+                            ? qPrintable(QString::number(sequence.spec.expected.factor))
+                            : "none",
+                        sequence.spec.expected.hint ? "" : " firm", qPrintable(trail));
+    }
     if (stitcher.mergeDirection() != ScrollingCaptureMergeDirection::unresolved) {
         const auto bands = stitcher.storedBands();
         // A bar that turns sticky is a header once the page has scrolled past its banner.
@@ -261,6 +339,7 @@ void printPhases(const char* what, const Tally& t) {
     std::printf("%s append ms, p50 / p95 / max:\n", what);
     const std::pair<const char*, const std::vector<double>*> rows[] = {
         {"total", &t.appendMs},
+        {"total, processor", &t.appendCpuMs},
         {"decode", &t.phases.decode},
         {"bands", &t.phases.bands},
         {"shift estimate", &t.phases.estimate},
@@ -341,17 +420,21 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     std::uint32_t seed = 1;
     int sequences = 300;
+    int first = 0; // `--first N`: start at the N-th sequence of the run, to replay one listed
     std::vector<int> scales{1, 2};
     QString json;
     const QStringList args = app.arguments();
     if (args.contains(QStringLiteral("--peak-memory")))
         return peakMemory();
     listWrong = args.contains(QStringLiteral("--list-wrong"));
+    trace = args.contains(QStringLiteral("--trace"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--seed")
             seed = args[++i].toUInt();
         else if (args[i] == "--sequences")
             sequences = args[++i].toInt();
+        else if (args[i] == "--first")
+            first = args[++i].toInt();
         else if (args[i] == "--json")
             json = args[++i];
         else if (args[i] == "--scales") {
@@ -371,7 +454,7 @@ int main(int argc, char** argv) {
     std::map<QString, Tally> perMotion;
     std::map<QString, Tally> perSize;
     Tally total;
-    for (int n = 0; n < sequences; ++n) {
+    for (int n = first; n < first + sequences; ++n) {
         SequenceSpec spec;
         spec.seed = seed + std::uint32_t(n);
         spec.page = pages[size_t(n) % pages.size()];
@@ -439,6 +522,8 @@ int main(int argc, char** argv) {
                 "%d premature ends, %d/%d exact\n",
                 total.sequences, total.frames, total.wrongAppends, total.falseFailures, total.falseDuplicates,
                 total.prematureEnds, total.exactSequences, total.exactEligible);
+    std::printf("premature ends where a later step could be proven from the pixels: %d of %d\n",
+                total.provablePrematureEnds, total.prematureEnds);
     if (!json.isEmpty()) {
         QJsonObject o{
             {"sequences", total.sequences},
@@ -447,6 +532,7 @@ int main(int argc, char** argv) {
             {"falseFailures", total.falseFailures},
             {"falseDuplicates", total.falseDuplicates},
             {"prematureEnds", total.prematureEnds},
+            {"provablePrematureEnds", total.provablePrematureEnds},
             {"exactEligible", total.exactEligible},
             {"exactSequences", total.exactSequences},
             {"bandErrorRowsPerSequence",
@@ -460,6 +546,8 @@ int main(int argc, char** argv) {
             {"largeAppendP50Ms", percentile(big.appendMs, 0.5)},
             {"largeAppendP95Ms", percentile(big.appendMs, 0.95)},
             {"largeAppendMaxMs", percentile(big.appendMs, 1.0)},
+            {"largeAppendCpuP50Ms", percentile(big.appendCpuMs, 0.5)},
+            {"largeAppendCpuP95Ms", percentile(big.appendCpuMs, 0.95)},
             {"heightLimitPeakResidentKiB", field("peakKiB")},
             {"heightLimitBaselineResidentKiB", field("baselineKiB")},
             {"heightLimitMergedImageMs", field("mergedMs")}};

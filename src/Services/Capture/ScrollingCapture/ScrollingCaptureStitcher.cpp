@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <limits>
 
 using Direction = ScrollingCaptureMergeDirection;
@@ -145,15 +144,19 @@ const QImage& RasterImage::narrowGrey() const {
     std::vector<int> firstColumn(size_t(columns) + 1);
     for (int j = 0; j <= columns; ++j)
         firstColumn[size_t(j)] = int(std::int64_t(j) * width / columns);
+    // Each column of the copy is the mean of at most `samplesPerColumn` pixels spread over its
+    // group: a wide frame is not read whole for a copy this narrow.
+    constexpr int samplesPerColumn = 8;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = pixels() + std::int64_t(y) * bytesPerRow;
         std::uint8_t* out = grey.scanLine(y);
         for (int j = 0; j < columns; ++j) {
-            // One division per column group: this runs over every pixel of every frame.
+            const int group = firstColumn[size_t(j) + 1] - firstColumn[size_t(j)];
+            const int stride = std::max((group + samplesPerColumn - 1) / samplesPerColumn, 1);
             int sum = 0;
+            int count = 0;
             const std::uint8_t* px = row + std::int64_t(firstColumn[size_t(j)]) * 4;
-            const int count = firstColumn[size_t(j) + 1] - firstColumn[size_t(j)];
-            for (int x = 0; x < count; ++x, px += 4)
+            for (int x = 0; x < group; x += stride, px += 4 * stride, ++count)
                 sum += 299 * px[0] + 587 * px[1] + 114 * px[2];
             out[j] = std::uint8_t(sum / (1000 * std::max(count, 1)));
         }
@@ -674,19 +677,31 @@ std::optional<ScrollingCaptureStitcher::MatchSearchResult> ScrollingCaptureStitc
     const int from = std::max(best.deltaY - radius, range.lower);
     const int to = std::min(best.deltaY + radius, range.upper);
     const Direction bestDirection = best.direction;
+    std::vector<Match> window;
     for (int d = from; d <= to; ++d)
-        if (auto m = candidate(bestDirection, d); m && m->totalScore < best.totalScore)
-            best = *m;
+        if (auto m = candidate(bestDirection, d)) {
+            window.push_back(*m);
+            if (m->totalScore < best.totalScore)
+                best = *m;
+        }
     // The sampled bands skip every second row, so content that is uniform down a column (blocks,
-    // rules, flat bubbles) can score a shift one or two rows off as well as the true one: the
-    // neighbours are compared again on every row and the clearly closest one kept.
+    // rules, flat bubbles) can score a shift one or two rows off as well as the true one; and on
+    // sparse content the priors can outweigh a shift a few rows away that matches better. Those
+    // shifts are compared again on every row and the clearly closest one kept: the frames are
+    // exact screen pixels, so the better match is the evidence, not the prior.
     const auto fineScore = [&](int d) {
         return fineOverlapDifference(previous, current, bestDirection, d, bands);
     };
+    std::vector<int> rivals;
+    for (int d = std::max(best.deltaY - 2, range.lower); d <= std::min(best.deltaY + 2, range.upper); ++d)
+        rivals.push_back(d);
+    for (const Match& m : window)
+        if (m.pixelScore < best.pixelScore && std::abs(m.deltaY - best.deltaY) > 2)
+            rivals.push_back(m.deltaY);
     const double bestFine = fineScore(best.deltaY);
     int fineDelta = best.deltaY;
     double fineBest = bestFine;
-    for (int d = std::max(best.deltaY - 2, range.lower); d <= std::min(best.deltaY + 2, range.upper); ++d) {
+    for (int d : rivals) {
         if (d == best.deltaY)
             continue;
         const double score = fineScore(d);
@@ -877,21 +892,11 @@ ScrollingCaptureStitcher::estimateVisionAlignment(const RasterImage& previous, c
         const int band = std::max(truncated(0.72 * rows), 96);
         samples.push_back({columns->first, columns->second, top + (rows - band) / 2, band});
     }
-    // The samples are independent transforms: all but the first run beside this thread. The grey
-    // copies are made first, since they are cached on the frames.
-    (void)previous.narrowGrey();
-    (void)current.narrowGrey();
-    const auto estimate = [&](const Sample& s) {
-        return estimateVisionTranslation(previous, current, s.xStart, s.xEnd, s.startRow, s.rowCount);
-    };
-    std::vector<std::future<std::optional<int>>> others;
-    for (size_t i = 1; i < samples.size(); ++i)
-        others.push_back(std::async(std::launch::async, estimate, samples[i]));
+    // The samples run one after another on this thread: a thread per sample costs more than it
+    // saves, since each new thread's transforms touch fresh memory.
     std::vector<int> shifts;
-    if (auto v = estimate(samples.front()))
-        shifts.push_back(*v);
-    for (auto& other : others)
-        if (auto v = other.get())
+    for (const Sample& s : samples)
+        if (auto v = estimateVisionTranslation(previous, current, s.xStart, s.xEnd, s.startRow, s.rowCount))
             shifts.push_back(*v);
     return clusterShifts(std::move(shifts));
 }
@@ -1211,6 +1216,30 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
     if (recovery) {
         match = bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, directions);
         path = Path::recoveryVision;
+    }
+    // Shift estimates that agree can place a shift the sampled bands missed on sparse content,
+    // where bands of blank rows match at many shifts and the prior picks among them: the frames
+    // are exact screen pixels, so whichever of the two compares better on every row is kept.
+    if (match && V && V->agreementCount >= 2 && std::abs(match->deltaY - V->deltaPixels) > 2) {
+        double closest = fineOverlapDifference(P, C, match->direction, match->deltaY, bands);
+        std::optional<int> better;
+        for (int d = V->deltaPixels - 2; d <= V->deltaPixels + 2; ++d)
+            if (const double score = fineOverlapDifference(P, C, match->direction, d, bands);
+                score + 1e-9 < closest) {
+                closest = score;
+                better = d;
+            }
+        if (better)
+            if (const auto metrics = overlapMetrics(P, C, match->direction, *better, bands)) {
+                Match m{match->direction,         *better,
+                        metrics->pixelScore,      0,
+                        metrics->strongBandCount, metrics->bandCount,
+                        metrics->worstBandScore,  metrics->bandVariance};
+                m.totalScore = m.pixelScore + consistencyPenalty(m, MatchSearchMode::guided) +
+                               priorPenalty(*better, matchingExpected, V, MatchSearchMode::guided);
+                if (isAcceptable(m, E, V, MatchSearchMode::guided) && overlapHasDetail(C, m, bands))
+                    match = m;
+            }
     }
     m_timings.searches = lap(clock);
 

@@ -259,3 +259,34 @@ TEST(ScrollingCaptureCorpus, HeightLimitKeepsTheSeamContinuous) {
     EXPECT_TRUE(sameImage(merged->copy(0, 0, merged->width(), contentRows),
                           truth.copy(0, 0, truth.width(), contentRows)));
 }
+
+// Sparse text, where most sampled bands are blank rows that match at many shifts: the step hint
+// 25 % long once pulled a 120-row step to 117, and a hint 20 % short pulled a 244-row step to 197
+// although the three shift samples agreed on 244. The shift that matches on every row wins.
+TEST(ScrollingCaptureCorpus, SparsePagesTakeTheShiftThatMatchesEveryRow) {
+    struct Listed {
+        std::uint32_t seed;
+        Motion motion;
+        int width;
+        int height;
+        ExpectedStep expected;
+    };
+    for (const Listed& l : {Listed{92, Motion::smallSteps, 120, 240, long125},
+                            Listed{137, Motion::scrollUpFirst, 1280, 800, short08}}) {
+        SequenceSpec spec;
+        spec.seed = l.seed;
+        spec.page = PageClass::sparseText;
+        spec.motion = l.motion;
+        spec.width = l.width;
+        spec.height = l.height;
+        spec.scale = 2;
+        spec.frameCount = 10;
+        spec.expected = l.expected;
+        const Sequence sequence = makeSequence(spec);
+        SCOPED_TRACE(l.seed);
+        const Replay r = replay(sequence);
+        EXPECT_EQ(r.wrongAppends, 0);
+        ASSERT_TRUE(r.merged);
+        EXPECT_TRUE(sameImage(*r.merged, sequence.groundTruth(r.firstAcceptedOffset, r.lastAcceptedOffset)));
+    }
+}

@@ -6,7 +6,6 @@
 #include "Platform/FileManager/FreedesktopFileManager.h"
 #include "Platform/Input/X11/X11CaptureInputGrab.h"
 #include "Platform/Input/X11/XInputPointerMotionMonitor.h"
-#include "Platform/Input/X11/XInputScrollWheelMonitor.h"
 #include "Platform/Keyboard/LinuxDesktopShortcutSettings.h"
 #include "Platform/Keyboard/X11/XInputKeyEventMonitor.h"
 #include "Platform/Keyboard/X11/XcbGlobalHotkeys.h"
@@ -46,8 +45,6 @@ struct LinuxPlatform::Parts {
     XInputKeyEventMonitor recordingKeyMonitor;
     XInputKeyEventMonitor historyKeyMonitor;
     XInputPointerMotionMonitor recordingPointerMonitor;
-    XInputKeyEventMonitor scrollingKeyMonitor;
-    XInputScrollWheelMonitor scrollingScrollMonitor;
     LinuxDesktopShortcutSettings desktopShortcuts;
     SecretServiceModuleKeychain keychain;
     CanberraModuleSoundPlayer sound;
@@ -97,14 +94,6 @@ KeyEventMonitor* LinuxPlatform::historyKeyMonitor() const {
 
 PointerMotionMonitor* LinuxPlatform::recordingPointerMonitor() const {
     return &d->recordingPointerMonitor;
-}
-
-KeyEventMonitor* LinuxPlatform::scrollingKeyMonitor() const {
-    return &d->scrollingKeyMonitor;
-}
-
-ScrollWheelMonitor* LinuxPlatform::scrollingScrollMonitor() const {
-    return &d->scrollingScrollMonitor;
 }
 
 std::unique_ptr<SystemAppearance> LinuxPlatform::makeSystemAppearance() {

@@ -4,7 +4,6 @@
 
 class KeyEventMonitor;
 class PointerMotionMonitor;
-class ScrollWheelMonitor;
 class SystemAppearance;
 
 // The one place that builds the Linux (X11) implementations of the platform facilities and
@@ -24,9 +23,6 @@ public:
     // The recording session's own monitors: keys before recording, and the recorder's cursor sampler.
     KeyEventMonitor* recordingKeyMonitor() const;
     PointerMotionMonitor* recordingPointerMonitor() const;
-    // The scrolling capture's own, selected only while a session captures (scrolls) or is up (keys).
-    KeyEventMonitor* scrollingKeyMonitor() const;
-    ScrollWheelMonitor* scrollingScrollMonitor() const;
     // The history panel's own: Escape typed in other applications while the panel shows.
     KeyEventMonitor* historyKeyMonitor() const;
 

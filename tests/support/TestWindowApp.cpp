@@ -4,8 +4,6 @@
 //   zr_test_window [-name INSTANCE] --class CLASS --window-title TITLE --frame X,Y,W,H
 //                  [--pattern SEED] [--button TEXT] [--type popup-menu|dropdown-menu|dock|desktop]
 //                  [--echo-keys] [--above] [--drop-target DIR]
-//   zr_test_window --scroll-page SEED --frame X,Y,W,H [--pixels-per-click N] [--page-height N]
-//                  [--sticky-header N] [--dump-page FILE]
 //
 // Prints "window <id>" once the window is exposed and, with --button, "button X Y W H" (root
 // coordinates); with --echo-keys, "key <code point>" for each character typed into the window;
@@ -14,13 +12,11 @@
 // Ends when its standard input closes or it is terminated.
 #include "TestPattern.h"
 
-#include "ScrollingCorpus/ScrollingCorpus.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
-
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -28,7 +24,6 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
@@ -92,71 +87,6 @@ private:
     int m_seed;
 };
 
-// A tall page of the stitcher's corpus behind a viewport without a scroll bar, moved a fixed
-// number of pixels per wheel click; a sticky header stays put above it.
-class ScrollPageWidget : public QWidget {
-public:
-    ScrollPageWidget(std::uint32_t seed, QSize viewport, int pageHeight, int stickyHeader, int pixelsPerClick)
-        : m_sticky(std::max(0, stickyHeader)), m_step(std::max(1, pixelsPerClick)) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        ScrollingCorpus::SequenceSpec spec;
-        spec.seed = seed;
-        spec.page = ScrollingCorpus::PageClass::denseText;
-        spec.width = viewport.width();
-        spec.height = std::max(40, viewport.height() - m_sticky);
-        spec.frameCount = 2;
-        QImage content;
-        while (content.height() < pageHeight && spec.frameCount < 4000) {
-            content = ScrollingCorpus::makeSequence(spec).content;
-            spec.frameCount *= 2;
-        }
-        m_content = content.copy(0, 0, content.width(), std::min(content.height(), pageHeight));
-        m_header = QImage(viewport.width(), m_sticky, QImage::Format_RGB32);
-        m_header.fill(QColor(40, 90, 160));
-        if (m_sticky > 0) {
-            QPainter p(&m_header);
-            p.setPen(Qt::white);
-            p.drawText(m_header.rect(), Qt::AlignCenter, QStringLiteral("Sticky header"));
-        }
-    }
-    QImage page() const {
-        QImage out(m_content.width(), m_sticky + m_content.height(), QImage::Format_RGB32);
-        QPainter p(&out);
-        p.drawImage(0, 0, m_header);
-        p.drawImage(0, m_sticky, m_content);
-        return out;
-    }
-    int offset() const { return m_offset; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-        p.drawImage(0, m_sticky, m_content, 0, m_offset, width(), height() - m_sticky);
-        p.drawImage(0, 0, m_header);
-    }
-    void wheelEvent(QWheelEvent* event) override {
-        m_accumulated += event->angleDelta().y();
-        const int clicks = m_accumulated / 120;
-        m_accumulated -= clicks * 120;
-        if (clicks == 0)
-            return;
-        const int maximum = std::max(0, int(m_content.height()) - (height() - m_sticky));
-        m_offset = std::clamp(m_offset - clicks * m_step, 0, maximum);
-        repaint();
-        std::printf("scrolled %d\n", m_offset);
-        std::fflush(stdout);
-    }
-
-private:
-    int m_sticky;
-    int m_step;
-    int m_offset = 0;
-    int m_accumulated = 0;
-    QImage m_content;
-    QImage m_header;
-};
-
 void setWindowType(QWidget& w, const QString& type) {
     // Through xprop, as other toolkits set the type before mapping.
     const QString atom =
@@ -195,19 +125,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption aboveOption(QStringLiteral("above"), QStringLiteral("kept above others"));
     const QCommandLineOption dropOption(QStringLiteral("drop-target"),
                                         QStringLiteral("folder for dropped files"), QStringLiteral("dir"));
-    const QCommandLineOption scrollPageOption(QStringLiteral("scroll-page"), QStringLiteral("page seed"),
-                                              QStringLiteral("seed"));
-    const QCommandLineOption stepOption(QStringLiteral("pixels-per-click"), QStringLiteral("scroll step"),
-                                        QStringLiteral("n"), QStringLiteral("40"));
-    const QCommandLineOption pageHeightOption(QStringLiteral("page-height"), QStringLiteral("page rows"),
-                                              QStringLiteral("n"), QStringLiteral("4000"));
-    const QCommandLineOption stickyOption(QStringLiteral("sticky-header"), QStringLiteral("header rows"),
-                                          QStringLiteral("n"), QStringLiteral("0"));
-    const QCommandLineOption dumpOption(QStringLiteral("dump-page"), QStringLiteral("page PNG"),
-                                        QStringLiteral("file"));
     parser.addOptions({classOption, titleOption, geometryOption, patternOption, buttonOption, typeOption,
-                       echoOption, aboveOption, dropOption, scrollPageOption, stepOption, pageHeightOption,
-                       stickyOption, dumpOption});
+                       echoOption, aboveOption, dropOption});
     parser.process(app);
     if (parser.isSet(classOption))
         QApplication::setApplicationName(parser.value(classOption));
@@ -216,38 +135,6 @@ int main(int argc, char** argv) {
     const QRect geometry = g.size() == 4 ? QRect(g[0].toInt(), g[1].toInt(), g[2].toInt(), g[3].toInt())
                                          : QRect(100, 100, 300, 200);
     const QString type = parser.value(typeOption);
-
-    if (parser.isSet(scrollPageOption)) {
-        ScrollPageWidget page(parser.value(scrollPageOption).toUInt(), geometry.size(),
-                              parser.value(pageHeightOption).toInt(), parser.value(stickyOption).toInt(),
-                              parser.value(stepOption).toInt());
-        if (parser.isSet(dumpOption) && !page.page().save(parser.value(dumpOption), "PNG"))
-            std::fprintf(stderr, "zr_test_window: could not write %s\n",
-                         qPrintable(parser.value(dumpOption)));
-        page.setWindowTitle(parser.value(titleOption));
-        page.setGeometry(geometry);
-        page.winId();
-        QTimer shown;
-        shown.setSingleShot(true);
-        QObject::connect(&shown, &QTimer::timeout, [&] {
-            const QPoint origin = page.mapToGlobal(QPoint(0, 0));
-            std::printf("window %llu\n", static_cast<unsigned long long>(page.winId()));
-            std::printf("viewport %d %d %d %d\n", origin.x(), origin.y(), page.width(), page.height());
-            std::fflush(stdout);
-        });
-        QObject::connect(page.windowHandle(), &QWindow::visibleChanged, [&](bool visible) {
-            if (visible)
-                shown.start(300);
-        });
-        page.show();
-        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-        QObject::connect(&input, &QSocketNotifier::activated, [&] {
-            char buffer[64];
-            if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-                QApplication::quit();
-        });
-        return QApplication::exec();
-    }
 
     PatternWidget window(parser.value(patternOption).toInt());
     window.setWindowTitle(parser.value(titleOption));

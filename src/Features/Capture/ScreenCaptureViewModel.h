@@ -144,10 +144,6 @@ public:
         m_deps.recordingCoordinator = coordinator;
     }
     RecordingCoordinating* recordingCoordinator() const { return m_deps.recordingCoordinator; }
-    // So does the scrolling-capture session.
-    void setScrollingCaptureCoordinator(ScrollingCaptureCoordinating* coordinator) {
-        m_deps.scrollingCaptureCoordinator = coordinator;
-    }
     // The status item's processing indicator, shown while an element capture runs.
     void setProcessingIndicator(std::function<void(bool)> indicator) {
         m_deps.setProcessing = std::move(indicator);

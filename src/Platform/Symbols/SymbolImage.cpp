@@ -479,8 +479,6 @@ constexpr std::array kTable{
     Row{u"square.and.arrow.down.on.square", u"document-save-as", drawGeneric},
     Row{u"trash", u"edit-delete", drawGeneric},
     Row{u"pencil", u"document-edit", drawGeneric},
-    Row{u"pencil.line", u"document-edit", drawGeneric},
-    Row{u"questionmark.circle", u"help-about", drawGeneric},
     Row{u"pin", u"pin", drawGeneric},
     // The quick-access cards and pinned screenshots.
     Row{u"pin.fill", u"pin", drawGeneric},

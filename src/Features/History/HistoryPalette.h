@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 
-// The colours of the history surfaces: white and black at an opacity, and the accent.
+#include <algorithm>
+#include <cmath>
+
+// The colours of the history surfaces (white and black at an opacity, and the accent) and their font.
 namespace HistoryPalette {
 
 inline QColor white(double alpha) {
@@ -15,6 +19,14 @@ inline QColor accent(double alpha) {
     QColor c(10, 132, 255);
     c.setAlphaF(float(alpha));
     return c;
+}
+
+// The system font at a pixel size of at least one.
+inline QFont font(double pixels, QFont::Weight weight) {
+    QFont f;
+    f.setPixelSize(std::max(1, int(std::lround(pixels))));
+    f.setWeight(weight);
+    return f;
 }
 
 } // namespace HistoryPalette

@@ -36,13 +36,6 @@ constexpr double previewHeight = HistoryCardView::cardWidth / HistoryCardView::p
 constexpr double cornerRadius = 18;
 constexpr double restoreHeight = 25;
 
-QFont cardFont(double pixels, QFont::Weight weight) {
-    QFont f;
-    f.setPixelSize(std::max(1, int(std::lround(pixels))));
-    f.setWeight(weight);
-    return f;
-}
-
 } // namespace
 
 HistoryCardView::HistoryCardView(const CaptureHistoryRecord& record, HistoryFloatingManager* manager,
@@ -272,7 +265,8 @@ QRectF HistoryCardView::previewRect() const {
 
 QRectF HistoryCardView::restoreButtonRect() const {
     const QString text = L10n::Common::restore();
-    const double w = QFontMetricsF(cardFont(11, QFont::DemiBold)).horizontalAdvance(text) + 13 + 5 + 24;
+    const double w =
+        QFontMetricsF(HistoryPalette::font(11, QFont::DemiBold)).horizontalAdvance(text) + 13 + 5 + 24;
     return QRectF((cardWidth - w) / 2, previewHeight + 10 - 2, w, restoreHeight);
 }
 
@@ -324,13 +318,13 @@ void HistoryCardView::paintEvent(QPaintEvent*) {
         p.setPen(Qt::white);
         SymbolImage::paint(p, QRectF(preview.right() - 60, preview.bottom() - 78, 16, 16),
                            u"exclamationmark.triangle.fill", Qt::white);
-        p.setFont(cardFont(11, QFont::DemiBold));
+        p.setFont(HistoryPalette::font(11, QFont::DemiBold));
         p.drawText(QRectF(preview.left(), preview.bottom() - 58, preview.width() - 48, 16), Qt::AlignRight,
                    L10n::PreferencesHistory::fileMissing());
     }
     if (m_record.captureType != CaptureHistoryType::screenshot)
         if (const std::optional<QString> duration = m_record.formattedDuration()) {
-            const QFont f = cardFont(11, QFont::DemiBold);
+            const QFont f = HistoryPalette::font(11, QFont::DemiBold);
             const double w = QFontMetricsF(f).horizontalAdvance(*duration) + 16;
             paintPill(p, QRectF(preview.left() + 10, preview.bottom() - 10 - 21, w, 21), *duration, f,
                       black(0.68));
@@ -358,13 +352,13 @@ void HistoryCardView::paintEvent(QPaintEvent*) {
         SymbolImage::paint(p, QRectF(button.left() + 12, button.center().y() - 6.5, 13, 13),
                            u"arrow.uturn.backward", Qt::white);
         p.setPen(Qt::white);
-        p.setFont(cardFont(11, QFont::DemiBold));
+        p.setFont(HistoryPalette::font(11, QFont::DemiBold));
         p.drawText(button.adjusted(12 + 13 + 5, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    L10n::Common::restore());
         y = button.bottom() + 10;
     }
     p.setPen(m_dark ? white(0.82) : black(0.7));
-    p.setFont(cardFont(12.5, m_isSelected ? QFont::DemiBold : QFont::Medium));
+    p.setFont(HistoryPalette::font(12.5, m_isSelected ? QFont::DemiBold : QFont::Medium));
     const QString time =
         HistoryFormatterCache::relativeFull(m_record.capturedAt, QDateTime::currentDateTimeUtc(),
                                             AppLanguageManager::shared().activeEffectiveLanguageIdentifier());

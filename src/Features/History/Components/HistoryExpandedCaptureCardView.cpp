@@ -21,13 +21,6 @@ using HistoryPalette::white;
 constexpr double gridCardPadding = 10, gridPreviewRadius = 16, gridCardRadius = 20;
 constexpr double titleLine = 14, timeLine = 12;
 
-QFont gridFont(double pixels, QFont::Weight weight) {
-    QFont f;
-    f.setPixelSize(std::max(1, int(std::lround(pixels))));
-    f.setWeight(weight);
-    return f;
-}
-
 } // namespace
 
 HistoryExpandedCaptureCardView::HistoryExpandedCaptureCardView(const CaptureHistoryRecord& record,
@@ -124,7 +117,7 @@ void HistoryExpandedCaptureCardView::paintEvent(QPaintEvent*) {
     if (!m_fileExists) {
         p.fillRect(preview, black(0.44));
         const QString missing = L10n::PreferencesHistory::fileMissing();
-        const QFont f = gridFont(11, QFont::DemiBold);
+        const QFont f = HistoryPalette::font(11, QFont::DemiBold);
         const double w = QFontMetricsF(f).horizontalAdvance(missing);
         const QRectF block(preview.right() - 8 - 24 - 10 - w, preview.bottom() - 8 - 16 - 6 - 14, w, 36);
         SymbolImage::paint(p, QRectF(block.center().x() - 8, block.top(), 16, 16),
@@ -134,7 +127,7 @@ void HistoryExpandedCaptureCardView::paintEvent(QPaintEvent*) {
         p.drawText(QRectF(block.left(), block.top() + 22, w, 14), Qt::AlignCenter, missing);
     }
     if (const std::optional<QString> duration = durationText(m_record)) {
-        const QFont f = gridFont(11, QFont::DemiBold);
+        const QFont f = HistoryPalette::font(11, QFont::DemiBold);
         paintPill(p,
                   QRectF(preview.left() + 8, preview.top() + 8,
                          QFontMetricsF(f).horizontalAdvance(*duration) + 14, QFontMetricsF(f).height() + 8),
@@ -151,12 +144,12 @@ void HistoryExpandedCaptureCardView::paintEvent(QPaintEvent*) {
     p.drawPath(previewShape);
 
     const double textTop = preview.bottom() + 8;
-    const QFont titleFont = gridFont(11, QFont::DemiBold);
+    const QFont titleFont = HistoryPalette::font(11, QFont::DemiBold);
     p.setFont(titleFont);
     p.setPen(dark ? white(0.9) : black(0.85));
     p.drawText(QRectF(gridCardPadding, textTop, previewWidth, titleLine), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(titleFont).elidedText(displayTitle(m_record), Qt::ElideMiddle, previewWidth));
-    p.setFont(gridFont(9.5, QFont::Medium));
+    p.setFont(HistoryPalette::font(9.5, QFont::Medium));
     p.setPen(dark ? white(0.55) : black(0.5));
     p.drawText(
         QRectF(gridCardPadding, textTop + titleLine + 6, previewWidth, timeLine),

@@ -87,13 +87,6 @@ double timeFilterMinWidth(HistoryFloatingTimeFilter filter) {
     return 54;
 }
 
-QFont historyChromeFont(double pixels, QFont::Weight weight) {
-    QFont f;
-    f.setPixelSize(std::max(1, int(std::lround(pixels))));
-    f.setWeight(weight);
-    return f;
-}
-
 // A text-and-symbol button of the selection bar; its text is its accessible name.
 class HistorySelectionControlButton : public QAbstractButton {
 public:
@@ -107,7 +100,7 @@ public:
     double scale = 1;
     bool dark = false;
     double naturalWidth() const {
-        return 12 + 4 + QFontMetricsF(historyChromeFont(11, QFont::DemiBold)).horizontalAdvance(text());
+        return 12 + 4 + QFontMetricsF(HistoryPalette::font(11, QFont::DemiBold)).horizontalAdvance(text());
     }
 
 protected:
@@ -120,7 +113,7 @@ protected:
                                  : (dark ? HistoryPalette::white(0.82) : HistoryPalette::black(0.82));
         const double h = height() / scale;
         SymbolImage::paint(p, QRectF(0, (h - 12) / 2, 12, 12), m_symbol, color);
-        p.setFont(historyChromeFont(11, QFont::DemiBold));
+        p.setFont(HistoryPalette::font(11, QFont::DemiBold));
         p.setPen(color);
         p.drawText(QRectF(16, 0, width() / scale - 16, h), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
@@ -156,7 +149,7 @@ public:
     void setState(int selected, bool showsSelectAll) {
         count->setText(L10n::PreferencesHistory::selectedCaptures(selected));
         selectAll->setVisible(showsSelectAll);
-        count->setFont(historyChromeFont(11 * scale, QFont::DemiBold));
+        count->setFont(HistoryPalette::font(11 * scale, QFont::DemiBold));
         QPalette pal = count->palette();
         pal.setColor(QPalette::WindowText, dark ? HistoryPalette::white(0.84) : HistoryPalette::black(0.84));
         count->setPalette(pal);
@@ -169,7 +162,7 @@ public:
     // The bar's width in points, at its natural size.
     double naturalWidth() const {
         double w = 2 * padX + 12 + 4 +
-                   QFontMetricsF(historyChromeFont(11, QFont::DemiBold)).horizontalAdvance(count->text());
+                   QFontMetricsF(HistoryPalette::font(11, QFont::DemiBold)).horizontalAdvance(count->text());
         for (const HistorySelectionControlButton* b : {selectAll, clear, remove})
             if (b->isVisibleTo(this) || b != selectAll)
                 w += spacing + b->naturalWidth();
@@ -178,7 +171,7 @@ public:
     // Lays the children out in the bar's capsule, which sits `shadowRoom` in from every edge.
     void layoutItems() {
         double x = shadowRoom + padX + 12 + 4;
-        const QFontMetricsF fm(historyChromeFont(11, QFont::DemiBold));
+        const QFontMetricsF fm(HistoryPalette::font(11, QFont::DemiBold));
         const double countWidth = fm.horizontalAdvance(count->text()) + 2;
         const auto place = [&](QWidget* w, double width) {
             w->setGeometry(
@@ -626,7 +619,7 @@ QRectF HistoryFloatingContentView::searchCapsule() const {
     const QSizeF base = HistoryFloatingLayout::expandedBasePanelSize;
     double trailing = 0;
     for (const HistoryFloatingTimeFilter f : EnumCases<HistoryFloatingTimeFilter>::all) {
-        const double text = QFontMetricsF(historyChromeFont(11, QFont::DemiBold))
+        const double text = QFontMetricsF(HistoryPalette::font(11, QFont::DemiBold))
                                 .horizontalAdvance(HistoryFloatingTimeFilters::title(f));
         trailing += std::max(text + 24, timeFilterMinWidth(f)) + expandedPillSpacing;
     }
@@ -656,7 +649,7 @@ void HistoryFloatingContentView::layoutChildren() {
     const QRectF field(capsule.left() + 14 + 12 + 8, capsule.top() + 6,
                        capsule.width() - 28 - 20 - (hasText ? 19 : 0), capsule.height() - 12);
     m_searchField->setGeometry(QRectF(field.topLeft() * s, field.size() * s).toAlignedRect());
-    m_searchField->setFont(historyChromeFont(12 * s, QFont::Medium));
+    m_searchField->setFont(HistoryPalette::font(12 * s, QFont::Medium));
     QPalette pal = m_searchField->palette();
     const bool dark = isDark();
     pal.setColor(QPalette::Text, dark ? white(0.9) : black(0.85));
@@ -687,7 +680,7 @@ QList<HistoryFloatingContentView::HeaderItem> HistoryFloatingContentView::expand
     if (!manager)
         return items;
     const QSizeF base = HistoryFloatingLayout::expandedBasePanelSize;
-    const QFontMetricsF fm(historyChromeFont(11, QFont::DemiBold));
+    const QFontMetricsF fm(HistoryPalette::font(11, QFont::DemiBold));
     const double pillHeight = 8 * 2 + 14;
     const double pillY = expandedTop + (expandedHeaderHeight - pillHeight) / 2;
     double x = expandedSide;
@@ -870,7 +863,8 @@ void HistoryFloatingContentView::paintEvent(QPaintEvent*) {
             QColor stroke = item.isSelected ? white(0.08) : (dark ? white(0.08 * 0.45) : white(0.64 * 0.7));
             p.setPen(QPen(stroke, 1));
             p.drawPath(capsule);
-            p.setFont(item.fontSize == 12 ? pillFont() : historyChromeFont(item.fontSize, QFont::DemiBold));
+            p.setFont(item.fontSize == 12 ? pillFont()
+                                          : HistoryPalette::font(item.fontSize, QFont::DemiBold));
             p.setPen(item.isSelected ? QColor(Qt::white) : (dark ? white(0.82) : black(0.82)));
             p.drawText(item.rect, Qt::AlignCenter, item.title);
             continue;

@@ -281,11 +281,20 @@ protected:
     QStringList captureToCard() {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         xdotool({"mousemove", QString::number(screen.center().x()), QString::number(screen.center().y())});
+        const auto files = [&] {
+            return QDir(home.filePath(QStringLiteral("Out"))).entryList({QStringLiteral("*.png")});
+        };
+        const auto before = files().size();
+        const QString added = QStringLiteral("Quick access screenshot added");
+        const auto cards = logText(home).count(added);
+        // This capture's card and file, not those of the one before.
         if (!send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")) ||
-            !waitLog(QStringLiteral("Quick access screenshot added")))
+            !waitLog(added, int(cards) + 1))
             return {};
-        QTest::qWait(900);
-        return QDir(home.filePath(QStringLiteral("Out"))).entryList({QStringLiteral("*.png")});
+        waitWhileRunning(
+            app, [&] { return files().size() > before; }, 10000);
+        QTest::qWait(900); // the card slides in; nothing of its settling reaches the log
+        return files();
     }
 
     // Double-clicks the card; the editor window it opened (the `nth` opened so far), made active.

@@ -215,7 +215,7 @@ TEST_P(HistoryPanelProcess, ExpandedGridSelectsDeletesAndSearches) {
     const double scale = size.width() / 1040.0;
     ASSERT_TRUE(showing(QStringLiteral("Search captures")));
     const QRect panel = geometryOf(id);
-    QTest::qWait(400); // the cards follow the placeholders; nothing of them reaches the log
+    (void)showing(names.first()); // the cards, named by their files, follow the placeholders
     ViewRendering::saveArtifact(
         QGuiApplication::primaryScreen()
             ->grabWindow(0, panel.x(), panel.y(), panel.width(), panel.height())

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWaitCondition>
 #include <QtConcurrentRun>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -345,7 +346,10 @@ TEST(SmartElementQueryService, ThrottleNewestWinsAndDuplicatesPublishOnce) {
     {
         QMutexLocker l(&provider->mutex);
         ASSERT_EQ(provider->points.size(), 2u); // the first and the newest, nothing between
-        EXPECT_EQ(provider->points[1], QPointF(14, 10));
+        // Two pool threads: the newest may reach the provider before the first does.
+        std::vector<double> xs{provider->points[0].x(), provider->points[1].x()};
+        std::ranges::sort(xs);
+        EXPECT_EQ(xs, (std::vector<double>{10, 14}));
     }
     ASSERT_TRUE(waitUntil([&] { return !published.empty(); }));
     QTest::qWait(30);

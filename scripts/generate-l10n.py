@@ -311,10 +311,11 @@ def generate(routes, entries, languages):
     keyed = [e for e in entries if e['kind'] != 'alias']
     index = {e['key']: i for i, e in enumerate(keyed)}
 
-    h = ["// Generated from resources/localization/catalogue.tsv by scripts/generate-l10n.py. Do not edit.",
-         "#pragma once", "", "#include <QString>", "", "namespace L10n {", ""]
+    # One header a group, so that a new text rebuilds only the files that show texts of its group.
+    headers = {}
     for g in groups:
-        h.append(f"namespace {g} {{")
+        h = ["// Generated from resources/localization/catalogue.tsv by scripts/generate-l10n.py. Do not edit.",
+             "#pragma once", "", '#include "Shared/Localization/L10n.h"', "", f"namespace L10n::{g} {{", ""]
         for e in by_group[g]:
             if e['kind'] == 'format':
                 h.append(f"/** \"{comment(e['text'])}\": {comment(e['note'])} */")
@@ -323,12 +324,14 @@ def generate(routes, entries, languages):
                 shown = e['text'] if e['kind'] == 'text' else f"same as {e['target']}"
                 h.append(f"/** \"{comment(shown)}\" */")
                 h.append(f"QString {e['name']}();")
-        h.append(f"}} // namespace {g}")
-        h.append("")
-    h.append("} // namespace L10n")
+        h += ["", f"}} // namespace L10n::{g}"]
+        headers[g] = '\n'.join(h) + '\n'
+    everything = ["// Generated from resources/localization/catalogue.tsv by scripts/generate-l10n.py. Do not edit.",
+                  "// Every group's accessors, for the few places that need them all.", "#pragma once", ""]
+    everything += [f'#include "Shared/Localization/Texts/{g}.h"' for g in sorted(groups)]
 
     c = ["// Generated from resources/localization/catalogue.tsv by scripts/generate-l10n.py. Do not edit.",
-         '#include "Shared/Localization/L10n.h"', '#include "Shared/Localization/L10nCatalogueData.h"', "",
+         '#include "Shared/Localization/L10nAccessors.h"', '#include "Shared/Localization/L10nCatalogueData.h"', "",
          "namespace L10n::detail {", ""]
     pool = StringPool()
     route_rows = [f"    {{{pool.ref(prefix)}, {pool.ref(table)}}}," for prefix, table in routes]
@@ -373,7 +376,7 @@ def generate(routes, entries, languages):
         c.append(f"}} // namespace {g}")
         c.append("")
     c.append("} // namespace L10n")
-    return '\n'.join(h) + '\n', '\n'.join(c) + '\n'
+    return headers, '\n'.join(everything) + '\n', '\n'.join(c) + '\n'
 
 
 def accessor_table(entries):
@@ -460,11 +463,13 @@ def main(argv):
         for message in errors:
             print(message, file=sys.stderr)
         return 1
-    header, source = generate(routes, entries, languages)
+    headers, header, source = generate(routes, entries, languages)
     if errors:
         for message in errors:
             print(message, file=sys.stderr)
         return 1
+    for group, text in headers.items():
+        write_if_changed(os.path.join(out, 'Shared', 'Localization', 'Texts', f'{group}.h'), text)
     write_if_changed(os.path.join(out, 'Shared', 'Localization', 'L10nAccessors.h'), header)
     write_if_changed(os.path.join(out, 'L10nCatalogue.cpp'), source)
     write_if_changed(os.path.join(out, 'Shared', 'Localization', 'L10nAccessorTable.inc'), accessor_table(entries))

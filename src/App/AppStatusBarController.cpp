@@ -11,7 +11,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/RecordingToolbar.h"
 
 #include <QAction>
 #include <QApplication>

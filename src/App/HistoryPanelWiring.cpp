@@ -16,7 +16,8 @@
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/History/CaptureHistoryStore.h"
 #include "Services/History/HistoryThumbnailGenerator.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/PreferencesHistory.h"
 #include "Shared/Services/SoundManager.h"
 
 #include <QClipboard>

@@ -6,7 +6,7 @@
 #include "Features/Annotate/InlineOutput/TranslatePanel.h"
 #include "Features/Capture/ScreenCaptureViewModel.h"
 #include "Services/Diagnostics/AppToastManager.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CaptureOutput.h"
 
 InlineAreaCaptureModeTargets::InlineAreaCaptureModeTargets(ScreenCaptureViewModel& viewModel)
     : m_viewModel(&viewModel) {}

@@ -1,6 +1,9 @@
 #include "MenuBarItemKind.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Actions.h"
+#include "Shared/Localization/Texts/Combine.h"
+#include "Shared/Localization/Texts/Menu.h"
+#include "Shared/Localization/Texts/PreferencesShortcuts.h"
 
 #include <QHash>
 

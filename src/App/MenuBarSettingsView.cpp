@@ -6,7 +6,8 @@
 
 #include "Features/Preferences/Components/SettingsForm.h"
 #include "Platform/Symbols/SymbolImage.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/PreferencesMenuBar.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QCheckBox>

@@ -22,7 +22,7 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Camera.h"
 #include "Shared/Services/SoundManager.h"
 
 #include <QMessageBox>

@@ -6,7 +6,8 @@
 #include "Platform/Keyboard/ShortcutConfig.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Menu.h"
+#include "Shared/Localization/Texts/RecordingToolbar.h"
 
 #include <QAction>
 #include <QMenu>

@@ -5,7 +5,9 @@
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Media/OCR/OCRLinkDetector.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/OCR.h"
+#include "Shared/Localization/Texts/PreferencesCapture.h"
 #include "Shared/Services/WebLinkOpener.h"
 #include "Shared/Styles/DesignTokens.h"
 

@@ -3,7 +3,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Notifications/OCRNotificationContent.h"
 #include "Services/Notifications/SystemNotificationService.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/OCR.h"
 
 OCRResultNotifier::OCRResultNotifier(Dependencies deps) : m_deps(std::move(deps)) {
     if (!m_deps.defaults)

@@ -20,7 +20,9 @@
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/Notifications/SystemNotificationService.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Actions.h"
+#include "Shared/Localization/Texts/Recording.h"
+#include "Shared/Localization/Texts/ScreenCapture.h"
 #include "Shared/Services/SoundManager.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/LogText.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/ScrollingCapture.h"
 
 bool ScreenCaptureViewModel::canBeginScrollingCapture() {
     if (m_deps.scrollingCaptureCoordinator->isActive()) {

@@ -4,7 +4,8 @@
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/ForegroundCutout.h"
+#include "Shared/Localization/Texts/ScreenCapture.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>

@@ -6,7 +6,9 @@
 #include "Services/Diagnostics/LogText.h"
 #include "Services/Media/OCR/OCRLinkDetector.h"
 #include "Services/Media/QR/OCRQRPayloadComposer.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/OCR.h"
+#include "Shared/Localization/Texts/ScreenCapture.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>

@@ -1,7 +1,7 @@
 #include "AnnotateClipboardImageBehavior.h"
 
 #include "Platform/Foundation/UserDefaults.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesAnnotate.h"
 
 QString toRaw(AnnotateClipboardImageBehavior behavior) {
     switch (behavior) {

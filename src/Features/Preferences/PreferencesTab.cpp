@@ -1,7 +1,7 @@
 #include "PreferencesTab.h"
 
 #include "Platform/Foundation/UserDefaults.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Preferences.h"
 
 QString toRaw(PreferencesTab tab) {
     switch (tab) {

@@ -6,7 +6,7 @@
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesGeneral.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QApplication>

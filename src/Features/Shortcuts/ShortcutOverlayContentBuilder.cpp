@@ -1,7 +1,12 @@
 #include "ShortcutOverlayContent.h"
 
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Actions.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/Onboarding.h"
+#include "Shared/Localization/Texts/PreferencesHistory.h"
+#include "Shared/Localization/Texts/PreferencesShortcuts.h"
+#include "Shared/Localization/Texts/ShortcutOverlay.h"
 #include "ShortcutOwners.h"
 #include "ShortcutValidationService.h"
 

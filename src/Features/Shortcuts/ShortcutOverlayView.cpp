@@ -2,7 +2,8 @@
 
 #include "Shared/Components/KeyCapView.h"
 #include "Shared/Components/ShortcutControlStyle.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/ShortcutOverlay.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>

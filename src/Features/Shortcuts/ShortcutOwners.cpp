@@ -1,6 +1,8 @@
 #include "ShortcutOwners.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/PreferencesHistory.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
 
 namespace ShortcutOwner {
 

@@ -1,6 +1,6 @@
 #include "AppIdentityHealth.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AppIdentity.h"
 
 QString AppIdentityHealth::summary() const {
     if (issues.isEmpty())

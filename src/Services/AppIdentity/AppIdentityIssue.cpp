@@ -1,7 +1,7 @@
 #include "AppIdentityIssue.h"
 
 #include "AppBundleIdentity.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AppIdentity.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "AreaSelectionMagnifier.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CaptureMagnifier.h"
 
 #include <QClipboard>
 #include <QFontDatabase>

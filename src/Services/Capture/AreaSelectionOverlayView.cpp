@@ -8,7 +8,7 @@
 #include "Platform/Keyboard/ModifierDomain.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/LogText.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/ScreenCapture.h"
 #include "SmartElementQueryService.h"
 
 #include <QFontMetricsF>

@@ -8,7 +8,7 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Shared/Extensions/FileURL.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/ScreenCapture.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,8 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/ModifierDomain.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/PreferencesShortcuts.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "CaptureTypes.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/ScreenCapture.h"
 
 QString CaptureError::localizedDescription() const {
     switch (m_kind) {

@@ -3,7 +3,7 @@
 #include "CloudLog.h"
 #include "Platform/Crypto/Crypto.h"
 #include "Platform/Foundation/FileOperations.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CloudTransfer.h"
 
 #include <QCoroFuture>
 #include <QFile>

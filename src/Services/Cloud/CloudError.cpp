@@ -1,6 +1,6 @@
 #include "CloudError.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CloudOperation.h"
 
 CloudError CloudError::uploadFailed(int statusCode, QString message) {
     CloudError e(Kind::uploadFailed);

@@ -4,7 +4,7 @@
 #include "CloudLog.h"
 #include "Platform/Crypto/Crypto.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CloudPassword.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "CloudProviderType.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CloudProvider.h"
 
 QString toRaw(CloudProviderType type) {
     switch (type) {

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/ScreenSpace.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CloudSettings.h"
 
 QString toRaw(CloudUploadFloatingPosition position) {
     switch (position) {

@@ -4,7 +4,7 @@
 #include "CloudManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Networking/URLSession.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CloudUsage.h"
 #include "ZelkCloudAPI.h"
 #include "ZelkCloudDeviceIdentity.h"
 

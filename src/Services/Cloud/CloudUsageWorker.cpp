@@ -2,7 +2,7 @@
 
 #include "AWSV4Signer.h"
 #include "CloudLog.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CloudUsage.h"
 
 #include <QJsonObject>
 #include <QStringDecoder>

@@ -3,7 +3,7 @@
 #include "CloudKeychainStore.h"
 #include "CloudLog.h"
 #include "Services/Networking/URLSession.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CloudPassword.h"
 #include "ZelkCloudAPI.h"
 
 #include <QCoroSignal>

@@ -1,6 +1,6 @@
 #include "ZelkConfigurationAccessGranting.h"
 
-#include "Shared/Localization/L10nAccessors.h"
+#include "Shared/Localization/Texts/PreferencesAdvanced.h"
 #include "ZelkConfigurationService.h"
 
 #include <QDir>

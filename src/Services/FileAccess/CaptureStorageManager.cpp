@@ -3,7 +3,7 @@
 #include "Platform/Foundation/AppPaths.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Extensions/FileURL.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CaptureStorage.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

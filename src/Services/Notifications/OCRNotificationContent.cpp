@@ -1,6 +1,6 @@
 #include "OCRNotificationContent.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/OCR.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,6 +1,6 @@
 #include "GlobalShortcutKind.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Actions.h"
 
 #include <QHashFunctions>
 

@@ -5,7 +5,7 @@
 #include "Platform/Keyboard/DesktopShortcutSettings.h"
 #include "Platform/Keyboard/GlobalHotkeys.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/SystemShortcuts.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Shared/Localization/AppLanguageManager.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CaptureOutput.h"
 
 #include <QProcessEnvironment>
 #include <QRegularExpression>

@@ -1,7 +1,8 @@
 #include "ShortcutRecorderControls.h"
 
 #include "KeyCapView.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/ShortcutRecorder.h"
 #include "ShortcutControlStyle.h"
 
 #include <QCheckBox>

@@ -1,6 +1,9 @@
 #include "SingleKeyRecorderView.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CaptureKind.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/PreferencesShortcuts.h"
+#include "Shared/Localization/Texts/ShortcutRecorder.h"
 #include "ShortcutControlStyle.h"
 #include "ShortcutKeyCapture.h"
 #include "ShortcutRecorderControls.h"

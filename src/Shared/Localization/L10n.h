@@ -11,7 +11,8 @@
 
 // Every user-visible text of the application. The groups of accessors
 // (`L10n::Actions::captureArea()`, `L10n::Combine::image(n)`) are generated from
-// resources/localization/catalogue.tsv; this header holds the lookup they share.
+// resources/localization/catalogue.tsv, one header a group ("Shared/Localization/Texts/Actions.h");
+// this header holds the lookup they share.
 //
 // A key routes to one of the string tables by its prefix; the text comes from that table in the
 // language of the process, or the English default when the table lacks the key. Fixed texts
@@ -62,5 +63,3 @@ QString processLanguage();
 bool setProcessLanguage(const QString& identifier);
 
 } // namespace L10n
-
-#include "Shared/Localization/L10nAccessors.h"

@@ -1,6 +1,8 @@
 #include "AfterCapture.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Actions.h"
+#include "Shared/Localization/Texts/AfterCapture.h"
+#include "Shared/Localization/Texts/CaptureKind.h"
 
 QString toRaw(CaptureType type) {
     switch (type) {

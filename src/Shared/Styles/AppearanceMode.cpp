@@ -1,6 +1,6 @@
 #include "AppearanceMode.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Appearance.h"
 
 QString toRaw(AppearanceMode mode) {
     switch (mode) {

@@ -4,7 +4,7 @@
 #include "Features/Capture/RecordingCoordinating.h"
 #include "Features/Capture/ScrollingCaptureCoordinating.h"
 #include "Services/Capture/FrozenAreaCaptureSession.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/ScrollingCapture.h"
 
 #include "support/WaitUntil.h"
 

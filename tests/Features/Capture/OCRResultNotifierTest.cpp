@@ -1,7 +1,8 @@
 #include "Features/Capture/OCRResultNotifier.h"
 
 #include "Platform/Foundation/UserDefaults.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/OCR.h"
 #include "support/WaitUntil.h"
 
 #include <QTemporaryDir>

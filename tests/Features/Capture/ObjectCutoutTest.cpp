@@ -1,7 +1,8 @@
 #include "RecognitionFakes.h"
 
 #include "Services/Capture/ScreenCaptureManager.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/ForegroundCutout.h"
+#include "Shared/Localization/Texts/ScreenCapture.h"
 
 #include <QImageReader>
 #include <QSignalSpy>

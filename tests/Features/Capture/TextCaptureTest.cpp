@@ -1,6 +1,6 @@
 #include "RecognitionFakes.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/OCR.h"
 #include "support/EnglishTexts.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Bucket usage: the worker's listing and readers, the service's cache and cost, and the whole road
 // through the manager against the signature-checking S3 test server.
+#include "Shared/Localization/Texts/CloudUsage.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Cloud/AWSV4Signer.h"
 #include "Services/Cloud/CloudManager.h"
@@ -9,7 +10,6 @@
 #include "Services/Cloud/ZelkCloudDeviceIdentity.h"
 #include "Services/History/DatabaseManager.h"
 #include "Services/Networking/URLSession.h"
-#include "Shared/Localization/L10n.h"
 #include "support/FakeMediaFrameReader.h"
 #include "support/FakeURLSession.h"
 #include "support/InMemoryKeychain.h"

@@ -1,4 +1,5 @@
 #include "Shared/Localization/L10n.h"
+#include "Shared/Localization/L10nAccessors.h"
 #include "Shared/Localization/L10nCatalogueData.h"
 #include "Shared/Localization/LocalizationBundle.h"
 

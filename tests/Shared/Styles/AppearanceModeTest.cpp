@@ -1,5 +1,5 @@
 #include "Shared/Styles/AppearanceMode.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Appearance.h"
 
 #include "support/EnglishTexts.h"
 

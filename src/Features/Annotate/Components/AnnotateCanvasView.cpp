@@ -21,7 +21,7 @@
 #include "Platform/Keyboard/KeyEvent.h"
 #include "Platform/Keyboard/ModifierDomain.h"
 #include "Platform/Symbols/SymbolImage.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -5,7 +5,7 @@
 
 #include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Platform/Symbols/SymbolImage.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/ColorSwatchStyle.h"
 #include "Shared/Styles/DesignTokens.h"
 

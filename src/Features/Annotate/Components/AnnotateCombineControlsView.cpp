@@ -3,7 +3,7 @@
 #include "CompactSliderRow.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Symbols/SymbolImage.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Combine.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "SidebarSectionHeader.h"
 

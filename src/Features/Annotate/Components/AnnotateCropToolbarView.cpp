@@ -3,7 +3,7 @@
 #include "BottomBarButton.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Symbols/SymbolImage.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "Shared/Styles/ToolbarDivider.h"
 

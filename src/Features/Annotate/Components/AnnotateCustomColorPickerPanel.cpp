@@ -1,7 +1,7 @@
 #include "AnnotateCustomColorPickerPanel.h"
 
 #include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QHBoxLayout>

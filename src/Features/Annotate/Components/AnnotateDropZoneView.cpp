@@ -1,7 +1,7 @@
 #include "Features/Annotate/Components/AnnotateDropZoneView.h"
 
 #include "Platform/Symbols/SymbolImage.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "AnnotateSidebarDialogs.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
 
 #include <QEventLoop>
 #include <QFileDialog>

@@ -4,6 +4,9 @@
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Localization/Texts/Combine.h"
+#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/ToolbarButton.h"
 #include "Shared/Styles/ToolbarDivider.h"
 

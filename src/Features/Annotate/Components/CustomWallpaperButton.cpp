@@ -1,6 +1,6 @@
 #include "CustomWallpaperButton.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
 
 #include <QPainter>
 #include <QToolButton>

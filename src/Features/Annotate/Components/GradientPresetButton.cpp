@@ -1,6 +1,6 @@
 #include "GradientPresetButton.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "Shared/Styles/SidebarItemStyle.h"
 

@@ -1,7 +1,8 @@
 #include "MockupControlsSection.h"
 
 #include "Features/Annotate/State/AnnotateState.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "SidebarPillButton.h"
 #include "SidebarSectionHeader.h"

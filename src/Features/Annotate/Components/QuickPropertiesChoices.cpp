@@ -1,7 +1,8 @@
 #include "QuickPropertiesChoices.h"
 
 #include "Features/Annotate/Components/LineStyleIcon.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,9 @@
 
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Extensions/SteppedBinding.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Annotate.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QFontMetricsF>

@@ -1,7 +1,9 @@
 #include "QuickPropertiesLayout.h"
 
 #include "Features/Annotate/State/AnnotateState.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Annotate.h"
+#include "Shared/Localization/Texts/AnnotateContext.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Styles/DesignTokens.h"
 
 QuickPropertiesSizes QuickPropertiesSizes::of(QuickPropertiesDensity density) {

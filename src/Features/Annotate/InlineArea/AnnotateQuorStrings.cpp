@@ -1,4 +1,5 @@
 #include "AnnotateQuorStrings.h"
+#include "Shared/Localization/Texts/AnnotateQuor.h"
 
 namespace L10n::AnnotateQuor {
 

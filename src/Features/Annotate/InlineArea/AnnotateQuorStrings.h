@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateQuor.h"
 
 namespace L10n::AnnotateQuor {
 // The watermark field's placeholder with every "{num}" replaced by `limit`.

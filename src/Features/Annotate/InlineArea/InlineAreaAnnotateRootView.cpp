@@ -15,7 +15,7 @@
 #include "Features/Annotate/Components/AnnotateTextEditOverlay.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CaptureMagnifier.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
 #include <QMouseEvent>

@@ -1,4 +1,5 @@
 #include "InlineAreaDragger.h"
+#include "Shared/Localization/Texts/AnnotateQuor.h"
 
 #include "Features/Annotate/InlineArea/AnnotateQuorStrings.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"

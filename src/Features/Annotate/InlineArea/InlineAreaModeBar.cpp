@@ -5,7 +5,7 @@
 #include "InlineAreaHoverButton.h"
 
 #include "Platform/Symbols/SymbolImage.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CaptureModeBar.h"
 #include "Shared/Styles/QuorPanelChrome.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 

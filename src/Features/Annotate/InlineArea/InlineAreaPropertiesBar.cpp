@@ -1,4 +1,5 @@
 #include "InlineAreaPropertiesBar.h"
+#include "Shared/Localization/Texts/AnnotateQuor.h"
 
 #include "AnnotateQuorStrings.h"
 #include "InlineAreaPropertyControls.h"

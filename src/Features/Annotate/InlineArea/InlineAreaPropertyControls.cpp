@@ -3,7 +3,7 @@
 #include "InlineAreaLayout.h"
 #include "InlineAreaTooltip.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateQuor.h"
 
 #include "Features/Annotate/Models/AnnotateQuorDrawSettings.h"
 #include "Platform/Symbols/SymbolImage.h"

@@ -1,6 +1,6 @@
 #include "InlineAreaToolbarItems.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateQuor.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "CaptureOutputClipboard.h"
 
 #include "Services/Diagnostics/AppToastManager.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -6,7 +6,8 @@
 #include "CaptureOutputTextFrame.h"
 #include "ImageToTextPanelModel.h"
 #include "SelectableTextView.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CaptureOutput.h"
+#include "Shared/Localization/Texts/OCR.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -3,7 +3,9 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "ScreenshotPinPanel.h"
 #include "Services/Capture/ScreenshotImageFormat.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CaptureOutput.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/ScreenshotPin.h"
 
 #include <QMenu>
 #include <QPainter>

@@ -1,6 +1,9 @@
 #include "AnnotateEditorDialogs.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Localization/Texts/Combine.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/VideoEditor.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

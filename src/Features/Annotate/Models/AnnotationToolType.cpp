@@ -1,6 +1,7 @@
 #include "Features/Annotate/Models/AnnotationToolType.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Annotate.h"
+#include "Shared/Localization/Texts/AnnotateQuor.h"
 
 namespace {
 

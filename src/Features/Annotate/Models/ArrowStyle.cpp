@@ -1,6 +1,6 @@
 #include "Features/Annotate/Models/ArrowStyle.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
 
 QString toRaw(ArrowStyle value) {
     switch (value) {

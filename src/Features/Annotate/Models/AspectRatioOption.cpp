@@ -1,6 +1,6 @@
 #include "Features/Annotate/Models/AspectRatioOption.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
 
 QString toRaw(AspectRatioOption value) {
     switch (value) {

@@ -1,7 +1,7 @@
 #include "Features/Annotate/Models/LineDashStyle.h"
 #include <algorithm>
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
 
 QString toRaw(LineDashStyle value) {
     switch (value) {

@@ -16,7 +16,7 @@
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/FileAccess/WebPEncoderService.h"
 #include "Services/History/CaptureHistoryStore.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
 
 #include <QBuffer>
 #include <QCoroFuture>

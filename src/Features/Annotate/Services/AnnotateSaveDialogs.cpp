@@ -1,6 +1,7 @@
 #include "Features/Annotate/Services/AnnotateSaveDialogs.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Localization/Texts/Common.h"
 
 #include <QApplication>
 #include <QFileDialog>

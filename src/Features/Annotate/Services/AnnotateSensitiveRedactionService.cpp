@@ -3,7 +3,7 @@
 #include "Features/Annotate/Models/CanvasGeometry.h"
 
 #include "Services/Media/OCR/OCRError.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 

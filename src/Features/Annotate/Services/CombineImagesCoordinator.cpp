@@ -1,6 +1,6 @@
 #include "Features/Annotate/Services/CombineImagesCoordinator.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Combine.h"
 
 #include <QFileDialog>
 #include <QGridLayout>

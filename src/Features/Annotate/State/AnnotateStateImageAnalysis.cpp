@@ -9,7 +9,9 @@
 #include "Services/Media/OCR/OCRResult.h"
 #include "Services/Media/OCR/OCRService.h"
 #include "Shared/Localization/AppLanguageManager.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Localization/Texts/ForegroundCutout.h"
+#include "Shared/Localization/Texts/OCR.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

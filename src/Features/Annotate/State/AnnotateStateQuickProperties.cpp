@@ -4,7 +4,9 @@
 #include "Features/Annotate/Models/TextBubbleGeometry.h"
 #include "Features/Annotate/State/AnnotateItemKinds.h"
 #include "Features/Annotate/State/AnnotateState.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateContext.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Localization/Texts/Common.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,8 @@
 #include "Services/History/HistoryFormatterCache.h"
 #include "Services/History/HistoryThumbnailGenerator.h"
 #include "Shared/Localization/AppLanguageManager.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/PreferencesHistory.h"
 
 #include "Features/History/HistoryPalette.h"
 

@@ -1,7 +1,7 @@
 #include "HistoryCloudUploadOverlayView.h"
 
 #include "Platform/Symbols/SymbolImage.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesHistory.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -3,7 +3,8 @@
 #include "Features/History/HistoryWindowController.h"
 #include "Features/History/Managers/HistoryFloatingManager.h"
 #include "Platform/Symbols/SymbolImage.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/PreferencesHistory.h"
 
 HistoryContextMenu::HistoryContextMenu(const CaptureHistoryRecord& record, HistoryFloatingManager* manager,
                                        HistoryWindowController* controller, bool cloudConfigured,

@@ -5,7 +5,7 @@
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/History/HistoryFormatterCache.h"
 #include "Shared/Localization/AppLanguageManager.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesHistory.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>

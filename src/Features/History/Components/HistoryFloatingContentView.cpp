@@ -13,7 +13,9 @@
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/History/CaptureHistoryStore.h"
 #include "Services/History/HistoryThumbnailGenerator.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Actions.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/PreferencesHistory.h"
 
 #include "Features/History/HistoryPalette.h"
 

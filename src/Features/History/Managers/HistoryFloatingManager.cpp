@@ -3,7 +3,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/KeyEventMonitor.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CloudOperation.h"
+#include "Shared/Localization/Texts/PreferencesHistory.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "Services/Cloud/CloudPasswordService.h"
 #include "Services/Cloud/CloudUsageService.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CloudSettings.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>

@@ -1,6 +1,6 @@
 #include "CloudPasswordGateModel.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CloudSettings.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>

@@ -2,7 +2,7 @@
 
 #include "Services/Cloud/CloudManager.h"
 #include "Services/Cloud/CloudPasswordService.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CloudSettings.h"
 
 #include <QCoroFuture>
 #include <QtConcurrentRun>

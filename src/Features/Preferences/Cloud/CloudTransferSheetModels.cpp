@@ -1,7 +1,7 @@
 #include "CloudTransferSheetModels.h"
 
 #include "CloudCredentialFormModel.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CloudTransfer.h"
 
 #include <QCoroFuture>
 #include <QFile>

@@ -3,7 +3,8 @@
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/Cloud/CloudUsageService.h"
 #include "Shared/Localization/AppLanguageManager.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CloudUsage.h"
+#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QHBoxLayout>

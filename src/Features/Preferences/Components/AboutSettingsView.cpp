@@ -8,7 +8,7 @@
 #include "Services/Configuration/ZelkConfigurationSyncCoordinator.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Updates/UpdaterManager.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesAbout.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QApplication>

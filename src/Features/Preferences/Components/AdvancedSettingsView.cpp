@@ -13,6 +13,9 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/LogCleanupScheduler.h"
 #include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/PreferencesAdvanced.h"
+#include "Shared/Localization/Texts/PreferencesGeneral.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QCheckBox>

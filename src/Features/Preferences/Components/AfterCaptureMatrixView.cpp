@@ -2,7 +2,7 @@
 
 #include "Features/Preferences/PreferencesManager.h"
 #include "Platform/Symbols/SymbolImage.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AfterCapture.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QCheckBox>

@@ -9,7 +9,8 @@
 #include "Features/Preferences/AnnotateClipboardImageBehavior.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Symbols/SymbolImage.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Localization/Texts/PreferencesAnnotate.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -20,6 +20,10 @@
 #include "Services/Notifications/SystemNotificationService.h"
 #include "Services/Security/OCRKeychainStore.h"
 #include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/CaptureKind.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/Preferences.h"
+#include "Shared/Localization/Texts/PreferencesCapture.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QApplication>

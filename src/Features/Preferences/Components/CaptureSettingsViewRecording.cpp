@@ -12,7 +12,11 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/Recording/RecordingEncodingSettings.h"
 #include "Services/Configuration/ZelkConfigurationColor.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/KeystrokePosition.h"
+#include "Shared/Localization/Texts/Microphone.h"
+#include "Shared/Localization/Texts/Onboarding.h"
+#include "Shared/Localization/Texts/PreferencesCapture.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "ConfigImportPreview.h"
 
 #include "Services/Configuration/SimpleTOMLParser.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesAdvanced.h"
 
 #include <QMap>
 

@@ -16,6 +16,7 @@
 #include "Services/Updates/UpdaterManager.h"
 #include "Shared/Localization/AppLanguageManager.h"
 #include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesGeneral.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QCheckBox>

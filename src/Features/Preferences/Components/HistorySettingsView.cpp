@@ -15,7 +15,11 @@
 #include "Services/FileAccess/CaptureStorageManager.h"
 #include "Services/History/CaptureHistoryStore.h"
 #include "Services/History/HistorySettings.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/HistoryBackgroundStyle.h"
+#include "Shared/Localization/Texts/HistoryPanelPosition.h"
+#include "Shared/Localization/Texts/PreferencesGeneral.h"
+#include "Shared/Localization/Texts/PreferencesHistory.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QApplication>

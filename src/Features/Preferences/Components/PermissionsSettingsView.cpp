@@ -9,7 +9,11 @@
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Shared/Components/StatusBadge.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/Onboarding.h"
+#include "Shared/Localization/Texts/PermissionRow.h"
+#include "Shared/Localization/Texts/Preferences.h"
+#include "Shared/Localization/Texts/PreferencesPermissions.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QGuiApplication>

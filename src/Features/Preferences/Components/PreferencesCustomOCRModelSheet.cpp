@@ -8,6 +8,8 @@
 #include "Services/Media/OCR/RemoteOCRProvider.h"
 #include "Services/Security/OCRKeychainStoring.h"
 #include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/PreferencesCapture.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QHBoxLayout>

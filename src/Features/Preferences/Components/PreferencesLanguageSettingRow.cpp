@@ -3,6 +3,8 @@
 #include "SettingRow.h"
 #include "Shared/Localization/AppLanguageManager.h"
 #include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/PreferencesGeneral.h"
 
 #include <QComboBox>
 #include <QMessageBox>

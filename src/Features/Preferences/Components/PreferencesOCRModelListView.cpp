@@ -7,6 +7,8 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Media/OCR/CustomOCRModelStore.h"
 #include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/PreferencesCapture.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QFrame>

@@ -6,7 +6,7 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Media/OCR/CustomOCRModelStore.h"
 #include "Services/Media/OCR/RemoteOCRProvider.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesCapture.h"
 
 #include <QPointer>
 

@@ -3,7 +3,8 @@
 #include "Features/Annotate/Models/JsonCoding.h"
 #include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/PreferencesCapture.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

@@ -4,7 +4,9 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/Updates/UpdaterManager.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Menu.h"
+#include "Shared/Localization/Texts/Preferences.h"
+#include "Shared/Localization/Texts/PreferencesAbout.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "Services/Configuration/ZelkConfigurationService.h"
 #include "Services/Configuration/ZelkConfigurationSyncCoordinator.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesAdvanced.h"
 
 namespace {
 

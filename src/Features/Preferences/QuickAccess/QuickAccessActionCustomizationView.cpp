@@ -8,7 +8,7 @@
 #include "QuickAccessActionDragPayload.h"
 #include "QuickAccessActionDragPreview.h"
 #include "QuickAccessSettingsPreviewCard.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QApplication>

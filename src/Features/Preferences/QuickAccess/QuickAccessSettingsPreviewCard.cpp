@@ -6,7 +6,7 @@
 #include "QuickAccessPreviewGeometry.h"
 #include "QuickAccessPreviewSlotViews.h"
 #include "QuickAccessSettingsPreviewThumbnail.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

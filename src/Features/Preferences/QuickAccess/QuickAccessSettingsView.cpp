@@ -14,7 +14,7 @@
 #include "Platform/Symbols/SymbolImage.h"
 #include "QuickAccessActionCustomizationView.h"
 #include "Shared/Extensions/SteppedBinding.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QCheckBox>

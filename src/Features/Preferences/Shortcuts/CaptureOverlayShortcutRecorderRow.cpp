@@ -1,6 +1,6 @@
 #include "CaptureOverlayShortcutRecorderRow.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesShortcuts.h"
 
 namespace {
 

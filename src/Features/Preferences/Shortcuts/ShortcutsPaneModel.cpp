@@ -8,7 +8,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 #include "Services/Shortcuts/SystemScreenshotShortcutManager.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/ShortcutValidation.h"
+#include "Shared/Localization/Texts/SystemShortcuts.h"
 
 #include <QSet>
 #include <QTimer>

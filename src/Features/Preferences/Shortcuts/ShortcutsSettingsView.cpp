@@ -17,7 +17,13 @@
 #include "Shared/Components/ShortcutRecorderControls.h"
 #include "Shared/Components/ShortcutRecorderView.h"
 #include "Shared/Components/SingleKeyRecorderView.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/Onboarding.h"
+#include "Shared/Localization/Texts/PreferencesHistory.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
+#include "Shared/Localization/Texts/PreferencesShortcuts.h"
+#include "Shared/Localization/Texts/ShortcutOverlay.h"
+#include "Shared/Localization/Texts/ShortcutRecorder.h"
 #include "StoreShortcutOwners.h"
 
 #include <QCheckBox>

@@ -16,7 +16,10 @@
 #include "QuickAccessProgressView.h"
 #include "QuickAccessTextButton.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
+#include "Shared/Localization/Texts/QuickAccess.h"
 #include "Shared/Models/SpringMotion.h"
 
 #include <QContextMenuEvent>

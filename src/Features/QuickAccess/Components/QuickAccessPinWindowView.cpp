@@ -4,7 +4,9 @@
 #include "Platform/Symbols/SymbolImage.h"
 #include "QuickAccessImageBlur.h"
 #include "QuickAccessPinDragHandleView.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
+#include "Shared/Localization/Texts/QuickAccess.h"
 
 #include <QAbstractButton>
 #include <QFontDatabase>

@@ -8,7 +8,7 @@
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/SandboxFileAccessing.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/QuickAccess.h"
 #include "Shared/Services/SoundManager.h"
 
 #include <QDir>

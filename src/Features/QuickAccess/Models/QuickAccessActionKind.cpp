@@ -1,6 +1,8 @@
 #include "QuickAccessActionKind.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
 
 QString toRaw(QuickAccessActionKind action) {
     using K = QuickAccessActionKind;

@@ -1,6 +1,6 @@
 #include "QuickAccessActionSlot.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
 
 QString toRaw(QuickAccessActionSlot slot) {
     using S = QuickAccessActionSlot;

@@ -1,6 +1,6 @@
 #include "QuickAccessAnimationStyle.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
 
 QString toRaw(QuickAccessAnimationStyle style) {
     return style == QuickAccessAnimationStyle::slide ? QStringLiteral("slide") : QStringLiteral("scale");

@@ -1,6 +1,6 @@
 #include "QuickAccessSwipe.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
 
 QString toRaw(QuickAccessSwipeDirection direction) {
     return direction == QuickAccessSwipeDirection::left ? QStringLiteral("left") : QStringLiteral("right");

@@ -3,7 +3,11 @@
 #include "Features/Recording/Models/RecordingOutputMode.h"
 #include "Features/Recording/Models/RecordingToolbarState.h"
 #include "QuorControls.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Camera.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/Microphone.h"
+#include "Shared/Localization/Texts/QuorRecord.h"
+#include "Shared/Localization/Texts/RecordingToolbar.h"
 #include "Shared/Styles/QuorPanelChrome.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 

@@ -6,7 +6,8 @@
 #include "Platform/Symbols/SymbolImage.h"
 #include "QuorControls.h"
 #include "Services/Capture/Recording/RecordingAudioLevelMeter.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/QuorRecord.h"
+#include "Shared/Localization/Texts/RecordingToolbar.h"
 #include "Shared/Styles/QuorPanelChrome.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 

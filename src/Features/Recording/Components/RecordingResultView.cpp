@@ -3,7 +3,8 @@
 #include "Features/Recording/Models/RecordingLimits.h"
 #include "Features/Recording/Models/RecordingResultModel.h"
 #include "Platform/Symbols/SymbolImage.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/QuorRecord.h"
 #include "Shared/Styles/QuorPanelChrome.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 

@@ -19,7 +19,12 @@
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Camera.h"
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/Microphone.h"
+#include "Shared/Localization/Texts/PreferencesCapture.h"
+#include "Shared/Localization/Texts/QuorRecord.h"
+#include "Shared/Localization/Texts/Recording.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
 #include <QApplication>

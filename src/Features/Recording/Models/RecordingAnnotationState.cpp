@@ -2,7 +2,7 @@
 
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Platform/Keyboard/KeyEvent.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/RecordingAnnotation.h"
 
 #include <QPointer>
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "RecordingOutputMode.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/QuorRecord.h"
+#include "Shared/Localization/Texts/RecordingToolbar.h"
 
 namespace RecordingOutputModes {
 

@@ -1,6 +1,6 @@
 #include "RecordingEncodingSettings.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/RecordingToolbar.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,6 +10,8 @@
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Recording.h"
+#include "Shared/Localization/Texts/RecordingToolbar.h"
 
 #include <QCoroFuture>
 #include <QCursor>

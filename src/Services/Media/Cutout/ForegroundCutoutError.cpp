@@ -1,6 +1,7 @@
 #include "ForegroundCutoutError.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/ForegroundCutout.h"
+#include "Shared/Localization/Texts/ScreenCapture.h"
 
 QString ForegroundCutoutError::localizedDescription() const {
     switch (kind) {

@@ -1,6 +1,7 @@
 #include "GIFConversionError.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/GIF.h"
+#include "Shared/Localization/Texts/Recording.h"
 
 QString GIFConversionError::localizedDescription() const {
     switch (kind) {

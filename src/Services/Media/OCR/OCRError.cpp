@@ -1,6 +1,6 @@
 #include "OCRError.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/OCR.h"
 
 QString OCRError::localizedDescription() const {
     switch (kind) {

@@ -1,6 +1,6 @@
 #include "RemoteOCRError.h"
 
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/OCR.h"
 
 QString RemoteOCRError::localizedDescription() const {
     switch (kind) {

@@ -3,7 +3,7 @@
 #include "Features/Annotate/Components/QuickPropertiesChoices.h"
 #include "Features/Annotate/Components/QuickPropertiesColorControl.h"
 #include "Features/Annotate/Components/QuickPropertiesControls.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateContext.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -2,7 +2,8 @@
 
 #include "Features/Annotate/Models/SystemColors.h"
 #include "Features/Preferences/AnnotateQuickPropertiesSyncPreference.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/AnnotateContext.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Shared/Components/StatusBadge.h"
-#include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/Onboarding.h"
 #include "support/FakePermissionStatus.h"
 #include "support/TempHome.h"
 

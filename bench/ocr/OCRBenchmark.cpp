@@ -1,6 +1,6 @@
 // Character error rate and time per image of our on-device recognition and of the tesseract
-// command line with its plain settings (the image's language, automatic page segmentation), over
-// the fixtures that scripts/generate-ocr-fixtures wrote into $ZR_OCR_FIXTURES.
+// command line with its plain settings (the image's language, automatic page segmentation) on one
+// thread, over the fixtures that scripts/generate-ocr-fixtures wrote into $ZR_OCR_FIXTURES.
 #include "OCRFixtures.h"
 #include "Platform/TextRecognition/Tesseract/TesseractTextRecognizer.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -38,6 +39,7 @@ QString cliLanguages(const QString& language) {
 struct Totals {
     double cer = 0;
     double seconds = 0;
+    double cpuSeconds = 0; // of this thread, or of the command lines run
     struct Kind {
         double cer = 0;
         double seconds = 0;
@@ -74,6 +76,14 @@ protected:
     }
 };
 
+// Processor time of this thread (RUSAGE_THREAD) or of the waited-for children (RUSAGE_CHILDREN).
+double processorSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 QString kind(const OCRFixtures::Fixture& f) {
     return f.name.section(u'-', -2, -2);
 }
@@ -82,8 +92,8 @@ void report(benchmark::State& state, const Totals& totals, const char* label) {
     const double n = double(g_fixtures.size());
     state.counters["cer"] = totals.cer / n;
     state.counters["ms_per_image"] = 1000 * totals.seconds / n;
-    std::fprintf(stderr, "%s: CER %.4f, %.1f ms per image over %d images;", label, totals.cer / n,
-                 1000 * totals.seconds / n, int(n));
+    std::fprintf(stderr, "%s: CER %.4f, %.1f ms per image over %d images (%.1f s, processor %.1f s);", label,
+                 totals.cer / n, 1000 * totals.seconds / n, int(n), totals.seconds, totals.cpuSeconds);
     for (const auto& [k, v] : totals.byKind)
         std::fprintf(stderr, " %s %.4f", qPrintable(k), v.cer / v.count);
     std::fprintf(stderr, "\n%s: per kind, CER and ms per image:", label);
@@ -111,6 +121,7 @@ void BM_OurEngine(benchmark::State& state) {
             (void)service.recognizeWithVisionNow(request(f));
     for (auto _ : state) {
         Totals totals;
+        const double cpu = processorSeconds(RUSAGE_THREAD);
         for (const auto& f : g_fixtures) {
             PassCounter counter;
             QElapsedTimer timer;
@@ -145,17 +156,24 @@ void BM_OurEngine(benchmark::State& state) {
                              counter.passes == 1 ? "accepted" : "rejected", firstScore, cer);
             }
         }
+        totals.cpuSeconds = processorSeconds(RUSAGE_THREAD) - cpu;
         report(state, totals, "ours");
     }
 }
 
 void BM_TesseractCLI(benchmark::State& state) {
+    // One thread, as ours: left to itself the command line starts a team per parallel loop, and on a
+    // shared machine its barriers wait for descheduled members many times over the computing.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     for (auto _ : state) {
         Totals totals;
+        const double cpu = processorSeconds(RUSAGE_CHILDREN);
         for (const auto& f : g_fixtures) {
             QElapsedTimer timer;
             timer.start();
             QProcess tesseract;
+            tesseract.setProcessEnvironment(environment);
             tesseract.start(QStringLiteral("tesseract"),
                             {QDir(g_folder).filePath(f.name + QStringLiteral(".png")),
                              QStringLiteral("stdout"), QStringLiteral("-l"), cliLanguages(f.language),
@@ -173,6 +191,7 @@ void BM_TesseractCLI(benchmark::State& state) {
             if (qEnvironmentVariableIsSet("ZR_OCR_VERBOSE"))
                 std::fprintf(stderr, "cli %s %.3f\n%s\n", qPrintable(f.name), cer, qPrintable(text));
         }
+        totals.cpuSeconds = processorSeconds(RUSAGE_CHILDREN) - cpu;
         report(state, totals, "tesseract command line");
     }
 }

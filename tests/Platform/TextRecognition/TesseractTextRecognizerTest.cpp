@@ -3,8 +3,13 @@
 #include "Services/Media/OCR/OCRService.h"
 #include "support/RecordingLogger.h"
 
+#include <QFile>
 #include <QPainter>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <pthread.h>
+#include <thread>
 
 namespace {
 
@@ -141,6 +146,41 @@ TEST(TesseractTextRecognizerTest, SmallTextOnATallScreenReadsOnTheFirstPass) {
     EXPECT_EQ(result->text, menu.join(QStringLiteral("\n\n")));
     EXPECT_EQ(logger.entries(QStringLiteral("OCR started")).size(), 1u);
     EXPECT_TRUE(logger.entries(QStringLiteral("OCR fallback started")).empty());
+}
+
+// The engine's parallel loops would start helper threads whose barriers stall on a busy machine;
+// a recognition stays on the thread that asked for it. Helpers take their starter's name; so do
+// the threads of Qt's image pool, which a large scaling starts here beforehand.
+TEST(TesseractTextRecognizerTest, ARecognitionStartsNoThreads) {
+    const auto namedCaller = [] {
+        qsizetype count = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            QFile comm(QString::fromStdString((task.path() / "comm").string()));
+            count += comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "ocr-caller";
+        }
+        return count;
+    };
+    QImage large(2000, 2000, QImage::Format_Grayscale8);
+    large.fill(128);
+    (void)large.scaled(large.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    TesseractTextRecognizer recognizer;
+    const QImage image = render(menu);
+    std::atomic_bool done = false;
+    bool read = false;
+    std::thread caller([&] {
+        pthread_setname_np(pthread_self(), "ocr-caller");
+        read = recognizer.recognize(image, english()).has_value();
+        done = true;
+    });
+    qsizetype most = 0;
+    do {
+        most = std::max(most, namedCaller());
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    } while (!done);
+    most = std::max(most, namedCaller()); // the helpers would live until the caller ends
+    caller.join();
+    EXPECT_TRUE(read);
+    EXPECT_EQ(most, 1);
 }
 
 TEST(TesseractTextRecognizerTest, ABlank1080pScreenAnswersNoTextAfterOnePass) {

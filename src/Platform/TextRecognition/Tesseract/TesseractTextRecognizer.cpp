@@ -334,8 +334,10 @@ TesseractTextRecognizer::recognize(const QImage& image, const TextRecognitionCon
                                    const std::atomic_bool* cancel, TextRecognitionReport* report) {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return std::unexpected(TextRecognizerError{TextRecognizerError::Code::invalidImage, {}});
-    // Passes already run on a pool thread each; OpenMP threads inside one pass only compete with them.
-    omp_set_num_threads(1);
+    // One thread per pass: the engine's parallel loops name their own team sizes, which override
+    // omp_set_num_threads, and on a busy machine every one of their many small barriers waits for
+    // a descheduled team member. No active parallel level keeps each loop on this thread.
+    omp_set_max_active_levels(0);
 
     const QImage gray = preparedImage(image);
     QStringList languages = tesseractLanguages(configuration.recognitionLanguages);

@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -72,17 +73,25 @@ void BM_SearchKeystrokeToGrid(benchmark::State& state) {
                             QStringLiteral("12"),
                             QString()};
     std::vector<double> samples;
+    std::vector<std::vector<double>> byText(size_t(texts.size()));
     int n = 0;
     for (auto _ : state) {
-        model.setSearchText(texts.at(n++ % texts.size()));
+        const int index = n++ % int(texts.size());
+        model.setSearchText(texts.at(index));
         QTimer::singleShot(3000, &loop, &QEventLoop::quit);
         loop.exec();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         samples.push_back(ms);
+        byText[size_t(index)].push_back(ms);
         state.SetIterationTime(ms / 1000);
     }
     state.counters["p50_ms"] = percentile(samples, 0.5);
     state.counters["p95_ms"] = percentile(samples, 0.95);
+    // Which texts the slow keystrokes were: the shown records change with some more than others.
+    std::fprintf(stderr, "search text → median ms:");
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        std::fprintf(stderr, " \"%s\" %.1f;", qPrintable(texts.at(i)), percentile(byText[size_t(i)], 0.5));
+    std::fprintf(stderr, "\n");
 }
 BENCHMARK(BM_SearchKeystrokeToGrid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 

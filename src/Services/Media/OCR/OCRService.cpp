@@ -231,8 +231,15 @@ std::expected<OCRResult, OCRError> OCRService::recognize(const OCRRequest& reque
     QList<OCRTextLine> lines;
     for (const auto& observation : *observations) {
         const auto candidate = OCRTextHeuristics::bestTextCandidate(observation, request);
-        if (candidate)
-            lines.append(OCRTextLine{candidate->string, candidate->confidence, observation.boundingBox});
+        if (!candidate)
+            continue;
+        // Code keeps its brackets and rules; elsewhere they are the borders of controls.
+        const QString text = request.contentType == OCRContentType::code
+                                 ? candidate->string
+                                 : OCRTextHeuristics::withoutFrameMarks(candidate->string);
+        if (text.isEmpty() && !candidate->string.isEmpty())
+            continue; // a line of borders only
+        lines.append(OCRTextLine{text, candidate->confidence, observation.boundingBox});
     }
     if (lines.isEmpty()) {
         *foundNoTextBlocks = observations->isEmpty() && !report.foundTextBlocks;

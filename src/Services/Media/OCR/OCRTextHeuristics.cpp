@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace OCRTextHeuristics {
 
 namespace {
@@ -176,6 +178,22 @@ std::optional<RecognizedTextCandidate> bestTextCandidate(const RecognizedTextObs
         }
     }
     return best ? best : top;
+}
+
+QString withoutFrameMarks(const QString& line) {
+    const auto isFrame = [](QStringView word) {
+        if (word.isEmpty())
+            return false;
+        const auto only = [&](QStringView marks) {
+            return std::all_of(word.begin(), word.end(), [&](QChar c) { return marks.contains(c); });
+        };
+        // One dash can be a table's empty value; a run of them is a rule.
+        return only(u"|[]_") || (word.size() > 1 && only(u"-\u2012\u2013\u2014\u2015"));
+    };
+    QStringList words = line.split(u' ');
+    const qsizetype before = words.size();
+    words.removeIf([&](const QString& word) { return isFrame(word); });
+    return words.size() == before ? line : words.join(u' ').trimmed();
 }
 
 } // namespace OCRTextHeuristics

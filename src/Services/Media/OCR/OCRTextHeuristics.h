@@ -40,6 +40,10 @@ float languageCandidateScore(const RecognizedTextCandidate& candidate,
 std::optional<RecognizedTextCandidate> bestTextCandidate(const RecognizedTextObservation& observation,
                                                          const OCRRequest& request);
 
+// The line without the words that are only the edges of controls read as glyphs: a button's or a
+// cell's border comes out as "|", "]", "_" or "——" beside the text it frames. Spacing is kept.
+QString withoutFrameMarks(const QString& line);
+
 // The request's preferred language, normalised.
 std::optional<QString> normalizedLanguage(const OCRRequest& request);
 

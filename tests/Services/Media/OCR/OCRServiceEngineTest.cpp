@@ -144,6 +144,23 @@ TEST_F(OCRServiceEngineTest, CodeIsAcceptedByConfidenceAndNeverRunsTheVerticalPa
     EXPECT_EQ(vertical[0].context->value(QStringLiteral("sourceSize")), QStringLiteral("40x140"));
 }
 
+// Tesseract reads the borders of buttons as glyphs beside their titles; code keeps its brackets.
+TEST_F(OCRServiceEngineTest, ControlBordersAreDroppedOutsideCode) {
+    recognizer.setHandler([](const auto&) {
+        return Result{{FakeTextRecognizer::line(sentence, 0.9f),
+                       FakeTextRecognizer::line(QStringLiteral("|  Cancel  | |  Save  ]"), 0.9f),
+                       FakeTextRecognizer::line(QStringLiteral("|  ]"), 0.9f)}};
+    });
+    const auto dialog = service.recognizeWithVisionNow(request());
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->lines.size(), 2);
+    EXPECT_EQ(dialog->lines[1].text, QStringLiteral("Cancel   Save"));
+    const auto code = service.recognizeWithVisionNow(request(OCRContentType::code));
+    ASSERT_TRUE(code);
+    ASSERT_EQ(code->lines.size(), 3);
+    EXPECT_EQ(code->lines[1].text, QStringLiteral("|  Cancel  | |  Save  ]"));
+}
+
 TEST_F(OCRServiceEngineTest, WhiteSpaceLinesAreTheLastResort) {
     recognizer.setHandler(
         [](const auto&) { return Result{{FakeTextRecognizer::line(QStringLiteral("   "), 0.9f)}}; });

@@ -47,6 +47,20 @@ TEST(OCRTextHeuristicsTest, CountsAndScripts) {
     EXPECT_FALSE(shouldPreferDiacriticCandidates(QStringLiteral("en")));
 }
 
+TEST(OCRTextHeuristicsTest, FrameMarksAroundControls) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"|  Cancel  | |  Save  ]", "Cancel   Save"}, // button borders, the spacing between kept
+        {"_ Hủy j_ Lưu _", "Hủy j_ Lưu"},             // a mark joined to a letter stays
+        {"Cancel —— Save", "Cancel Save"},            // a run of dashes is a rule
+        {"Size — 2,4 MB", "Size — 2,4 MB"},           // one dash may be a value
+        {"a|b [x] 1_000", "a|b [x] 1_000"},           // marks inside words are text
+        {"| ] _", ""},                                // nothing but borders
+        {"", ""},
+    };
+    for (const auto& [line, expected] : cases)
+        EXPECT_EQ(withoutFrameMarks(QString::fromUtf8(line)), QString::fromUtf8(expected)) << line;
+}
+
 TEST(OCRTextHeuristicsTest, FoldingAndMarks) {
     EXPECT_EQ(diacriticMarkCount(QString::fromUtf8("Cài đặt")), 3); // grave, breve, dot below
     EXPECT_EQ(foldedForDiacriticComparison(QString::fromUtf8("Cài  Đặt")), QStringLiteral("caidat"));

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Features/History/Managers/HistoryFloatingManager.h"
 #include "Features/History/Models/HistoryBackgroundStyle.h"
+#include "Features/History/Models/HistoryCardMotion.h"
 #include "Features/QuickAccess/Models/QuickAccessCardDragPolicy.h"
 #include "Services/History/CaptureHistoryRecord.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QVariantMap>
 #include <QWidget>
@@ -37,6 +40,9 @@ public:
     void setRecord(const CaptureHistoryRecord& record);
     void setSelected(bool selected);
     bool isSelected() const { return m_isSelected; }
+    const HistoryCardMotion& motion() const { return m_motion; }
+    // Seconds on the card's clock, the time base of `motion()`.
+    double motionNow() const;
     void setReservedScrollAxis(std::optional<QuickAccessDragScrollAxis> axis);
     void setBackgroundStyle(HistoryBackgroundStyle style);
     void setDark(bool dark);
@@ -91,6 +97,10 @@ protected:
     void loadThumbnailIfNeeded();
     void checkFileExistence();
     void updateDragMonitor();
+    // Moves the look toward the current selection and hover, animated unless motion is reduced.
+    void updateMotion();
+    // Brings the upload overlay in or out after the record's upload state.
+    void syncUploadOverlay(bool animated);
 
     CaptureHistoryRecord m_record;
     HistoryFloatingManager* m_manager;
@@ -111,4 +121,9 @@ protected:
     HistoryBackgroundStyle m_backgroundStyle = HistoryBackgroundStyle::hud;
     double m_scale = 1;
     bool m_pressedRestore = false;
+    HistoryCardMotion m_motion;
+    // What the overlay showed last, drawn while it fades out.
+    std::optional<HistoryCloudUploadState> m_overlayState;
+    QElapsedTimer m_motionClock;
+    QTimer* m_motionFrames = nullptr;
 };

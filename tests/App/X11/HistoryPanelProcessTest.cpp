@@ -186,6 +186,9 @@ TEST_P(HistoryPanelProcess, ContextMenuDeleteAsksAndTrashes) {
         << logText(home).toStdString();
     EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral(".local/share/Trash/files/")) + names.last()));
     EXPECT_FALSE(QFileInfo::exists(QDir(home.filePath(QStringLiteral("Out"))).filePath(names.last())));
+    EXPECT_TRUE(waitUntil([&] { return accessibleExtents(app.processId(), names.last()).isEmpty(); }, 5000))
+        << "its card is gone";
+    EXPECT_FALSE(accessibleExtents(app.processId(), names.first()).isEmpty());
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitHidden());
 
@@ -210,8 +213,16 @@ TEST_P(HistoryPanelProcess, ContextMenuDeleteAsksAndTrashes) {
         << "the error names the file";
     EXPECT_TRUE(QFileInfo::exists(QDir(home.filePath(QStringLiteral("Out"))).filePath(names.first())));
     EXPECT_EQ(thumbnailCount(), thumbnails);
-    ASSERT_TRUE(panelWindow().has_value());
-    EXPECT_FALSE(accessibleExtents(app.processId(), names.first()).isEmpty()) << "its card stays";
+    // Shown anew, the strip still holds its card. (The panel may have closed as the question's
+    // window went.)
+    if (panelWindow()) {
+        key(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitHidden());
+    }
+    ASSERT_TRUE(toggle(3));
+    ASSERT_TRUE(waitShown());
+    EXPECT_TRUE(waitUntil([&] { return !accessibleExtents(app.processId(), names.first()).isEmpty(); }, 5000))
+        << "its card stays";
 }
 
 // Three captures; the history route and Ctrl+E: the grid, 1040×680 times its scale; Ctrl+A selects

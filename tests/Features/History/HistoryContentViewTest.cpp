@@ -98,6 +98,7 @@ TEST(HistoryFloatingContentView, SelectionAndFilterChangesSpringUnlessMotionIsRe
         f.makeView(false);
         f.view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(f.view.get()));
+        QTest::qWait(50); // what changes while the strip appears shows at once
         HistoryCardView* second = f.view->carousel()->cards().at(1);
         f.view->selectRecord(second->record());
         EXPECT_EQ(second->motion().isAnimating(second->motionNow()), !reduced);
@@ -163,6 +164,10 @@ TEST(HistoryFloatingContentView, RendersInEveryStyle) {
                     ViewRendering::countPixels(image, QRect(0, 60, 920, 256), [](const QColor& c) {
                         return c.blue() > 200 && c.red() < 60 && c.green() > 100 && c.green() < 160;
                     });
+                for (HistoryCardView* card : f.view->carousel()->cards())
+                    if (card->isSelected())
+                        EXPECT_EQ(card->motion().scale(card->motionNow()), 1.02)
+                            << "a card that appears selected shows so at once";
                 if (withCards) {
                     EXPECT_GT(accent, 300)
                         << "the selected card's accent border and Restore, " << name.toStdString();

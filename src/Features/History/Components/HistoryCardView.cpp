@@ -79,7 +79,7 @@ HistoryCardView::HistoryCardView(const CaptureHistoryRecord& record, HistoryFloa
         update();
     });
     syncUploadOverlay(false);
-    resize(int(std::lround(cardWidth)), int(std::lround(cardHeight())));
+    setScale(1);
 }
 
 HistoryCardView::~HistoryCardView() = default;
@@ -102,7 +102,7 @@ double HistoryCardView::motionNow() const {
 
 void HistoryCardView::updateMotion() {
     // A card that appears already selected or hovered shows so at once.
-    const bool animated = isVisible() && !(m_manager && m_manager->reducesMotion());
+    const bool animated = isVisible() && !m_isAppearing && !(m_manager && m_manager->reducesMotion());
     const double now = motionNow();
     m_motion.setSelected(m_isSelected, now, animated);
     m_motion.setHovering(m_isHovering, now, animated);
@@ -155,7 +155,7 @@ void HistoryCardView::setDark(bool dark) {
 
 void HistoryCardView::setScale(double scale) {
     m_scale = scale;
-    const QSizeF size = baseSize() * scale;
+    const QSizeF size = (baseSize() + QSizeF(2 * bleed(), 2 * bleed())) * scale;
     resize(int(std::lround(size.width())), int(std::lround(size.height())));
     update();
 }
@@ -247,6 +247,12 @@ void HistoryCardView::checkFileExistence() {
 void HistoryCardView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_isVisible = true;
+    // What is set in the turn that shows the card is how it appears, not a change to animate; the
+    // window system's own show of a mapped window is no such turn.
+    if (!event->spontaneous()) {
+        m_isAppearing = true;
+        QTimer::singleShot(0, this, [this] { m_isAppearing = false; });
+    }
     checkFileExistence();
     loadThumbnailIfNeeded();
 }
@@ -322,6 +328,7 @@ void HistoryCardView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.scale(m_scale, m_scale);
+    p.translate(bleed(), bleed());
     const bool hud = m_backgroundStyle == HistoryBackgroundStyle::hud;
     const QRectF preview = previewRect();
     QPainterPath shape;
@@ -429,7 +436,7 @@ void HistoryCardView::paintEvent(QPaintEvent*) {
 }
 
 void HistoryCardView::mousePressEvent(QMouseEvent* event) {
-    const QPointF at = event->position() / m_scale;
+    const QPointF at = event->position() / m_scale - QPointF(bleed(), bleed());
     m_pressedRestore = m_isSelected && m_fileExists && restoreButtonRect().contains(at);
     if (event->button() == Qt::LeftButton && onTap)
         onTap();
@@ -437,7 +444,7 @@ void HistoryCardView::mousePressEvent(QMouseEvent* event) {
 }
 
 void HistoryCardView::mouseReleaseEvent(QMouseEvent* event) {
-    const QPointF at = event->position() / m_scale;
+    const QPointF at = event->position() / m_scale - QPointF(bleed(), bleed());
     if (event->button() == Qt::LeftButton && m_pressedRestore && restoreButtonRect().contains(at))
         openDefaultEditor();
     m_pressedRestore = false;

@@ -49,6 +49,9 @@ public:
     void setScale(double scale);
     // The strip card's height in points.
     static double cardHeight();
+    // Room around the card, in points, where its lift and selection border draw unclipped; the
+    // widget is that much larger on each side than the card it shows.
+    virtual double bleed() const { return 4; }
 
     bool fileExists() const { return m_fileExists; }
     bool hasThumbnail() const { return !m_thumbnail.isNull(); }
@@ -126,4 +129,5 @@ protected:
     std::optional<HistoryCloudUploadState> m_overlayState;
     QElapsedTimer m_motionClock;
     QTimer* m_motionFrames = nullptr;
+    bool m_isAppearing = false;
 };

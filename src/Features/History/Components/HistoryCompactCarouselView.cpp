@@ -179,7 +179,9 @@ void HistoryCompactCarouselView::layoutCards() {
         std::max(verticalPadding, (height() / m_scale - HistoryCardView::cardHeight()) / 2);
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
         const double x = shift + horizontalPadding + double(i) * (cardWidth + cardSpacing);
-        m_cards[i]->move(int(std::lround(x * m_scale)), int(std::lround(cardTop * m_scale)));
+        const double bleed = m_cards[i]->bleed();
+        m_cards[i]->move(int(std::lround((x - bleed) * m_scale)),
+                         int(std::lround((cardTop - bleed) * m_scale)));
         m_cards[i]->setReservedScrollAxis(
             m.isScrollable() ? std::optional(QuickAccessDragScrollAxis::horizontal) : std::nullopt);
         m_cards[i]->show();

@@ -6,7 +6,7 @@
 #include "Features/History/HistoryWindowController.h"
 #include "Features/History/Managers/HistoryFloatingManager.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
-#include "Platform/Desktop/DesktopModule.h"
+#include "Platform/Desktop/DesktopMotion.h"
 #include "Platform/FileManager/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/WindowSystem/WindowSystem.h"
@@ -38,16 +38,6 @@ void showHistoryToast(const QString& message, AppToastStyle style, int durationM
 bool historyIsDark() {
     const ThemeManager& theme = ThemeManager::shared();
     return theme.windowAppearance().value_or(theme.systemAppearance()) == ColorScheme::dark;
-}
-
-// GNOME's switch for animations; motion stays on where the schema is not installed.
-bool historyReducesMotion() {
-    const auto desktop = DesktopModule::functions();
-    if (!desktop)
-        return false;
-    const std::optional<GSettingsText> animations =
-        (*desktop)->readGSettings("org.gnome.desktop.interface", "enable-animations");
-    return animations && animations->values == QStringList{QStringLiteral("false")};
 }
 
 bool confirmHistoryDelete(int count) {
@@ -82,7 +72,7 @@ void HistoryPanelWiring::toggle() {
         HistoryFloatingManager::Dependencies deps;
         deps.defaults = &UserDefaults::standard();
         deps.escapeMonitor = g_historyEscapeMonitor;
-        deps.panel.reduceMotion = historyReducesMotion;
+        deps.panel.reduceMotion = [] { return DesktopMotion::reducesMotion(); };
         deps.cloud.isConfigured = [] { return CloudManager::shared().isConfigured(); };
         deps.cloud.upload = [](QUrl url) { return CloudManager::shared().upload(url); };
         deps.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };

@@ -1,8 +1,11 @@
 #include "AccessibleControls.h"
 #include "EditorProcessSupport.h"
 #include "Features/History/Managers/HistoryFloatingLayout.h"
+#include "Shared/Localization/Texts/PreferencesHistory.h"
+#include "support/TestWindowProcess.h"
 #include "support/ViewRendering.h"
 
+#include <QDirIterator>
 #include <QPainter>
 #include <QWidget>
 
@@ -44,6 +47,18 @@ protected:
         const double x = 22 + (strip - width) / 2 + 4 + index * 222 + 98;
         const double y = 66 + (232 - 182.5) / 2 + 61;
         return panel.topLeft() + QPoint(int(x), int(y));
+    }
+    // The history's thumbnail files, under the data folder (a hidden one of the home).
+    int thumbnailCount() {
+        int count = 0;
+        for (QDirIterator it(home.filePath(QStringLiteral(".local/share")), QDir::Files | QDir::Hidden,
+                             QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString path = it.next();
+            if (path.contains(QStringLiteral("/HistoryThumbnails/")) && path.endsWith(QStringLiteral(".jpg")))
+                ++count;
+        }
+        return count;
     }
     // The file names of the saved captures, oldest first.
     QStringList savedCaptures() {
@@ -171,10 +186,15 @@ TEST_P(HistoryPanelProcess, ContextMenuDeleteAsksAndTrashes) {
         << logText(home).toStdString();
     EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral(".local/share/Trash/files/")) + names.last()));
     EXPECT_FALSE(QFileInfo::exists(QDir(home.filePath(QStringLiteral("Out"))).filePath(names.last())));
+    EXPECT_TRUE(waitUntil([&] { return accessibleExtents(app.processId(), names.last()).isEmpty(); }, 5000))
+        << "its card is gone";
+    EXPECT_FALSE(accessibleExtents(app.processId(), names.first()).isEmpty());
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitHidden());
 
-    // A Trash that cannot be made: the file, its record and card stay, and an error says so.
+    // A Trash that cannot be made: the file, its record, card and thumbnail stay, and an error says so.
+    const int thumbnails = thumbnailCount();
+    EXPECT_GE(thumbnails, 1);
     QDir(home.filePath(QStringLiteral(".local/share/Trash"))).removeRecursively();
     QFile blocker(home.filePath(QStringLiteral(".local/share/Trash")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -184,7 +204,25 @@ TEST_P(HistoryPanelProcess, ContextMenuDeleteAsksAndTrashes) {
         << logText(home).toStdString();
     EXPECT_TRUE(
         waitLog(QStringLiteral("History records deleted {failedCount=1, fileCount=0, recordCount=0}")));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return !accessibleExtents(app.processId(), L10n::PreferencesHistory::trashFailed(names.first()))
+                        .isEmpty();
+        },
+        5000))
+        << "the error names the file";
     EXPECT_TRUE(QFileInfo::exists(QDir(home.filePath(QStringLiteral("Out"))).filePath(names.first())));
+    EXPECT_EQ(thumbnailCount(), thumbnails);
+    // Shown anew, the strip still holds its card. (The panel may have closed as the question's
+    // window went.)
+    if (panelWindow()) {
+        key(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitHidden());
+    }
+    ASSERT_TRUE(toggle(3));
+    ASSERT_TRUE(waitShown());
+    EXPECT_TRUE(waitUntil([&] { return !accessibleExtents(app.processId(), names.first()).isEmpty(); }, 5000))
+        << "its card stays";
 }
 
 // Three captures; the history route and Ctrl+E: the grid, 1040×680 times its scale; Ctrl+A selects
@@ -253,6 +291,71 @@ TEST_P(HistoryPanelProcess, ExpandedGridSelectsDeletesAndSearches) {
     clickAt(QPoint(narrowed.first().right() + int(std::lround(13.5 * scale)), narrowed.first().center().y()));
     EXPECT_TRUE(showing(QStringLiteral("No captures yet")));
     EXPECT_TRUE(accessibleExtents(app.processId(), QStringLiteral("No matches found")).isEmpty());
+}
+
+// A card dragged down out of the strip onto another application's window delivers its file.
+TEST_P(HistoryPanelProcess, CardDraggedOntoAnotherApplicationDeliversItsFile) {
+    writeDefaults();
+    ASSERT_TRUE(start()) << logText(home).toStdString();
+    ASSERT_EQ(captureToCard().size(), 1) << logText(home).toStdString();
+    const QString drops = home.filePath(QStringLiteral("drops"));
+    QDir().mkpath(drops);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    TestWindowProcess::Options o;
+    o.windowClass = QStringLiteral("ZrDropTarget");
+    o.title = QStringLiteral("drop-target");
+    o.geometry = QRect(available.center().x() - 200, available.top() + 420, 400, 260);
+    o.dropTarget = drops;
+    TestWindowProcess target(o);
+    ASSERT_TRUE(target.waitUntilShown());
+
+    ASSERT_TRUE(toggle(1));
+    ASSERT_TRUE(waitShown()) << logText(home).toStdString();
+    const QRect panel = geometryOf(*panelWindow());
+    ASSERT_LT(panel.bottom(), o.geometry.top()) << "the target lies below the panel";
+    QTest::qWait(400); // the thumbnail, the drag's picture, loads off the main thread
+    // Along the strip a drag scrolls it; across it the file leaves.
+    drag(card(panel, 0, 1), o.geometry.center());
+    ASSERT_TRUE(waitUntil([&] { return !target.dropped().isEmpty(); }, 10000)) << logText(home).toStdString();
+    const QString dropped = target.dropped().first();
+    ASSERT_FALSE(dropped.isEmpty()) << "the drop named a file";
+    EXPECT_EQ(QFileInfo(dropped).fileName(), savedCaptures().first());
+    EXPECT_EQ(hashOf(dropped),
+              hashOf(QDir(home.filePath(QStringLiteral("Out"))).filePath(savedCaptures().first())));
+}
+
+// Pinned, the panel stays while Escape is typed into another application; Escape in the panel
+// still closes it.
+TEST_P(HistoryPanelProcess, EscapeInAnotherApplicationLeavesItPinned) {
+    writeDefaults();
+    ASSERT_TRUE(start()) << logText(home).toStdString();
+    ASSERT_EQ(captureToCard().size(), 1) << logText(home).toStdString();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    OtherWindow other;
+    other.setGeometry(available.left(), available.bottom() - 200, 300, 200);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+
+    ASSERT_TRUE(toggle(1));
+    ASSERT_TRUE(waitShown());
+    ASSERT_TRUE(waitUntil(
+        [&] { return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == *panelWindow(); }, 3000));
+    key(QStringLiteral("ctrl+p"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Floating history pinned")));
+    clickAt(other.geometry().center());
+    ASSERT_TRUE(waitServing(
+        app, [&] { return other.isActiveWindow(); }, 5000));
+    key(QStringLiteral("Escape"));
+    QTest::qWait(600); // the monitor's answer is queued; nothing of an ignored key reaches the log
+    EXPECT_TRUE(panelWindow().has_value()) << "pinned";
+    EXPECT_FALSE(logText(home).contains(QStringLiteral("Floating history hidden")));
+
+    xdotool({"windowactivate", "--sync", *panelWindow()});
+    ASSERT_TRUE(waitUntil(
+        [&] { return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == *panelWindow(); }, 3000));
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitHidden());
+    EXPECT_TRUE(waitLog(QStringLiteral("Floating history hidden")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, HistoryPanelProcess, ::testing::Bool());

@@ -1,5 +1,6 @@
 #include "Features/History/Components/HistoryCardView.h"
 #include "Features/History/Components/HistoryCompactCarouselView.h"
+#include "Features/History/Models/HistoryCardMotion.h"
 #include "Features/History/Models/HistoryRecordFilter.h"
 #include "HistoryTestRecords.h"
 #include "Services/History/HistoryFormatterCache.h"
@@ -86,6 +87,62 @@ TEST(HistoryCardView, TaskIdentityAndFileChangeMatch) {
     EXPECT_FALSE(
         HistoryCardView::matchesHistoryFileChange(r, info({QVariant(r.id.toString())}, QVariant(42))))
         << "values of other kinds";
+}
+
+// The card's lift: selection springs to 1.02 (past it a little on the way), hover eases to 1.01
+// in 0.18 s, selection wins over hover, a change mid-way starts where the card is, and without
+// motion every change lands at once.
+TEST(HistoryCardMotion, SelectionSpringsHoverEasesReducedMotionJumps) {
+    HistoryCardMotion m;
+    m.setHovering(true, 0, true);
+    EXPECT_EQ(m.scale(0), 1.0);
+    EXPECT_GT(m.scale(0.09), 1.005);
+    EXPECT_LT(m.scale(0.09), 1.01);
+    EXPECT_EQ(m.scale(0.18), 1.01);
+    EXPECT_FALSE(m.isAnimating(0.18));
+
+    m.setSelected(true, 1, true);
+    EXPECT_NEAR(m.scale(1), 1.01, 1e-9);
+    EXPECT_TRUE(m.isAnimating(1.1));
+    double peak = 0;
+    for (double t = 1; t < 2; t += 0.005)
+        peak = std::max(peak, m.scale(t));
+    EXPECT_GT(peak, 1.02) << "the spring overshoots";
+    EXPECT_LT(peak, 1.0205);
+    EXPECT_FALSE(m.isAnimating(2));
+    EXPECT_EQ(m.scale(2), 1.02);
+    m.setHovering(false, 2, true);
+    EXPECT_EQ(m.scale(2.1), 1.02) << "selection before hover";
+
+    // Deselected half-way back: the way continues from there.
+    m.setSelected(false, 3, true);
+    const double midway = m.selection(3.05);
+    m.setSelected(true, 3.05, true);
+    EXPECT_NEAR(m.selection(3.05), midway, 1e-9);
+    EXPECT_EQ(m.selection(4), 1.0);
+
+    HistoryCardMotion still;
+    still.setSelected(true, 0, false);
+    EXPECT_EQ(still.scale(0), 1.02);
+    EXPECT_FALSE(still.isAnimating(0));
+    still.setSelected(false, 0, false);
+    still.setHovering(true, 0, false);
+    EXPECT_EQ(still.scale(0), 1.01);
+    EXPECT_EQ(still.blend(0, 1.2, 1.2, 3), 1.2);
+
+    // The upload overlay grows from 0.96 as it fades in; without motion it only fades.
+    for (const bool grows : {true, false}) {
+        HistoryCardMotion o;
+        o.setOverlayShown(true, 0, true, grows);
+        EXPECT_EQ(o.overlayOpacity(0), 0.0);
+        EXPECT_EQ(o.overlayScale(0), grows ? 0.96 : 1.0);
+        EXPECT_GT(o.overlayOpacity(0.1), 0.5);
+        EXPECT_EQ(o.overlayOpacity(0.2), 1.0);
+        EXPECT_EQ(o.overlayScale(0.2), 1.0);
+        o.setOverlayShown(false, 1, true, grows);
+        EXPECT_TRUE(o.isAnimating(1.1)) << "it fades out";
+        EXPECT_EQ(o.overlayOpacity(1.2), 0.0);
+    }
 }
 
 TEST(HistoryFormatterCache, RelativeTimesInTheLargestUnit) {

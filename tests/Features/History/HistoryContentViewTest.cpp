@@ -26,11 +26,13 @@ struct ContentFixture {
         HistoryThumbnailGenerator::Dependencies{history.thumbnails(), nullptr, {}}};
     std::unique_ptr<HistoryFloatingContentView> view;
     bool dark = false;
+    bool reduceMotion = false;
     HistoryWindowController* controller = nullptr;
 
     ContentFixture() {
         HistoryFloatingManager::Dependencies deps;
         deps.defaults = &history.defaults;
+        deps.panel.reduceMotion = [this] { return reduceMotion; };
         deps.panel.activeVisibleFrame = [] { return QRect(0, 0, 1920, 1056); };
         deps.panel.primaryInRoot = [] { return QRect(0, 0, 1920, 1080); };
         manager = std::make_unique<HistoryFloatingManager>(std::move(deps));
@@ -84,6 +86,35 @@ TEST(HistoryFloatingContentView, StripShowsTheNewestOfTheFilterAndFollowsTheSele
     EXPECT_TRUE(f.view->compactRecords().isEmpty());
 }
 
+// A new selection springs, and a new filter springs the scrolled strip back to its start; with
+// reduced motion both land at once.
+TEST(HistoryFloatingContentView, SelectionAndFilterChangesSpringUnlessMotionIsReduced) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        ContentFixture f;
+        f.reduceMotion = reduced;
+        for (int i = 0; i < 8; ++i)
+            f.capture(QStringLiteral("s%1.png").arg(i), QColor(40, 90, 200), 30 - i);
+        f.makeView(false);
+        f.view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.view.get()));
+        QTest::qWait(50); // what changes while the strip appears shows at once
+        HistoryCardView* second = f.view->carousel()->cards().at(1);
+        f.view->selectRecord(second->record());
+        EXPECT_EQ(second->motion().isAnimating(second->motionNow()), !reduced);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !second->motion().isAnimating(second->motionNow()); }, 2000));
+        EXPECT_EQ(second->motion().scale(second->motionNow()), 1.02);
+
+        f.view->carousel()->setScrollOffset(300);
+        f.view->selectCompactFilter(CaptureHistoryType::screenshot);
+        EXPECT_EQ(f.view->carousel()->isSpringScrolling(), !reduced);
+        EXPECT_EQ(f.view->compactScrollOffset() > 0, !reduced) << "it starts from where the strip was";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.view->carousel()->isSpringScrolling(); }, 2000));
+        EXPECT_EQ(f.view->compactScrollOffset(), 0);
+    }
+}
+
 TEST(HistoryFloatingContentView, RendersInEveryStyle) {
     for (const bool withCards : {false, true})
         for (const bool dark : {false, true})
@@ -133,6 +164,10 @@ TEST(HistoryFloatingContentView, RendersInEveryStyle) {
                     ViewRendering::countPixels(image, QRect(0, 60, 920, 256), [](const QColor& c) {
                         return c.blue() > 200 && c.red() < 60 && c.green() > 100 && c.green() < 160;
                     });
+                for (HistoryCardView* card : f.view->carousel()->cards())
+                    if (card->isSelected())
+                        EXPECT_EQ(card->motion().scale(card->motionNow()), 1.02)
+                            << "a card that appears selected shows so at once";
                 if (withCards) {
                     EXPECT_GT(accent, 300)
                         << "the selected card's accent border and Restore, " << name.toStdString();

@@ -65,15 +65,51 @@ HistoryCardView::HistoryCardView(const CaptureHistoryRecord& record, HistoryFloa
                 m_manager->cloudUploadState(m_record) == HistoryCloudUploadState::uploading;
             if (uploading != m_spinner->isActive())
                 uploading ? m_spinner->start() : m_spinner->stop();
-            update();
+            syncUploadOverlay(isVisible());
         });
     NotificationCenter::defaultCenter().addObserver(
         CaptureHistoryStore::captureHistoryFileDidChange, this,
         [this](const Notification& n) { handleFileChange(n.userInfo); });
-    resize(int(std::lround(cardWidth)), int(std::lround(cardHeight())));
+    m_motionClock.start();
+    m_motionFrames = new QTimer(this);
+    m_motionFrames->setInterval(16);
+    connect(m_motionFrames, &QTimer::timeout, this, [this] {
+        if (!m_motion.isAnimating(motionNow()))
+            m_motionFrames->stop();
+        update();
+    });
+    syncUploadOverlay(false);
+    setScale(1);
 }
 
 HistoryCardView::~HistoryCardView() = default;
+
+void HistoryCardView::syncUploadOverlay(bool animated) {
+    const std::optional<HistoryCloudUploadState> state =
+        m_manager ? m_manager->cloudUploadState(m_record) : std::nullopt;
+    if (state)
+        m_overlayState = state;
+    const bool reduced = m_manager && m_manager->reducesMotion();
+    m_motion.setOverlayShown(state.has_value(), motionNow(), animated, !reduced);
+    if (m_motion.isAnimating(motionNow()))
+        m_motionFrames->start();
+    update();
+}
+
+double HistoryCardView::motionNow() const {
+    return m_motionClock.nsecsElapsed() / 1e9;
+}
+
+void HistoryCardView::updateMotion() {
+    // A card that appears already selected or hovered shows so at once.
+    const bool animated = isVisible() && !m_isAppearing && !(m_manager && m_manager->reducesMotion());
+    const double now = motionNow();
+    m_motion.setSelected(m_isSelected, now, animated);
+    m_motion.setHovering(m_isHovering, now, animated);
+    if (m_motion.isAnimating(now))
+        m_motionFrames->start();
+    update();
+}
 
 double HistoryCardView::cardHeight() {
     return previewHeight + 10 + restoreHeight - 2 + 10 + 17;
@@ -90,6 +126,7 @@ void HistoryCardView::setRecord(const CaptureHistoryRecord& record) {
         checkFileExistence();
     }
     updateDragMonitor();
+    syncUploadOverlay(false);
     loadThumbnailIfNeeded();
     update();
 }
@@ -98,7 +135,7 @@ void HistoryCardView::setSelected(bool selected) {
     if (selected == m_isSelected)
         return;
     m_isSelected = selected;
-    update();
+    updateMotion();
 }
 
 void HistoryCardView::setReservedScrollAxis(std::optional<QuickAccessDragScrollAxis> axis) {
@@ -118,7 +155,7 @@ void HistoryCardView::setDark(bool dark) {
 
 void HistoryCardView::setScale(double scale) {
     m_scale = scale;
-    const QSizeF size = baseSize() * scale;
+    const QSizeF size = (baseSize() + QSizeF(2 * bleed(), 2 * bleed())) * scale;
     resize(int(std::lround(size.width())), int(std::lround(size.height())));
     update();
 }
@@ -210,6 +247,12 @@ void HistoryCardView::checkFileExistence() {
 void HistoryCardView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_isVisible = true;
+    // What is set in the turn that shows the card is how it appears, not a change to animate; the
+    // window system's own show of a mapped window is no such turn.
+    if (!event->spontaneous()) {
+        m_isAppearing = true;
+        QTimer::singleShot(0, this, [this] { m_isAppearing = false; });
+    }
     checkFileExistence();
     loadThumbnailIfNeeded();
 }
@@ -255,9 +298,18 @@ void HistoryCardView::paintTypeBadge(QPainter& p, const QRectF& badge, double in
 }
 
 void HistoryCardView::paintUploadOverlay(QPainter& p, const QRectF& preview) const {
-    if (m_manager)
-        if (const std::optional<HistoryCloudUploadState> state = m_manager->cloudUploadState(m_record))
-            HistoryCloudUploadOverlayView::paint(p, preview, *state, m_spinnerAngle);
+    const double now = motionNow();
+    const double opacity = m_motion.overlayOpacity(now);
+    if (!m_overlayState || opacity <= 0)
+        return;
+    p.save();
+    p.setOpacity(p.opacity() * opacity);
+    const double scale = m_motion.overlayScale(now);
+    p.translate(preview.center());
+    p.scale(scale, scale);
+    p.translate(-preview.center());
+    HistoryCloudUploadOverlayView::paint(p, preview, *m_overlayState, m_spinnerAngle);
+    p.restore();
 }
 
 QRectF HistoryCardView::previewRect() const {
@@ -276,27 +328,44 @@ void HistoryCardView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.scale(m_scale, m_scale);
+    p.translate(bleed(), bleed());
     const bool hud = m_backgroundStyle == HistoryBackgroundStyle::hud;
     const QRectF preview = previewRect();
     QPainterPath shape;
     shape.addRoundedRect(preview, cornerRadius, cornerRadius);
 
-    // Selection before hover, hover before style.
-    QColor border = hud ? QColor(Qt::transparent) : (m_dark ? white(0.1) : black(0.06));
-    QColor shadow = hud ? QColor(Qt::transparent) : (m_dark ? black(0.16) : black(0.07));
-    double shadowRadius = 3, shadowY = 2, borderWidth = 1.2;
-    if (m_isSelected) {
-        border = accent(0.95);
-        shadow = m_dark ? black(0.28) : black(0.12);
-        shadowRadius = 18;
-        shadowY = 8;
-        borderWidth = 3;
-    } else if (m_isHovering) {
-        border = m_dark ? white(0.22) : black(0.08);
-        shadow = m_dark ? black(0.18) : black(0.08);
-    }
+    // Selection before hover, hover before style; the look moves between them as the motion goes.
+    const double now = motionNow();
+    const auto mix = [&](const QColor& rest, const QColor& hovered, const QColor& selected) {
+        // The spring's overshoot stays inside the colour range.
+        const auto channel = [&](double r, double h, double s) {
+            return float(std::clamp(m_motion.blend(now, r, h, s), 0.0, 1.0));
+        };
+        return QColor::fromRgbF(channel(rest.redF(), hovered.redF(), selected.redF()),
+                                channel(rest.greenF(), hovered.greenF(), selected.greenF()),
+                                channel(rest.blueF(), hovered.blueF(), selected.blueF()),
+                                channel(rest.alphaF(), hovered.alphaF(), selected.alphaF()));
+    };
+    // Clear colours take the hue of the colour they turn into, so a fade shows no grey.
+    const auto restLike = [&](const QColor& rest, const QColor& other) {
+        if (rest.alpha() != 0)
+            return rest;
+        QColor c = other;
+        c.setAlpha(0);
+        return c;
+    };
+    const QColor restBorder = hud ? QColor(Qt::transparent) : (m_dark ? white(0.1) : black(0.06));
+    const QColor restShadow = hud ? QColor(Qt::transparent) : (m_dark ? black(0.16) : black(0.07));
+    const QColor hoverBorder = m_dark ? white(0.22) : black(0.08);
+    const QColor hoverShadow = m_dark ? black(0.18) : black(0.08);
+    const QColor border = mix(restLike(restBorder, hoverBorder), hoverBorder, accent(0.95));
+    const QColor shadow =
+        mix(restLike(restShadow, hoverShadow), hoverShadow, m_dark ? black(0.28) : black(0.12));
+    const double shadowRadius = m_motion.blend(now, 3, 3, 18);
+    const double shadowY = m_motion.blend(now, 2, 2, 8);
+    const double borderWidth = std::max(0.0, m_motion.blend(now, 1.2, 1.2, 3));
     paintSoftShadow(p, preview, cornerRadius, shadow, shadowRadius, shadowY);
-    const double scaleUp = m_isSelected ? 1.02 : (m_isHovering ? 1.01 : 1.0);
+    const double scaleUp = m_motion.scale(now);
     p.save();
     p.translate(preview.center());
     p.scale(scaleUp, scaleUp);
@@ -367,7 +436,7 @@ void HistoryCardView::paintEvent(QPaintEvent*) {
 }
 
 void HistoryCardView::mousePressEvent(QMouseEvent* event) {
-    const QPointF at = event->position() / m_scale;
+    const QPointF at = event->position() / m_scale - QPointF(bleed(), bleed());
     m_pressedRestore = m_isSelected && m_fileExists && restoreButtonRect().contains(at);
     if (event->button() == Qt::LeftButton && onTap)
         onTap();
@@ -375,7 +444,7 @@ void HistoryCardView::mousePressEvent(QMouseEvent* event) {
 }
 
 void HistoryCardView::mouseReleaseEvent(QMouseEvent* event) {
-    const QPointF at = event->position() / m_scale;
+    const QPointF at = event->position() / m_scale - QPointF(bleed(), bleed());
     if (event->button() == Qt::LeftButton && m_pressedRestore && restoreButtonRect().contains(at))
         openDefaultEditor();
     m_pressedRestore = false;
@@ -409,11 +478,11 @@ void HistoryCardView::contextMenuEvent(QContextMenuEvent* event) {
 void HistoryCardView::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     m_isHovering = true;
-    update();
+    updateMotion();
 }
 
 void HistoryCardView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     m_isHovering = false;
-    update();
+    updateMotion();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Features/History/Managers/HistoryFloatingManager.h"
 #include "Features/History/Models/HistoryBackgroundStyle.h"
+#include "Features/History/Models/HistoryCardMotion.h"
 #include "Features/QuickAccess/Models/QuickAccessCardDragPolicy.h"
 #include "Services/History/CaptureHistoryRecord.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QVariantMap>
 #include <QWidget>
@@ -37,12 +40,18 @@ public:
     void setRecord(const CaptureHistoryRecord& record);
     void setSelected(bool selected);
     bool isSelected() const { return m_isSelected; }
+    const HistoryCardMotion& motion() const { return m_motion; }
+    // Seconds on the card's clock, the time base of `motion()`.
+    double motionNow() const;
     void setReservedScrollAxis(std::optional<QuickAccessDragScrollAxis> axis);
     void setBackgroundStyle(HistoryBackgroundStyle style);
     void setDark(bool dark);
     void setScale(double scale);
     // The strip card's height in points.
     static double cardHeight();
+    // Room around the card, in points, where its lift and selection border draw unclipped; the
+    // widget is that much larger on each side than the card it shows.
+    virtual double bleed() const { return 4; }
 
     bool fileExists() const { return m_fileExists; }
     bool hasThumbnail() const { return !m_thumbnail.isNull(); }
@@ -91,6 +100,10 @@ protected:
     void loadThumbnailIfNeeded();
     void checkFileExistence();
     void updateDragMonitor();
+    // Moves the look toward the current selection and hover, animated unless motion is reduced.
+    void updateMotion();
+    // Brings the upload overlay in or out after the record's upload state.
+    void syncUploadOverlay(bool animated);
 
     CaptureHistoryRecord m_record;
     HistoryFloatingManager* m_manager;
@@ -111,4 +124,10 @@ protected:
     HistoryBackgroundStyle m_backgroundStyle = HistoryBackgroundStyle::hud;
     double m_scale = 1;
     bool m_pressedRestore = false;
+    HistoryCardMotion m_motion;
+    // What the overlay showed last, drawn while it fades out.
+    std::optional<HistoryCloudUploadState> m_overlayState;
+    QElapsedTimer m_motionClock;
+    QTimer* m_motionFrames = nullptr;
+    bool m_isAppearing = false;
 };

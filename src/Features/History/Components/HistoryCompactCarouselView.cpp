@@ -1,8 +1,11 @@
 #include "HistoryCompactCarouselView.h"
 
+#include "Shared/Models/SpringMotion.h"
+
 #include "HistoryCardView.h"
 
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -115,9 +118,42 @@ void HistoryCompactCarouselView::setBackgroundStyle(HistoryBackgroundStyle style
 }
 
 void HistoryCompactCarouselView::storeOffset(double value) {
+    if (m_springFrames)
+        m_springFrames->stop();
+    applyOffset(value);
+}
+
+void HistoryCompactCarouselView::applyOffset(double value) {
     if (setScrollOffset)
         setScrollOffset(value);
     layoutCards();
+}
+
+void HistoryCompactCarouselView::springScroll(double from, double to) {
+    if (!m_springFrames) {
+        m_springFrames = new QTimer(this);
+        m_springFrames->setInterval(16);
+        connect(m_springFrames, &QTimer::timeout, this, [this] {
+            const double t = m_springClock.nsecsElapsed() / 1e9;
+            if (SpringMotion::settled(t, filterSpringResponse, filterSpringDamping)) {
+                m_springFrames->stop();
+                applyOffset(m_springTo);
+                return;
+            }
+            const double p = SpringMotion::position(t, filterSpringResponse, filterSpringDamping);
+            // The overshoot stays inside the row.
+            applyOffset(metrics().clampedOffset(m_springFrom + (m_springTo - m_springFrom) * p));
+        });
+    }
+    m_springFrom = from;
+    m_springTo = to;
+    m_springClock.start();
+    m_springFrames->start();
+    applyOffset(from);
+}
+
+bool HistoryCompactCarouselView::isSpringScrolling() const {
+    return m_springFrames && m_springFrames->isActive();
 }
 
 void HistoryCompactCarouselView::clampScrollOffsetIfNeeded() {
@@ -143,7 +179,9 @@ void HistoryCompactCarouselView::layoutCards() {
         std::max(verticalPadding, (height() / m_scale - HistoryCardView::cardHeight()) / 2);
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
         const double x = shift + horizontalPadding + double(i) * (cardWidth + cardSpacing);
-        m_cards[i]->move(int(std::lround(x * m_scale)), int(std::lround(cardTop * m_scale)));
+        const double bleed = m_cards[i]->bleed();
+        m_cards[i]->move(int(std::lround((x - bleed) * m_scale)),
+                         int(std::lround((cardTop - bleed) * m_scale)));
         m_cards[i]->setReservedScrollAxis(
             m.isScrollable() ? std::optional(QuickAccessDragScrollAxis::horizontal) : std::nullopt);
         m_cards[i]->show();
@@ -183,8 +221,11 @@ bool HistoryCompactCarouselView::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::LeftButton)
+        if (e->button() == Qt::LeftButton) {
             m_dragStartX = mapFromGlobal(e->globalPosition()).x() / m_scale;
+            if (m_springFrames)
+                m_springFrames->stop(); // the row stays where the press caught it
+        }
         break;
     }
     case QEvent::MouseMove: {

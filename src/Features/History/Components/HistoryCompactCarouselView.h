@@ -3,6 +3,7 @@
 #include "Features/History/Models/HistoryBackgroundStyle.h"
 #include "Services/History/CaptureHistoryRecord.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -13,6 +14,7 @@ class HistoryCardView;
 class HistoryFloatingManager;
 class HistoryThumbnailGenerator;
 class HistoryWindowController;
+class QTimer;
 
 // The compact panel's one row of cards, scrolled without a scroll view: the offset is the content
 // view's, the row is shifted by it. It scrolls by dragging, by the wheel (a line is 18 points) and
@@ -57,6 +59,12 @@ public:
     std::function<void(double)> setScrollOffset;
     std::function<void(const CaptureHistoryRecord&)> onSelect;
 
+    // Springs the offset from `from` to `to`, as a change of filter does; a scroll of the user's stops it.
+    static constexpr double filterSpringResponse = 0.22;
+    static constexpr double filterSpringDamping = 0.9;
+    void springScroll(double from, double to);
+    bool isSpringScrolling() const;
+
     void revealSelectedRecordIfNeeded();
     void clampScrollOffsetIfNeeded();
     Metrics metrics() const;
@@ -72,6 +80,7 @@ private:
     void layoutCards();
     double offset() const { return scrollOffset ? scrollOffset() : 0; }
     void storeOffset(double value);
+    void applyOffset(double value);
     void updateCursor();
 
     HistoryFloatingManager* m_manager;
@@ -87,4 +96,8 @@ private:
     std::optional<double> m_dragStartX;
     double m_dragTranslation = 0;
     bool m_isDraggingContent = false;
+    QTimer* m_springFrames = nullptr;
+    QElapsedTimer m_springClock;
+    double m_springFrom = 0;
+    double m_springTo = 0;
 };

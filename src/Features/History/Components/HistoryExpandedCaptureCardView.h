@@ -28,6 +28,7 @@ public:
 
 protected:
     QSizeF baseSize() const override;
+    double bleed() const override { return 0; } // the grid's cells keep their own room
     QRectF restoreButtonRect() const override { return {}; }
     void paintEvent(QPaintEvent* event) override;
 

@@ -403,8 +403,13 @@ void HistoryFloatingContentView::selectCompactFilter(std::optional<CaptureHistor
     m_usesExplicitCompactFilterSelection = true;
     m_selectedCompactFilter = type;
     m_selectedId = list.isEmpty() ? std::nullopt : std::optional(list.first().id);
+    const double from = m_compactScrollOffset;
     m_compactScrollOffset = 0;
     refresh();
+    // The strip springs back to its start, unless motion is reduced.
+    const double start = m_carousel->metrics().clampedOffset(from);
+    if (start > 0 && m_carousel->isVisible() && !(m_deps.manager && m_deps.manager->reducesMotion()))
+        m_carousel->springScroll(start, 0);
 }
 
 void HistoryFloatingContentView::selectRecord(const CaptureHistoryRecord& record) {

@@ -120,6 +120,8 @@ public:
     bool isModalInteractionActive() const { return m_modalInteractionSuppressionCount > 0; }
 
     // Uploads.
+    // The desktop asks for reduced motion; read anew at each use.
+    bool reducesMotion() const { return m_deps.panel.reduceMotion && m_deps.panel.reduceMotion(); }
     bool isCloudConfigured() const { return m_deps.cloud.isConfigured && m_deps.cloud.isConfigured(); }
     void uploadToCloud(const CaptureHistoryRecord& record);
     std::optional<HistoryCloudUploadState> cloudUploadState(const CaptureHistoryRecord& record) const;

@@ -11,6 +11,7 @@
 #include "Services/Cloud/CloudUploadFloatingPosition.h"
 #include "Services/Cloud/CloudUsageService.h"
 #include "Services/Cloud/ZelkCloudAPI.h"
+#include "Shared/Components/ActivitySpinner.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Localization/Texts/CloudSettings.h"
 #include "Shared/Localization/Texts/CloudTransfer.h"
@@ -78,15 +79,18 @@ QWidget* errorLine(const QString& text, double iconSize, double textSize) {
     return line;
 }
 
-// "Loading stats..." between two spaces, while the first figures are on their way.
+// A spinner and "Loading stats..." between two spaces, while the first figures are on their way.
 QWidget* loadingRow() {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 8, 0, 8);
+    auto* spinner = new ActivitySpinner(PlatformColors::secondary(), 13);
+    spinner->setObjectName(QStringLiteral("loadingStatsSpinner"));
     auto* label = new QLabel(L10n::CloudUsage::loadingStats());
     label->setFont(Typography::systemFont(12));
     label->setStyleSheet(QStringLiteral("color: palette(mid);"));
     layout->addStretch(1);
+    layout->addWidget(spinner);
     layout->addWidget(label);
     layout->addStretch(1);
     return row;

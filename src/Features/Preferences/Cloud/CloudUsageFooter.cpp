@@ -2,6 +2,7 @@
 
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/Cloud/CloudUsageService.h"
+#include "Shared/Components/ActivitySpinner.h"
 #include "Shared/Localization/AppLanguageManager.h"
 #include "Shared/Localization/Texts/CloudUsage.h"
 #include "Shared/Localization/Texts/Common.h"
@@ -56,8 +57,27 @@ CloudUsageFooter::CloudUsageFooter(std::optional<QDateTime> fetchedAt, bool isLo
     m_refresh = new QPushButton(L10n::Common::refresh());
     m_refresh->setFlat(true);
     m_refresh->setFont(Typography::systemFont(10));
-    m_refresh->setIcon(SymbolImage::themedIcon(u"arrow.clockwise"));
     m_refresh->setEnabled(!isLoading);
+    if (isLoading) {
+        // The spinner's frames stand in for the symbol; a disabled button would grey them out.
+        const auto turn = [this] {
+            const QPixmap frame =
+                ActivitySpinner::pixmap(m_refresh->iconSize().height(), PlatformColors::secondary(),
+                                        m_spinnerAngle, m_refresh->devicePixelRatioF());
+            QIcon icon;
+            icon.addPixmap(frame, QIcon::Normal);
+            icon.addPixmap(frame, QIcon::Disabled);
+            m_refresh->setIcon(icon);
+            m_spinnerAngle = (m_spinnerAngle + ActivitySpinner::stepDegrees) % 360;
+        };
+        m_spinner = new QTimer(this);
+        m_spinner->setInterval(ActivitySpinner::stepMs);
+        connect(m_spinner, &QTimer::timeout, this, turn);
+        m_spinner->start();
+        turn();
+    } else {
+        m_refresh->setIcon(SymbolImage::themedIcon(u"arrow.clockwise"));
+    }
     connect(m_refresh, &QPushButton::clicked, this, [onRefresh = std::move(onRefresh)] {
         if (onRefresh)
             onRefresh();

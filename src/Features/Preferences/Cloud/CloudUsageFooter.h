@@ -11,7 +11,7 @@ class QPushButton;
 class QTimer;
 
 // The line under the usage figures: how long ago they arrived, counted on while shown, and
-// Refresh, which is disabled while a fetch runs.
+// Refresh, which is disabled and turns a spinner in place of its symbol while a fetch runs.
 class CloudUsageFooter : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +28,7 @@ public:
 
     QLabel* updatedLabel() const { return m_updated; }
     QPushButton* refreshButton() const { return m_refresh; }
+    bool showsSpinner() const { return m_spinner != nullptr; }
 
 private:
     void showElapsed();
@@ -36,6 +37,8 @@ private:
     QTimer* m_clock = nullptr;
     QLabel* m_updated = nullptr;
     QPushButton* m_refresh = nullptr;
+    QTimer* m_spinner = nullptr;
+    int m_spinnerAngle = 0;
 };
 
 // Starts a forced usage fetch that runs to its end on its own.

@@ -1,6 +1,10 @@
 #include "Features/Preferences/Cloud/CloudUsageFooter.h"
 
+#include "Shared/Components/ActivitySpinner.h"
+#include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
+
+#include <QTest>
 
 #include <QLabel>
 #include <QPushButton>
@@ -39,19 +43,33 @@ TEST(CloudUsageFooter, TheCountMovesOnWhileShown) {
         << qPrintable(footer.updatedLabel()->text());
 }
 
-// Refresh asks for new figures, and is locked while a fetch runs.
-TEST(CloudUsageFooter, RefreshIsLockedWhileLoading) {
+// Refresh asks for new figures; while a fetch runs it is locked and a turning spinner stands in
+// for its symbol.
+TEST(CloudUsageFooter, RefreshIsLockedAndSpinsWhileLoading) {
+    ViewRendering::ScopedTestPalette palette;
     int refreshes = 0;
     CloudUsageFooter idle(QDateTime::currentDateTime(), false, [&] { ++refreshes; });
     idle.refreshButton()->click();
     EXPECT_EQ(refreshes, 1);
     EXPECT_FALSE(idle.updatedLabel()->text().isEmpty());
+    EXPECT_FALSE(idle.showsSpinner());
 
     CloudUsageFooter loading(std::nullopt, true, [&] { ++refreshes; });
     EXPECT_TRUE(loading.updatedLabel()->text().isEmpty());
     EXPECT_FALSE(loading.refreshButton()->isEnabled());
     loading.refreshButton()->click();
     EXPECT_EQ(refreshes, 1);
+    ASSERT_TRUE(loading.showsSpinner());
+    const auto frame = [&] {
+        const QSize side = loading.refreshButton()->iconSize();
+        return loading.refreshButton()->icon().pixmap(side, 1.0, QIcon::Disabled).toImage();
+    };
+    const QImage first = frame();
+    EXPECT_NE(first, idle.refreshButton()->icon().pixmap(idle.refreshButton()->iconSize(), 1.0).toImage());
+    QTest::qWait(3 * ActivitySpinner::stepMs);
+    EXPECT_NE(frame(), first) << "the spinner turns";
+    loading.resize(320, 24);
+    ViewRendering::saveArtifact(ViewRendering::grab(loading), "cloud-usage-footer-loading");
 }
 
 } // namespace

@@ -780,25 +780,36 @@ TEST_P(RecordingProcess, CloseAfterAFailedGifConversionKeepsTheMovie) {
     EXPECT_TRUE(instance.gifs().isEmpty());
 }
 
-// The preview: Space plays (the time runs), a click on the scrubber shows the frame at that fraction
-// of the movie, and a download to a folder of the user's choice copies the movie and closes.
+// The preview: Space plays the movie with its sound (the time runs), a click on the scrubber shows
+// the frame at that fraction of the movie, and a download to a folder of the user's choice copies
+// the movie and closes.
 TEST_P(RecordingProcess, ThePreviewPlaysSeeksAndDownloadsACopy) {
+    if (!recordingHasSound())
+        ZR_SKIP_WITHOUT_PEER("no private PulseAudio server");
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
     const QRect area(300, 200, 480, 270);
     HueClockWindow clock;
     clock.setGeometry(area.adjusted(-40, -40, 40, 40));
     clock.show();
-    RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(TestTone::writeWav(wav, 440, 12));
+    QProcess speakers;
+    TestTone::play(speakers, wav);
+    RecordingInstance instance({{QStringLiteral("recording.captureAudio"), true}});
     ASSERT_TRUE(instance.recordArea(area.topLeft(), area.bottomRight() + QPoint(1, 1), [] {
         xdotool({"mousemove", "1500", "900"}); // the pointer out of the picture
         QTest::qWait(3000);
     }));
     clock.hide();
+    speakers.kill();
+    speakers.waitForFinished();
     ASSERT_FALSE(instance.focusedResultPanel().isEmpty()) << instance.log().toStdString();
     const QStringList movies = instance.movies();
     ASSERT_EQ(movies.size(), 1);
     const QString movie = movies.first();
+    ASSERT_EQ(movieFacts(movie).audioStreams, 1);
 
     // Space plays: the time shown runs on from the start.
     const QString atStart = instance.description(QStringLiteral("Recording time"));
@@ -809,6 +820,10 @@ TEST_P(RecordingProcess, ThePreviewPlaysSeeksAndDownloadsACopy) {
         [&] { return instance.description(QStringLiteral("Recording time")).startsWith("00:00:01 / "); },
         5000))
         << instance.description(QStringLiteral("Recording time")).toStdString();
+    // Its sound is on the output.
+    QByteArray streams;
+    EXPECT_TRUE(TestTone::pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}, &streams));
+    EXPECT_TRUE(streams.contains("Movie preview")) << streams.toStdString();
     xdotool({"key", "space"});
     ASSERT_TRUE(waitServing(
         instance.app, [&] { return !accessibleExtents(instance.app.processId(), "Play").isEmpty(); }, 5000));
@@ -830,7 +845,6 @@ TEST_P(RecordingProcess, ThePreviewPlaysSeeksAndDownloadsACopy) {
     for (size_t n = 0; n < timeline.frames.size(); ++n)
         if (timeline.frames[n] <= target + 1e-6)
             shownFrame = int(n);
-    QTemporaryDir dir;
     const QImage reference = movieFrame(movie, shownFrame, dir.path());
     ASSERT_FALSE(reference.isNull());
     // The fixture tells frames apart: two frames off is another colour.

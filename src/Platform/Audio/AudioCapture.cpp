@@ -37,6 +37,12 @@ public:
         auto loaded = module().offer<AudioCapture>();
         return loaded ? (*loaded)->serverProblem() : std::optional<QString>(loaded.error());
     }
+    std::expected<std::unique_ptr<AudioPlaybackStream>, QString> playbackStream() override {
+        auto loaded = module().offer<AudioCapture>();
+        if (!loaded)
+            return std::unexpected(loaded.error());
+        return (*loaded)->playbackStream();
+    }
     WatchToken watchInputRemovals(std::function<void(const QString&)> onRemoved) override {
         auto loaded = module().offer<AudioCapture>();
         return loaded ? (*loaded)->watchInputRemovals(std::move(onRemoved)) : nullptr;

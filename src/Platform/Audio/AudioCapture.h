@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AudioPlayback.h"
+
 #include <QString>
 #include <cstdint>
 #include <expected>
@@ -56,6 +58,11 @@ public:
     virtual WatchToken watchInputRemovals(std::function<void(const QString& deviceID)> onRemoved) {
         (void)onRemoved;
         return nullptr;
+    }
+
+    // A paused stream to the default output.
+    virtual std::expected<std::unique_ptr<AudioPlaybackStream>, QString> playbackStream() {
+        return std::unexpected(QStringLiteral("No sound output"));
     }
 
     // The PulseAudio module, loaded on first use; a stand-in without sound when it cannot load.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MediaError.h"
+#include "Platform/Audio/AudioPlayback.h"
 
 #include <QImage>
 #include <QString>
@@ -8,14 +9,18 @@
 #include <functional>
 #include <memory>
 
-// Plays a movie's picture on a thread of its own, timed by its own clock. Seeks are exact: it
-// decodes from the key frame before the asked time up to the frame shown at that time. Controls
-// are called from one thread (the main one); the callbacks run on the player's thread.
+// Plays a movie on a thread of its own. A movie with sound plays it through the stream that
+// `openSound` gives and times its picture by what has been heard; without sound (or without a
+// stream) its own clock times it. Seeks are exact: it decodes from the key frame before the asked
+// time up to the frame shown at that time. Controls are called from one thread (the main one); the
+// callbacks run on the player's thread.
 class MoviePlayer {
 public:
     struct Callbacks {
         std::function<void(const QImage& frame, double seconds)> onFrame; // opaque Format_RGB32
         std::function<void()> onEnd;                                      // played to the end; now paused
+        // Asked once, when the movie has sound; empty: the movie plays silent.
+        std::function<std::unique_ptr<AudioPlaybackStream>()> openSound;
     };
 
     virtual ~MoviePlayer() = default;

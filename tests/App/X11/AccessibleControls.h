@@ -93,6 +93,41 @@ inline void collectNames(AtspiAccessible* node, int depth, QSet<QString>& names)
     g_clear_error(&error);
 }
 
+// Calls `visit` with `node` and everything beneath it, to the depth the other walks go.
+inline void forEachAccessible(AtspiAccessible* node, const std::function<void(AtspiAccessible*)>& visit,
+                              int depth = 0) {
+    visit(node);
+    GError* error = nullptr;
+    const int count = depth < 24 ? atspi_accessible_get_child_count(node, &error) : 0;
+    g_clear_error(&error);
+    for (int i = 0; i < count; ++i)
+        if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) {
+            forEachAccessible(child, visit, depth + 1);
+            g_object_unref(child);
+        }
+    g_clear_error(&error);
+}
+
+// The descriptions of the accessibles named `name` in the windows of the application with `pid`:
+// where a label keeps its name and says what it shows.
+inline QStringList accessibleDescriptions(qint64 pid, const QString& name) {
+    QStringList found;
+    const auto visit = [&](AtspiAccessible* node) {
+        GError* error = nullptr;
+        if (gchar* own = atspi_accessible_get_name(node, &error)) {
+            if (QString::fromUtf8(own) == name)
+                if (gchar* about = atspi_accessible_get_description(node, &error)) {
+                    found << QString::fromUtf8(about);
+                    g_free(about);
+                }
+            g_free(own);
+        }
+        g_clear_error(&error);
+    };
+    forEachApplication(pid, [&](AtspiAccessible* app) { forEachAccessible(app, visit); });
+    return found;
+}
+
 // Every accessible name that the application with `pid` shows in its windows, read through AT-SPI.
 inline QSet<QString> accessibleNames(qint64 pid) {
     QSet<QString> names;

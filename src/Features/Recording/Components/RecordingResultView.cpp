@@ -344,11 +344,16 @@ void RecordingResultView::refresh() {
     const QString playTitle = playing ? L10n::QuorRecord::pause() : L10n::QuorRecord::play();
     m_playPause->setToolTip(playTitle);
     m_playPause->setAccessibleName(playTitle);
-    m_time->setText(RecordingLimits::previewClock(m_model.currentTime()) + QStringLiteral(" / ") +
-                    RecordingLimits::previewClock(m_model.duration()));
+    // The labels keep their names for assistive tools; what they show is their description.
+    const QString time = RecordingLimits::previewClock(m_model.currentTime()) + QStringLiteral(" / ") +
+                         RecordingLimits::previewClock(m_model.duration());
+    m_time->setText(time);
+    m_time->setAccessibleDescription(time);
     const bool converting = m_model.phase() == Phase::converting;
     m_progress->setVisible(converting || m_model.isBusy());
-    m_saving->setText(savingText(converting, m_model.conversionProgress()));
+    const QString saving = savingText(converting, m_model.conversionProgress());
+    m_saving->setText(saving);
+    m_saving->setAccessibleDescription(saving);
     m_edit->setEnabled(!m_model.isBusy());
     m_download->setEnabled(m_model.canExport());
     m_finish->setEnabled(m_model.canExport());

@@ -1,5 +1,6 @@
 #include "RecordingResultModel.h"
 
+#include "Platform/Audio/AudioCapture.h"
 #include "Platform/Media/MoviePlayer.h"
 
 #include <algorithm>
@@ -35,6 +36,11 @@ RecordingResultModel::RecordingResultModel(QUrl videoURL, RecordingOutputMode ou
                 Q_EMIT changed();
             },
             Qt::QueuedConnection);
+    };
+    // The preview's sound goes to the default output; without one the movie plays silent.
+    callbacks.openSound = []() -> std::unique_ptr<AudioPlaybackStream> {
+        auto stream = AudioCapture::shared().playbackStream();
+        return stream ? std::move(*stream) : nullptr;
     };
     if (auto player = MoviePlayer::open(m_videoURL.toLocalFile(), std::move(callbacks))) {
         m_player = std::move(*player);

@@ -55,6 +55,28 @@ struct PulseAudioCapture::Connection {
         pa_operation_unref(op);
     }
 
+    // Waits (the lock held by the caller) until `stream` is connected.
+    std::expected<void, QString> awaitReady(pa_stream* stream) {
+        for (;;) {
+            const pa_stream_state_t state = pa_stream_get_state(stream);
+            if (state == PA_STREAM_READY)
+                return {};
+            if (!PA_STREAM_IS_GOOD(state))
+                return std::unexpected(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
+            pa_threaded_mainloop_wait(loop);
+        }
+    }
+
+    // The stream's queue dropped, and then its timing asked anew; `flush` false: the timing only.
+    void refresh(pa_stream* stream, bool flush) {
+        const auto signal = [](pa_stream*, int, void* l) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
+        };
+        if (flush)
+            wait(pa_stream_flush(stream, signal, loop));
+        wait(pa_stream_update_timing_info(stream, signal, loop));
+    }
+
     bool open() {
         loop = pa_threaded_mainloop_new();
         if (!loop)
@@ -197,28 +219,12 @@ public:
         if (pa_stream_connect_record(m_stream, m_device.isEmpty() ? nullptr : m_device.constData(), &attr,
                                      flags) < 0)
             return std::unexpected(QString::fromUtf8(pa_strerror(pa_context_errno(c.context))));
-        for (;;) {
-            const pa_stream_state_t state = pa_stream_get_state(m_stream);
-            if (state == PA_STREAM_READY)
-                break;
-            if (!PA_STREAM_IS_GOOD(state))
-                return std::unexpected(QString::fromUtf8(pa_strerror(pa_context_errno(c.context))));
-            pa_threaded_mainloop_wait(c.loop);
-        }
+        if (auto ready = c.awaitReady(m_stream); !ready)
+            return ready;
         // Timing known before the first chunk, so that it is anchored with its real latency; what
         // the server held from before the start is not ours.
-        c.wait(pa_stream_update_timing_info(
-            m_stream,
-            [](pa_stream*, int, void* loop) {
-                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-            },
-            c.loop));
-        c.wait(pa_stream_flush(
-            m_stream,
-            [](pa_stream*, int, void* loop) {
-                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-            },
-            c.loop));
+        c.refresh(m_stream, false);
+        c.refresh(m_stream, true);
         m_sourceIndex = pa_stream_get_device_index(m_stream);
         if (const char* name = pa_stream_get_device_name(m_stream))
             m_device = name;
@@ -294,6 +300,102 @@ private:
     int64_t m_samples = 0;
     bool m_running = false;
     std::atomic<bool> m_failed{false};
+};
+
+// A playback stream to the default sink. Its clock is the frames written since the last reset
+// less the stream's latency (what is queued in the server and the sink), so it stands while the
+// output is corked or starved.
+class PulseAudioPlayback final : public AudioPlaybackStream {
+public:
+    explicit PulseAudioPlayback(std::shared_ptr<PulseAudioCapture::Connection> connection)
+        : m_connection(std::move(connection)) {}
+    ~PulseAudioPlayback() override {
+        auto& c = *m_connection;
+        PulseAudioCapture::Connection::Lock lock(c.loop);
+        if (!m_stream)
+            return;
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+    }
+
+    std::expected<void, QString> start() {
+        auto& c = *m_connection;
+        PulseAudioCapture::Connection::Lock lock(c.loop);
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, kChannels};
+        m_stream = pa_stream_new(c.context, "Movie preview", &spec, nullptr);
+        if (!m_stream)
+            return std::unexpected(QString::fromUtf8(pa_strerror(pa_context_errno(c.context))));
+        pa_stream_set_state_callback(
+            m_stream,
+            [](pa_stream*, void* loop) {
+                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+            },
+            c.loop);
+        // A short buffer keeps seeks and pauses prompt; playing starts once 20 ms are queued.
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = uint32_t(pa_usec_to_bytes(150'000, &spec));
+        attr.prebuf = uint32_t(pa_usec_to_bytes(20'000, &spec));
+        attr.minreq = uint32_t(-1);
+        attr.fragsize = uint32_t(-1);
+        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
+                                             PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+        if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
+            return std::unexpected(QString::fromUtf8(pa_strerror(pa_context_errno(c.context))));
+        return c.awaitReady(m_stream);
+    }
+
+    size_t writableFrames() override {
+        PulseAudioCapture::Connection::Lock lock(m_connection->loop);
+        const size_t bytes = pa_stream_writable_size(m_stream);
+        return bytes == size_t(-1) ? 0 : bytes / kFrameBytes;
+    }
+
+    size_t write(std::span<const float> samples) override {
+        PulseAudioCapture::Connection::Lock lock(m_connection->loop);
+        const size_t writable = pa_stream_writable_size(m_stream);
+        if (writable == size_t(-1))
+            return 0;
+        const size_t frames = std::min(samples.size() / kChannels, writable / kFrameBytes);
+        if (frames == 0 ||
+            pa_stream_write(m_stream, samples.data(), frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return 0;
+        m_written += int64_t(frames);
+        return frames;
+    }
+
+    void setPaused(bool paused) override {
+        auto& c = *m_connection;
+        PulseAudioCapture::Connection::Lock lock(c.loop);
+        if (pa_operation* op = pa_stream_cork(m_stream, paused ? 1 : 0, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
+
+    void reset() override {
+        auto& c = *m_connection;
+        PulseAudioCapture::Connection::Lock lock(c.loop);
+        // Until the server has dropped the queue, the latency it reports is the old one.
+        c.refresh(m_stream, true);
+        m_written = 0;
+    }
+
+    double playedSeconds() override {
+        PulseAudioCapture::Connection::Lock lock(m_connection->loop);
+        const double written = double(m_written) / kRate;
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(m_stream, &latency, &negative) < 0)
+            return 0;
+        const double queued = negative ? -double(latency) / 1e6 : double(latency) / 1e6;
+        return std::clamp(written - queued, 0.0, written);
+    }
+
+private:
+    static constexpr size_t kFrameBytes = sizeof(float) * kChannels;
+    std::shared_ptr<PulseAudioCapture::Connection> m_connection;
+    pa_stream* m_stream = nullptr;
+    int64_t m_written = 0; // frames since the last reset; touched with the loop's lock held
 };
 
 } // namespace
@@ -383,4 +485,14 @@ PulseAudioCapture::watchInputRemovals(std::function<void(const QString&)> onRemo
         std::erase_if(connection->inputWatchers, [token](const auto& w) { return w.first == *token; });
         delete token;
     });
+}
+
+std::expected<std::unique_ptr<AudioPlaybackStream>, QString> PulseAudioCapture::playbackStream() {
+    auto c = connection();
+    if (!c)
+        return std::unexpected(c.error());
+    auto stream = std::make_unique<PulseAudioPlayback>(*c);
+    if (auto started = stream->start(); !started)
+        return std::unexpected(started.error());
+    return stream;
 }

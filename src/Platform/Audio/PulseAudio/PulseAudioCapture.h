@@ -5,8 +5,8 @@
 #include <memory>
 
 // libpulse on a threaded main loop: record streams of float32 48 kHz stereo from the default
-// sink's monitor (what the speakers play) and from a source (a microphone). Works with PipeWire's
-// PulseAudio server too.
+// sink's monitor (what the speakers play) and from a source (a microphone), and playback streams to
+// the default sink. Works with PipeWire's PulseAudio server too.
 class PulseAudioCapture final : public AudioCapture {
 public:
     PulseAudioCapture();
@@ -18,6 +18,7 @@ public:
     std::vector<AudioInputDevice> inputDevices() override;
     std::optional<QString> serverProblem() override;
     WatchToken watchInputRemovals(std::function<void(const QString&)> onRemoved) override;
+    std::expected<std::unique_ptr<AudioPlaybackStream>, QString> playbackStream() override;
 
     struct Connection;
 

@@ -36,9 +36,6 @@ struct MixOutputCloser {
         avformat_free_context(c);
     }
 };
-struct ResamplerCloser {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
 
 bool isPicture(const AVStream* stream) {
     return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&

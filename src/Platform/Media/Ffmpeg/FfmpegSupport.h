@@ -14,6 +14,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -39,6 +40,9 @@ struct PacketCloser {
 };
 struct ScaleCloser {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct ResamplerCloser {
+    void operator()(SwrContext* s) const { swr_free(&s); }
 };
 struct GraphCloser {
     void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }

@@ -12,11 +12,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace RecordingMetadataStore {
 
 namespace {
+
+// The index is read, changed and written back whole: the main thread's saves and moves and the
+// clean-up on its worker take turns.
+std::unique_lock<std::recursive_mutex> storeTurn() {
+    static std::recursive_mutex mutex;
+    return std::unique_lock(mutex);
+}
 
 void logStoreError(const QString& message) {
     logErrorMessage(DiagnosticLogCategory::recording, message,
@@ -340,6 +348,7 @@ std::optional<QUrl> resolveBookmarkedURL(const QByteArray& bookmark) {
 }
 
 std::optional<RecordingMetadata> load(const QUrl& video) {
+    const auto turn = storeTurn();
     auto fail = [&](const QString& why) {
         logStoreError(
             QStringLiteral("Failed to load recording metadata for %1: %2").arg(video.toLocalFile(), why));
@@ -377,6 +386,7 @@ std::optional<RecordingMetadata> load(const QUrl& video) {
 }
 
 std::expected<void, QString> save(const RecordingMetadata& metadata, const QUrl& video) {
+    const auto turn = storeTurn();
     auto location = requiredStoreLocation();
     if (!location)
         return std::unexpected(location.error());
@@ -409,6 +419,7 @@ std::expected<void, QString> save(const RecordingMetadata& metadata, const QUrl&
 }
 
 std::expected<QUrl, QString> storeAudioSource(const QUrl& source) {
+    const auto turn = storeTurn();
     auto location = requiredStoreLocation();
     if (!location)
         return std::unexpected(location.error());
@@ -423,6 +434,7 @@ std::expected<QUrl, QString> storeAudioSource(const QUrl& source) {
 }
 
 std::expected<void, QString> moveAssociation(const QUrl& from, const QUrl& to) {
+    const auto turn = storeTurn();
     auto location = requiredStoreLocation();
     if (!location)
         return std::unexpected(location.error());
@@ -474,6 +486,7 @@ std::expected<void, QString> moveAssociation(const QUrl& from, const QUrl& to) {
 }
 
 std::expected<void, QString> deleteMetadata(const QUrl& video) {
+    const auto turn = storeTurn();
     for (const StoreLocation& location : allStoreLocationsForMaintenance()) {
         MetadataIndex index = loadIndex(location);
         if (auto deleted = deleteStoredMetadata(video, location, index); !deleted)
@@ -537,6 +550,7 @@ CleanupDisposition cleanupDisposition(const MetadataIndexEntry& entry, const QDa
 }
 
 std::expected<void, QString> performOrphanCleanup(const QDateTime& now) {
+    const auto turn = storeTurn();
     const std::vector<StoreLocation> all = allStoreLocationsForMaintenance();
     for (const StoreLocation& location : all) {
         bool readable = true;

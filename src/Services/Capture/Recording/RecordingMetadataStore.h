@@ -14,7 +14,8 @@
 
 // The recordings' metadata records, kept apart from the videos under the application-support
 // folder: an index of (id, last known path, file bookmark) entries and one JSON record per entry,
-// plus the stored audio-source copies. Holds nothing in memory; call it from one thread at a time.
+// plus the stored audio-source copies. Holds nothing in memory; its operations take turns, so any
+// thread may call them.
 namespace RecordingMetadataStore {
 
 enum class StoreLayout { unified, legacy };

@@ -927,7 +927,12 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
     const RecordingAudioNormalizationResult normalized = co_await normalizing;
     if (!self)
         co_return std::nullopt;
-    const std::optional<QUrl> audioSource = storeRecordingAudioSourceIfNeeded(normalized.audioSourceURL);
+    // The stored copy is a whole movie: copied on a worker, so the panel is not held up behind it.
+    auto storing = QtConcurrent::run(
+        [copy = normalized.audioSourceURL] { return storeRecordingAudioSourceIfNeeded(copy); });
+    const std::optional<QUrl> audioSource = co_await storing;
+    if (!self)
+        co_return std::nullopt;
     const std::optional<QUrl> finalURL =
         normalized.outputURL ? finalizeRecordingOutput(*normalized.outputURL) : std::nullopt;
     m_outputURL = finalURL;

@@ -1,5 +1,7 @@
 // The record road through a running instance on the test display: the route, a drag, Record, the
 // countdown, the bar, the stop, and the movie in the save folder.
+#include "App/X11/AccessibleControls.h"
+#include "App/X11/EditorProcessSupport.h"
 #include "App/X11/ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -12,12 +14,19 @@
 #include "support/TestTone.h"
 #include "support/TestWindowProcess.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <span>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +35,12 @@ QByteArray toolOutput(const QString& tool, const QStringList& args) {
     p.start(tool, args);
     p.waitForFinished(60000);
     return p.readAllStandardOutput();
+}
+
+bool succeeds(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.start(tool, args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // The ids of our viewable windows whose title begins with `name`.
@@ -117,6 +132,64 @@ std::optional<double> recordedSeconds(const QString& log, int pauses = 0) {
     return double(ms) / 1000;
 }
 
+// The presentation times of the movie's frames, counted from the video stream's start, and the
+// length the movie's container gives.
+struct MovieTimeline {
+    std::vector<double> frames;
+    double duration = 0;
+};
+
+MovieTimeline movieTimeline(const QString& movie) {
+    MovieTimeline timeline;
+    const auto field = [&](const QStringList& entries) {
+        return QString::fromUtf8(toolOutput(QStringLiteral("ffprobe"),
+                                            QStringList{"-v", "error", "-select_streams", "v:0"} + entries +
+                                                QStringList{"-of", "csv=p=0", movie}))
+            .split(u'\n', Qt::SkipEmptyParts);
+    };
+    const QStringList start = field({"-show_entries", "stream=start_time"});
+    const double origin = start.isEmpty() ? 0 : start.first().toDouble();
+    for (const QString& t : field({"-show_entries", "frame=best_effort_timestamp_time"}))
+        timeline.frames.push_back(t.section(u',', 0, 0).toDouble() - origin);
+    const QStringList duration =
+        QString::fromUtf8(toolOutput(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
+                                                                 "format=duration", "-of", "csv=p=0", movie}))
+            .split(u'\n', Qt::SkipEmptyParts);
+    timeline.duration = duration.isEmpty() ? 0 : duration.first().toDouble();
+    return timeline;
+}
+
+// The movie's n-th frame as ffmpeg decodes it.
+QImage movieFrame(const QString& movie, int n, const QString& folder) {
+    const QString png = QDir(folder).filePath(QStringLiteral("frame-%1.png").arg(n));
+    toolOutput(QStringLiteral("ffmpeg"),
+               {"-v", "error", "-y", "-i", movie, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(n), "-vsync",
+                "0", "-frames:v", "1", png});
+    return QImage(png);
+}
+
+// A window whose colour runs once round the hue circle every second, so that each frame of a
+// recording of it tells its time.
+class HueClockWindow : public QWidget {
+public:
+    HueClockWindow() {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        m_clock.start();
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        m_timer.start();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor::fromHsv(int(m_clock.elapsed() * 360 / 1000 % 360), 255, 230));
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+};
+
 struct RecordingInstance {
     TempHome home;
     QString exportFolder = home.filePath(QStringLiteral("Out"));
@@ -174,6 +247,73 @@ struct RecordingInstance {
     bool stopWithShortcut() {
         xdotool({"key", "shift+alt+r"});
         return waitForLog(QStringLiteral("Recording stopped {hasOutput=true"), 30000);
+    }
+    // Launches, records the area from `from` to `to` while `during` runs and stops the recording.
+    ::testing::AssertionResult recordArea(QPoint from, QPoint to, const std::function<void()>& during) {
+        if (!start())
+            return ::testing::AssertionFailure() << "no launch\n" << log().toStdString();
+        if (!selectArea(QStringLiteral("zurivedizoduvu://record/screen"), from, to) || !pressRecord() ||
+            !waitForRecording())
+            return ::testing::AssertionFailure() << "no recording\n" << log().toStdString();
+        during();
+        if (!stopWithShortcut())
+            return ::testing::AssertionFailure() << "no stop\n" << log().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult recordArea(QPoint from, QPoint to, int milliseconds) {
+        return recordArea(from, to, [milliseconds] { QTest::qWait(milliseconds); });
+    }
+    // The result panel, once it is mapped and has the keyboard; empty when it never gets there.
+    QString focusedResultPanel(int timeoutMs = 15000) {
+        QString panel;
+        waitServing(
+            app,
+            [&] {
+                const QStringList ids = visibleRecordingWindows(QStringLiteral("Recording result"));
+                panel = ids.isEmpty() ? QString() : ids.first();
+                return !panel.isEmpty() && run(QStringLiteral("xdotool"), {"getwindowfocus"}) == panel;
+            },
+            timeoutMs);
+        return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == panel ? panel : QString();
+    }
+    bool waitForResultPanelClosed() {
+        return waitServing(
+            app, [] { return visibleRecordingWindows(QStringLiteral("Recording")).isEmpty(); }, 10000);
+    }
+    QString description(const QString& name) const {
+        const QStringList found = accessibleDescriptions(app.processId(), name);
+        return found.isEmpty() ? QString() : found.first();
+    }
+    // The save panel of a download, mapped and with the keyboard.
+    bool waitForSavePanel() {
+        return waitServing(
+            app,
+            [] {
+                const QStringList ids = visibleRecordingWindows(QStringLiteral("Save As"));
+                return ids.size() == 1 && run(QStringLiteral("xdotool"), {"getwindowfocus"}) == ids.first();
+            },
+            10000);
+    }
+    // Types `path` into the save panel as its file name and accepts it.
+    void chooseInSavePanel(const QString& path) {
+        key(QStringLiteral("ctrl+a"));
+        xdotool({"type", "--delay", "5", path});
+        key(QStringLiteral("Return"));
+    }
+    QStringList gifs() const {
+        QStringList found;
+        for (const QString& f : filesUnder(exportFolder))
+            if (f.endsWith(QStringLiteral(".gif")))
+                found << f;
+        return found;
+    }
+    // The metadata records in the application's stores.
+    QStringList metadataRecords() const {
+        QStringList found;
+        for (const QString& f : filesUnder(home.filePath(QStringLiteral(".local/share"))))
+            if (f.contains(QStringLiteral("/Entries/")))
+                found << f;
+        return found;
     }
 };
 
@@ -282,10 +422,9 @@ TEST_P(RecordingProcess, RecordsTheSelectedAreaWithSoundIntoTheSaveFolder) {
         recordingWindowGeometry(visibleRecordingWindows(QStringLiteral("Recording result")).first());
     EXPECT_TRUE(panel.contains(area.center()))
         << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height();
-    QTest::qWait(300);
+    ASSERT_FALSE(instance.focusedResultPanel().isEmpty());
     xdotool({"key", "Escape"});
-    ASSERT_TRUE(waitServing(
-        instance.app, [] { return visibleRecordingWindows(QStringLiteral("Recording")).isEmpty(); }, 5000));
+    ASSERT_TRUE(instance.waitForResultPanelClosed());
     EXPECT_TRUE(QFileInfo::exists(movies.first()));
 }
 
@@ -509,10 +648,9 @@ TEST_P(RecordingProcess, TheResultPanelCopiesAMovieWithBothSourcesMixed) {
     const QStringList movies = instance.movies();
     ASSERT_EQ(movies.size(), 1) << instance.log().toStdString();
     EXPECT_EQ(movieFacts(movies.first()).audioStreams, 1);
-    QTest::qWait(300);
+    ASSERT_FALSE(instance.focusedResultPanel().isEmpty());
     xdotool({"key", "Return"});
-    ASSERT_TRUE(waitServing(
-        instance.app, [] { return visibleRecordingWindows(QStringLiteral("Recording")).isEmpty(); }, 5000));
+    ASSERT_TRUE(instance.waitForResultPanelClosed());
     const QString uris = QString::fromUtf8(
         toolOutput(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", "text/uri-list"}));
     EXPECT_TRUE(uris.contains(QUrl::fromLocalFile(movies.first()).toString(QUrl::FullyEncoded)))
@@ -543,49 +681,229 @@ TEST_P(RecordingProcess, TheResultPanelCopiesAMovieWithBothSourcesMixed) {
     EXPECT_EQ(movieFacts(copies.first()).audioStreams, 2);
 }
 
-// GIF mode: the panel shows the conversion, Return copies the GIF, and closing removes the movie
-// and keeps the GIF.
+// GIF mode: the panel shows the conversion's percentage, Return copies the GIF once it is made, and
+// closing removes the movie and its metadata and keeps the GIF.
 TEST_P(RecordingProcess, GifModeCopiesTheGifAndRemovesTheMovie) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
     RecordingInstance instance({{QStringLiteral("recording.outputMode"), QStringLiteral("gif")},
                                 {QStringLiteral("recording.captureAudio"), false}});
-    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
-    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {300, 200}, {620, 380}))
-        << instance.log().toStdString();
-    ASSERT_TRUE(instance.pressRecord());
-    ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
-    QTest::qWait(1500);
-    ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
+    // Pointer samples, so that the movie gets a metadata record.
+    ASSERT_TRUE(instance.recordArea({300, 200}, {940, 560}, [] {
+        for (int i = 0; i < 30; ++i) {
+            xdotool({"mousemove", QString::number(400 + 10 * i), QString::number(300 + 5 * i)});
+            QTest::qWait(100);
+        }
+    }));
+    const QRegularExpression percentage(QStringLiteral("\\d+%$"));
+    QString shown;
     ASSERT_TRUE(waitServing(
-        instance.app, [] { return !visibleRecordingWindows(QStringLiteral("Recording result")).isEmpty(); },
-        10000))
+        instance.app,
+        [&] {
+            shown = instance.description(QStringLiteral("Saving progress"));
+            return percentage.match(shown).hasMatch();
+        },
+        15000))
+        << shown.toStdString() << instance.log().toStdString();
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1);
+    ASSERT_TRUE(instance.log().contains(QStringLiteral("Recording metadata saved {")));
+    EXPECT_EQ(instance.metadataRecords().size(), 1);
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("GIF conversion completed"), 90000))
+        << instance.log().toStdString();
+    ASSERT_FALSE(instance.focusedResultPanel().isEmpty());
+    ASSERT_TRUE(waitServing(
+        instance.app,
+        [&] {
+            return instance.description(QStringLiteral("Saving progress")).isEmpty() ||
+                   !percentage.match(instance.description(QStringLiteral("Saving progress"))).hasMatch();
+        },
+        5000));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(instance.waitForResultPanelClosed()) << instance.log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(movies.first()));
+    EXPECT_TRUE(instance.metadataRecords().isEmpty()) << instance.metadataRecords().join(u'\n').toStdString();
+    ASSERT_EQ(instance.gifs().size(), 1);
+    const QString uris = QString::fromUtf8(
+        toolOutput(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", "text/uri-list"}));
+    EXPECT_TRUE(uris.contains(QUrl::fromLocalFile(instance.gifs().first()).toString(QUrl::FullyEncoded)))
+        << uris.toStdString();
+}
+
+// A conversion that fails (the disk fills while the GIF is written) leaves the movie, the only copy
+// of the recording, in place when the panel closes.
+TEST_P(RecordingProcess, CloseAfterAFailedGifConversionKeepsTheMovie) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    RecordingInstance instance({{QStringLiteral("recording.outputMode"), QStringLiteral("gif")},
+                                {QStringLiteral("recording.captureAudio"), false}});
+    ASSERT_TRUE(QDir().mkpath(instance.exportFolder));
+    if (!succeeds(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64m", "tmpfs", instance.exportFolder}))
+        ZR_SKIP_WITHOUT_PEER("cannot mount a small file system (needs root in a mount namespace)");
+    const QString filler = QDir(instance.exportFolder).filePath(QStringLiteral("filler"));
+    const auto unmount = qScopeGuard([&] {
+        QFile::remove(filler);
+        succeeds(QStringLiteral("umount"), {"-l", instance.exportFolder});
+    });
+    ASSERT_TRUE(instance.recordArea({300, 200}, {940, 560}, 3000));
+    // The GIF is being written under its hidden name: the application holds still while the rest of
+    // the disk fills.
+    auto partial = [&] {
+        for (const QString& f : filesUnder(instance.exportFolder))
+            if (f.endsWith(QStringLiteral(".partial")))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitServing(instance.app, partial, 30000)) << instance.log().toStdString();
+    const auto pid = pid_t(instance.app.processId());
+    ::kill(pid, SIGSTOP);
+    const bool stillWriting = partial();
+    struct statvfs fs {};
+    const int fd = ::open(QFile::encodeName(filler).constData(), O_CREAT | O_WRONLY, 0600);
+    const bool filled = fd >= 0 &&
+                        ::statvfs(QFile::encodeName(instance.exportFolder).constData(), &fs) == 0 &&
+                        ::posix_fallocate(fd, 0, off_t(fs.f_bavail * fs.f_frsize)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    ::kill(pid, SIGCONT);
+    ASSERT_TRUE(stillWriting) << "the conversion ended before the disk was full";
+    ASSERT_TRUE(filled);
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("GIF conversion failed"), 90000))
         << instance.log().toStdString();
     const QStringList movies = instance.movies();
     ASSERT_EQ(movies.size(), 1);
-    auto gifs = [&] {
-        QStringList found;
-        for (const QString& f : filesUnder(instance.exportFolder))
-            if (f.endsWith(QStringLiteral(".gif")))
-                found << f;
-        return found;
-    };
-    // Return does nothing while the GIF is being made; once it is ready it copies and closes.
+    ASSERT_FALSE(instance.focusedResultPanel().isEmpty());
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(instance.waitForResultPanelClosed()) << instance.log().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(movies.first()));
+    EXPECT_GT(movieTimeline(movies.first()).duration, 2.0);
+    EXPECT_TRUE(instance.gifs().isEmpty());
+}
+
+// The preview: Space plays the movie with its sound (the time runs), a click on the scrubber shows
+// the frame at that fraction of the movie, and a download to a folder of the user's choice copies
+// the movie and closes.
+TEST_P(RecordingProcess, ThePreviewPlaysSeeksAndDownloadsACopy) {
+    if (!recordingHasSound())
+        ZR_SKIP_WITHOUT_PEER("no private PulseAudio server");
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    const QRect area(300, 200, 480, 270);
+    HueClockWindow clock;
+    clock.setGeometry(area.adjusted(-40, -40, 40, 40));
+    clock.show();
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(TestTone::writeWav(wav, 440, 12));
+    QProcess speakers;
+    TestTone::play(speakers, wav);
+    RecordingInstance instance({{QStringLiteral("recording.captureAudio"), true}});
+    ASSERT_TRUE(instance.recordArea(area.topLeft(), area.bottomRight() + QPoint(1, 1), [] {
+        xdotool({"mousemove", "1500", "900"}); // the pointer out of the picture
+        QTest::qWait(3000);
+    }));
+    clock.hide();
+    speakers.kill();
+    speakers.waitForFinished();
+    ASSERT_FALSE(instance.focusedResultPanel().isEmpty()) << instance.log().toStdString();
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1);
+    const QString movie = movies.first();
+    ASSERT_EQ(movieFacts(movie).audioStreams, 1);
+
+    // Space plays: the time shown runs on from the start.
+    const QString atStart = instance.description(QStringLiteral("Recording time"));
+    ASSERT_TRUE(atStart.startsWith(QStringLiteral("00:00:00 / 00:00:0"))) << atStart.toStdString();
+    xdotool({"key", "space"});
     ASSERT_TRUE(waitServing(
         instance.app,
-        [] {
-            xdotool({"key", "Return"});
-            QTest::qWait(400);
-            return visibleRecordingWindows(QStringLiteral("Recording")).isEmpty();
+        [&] { return instance.description(QStringLiteral("Recording time")).startsWith("00:00:01 / "); },
+        5000))
+        << instance.description(QStringLiteral("Recording time")).toStdString();
+    // Its sound is on the output.
+    QByteArray streams;
+    EXPECT_TRUE(TestTone::pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}, &streams));
+    EXPECT_TRUE(streams.contains("Movie preview")) << streams.toStdString();
+    xdotool({"key", "space"});
+    ASSERT_TRUE(waitServing(
+        instance.app, [&] { return !accessibleExtents(instance.app.processId(), "Play").isEmpty(); }, 5000));
+
+    // A click at 60 % of the scrubber: the preview shows the movie's frame at 60 % of its length.
+    const QList<QRect> scrubbers =
+        accessibleExtents(instance.app.processId(), QStringLiteral("Recording scrubber"));
+    const QList<QRect> previews =
+        accessibleExtents(instance.app.processId(), QStringLiteral("Recording preview"));
+    ASSERT_EQ(scrubbers.size(), 1);
+    ASSERT_EQ(previews.size(), 1);
+    const QRect scrubber = scrubbers.first(), preview = previews.first();
+    const int x = scrubber.x() + scrubber.width() * 6 / 10;
+    const MovieTimeline timeline = movieTimeline(movie);
+    ASSERT_GT(timeline.duration, 2.0);
+    ASSERT_GT(timeline.frames.size(), 6u);
+    const double target = double(x - scrubber.x()) / scrubber.width() * timeline.duration;
+    int shownFrame = 0;
+    for (size_t n = 0; n < timeline.frames.size(); ++n)
+        if (timeline.frames[n] <= target + 1e-6)
+            shownFrame = int(n);
+    const QImage reference = movieFrame(movie, shownFrame, dir.path());
+    ASSERT_FALSE(reference.isNull());
+    // The fixture tells frames apart: two frames off is another colour.
+    for (const int other : {shownFrame - 2, shownFrame + 2})
+        if (other >= 0 && other < int(timeline.frames.size()))
+            EXPECT_LT(imagePsnr(movieFrame(movie, other, dir.path()), reference), 25.0);
+    clickAt({x, scrubber.center().y()});
+    const QSizeF fitted = QSizeF(reference.size()).scaled(QSizeF(preview.size()), Qt::KeepAspectRatio);
+    const QRect picture(QPoint(preview.x() + int((preview.width() - fitted.width()) / 2),
+                               preview.y() + int((preview.height() - fitted.height()) / 2)),
+                        fitted.toSize());
+    // Inside the rounded corners and below the close button.
+    const QRect inner = picture.adjusted(20, 44, -20, -20);
+    const QImage expected = reference.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .copy(inner.translated(-picture.topLeft()));
+    double psnr = 0;
+    EXPECT_TRUE(waitServing(
+        instance.app,
+        [&] {
+            psnr = imagePsnr(rootGrab(inner), expected);
+            return psnr > 32;
         },
-        90000))
+        5000))
+        << "frame " << shownFrame << " at " << target << " s: " << psnr << " dB";
+
+    // Ctrl+S and a file name in another folder: a copy there, the movie kept, the panel closed.
+    const QString elsewhere = instance.home.filePath(QStringLiteral("Elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString copy = QDir(elsewhere).filePath(QStringLiteral("copy.mp4"));
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(instance.waitForSavePanel()) << instance.log().toStdString();
+    instance.chooseInSavePanel(copy);
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording result: downloaded {file=copy.mp4")))
         << instance.log().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(movies.first()));
-    ASSERT_EQ(gifs().size(), 1);
-    const QString uris = QString::fromUtf8(
-        toolOutput(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", "text/uri-list"}));
-    EXPECT_TRUE(uris.contains(QUrl::fromLocalFile(gifs().first()).toString(QUrl::FullyEncoded)))
-        << uris.toStdString();
+    ASSERT_TRUE(instance.waitForResultPanelClosed());
+    EXPECT_EQ(hashOf(copy), hashOf(movie));
+}
+
+// A download whose chosen file is the movie itself copies nothing, keeps the movie whole and closes.
+TEST_P(RecordingProcess, ADownloadOntoTheMovieItselfLeavesItIntact) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
+    ASSERT_TRUE(instance.recordArea({300, 200}, {620, 380}, 1500));
+    ASSERT_FALSE(instance.focusedResultPanel().isEmpty()) << instance.log().toStdString();
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1);
+    const QByteArray before = hashOf(movies.first());
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(instance.waitForSavePanel()) << instance.log().toStdString();
+    instance.chooseInSavePanel(movies.first());
+    // The panel asks before it replaces a file.
+    ASSERT_TRUE(waitServing(
+        instance.app, [&] { return pressButton(instance.app.processId(), QStringLiteral("Yes")); }, 10000));
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording result: downloaded {")))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.waitForResultPanelClosed());
+    EXPECT_EQ(hashOf(movies.first()), before);
+    EXPECT_EQ(instance.movies(), movies);
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordingProcess, ::testing::Values(false, true),

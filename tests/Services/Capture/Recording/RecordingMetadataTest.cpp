@@ -1,4 +1,5 @@
 #include "Services/Capture/Recording/RecordingMetadata.h"
+#include "Services/Capture/Recording/RecordingMetadataCleanupScheduler.h"
 #include "Services/Capture/Recording/RecordingMetadataStore.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -413,6 +415,37 @@ TEST(RecordingMetadataMaintenance, SidecarsMigrateOnceAndNameNoOutsideAudioSourc
     ASSERT_TRUE(M::moveAssociation(from, to));
     EXPECT_FALSE(QFileInfo::exists(M::legacySidecarURL(from).toLocalFile()));
     EXPECT_EQ(M::load(to)->version, 5);
+}
+
+// The scheduled clean-up runs on a worker; the main thread's saves meanwhile take turns with it,
+// so none of them is lost to an index written back from before it.
+TEST(RecordingMetadataMaintenance, TheScheduledCleanupRunsOffTheMainThreadBesideSaves) {
+    Store s;
+    namespace M = RecordingMetadataStore;
+    std::vector<QUrl> videos;
+    for (int i = 0; i < 40; ++i)
+        videos.push_back(s.video(QStringLiteral("r%1.mp4").arg(i)));
+    const std::thread::id main = std::this_thread::get_id();
+    std::atomic<bool> ranOnMain{false};
+    std::atomic<int> runs{0};
+    {
+        RecordingMetadataCleanupScheduler scheduler([&](const QDateTime& now) {
+            ranOnMain = ranOnMain || std::this_thread::get_id() == main;
+            for (int i = 0; i < 40; ++i)
+                ASSERT_TRUE(M::performOrphanCleanup(now));
+            ++runs;
+        });
+        scheduler.start();
+        for (const QUrl& video : videos)
+            ASSERT_TRUE(M::save(sampleRecord(), video));
+        scheduler.stop(); // waits for the clean-up under way
+        EXPECT_FALSE(scheduler.isRunning());
+    }
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(ranOnMain);
+    EXPECT_EQ(M::loadIndex(s.location()).entries.size(), videos.size());
+    for (const QUrl& video : videos)
+        EXPECT_TRUE(M::load(video)) << video.toLocalFile().toStdString();
 }
 
 } // namespace

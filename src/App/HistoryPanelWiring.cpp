@@ -35,21 +35,6 @@ void showHistoryToast(const QString& message, AppToastStyle style, int durationM
                                    AppToastVariant::compact, AppToastIconMode::symbol);
 }
 
-bool historyIsDark() {
-    const ThemeManager& theme = ThemeManager::shared();
-    return theme.windowAppearance().value_or(theme.systemAppearance()) == ColorScheme::dark;
-}
-
-// GNOME's switch for animations; motion stays on where the schema is not installed.
-bool historyReducesMotion() {
-    const auto desktop = DesktopModule::functions();
-    if (!desktop)
-        return false;
-    const std::optional<GSettingsText> animations =
-        (*desktop)->readGSettings("org.gnome.desktop.interface", "enable-animations");
-    return animations && animations->values == QStringList{QStringLiteral("false")};
-}
-
 bool confirmHistoryDelete(int count) {
     HistoryFloatingManager* manager = HistoryFloatingManager::shared();
     QWidget* panel = manager ? manager->panelController().panel() : nullptr;
@@ -72,6 +57,20 @@ bool confirmHistoryDelete(int count) {
 
 } // namespace
 
+bool HistoryPanelWiring::isDark() {
+    const ThemeManager& theme = ThemeManager::shared();
+    return theme.windowAppearance().value_or(theme.systemAppearance()) == ColorScheme::dark;
+}
+
+bool HistoryPanelWiring::reducesMotion() {
+    const auto desktop = DesktopModule::functions();
+    if (!desktop)
+        return false;
+    const std::optional<GSettingsText> animations =
+        (*desktop)->readGSettings("org.gnome.desktop.interface", "enable-animations");
+    return animations && animations->values == QStringList{QStringLiteral("false")};
+}
+
 void HistoryPanelWiring::install(KeyEventMonitor* escapeMonitor) {
     g_historyEscapeMonitor = escapeMonitor;
 }
@@ -82,7 +81,7 @@ void HistoryPanelWiring::toggle() {
         HistoryFloatingManager::Dependencies deps;
         deps.defaults = &UserDefaults::standard();
         deps.escapeMonitor = g_historyEscapeMonitor;
-        deps.panel.reduceMotion = historyReducesMotion;
+        deps.panel.reduceMotion = HistoryPanelWiring::reducesMotion;
         deps.cloud.isConfigured = [] { return CloudManager::shared().isConfigured(); };
         deps.cloud.upload = [](QUrl url) { return CloudManager::shared().upload(url); };
         deps.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
@@ -94,7 +93,7 @@ void HistoryPanelWiring::toggle() {
             content.controller = HistoryWindowController::shared();
             content.store = &CaptureHistoryStore::shared();
             content.defaults = &UserDefaults::standard();
-            content.isDark = historyIsDark;
+            content.isDark = HistoryPanelWiring::isDark;
             content.hasCompositingManager = [] { return WindowSystem::hasCompositingManager(); };
             auto* view = new HistoryFloatingContentView(content);
             // A change of the desktop's colour scheme or of the chosen appearance redraws it.

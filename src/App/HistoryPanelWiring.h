@@ -10,5 +10,10 @@ namespace HistoryPanelWiring {
 void install(KeyEventMonitor* escapeMonitor);
 // The history item, hot key and route: shows or hides the panel (installing it on first use).
 void toggle();
+// GNOME's switch for animations, false where the schema is not installed: the floating panels'
+// one reader of reduced motion.
+bool reducesMotion();
+// The chosen appearance, else the desktop's, for the floating panels.
+bool isDark();
 
 } // namespace HistoryPanelWiring

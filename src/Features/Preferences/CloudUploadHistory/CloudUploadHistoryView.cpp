@@ -66,6 +66,7 @@ CloudUploadHistoryView::CloudUploadHistoryView(Dependencies deps, QWidget* paren
         auto* pill = new QPushButton(HistoryStatusFilters::label(f));
         pill->setCheckable(true);
         pill->setMinimumWidth(minWidths[i++]);
+        pill->setFixedHeight(30);
         pill->setCursor(Qt::PointingHandCursor);
         connect(pill, &QPushButton::clicked, this, [this, f] {
             m_filter.statusFilter = f;
@@ -118,7 +119,13 @@ CloudUploadHistoryView::CloudUploadHistoryView(Dependencies deps, QWidget* paren
     m_filterButton = iconButton(Texts::filters());
     connect(m_filterButton, &QPushButton::clicked, this, &CloudUploadHistoryView::showFilterPopover);
     trailing->addWidget(m_filterButton);
-    m_spinner = new QLabel(QStringLiteral("…"));
+    // The count of popover filters, over the button's top-right corner.
+    m_filterBadge = new QLabel(this);
+    m_filterBadge->setObjectName(QStringLiteral("filterBadge"));
+    m_filterBadge->setFixedSize(14, 14);
+    m_filterBadge->setAlignment(Qt::AlignCenter);
+    m_filterBadge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_spinner = new QLabel;
     m_spinner->setFixedSize(14, 14);
     m_spinner->setAlignment(Qt::AlignCenter);
     trailing->addWidget(m_spinner);
@@ -194,6 +201,8 @@ CloudUploadHistoryView::CloudUploadHistoryView(Dependencies deps, QWidget* paren
     m_grid->setObjectName(QStringLiteral("uploadGrid"));
     m_grid->setAutoFillBackground(false);
     m_scroll->setWidget(m_grid);
+    // The columns follow the viewport, which gets its width only once the layouts have run.
+    m_scroll->viewport()->installEventFilter(this);
     m_content->addWidget(m_scroll);
     front->addWidget(m_content, 1);
 
@@ -231,7 +240,9 @@ void CloudUploadHistoryView::updateControls() {
         m_pills[i]->setChecked(EnumCases<HistoryStatusFilter>::all[size_t(i)] == m_filter.statusFilter);
     m_clearSearch->setVisible(!m_filter.searchText.isEmpty());
     const int active = m_filter.activeFilterCount();
-    m_filterButton->setText(active > 0 ? QString::number(active) : QString());
+    m_filterBadge->setText(QString::number(active));
+    m_filterBadge->setVisible(active > 0);
+    placeFilterBadge();
     m_spinner->setVisible(m_isDeleting);
     const QList<CloudUploadRecord> shown = filteredRecords();
     m_count->setText(Texts::uploadsCount(int(shown.size())));
@@ -299,6 +310,20 @@ void CloudUploadHistoryView::resizeEvent(QResizeEvent* event) {
     m_backdrop->setGeometry(rect());
     m_backdrop->lower();
     layoutGrid();
+    placeFilterBadge();
+}
+
+bool CloudUploadHistoryView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        layoutGrid();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CloudUploadHistoryView::placeFilterBadge() {
+    if (layout())
+        layout()->activate();
+    m_filterBadge->move(m_filterButton->mapTo(this, QPoint(m_filterButton->width() - 14 + 3, -3)));
+    m_filterBadge->raise();
 }
 
 void CloudUploadHistoryView::mousePressEvent(QMouseEvent* event) {
@@ -477,7 +502,7 @@ void CloudUploadHistoryView::restyle() {
     const QColor errorTint = QColor(255, 149, 0, int(255 * (dark ? 0.18 : 0.11)));
     QString sheet;
     sheet += QStringLiteral("QPushButton[checkable=\"true\"]{color:%1;background:%2;border:1px solid %3;"
-                            "border-radius:15px;padding:7px 12px;font-size:11px;font-weight:600;}"
+                            "border-radius:14px;padding:0px 12px;font-size:11px;font-weight:600;}"
                             "QPushButton[checkable=\"true\"]:checked{color:white;border-color:%4;"
                             "background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 %5,stop:1 %6);}")
                  .arg(rgba(dark ? white(0.82) : black(0.82 * 0.85)), rgba(unselected), rgba(pillBorder),
@@ -517,7 +542,11 @@ void CloudUploadHistoryView::restyle() {
     findChild<QLabel*>(QStringLiteral("emptyIcon"))
         ->setPixmap(
             QPixmap::fromImage(SymbolImage::image(QStringLiteral("icloud.slash"), 32, secondary, 2.0)));
-    m_spinner->setStyleSheet(QStringLiteral("color:%1;").arg(rgba(secondary)));
+    m_spinner->setPixmap(
+        QPixmap::fromImage(SymbolImage::image(QStringLiteral("hourglass"), 12, secondary, 2.0)));
+    m_filterBadge->setStyleSheet(
+        QStringLiteral("background:%1;color:white;border-radius:7px;font-size:8px;font-weight:700;")
+            .arg(rgba(HistoryPalette::accent(1))));
     for (CloudUploadExpandedCardView* card : m_cards)
         card->setAppearance(backgroundStyle(), dark);
     update();

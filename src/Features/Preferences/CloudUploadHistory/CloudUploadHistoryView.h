@@ -75,6 +75,7 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<void> runDelete(CloudUploadRecord record);
@@ -84,6 +85,7 @@ private:
     void layoutGrid();
     void updateControls();
     void showFilterPopover();
+    void placeFilterBadge();
     bool isDark() const;
     HistoryBackgroundStyle backgroundStyle() const;
 
@@ -99,6 +101,7 @@ private:
     QLineEdit* m_searchField = nullptr;
     QAbstractButton* m_clearSearch = nullptr;
     QPushButton* m_filterButton = nullptr;
+    QLabel* m_filterBadge = nullptr;
     QLabel* m_spinner = nullptr;
     QLabel* m_count = nullptr;
     QPushButton* m_clearAll = nullptr;

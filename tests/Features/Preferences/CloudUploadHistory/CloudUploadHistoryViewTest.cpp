@@ -11,7 +11,9 @@
 
 #include <QBuffer>
 #include <QCoroTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 ZR_TESTS_IN_ENGLISH();
@@ -227,4 +229,49 @@ TEST(CloudUploadExpandedCardView, RendersInBothAppearancesAndBackdrops) {
                 EXPECT_NE(canvas, previous) << name.toStdString();
             previous = canvas;
         }
+}
+
+// At the panel's fixed size the grid has four 238-pt columns; the count follows the filtered list
+// while clear-all follows all records; an empty list says why.
+TEST(CloudUploadHistoryView, GridCountAndEmptyStates) {
+    Script s;
+    CloudUploadHistoryView view(scripted(s));
+    view.resize(1040, 680);
+    view.show();
+    QCoreApplication::processEvents();
+    const auto label = [&](const char* name) { return view.findChild<QLabel*>(QString::fromUtf8(name)); };
+    const auto clearAll = [&] {
+        for (QPushButton* b : view.findChildren<QPushButton*>())
+            if (b->accessibleName() == QStringLiteral("Clear all history"))
+                return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    const auto shown = [&](const QString& text) {
+        for (QLabel* l : view.findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == text)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(label("uploadCount") && clearAll());
+    EXPECT_EQ(label("uploadCount")->text(), QStringLiteral("0 uploads"));
+    EXPECT_FALSE(clearAll()->isEnabled());
+    EXPECT_TRUE(shown(QStringLiteral("No uploads yet")));
+
+    QList<CloudUploadRecord> five;
+    for (int i = 0; i < 5; ++i)
+        five << upload(QStringLiteral("shot-%1.png").arg(i), 60 + i);
+    view.setRecords(five);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view.cards().size(), 5);
+    EXPECT_EQ(view.cards()[0]->width(), 238);
+    EXPECT_EQ(view.cards()[3]->x() - view.cards()[0]->x(), 3 * (238 + 12));
+    EXPECT_GT(view.cards()[4]->y(), view.cards()[0]->y()) << "the fifth starts the second row";
+    EXPECT_EQ(label("uploadCount")->text(), QStringLiteral("5 uploads"));
+
+    view.filter().searchText = QStringLiteral("nothing like it");
+    view.refresh();
+    EXPECT_EQ(label("uploadCount")->text(), QStringLiteral("0 uploads"));
+    EXPECT_TRUE(clearAll()->isEnabled()) << "clear-all counts every record";
+    EXPECT_TRUE(shown(QStringLiteral("No results found")));
+    ViewRendering::saveArtifact(ViewRendering::grab(view), QStringLiteral("upload-history-no-results"));
 }

@@ -8,6 +8,7 @@
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,4 +88,29 @@ TEST_F(CloudUploadHistoryWindowControllerTest, OnlyABareEscapeElsewhereCloses) {
     ownsKeyboard = false;
     press(EventFlags::numericPad);
     EXPECT_FALSE(controller->isVisible());
+}
+
+// Inside the panel: Escape and Ctrl+W close it; with another modifier they do not.
+TEST_F(CloudUploadHistoryWindowControllerTest, ClosingKeysInsideThePanel) {
+    auto controller = make();
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool closes;
+    };
+    const Case cases[] = {
+        {Qt::Key_Escape, Qt::ShiftModifier, false},
+        {Qt::Key_Escape, Qt::AltModifier, false},
+        {Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier, false},
+        {Qt::Key_W, Qt::AltModifier, false},
+        {Qt::Key_W, Qt::NoModifier, false},
+        {Qt::Key_W, Qt::ControlModifier, true},
+        {Qt::Key_Escape, Qt::NoModifier, true},
+    };
+    for (const Case& c : cases) {
+        controller->showWindow();
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        QCoreApplication::sendEvent(controller->window(), &press);
+        EXPECT_EQ(!controller->isVisible(), c.closes) << c.key << " " << int(c.modifiers);
+    }
 }

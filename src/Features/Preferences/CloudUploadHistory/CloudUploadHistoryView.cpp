@@ -258,6 +258,17 @@ void CloudUploadHistoryView::updateControls() {
     Q_UNUSED(dark);
 }
 
+namespace {
+
+// Later: the list may change while one of the card's own buttons is still on the stack (a
+// confirmation's event loop).
+void retire(QWidget* card) {
+    card->hide();
+    card->deleteLater();
+}
+
+} // namespace
+
 void CloudUploadHistoryView::rebuildGrid() {
     const QList<CloudUploadRecord> shown = filteredRecords();
     // Cards of records still shown are kept, so a hover or a running preview load survives.
@@ -270,7 +281,7 @@ void CloudUploadHistoryView::rebuildGrid() {
     for (const CloudUploadRecord& r : shown) {
         CloudUploadExpandedCardView* card = byId.take(r.id);
         if (card && !(card->record() == r)) {
-            delete card;
+            retire(card);
             card = nullptr;
         }
         if (!card) {
@@ -285,7 +296,8 @@ void CloudUploadHistoryView::rebuildGrid() {
         }
         kept.append(card);
     }
-    qDeleteAll(byId);
+    for (CloudUploadExpandedCardView* card : std::as_const(byId))
+        retire(card);
     m_cards = kept;
     layoutGrid();
 }

@@ -32,6 +32,14 @@ QCoro::Task<CloudResult<void>> later(std::optional<CloudError> failure) {
     co_return CloudResult<void>{};
 }
 
+QCoro::Task<std::optional<QImage>> laterImage(QColor color) {
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(30));
+    co_await pause;
+    QImage image(64, 40, QImage::Format_RGB32);
+    image.fill(color);
+    co_return image;
+}
+
 struct Script {
     QStringList deleted;
     QList<int> bulk;
@@ -153,6 +161,16 @@ TEST(CloudUploadHistoryView, LateAnswersReachNoClosedWindow) {
     delete view;
     waitUntil([] { return false; }, 100); // the answer arrives after the window went; nothing may touch it
     EXPECT_EQ(s.deleted, QStringList{"a.png"});
+
+    // A remote preview: shown when its card lives, dropped when the card has gone.
+    CloudUploadExpandedCardView::Actions actions;
+    actions.loadRemote = [](QUrl) { return laterImage(Qt::red); };
+    CloudUploadExpandedCardView kept(upload(QStringLiteral("kept.png")), now, QStringLiteral("en"), actions);
+    auto* gone = new CloudUploadExpandedCardView(upload(QStringLiteral("gone.png")), now,
+                                                 QStringLiteral("en"), actions);
+    EXPECT_EQ(kept.preview()->content(), CloudUploadPreview::Content::loading);
+    delete gone;
+    EXPECT_TRUE(waitUntil([&] { return kept.preview()->content() == CloudUploadPreview::Content::remote; }));
 }
 
 // A file: link from a stored answer opens nothing; the card says why; copy and open act on web links.

@@ -243,8 +243,9 @@ TEST(CloudUploadExpandedCardView, RendersInBothAppearancesAndBackdrops) {
                 canvas, QRect(170, canvas.height() - 26, 60, 16),
                 [](const QColor& c) { return c.red() > 180 && c.blue() < 120 && c.red() - c.blue() > 80; });
             EXPECT_GT(trailing, 5) << name.toStdString();
-            if (!previous.isNull())
+            if (!previous.isNull()) {
                 EXPECT_NE(canvas, previous) << name.toStdString();
+            }
             previous = canvas;
         }
 }

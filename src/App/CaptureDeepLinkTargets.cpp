@@ -1,10 +1,12 @@
 #include "CaptureDeepLinkTargets.h"
 
 #include "AppStatusBarController.h"
+#include "CloudUploadHistoryWiring.h"
 #include "Features/Annotate/AnnotateManager.h"
 #include "Features/Annotate/Services/CombineImagesCoordinator.h"
 #include "Features/Capture/RecordingCoordinating.h"
 #include "Features/Capture/ScreenCaptureViewModel.h"
+#include "Features/Preferences/CloudUploadHistory/CloudUploadHistoryWindowController.h"
 #include "Features/Shortcuts/ShortcutOverlayContent.h"
 #include "Features/Shortcuts/ShortcutOverlayManager.h"
 #include "Features/Shortcuts/ShortcutOverlayView.h"
@@ -91,16 +93,24 @@ void toggleShortcutOverlay(KeyEventMonitor* cheatSheetKeys) {
 } // namespace
 
 CaptureDeepLinkTargets::CaptureDeepLinkTargets(ScreenCaptureViewModel& viewModel,
-                                               KeyEventMonitor* cheatSheetKeys, KeyEventMonitor* historyKeys)
+                                               KeyEventMonitor* cheatSheetKeys, KeyEventMonitor* historyKeys,
+                                               KeyEventMonitor* cloudUploadsKeys)
     : m_viewModel(viewModel), m_cheatSheetKeys(cheatSheetKeys) {
     g_viewModel = &viewModel;
     m_viewModel.setShortcutListToggle([cheatSheetKeys] { toggleShortcutOverlay(cheatSheetKeys); });
     HistoryPanelWiring::install(historyKeys);
     m_viewModel.setHistoryToggle([] { HistoryPanelWiring::toggle(); });
+    CloudUploadHistoryWiring::install(cloudUploadsKeys);
+    m_viewModel.setCloudUploadsToggle(
+        [] { return CloudUploadHistoryWindowController::shared().toggleWindow(); });
 }
 
 void CaptureDeepLinkTargets::toggleHistory() {
     HistoryPanelWiring::toggle();
+}
+
+bool CaptureDeepLinkTargets::toggleCloudUploads() {
+    return CloudUploadHistoryWindowController::shared().toggleWindow();
 }
 
 void CaptureDeepLinkTargets::toggleShortcutList() {

@@ -12,9 +12,11 @@ public:
     // `cheatSheetKeys` is the cheat sheet's own key monitor (stopping a shared one would stop the
     // hot keys' too); null: the cheat sheet does not see keys typed in other applications.
     // Also gives the view model's shortcut-list hot key the cheat sheet.
-    // `historyKeys` is the history panel's own (Escape in other applications); may be null.
+    // `historyKeys` and `cloudUploadsKeys` are the history panel's and the upload-history window's
+    // own (Escape in other applications); may be null.
     CaptureDeepLinkTargets(ScreenCaptureViewModel& viewModel, KeyEventMonitor* cheatSheetKeys,
-                           KeyEventMonitor* historyKeys = nullptr);
+                           KeyEventMonitor* historyKeys = nullptr,
+                           KeyEventMonitor* cloudUploadsKeys = nullptr);
 
     void captureFullscreen() override;
     void captureArea() override;
@@ -30,6 +32,7 @@ public:
     void startApplicationRecordingFlow() override;
     void toggleShortcutList() override;
     void toggleHistory() override;
+    bool toggleCloudUploads() override;
     void openPreferencesWindow(std::optional<PreferencesTab> tab) override;
     void openEmptyAnnotation() override;
     void openCombineImages(const QList<QUrl>& files) override;

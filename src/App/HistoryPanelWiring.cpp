@@ -35,11 +35,6 @@ void showHistoryToast(const QString& message, AppToastStyle style, int durationM
                                    AppToastVariant::compact, AppToastIconMode::symbol);
 }
 
-bool historyIsDark() {
-    const ThemeManager& theme = ThemeManager::shared();
-    return theme.windowAppearance().value_or(theme.systemAppearance()) == ColorScheme::dark;
-}
-
 bool confirmHistoryDelete(int count) {
     HistoryFloatingManager* manager = HistoryFloatingManager::shared();
     QWidget* panel = manager ? manager->panelController().panel() : nullptr;
@@ -61,6 +56,11 @@ bool confirmHistoryDelete(int count) {
 }
 
 } // namespace
+
+bool HistoryPanelWiring::isDark() {
+    const ThemeManager& theme = ThemeManager::shared();
+    return theme.windowAppearance().value_or(theme.systemAppearance()) == ColorScheme::dark;
+}
 
 void HistoryPanelWiring::install(KeyEventMonitor* escapeMonitor) {
     g_historyEscapeMonitor = escapeMonitor;
@@ -84,7 +84,7 @@ void HistoryPanelWiring::toggle() {
             content.controller = HistoryWindowController::shared();
             content.store = &CaptureHistoryStore::shared();
             content.defaults = &UserDefaults::standard();
-            content.isDark = historyIsDark;
+            content.isDark = HistoryPanelWiring::isDark;
             content.hasCompositingManager = [] { return WindowSystem::hasCompositingManager(); };
             auto* view = new HistoryFloatingContentView(content);
             // A change of the desktop's colour scheme or of the chosen appearance redraws it.

@@ -10,5 +10,7 @@ namespace HistoryPanelWiring {
 void install(KeyEventMonitor* escapeMonitor);
 // The history item, hot key and route: shows or hides the panel (installing it on first use).
 void toggle();
+// The chosen appearance, else the desktop's, for the floating panels.
+bool isDark();
 
 } // namespace HistoryPanelWiring

@@ -44,6 +44,7 @@ struct LinuxPlatform::Parts {
     XInputKeyEventMonitor smartElementKeyMonitor;
     XInputKeyEventMonitor recordingKeyMonitor;
     XInputKeyEventMonitor historyKeyMonitor;
+    XInputKeyEventMonitor cloudUploadsKeyMonitor;
     XInputPointerMotionMonitor recordingPointerMonitor;
     LinuxDesktopShortcutSettings desktopShortcuts;
     SecretServiceModuleKeychain keychain;
@@ -90,6 +91,10 @@ KeyEventMonitor* LinuxPlatform::recordingKeyMonitor() const {
 
 KeyEventMonitor* LinuxPlatform::historyKeyMonitor() const {
     return &d->historyKeyMonitor;
+}
+
+KeyEventMonitor* LinuxPlatform::cloudUploadsKeyMonitor() const {
+    return &d->cloudUploadsKeyMonitor;
 }
 
 PointerMotionMonitor* LinuxPlatform::recordingPointerMonitor() const {

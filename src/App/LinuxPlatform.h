@@ -25,6 +25,8 @@ public:
     PointerMotionMonitor* recordingPointerMonitor() const;
     // The history panel's own: Escape typed in other applications while the panel shows.
     KeyEventMonitor* historyKeyMonitor() const;
+    // The upload-history window's own, for the same.
+    KeyEventMonitor* cloudUploadsKeyMonitor() const;
 
     // The desktop's light/dark preference; owned by the caller, which must destroy it before the
     // QApplication (it listens on the session bus).

@@ -283,7 +283,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
             RecordingWiring::install(CaptureServices::screenCaptureViewModel(), platform);
             coordinator->setTargets(std::make_unique<CaptureDeepLinkTargets>(
                 CaptureServices::screenCaptureViewModel(), platform.cheatSheetKeyMonitor(),
-                platform.historyKeyMonitor()));
+                platform.historyKeyMonitor(), platform.cloudUploadsKeyMonitor()));
             return coordinator;
         },
         [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },

@@ -585,6 +585,10 @@ constexpr std::array kTable{
     Row{u"checkmark.circle", u"dialog-ok", drawGeneric},
     Row{u"xmark.circle", u"dialog-cancel", drawGeneric},
     Row{u"magnifyingglass", u"edit-find", drawGeneric},
+    // The upload history window.
+    Row{u"safari", u"internet-web-browser", drawGeneric},
+    Row{u"icloud.slash", u"network-offline", drawGeneric},
+    Row{u"line.3.horizontal.decrease", u"view-filter", drawGeneric},
     Row{u"square.grid.2x2", u"view-grid", drawGeneric},
     // The editor's top toolbar, crop bar and bottom bar.
     Row{u"rotate.left", u"object-rotate-left", drawGeneric},

@@ -91,15 +91,17 @@ void CloudUploadHistoryStore::startObservation() {
         ObservationScheduling::immediate, this));
 }
 
-void CloudUploadHistoryStore::write(
+std::expected<void, DatabaseError> CloudUploadHistoryStore::write(
     const QString& operation, const QString& failureMessage,
     const std::function<std::expected<void, DatabaseError>(DatabaseConnection&)>& body) {
     auto pool = resolveDatabasePool(operation);
     if (!pool)
-        return;
+        return std::unexpected(DatabaseError::closed());
     startObservation();
-    if (auto done = pool->writeTransaction(body); !done)
+    auto done = pool->writeTransaction(body);
+    if (!done)
         storeLog().error(failureMessage.arg(done.error().localizedDescription()));
+    return done;
 }
 
 void CloudUploadHistoryStore::add(const CloudUploadRecord& record) {
@@ -154,7 +156,8 @@ void CloudUploadHistoryStore::removeByKey(const QString& key) {
         storeLog().info(QStringLiteral("Removed overwritten record for key: %1").arg(key));
 }
 
-void CloudUploadHistoryStore::removeAll() {
-    write(QStringLiteral("remove all upload records"), QStringLiteral("Failed to remove all records: %1"),
-          [](DatabaseConnection& db) { return db.execute(QStringLiteral("DELETE FROM cloudUploadRecord")); });
+std::expected<void, DatabaseError> CloudUploadHistoryStore::removeAll() {
+    return write(
+        QStringLiteral("remove all upload records"), QStringLiteral("Failed to remove all records: %1"),
+        [](DatabaseConnection& db) { return db.execute(QStringLiteral("DELETE FROM cloudUploadRecord")); });
 }

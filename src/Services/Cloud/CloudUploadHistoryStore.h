@@ -10,7 +10,8 @@
 #include <memory>
 
 // Every upload record, newest first, kept current by observing the table. Used on the main
-// thread; every operation is synchronous and logs its failure instead of raising it.
+// thread; every operation is synchronous and logs its failure; clearing also returns it, since the
+// history window shows it.
 class CloudUploadHistoryStore : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +28,7 @@ public:
     void remove(const QUuid& id);
     void remove(const QList<QUuid>& ids);
     void removeByKey(const QString& key);
-    void removeAll();
+    std::expected<void, DatabaseError> removeAll();
     void startObservation();
 
 Q_SIGNALS:
@@ -35,8 +36,9 @@ Q_SIGNALS:
 
 private:
     std::shared_ptr<DatabasePool> resolveDatabasePool(const QString& operation);
-    void write(const QString& operation, const QString& failureMessage,
-               const std::function<std::expected<void, DatabaseError>(DatabaseConnection&)>& body);
+    std::expected<void, DatabaseError>
+    write(const QString& operation, const QString& failureMessage,
+          const std::function<std::expected<void, DatabaseError>(DatabaseConnection&)>& body);
 
     PoolProvider m_prepareDatabase;
     QList<CloudUploadRecord> m_records;

@@ -30,6 +30,9 @@ QString URLError::localizedDescription() const {
     case Code::cannotOpenFile:
         text = QStringLiteral("The file to send could not be opened.");
         break;
+    case Code::dataLengthExceedsMaximum:
+        text = QStringLiteral("The answer is larger than allowed.");
+        break;
     case Code::unknown:
         text = QStringLiteral("An unknown network error occurred.");
         break;

@@ -15,6 +15,7 @@ struct URLError {
         networkConnectionLost,
         secureConnectionFailed,
         cannotOpenFile,
+        dataLengthExceedsMaximum,
     };
 
     Code code = Code::unknown;

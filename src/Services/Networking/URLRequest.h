@@ -18,6 +18,8 @@ struct URLRequest {
     std::chrono::milliseconds timeoutInterval{60'000};
     // False hands a redirect back as the 3xx answer it is, with nothing sent to its target.
     bool followsRedirects = true;
+    // Most bytes of the answer's body to accept; beyond them the exchange fails. None: no limit.
+    std::optional<qint64> maximumResponseLength;
 
     URLRequest() = default;
     explicit URLRequest(QUrl u) : url(std::move(u)) {}

@@ -145,6 +145,22 @@ QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, QIODevice* bo
             lastSent = sent;
         }
     });
+    // The cap counts what arrives, so an answer without a length is held to it too.
+    bool tooLong = false;
+    const auto overCap = [&](qint64 bytes) {
+        if (!request.maximumResponseLength || bytes <= *request.maximumResponseLength || tooLong)
+            return;
+        tooLong = true;
+        reply->abort();
+    };
+    if (request.maximumResponseLength) {
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&] {
+            const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (declared.isValid())
+                overCap(declared.toLongLong());
+        });
+        QObject::connect(raw, &QIODevice::readyRead, raw, [&] { overCap(reply->bytesAvailable()); });
+    }
     idle.start();
     connecting.start();
     // The stop may come from any thread; the reply is aborted on its own.
@@ -169,6 +185,8 @@ QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, QIODevice* bo
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timedOut)
         co_return std::unexpected(URLError{URLError::Code::timedOut, {}});
+    if (tooLong)
+        co_return std::unexpected(URLError{URLError::Code::dataLengthExceedsMaximum, {}});
     if (!status.isValid()) {
         if (reply->error() != QNetworkReply::NoError)
             co_return std::unexpected(URLError{codeFor(reply->error()), reply->errorString()});

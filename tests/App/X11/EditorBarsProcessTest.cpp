@@ -1,7 +1,6 @@
 #include "AccessibleControls.h"
 #include "EditorProcessSupport.h"
-#include "Platform/Keychain/SecretServiceKeychain.h"
-#include "Services/Cloud/CloudKeychainStore.h"
+#include "TestS3Storage.h"
 #include "support/PeerSkip.h"
 #include "support/TestWindowProcess.h"
 
@@ -233,33 +232,6 @@ TEST_P(EditorBarsProcess, DragOutToADropTarget) {
 }
 
 namespace {
-
-// The local S3 server as the editor's custom storage: its settings in the defaults, its test key
-// pair in the session's keyring.
-bool configureTestS3(UserDefaults& d, const QString& endpoint) {
-    d.set(QStringLiteral("cloud.storageMode"), QStringLiteral("custom"));
-    d.set(QStringLiteral("cloud.configured"), true);
-    d.set(QStringLiteral("cloud.providerType"), QStringLiteral("aws_s3"));
-    d.set(QStringLiteral("cloud.bucket"), QStringLiteral("zr-test"));
-    d.set(QStringLiteral("cloud.region"), QStringLiteral("us-east-1"));
-    d.set(QStringLiteral("cloud.endpoint"), endpoint);
-    SecretServiceKeychain keychain;
-    CloudKeychainStore store(keychain);
-    return store.upsert(CloudKeychainItem::accessKey, qEnvironmentVariable("ZR_TEST_S3_ACCESS_KEY")) &&
-           store.upsert(CloudKeychainItem::secretKey, qEnvironmentVariable("ZR_TEST_S3_SECRET_KEY"));
-}
-
-// The test services' home, where the S3 server keeps its data; read before a test moves HOME.
-const QString servicesHome = qEnvironmentVariable("HOME");
-
-// The objects the server holds in the bucket, by the last part of their keys.
-QStringList storedObjects() {
-    QStringList names;
-    for (const QString& f : filesUnder(QDir(servicesHome).filePath(QStringLiteral("s3/zr-test"))))
-        if (f.endsWith(QStringLiteral("._S3rver_object")))
-            names << QFileInfo(f.chopped(int(qstrlen("._S3rver_object")))).fileName();
-    return names;
-}
 
 QString lastPart(const QString& link) {
     return QUrl(link).fileName();

@@ -109,7 +109,7 @@ TEST(CloudUploadHistoryStoreTest, RemovalsReachTheTable) {
     ASSERT_TRUE(waitUntil([&] { return store.records().size() == 3; }));
     store.remove(QList<QUuid>{store.records()[0].id, store.records()[1].id});
     ASSERT_TRUE(waitUntil([&] { return store.records().size() == 1; }));
-    store.removeAll();
+    EXPECT_TRUE(store.removeAll());
     ASSERT_TRUE(waitUntil([&] { return store.records().isEmpty(); }));
     // What the table holds, not only the list in memory.
     CloudUploadHistoryStore reread(provider);
@@ -117,4 +117,34 @@ TEST(CloudUploadHistoryStoreTest, RemovalsReachTheTable) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(reread.records().isEmpty());
     EXPECT_TRUE(logger.entriesWithPrefix(QStringLiteral("Failed")).empty());
+}
+
+// Clearing tells its caller when the write failed, and the records stay; without a database too.
+TEST(CloudUploadHistoryStoreTest, ClearingReportsAFailedWrite) {
+    TempHome home;
+    RecordingLogger logger;
+    auto opened = DatabaseManager::open(home.filePath(QStringLiteral("db/zurivedizoduvu.db")));
+    ASSERT_TRUE(opened);
+    const std::shared_ptr<DatabasePool> pool = (*opened)->dbPool();
+    CloudUploadHistoryStore store(
+        [pool]() -> std::expected<std::shared_ptr<DatabasePool>, DatabaseInitializationError> {
+            return pool;
+        });
+    store.add(record(QStringLiteral("kept.png")));
+    ASSERT_TRUE(waitUntil([&] { return store.records().size() == 1; }));
+    ASSERT_TRUE(pool->writeTransaction([](DatabaseConnection& db) {
+        return db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON cloudUploadRecord "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }));
+    const auto cleared = store.removeAll();
+    ASSERT_FALSE(cleared);
+    EXPECT_TRUE(cleared.error().localizedDescription().contains(QStringLiteral("refused")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.records().size(), 1);
+
+    CloudUploadHistoryStore unavailable(
+        []() -> std::expected<std::shared_ptr<DatabasePool>, DatabaseInitializationError> {
+            return std::unexpected(DatabaseInitializationError{});
+        });
+    EXPECT_FALSE(unavailable.removeAll());
 }

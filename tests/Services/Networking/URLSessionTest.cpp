@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -133,4 +134,82 @@ TEST(URLSession, ConnectTimeoutEndsAHandshakeThatNeverCompletes) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().code, URLError::Code::timedOut);
     EXPECT_LT(clock.elapsed(), 30'000);
+}
+
+namespace {
+
+// Answers every connection with `head` and then the body: `chunks` pieces of `chunk` bytes, one per
+// event-loop turn, or without end when `chunks` is negative; closes after the last one.
+class StreamingServer : public QObject {
+public:
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n";
+    int chunk = 16 * 1024;
+    int chunks = -1;
+    StreamingServer() {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                    if (socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write(head);
+                    feed(socket, 0);
+                });
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/x.png").arg(m_server.serverPort())); }
+
+private:
+    void feed(QTcpSocket* socket, int sent) {
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        if (chunks >= 0 && sent == chunks) {
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(QByteArray(chunk, 'z'));
+        QTimer::singleShot(1, socket, [this, socket, sent] { feed(socket, sent + 1); });
+    }
+    QTcpServer m_server;
+};
+
+} // namespace
+
+// The response cap counts bytes as they come: an endless answer without a length ends at the cap,
+// a declared length over it ends at once, and an answer without a length under it ends at EOF.
+TEST(URLSession, ResponseCapCountsArrivingBytesAndEndsNormallyAtEndOfStream) {
+    struct Case {
+        const char* name;
+        QByteArray head;
+        int chunks;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"endless, no length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", -1, true},
+        {"declared over the cap", "HTTP/1.1 200 OK\r\nContent-Length: 99999999\r\n\r\n", -1, true},
+        {"under the cap, no length, EOF", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamingServer server;
+        server.head = c.head;
+        server.chunks = c.chunks;
+        URLSession session;
+        URLRequest request(server.url());
+        request.maximumResponseLength = 256 * 1024;
+        request.timeoutInterval = std::chrono::milliseconds(20'000);
+        QElapsedTimer clock;
+        clock.start();
+        auto result = QCoro::waitFor(session.data(request));
+        EXPECT_LT(clock.elapsed(), 10'000) << "ended by the cap or the end of the stream, not a time-out";
+        if (c.fails) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().code, URLError::Code::dataLengthExceedsMaximum);
+        } else {
+            ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
+            EXPECT_EQ(result->first.size(), 4 * 16 * 1024);
+            EXPECT_EQ(result->second.statusCode, 200);
+        }
+    }
 }

@@ -1,0 +1,55 @@
+#include "CloudUploadRecordDisplay.h"
+
+#include "Services/History/HistoryFormatterCache.h"
+
+#include <QLocale>
+
+namespace {
+
+// The extension rule of the last path component: the text after its last dot, when that dot is
+// neither the first nor the last character.
+QString pathExtension(const QString& fileName) {
+    const QString last = fileName.section(u'/', -1);
+    const qsizetype dot = last.lastIndexOf(u'.');
+    if (dot <= 0 || dot == last.size() - 1)
+        return {};
+    return last.mid(dot + 1);
+}
+
+} // namespace
+
+QString CloudUploadRecordDisplay::title(const CloudUploadRecord& record) {
+    const QString ext = pathExtension(record.fileName);
+    const QString stripped = ext.isEmpty() ? record.fileName : record.fileName.chopped(ext.size() + 1);
+    return stripped.isEmpty() ? record.fileName : stripped;
+}
+
+QString CloudUploadRecordDisplay::extension(const CloudUploadRecord& record) {
+    return pathExtension(record.fileName).toUpper();
+}
+
+QString CloudUploadRecordDisplay::typeSymbol(const CloudUploadRecord& record) {
+    const QString ext = pathExtension(record.fileName).toLower();
+    if (ext == QLatin1String("gif"))
+        return QStringLiteral("photo.stack");
+    if (record.contentType && record.contentType->startsWith(QLatin1String("video/")))
+        return QStringLiteral("film");
+    static const QStringList movies{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"),
+                                    QStringLiteral("webm")};
+    if (movies.contains(ext))
+        return QStringLiteral("film");
+    if (!record.isImageType())
+        return QStringLiteral("doc.fill");
+    return QStringLiteral("photo");
+}
+
+QString CloudUploadRecordDisplay::relativeUploadTime(const CloudUploadRecord& record, const QDateTime& now,
+                                                     const QString& languageTag) {
+    return HistoryFormatterCache::relative(record.uploadedAt, now, HistoryFormatterCache::Style::shortStyle,
+                                           languageTag);
+}
+
+QString CloudUploadRecordDisplay::formattedFileSize(const CloudUploadRecord& record) {
+    return QLocale().formattedDataSize(record.fileSize, record.fileSize < 1000 * 1000 ? 0 : 1,
+                                       QLocale::DataSizeSIFormat);
+}

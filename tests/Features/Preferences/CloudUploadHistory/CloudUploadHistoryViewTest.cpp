@@ -1,0 +1,296 @@
+// The upload-history view over scripted services: deletions ask first and report in the banner,
+// clearing everything names what the filters hide, late answers reach no dead view, and the cards
+// as a person sees them in both appearances and both backdrops.
+#include "Features/Preferences/CloudUploadHistory/CloudUploadHistoryView.h"
+#include "Features/Preferences/CloudUploadHistory/CloudUploadRemoteImageLoader.h"
+
+#include "CloudUploadTestRecords.h"
+#include "support/EnglishTexts.h"
+#include "support/ViewRendering.h"
+#include "support/WaitUntil.h"
+
+#include <QBuffer>
+#include <QCoroTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+ZR_TESTS_IN_ENGLISH();
+
+namespace {
+
+using namespace CloudUploadTestRecords;
+
+// A cloud answer that comes a little later, as a network one does. Takes everything by value: the
+// view may be gone before it resumes.
+QCoro::Task<CloudResult<void>> later(std::optional<CloudError> failure) {
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(30));
+    co_await pause;
+    if (failure)
+        co_return std::unexpected(*failure);
+    co_return CloudResult<void>{};
+}
+
+QCoro::Task<std::optional<QImage>> laterImage(QColor color) {
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(30));
+    co_await pause;
+    QImage image(64, 40, QImage::Format_RGB32);
+    image.fill(color);
+    co_return image;
+}
+
+struct Script {
+    QStringList deleted;
+    QList<int> bulk;
+    std::optional<CloudError> failure;
+    bool confirm = true;
+    QStringList asked;
+    std::pair<int, int> clearAsked{-1, -1};
+    CloudUploadHistoryView::ClearChoice clearChoice = CloudUploadHistoryView::ClearChoice::cancel;
+    std::optional<DatabaseError> clearFailure;
+    int cleared = 0;
+    QStringList copied, opened;
+};
+
+CloudUploadHistoryView::Dependencies scripted(Script& s) {
+    CloudUploadHistoryView::Dependencies d;
+    d.now = [] { return now; };
+    d.languageTag = [] { return QStringLiteral("en"); };
+    d.deleteFromCloud = [&s](CloudUploadRecord r) {
+        s.deleted << r.fileName;
+        return later(s.failure);
+    };
+    d.deleteAllFromCloud = [&s](QList<CloudUploadRecord> all) {
+        s.bulk << int(all.size());
+        return later(s.failure);
+    };
+    d.clearHistory = [&s]() -> std::expected<void, DatabaseError> {
+        ++s.cleared;
+        if (s.clearFailure)
+            return std::unexpected(*s.clearFailure);
+        return {};
+    };
+    d.confirmDelete = [&s](QWidget*, const CloudUploadRecord& r) {
+        s.asked << r.fileName;
+        return s.confirm;
+    };
+    d.confirmClearAll = [&s](QWidget*, int total, int hidden) {
+        s.clearAsked = {total, hidden};
+        return s.clearChoice;
+    };
+    d.copyText = [&s](const QString& t) { s.copied << t; };
+    d.openURL = [&s](const QUrl& u) { s.opened << u.toString(); };
+    return d;
+}
+
+CloudUploadExpandedCardView* cardOf(CloudUploadHistoryView& view, const QString& name) {
+    for (CloudUploadExpandedCardView* card : view.cards())
+        if (card->record().fileName == name)
+            return card;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(CloudUploadHistoryView, ASingleDeletionAsksFirstAndAFailureShowsInTheBanner) {
+    Script s;
+    CloudUploadHistoryView view(scripted(s));
+    view.setRecords({upload(QStringLiteral("a.png")), upload(QStringLiteral("b.png"))});
+    ASSERT_EQ(view.cards().size(), 2);
+
+    s.confirm = false;
+    view.deleteRecord(view.records()[0]);
+    EXPECT_EQ(s.asked, QStringList{"a.png"});
+    EXPECT_TRUE(s.deleted.isEmpty()) << "nothing leaves the bucket unless confirmed";
+    EXPECT_FALSE(view.isDeleting());
+
+    s.confirm = true;
+    s.failure = CloudError::notConfigured();
+    view.deleteRecord(view.records()[0]);
+    EXPECT_EQ(s.deleted, QStringList{"a.png"});
+    EXPECT_TRUE(view.isDeleting());
+    view.deleteRecord(view.records()[1]);
+    EXPECT_EQ(s.deleted.size(), 1) << "one deletion at a time";
+    ASSERT_TRUE(waitUntil([&] { return !view.isDeleting(); }));
+    EXPECT_EQ(view.deleteError(), QStringLiteral("Failed to delete a.png: ") +
+                                      CloudError::notConfigured().localizedDescription());
+    EXPECT_EQ(view.cards().size(), 2) << "the record stays listed";
+
+    s.failure.reset();
+    view.deleteRecord(view.records()[1]);
+    EXPECT_FALSE(view.deleteError()) << "a new deletion clears the banner";
+    ASSERT_TRUE(waitUntil([&] { return !view.isDeleting(); }));
+    EXPECT_FALSE(view.deleteError());
+}
+
+TEST(CloudUploadHistoryView, ClearingAllNamesWhatTheFiltersHideAndReportsAFailedClear) {
+    Script s;
+    CloudUploadHistoryView view(scripted(s));
+    view.setRecords({upload(QStringLiteral("a.png")), upload(QStringLiteral("b.jpg")),
+                     upload(QStringLiteral("c.png")), upload(QStringLiteral("d.mov"))});
+    view.filter().searchText = QStringLiteral("png");
+    view.refresh();
+    ASSERT_EQ(view.cards().size(), 2);
+
+    s.clearChoice = CloudUploadHistoryView::ClearChoice::deleteFromCloud;
+    view.requestClearAll();
+    EXPECT_EQ(s.clearAsked, std::make_pair(4, 2));
+    EXPECT_EQ(s.bulk, QList<int>{4}) << "every record, whatever the search shows";
+    ASSERT_TRUE(waitUntil([&] { return !view.isDeleting(); }));
+
+    s.clearChoice = CloudUploadHistoryView::ClearChoice::clearHistoryOnly;
+    s.clearFailure = DatabaseError{DatabaseError::Kind::sqlite, 10, QStringLiteral("disk I/O error"), {}};
+    view.requestClearAll();
+    EXPECT_EQ(s.cleared, 1);
+    ASSERT_TRUE(view.deleteError());
+    EXPECT_TRUE(view.deleteError()->startsWith(QStringLiteral("Could not clear the upload history: ")));
+    EXPECT_FALSE(view.isDeleting());
+
+    s.clearChoice = CloudUploadHistoryView::ClearChoice::cancel;
+    view.requestClearAll();
+    EXPECT_EQ(s.cleared, 1);
+    EXPECT_EQ(s.bulk.size(), 1);
+}
+
+TEST(CloudUploadHistoryView, LateAnswersReachNoClosedWindow) {
+    Script s;
+    auto* view = new CloudUploadHistoryView(scripted(s));
+    view->setRecords({upload(QStringLiteral("a.png"))});
+    view->deleteRecord(view->records()[0]);
+    delete view;
+    waitUntil([] { return false; }, 100); // the answer arrives after the window went; nothing may touch it
+    EXPECT_EQ(s.deleted, QStringList{"a.png"});
+
+    // A remote preview: shown when its card lives, dropped when the card has gone.
+    CloudUploadExpandedCardView::Actions actions;
+    actions.loadRemote = [](QUrl) { return laterImage(Qt::red); };
+    CloudUploadExpandedCardView kept(upload(QStringLiteral("kept.png")), now, QStringLiteral("en"), actions);
+    auto* gone = new CloudUploadExpandedCardView(upload(QStringLiteral("gone.png")), now,
+                                                 QStringLiteral("en"), actions);
+    EXPECT_EQ(kept.preview()->content(), CloudUploadPreview::Content::loading);
+    delete gone;
+    EXPECT_TRUE(waitUntil([&] { return kept.preview()->content() == CloudUploadPreview::Content::remote; }));
+}
+
+// A file: link from a stored answer opens nothing; the card says why; copy and open act on web links.
+TEST(CloudUploadHistoryView, OnlyWebLinksOpenFromACard) {
+    Script s;
+    CloudUploadHistoryView view(scripted(s));
+    view.setRecords({upload(QStringLiteral("web.png")),
+                     upload(QStringLiteral("passwd.png"), 60, CloudExpireTime::day1, 10,
+                            QStringLiteral("file:///etc/passwd")),
+                     upload(QStringLiteral("route.png"), 60, CloudExpireTime::day1, 10,
+                            QStringLiteral("zurivedizoduvu://capture/area"))});
+    for (const char* name : {"passwd.png", "route.png"}) {
+        CloudUploadExpandedCardView* card = cardOf(view, QString::fromUtf8(name));
+        ASSERT_TRUE(card);
+        card->openLink();
+        EXPECT_EQ(card->accessibleDescription(), QStringLiteral("Link unavailable"));
+        EXPECT_EQ(card->preview()->content(), CloudUploadPreview::Content::placeholder) << "nothing loaded";
+    }
+    EXPECT_TRUE(s.opened.isEmpty());
+    CloudUploadExpandedCardView* web = cardOf(view, QStringLiteral("web.png"));
+    web->openLink();
+    web->copyLink();
+    EXPECT_EQ(s.opened, QStringList{"https://bucket.example/u/web.png"});
+    EXPECT_EQ(s.copied, QStringList{"https://bucket.example/u/web.png"});
+    EXPECT_TRUE(web->isCopied());
+    EXPECT_TRUE(web->accessibleDescription().isEmpty());
+}
+
+// The remote fallback refuses what is too big to decode and takes a real image.
+TEST(CloudUploadRemoteImageLoader, DecodesWithinItsLimits) {
+    QImage small(40, 25, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "PNG");
+    const auto decoded = CloudUploadRemoteImageLoader::decode(png);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->size(), QSize(40, 25));
+    EXPECT_FALSE(CloudUploadRemoteImageLoader::decode("not an image"));
+    // A header that claims 30000 × 30000 pixels: refused before anything is allocated.
+    const QByteArray huge = QByteArray("P6\n30000 30000\n255\n") + QByteArray(64, '\0');
+    EXPECT_FALSE(CloudUploadRemoteImageLoader::decode(huge));
+}
+
+// A card of an expired PNG with its capsule and badge, light and dark, HUD and solid backdrops:
+// only the fill changes between the backdrops, and the capsule is orange in each.
+TEST(CloudUploadExpandedCardView, RendersInBothAppearancesAndBackdrops) {
+    ViewRendering::ScopedTestPalette palette;
+    const CloudUploadRecord expired = upload(QStringLiteral("Screenshot 2026-12-17.png"), 86401);
+    QImage previous;
+    for (bool dark : {false, true})
+        for (HistoryBackgroundStyle style : {HistoryBackgroundStyle::hud, HistoryBackgroundStyle::solid}) {
+            CloudUploadExpandedCardView card(expired, now, QStringLiteral("en"), {});
+            card.resize(238, CloudUploadExpandedCardView::heightFor(238));
+            card.setAppearance(style, dark);
+            QImage canvas(card.size(), QImage::Format_ARGB32);
+            canvas.fill(dark ? QColor(30, 30, 34) : QColor(226, 228, 234));
+            card.render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+            const QString name =
+                QStringLiteral("upload-card-%1-%2").arg(dark ? "dark" : "light", toRaw(style));
+            ViewRendering::saveArtifact(canvas, name);
+            // The capsule sits in the preview's top-left corner.
+            const int orange = ViewRendering::countPixels(canvas, QRect(18, 18, 50, 20), [](const QColor& c) {
+                return c.red() > 200 && c.green() > 100 && c.green() < 180 && c.blue() < 80;
+            });
+            EXPECT_GT(orange, 100) << name.toStdString();
+            // The trailing "Expired" of the metadata row.
+            const int trailing = ViewRendering::countPixels(
+                canvas, QRect(170, canvas.height() - 26, 60, 16),
+                [](const QColor& c) { return c.red() > 180 && c.blue() < 120 && c.red() - c.blue() > 80; });
+            EXPECT_GT(trailing, 5) << name.toStdString();
+            if (!previous.isNull()) {
+                EXPECT_NE(canvas, previous) << name.toStdString();
+            }
+            previous = canvas;
+        }
+}
+
+// At the panel's fixed size the grid has four 238-pt columns; the count follows the filtered list
+// while clear-all follows all records; an empty list says why.
+TEST(CloudUploadHistoryView, GridCountAndEmptyStates) {
+    Script s;
+    CloudUploadHistoryView view(scripted(s));
+    view.resize(1040, 680);
+    view.show();
+    QCoreApplication::processEvents();
+    const auto label = [&](const char* name) { return view.findChild<QLabel*>(QString::fromUtf8(name)); };
+    const auto clearAll = [&] {
+        for (QPushButton* b : view.findChildren<QPushButton*>())
+            if (b->accessibleName() == QStringLiteral("Clear all history"))
+                return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    const auto shown = [&](const QString& text) {
+        for (QLabel* l : view.findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == text)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(label("uploadCount") && clearAll());
+    EXPECT_EQ(label("uploadCount")->text(), QStringLiteral("0 uploads"));
+    EXPECT_FALSE(clearAll()->isEnabled());
+    EXPECT_TRUE(shown(QStringLiteral("No uploads yet")));
+
+    QList<CloudUploadRecord> five;
+    for (int i = 0; i < 5; ++i)
+        five << upload(QStringLiteral("shot-%1.png").arg(i), 60 + i);
+    view.setRecords(five);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view.cards().size(), 5);
+    EXPECT_EQ(view.cards()[0]->width(), 238);
+    EXPECT_EQ(view.cards()[3]->x() - view.cards()[0]->x(), 3 * (238 + 12));
+    EXPECT_GT(view.cards()[4]->y(), view.cards()[0]->y()) << "the fifth starts the second row";
+    EXPECT_EQ(label("uploadCount")->text(), QStringLiteral("5 uploads"));
+
+    view.filter().searchText = QStringLiteral("nothing like it");
+    view.refresh();
+    EXPECT_EQ(label("uploadCount")->text(), QStringLiteral("0 uploads"));
+    EXPECT_TRUE(clearAll()->isEnabled()) << "clear-all counts every record";
+    EXPECT_TRUE(shown(QStringLiteral("No results found")));
+    ViewRendering::saveArtifact(ViewRendering::grab(view), QStringLiteral("upload-history-no-results"));
+}

@@ -22,6 +22,11 @@ public:
     static QPixmap pixmap(int side, const QColor& color, int angle, qreal devicePixelRatio);
 
     int angle() const { return m_angle; }
+    // Follows an appearance change.
+    void setColor(QColor color) {
+        m_color = color;
+        update();
+    }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -6,6 +6,7 @@
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/Cloud/CloudExpireTime.h"
 #include "Services/Cloud/CloudProviderType.h"
+#include "Shared/Components/ActivitySpinner.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/PreferencesCloudHistory.h"
 
@@ -125,9 +126,7 @@ CloudUploadHistoryView::CloudUploadHistoryView(Dependencies deps, QWidget* paren
     m_filterBadge->setFixedSize(14, 14);
     m_filterBadge->setAlignment(Qt::AlignCenter);
     m_filterBadge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_spinner = new QLabel;
-    m_spinner->setFixedSize(14, 14);
-    m_spinner->setAlignment(Qt::AlignCenter);
+    m_spinner = new ActivitySpinner(Qt::gray, 14);
     trailing->addWidget(m_spinner);
     m_count = new QLabel;
     m_count->setObjectName(QStringLiteral("uploadCount"));
@@ -554,8 +553,7 @@ void CloudUploadHistoryView::restyle() {
     findChild<QLabel*>(QStringLiteral("emptyIcon"))
         ->setPixmap(
             QPixmap::fromImage(SymbolImage::image(QStringLiteral("icloud.slash"), 32, secondary, 2.0)));
-    m_spinner->setPixmap(
-        QPixmap::fromImage(SymbolImage::image(QStringLiteral("hourglass"), 12, secondary, 2.0)));
+    m_spinner->setColor(secondary);
     m_filterBadge->setStyleSheet(
         QStringLiteral("background:%1;color:white;border-radius:7px;font-size:8px;font-weight:700;")
             .arg(rgba(HistoryPalette::accent(1))));

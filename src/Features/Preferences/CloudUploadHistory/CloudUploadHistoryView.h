@@ -13,6 +13,7 @@ class HistoryBackdropView;
 class QAbstractButton;
 class QComboBox;
 class QFrame;
+class ActivitySpinner;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -102,7 +103,7 @@ private:
     QAbstractButton* m_clearSearch = nullptr;
     QPushButton* m_filterButton = nullptr;
     QLabel* m_filterBadge = nullptr;
-    QLabel* m_spinner = nullptr;
+    ActivitySpinner* m_spinner = nullptr;
     QLabel* m_count = nullptr;
     QPushButton* m_clearAll = nullptr;
     QPushButton* m_close = nullptr;

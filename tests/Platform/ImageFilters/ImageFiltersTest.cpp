@@ -134,7 +134,7 @@ TEST(ImageFilters, TranslationFindsShiftsPastHalfTheHeightAndRepeatsItself) {
         ASSERT_TRUE(again);
         EXPECT_EQ(again->dy, first->dy);
         EXPECT_EQ(again->response, first->response);
-        // Each thread keeps its own transform buffers: calls at the same time answer the same.
+        // Nothing is kept between calls: calls at the same time answer the same.
         std::vector<std::future<std::optional<ImageFilters::Translation>>> side;
         for (int i = 0; i < 3; ++i)
             side.push_back(std::async(std::launch::async,

@@ -220,9 +220,10 @@ double RasterImage::colorDifference(const RasterImage& other, std::int64_t lhsIn
 }
 
 double RasterImage::blockDifference(const RasterImage& other, int startRow, int otherStartRow, int rowCount,
-                                    int xStart, int xEnd, int columnStride, int rowStride) const {
-    const int x0 = std::max(xStart, 0);
-    const int x1 = std::min({xEnd, width, other.width});
+                                    int xStart, int xEnd, int columnStride, int rowStride,
+                                    int otherColumnOffset) const {
+    const int x0 = std::max({xStart, 0, -otherColumnOffset});
+    const int x1 = std::min({xEnd, width, other.width - otherColumnOffset});
     if (rowCount < 1 || startRow < 0 || otherStartRow < 0 || std::int64_t(startRow) + rowCount > height ||
         std::int64_t(otherStartRow) + rowCount > other.height || x0 >= x1)
         return 255;
@@ -234,8 +235,8 @@ double RasterImage::blockDifference(const RasterImage& other, int startRow, int 
     std::int64_t count = 0;
     for (int k = 0; k < rowCount; k += rs) {
         const std::uint8_t* a = lhs + std::int64_t(startRow + k) * bytesPerRow + std::int64_t(x0) * 4;
-        const std::uint8_t* b =
-            rhs + std::int64_t(otherStartRow + k) * other.bytesPerRow + std::int64_t(x0) * 4;
+        const std::uint8_t* b = rhs + std::int64_t(otherStartRow + k) * other.bytesPerRow +
+                                std::int64_t(x0 + otherColumnOffset) * 4;
         for (int x = x0; x < x1; x += cs, a += 4 * cs, b += 4 * cs) {
             sum += pixelDifference(a, b);
             ++count;
@@ -526,7 +527,7 @@ std::optional<QImage> ScrollingCaptureStitcher::previewImage(int maxPixelHeight)
 
 std::optional<ScrollingCaptureStitcher::OverlapMetrics>
 ScrollingCaptureStitcher::overlapMetrics(const RasterImage& previous, const RasterImage& current,
-                                         Direction direction, int deltaY, const Bands& bands) {
+                                         Direction direction, int deltaY, const Bands& bands, int sideways) {
     const auto layout = overlapBandsOf(previous.width, previous.height, direction, deltaY, bands);
     if (!layout)
         return std::nullopt;
@@ -536,7 +537,7 @@ ScrollingCaptureStitcher::overlapMetrics(const RasterImage& previous, const Rast
     scores.reserve(size_t(n));
     for (const auto& [p, c] : layout->rows)
         scores.push_back(previous.blockDifference(current, p, c, layout->bandHeight, x0, x1,
-                                                  std::max((x1 - x0) / 72, 2), 2));
+                                                  std::max((x1 - x0) / 72, 2), 2, sideways));
     double sum = 0;
     for (double s : scores)
         sum += s;
@@ -558,7 +559,7 @@ ScrollingCaptureStitcher::overlapMetrics(const RasterImage& previous, const Rast
 
 double ScrollingCaptureStitcher::fineOverlapDifference(const RasterImage& previous,
                                                        const RasterImage& current, Direction direction,
-                                                       int deltaY, const Bands& bands) {
+                                                       int deltaY, const Bands& bands, int sideways) {
     const auto layout = overlapBandsOf(previous.width, previous.height, direction, deltaY, bands);
     if (!layout)
         return 255;
@@ -566,7 +567,7 @@ double ScrollingCaptureStitcher::fineOverlapDifference(const RasterImage& previo
     double sum = 0;
     for (const auto& [p, c] : layout->rows)
         sum += previous.blockDifference(current, p, c, layout->bandHeight, x0, x1,
-                                        std::max((x1 - x0) / 144, 1), 1);
+                                        std::max((x1 - x0) / 144, 1), 1, sideways);
     return sum / double(layout->rows.size());
 }
 
@@ -713,7 +714,7 @@ std::optional<ScrollingCaptureStitcher::MatchSearchResult> ScrollingCaptureStitc
     const int contentHeight = previous.height - bands.header - bands.footer;
     const int step = std::clamp(contentHeight / 160, 2, 10);
     auto candidate = [&](Direction direction, int deltaY) -> std::optional<Match> {
-        const auto metrics = overlapMetrics(previous, current, direction, deltaY, bands);
+        const auto metrics = overlapMetrics(previous, current, direction, deltaY, bands, m_sideways);
         if (!metrics)
             return std::nullopt;
         Match m{direction,
@@ -756,7 +757,7 @@ std::optional<ScrollingCaptureStitcher::MatchSearchResult> ScrollingCaptureStitc
     // shifts are compared again on every row and the clearly closest one kept: the frames are
     // exact screen pixels, so the better match is the evidence, not the prior.
     const auto fineScore = [&](int d) {
-        return fineOverlapDifference(previous, current, bestDirection, d, bands);
+        return fineOverlapDifference(previous, current, bestDirection, d, bands, m_sideways);
     };
     std::vector<int> rivals;
     for (int d = std::max(best.deltaY - 2, range.lower); d <= std::min(best.deltaY + 2, range.upper); ++d)
@@ -1345,6 +1346,35 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
                 if (isAcceptable(m, E, V, MatchSearchMode::guided) && overlapHasDetail(C, m, bands))
                     match = m;
             }
+    }
+    // A page that also moved sideways (a pixel or three as the scroll wheel rocks) matches no
+    // band column for column. Where nothing matched and the estimates agree on the step, the
+    // columns are matched again shifted sideways, but only where that shift makes the rows at
+    // the estimated step all but exact (the frames are screen pixels) and the match found then
+    // keeps to the estimate: periodic pages (table cells) match loosely at many shifts.
+    if (!match && V && V->agreementCount >= 2) {
+        constexpr int maxSideways = 6;
+        constexpr double exactRows = 1.5;
+        int sideways = 0;
+        Direction sidewaysDirection = directions.front();
+        double closest = std::numeric_limits<double>::max();
+        for (Direction direction : directions)
+            for (int s = -maxSideways; s <= maxSideways; ++s)
+                if (const double score = fineOverlapDifference(P, C, direction, V->deltaPixels, bands, s);
+                    score + 1e-9 < closest) {
+                    closest = score;
+                    sideways = s;
+                    sidewaysDirection = direction;
+                }
+        if (sideways != 0 && closest < exactRows) {
+            m_sideways = sideways;
+            auto shifted = bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, {sidewaysDirection});
+            m_sideways = 0;
+            if (shifted && std::abs(shifted->deltaY - V->deltaPixels) <= 2) {
+                match = shifted;
+                path = Path::recoveryVision;
+            }
+        }
     }
     m_timings.searches = lap(clock);
 

@@ -57,7 +57,8 @@ struct RasterImage {
 
     double colorDifference(const RasterImage& other, std::int64_t lhsIndex, std::int64_t rhsIndex) const;
     double blockDifference(const RasterImage& other, int startRow, int otherStartRow, int rowCount,
-                           int xStart, int xEnd, int columnStride, int rowStride) const;
+                           int xStart, int xEnd, int columnStride, int rowStride,
+                           int otherColumnOffset = 0) const;
     double rowDifference(const RasterImage& other, int row, int otherRow, int xStart, int xEnd,
                          int columnStride) const;
 };
@@ -225,11 +226,11 @@ public:
     static std::optional<OverlapMetrics> overlapMetrics(const RasterImage& previous,
                                                         const RasterImage& current,
                                                         ScrollingCaptureMergeDirection direction, int deltaY,
-                                                        const Bands& bands);
+                                                        const Bands& bands, int sideways = 0);
     // The mean difference of the same bands on every row, to tell neighbouring shifts apart.
     static double fineOverlapDifference(const RasterImage& previous, const RasterImage& current,
                                         ScrollingCaptureMergeDirection direction, int deltaY,
-                                        const Bands& bands);
+                                        const Bands& bands, int sideways = 0);
     static bool overlapHasDetail(const RasterImage& current, const Match& match, const Bands& bands);
     static double consistencyPenalty(const Match& match, MatchSearchMode mode);
     static double deviationPenalty(double candidate, double expected, double weight);
@@ -341,6 +342,9 @@ private:
     std::int64_t m_outputHeight = 0;
     std::int64_t m_slicesHeight = 0;
     bool m_bootstrapped = false;
+    // Columns the content of the frame being matched lies to the right of the last one's, where
+    // the page also moved sideways; 0 but while a sideways match is tried.
+    int m_sideways = 0;
     double m_duplicateFloor = defaultDuplicateDifferenceFloor;
     double m_minimumShiftResponse = defaultMinimumShiftResponse;
     AppendTimings m_timings;

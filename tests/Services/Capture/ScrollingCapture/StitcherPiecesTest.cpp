@@ -149,6 +149,24 @@ TEST(ScrollingCaptureStitcherPieces, FrameDifferenceAndShiftEstimate) {
     ASSERT_TRUE(estimate);
     EXPECT_EQ(estimate->deltaPixels, 37);
     EXPECT_EQ(estimate->agreementCount, estimate->sampleCount);
+
+    // Tall and wide frames correlate averaged row pairs and wide columns: odd shifts still come
+    // out within a row (the settled-step check needs 2), the same on every run, and the frame's
+    // transforms, made once, serve it as the moving image and then as the reference.
+    const QImage tall = texturedImage(2400, 1600, 10);
+    const RasterImage top = raster(tall.copy(0, 0, 2400, 1200));
+    for (int shift : {37, 151, 398}) {
+        const RasterImage moved = raster(tall.copy(0, shift, 2400, 1200));
+        const auto v = stitcher.estimateVisionAlignment(top, moved, {});
+        ASSERT_TRUE(v) << shift;
+        EXPECT_NEAR(v->deltaPixels, shift, 1) << shift;
+        EXPECT_EQ(v->agreementCount, v->sampleCount) << shift;
+        EXPECT_EQ(stitcher.estimateVisionAlignment(top, moved, {}), v) << shift;
+        const auto onward =
+            stitcher.estimateVisionAlignment(moved, raster(tall.copy(0, shift + 40, 2400, 1200)), {});
+        ASSERT_TRUE(onward) << shift;
+        EXPECT_NEAR(onward->deltaPixels, 40, 1) << shift;
+    }
 }
 
 TEST(ScrollingCaptureStitcherPieces, OutputImages) {

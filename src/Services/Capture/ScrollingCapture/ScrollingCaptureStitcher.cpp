@@ -2,6 +2,8 @@
 
 #include "Platform/ImageFilters/ImageFilters.h"
 
+#include <QSysInfo>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -103,11 +105,51 @@ std::optional<ScrollingCaptureAlignmentPath> scrollingCaptureAlignmentPath(const
 
 // MARK: RasterImage
 
+namespace {
+
+// X11 frames (RGB32, or ARGB32 premultiplied) become RGBA premultiplied by swapping two bytes of
+// each pixel, the rows of large frames in two halves side by side: decoding was an append's
+// largest cost after the shift estimate. Null for other formats, which Qt converts.
+QImage swizzledToRgba(const QImage& image) {
+    const bool opaque = image.format() == QImage::Format_RGB32;
+    if ((!opaque && image.format() != QImage::Format_ARGB32_Premultiplied) ||
+        QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        return {};
+    QImage out(image.size(), QImage::Format_RGBA8888_Premultiplied);
+    if (out.isNull())
+        return {};
+    const int width = image.width();
+    const auto convert = [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            const auto* in = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+            auto* rgba = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+            const std::uint32_t alpha = opaque ? 0xff000000u : 0;
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t p = in[x];
+                rgba[x] = (p & 0xff00ff00u) | alpha | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+            }
+        }
+    };
+    const int height = image.height();
+    if (std::int64_t(width) * height >= 1 << 20) {
+        auto top = std::async(std::launch::async, convert, 0, height / 2);
+        convert(height / 2, height);
+        top.get();
+    } else {
+        convert(0, height);
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<RasterImage> RasterImage::fromImage(const QImage& image) {
     if (image.isNull())
         return std::nullopt;
     // RGB32 (X11) converts with alpha 255.
-    QImage converted = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    QImage converted = swizzledToRgba(image);
+    if (converted.isNull())
+        converted = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     if (converted.isNull() || converted.bytesPerLine() != qsizetype(converted.width()) * 4)
         return std::nullopt;
     RasterImage raster;
@@ -729,11 +771,32 @@ std::optional<ScrollingCaptureStitcher::MatchSearchResult> ScrollingCaptureStitc
             m.pixelScore + consistencyPenalty(m, mode) + priorPenalty(deltaY, expected, vision, mode);
         return m;
     };
-    std::vector<Match> coarse;
+    // The candidates of wide frames are scored on two cores, each into its own place, and read in
+    // order: the choice is the same as one after another.
+    const auto scored = [&](const std::vector<std::pair<Direction, int>>& points) {
+        std::vector<std::optional<Match>> scores(points.size());
+        const auto score = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                scores[i] = candidate(points[i].first, points[i].second);
+        };
+        if (previous.width >= 1000 && points.size() >= 8) {
+            auto half = std::async(std::launch::async, score, size_t(0), points.size() / 2);
+            score(points.size() / 2, points.size());
+            half.get();
+        } else {
+            score(0, points.size());
+        }
+        std::vector<Match> matches;
+        for (const auto& m : scores)
+            if (m)
+                matches.push_back(*m);
+        return matches;
+    };
+    std::vector<std::pair<Direction, int>> coarsePoints;
     for (Direction direction : directions)
         for (int d = range.lower; d <= range.upper; d += step)
-            if (auto m = candidate(direction, d))
-                coarse.push_back(*m);
+            coarsePoints.emplace_back(direction, d);
+    const std::vector<Match> coarse = scored(coarsePoints);
     if (coarse.empty())
         return std::nullopt;
     Match best = coarse.front();
@@ -744,13 +807,13 @@ std::optional<ScrollingCaptureStitcher::MatchSearchResult> ScrollingCaptureStitc
     const int from = std::max(best.deltaY - radius, range.lower);
     const int to = std::min(best.deltaY + radius, range.upper);
     const Direction bestDirection = best.direction;
-    std::vector<Match> window;
+    std::vector<std::pair<Direction, int>> windowPoints;
     for (int d = from; d <= to; ++d)
-        if (auto m = candidate(bestDirection, d)) {
-            window.push_back(*m);
-            if (m->totalScore < best.totalScore)
-                best = *m;
-        }
+        windowPoints.emplace_back(bestDirection, d);
+    const std::vector<Match> window = scored(windowPoints);
+    for (const Match& m : window)
+        if (m.totalScore < best.totalScore)
+            best = m;
     // The sampled bands skip every second row, so content that is uniform down a column (blocks,
     // rules, flat bubbles) can score a shift one or two rows off as well as the true one; and on
     // sparse content the priors can outweigh a shift a few rows away that matches better. Those

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 // Resampling and convolution over 8-bit images with four channels (the 32-bit ARGB formats, each
@@ -36,6 +37,23 @@ public:
         double response = 0;
     };
     virtual std::optional<Translation> translation(const QImage& reference, const QImage& moving) {
+        (void)reference;
+        (void)moving;
+        return std::nullopt;
+    }
+    // The transform of one image that `translation` correlates, made once for an image compared
+    // with several others (a scrolling capture's frame is the moving image once, the reference
+    // next). It owns its memory: nothing is kept between calls. Null where the filters cannot run.
+    class Spectrum {
+    public:
+        virtual ~Spectrum() = default;
+    };
+    virtual std::shared_ptr<const Spectrum> spectrum(const QImage& image) {
+        (void)image;
+        return nullptr;
+    }
+    // The same as `translation` over two images, for two spectra of images of one size.
+    virtual std::optional<Translation> translation(const Spectrum& reference, const Spectrum& moving) {
         (void)reference;
         (void)moving;
         return std::nullopt;

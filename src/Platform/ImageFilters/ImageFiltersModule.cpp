@@ -44,6 +44,14 @@ public:
         ImageFilters* filters = loaded();
         return filters ? filters->translation(reference, moving) : std::nullopt;
     }
+    std::shared_ptr<const Spectrum> spectrum(const QImage& image) override {
+        ImageFilters* filters = loaded();
+        return filters ? filters->spectrum(image) : nullptr;
+    }
+    std::optional<Translation> translation(const Spectrum& reference, const Spectrum& moving) override {
+        ImageFilters* filters = loaded();
+        return filters ? filters->translation(reference, moving) : std::nullopt;
+    }
     std::optional<QString> unavailableReason() override {
         const auto filters = module().offer<ImageFilters>();
         if (!filters)

@@ -130,11 +130,19 @@ TEST(ImageFilters, TranslationFindsShiftsPastHalfTheHeightAndRepeatsItself) {
         EXPECT_NEAR(std::abs(first->dy), shift, 0.5) << shift;
         EXPECT_NEAR(first->dx, 0, 0.5);
         EXPECT_GT(first->response, 0.05);
+        // Transforms made once answer as the images do.
+        const auto referenceSpectrum = ImageFilters::shared().spectrum(reference);
+        const auto movingSpectrum = ImageFilters::shared().spectrum(moving);
+        ASSERT_TRUE(referenceSpectrum && movingSpectrum);
+        const auto bySpectra = ImageFilters::shared().translation(*referenceSpectrum, *movingSpectrum);
+        ASSERT_TRUE(bySpectra);
+        EXPECT_EQ(bySpectra->dy, first->dy);
+        EXPECT_EQ(bySpectra->response, first->response);
         const auto again = ImageFilters::shared().translation(reference, moving);
         ASSERT_TRUE(again);
         EXPECT_EQ(again->dy, first->dy);
         EXPECT_EQ(again->response, first->response);
-        // Each thread keeps its own transform buffers: calls at the same time answer the same.
+        // Nothing is kept between calls: calls at the same time answer the same.
         std::vector<std::future<std::optional<ImageFilters::Translation>>> side;
         for (int i = 0; i < 3; ++i)
             side.push_back(std::async(std::launch::async,
@@ -148,4 +156,9 @@ TEST(ImageFilters, TranslationFindsShiftsPastHalfTheHeightAndRepeatsItself) {
         }
     }
     EXPECT_FALSE(ImageFilters::shared().translation(page.copy(0, 0, 10, 10), page.copy(0, 0, 10, 12)));
+    const auto small = ImageFilters::shared().spectrum(page.copy(0, 0, 10, 10));
+    const auto taller = ImageFilters::shared().spectrum(page.copy(0, 0, 10, 12));
+    ASSERT_TRUE(small && taller);
+    EXPECT_FALSE(ImageFilters::shared().translation(*small, *taller));
+    EXPECT_FALSE(ImageFilters::shared().spectrum(QImage()));
 }

@@ -131,42 +131,49 @@ std::optional<QImage> OpenCVImageFilters::padded(const QImage& image, int margin
 
 namespace {
 
-// The buffers of one thread's correlations, kept from call to call: the frames of a scrolling
-// capture come at one size, and fresh transform buffers for each would be fresh pages each time.
-struct CorrelationBuffers {
-    QImage grey;
-    cv::Mat narrow, values, window, padded[2], spectrum[2], cross, surface;
+// Grey in single precision, at most `kCorrelationColumns` columns (every row kept, the vertical
+// shift needs them all), under a Hann window, then zero rows below to twice the height: the
+// correlation is circular, and without the padding a shift of v could not be told from one of
+// height - v. Its transform, with the size of the image it came from.
+constexpr int kCorrelationColumns = 256;
+
+class OpenCVSpectrum final : public ImageFilters::Spectrum {
+public:
+    QSize size;
+    double columnScale = 1; // image columns per transformed column
+    cv::Mat transform;
 };
 
-CorrelationBuffers& correlationBuffers() {
-    thread_local CorrelationBuffers buffers;
-    return buffers;
-}
-
-// Grey in single precision, at most 256 columns (every row kept, the vertical shift needs them
-// all), under a Hann window, then zero rows below to twice the height: the correlation is
-// circular, and without the padding a shift of v could not be told from one of height − v.
-void correlationInput(const QImage& image, int columns, cv::Mat& padded, CorrelationBuffers& b) {
+std::shared_ptr<const OpenCVSpectrum> spectrumOf(const QImage& image) {
+    if (image.isNull() || image.width() < 2 || image.height() < 2)
+        return nullptr;
     cv::Mat source;
+    QImage grey;
     if (image.format() == QImage::Format_Grayscale8) {
         source = matOf(image, CV_8UC1);
     } else {
-        b.grey = image.convertToFormat(QImage::Format_Grayscale8);
-        source = matOf(b.grey, CV_8UC1);
+        grey = image.convertToFormat(QImage::Format_Grayscale8);
+        source = matOf(grey, CV_8UC1);
     }
-    const cv::Mat* narrow = &source;
-    if (columns < source.cols) {
-        cv::resize(source, b.narrow, cv::Size(columns, source.rows), 0, 0, cv::INTER_AREA);
-        narrow = &b.narrow;
-    }
-    narrow->convertTo(b.values, CV_32F);
-    if (b.window.size() != b.values.size())
-        cv::createHanningWindow(b.window, b.values.size(), CV_32F);
+    const int columns = std::min(image.width(), kCorrelationColumns);
+    cv::Mat narrow;
+    if (columns < source.cols)
+        cv::resize(source, narrow, cv::Size(columns, source.rows), 0, 0, cv::INTER_AREA);
+    else
+        narrow = source;
+    cv::Mat values, window;
+    narrow.convertTo(values, CV_32F);
+    cv::createHanningWindow(window, values.size(), CV_32F);
     // At least twice the height, rounded up to a size the transform is quick at.
-    padded.create(cv::getOptimalDFTSize(b.values.rows * 2), cv::getOptimalDFTSize(b.values.cols), CV_32F);
-    padded.setTo(0);
-    cv::Mat corner = padded(cv::Rect(0, 0, b.values.cols, b.values.rows));
-    cv::multiply(b.values, b.window, corner);
+    cv::Mat padded =
+        cv::Mat::zeros(cv::getOptimalDFTSize(values.rows * 2), cv::getOptimalDFTSize(values.cols), CV_32F);
+    cv::Mat corner = padded(cv::Rect(0, 0, values.cols, values.rows));
+    cv::multiply(values, window, corner);
+    auto spectrum = std::make_shared<OpenCVSpectrum>();
+    spectrum->size = image.size();
+    spectrum->columnScale = double(image.width()) / columns;
+    cv::dft(padded, spectrum->transform, cv::DFT_COMPLEX_OUTPUT);
+    return spectrum;
 }
 
 // The shift of one axis from a peak index of a circular correlation of `size` samples.
@@ -176,41 +183,56 @@ double wrapped(double index, int size) {
 
 } // namespace
 
-// Phase correlation: the normalised cross-power spectrum of the two, transformed back, peaks at
-// their shift; the peak is placed to a fraction of a pixel by the weighted centre of the 5 × 5
-// values around it, whose sum over the sample count is the response (1 for a perfect match).
+std::shared_ptr<const ImageFilters::Spectrum> OpenCVImageFilters::spectrum(const QImage& image) {
+    try {
+        return spectrumOf(image);
+    } catch (const cv::Exception&) {
+        return nullptr;
+    }
+}
+
 std::optional<ImageFilters::Translation> OpenCVImageFilters::translation(const QImage& reference,
                                                                          const QImage& moving) {
-    if (reference.isNull() || reference.size() != moving.size() || reference.width() < 2 ||
-        reference.height() < 2)
+    if (reference.size() != moving.size())
         return std::nullopt;
-    const int columns = std::min(reference.width(), 256);
-    const double scale = double(reference.width()) / columns;
-    CorrelationBuffers& b = correlationBuffers();
+    const auto before = spectrum(reference);
+    const auto after = before ? spectrum(moving) : nullptr;
+    if (!after)
+        return std::nullopt;
+    return translation(*before, *after);
+}
+
+// Phase correlation: the normalised cross-power spectrum of the two, transformed back, peaks at
+// their shift; the peak is placed to a fraction of a pixel by the weighted centre of the 5 x 5
+// values around it, whose sum over the sample count is the response (1 for a perfect match).
+std::optional<ImageFilters::Translation> OpenCVImageFilters::translation(const Spectrum& referenceSpectrum,
+                                                                         const Spectrum& movingSpectrum) {
+    const auto* reference = dynamic_cast<const OpenCVSpectrum*>(&referenceSpectrum);
+    const auto* moving = dynamic_cast<const OpenCVSpectrum*>(&movingSpectrum);
+    if (!reference || !moving || reference->size != moving->size ||
+        reference->transform.size() != moving->transform.size())
+        return std::nullopt;
     try {
-        correlationInput(reference, columns, b.padded[0], b);
-        correlationInput(moving, columns, b.padded[1], b);
-        for (int i = 0; i < 2; ++i)
-            cv::dft(b.padded[i], b.spectrum[i], cv::DFT_COMPLEX_OUTPUT);
-        cv::mulSpectrums(b.spectrum[0], b.spectrum[1], b.cross, 0, true);
-        for (int y = 0; y < b.cross.rows; ++y) {
-            auto* c = b.cross.ptr<cv::Vec2f>(y);
-            for (int x = 0; x < b.cross.cols; ++x) {
+        cv::Mat cross, surface;
+        cv::mulSpectrums(reference->transform, moving->transform, cross, 0, true);
+        for (int y = 0; y < cross.rows; ++y) {
+            auto* c = cross.ptr<cv::Vec2f>(y);
+            for (int x = 0; x < cross.cols; ++x) {
                 const float magnitude = std::sqrt(c[x][0] * c[x][0] + c[x][1] * c[x][1]);
                 c[x] = magnitude > 0 ? c[x] / magnitude : cv::Vec2f(0, 0);
             }
         }
-        cv::idft(b.cross, b.surface, cv::DFT_REAL_OUTPUT);
-        const int rows = b.surface.rows;
-        const int cols = b.surface.cols;
+        cv::idft(cross, surface, cv::DFT_REAL_OUTPUT);
+        const int rows = surface.rows;
+        const int cols = surface.cols;
         cv::Point peak;
-        cv::minMaxLoc(b.surface, nullptr, nullptr, nullptr, &peak);
+        cv::minMaxLoc(surface, nullptr, nullptr, nullptr, &peak);
         double sum = 0, sumX = 0, sumY = 0;
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx) {
                 const int y = (peak.y + dy + rows) % rows;
                 const int x = (peak.x + dx + cols) % cols;
-                const double value = b.surface.at<float>(y, x);
+                const double value = surface.at<float>(y, x);
                 sum += value;
                 sumX += value * dx;
                 sumY += value * dy;
@@ -223,7 +245,7 @@ std::optional<ImageFilters::Translation> OpenCVImageFilters::translation(const Q
         const double response = sum / (double(rows) * double(cols));
         if (!std::isfinite(shiftX) || !std::isfinite(shiftY) || !std::isfinite(response))
             return std::nullopt;
-        return Translation{shiftX * scale, shiftY, response};
+        return Translation{shiftX * reference->columnScale, shiftY, response};
     } catch (const cv::Exception&) {
         return std::nullopt;
     }

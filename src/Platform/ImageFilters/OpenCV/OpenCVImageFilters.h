@@ -9,4 +9,6 @@ public:
     std::optional<QImage> convolved3x3(const QImage& image, const std::array<float, 9>& kernel) override;
     std::optional<QImage> padded(const QImage& image, int margin) override;
     std::optional<Translation> translation(const QImage& reference, const QImage& moving) override;
+    std::shared_ptr<const Spectrum> spectrum(const QImage& image) override;
+    std::optional<Translation> translation(const Spectrum& reference, const Spectrum& moving) override;
 };

@@ -2,12 +2,16 @@
 
 #include "Platform/ImageFilters/ImageFilters.h"
 
+#include <QSysInfo>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <new>
 
 using Direction = ScrollingCaptureMergeDirection;
 using Path = ScrollingCaptureAlignmentPath;
@@ -38,17 +42,17 @@ int roundedHalfAway(double value) {
     return int(std::round(value));
 }
 
-// An image over the bytes without copying them; the image keeps them alive.
-std::optional<QImage> imageOver(std::shared_ptr<std::vector<std::uint8_t>> bytes, int width,
-                                std::int64_t height) {
-    if (width < 1 || height < 1 || height > std::numeric_limits<int>::max())
+// An image over the bytes without copying them; the image owns them from here.
+std::optional<QImage> imageOver(std::unique_ptr<std::uint8_t[]> bytes, int width, std::int64_t height) {
+    if (!bytes || width < 1 || height < 1 || height > std::numeric_limits<int>::max())
         return std::nullopt;
-    auto* holder = new std::shared_ptr<std::vector<std::uint8_t>>(std::move(bytes));
+    std::uint8_t* data = bytes.get();
     QImage image(
-        (*holder)->data(), width, int(height), qsizetype(width) * 4, QImage::Format_RGBA8888_Premultiplied,
-        [](void* info) { delete static_cast<std::shared_ptr<std::vector<std::uint8_t>>*>(info); }, holder);
+        data, width, int(height), qsizetype(width) * 4, QImage::Format_RGBA8888_Premultiplied,
+        [](void* info) { delete[] static_cast<std::uint8_t*>(info); }, data);
     if (image.isNull())
         return std::nullopt;
+    bytes.release();
     return image;
 }
 
@@ -101,11 +105,51 @@ std::optional<ScrollingCaptureAlignmentPath> scrollingCaptureAlignmentPath(const
 
 // MARK: RasterImage
 
+namespace {
+
+// X11 frames (RGB32, or ARGB32 premultiplied) become RGBA premultiplied by swapping two bytes of
+// each pixel, the rows of large frames in two halves side by side: decoding was an append's
+// largest cost after the shift estimate. Null for other formats, which Qt converts.
+QImage swizzledToRgba(const QImage& image) {
+    const bool opaque = image.format() == QImage::Format_RGB32;
+    if ((!opaque && image.format() != QImage::Format_ARGB32_Premultiplied) ||
+        QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        return {};
+    QImage out(image.size(), QImage::Format_RGBA8888_Premultiplied);
+    if (out.isNull())
+        return {};
+    const int width = image.width();
+    const auto convert = [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            const auto* in = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+            auto* rgba = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+            const std::uint32_t alpha = opaque ? 0xff000000u : 0;
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t p = in[x];
+                rgba[x] = (p & 0xff00ff00u) | alpha | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+            }
+        }
+    };
+    const int height = image.height();
+    if (std::int64_t(width) * height >= 1 << 20) {
+        auto top = std::async(std::launch::async, convert, 0, height / 2);
+        convert(height / 2, height);
+        top.get();
+    } else {
+        convert(0, height);
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<RasterImage> RasterImage::fromImage(const QImage& image) {
     if (image.isNull())
         return std::nullopt;
     // RGB32 (X11) converts with alpha 255.
-    QImage converted = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    QImage converted = swizzledToRgba(image);
+    if (converted.isNull())
+        converted = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     if (converted.isNull() || converted.bytesPerLine() != qsizetype(converted.width()) * 4)
         return std::nullopt;
     RasterImage raster;
@@ -135,39 +179,74 @@ std::optional<QImage> RasterImage::makeCroppedImage(int xStart, int xEnd, int st
     return image.copy(x0, y0, x1 - x0, count);
 }
 
+int RasterImage::narrowRowFactor() const {
+    return height >= tallFrameRows ? 2 : 1;
+}
+
 const QImage& RasterImage::narrowGrey() const {
     QImage& grey = *narrowGreyCache;
     if (!grey.isNull() || width < 1 || height < 1)
         return grey;
-    const int columns = std::min(width, narrowWidth);
-    grey = QImage(columns, height, QImage::Format_Grayscale8);
+    const int columns = std::min(width, width >= wideFrameColumns ? wideNarrowWidth : narrowWidth);
+    const int factor = narrowRowFactor();
+    const int rows = (height + factor - 1) / factor;
+    grey = QImage(columns, rows, QImage::Format_Grayscale8);
     std::vector<int> firstColumn(size_t(columns) + 1);
     for (int j = 0; j <= columns; ++j)
         firstColumn[size_t(j)] = int(std::int64_t(j) * width / columns);
     // Each column of the copy is the mean of at most `samplesPerColumn` pixels spread over its
     // group: a wide frame is not read whole for a copy this narrow.
     constexpr int samplesPerColumn = 8;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = pixels() + std::int64_t(y) * bytesPerRow;
+    for (int y = 0; y < rows; ++y) {
         std::uint8_t* out = grey.scanLine(y);
+        const int firstRow = y * factor;
+        const int rowCount = std::min(factor, height - firstRow);
         for (int j = 0; j < columns; ++j) {
             const int group = firstColumn[size_t(j) + 1] - firstColumn[size_t(j)];
             const int stride = std::max((group + samplesPerColumn - 1) / samplesPerColumn, 1);
             int sum = 0;
             int count = 0;
-            const std::uint8_t* px = row + std::int64_t(firstColumn[size_t(j)]) * 4;
-            for (int x = 0; x < group; x += stride, px += 4 * stride, ++count)
-                sum += 299 * px[0] + 587 * px[1] + 114 * px[2];
+            for (int r = firstRow; r < firstRow + rowCount; ++r) {
+                const std::uint8_t* px =
+                    pixels() + std::int64_t(r) * bytesPerRow + std::int64_t(firstColumn[size_t(j)]) * 4;
+                for (int x = 0; x < group; x += stride, px += 4 * stride, ++count)
+                    sum += 299 * px[0] + 587 * px[1] + 114 * px[2];
+            }
             out[j] = std::uint8_t(sum / (1000 * std::max(count, 1)));
         }
     }
     return grey;
 }
 
-double RasterImage::colorDifference(const RasterImage& other, std::int64_t lhsIndex,
-                                    std::int64_t rhsIndex) const {
-    const std::uint8_t* a = pixels() + lhsIndex;
-    const std::uint8_t* b = other.pixels() + rhsIndex;
+std::shared_ptr<const ImageFilters::Spectrum> RasterImage::narrowGreySpectrum(int x, int y, int w,
+                                                                              int h) const {
+    SpectrumCache& cache = *spectrumCache;
+    {
+        const std::lock_guard guard(cache.lock);
+        for (const SpectrumCache::Entry& entry : cache.entries)
+            if (entry.x == x && entry.y == y && entry.width == w && entry.height == h)
+                return entry.spectrum;
+    }
+    const QImage& grey = narrowGrey();
+    if (x < 0 || y < 0 || w < 1 || h < 1 || x + w > grey.width() || y + h > grey.height())
+        return nullptr;
+    // A view of the rows, not a copy: the transform reads it once.
+    const QImage crop(grey.constScanLine(y) + x, w, h, grey.bytesPerLine(), QImage::Format_Grayscale8);
+    auto spectrum = ImageFilters::shared().spectrum(crop);
+    // The samples of two band layouts at most: a frame meets the bands as they were and as found.
+    constexpr size_t kept = 6;
+    const std::lock_guard guard(cache.lock);
+    if (cache.entries.size() >= kept)
+        cache.entries.erase(cache.entries.begin());
+    cache.entries.push_back({x, y, w, h, spectrum});
+    return spectrum;
+}
+
+namespace {
+
+// The difference of two pixels: what every comparison of frames adds up. Inline over raw bytes,
+// since the searches call it millions of times an append.
+inline double pixelDifference(const std::uint8_t* a, const std::uint8_t* b) {
     const int dR = int(a[0]) - int(b[0]);
     const int dG = int(a[1]) - int(b[1]);
     const int dB = int(a[2]) - int(b[2]);
@@ -175,22 +254,33 @@ double RasterImage::colorDifference(const RasterImage& other, std::int64_t lhsIn
            0.42 * double(std::abs(dR) + std::abs(dG) + std::abs(dB)) / 3.0;
 }
 
+} // namespace
+
+double RasterImage::colorDifference(const RasterImage& other, std::int64_t lhsIndex,
+                                    std::int64_t rhsIndex) const {
+    return pixelDifference(pixels() + lhsIndex, other.pixels() + rhsIndex);
+}
+
 double RasterImage::blockDifference(const RasterImage& other, int startRow, int otherStartRow, int rowCount,
-                                    int xStart, int xEnd, int columnStride, int rowStride) const {
-    const int x0 = std::max(xStart, 0);
-    const int x1 = std::min({xEnd, width, other.width});
+                                    int xStart, int xEnd, int columnStride, int rowStride,
+                                    int otherColumnOffset) const {
+    const int x0 = std::max({xStart, 0, -otherColumnOffset});
+    const int x1 = std::min({xEnd, width, other.width - otherColumnOffset});
     if (rowCount < 1 || startRow < 0 || otherStartRow < 0 || std::int64_t(startRow) + rowCount > height ||
         std::int64_t(otherStartRow) + rowCount > other.height || x0 >= x1)
         return 255;
     const int cs = std::max(columnStride, 1);
     const int rs = std::max(rowStride, 1);
+    const std::uint8_t* lhs = pixels();
+    const std::uint8_t* rhs = other.pixels();
     double sum = 0;
     std::int64_t count = 0;
     for (int k = 0; k < rowCount; k += rs) {
-        const std::int64_t lhsRow = std::int64_t(startRow + k) * bytesPerRow;
-        const std::int64_t rhsRow = std::int64_t(otherStartRow + k) * other.bytesPerRow;
-        for (int x = x0; x < x1; x += cs) {
-            sum += colorDifference(other, lhsRow + std::int64_t(x) * 4, rhsRow + std::int64_t(x) * 4);
+        const std::uint8_t* a = lhs + std::int64_t(startRow + k) * bytesPerRow + std::int64_t(x0) * 4;
+        const std::uint8_t* b = rhs + std::int64_t(otherStartRow + k) * other.bytesPerRow +
+                                std::int64_t(x0 + otherColumnOffset) * 4;
+        for (int x = x0; x < x1; x += cs, a += 4 * cs, b += 4 * cs) {
+            sum += pixelDifference(a, b);
             ++count;
         }
     }
@@ -231,11 +321,13 @@ bool hasDetail(const RasterImage& raster, int startRow, int rowCount, int xStart
     const int x1 = std::min(xEnd, raster.width);
     if (x0 >= x1 || rowCount < 1)
         return false;
-    const std::int64_t reference = std::int64_t(startRow) * raster.bytesPerRow + std::int64_t(x0) * 4;
+    const std::uint8_t* pixels = raster.pixels();
+    const std::uint8_t* reference =
+        pixels + std::int64_t(startRow) * raster.bytesPerRow + std::int64_t(x0) * 4;
     for (int r = startRow; r < startRow + rowCount; ++r)
         for (int x = x0; x < x1; x += std::max(columnStride, 1))
-            if (raster.colorDifference(raster, std::int64_t(r) * raster.bytesPerRow + std::int64_t(x) * 4,
-                                       reference) >= 5)
+            if (pixelDifference(pixels + std::int64_t(r) * raster.bytesPerRow + std::int64_t(x) * 4,
+                                reference) >= 5)
                 return true;
     return false;
 }
@@ -354,8 +446,20 @@ ScrollingCaptureStitcher::makePreviewRows(const std::vector<std::uint8_t>& bytes
         return {{}, 0};
     const QImage source(bytes.data(), m_outputWidth, int(rowCount), qsizetype(m_outputWidth) * 4,
                         QImage::Format_RGBA8888_Premultiplied);
-    const auto scaled = ImageFilters::shared().resized(source, QSize(m_previewPixelWidth, int(rows)),
-                                                       ImageFilters::Interpolation::area);
+    // Where the width shrinks by a whole factor it shrinks first on its own, which the filters do
+    // by plain sums of whole pixel groups; the rows then shrink on the narrow copy. One step over
+    // both would take the general path over every pixel of a wide slice, most of an append.
+    std::optional<QImage> scaled;
+    if (m_outputWidth % m_previewPixelWidth == 0 && m_outputWidth > m_previewPixelWidth && rows != rowCount) {
+        const auto narrow = ImageFilters::shared().resized(source, QSize(m_previewPixelWidth, int(rowCount)),
+                                                           ImageFilters::Interpolation::area);
+        if (narrow)
+            scaled = ImageFilters::shared().resized(*narrow, QSize(m_previewPixelWidth, int(rows)),
+                                                    ImageFilters::Interpolation::area);
+    } else {
+        scaled = ImageFilters::shared().resized(source, QSize(m_previewPixelWidth, int(rows)),
+                                                ImageFilters::Interpolation::area);
+    }
     if (!scaled || scaled->bytesPerLine() != qsizetype(m_previewPixelWidth) * 4)
         return {{}, 0};
     const std::uint8_t* begin = scaled->constBits();
@@ -417,9 +521,12 @@ std::optional<QImage> ScrollingCaptureStitcher::mergedImage() {
         m_mergeDirection == Direction::appendFromTop ? m_firstFrameBand : entering;
     const std::int64_t total =
         std::int64_t(top.size()) + m_slicesHeight * rowBytes + std::int64_t(bottom.size());
-    auto buffer = std::make_shared<std::vector<std::uint8_t>>();
-    buffer->resize(size_t(total));
-    std::uint8_t* out = buffer->data();
+    // Not zeroed first: every byte is written below, and a tall image is hundreds of megabytes.
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow)
+                                               std::uint8_t[size_t(std::max<std::int64_t>(total, 1))]);
+    if (!buffer)
+        return std::nullopt;
+    std::uint8_t* out = buffer.get();
     auto put = [&out](const std::vector<std::uint8_t>& bytes) {
         if (!bytes.empty())
             std::memcpy(out, bytes.data(), bytes.size());
@@ -443,14 +550,16 @@ std::optional<QImage> ScrollingCaptureStitcher::previewImage(int maxPixelHeight)
         return std::nullopt;
     const std::int64_t rows = std::min<std::int64_t>(sum, std::max(maxPixelHeight, 1));
     const std::int64_t rowBytes = std::int64_t(m_previewPixelWidth) * 4;
-    auto buffer = std::make_shared<std::vector<std::uint8_t>>(size_t(rows * rowBytes));
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size_t(rows * rowBytes)]());
+    if (!buffer)
+        return std::nullopt;
     std::int64_t remaining = rows;
     for (auto it = m_slices.rbegin(); it != m_slices.rend() && remaining > 0; ++it) {
         const std::int64_t take = std::min(remaining, it->previewRowCount);
         if (take <= 0)
             continue;
         const std::uint8_t* source = it->previewPixels->data() + (it->previewRowCount - take) * rowBytes;
-        std::memcpy(buffer->data() + (remaining - take) * rowBytes, source, size_t(take * rowBytes));
+        std::memcpy(buffer.get() + (remaining - take) * rowBytes, source, size_t(take * rowBytes));
         remaining -= take;
     }
     return imageOver(std::move(buffer), m_previewPixelWidth, rows);
@@ -460,7 +569,7 @@ std::optional<QImage> ScrollingCaptureStitcher::previewImage(int maxPixelHeight)
 
 std::optional<ScrollingCaptureStitcher::OverlapMetrics>
 ScrollingCaptureStitcher::overlapMetrics(const RasterImage& previous, const RasterImage& current,
-                                         Direction direction, int deltaY, const Bands& bands) {
+                                         Direction direction, int deltaY, const Bands& bands, int sideways) {
     const auto layout = overlapBandsOf(previous.width, previous.height, direction, deltaY, bands);
     if (!layout)
         return std::nullopt;
@@ -470,7 +579,7 @@ ScrollingCaptureStitcher::overlapMetrics(const RasterImage& previous, const Rast
     scores.reserve(size_t(n));
     for (const auto& [p, c] : layout->rows)
         scores.push_back(previous.blockDifference(current, p, c, layout->bandHeight, x0, x1,
-                                                  std::max((x1 - x0) / 72, 2), 2));
+                                                  std::max((x1 - x0) / 72, 2), 2, sideways));
     double sum = 0;
     for (double s : scores)
         sum += s;
@@ -492,7 +601,7 @@ ScrollingCaptureStitcher::overlapMetrics(const RasterImage& previous, const Rast
 
 double ScrollingCaptureStitcher::fineOverlapDifference(const RasterImage& previous,
                                                        const RasterImage& current, Direction direction,
-                                                       int deltaY, const Bands& bands) {
+                                                       int deltaY, const Bands& bands, int sideways) {
     const auto layout = overlapBandsOf(previous.width, previous.height, direction, deltaY, bands);
     if (!layout)
         return 255;
@@ -500,7 +609,7 @@ double ScrollingCaptureStitcher::fineOverlapDifference(const RasterImage& previo
     double sum = 0;
     for (const auto& [p, c] : layout->rows)
         sum += previous.blockDifference(current, p, c, layout->bandHeight, x0, x1,
-                                        std::max((x1 - x0) / 144, 1), 1);
+                                        std::max((x1 - x0) / 144, 1), 1, sideways);
     return sum / double(layout->rows.size());
 }
 
@@ -647,7 +756,7 @@ std::optional<ScrollingCaptureStitcher::MatchSearchResult> ScrollingCaptureStitc
     const int contentHeight = previous.height - bands.header - bands.footer;
     const int step = std::clamp(contentHeight / 160, 2, 10);
     auto candidate = [&](Direction direction, int deltaY) -> std::optional<Match> {
-        const auto metrics = overlapMetrics(previous, current, direction, deltaY, bands);
+        const auto metrics = overlapMetrics(previous, current, direction, deltaY, bands, m_sideways);
         if (!metrics)
             return std::nullopt;
         Match m{direction,
@@ -662,11 +771,32 @@ std::optional<ScrollingCaptureStitcher::MatchSearchResult> ScrollingCaptureStitc
             m.pixelScore + consistencyPenalty(m, mode) + priorPenalty(deltaY, expected, vision, mode);
         return m;
     };
-    std::vector<Match> coarse;
+    // The candidates of wide frames are scored on two cores, each into its own place, and read in
+    // order: the choice is the same as one after another.
+    const auto scored = [&](const std::vector<std::pair<Direction, int>>& points) {
+        std::vector<std::optional<Match>> scores(points.size());
+        const auto score = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                scores[i] = candidate(points[i].first, points[i].second);
+        };
+        if (previous.width >= 1000 && points.size() >= 8) {
+            auto half = std::async(std::launch::async, score, size_t(0), points.size() / 2);
+            score(points.size() / 2, points.size());
+            half.get();
+        } else {
+            score(0, points.size());
+        }
+        std::vector<Match> matches;
+        for (const auto& m : scores)
+            if (m)
+                matches.push_back(*m);
+        return matches;
+    };
+    std::vector<std::pair<Direction, int>> coarsePoints;
     for (Direction direction : directions)
         for (int d = range.lower; d <= range.upper; d += step)
-            if (auto m = candidate(direction, d))
-                coarse.push_back(*m);
+            coarsePoints.emplace_back(direction, d);
+    const std::vector<Match> coarse = scored(coarsePoints);
     if (coarse.empty())
         return std::nullopt;
     Match best = coarse.front();
@@ -677,20 +807,20 @@ std::optional<ScrollingCaptureStitcher::MatchSearchResult> ScrollingCaptureStitc
     const int from = std::max(best.deltaY - radius, range.lower);
     const int to = std::min(best.deltaY + radius, range.upper);
     const Direction bestDirection = best.direction;
-    std::vector<Match> window;
+    std::vector<std::pair<Direction, int>> windowPoints;
     for (int d = from; d <= to; ++d)
-        if (auto m = candidate(bestDirection, d)) {
-            window.push_back(*m);
-            if (m->totalScore < best.totalScore)
-                best = *m;
-        }
+        windowPoints.emplace_back(bestDirection, d);
+    const std::vector<Match> window = scored(windowPoints);
+    for (const Match& m : window)
+        if (m.totalScore < best.totalScore)
+            best = m;
     // The sampled bands skip every second row, so content that is uniform down a column (blocks,
     // rules, flat bubbles) can score a shift one or two rows off as well as the true one; and on
     // sparse content the priors can outweigh a shift a few rows away that matches better. Those
     // shifts are compared again on every row and the clearly closest one kept: the frames are
     // exact screen pixels, so the better match is the evidence, not the prior.
     const auto fineScore = [&](int d) {
-        return fineOverlapDifference(previous, current, bestDirection, d, bands);
+        return fineOverlapDifference(previous, current, bestDirection, d, bands, m_sideways);
     };
     std::vector<int> rivals;
     for (int d = std::max(best.deltaY - 2, range.lower); d <= std::min(best.deltaY + 2, range.upper); ++d)
@@ -792,8 +922,14 @@ ScrollingCaptureStitcher::bestMatch(const RasterImage& previous, const RasterIma
     const auto focused = focusedDeltaRange(*broad, expected, vision, mode);
     const auto first = searchBestMatch(previous, current, bands, directions, focused ? *focused : *broad,
                                        expected, vision, mode);
+    // A best on the focused range's own edge, inside the broad one, is no minimum: the true shift
+    // may lie just past it (a step eased short pulls the centre away from the estimate).
+    const bool onFocusedEdge = first && focused &&
+                               ((first->best.deltaY == focused->lower && focused->lower > broad->lower) ||
+                                (first->best.deltaY == focused->upper && focused->upper < broad->upper));
     std::optional<MatchSearchResult> chosen;
-    if (first && isAcceptable(first->best, expected, vision, mode) && !isAmbiguous(first, expected)) {
+    if (first && !onFocusedEdge && isAcceptable(first->best, expected, vision, mode) &&
+        !isAmbiguous(first, expected)) {
         chosen = first;
     } else {
         if (!focused)
@@ -822,16 +958,21 @@ std::optional<int> ScrollingCaptureStitcher::estimateVisionTranslation(const Ras
     if (x1 <= x0 || count < 1 || previous.width < 1)
         return std::nullopt;
     const QImage& narrowBefore = previous.narrowGrey();
-    const QImage& narrowAfter = current.narrowGrey();
     const double scale = double(previous.width) / double(narrowBefore.width());
+    const int factor = previous.narrowRowFactor();
     const int n0 = int(std::floor(x0 / scale));
-    const int n1 = std::max(int(std::ceil(x1 / scale)), n0 + 1);
-    const QImage before = narrowBefore.copy(n0, y0, n1 - n0, count);
-    const QImage after = narrowAfter.copy(n0, y0, n1 - n0, count);
-    const auto shift = ImageFilters::shared().translation(before, after);
+    const int n1 = std::min(std::max(int(std::ceil(x1 / scale)), n0 + 1), narrowBefore.width());
+    const int ny0 = y0 / factor;
+    const int nrows = std::min(count / factor, narrowBefore.height() - ny0);
+    const auto before = previous.narrowGreySpectrum(n0, ny0, n1 - n0, nrows);
+    const auto after = before ? current.narrowGreySpectrum(n0, ny0, n1 - n0, nrows) : nullptr;
+    if (!after)
+        return std::nullopt;
+    auto shift = ImageFilters::shared().translation(*before, *after);
     if (!shift || !std::isfinite(shift->dx) || !std::isfinite(shift->dy) ||
         shift->response < m_minimumShiftResponse)
         return std::nullopt;
+    shift->dy *= factor;
     if (std::abs(shift->dy) < 6)
         return std::nullopt;
     if (std::abs(shift->dx * scale) > std::max(0.03 * (x1 - x0), 10.0))
@@ -892,12 +1033,29 @@ ScrollingCaptureStitcher::estimateVisionAlignment(const RasterImage& previous, c
         const int band = std::max(truncated(0.72 * rows), 96);
         samples.push_back({columns->first, columns->second, top + (rows - band) / 2, band});
     }
-    // The samples run one after another on this thread: a thread per sample costs more than it
-    // saves, since each new thread's transforms touch fresh memory.
+    const auto estimate = [&](const Sample& s) {
+        return estimateVisionTranslation(previous, current, s.xStart, s.xEnd, s.startRow, s.rowCount);
+    };
+    // On large frames the first sample runs beside the others, on a second core: its transforms
+    // are most of an append's time. The grey copies are made first, the threads only read them.
+    // Each sample's answer is the same either way.
+    std::vector<std::optional<int>> answers(samples.size());
+    const bool large =
+        std::int64_t(previous.narrowGrey().width()) * (rows / previous.narrowRowFactor()) >= 65536;
+    (void)current.narrowGrey();
+    if (large && samples.size() > 1) {
+        auto first = std::async(std::launch::async, estimate, samples.front());
+        for (size_t i = 1; i < samples.size(); ++i)
+            answers[i] = estimate(samples[i]);
+        answers.front() = first.get();
+    } else {
+        for (size_t i = 0; i < samples.size(); ++i)
+            answers[i] = estimate(samples[i]);
+    }
     std::vector<int> shifts;
-    for (const Sample& s : samples)
-        if (auto v = estimateVisionTranslation(previous, current, s.xStart, s.xEnd, s.startRow, s.rowCount))
-            shifts.push_back(*v);
+    for (const auto& answer : answers)
+        if (answer)
+            shifts.push_back(*answer);
     return clusterShifts(std::move(shifts));
 }
 
@@ -963,7 +1121,15 @@ bool ScrollingCaptureStitcher::stronglyContradictsKnownStep(const Match& match, 
         return false;
     if (!v)
         return true;
-    if (matcherConfidence(match) < 0.88)
+    // The match's total holds the hint's own prior, so a hint far off lowered the confidence of
+    // the very match that shows it wrong (a step of 144 under a hint of 432 scored 0.86 with every
+    // band exact). A hint is weighed against the pixels: an exact match the shift samples place
+    // within a row or two is judged without the prior.
+    Match judged = match;
+    if (expectedDeltaIsHint && match.pixelScore < 1 && v->agreementCount >= 2 &&
+        std::abs(v->deltaPixels - match.deltaY) <= 2)
+        judged.totalScore = match.pixelScore + consistencyPenalty(match, MatchSearchMode::guided);
+    if (matcherConfidence(judged) < 0.88)
         return true;
     if (match.pixelScore >= 6.5)
         return true;
@@ -1220,7 +1386,7 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
     // Shift estimates that agree can place a shift the sampled bands missed on sparse content,
     // where bands of blank rows match at many shifts and the prior picks among them: the frames
     // are exact screen pixels, so whichever of the two compares better on every row is kept.
-    if (match && V && V->agreementCount >= 2 && std::abs(match->deltaY - V->deltaPixels) > 2) {
+    if (match && V && V->agreementCount >= 2 && match->deltaY != V->deltaPixels) {
         double closest = fineOverlapDifference(P, C, match->direction, match->deltaY, bands);
         std::optional<int> better;
         for (int d = V->deltaPixels - 2; d <= V->deltaPixels + 2; ++d)
@@ -1235,11 +1401,43 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
                         metrics->pixelScore,      0,
                         metrics->strongBandCount, metrics->bandCount,
                         metrics->worstBandScore,  metrics->bandVariance};
+                // Judged on the pixels and the estimates alone: the step priors are what held the
+                // search away from it (a step of 326 after one of 154 costs more than an exact
+                // match's margin).
                 m.totalScore = m.pixelScore + consistencyPenalty(m, MatchSearchMode::guided) +
-                               priorPenalty(*better, matchingExpected, V, MatchSearchMode::guided);
+                               priorPenalty(*better, std::nullopt, V, MatchSearchMode::recovery);
                 if (isAcceptable(m, E, V, MatchSearchMode::guided) && overlapHasDetail(C, m, bands))
                     match = m;
             }
+    }
+    // A page that also moved sideways (a pixel or three as the scroll wheel rocks) matches no
+    // band column for column. Where nothing matched and the estimates agree on the step, the
+    // columns are matched again shifted sideways, but only where that shift makes the rows at
+    // the estimated step all but exact (the frames are screen pixels) and the match found then
+    // keeps to the estimate: periodic pages (table cells) match loosely at many shifts.
+    if (!match && V && V->agreementCount >= 2) {
+        constexpr int maxSideways = 6;
+        constexpr double exactRows = 1.5;
+        int sideways = 0;
+        Direction sidewaysDirection = directions.front();
+        double closest = std::numeric_limits<double>::max();
+        for (Direction direction : directions)
+            for (int s = -maxSideways; s <= maxSideways; ++s)
+                if (const double score = fineOverlapDifference(P, C, direction, V->deltaPixels, bands, s);
+                    score + 1e-9 < closest) {
+                    closest = score;
+                    sideways = s;
+                    sidewaysDirection = direction;
+                }
+        if (sideways != 0 && closest < exactRows) {
+            m_sideways = sideways;
+            auto shifted = bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, {sidewaysDirection});
+            m_sideways = 0;
+            if (shifted && std::abs(shifted->deltaY - V->deltaPixels) <= 2) {
+                match = shifted;
+                path = Path::recoveryVision;
+            }
+        }
     }
     m_timings.searches = lap(clock);
 

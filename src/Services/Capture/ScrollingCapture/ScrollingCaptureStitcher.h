@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Platform/ImageFilters/ImageFilters.h"
+
 #include <QImage>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -26,15 +29,36 @@ struct RasterImage {
     // Rows max(s, 0) up to min(s + n, height), copied.
     std::vector<std::uint8_t> rows(std::int64_t startRow, std::int64_t rowCount) const;
     std::optional<QImage> makeCroppedImage(int xStart, int xEnd, int startRow, int rowCount) const;
-    // The frame in grey, every row kept, its columns averaged down to at most `narrowWidth`: what
-    // the shift estimate correlates. Made once per frame and shared by its copies.
+    // The frame in grey, its columns averaged down to at most `narrowWidth` (`wideNarrowWidth`
+    // from `wideFrameColumns` on, columns of some 30 pixels: the transforms are most of an append
+    // there), and from `tallFrameRows` rows on each pair of rows averaged (the peak's centre still
+    // places a shift within a row): what the shift estimate correlates. Made once per frame and
+    // shared by its copies.
     static constexpr int narrowWidth = 256;
+    static constexpr int wideFrameColumns = 2000;
+    static constexpr int wideNarrowWidth = 96;
+    static constexpr int tallFrameRows = 1000;
+    int narrowRowFactor() const;
     const QImage& narrowGrey() const;
     std::shared_ptr<QImage> narrowGreyCache = std::make_shared<QImage>();
+    // The transform of a crop of the narrow grey copy, made once: a frame is correlated as the
+    // moving image at one append and as the reference at the next. Null where the filters fail.
+    std::shared_ptr<const ImageFilters::Spectrum> narrowGreySpectrum(int x, int y, int width,
+                                                                     int height) const;
+    struct SpectrumCache {
+        struct Entry {
+            int x, y, width, height;
+            std::shared_ptr<const ImageFilters::Spectrum> spectrum;
+        };
+        std::mutex lock; // the samples of one frame are transformed side by side
+        std::vector<Entry> entries;
+    };
+    std::shared_ptr<SpectrumCache> spectrumCache = std::make_shared<SpectrumCache>();
 
     double colorDifference(const RasterImage& other, std::int64_t lhsIndex, std::int64_t rhsIndex) const;
     double blockDifference(const RasterImage& other, int startRow, int otherStartRow, int rowCount,
-                           int xStart, int xEnd, int columnStride, int rowStride) const;
+                           int xStart, int xEnd, int columnStride, int rowStride,
+                           int otherColumnOffset = 0) const;
     double rowDifference(const RasterImage& other, int row, int otherRow, int xStart, int xEnd,
                          int columnStride) const;
 };
@@ -202,11 +226,11 @@ public:
     static std::optional<OverlapMetrics> overlapMetrics(const RasterImage& previous,
                                                         const RasterImage& current,
                                                         ScrollingCaptureMergeDirection direction, int deltaY,
-                                                        const Bands& bands);
+                                                        const Bands& bands, int sideways = 0);
     // The mean difference of the same bands on every row, to tell neighbouring shifts apart.
     static double fineOverlapDifference(const RasterImage& previous, const RasterImage& current,
                                         ScrollingCaptureMergeDirection direction, int deltaY,
-                                        const Bands& bands);
+                                        const Bands& bands, int sideways = 0);
     static bool overlapHasDetail(const RasterImage& current, const Match& match, const Bands& bands);
     static double consistencyPenalty(const Match& match, MatchSearchMode mode);
     static double deviationPenalty(double candidate, double expected, double weight);
@@ -318,6 +342,9 @@ private:
     std::int64_t m_outputHeight = 0;
     std::int64_t m_slicesHeight = 0;
     bool m_bootstrapped = false;
+    // Columns the content of the frame being matched lies to the right of the last one's, where
+    // the page also moved sideways; 0 but while a sideways match is tried.
+    int m_sideways = 0;
     double m_duplicateFloor = defaultDuplicateDifferenceFloor;
     double m_minimumShiftResponse = defaultMinimumShiftResponse;
     AppendTimings m_timings;

@@ -260,26 +260,35 @@ TEST(ScrollingCaptureCorpus, HeightLimitKeepsTheSeamContinuous) {
                           truth.copy(0, 0, truth.width(), contentRows)));
 }
 
-// Sparse text, where most sampled bands are blank rows that match at many shifts: the step hint
-// 25 % long once pulled a 120-row step to 117, and a hint 20 % short pulled a 244-row step to 197
-// although the three shift samples agreed on 244. The shift that matches on every row wins.
-TEST(ScrollingCaptureCorpus, SparsePagesTakeTheShiftThatMatchesEveryRow) {
+// Steps the priors pulled a few rows off, each once seen in the benchmark. Sparse text, where most
+// sampled bands are blank rows that match at many shifts: the step hint 25 % long once pulled a
+// 120-row step to 117, a hint 20 % short pulled a 244-row step to 197 although the three shift
+// samples agreed on 244, and without a hint a 326-row step after one of 154 was taken as 190.
+// Chat eased short with a hint at half: the focused range ended at 540, two rows short of the
+// 542-row step, and its edge was taken. The shift that matches on every row wins.
+TEST(ScrollingCaptureCorpus, TakesTheShiftThatMatchesEveryRow) {
     struct Listed {
         std::uint32_t seed;
+        PageClass page;
         Motion motion;
         int width;
         int height;
+        int scale;
         ExpectedStep expected;
     };
-    for (const Listed& l : {Listed{92, Motion::smallSteps, 120, 240, long125},
-                            Listed{137, Motion::scrollUpFirst, 1280, 800, short08}}) {
+    for (const Listed& l : {
+             Listed{92, PageClass::sparseText, Motion::smallSteps, 120, 240, 2, long125},
+             Listed{137, PageClass::sparseText, Motion::scrollUpFirst, 1280, 800, 2, short08},
+             Listed{257, PageClass::sparseText, Motion::scrollUpFirst, 1280, 800, 1, none},
+             Listed{200, PageClass::chat, Motion::smoothScroll, 1600, 1600, 1, {true, 0.5, true}},
+         }) {
         SequenceSpec spec;
         spec.seed = l.seed;
-        spec.page = PageClass::sparseText;
+        spec.page = l.page;
         spec.motion = l.motion;
         spec.width = l.width;
         spec.height = l.height;
-        spec.scale = 2;
+        spec.scale = l.scale;
         spec.frameCount = 10;
         spec.expected = l.expected;
         const Sequence sequence = makeSequence(spec);

@@ -83,6 +83,28 @@ TEST(ScrollingCaptureStitcherPieces, WorkedNumbers) {
     EXPECT_EQ(previewRows, (std::vector<std::int64_t>{1, 2, 1, 2}));
 }
 
+// X11 frames have their bytes swapped in place of Qt's conversion: the same pixels, alpha 255 for
+// RGB32 whatever its unused byte holds, small frames and large ones (converted in two halves).
+TEST(ScrollingCaptureStitcherPieces, RastersMatchQtsConversion) {
+    for (const QSize size : {QSize(37, 5), QSize(1500, 701)}) {
+        QImage rgb32 = texturedImage(size.width(), size.height(), 11);
+        for (int y = 0; y < rgb32.height(); y += 3)
+            reinterpret_cast<QRgb*>(rgb32.scanLine(y))[0] &= 0x00ffffffu;
+        QImage premultiplied = texturedImage(size.width(), size.height(), 12)
+                                   .convertToFormat(QImage::Format_ARGB32)
+                                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < premultiplied.height(); ++y)
+            reinterpret_cast<QRgb*>(premultiplied.scanLine(y))[y % size.width()] =
+                qPremultiply(qRgba(200, 100, 50, 128));
+        for (const QImage& image : {rgb32, premultiplied}) {
+            const auto r = RasterImage::fromImage(image);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->image, image.convertToFormat(QImage::Format_RGBA8888_Premultiplied))
+                << size.width() << " " << image.format();
+        }
+    }
+}
+
 TEST(ScrollingCaptureStitcherPieces, AlignmentPathRawValuesRoundTrip) {
     for (auto path :
          {ScrollingCaptureAlignmentPath::initialFrame, ScrollingCaptureAlignmentPath::fastGuided,
@@ -149,6 +171,24 @@ TEST(ScrollingCaptureStitcherPieces, FrameDifferenceAndShiftEstimate) {
     ASSERT_TRUE(estimate);
     EXPECT_EQ(estimate->deltaPixels, 37);
     EXPECT_EQ(estimate->agreementCount, estimate->sampleCount);
+
+    // Tall and wide frames correlate averaged row pairs and wide columns: odd shifts still come
+    // out within a row (the settled-step check needs 2), the same on every run, and the frame's
+    // transforms, made once, serve it as the moving image and then as the reference.
+    const QImage tall = texturedImage(2400, 1600, 10);
+    const RasterImage top = raster(tall.copy(0, 0, 2400, 1200));
+    for (int shift : {37, 151, 398}) {
+        const RasterImage moved = raster(tall.copy(0, shift, 2400, 1200));
+        const auto v = stitcher.estimateVisionAlignment(top, moved, {});
+        ASSERT_TRUE(v) << shift;
+        EXPECT_NEAR(v->deltaPixels, shift, 1) << shift;
+        EXPECT_EQ(v->agreementCount, v->sampleCount) << shift;
+        EXPECT_EQ(stitcher.estimateVisionAlignment(top, moved, {}), v) << shift;
+        const auto onward =
+            stitcher.estimateVisionAlignment(moved, raster(tall.copy(0, shift + 40, 2400, 1200)), {});
+        ASSERT_TRUE(onward) << shift;
+        EXPECT_NEAR(onward->deltaPixels, 40, 1) << shift;
+    }
 }
 
 TEST(ScrollingCaptureStitcherPieces, OutputImages) {

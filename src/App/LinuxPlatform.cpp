@@ -5,6 +5,7 @@
 #include "Platform/Appearance/PortalSystemAppearance.h"
 #include "Platform/FileManager/FreedesktopFileManager.h"
 #include "Platform/Input/X11/X11CaptureInputGrab.h"
+#include "Platform/Input/X11/XInputDesktopInputObserver.h"
 #include "Platform/Input/X11/XInputPointerMotionMonitor.h"
 #include "Platform/Keyboard/LinuxDesktopShortcutSettings.h"
 #include "Platform/Keyboard/X11/XInputKeyEventMonitor.h"
@@ -45,6 +46,7 @@ struct LinuxPlatform::Parts {
     XInputKeyEventMonitor recordingKeyMonitor;
     XInputKeyEventMonitor historyKeyMonitor;
     XInputPointerMotionMonitor recordingPointerMonitor;
+    XInputDesktopInputObserver desktopInput;
     LinuxDesktopShortcutSettings desktopShortcuts;
     SecretServiceModuleKeychain keychain;
     CanberraModuleSoundPlayer sound;
@@ -90,6 +92,10 @@ KeyEventMonitor* LinuxPlatform::recordingKeyMonitor() const {
 
 KeyEventMonitor* LinuxPlatform::historyKeyMonitor() const {
     return &d->historyKeyMonitor;
+}
+
+DesktopInputObserver* LinuxPlatform::desktopInput() const {
+    return &d->desktopInput;
 }
 
 PointerMotionMonitor* LinuxPlatform::recordingPointerMonitor() const {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class DesktopInputObserver;
 class KeyEventMonitor;
 class PointerMotionMonitor;
 class SystemAppearance;
@@ -25,6 +26,8 @@ public:
     PointerMotionMonitor* recordingPointerMonitor() const;
     // The history panel's own: Escape typed in other applications while the panel shows.
     KeyEventMonitor* historyKeyMonitor() const;
+    // The one observer of the desktop's buttons, motion and keys; its clients share its connection.
+    DesktopInputObserver* desktopInput() const;
 
     // The desktop's light/dark preference; owned by the caller, which must destroy it before the
     // QApplication (it listens on the session bus).

@@ -94,7 +94,7 @@ TEST(L10nCatalogue, CompiledTablesHoldTheSourceTextsExactly) {
 }
 
 TEST(L10nCatalogue, EveryAccessorGivesItsEnglishText) {
-    ASSERT_EQ(accessorCases().size(), 1471u);
+    ASSERT_EQ(accessorCases().size(), 1490u);
     int failures = 0;
     for (const auto& c : accessorCases()) {
         const QString text = c.call();

@@ -60,6 +60,9 @@ void ScrollingCaptureChromePanel::place(const QPointF& chromeOrigin, const QSize
         m_frame = frame;
         const QRect root = m_space.toRoot(frame).toRect();
         m_root->setFixedSize(size.toSize());
+        // The size hints the window manager holds change first, so that a smaller panel (a
+        // shorter message) is not kept at its old minimum.
+        setFixedSize(root.size());
         setGeometry(root);
         applyShape();
         update();

@@ -318,7 +318,22 @@ ScrollingCaptureResultBar::ScrollingCaptureResultBar(ScrollingCaptureSessionMode
         m_buttons[size_t(index)] = button;
     }
     followModel(model, this, [this] { refresh(); });
+    setTooltipBandBelow(false);
     refresh();
+}
+
+void ScrollingCaptureResultBar::setTooltipBandBelow(bool below) {
+    m_bandBelow = below;
+    const QRect bar = barRect();
+    for (Item item : allItems)
+        button(item)->setGeometry(bar.x() + barPadding + int(item) * (int(T::buttonSize) + barSpacing),
+                                  bar.y() + (bar.height() - int(T::buttonSize)) / 2, int(T::buttonSize),
+                                  int(T::buttonSize));
+    update();
+}
+
+QRect ScrollingCaptureResultBar::bandRect() const {
+    return {0, m_bandBelow ? int(T::toolbarHeight) + bandSpacing : 0, barWidth(), tooltipBandHeight};
 }
 
 void ScrollingCaptureResultBar::refresh() {
@@ -352,7 +367,7 @@ QSize ScrollingCaptureResultBar::sizeHint() const {
 }
 
 QRect ScrollingCaptureResultBar::barRect() const {
-    return {0, tooltipBandHeight + bandSpacing, barWidth(), int(T::toolbarHeight)};
+    return {0, m_bandBelow ? 0 : tooltipBandHeight + bandSpacing, barWidth(), int(T::toolbarHeight)};
 }
 
 void ScrollingCaptureResultBar::paintEvent(QPaintEvent*) {
@@ -373,7 +388,8 @@ void ScrollingCaptureResultBar::paintEvent(QPaintEvent*) {
     const double w = std::ceil(metrics.horizontalAdvance(text)) + 16;
     const double h = std::ceil(metrics.height()) + 10;
     const double centre = barPadding + int(*m_hovered) * (T::buttonSize + barSpacing) + T::buttonSize / 2;
-    const QRectF tip(centre - w / 2, tooltipBandHeight - h, w, h);
+    const QRect band = bandRect();
+    const QRectF tip(centre - w / 2, m_bandBelow ? band.top() : band.bottom() + 1 - h, w, h);
     QPainterPath tipPath;
     tipPath.addRoundedRect(tip, 4, 4);
     p.fillPath(tipPath, T::tooltipBackground);

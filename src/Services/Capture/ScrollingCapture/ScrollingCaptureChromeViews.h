@@ -116,8 +116,12 @@ public:
 
     std::optional<Item> hoveredItem() const { return m_hovered; }
     ScrollingCaptureHoverButton* button(Item item) const { return m_buttons[size_t(item)]; }
-    // The bar's own rectangle inside the view, below the tooltip band.
+    // The bar's own rectangle inside the view, below the tooltip band, or above it when the band
+    // goes under the bar (the bar below the selection, so that the band stays outside it).
     QRect barRect() const;
+    QRect bandRect() const;
+    void setTooltipBandBelow(bool below);
+    bool isTooltipBandBelow() const { return m_bandBelow; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -130,6 +134,7 @@ private:
     ColorScheme m_scheme;
     std::array<ScrollingCaptureHoverButton*, 4> m_buttons{};
     std::optional<Item> m_hovered;
+    bool m_bandBelow = false;
 };
 
 class ScrollingCaptureMessageBubble : public QWidget {

@@ -92,6 +92,17 @@ void ScrollingCaptureCoordinator::startCapture() {
     installScrollMonitor();
     QPointer<ScrollingCaptureCoordinator> self(this);
     [[maybe_unused]] auto task = [](QPointer<ScrollingCaptureCoordinator> self) -> QCoro::Task<void> {
+        // The border has just dropped its handles, which reach over the region's edge: the first
+        // frame waits until that repaint (and a compositing manager's next frame) is on screen.
+        if (self->m_overlays) {
+            for (QWidget* w : self->m_overlays->windows())
+                w->repaint();
+            auto settle = scrollingCaptureSleep(firstFrameSettleMs);
+            co_await settle;
+            if (!self || self->m_model == nullptr ||
+                self->m_model->phase() != ScrollingCapturePhase::capturing)
+                co_return;
+        }
         auto live = self->startLivePreviewIfPossible();
         co_await live;
         if (!self)

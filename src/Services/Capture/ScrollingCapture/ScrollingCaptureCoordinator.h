@@ -80,6 +80,7 @@ public:
     static constexpr int transientMessageMs = 3000;
     static constexpr int previewFPS = 30;
     static constexpr int liveFrameDebugSampleInterval = 30;
+    static constexpr int firstFrameSettleMs = 120;
 
     bool isActive() const { return m_model != nullptr; }
     void beginSession(QRectF rect, ImageFormat format,

@@ -178,22 +178,23 @@ void ScrollingCaptureCoordinator::layoutChrome() {
     QPointF barOrigin = L::barOrigin(barSize, s, v, L::HorizontalAnchor::center);
     // The bar's view carries its tooltip band above the bar itself.
     const double band = barChrome.height() - barSize.height();
-    const bool composited = m_deps.hasCompositingManager ? m_deps.hasCompositingManager() : true;
     if (m_model->phase() == ScrollingCapturePhase::capturing) {
         const QSizeF pillSize = c[Chrome::pill]->chromeSize();
-        QPointF pillOrigin = L::pillOrigin(pillSize, s);
-        if (!composited) {
-            // Without a compositing manager nothing beneath our windows can be read, so nothing
-            // of ours may stand inside the region: the pill goes beside the result bar.
-            pillOrigin = QPointF(barOrigin.x() - L::gap - pillSize.width(),
+        // The pill stands beside the result bar, outside the region: the frames of an X desktop
+        // cannot be trusted to leave our own windows out (the grab under a compositing manager
+        // showed the pill), and no chrome pixel may reach the image.
+        const QPointF pillOrigin(barOrigin.x() - L::gap - pillSize.width(),
                                  barOrigin.y() + (barSize.height() - pillSize.height()) / 2);
-        }
         c[Chrome::pill]->place(pillOrigin, pillSize);
     } else {
         hide(Chrome::pill);
     }
-    c[Chrome::resultBar]->place(barOrigin, barChrome);
-    (void)band;
+    // The tooltip band stays on the side away from the selection, so it never covers the region.
+    const bool barBelow = barOrigin.y() + barSize.height() <= s.y();
+    if (auto* bar = qobject_cast<ScrollingCaptureResultBar*>(c[Chrome::resultBar]->rootView()))
+        bar->setTooltipBandBelow(barBelow);
+    c[Chrome::resultBar]->place(barBelow ? QPointF(barOrigin.x(), barOrigin.y() - band) : barOrigin,
+                                barChrome);
     if (!m_model->message()) {
         hide(Chrome::message);
     } else {

@@ -1,6 +1,8 @@
 // The pure pieces of a scrolling-capture session: model, metrics, layout, ring, scheduler, loop.
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureChromeLayout.h"
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureChromePanel.h"
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureChromeViews.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureCommitScheduler.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureFrameRing.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureFrameSource.h"
@@ -333,4 +335,38 @@ TEST(ScrollingCaptureRefreshLoop, DecisionsOfOnePass) {
         in.hasUncommittedStreamFrame = c.liveFrame;
         EXPECT_EQ(R::decide(in), c.decision) << c.name;
     }
+}
+
+TEST(ScrollingCaptureChromePanel, FrameIsTheChromeGrownByTheShadowMarginOnWholePoints) {
+    EXPECT_EQ(ScrollingCaptureChromePanel::panelFrame(QPointF(100.4, 200.6), QSizeF(80, 30)),
+              QRectF(86, 186, 109, 59));
+}
+
+TEST(ScrollingCaptureChromeViews, BubbleSizeFollowsItsMessageAndTheBarButtonsFollowThePhase) {
+    ScrollingCaptureSessionModel model(QRectF(0, 0, 400, 300));
+    ScrollingCaptureMessageBubble bubble(model);
+    EXPECT_EQ(bubble.text(), QString());
+    EXPECT_DOUBLE_EQ(bubble.textWidth(), 2);
+    model.setMessage(ScrollingCaptureMessage::scrollOrAutoscrollHint);
+    const int hint = bubble.sizeHint().width();
+    model.setMessage(ScrollingCaptureMessage::scrollVertically);
+    EXPECT_LT(bubble.sizeHint().width(), hint); // a shorter text makes a narrower bubble
+    EXPECT_LE(hint, int(ScrollingCaptureMessageBubble::maxTextWidth) + 24);
+
+    ScrollingCaptureResultBar bar(model, {}, ColorScheme::light);
+    using Item = ScrollingCaptureResultBar::Item;
+    const auto enabled = [&](Item i) {
+        QCoreApplication::processEvents();
+        return bar.button(i)->isEnabled();
+    };
+    model.setPhase(ScrollingCapturePhase::capturing);
+    EXPECT_TRUE(enabled(Item::complete));
+    EXPECT_TRUE(enabled(Item::close));
+    model.setPhase(ScrollingCapturePhase::saving);
+    EXPECT_FALSE(enabled(Item::complete));
+    EXPECT_FALSE(enabled(Item::close));
+    // Below the selection the tooltip band hangs under the bar, so it stays outside the region.
+    bar.setTooltipBandBelow(true);
+    EXPECT_EQ(bar.barRect().top(), 0);
+    EXPECT_GT(bar.bandRect().top(), bar.barRect().bottom());
 }

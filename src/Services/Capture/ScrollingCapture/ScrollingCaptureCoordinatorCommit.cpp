@@ -287,6 +287,12 @@ QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScrollingCaptureCoordin
 
 void ScrollingCaptureCoordinator::storeContext(const PreparedAreaCaptureContext& context) {
     m_preparedContext = context;
+    // The border is a clear hole over the region (its lines lie outside it), so it is kept in the
+    // frames: leaving a window that covers the whole monitor out would rebuild every frame from
+    // the windows beneath it. The panels stay left out.
+    if (m_overlays)
+        for (QWidget* w : m_overlays->windows())
+            m_preparedContext->contentFilter.exceptingWindowIDs.push_back(quint32(w->winId()));
     m_captureScaleFactor = std::max(context.scaleFactor, context.minimumOutputScaleFactor);
 }
 

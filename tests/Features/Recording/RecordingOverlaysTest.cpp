@@ -1,8 +1,11 @@
 #include "Features/Recording/Managers/RecordingCoordinatorOverlays.h"
+#include "Features/Recording/Models/RecordingAnnotationState.h"
 #include "Features/Recording/Overlays/KeystrokeMonitorService.h"
 #include "Features/Recording/Overlays/KeystrokeOverlayWindow.h"
 #include "Features/Recording/Overlays/MouseClickHighlightService.h"
 #include "Features/Recording/Overlays/MouseClickHighlightWindow.h"
+#include "Features/Recording/Overlays/RecordingAnnotationOverlayWindow.h"
+#include "Features/Recording/Overlays/RecordingAnnotationShortcutConfig.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/FakeDesktopInputObserver.h"
 #include "support/RecordingLogger.h"
@@ -10,6 +13,7 @@
 #include "support/ViewRendering.h"
 
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -316,12 +320,19 @@ TEST(RecordingOverlayWiring, SetsUpWhatTheOptionsAskAndTearsDownInOrder) {
     EXPECT_EQ(overlays->clickHighlightWindow()->rippleCount(), 0);
     overlays->cleanupClickHighlightOverlay();
 
+    RecordingAnnotationState state;
+    overlays->setupAnnotationOverlay(recordingRect, nullptr); // no bar: skipped
+    EXPECT_TRUE(logger.contains("Annotation overlay setup skipped: toolbar missing"));
+    overlays->setupAnnotationOverlay(recordingRect, &state);
+    EXPECT_TRUE(state.isCleanupTimerRunning());
+    state.setAnnotationEnabled(true);
     overlays->setupMouseEffects(recordingRect, true, false);
     overlays->setupKeystrokeOverlay(recordingRect);
     QPointer<QWidget> click = overlays->clickHighlightWindow(), keys = overlays->keystrokeOverlayWindow();
-    ASSERT_EQ(excepted.size(), 3u);
-    EXPECT_EQ(excepted[1], overlays->clickHighlightWindow()->overlayWindowID());
-    EXPECT_EQ(excepted[2], overlays->keystrokeOverlayWindow()->overlayWindowID());
+    ASSERT_EQ(excepted.size(), 4u);
+    EXPECT_EQ(excepted[1], overlays->annotationOverlayWindow()->overlayWindowID());
+    EXPECT_EQ(excepted[2], overlays->clickHighlightWindow()->overlayWindowID());
+    EXPECT_EQ(excepted[3], overlays->keystrokeOverlayWindow()->overlayWindowID());
     input.click({300, 550});
     EXPECT_EQ(overlays->clickHighlightWindow()->rippleCount(), 3);
     EXPECT_FALSE(overlays->clickHighlightWindow()->hasCursorHalo());
@@ -332,12 +343,154 @@ TEST(RecordingOverlayWiring, SetsUpWhatTheOptionsAskAndTearsDownInOrder) {
     logger.clear();
     overlays->teardown();
     const auto entries = logger.entries();
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].message, "Mouse effects overlay cleanup");
     EXPECT_EQ(entries[1].message, "Keystroke overlay cleanup");
+    EXPECT_EQ(entries[2].message, "Annotation overlay cleanup");
+    // The next session starts with the pen off.
+    EXPECT_FALSE(state.isAnnotationEnabled());
+    EXPECT_FALSE(state.isCleanupTimerRunning());
     EXPECT_FALSE(input.isObserving());
     EXPECT_TRUE(click && click->isHidden());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(click);
     EXPECT_FALSE(keys);
+}
+
+namespace {
+
+// A countdown the test fires by hand.
+struct FakeHoldTimer {
+    std::optional<double> seconds;
+    std::function<void()> fire;
+    AnnotationShortcutHold::StartTimer start() {
+        return [this](double s, std::function<void()> f) {
+            seconds = s;
+            fire = std::move(f);
+        };
+    }
+    std::function<void()> stop() {
+        return [this] {
+            seconds.reset();
+            fire = nullptr;
+        };
+    }
+    void elapse() {
+        if (auto f = std::exchange(fire, nullptr))
+            f();
+        seconds.reset();
+    }
+};
+
+} // namespace
+
+TEST(AnnotationShortcutMode, HoldingTheModifierForItsDurationEntersShortcutMode) {
+    TempHome home;
+    UserDefaults defaults(home.filePath("defaults.json"));
+    struct Stored {
+        QVariant modifier, hold;
+        AnnotationShortcutModifier expectedModifier;
+        double expectedHold;
+    };
+    for (const Stored& c : {Stored{{}, {}, AnnotationShortcutModifier::shift, 0.3},
+                            Stored{"control", 0, AnnotationShortcutModifier::control, 0.3},
+                            Stored{"option", -1, AnnotationShortcutModifier::option, 0.3},
+                            Stored{"command", 20, AnnotationShortcutModifier::shift, 5.0},
+                            Stored{"shift", 0.05, AnnotationShortcutModifier::shift, 0.1}}) {
+        defaults.set("recording.annotation.shortcutModifier", c.modifier);
+        defaults.set("recording.annotation.shortcutHoldDuration", c.hold);
+        const RecordingAnnotationShortcutConfig config(defaults);
+        EXPECT_EQ(config.modifier(), c.expectedModifier) << c.modifier.toString().toStdString();
+        EXPECT_DOUBLE_EQ(config.holdDuration(), c.expectedHold) << c.hold.toString().toStdString();
+    }
+    defaults.set("recording.annotation.shortcutModifier", "shift");
+    defaults.set("recording.annotation.shortcutHoldDuration", 0.3);
+    RecordingAnnotationShortcutConfig config(defaults);
+    RecordingAnnotationState state;
+    FakeHoldTimer timer;
+    AnnotationShortcutHold hold(state, config, timer.start(), timer.stop());
+
+    // Released after 0.2 s: the countdown is cancelled and shortcut mode never comes.
+    hold.handleFlags(EventFlags::shift);
+    EXPECT_EQ(timer.seconds, 0.3);
+    hold.handleFlags(0);
+    EXPECT_FALSE(timer.fire);
+    EXPECT_FALSE(state.isShortcutModeActive());
+
+    // Held: on when the countdown ends; another modifier changes nothing; release ends it.
+    hold.handleFlags(EventFlags::shift);
+    hold.handleFlags(EventFlags::shift | EventFlags::control);
+    timer.elapse();
+    EXPECT_TRUE(state.isShortcutModeActive());
+    hold.handleFlags(EventFlags::shift | EventFlags::control);
+    EXPECT_FALSE(timer.seconds);
+    hold.handleFlags(EventFlags::control);
+    EXPECT_FALSE(state.isShortcutModeActive());
+    EXPECT_FALSE(hold.isModifierHeld());
+
+    // A changed modifier counts from the next event; a set value is stored unlimited.
+    config.setModifier(AnnotationShortcutModifier::option);
+    config.setHoldDuration(20);
+    EXPECT_EQ(defaults.optionalDouble("recording.annotation.shortcutHoldDuration"), 20);
+    hold.handleFlags(EventFlags::shift);
+    EXPECT_FALSE(timer.seconds);
+    hold.handleFlags(EventFlags::option);
+    EXPECT_EQ(timer.seconds, 20);
+}
+
+TEST(AnnotationCanvas, ADrawingToolTakesTheDragAndDrawsAStroke) {
+    TempHome home;
+    UserDefaults defaults(home.filePath("defaults.json"));
+    RecordingAnnotationShortcutConfig config(defaults);
+    QDateTime clock = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+    RecordingAnnotationState state(nullptr, [&] { return clock; });
+    state.setClearMode(AnnotationToolType::pencil, AnnotationClearMode::timeBased(3));
+    FakeDesktopInputObserver input;
+    FakeHoldTimer timer;
+    RecordingAnnotationOverlayWindow window(recordingRect, state, {space, true, {}}, &input, &config,
+                                            timer.start(), timer.stop());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.takesInput()); // selection: clicks go through
+    EXPECT_TRUE(window.testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    // The pen on, Shift held past its time and "p" typed in another application pick the pencil.
+    state.setAnnotationEnabled(true);
+    input.deliverModifierState(0x1);
+    timer.elapse();
+    ASSERT_TRUE(state.isShortcutModeActive());
+    input.deliverKey(33 /* p */, true);
+    EXPECT_EQ(state.selectedTool(), AnnotationToolType::pencil);
+    EXPECT_TRUE(window.takesInput());
+    input.deliverModifierState(0);
+    EXPECT_FALSE(state.isShortcutModeActive());
+
+    // A click without a drag adds nothing; a drag adds one red stroke.
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_TRUE(state.annotations().empty());
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(100, 100));
+    for (int x = 110; x <= 300; x += 10)
+        QTest::mouseMove(&window, QPoint(x, 100 + (x - 100) / 4));
+    EXPECT_TRUE(window.isDrawing());
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(300, 150));
+    ASSERT_EQ(state.annotations().size(), 1u);
+    EXPECT_EQ(state.annotations()[0].createdByTool, AnnotationToolType::pencil);
+    const QImage drawn = window.renderAt(0);
+    ViewRendering::saveArtifact(drawn, "annotation-stroke");
+    const QColor onStroke = QColor::fromRgba(drawn.convertToFormat(QImage::Format_ARGB32).pixel(200, 125));
+    EXPECT_GT(onStroke.alpha(), 200);
+    EXPECT_GT(onStroke.red(), 200);
+    EXPECT_LT(onStroke.green(), 100);
+    EXPECT_EQ(qAlpha(drawn.pixel(200, 250)), 0); // the screen elsewhere shows through
+
+    // The pencil's 3 s clear mode takes the stroke away.
+    clock = clock.addMSecs(3100);
+    state.removeExpired();
+    EXPECT_TRUE(state.annotations().empty());
+    EXPECT_EQ(qAlpha(window.renderAt(0).pixel(200, 125)), 0);
+
+    // Switching drawing off gives the clicks back.
+    state.setAnnotationEnabled(false);
+    EXPECT_FALSE(window.takesInput());
+    window.closeOverlay();
+    EXPECT_FALSE(input.isObserving());
 }

@@ -673,6 +673,7 @@ void RecordingCoordinator::didStartRecording(const QRectF& rect, const StartOpti
     if (m_toolbar)
         m_toolbar->showRecordingBar(m_deps.recorder, P::hoverBarVisible(*m_deps.defaults));
     // After the recorder started; none of them can fail the recording.
+    m_recordedOverlays->setupAnnotationOverlay(rect, m_toolbar ? &m_toolbar->annotationState() : nullptr);
     m_recordedOverlays->setupMouseEffects(rect, options.highlightClicks, options.highlightCursor);
     if (options.showKeystrokes)
         m_recordedOverlays->setupKeystrokeOverlay(rect);
@@ -977,7 +978,8 @@ void RecordingCoordinator::cleanup() {
     logDebug(category, QStringLiteral("Recording cleanup"),
              LogContext{{QStringLiteral("regionOverlays"), QString::number(m_overlays.size())},
                         {QStringLiteral("hasToolbar"), boolText(bool(m_toolbar))},
-                        {QStringLiteral("hasAnnotationOverlay"), boolText(false)},
+                        {QStringLiteral("hasAnnotationOverlay"),
+                         boolText(m_recordedOverlays->annotationOverlayWindow() != nullptr)},
                         {QStringLiteral("hasClickHighlight"),
                          boolText(m_recordedOverlays->clickHighlightWindow() != nullptr)},
                         {QStringLiteral("hasKeystrokeOverlay"),

@@ -1,5 +1,6 @@
 #include "RecordingCoordinatorOverlays.h"
 
+#include "Features/Recording/Models/RecordingAnnotationState.h"
 #include "Features/Recording/Overlays/KeystrokeMonitorService.h"
 #include "Features/Recording/Overlays/KeystrokeOverlayWindow.h"
 #include "Features/Recording/Overlays/MouseClickHighlightService.h"
@@ -38,6 +39,39 @@ void RecordingCoordinatorOverlays::show(RecordedOverlayWindow* window) {
     window->orderFrontRegardless();
     if (m_deps.raiseControls)
         m_deps.raiseControls();
+}
+
+void RecordingCoordinatorOverlays::setupAnnotationOverlay(const QRectF& rect,
+                                                          RecordingAnnotationState* state) {
+    if (!state) {
+        logWarning(overlaysLog, QStringLiteral("Annotation overlay setup skipped: toolbar missing"));
+        return;
+    }
+    auto* window = new RecordingAnnotationOverlayWindow(rect, *state, environment(), m_deps.input);
+    show(window);
+    m_annotationWindow = window;
+    m_annotationState = state;
+    logInfo(overlaysLog, QStringLiteral("Annotation overlay created"),
+            LogContext{{QStringLiteral("windowID"), QString::number(window->overlayWindowID())},
+                       {QStringLiteral("rect"),
+                        QStringLiteral("%1x%2").arg(qint64(rect.width())).arg(qint64(rect.height()))}});
+    state->startCleanupTimer();
+    if (m_deps.addExceptedWindow)
+        m_deps.addExceptedWindow(window->overlayWindowID());
+}
+
+void RecordingCoordinatorOverlays::cleanupAnnotationOverlay() {
+    if (m_annotationWindow)
+        logDebug(overlaysLog, QStringLiteral("Annotation overlay cleanup"));
+    if (m_annotationState) {
+        m_annotationState->stopCleanupTimer();
+        m_annotationState->setAnnotationEnabled(false);
+    }
+    if (m_annotationWindow)
+        m_annotationWindow->closeOverlay();
+    closeWindow(m_annotationWindow);
+    m_annotationWindow = nullptr;
+    m_annotationState = nullptr;
 }
 
 void RecordingCoordinatorOverlays::setupMouseEffects(const QRectF& rect, bool highlightClicks,
@@ -134,4 +168,5 @@ void RecordingCoordinatorOverlays::cleanupKeystrokeOverlay() {
 void RecordingCoordinatorOverlays::teardown() {
     cleanupClickHighlightOverlay();
     cleanupKeystrokeOverlay();
+    cleanupAnnotationOverlay();
 }

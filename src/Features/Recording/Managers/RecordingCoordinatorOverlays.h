@@ -2,6 +2,7 @@
 
 #include "Features/Recording/Overlays/KeystrokeOverlayWindow.h"
 #include "Features/Recording/Overlays/MouseClickHighlightWindow.h"
+#include "Features/Recording/Overlays/RecordingAnnotationOverlayWindow.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -11,11 +12,12 @@
 class DesktopInputObserver;
 class KeystrokeMonitorService;
 class MouseClickHighlightService;
+class RecordingAnnotationState;
 class UserDefaults;
 
 // The windows of a recording that belong in the movie, set up once the recorder runs and torn
-// down with the session: click and cursor highlights, keystroke badges. Each window is excepted
-// from the recorder's removal of our own windows right after it is made. Main thread.
+// down with the session: the drawing surface, click and cursor highlights, keystroke badges. Each window is
+// excepted from the recorder's removal of our own windows right after it is made. Main thread.
 class RecordingCoordinatorOverlays {
 public:
     struct Dependencies {
@@ -32,17 +34,22 @@ public:
     explicit RecordingCoordinatorOverlays(Dependencies deps);
     ~RecordingCoordinatorOverlays();
 
+    // `state` is the recording bar's; without one the drawing surface is skipped.
+    void setupAnnotationOverlay(const QRectF& rect, RecordingAnnotationState* state);
     void setupMouseEffects(const QRectF& rect, bool highlightClicks, bool highlightCursor);
     void setupKeystrokeOverlay(const QRectF& rect);
     void cleanupClickHighlightOverlay();
     void cleanupKeystrokeOverlay();
-    // Click highlights first, then keystrokes.
+    // Switches drawing off, so that the next session starts with the pen off.
+    void cleanupAnnotationOverlay();
+    // Click highlights, keystrokes, then the drawing surface.
     void teardown();
 
     MouseClickHighlightWindow* clickHighlightWindow() const { return m_clickWindow.data(); }
     MouseClickHighlightService* clickHighlightService() const { return m_clickService.get(); }
     KeystrokeOverlayWindow* keystrokeOverlayWindow() const { return m_keyWindow.data(); }
     KeystrokeMonitorService* keystrokeMonitorService() const { return m_keyService.get(); }
+    RecordingAnnotationOverlayWindow* annotationOverlayWindow() const { return m_annotationWindow.data(); }
 
 private:
     RecordedOverlayWindow::Environment environment() const;
@@ -53,4 +60,6 @@ private:
     std::unique_ptr<MouseClickHighlightService> m_clickService;
     QPointer<KeystrokeOverlayWindow> m_keyWindow;
     std::unique_ptr<KeystrokeMonitorService> m_keyService;
+    QPointer<RecordingAnnotationOverlayWindow> m_annotationWindow;
+    QPointer<RecordingAnnotationState> m_annotationState;
 };

@@ -1,5 +1,6 @@
 // Click ripples, the cursor halo and keystroke badges through a running instance: what the movie
 // and the screen show while recording, and that no overlay window outlives the session.
+#include "App/X11/AccessibleControls.h"
 #include "RecordingProcessSupport.h"
 #include "support/ViewRendering.h"
 #include "support/XTestPointer.h"
@@ -55,7 +56,8 @@ QString overlayWindowsInTree() {
     QStringList hits;
     for (const QString& line : tree.split(u'\n'))
         if (line.contains(QStringLiteral("\"Recording click highlights\"")) ||
-            line.contains(QStringLiteral("\"Recording keystrokes\"")))
+            line.contains(QStringLiteral("\"Recording keystrokes\"")) ||
+            line.contains(QStringLiteral("\"Recording annotations\"")))
             hits << line.trimmed();
     return hits.join(u'\n');
 }
@@ -152,6 +154,89 @@ TEST_P(RecordingOverlaysProcess, ClicksAndShortcutsShowInTheMovieAndLeaveNoWindo
             }
     ASSERT_GT(yellow, 200);
     EXPECT_LT(QLineF(sum / yellow, center).length(), 4);
+}
+
+namespace {
+
+bool isStrokePixel(const QColor& c) {
+    return c.red() > 180 && c.green() < 110 && c.blue() < 110;
+}
+
+int strokePixels(const QImage& image, const QRect& within) {
+    int red = 0;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (isStrokePixel(image.pixelColor(x, y)))
+                ++red;
+    return red;
+}
+
+} // namespace
+
+// The bar's pen, Shift held then "p", and a drag: a red stroke on the screen and in the movie, the
+// rest of the rectangle as it was.
+TEST_P(RecordingOverlaysProcess, ThePenAndADragDrawAStrokeIntoTheMovie) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    TestScreenContent::PatternWindow grey(QImage(), background);
+    grey.setGeometry(QRect(100, 100, 800, 600));
+    grey.show();
+    QTest::qWait(300);
+    RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), area.topLeft(),
+                                    area.bottomRight() + QPoint(1, 1)))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.pressRecord());
+    ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Annotation overlay created {")))
+        << instance.log().toStdString();
+
+    QList<QRect> pen;
+    ASSERT_TRUE(waitServing(
+        instance.app,
+        [&] {
+            return !(pen = accessibleExtents(instance.app.processId(), QStringLiteral("Enable annotations")))
+                        .isEmpty();
+        },
+        5000));
+    pressAt(pen.first().center());
+    QTest::qWait(400);
+    // Shift held well past its 0.3 s, so that a busy instance has seen the time pass, then "p".
+    xdotool({"keydown", "shift"});
+    QTest::qWait(1000);
+    xdotool({"key", "p"});
+    xdotool({"keyup", "shift"});
+    ASSERT_TRUE(instance.waitForLog(
+        QStringLiteral("Annotation overlay tool applied {enabled=true, tool=pencil}"), 5000))
+        << instance.log().toStdString();
+    QTest::qWait(300);
+    const QImage before = rootGrab(area);
+    // Moved as a device moves it: a shaped surface takes the pointer when it comes over it.
+    xtestMovePointer(area.left() + 80, area.top() + 80);
+    QTest::qWait(300);
+    drag(area.topLeft() + QPoint(80, 80), area.topLeft() + QPoint(300, 140));
+    QTest::qWait(600);
+    const QImage after = rootGrab(area);
+    const QRect strokeBand(70, 70, 240, 80), elsewhere(0, 200, 400, 100);
+    EXPECT_GT(strokePixels(after, strokeBand), 100) << instance.log().toStdString();
+    EXPECT_EQ(strokePixels(after, elsewhere), 0);
+    EXPECT_EQ(after.copy(elsewhere), before.copy(elsewhere));
+    QTest::qWait(800);
+    ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
+    ASSERT_TRUE(waitServing(
+        instance.app, [] { return overlayWindowsInTree().isEmpty(); }, 5000))
+        << overlayWindowsInTree().toStdString();
+
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1) << instance.log().toStdString();
+    QTemporaryDir dir;
+    const QImage last = movieLastFrame(movies.first(), dir.path());
+    ASSERT_FALSE(last.isNull());
+    ViewRendering::saveArtifact(last,
+                                QStringLiteral("recorded-stroke-%1").arg(GetParam() ? "composited" : "bare"));
+    EXPECT_GT(strokePixels(last, strokeBand), 100);
+    EXPECT_LT(strokePixels(last, elsewhere), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordingOverlaysProcess, ::testing::Values(false, true),

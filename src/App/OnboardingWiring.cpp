@@ -76,8 +76,10 @@ void OnboardingWiring::install(UserDefaults& defaults) {
     auto* onboarding = new ZelkOnboardingWindowController(std::move(wiring), qApp);
     ZelkOnboardingWindowController::setShared(onboarding);
 
+    SplashOnboardingRootView::Services pages;
+    pages.configAccess = ConfigAccessView::productionServices();
     auto* splash = new SplashWindowController(
-        defaults, [] { return ScreenCaptureManager::shared().hasPermission(); }, *onboarding, qApp);
+        defaults, [] { return ScreenCaptureManager::shared().hasPermission(); }, *onboarding, pages, qApp);
     SplashWindowController::setShared(splash);
 
     static FeatureIntroTracker tracker(defaults);

@@ -7,6 +7,7 @@
 #include "SettingsProcessFixture.h"
 #include "support/PeerSkip.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -228,6 +229,57 @@ TEST_P(OnboardingProcess, TheTrayOffersTheNextCampaignUnderItsMenuTitle) {
     xdotool({"key", "Escape"});
     tray.terminate();
     tray.waitForFinished(3000);
+}
+
+// A sandboxed run without a remembered folder opens the paged window at the folder page alone.
+TEST_P(OnboardingProcess, SandboxedStartUpGrantsTheConfigurationFolder) {
+    QProcessEnvironment env = environmentFor(home, true);
+    env.insert("APP_SANDBOX_CONTAINER_ID", "zurivedizoduvu-test");
+    launch(env);
+    QString window;
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            window = visibleWindows(QStringLiteral("^Welcome to Zelk Rovozizoro")).value(0);
+            return !window.isEmpty();
+        },
+        10000))
+        << logText(home).right(2000).toStdString();
+    EXPECT_FALSE(named("1/1").isEmpty()); // one dot, filled
+    EXPECT_TRUE(accessibleExtents(app.processId(), "Back").isEmpty());
+
+    clickAt(named("Grant Access", ATSPI_ROLE_PUSH_BUTTON).center());
+    QString dialog;
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            dialog = visibleWindows(QStringLiteral("^Grant Config Folder Access")).value(0);
+            return !dialog.isEmpty();
+        },
+        10000));
+    xdotool({"windowactivate", "--sync", dialog});
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "10", home.path()});
+    for (int i = 0; i < 3 && !visibleWindows(QStringLiteral("^Grant Config Folder Access")).isEmpty(); ++i) {
+        waitServing(
+            app, [] { return false; }, 400);
+        xdotool({"key", "Return"}); // a first Return may only take the completion
+    }
+    const QString config = home.filePath(".config/zelk-screenshot/config.toml");
+    EXPECT_TRUE(waitServing(
+        app, [&] { return QFile::exists(config); }, 10000));
+    EXPECT_FALSE(named("config.toml is ready.").isEmpty()) << logText(home).right(2000).toStdString();
+
+    clickAt(named("Continue", ATSPI_ROLE_PUSH_BUTTON).center());
+    EXPECT_TRUE(waitServing(
+        app, [&] { return visibleWindows(QStringLiteral("^Welcome to Zelk Rovozizoro")).isEmpty(); }, 5000));
+    EXPECT_EQ(stored().optionalBool("configuration.accessOnboardingPrompted"), true);
+
+    stop();
+    launch(env);
+    waitServing(
+        app, [] { return false; }, 3000);
+    EXPECT_TRUE(visibleWindows(QStringLiteral("^Welcome to Zelk Rovozizoro")).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, OnboardingProcess, ::testing::Bool(), [](const auto& info) {

@@ -10,8 +10,10 @@
 #include "support/TempHome.h"
 #include "support/ViewRendering.h"
 
+#include "OnboardingTestEnvironment.h"
 #include <QAbstractButton>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,21 +50,12 @@ TEST(ZelkOnboardingView, ThePermissionRowFollowsTheCaptureManager) {
             << c.row.description.toStdString();
 }
 
-struct PanelFixture : ::testing::Test {
-    TempHome home;
-    UserDefaults defaults{home.filePath("defaults.json")};
-    FakeSystemAppearance system{ColorScheme::light};
-    ThemeManager theme{defaults, system};
-    AppLanguageManager languages{defaults, L10n::shippedLanguages(), {"en"}};
-    OnboardingLocalizationController localization{languages};
+struct PanelFixture : OnboardingTestEnvironment {
     Status status = Status::granted();
     bool relaunchNeeded = false;
     int relaunches = 0;
     int completions = 0;
     int dismissals = 0;
-
-    PanelFixture() { ThemeManager::setShared(&theme); }
-    ~PanelFixture() override { ThemeManager::setShared(nullptr); }
 
     ZelkOnboardingView::Services services() {
         ZelkOnboardingView::Services s;

@@ -75,8 +75,8 @@ ConfigAccessView::ConfigAccessView(Services services, std::function<void()> onBa
                                    TD::Typography::body(), TD::Typography::bodyColor, this);
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
-    subtitle->setMaximumWidth(360);
-    column->addWidget(subtitle, 0, Qt::AlignHCenter);
+    // Wrapped lines take the column's width: an aligned item would get only its one-line hint.
+    column->addWidget(subtitle);
     column->addSpacing(22);
     m_row = new PermissionRow(
         QStringLiteral("folder.fill"),
@@ -94,8 +94,7 @@ ConfigAccessView::ConfigAccessView(Services services, std::function<void()> onBa
         caption, TD::Colors::tertiary, this);
     details->setAlignment(Qt::AlignCenter);
     details->setWordWrap(true);
-    details->setMaximumWidth(420);
-    column->addWidget(details, 0, Qt::AlignHCenter);
+    column->addWidget(details);
     column->addSpacing(8);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(10);
@@ -112,11 +111,10 @@ ConfigAccessView::ConfigAccessView(Services services, std::function<void()> onBa
     m_error = new QLabel(this);
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
-    m_error->setMaximumWidth(380);
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(TD::Colors::orange().name()));
     column->addSpacing(10);
     column->addWidget(m_status, 0, Qt::AlignHCenter);
-    column->addWidget(m_error, 0, Qt::AlignHCenter);
+    column->addWidget(m_error);
     column->addSpacing(24);
 
     auto* buttons = new QHBoxLayout;

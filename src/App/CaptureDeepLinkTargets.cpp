@@ -15,6 +15,7 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "PreferencesPanes.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
+#include "Shared/Components/FeatureIntro/FeatureIntroManager.h"
 
 void CaptureDeepLinkTargets::captureFullscreen() {
     m_viewModel.captureFullscreen();
@@ -161,4 +162,17 @@ void CaptureDeepLinkTargets::addRuntimeExcludedWindow(quint32 windowID) {
 void CaptureDeepLinkTargets::removeRuntimeExcludedWindow(quint32 windowID) {
     if (RecordingCoordinating* recorder = m_viewModel.recordingCoordinator())
         recorder->removeRuntimeExcludedWindow(windowID);
+}
+
+std::optional<PendingFeatureIntro> CaptureDeepLinkTargets::pendingFeatureIntro() const {
+    const auto campaign = FeatureIntroManager::shared().getPendingCampaign();
+    if (!campaign)
+        return std::nullopt;
+    return PendingFeatureIntro{campaign->menuTitle};
+}
+
+void CaptureDeepLinkTargets::showPendingFeatureIntro() {
+    FeatureIntroManager& manager = FeatureIntroManager::shared();
+    if (const auto campaign = manager.getPendingCampaign())
+        manager.showCampaign(*campaign);
 }

@@ -45,6 +45,9 @@ public:
     void addRuntimeExcludedWindow(quint32 windowID) override;
     void removeRuntimeExcludedWindow(quint32 windowID) override;
 
+    std::optional<PendingFeatureIntro> pendingFeatureIntro() const override;
+    void showPendingFeatureIntro() override;
+
 private:
     ScreenCaptureViewModel& m_viewModel;
     KeyEventMonitor* m_cheatSheetKeys;

@@ -6,6 +6,7 @@
 #include "Features/Annotate/Components/AnnotateDragHandleView.h"
 #include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/Capture/CaptureServices.h"
+#include "Features/Splash/SplashWindowController.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "ProductionConfigurationStores.h"
 #include "Services/Capture/AreaSelectionController.h"
@@ -19,6 +20,7 @@
 #include "Services/History/DatabaseManager.h"
 #include "Services/Migration/LegacyBrandingMigration.h"
 #include "Services/Migration/SandboxOffDataMigrationService.h"
+#include "Shared/Components/FeatureIntro/FeatureIntroManager.h"
 
 std::expected<std::optional<SandboxMigrationOutcome>, QString>
 ProductionLaunchServices::runStorageMigration() {
@@ -162,6 +164,13 @@ LaunchHooks productionLaunchHooks() {
         // The sweep also removes the sidecars (which hold unredacted originals) of files gone or changed.
         CaptureHistoryRetentionService::shared().setAnnotationSessionStore(&AnnotationSessionStore::shared());
         CaptureHistoryRetentionService::shared().start();
+    };
+    hooks.showSplash = [](bool force) { SplashWindowController::shared().show(force); };
+    hooks.showConfigurationAccess = [] { SplashWindowController::shared().showConfigurationAccess(); };
+    hooks.showPendingFeatureIntroduction = [] {
+        FeatureIntroManager& manager = FeatureIntroManager::shared();
+        if (const auto campaign = manager.getPendingCampaign())
+            manager.showCampaign(*campaign);
     };
     hooks.startRecordingMetadataCleanup = [] { RecordingMetadataCleanupScheduler::shared().start(); };
     hooks.stopRecordingMetadataCleanup = [] { RecordingMetadataCleanupScheduler::shared().stop(); };

@@ -22,6 +22,7 @@
 #include "LaunchArguments.h"
 #include "LaunchServices.h"
 #include "LinuxPlatform.h"
+#include "OnboardingWiring.h"
 #include "Platform/Appearance/SystemAppearance.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/ScreenCapture/ScreenCaptureAccess.h"
@@ -261,6 +262,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         &dialogs,
         [] { return AppLaunchPolicy::current(); },
         [&defaults, &platform] {
+            OnboardingWiring::install(defaults);
             auto coordinator = std::make_unique<AppCoordinator>(defaults, productionLaunchHooks());
             coordinator->setStatusBarController(&AppStatusBarController::shared());
             static AnnotationSessionPipelineStore sessions(AnnotationSessionStore::shared());

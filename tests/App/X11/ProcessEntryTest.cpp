@@ -16,7 +16,7 @@ TEST(ProcessEntry, ProbeAnswersByExitStatusAndWritesNothing) {
     for (bool withDisplay : {true, false}) {
         TempHome home;
         QProcess p;
-        p.setProcessEnvironment(environmentFor(home, withDisplay));
+        p.setProcessEnvironment(environmentFor(home, withDisplay, FirstRun::asFound));
         p.start(executable(), {QStringLiteral("--check-screen-capture-granted")});
         ASSERT_TRUE(p.waitForFinished(30000)); // a generous bound: sanitizer builds start slowly
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/UserDefaults.h"
 #include "support/TempHome.h"
 
 #include <QColor>
@@ -31,7 +32,34 @@ inline QStringList filesUnder(const QString& root) {
     return files;
 }
 
-inline QProcessEnvironment environmentFor(const TempHome& home, bool withDisplay) {
+// How a test's home starts. `returning`: onboarding finished and the shipped campaigns seen, so the
+// first-run windows never take the focus from a test about something else (written into the home's
+// defaults where they lack it). `asFound`: the home is left untouched, for the first-run tests and
+// the tests that check what the application writes.
+enum class FirstRun { returning, asFound };
+
+// The ids of the campaigns the application ships (resources/whats-new/whats_new.json).
+inline const QStringList shippedCampaignIds{QStringLiteral("smart-element-capture-2026")};
+
+inline void markFirstRunDone(const TempHome& home) {
+    UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+    bool changed = false;
+    if (!defaults.hasStoredValue(QStringLiteral("onboardingCompleted"))) {
+        defaults.set(QStringLiteral("onboardingCompleted"), true);
+        changed = true;
+    }
+    if (!defaults.hasStoredValue(QStringLiteral("seenFeatureCampaigns"))) {
+        defaults.set(QStringLiteral("seenFeatureCampaigns"), shippedCampaignIds);
+        changed = true;
+    }
+    if (changed)
+        defaults.synchronize();
+}
+
+inline QProcessEnvironment environmentFor(const TempHome& home, bool withDisplay,
+                                          FirstRun firstRun = FirstRun::returning) {
+    if (firstRun == FirstRun::returning)
+        markFirstRunDone(home);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         env.remove(QString::fromLatin1(name));
@@ -76,9 +104,9 @@ inline bool startAndAwaitLaunch(QProcess& app, const TempHome& home) {
 }
 
 // Hands `url` to the running instance through a second launch.
-inline bool send(const TempHome& home, const QString& url) {
+inline bool send(const TempHome& home, const QString& url, FirstRun firstRun = FirstRun::returning) {
     QProcess p;
-    p.setProcessEnvironment(environmentFor(home, true));
+    p.setProcessEnvironment(environmentFor(home, true, firstRun));
     p.start(executable(), {url});
     // Generous: a loaded machine can make the instance answer late, and the launcher then starts the
     // whole application to hand the request over.

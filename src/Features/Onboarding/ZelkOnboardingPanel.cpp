@@ -1,0 +1,36 @@
+#include "ZelkOnboardingPanel.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+ZelkOnboardingPanel::ZelkOnboardingPanel(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowMinimizeButtonHint) {
+    setWindowTitle(QStringLiteral("Zelk Rovozizoro"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void ZelkOnboardingPanel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && event->position().y() < dragBandHeight && windowHandle()) {
+        windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ZelkOnboardingPanel::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && onClose)
+        onClose();
+}
+
+void ZelkOnboardingPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (windowHandle() && onScreenChanged) {
+        connect(
+            windowHandle(), &QWindow::screenChanged, this, [this] { onScreenChanged(); },
+            Qt::UniqueConnection);
+    }
+}

@@ -1,0 +1,83 @@
+#include "FeatureIntroWindowController.h"
+
+#include "FeatureIntroView.h"
+#include "Platform/WindowSystem/WindowSystem.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+// Frameless: dragging its background moves it; every close is reported.
+class FeatureIntroWindow : public QWidget {
+public:
+    std::function<void()> onClose;
+
+    FeatureIntroWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+        setWindowTitle(QStringLiteral("What's New"));
+        if (WindowSystem::hasCompositingManager())
+            setAttribute(Qt::WA_TranslucentBackground);
+        setFixedSize(FeatureIntroView::cardSize);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && windowHandle()) {
+            windowHandle()->startSystemMove();
+            event->accept();
+            return;
+        }
+        QWidget::mousePressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        QWidget::closeEvent(event);
+        if (event->isAccepted() && onClose)
+            onClose();
+    }
+};
+
+} // namespace
+
+FeatureIntroWindowController::FeatureIntroWindowController(QList<FeatureIntroScreen> screens, QObject* parent)
+    : QObject(parent) {
+    auto* window = new FeatureIntroWindow;
+    m_window = window;
+    QPointer<FeatureIntroWindowController> self(this);
+    auto* view = new FeatureIntroView(
+        std::move(screens),
+        [self] {
+            if (self)
+                self->close();
+        },
+        window);
+    view->setGeometry(window->rect());
+    window->onClose = [self] {
+        if (self)
+            Q_EMIT self->windowWillClose();
+    };
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
+}
+
+FeatureIntroWindowController::~FeatureIntroWindowController() {
+    delete m_window.data();
+}
+
+void FeatureIntroWindowController::show() {
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    WindowSystem::requestActivation(m_window);
+}
+
+void FeatureIntroWindowController::close() {
+    if (m_window)
+        m_window->close();
+}

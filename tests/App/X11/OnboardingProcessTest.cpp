@@ -1,0 +1,289 @@
+// The first run as a person meets it: the onboarding panel, the what's-new window a moment later,
+// Return to finish, the tray's offer of the next campaign, and Restart Onboarding in the settings.
+#include "AccessibleControls.h"
+#include "ProcessTestSupport.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "SettingsProcessFixture.h"
+#include "support/PeerSkip.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <atspi/atspi.h>
+
+namespace {
+
+// The ids of the mapped top-level windows whose name matches `pattern`.
+QStringList visibleWindows(const QString& pattern) {
+    return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The client rectangle of a window in root coordinates, as xwininfo reads it.
+QRect clientRect(const QString& id) {
+    const QString info = run(QStringLiteral("xwininfo"), {"-id", id});
+    const auto field = [&](const char* name) {
+        const QRegularExpression re(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(name)));
+        return re.match(info).captured(1).toInt();
+    };
+    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
+}
+
+// Left and top of the window manager's frame around the client (_NET_FRAME_EXTENTS).
+QPoint frameOffset(const QString& id) {
+    const QString extents = run(QStringLiteral("xprop"), {"-id", id, "_NET_FRAME_EXTENTS"});
+    const QRegularExpression re(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)"));
+    const auto m = re.match(extents);
+    return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(3).toInt()) : QPoint();
+}
+
+// The settings tests' fixture: its home holds nothing but the export folder setting, so the
+// application meets it as a first run.
+class OnboardingProcess : public SettingsProcessFixture {
+protected:
+    void launch(QProcessEnvironment env) {
+        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        app.setProcessEnvironment(env);
+        app.start(executable(), {});
+        ASSERT_TRUE(app.waitForStarted());
+        ASSERT_TRUE(waitServing(
+            app, [&] { return logText(home).contains("App launch sequence started"); }, 30000))
+            << logText(home).toStdString();
+    }
+    void stop() {
+        if (app.state() == QProcess::NotRunning)
+            return;
+        app.terminate();
+        if (!app.waitForFinished(5000))
+            app.kill();
+        app.waitForFinished(2000);
+    }
+    // The mapped onboarding panel (titled as the application itself), at its full size.
+    QString panel(int timeoutMs = 10000) {
+        QString found;
+        waitServing(
+            app,
+            [&] {
+                for (const QString& id : visibleWindows(QStringLiteral("^Zelk Rovozizoro$")))
+                    if (clientRect(id).size() == QSize(600, 720)) {
+                        found = id;
+                        return true;
+                    }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+    QString whatsNew(int timeoutMs = 10000) {
+        QString found;
+        waitServing(
+            app,
+            [&] {
+                const QStringList ids = visibleWindows(QStringLiteral("^What's New"));
+                found = ids.value(0);
+                return !found.isEmpty();
+            },
+            timeoutMs);
+        return found;
+    }
+    UserDefaults stored() const { return UserDefaults(defaultsPath); }
+    QRect named(const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {
+        QList<QRect> found;
+        waitServing(
+            app,
+            [&] {
+                found = accessibleExtents(app.processId(), name, role);
+                return !found.isEmpty();
+            },
+            10000);
+        return found.value(0);
+    }
+};
+
+TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinishes) {
+    launch(environmentFor(home, true, FirstRun::asFound));
+    const QString id = panel();
+    ASSERT_FALSE(id.isEmpty()) << run("xwininfo", {"-root", "-tree"}).toStdString();
+    // The frame rule puts the frame at (660, 180); the title bar and border shift the client.
+    EXPECT_EQ(clientRect(id).topLeft(), QPoint(660, 180) + frameOffset(id));
+
+    const QRect title = named("Welcome to Zelk Rovozizoro");
+    EXPECT_FALSE(title.isEmpty());
+    const QRect area = named("Area Capture");
+    const QRect caps = named("Super Shift A");
+    ASSERT_FALSE(area.isEmpty());
+    ASSERT_FALSE(caps.isEmpty())
+        << QStringList(accessibleNames(app.processId()).values()).join(" | ").toStdString();
+    EXPECT_GT(caps.left(), area.right());
+    EXPECT_LT(std::abs(caps.center().y() - area.center().y()), 24);
+
+    // A moment after the launch the campaign opens above the others, and counts as seen at once.
+    const QString campaign = whatsNew();
+    ASSERT_FALSE(campaign.isEmpty());
+    EXPECT_EQ(clientRect(campaign).size(), QSize(320, 420));
+    EXPECT_TRUE(run("xprop", {"-id", campaign, "_NET_WM_STATE"}).contains("_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(waitServing(
+        app, [&] { return stored().optionalStringArray("seenFeatureCampaigns") == shippedCampaignIds; },
+        5000));
+
+    // Return on the panel finishes onboarding and closes it.
+    xdotool({"windowactivate", "--sync", id});
+    waitServing(
+        app, [] { return false; }, 300);
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitServing(
+        app, [&] { return visibleWindows(QStringLiteral("^Zelk Rovozizoro$")).isEmpty(); }, 5000));
+    EXPECT_TRUE(waitServing(
+        app, [&] { return stored().optionalBool("onboardingCompleted") == true; }, 5000));
+
+    // The campaign window closes by its own button.
+    clickAt(named("Close").center());
+    EXPECT_TRUE(waitServing(
+        app, [&] { return visibleWindows(QStringLiteral("^What's New")).isEmpty(); }, 5000));
+
+    // Restart Onboarding in the General pane brings the panel back.
+    ASSERT_TRUE(send(home, "zurivedizoduvu://settings/general", FirstRun::asFound));
+    ASSERT_TRUE(waitServing(
+        app, [] { return !visibleWindows(QStringLiteral("^General")).isEmpty(); }, 10000));
+    const QRect settings = clientRect(visibleWindows(QStringLiteral("^General")).value(0));
+    // The button sits down the pane: scroll until it is in view, as a person would.
+    QRect restart;
+    for (int i = 0; i < 20; ++i) {
+        restart = named("Restart Onboarding", ATSPI_ROLE_PUSH_BUTTON);
+        if (!restart.isEmpty() && settings.adjusted(0, 0, 0, -20).contains(restart.center()))
+            break;
+        xdotool({"mousemove", QString::number(settings.center().x() + 150),
+                 QString::number(settings.center().y())});
+        xdotool({"click", "--repeat", "3", "5"});
+        waitServing(
+            app, [] { return false; }, 200);
+    }
+    ASSERT_TRUE(settings.contains(restart.center())) << restart.x() << "," << restart.y();
+    clickAt(restart.center());
+    EXPECT_FALSE(panel().isEmpty()) << logText(home).right(2000).toStdString();
+    EXPECT_TRUE(logText(home).contains("Onboarding requested from notification"));
+    EXPECT_FALSE(stored().hasStoredValue("onboardingCompleted"));
+
+    // Finished again, a second launch shows neither window.
+    xdotool({"windowactivate", "--sync", panel()});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitServing(
+        app, [&] { return stored().optionalBool("onboardingCompleted") == true; }, 5000));
+    stop();
+    launch(environmentFor(home, true, FirstRun::asFound));
+    waitServing(
+        app, [] { return false; }, 3000);
+    EXPECT_TRUE(visibleWindows(QStringLiteral("^Zelk Rovozizoro$")).isEmpty());
+    EXPECT_TRUE(visibleWindows(QStringLiteral("^What's New")).isEmpty());
+}
+
+// With two campaigns, the first opens at launch and the tray then offers the second by its title.
+TEST_P(OnboardingProcess, TheTrayOffersTheNextCampaignUnderItsMenuTitle) {
+    const QString campaigns = home.filePath("campaigns.json");
+    writeTestFile(campaigns, R"({"campaigns": [
+        {"id": "first", "isEnabled": true, "menuTitle": "First Look",
+         "screens": [{"id": "one", "title": "whats-new.smart-capture.title", "description": "Plain words"}]},
+        {"id": "second", "isEnabled": true, "menuTitle": "Second Look", "screens": []}]})");
+    QProcess tray;
+    ZR_START_TRAYER(tray);
+    ShownPopupMenus popups;
+    ASSERT_TRUE(popups.isRegistered());
+    QProcessEnvironment env = environmentFor(home, true);
+    env.insert("ZR_FEATURE_INTRO_FILE", campaigns);
+    launch(env);
+    const QString campaign = whatsNew();
+    ASSERT_FALSE(campaign.isEmpty()) << logText(home).right(2000).toStdString();
+    EXPECT_FALSE(named("Smart Element Capture").isEmpty());
+    EXPECT_TRUE(waitServing(
+        app,
+        [&] {
+            return stored()
+                .optionalStringArray("seenFeatureCampaigns")
+                .value_or(QStringList())
+                .contains("first");
+        },
+        5000));
+    clickAt(named("Close").center());
+    ASSERT_TRUE(waitServing(
+        app, [&] { return visibleWindows(QStringLiteral("^What's New")).isEmpty(); }, 5000));
+
+    ASSERT_TRUE(waitServing(
+        app, [] { return !trayIconRect().isEmpty(); }, 15000))
+        << "no tray icon";
+    const auto menuNames = [&] {
+        QSet<QString> names;
+        popups.collect(app.processId(), names);
+        return names;
+    };
+    popups.forget();
+    clickAt(trayIconRect().center());
+    ASSERT_TRUE(waitServing(
+        app, [&] { return menuNames().contains("Quit Zelk Rovozizoro"); }, 10000))
+        << QStringList(menuNames().values()).join(" | ").toStdString();
+    EXPECT_TRUE(menuNames().contains("Second Look"));
+    EXPECT_FALSE(menuNames().contains("First Look"));
+    xdotool({"key", "Escape"});
+    tray.terminate();
+    tray.waitForFinished(3000);
+}
+
+// A sandboxed run without a remembered folder opens the paged window at the folder page alone.
+TEST_P(OnboardingProcess, SandboxedStartUpGrantsTheConfigurationFolder) {
+    QProcessEnvironment env = environmentFor(home, true);
+    env.insert("APP_SANDBOX_CONTAINER_ID", "zurivedizoduvu-test");
+    launch(env);
+    QString window;
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            window = visibleWindows(QStringLiteral("^Welcome to Zelk Rovozizoro")).value(0);
+            return !window.isEmpty();
+        },
+        10000))
+        << logText(home).right(2000).toStdString();
+    EXPECT_FALSE(named("1/1").isEmpty()); // one dot, filled
+    EXPECT_TRUE(accessibleExtents(app.processId(), "Back").isEmpty());
+
+    clickAt(named("Grant Access", ATSPI_ROLE_PUSH_BUTTON).center());
+    QString dialog;
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            dialog = visibleWindows(QStringLiteral("^Grant Config Folder Access")).value(0);
+            return !dialog.isEmpty();
+        },
+        10000));
+    xdotool({"windowactivate", "--sync", dialog});
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "10", home.path()});
+    for (int i = 0; i < 3 && !visibleWindows(QStringLiteral("^Grant Config Folder Access")).isEmpty(); ++i) {
+        waitServing(
+            app, [] { return false; }, 400);
+        xdotool({"key", "Return"}); // a first Return may only take the completion
+    }
+    const QString config = home.filePath(".config/zelk-screenshot/config.toml");
+    EXPECT_TRUE(waitServing(
+        app, [&] { return QFile::exists(config); }, 10000));
+    EXPECT_FALSE(named("config.toml is ready.").isEmpty()) << logText(home).right(2000).toStdString();
+
+    clickAt(named("Continue", ATSPI_ROLE_PUSH_BUTTON).center());
+    EXPECT_TRUE(waitServing(
+        app, [&] { return visibleWindows(QStringLiteral("^Welcome to Zelk Rovozizoro")).isEmpty(); }, 5000));
+    EXPECT_EQ(stored().optionalBool("configuration.accessOnboardingPrompted"), true);
+
+    stop();
+    launch(env);
+    waitServing(
+        app, [] { return false; }, 3000);
+    EXPECT_TRUE(visibleWindows(QStringLiteral("^Welcome to Zelk Rovozizoro")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, OnboardingProcess, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "withCompositor" : "withoutCompositor";
+});
+
+} // namespace

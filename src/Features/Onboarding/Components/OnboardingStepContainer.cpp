@@ -2,6 +2,7 @@
 
 #include "Features/Onboarding/DesignSystem/TolvDesignSystem.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Localization/Texts/Onboarding.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -18,7 +19,7 @@ class BackButton : public QAbstractButton {
 public:
     explicit BackButton(QWidget* parent) : QAbstractButton(parent) {
         setFixedSize(32, 32);
-        setAccessibleName(QStringLiteral("Back"));
+        setAccessibleName(L10n::Onboarding::back());
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
     }

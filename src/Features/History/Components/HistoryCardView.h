@@ -91,6 +91,8 @@ protected:
     void loadThumbnailIfNeeded();
     void checkFileExistence();
     void updateDragMonitor();
+    // Runs the upload spinner while the record uploads.
+    void syncSpinner();
 
     CaptureHistoryRecord m_record;
     HistoryFloatingManager* m_manager;

@@ -58,12 +58,20 @@ void BM_SearchKeystrokeToGrid(benchmark::State& state) {
     model.setRecords(records);
     QElapsedTimer clock;
     QEventLoop loop;
+    // One timer, stopped by each result: a stray time-out of an earlier keystroke would end a
+    // later wait early and time the debounce instead of the keystroke.
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bool shown = false;
     QObject::connect(&model, &HistorySearchViewModel::evaluationStarted, &model, [&] { clock.start(); });
     QObject::connect(&model, &HistorySearchViewModel::filteredRecordsChanged, &model, [&] {
         grid.setRecords(model.filteredRecords());
+        shown = true;
+        timeout.stop();
         loop.quit();
     });
-    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    timeout.start(2000);
     loop.exec(); // the first text passes the debounce
     const QStringList texts{QStringLiteral("s"),
                             QStringLiteral("sc"),
@@ -77,9 +85,14 @@ void BM_SearchKeystrokeToGrid(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         const int index = n++ % int(texts.size());
+        shown = false;
         model.setSearchText(texts.at(index));
-        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        timeout.start(3000);
         loop.exec();
+        if (!shown) {
+            state.SkipWithError("the grid never showed the search's result");
+            break;
+        }
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         samples.push_back(ms);
         byText[size_t(index)].push_back(ms);

@@ -260,6 +260,33 @@ TEST_P(HistoryPanelProcess, ExpandedGridSelectsDeletesAndSearches) {
             .toImage(),
         QStringLiteral("history-expanded-on-screen-%1").arg(GetParam() ? "composited" : "plain"));
 
+    // A search that leaves one card, then its clearing: the cards that come back show their own
+    // records. The field made room for its clear button just past it.
+    const auto searchField = [&] {
+        const QList<QRect> field = accessibleExtents(app.processId(), QStringLiteral("Search captures"));
+        return field.isEmpty() ? QRect() : field.first();
+    };
+    const auto clearSearch = [&] {
+        const QRect field = searchField();
+        clickAt(QPoint(field.right() + int(std::lround(13.5 * scale)), field.center().y()));
+    };
+    const auto hidden = [&](const QString& name) {
+        return waitUntil([&] { return accessibleExtents(app.processId(), name).isEmpty(); }, 10000);
+    };
+    ASSERT_FALSE(searchField().isNull());
+    clickAt(searchField().center());
+    xdotool({"type", "--delay", "40", names.at(1)});
+    EXPECT_TRUE(hidden(names.first()));
+    EXPECT_TRUE(hidden(names.last()));
+    EXPECT_TRUE(showing(names.at(1)));
+    clearSearch();
+    for (const QString& name : names)
+        EXPECT_TRUE(showing(name)) << name.toStdString();
+    // A click on a card takes the keys from the field.
+    const QList<QRect> firstCard = accessibleExtents(app.processId(), names.first());
+    ASSERT_FALSE(firstCard.isEmpty());
+    clickAt(firstCard.first().center());
+
     // NumLock, on at most desktops, is no modifier the user holds: the panel's keys still act.
     key(QStringLiteral("Num_Lock"));
     key(QStringLiteral("ctrl+a"));
@@ -280,15 +307,11 @@ TEST_P(HistoryPanelProcess, ExpandedGridSelectsDeletesAndSearches) {
     ASSERT_TRUE(panelWindow().has_value()) << "the panel stays open after the question";
 
     // The search field takes the keys only once clicked.
-    const QList<QRect> field = accessibleExtents(app.processId(), QStringLiteral("Search captures"));
-    ASSERT_FALSE(field.isEmpty());
-    clickAt(field.first().center());
+    ASSERT_FALSE(searchField().isNull());
+    clickAt(searchField().center());
     xdotool({"type", "--delay", "40", "zzz"});
     EXPECT_TRUE(showing(QStringLiteral("No matches found")));
-    // The clear button sits just past the field, which made room for it.
-    const QList<QRect> narrowed = accessibleExtents(app.processId(), QStringLiteral("Search captures"));
-    ASSERT_FALSE(narrowed.isEmpty());
-    clickAt(QPoint(narrowed.first().right() + int(std::lround(13.5 * scale)), narrowed.first().center().y()));
+    clearSearch();
     EXPECT_TRUE(showing(QStringLiteral("No captures yet")));
     EXPECT_TRUE(accessibleExtents(app.processId(), QStringLiteral("No matches found")).isEmpty());
 }

@@ -9,6 +9,7 @@
 
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -244,6 +245,53 @@ TEST(HistoryExpandedCaptureCard, TitleDurationAndMetrics) {
     EXPECT_EQ(HistoryExpandedGridView::columnWidth(1000), 238);
     EXPECT_EQ(HistoryExpandedGridView::cardFrame(5, 1000).topLeft(),
               QPointF(6 + 250, 4 + HistoryExpandedCaptureCardView::cardHeight(238) + 12));
+}
+
+// Cards leave the view into a pool and come back holding other records, and each keeps the picture
+// it drew until something it shows changes: after a scroll away and back, and a selection made and
+// cleared, the grid must look as it did, every card showing its own record's file state.
+TEST(HistoryExpandedGridView, ReusedCardsAndTheirPicturesFollowRecordAndState) {
+    QTemporaryDir dir;
+    QList<CaptureHistoryRecord> records;
+    const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
+    for (int i = 0; i < 60; ++i) {
+        CaptureHistoryRecord r = historyRecord(QStringLiteral("c%1.png").arg(i), at.addSecs(-i));
+        r.filePath = dir.filePath(r.fileName);
+        if (i % 3 != 0) // every third file is missing, so reused cards change state
+            QFile(r.filePath).open(QIODevice::WriteOnly);
+        records << r;
+    }
+    HistoryExpandedGridView grid(nullptr, nullptr, nullptr);
+    grid.resize(1000, 590);
+    grid.show();
+    grid.setRecords(records);
+    grid.floatingScrollbar()->hide(); // it shows while scrolling; the cards are compared
+    const auto settled = [&] {
+        for (HistoryCardView* card : grid.cards())
+            if (card->fileExists() != QFileInfo::exists(card->record().filePath))
+                return false;
+        return !grid.cards().isEmpty();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(settled, 3000));
+    const QImage before = grid.grab().toImage();
+    const qsizetype built = grid.findChildren<HistoryExpandedCaptureCardView*>().size();
+
+    grid.setSelectedIds({records.at(1).id});
+    EXPECT_NE(grid.grab().toImage(), before) << "a selection repaints its card";
+    grid.setSelectedIds({});
+
+    for (const double offset : {230.0, 700.0, 1500.0, 0.0}) {
+        grid.scrollController()->scrollTo(offset);
+        ASSERT_TRUE(QTest::qWaitFor(settled, 3000)) << offset;
+        const QList<HistoryExpandedCaptureCardView*> cards = grid.cards();
+        ASSERT_FALSE(cards.isEmpty());
+        const qsizetype first = records.indexOf(cards.first()->record());
+        for (qsizetype i = 0; i < cards.size(); ++i)
+            EXPECT_EQ(cards.at(i)->record(), records.at(first + i)) << offset;
+    }
+    EXPECT_EQ(grid.grab().toImage(), before);
+    EXPECT_LE(grid.findChildren<HistoryExpandedCaptureCardView*>().size(), 2 * built)
+        << "scrolling takes cards from the pool";
 }
 
 TEST(HistoryEmptyStateView, TextsBySearchAndFilter) {

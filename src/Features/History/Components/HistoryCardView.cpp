@@ -19,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -61,11 +62,9 @@ HistoryCardView::HistoryCardView(const CaptureHistoryRecord& record, HistoryFloa
     });
     if (m_manager)
         connect(m_manager, &HistoryFloatingManager::cloudUploadStatesChanged, this, [this] {
-            const bool uploading =
-                m_manager->cloudUploadState(m_record) == HistoryCloudUploadState::uploading;
-            if (uploading != m_spinner->isActive())
-                uploading ? m_spinner->start() : m_spinner->stop();
+            syncSpinner();
             syncUploadOverlay(isVisible());
+            update();
         });
     NotificationCenter::defaultCenter().addObserver(
         CaptureHistoryStore::captureHistoryFileDidChange, this,
@@ -115,6 +114,13 @@ double HistoryCardView::cardHeight() {
     return previewHeight + 10 + restoreHeight - 2 + 10 + 17;
 }
 
+void HistoryCardView::syncSpinner() {
+    const bool uploading =
+        m_manager && m_manager->cloudUploadState(m_record) == HistoryCloudUploadState::uploading;
+    if (uploading != m_spinner->isActive())
+        uploading ? m_spinner->start() : m_spinner->stop();
+}
+
 void HistoryCardView::setRecord(const CaptureHistoryRecord& record) {
     if (record == m_record)
         return;
@@ -122,9 +128,13 @@ void HistoryCardView::setRecord(const CaptureHistoryRecord& record) {
     m_record = record;
     setAccessibleName(record.fileName);
     if (pathChanged) {
+        // A reused card shows nothing of its last record while the new file is checked.
         m_thumbnail = QImage();
-        checkFileExistence();
+        m_fileExists = true;
+        if (m_isVisible) // else showing checks it
+            checkFileExistence();
     }
+    syncSpinner();
     updateDragMonitor();
     syncUploadOverlay(false);
     loadThumbnailIfNeeded();
@@ -205,9 +215,15 @@ void HistoryCardView::updateDragMonitor() {
     m_drag->reservedScrollAxis = m_reservedScrollAxis;
     if (!m_thumbnail.isNull())
         m_drag->thumbnail = m_thumbnail;
-    else
-        m_drag->thumbnail =
-            SymbolImage::image(systemIconName(m_record.captureType), 75, QColor(120, 120, 128));
+    else {
+        // Drawn once per type: every card of the grid sets it on each record change and file check.
+        static QHash<QString, QImage> symbols;
+        const QString icon = systemIconName(m_record.captureType);
+        auto it = symbols.find(icon);
+        if (it == symbols.end())
+            it = symbols.insert(icon, SymbolImage::image(icon, 75, QColor(120, 120, 128)));
+        m_drag->thumbnail = *it;
+    }
 }
 
 void HistoryCardView::loadThumbnailIfNeeded() {

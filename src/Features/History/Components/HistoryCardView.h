@@ -104,6 +104,8 @@ protected:
     void updateMotion();
     // Brings the upload overlay in or out after the record's upload state.
     void syncUploadOverlay(bool animated);
+    // Runs the upload spinner while the record uploads.
+    void syncSpinner();
 
     CaptureHistoryRecord m_record;
     HistoryFloatingManager* m_manager;

@@ -2,6 +2,7 @@
 
 #include "Features/History/HistoryPalette.h"
 #include "Features/History/Managers/HistoryFloatingManager.h"
+#include "HistoryCloudUploadOverlayView.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/History/HistoryFormatterCache.h"
 #include "Shared/Localization/AppLanguageManager.h"
@@ -70,8 +71,45 @@ void HistoryExpandedCaptureCardView::paintShadow(QPainter& p, const QRectF& fram
                     selected ? 8 : 2);
 }
 
+HistoryExpandedCaptureCardView::PaintKey HistoryExpandedCaptureCardView::paintKey() const {
+    PaintKey key;
+    key.record = m_record;
+    key.size = size();
+    key.scale = m_scale;
+    key.pixelRatio = devicePixelRatioF();
+    key.spinnerAngle = m_spinnerAngle;
+    key.dark = m_dark;
+    key.selected = m_isSelected;
+    key.hovering = m_isHovering;
+    key.fileExists = m_fileExists;
+    key.visible = m_isVisible;
+    key.style = m_backgroundStyle;
+    key.thumbnail = m_thumbnail.cacheKey();
+    if (m_manager)
+        key.upload = m_manager->cloudUploadState(m_record);
+    key.relativeTime = HistoryFormatterCache::relative(
+        m_record.capturedAt, QDateTime::currentDateTimeUtc(), HistoryFormatterCache::Style::shortStyle,
+        AppLanguageManager::shared().activeEffectiveLanguageIdentifier());
+    if (!m_fileExists)
+        key.missingText = L10n::PreferencesHistory::fileMissing();
+    return key;
+}
+
 void HistoryExpandedCaptureCardView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+    PaintKey key = paintKey();
+    if (m_painted.isNull() || key != m_paintedKey) {
+        m_painted = QPixmap((QSizeF(key.size) * key.pixelRatio).toSize());
+        m_painted.setDevicePixelRatio(key.pixelRatio);
+        m_painted.fill(Qt::transparent);
+        QPainter p(&m_painted);
+        paintCard(p, key);
+        p.end();
+        m_paintedKey = std::move(key);
+    }
+    QPainter(this).drawPixmap(0, 0, m_painted);
+}
+
+void HistoryExpandedCaptureCardView::paintCard(QPainter& p, const PaintKey& key) const {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.scale(m_scale, m_scale);
@@ -84,8 +122,6 @@ void HistoryExpandedCaptureCardView::paintEvent(QPaintEvent*) {
     const QColor border = m_isSelected ? accent(0.9)
                                        : (m_isHovering ? (dark ? white(0.16) : black(0.08))
                                                        : (dark ? white(0.06) : white(0.55)));
-    const QColor shadow =
-        m_isSelected ? (dark ? black(0.28) : black(0.14)) : (dark ? black(0.18) : black(0.08));
     const double lift = m_isSelected ? 1.01 : (m_isHovering ? 1.005 : 1.0);
     p.translate(card.center());
     p.scale(lift, lift);
@@ -116,7 +152,7 @@ void HistoryExpandedCaptureCardView::paintEvent(QPaintEvent*) {
     }
     if (!m_fileExists) {
         p.fillRect(preview, black(0.44));
-        const QString missing = L10n::PreferencesHistory::fileMissing();
+        const QString& missing = key.missingText;
         const QFont f = HistoryPalette::font(11, QFont::DemiBold);
         const double w = QFontMetricsF(f).horizontalAdvance(missing);
         const QRectF block(preview.right() - 8 - 24 - 10 - w, preview.bottom() - 8 - 16 - 6 - 14, w, 36);
@@ -137,7 +173,8 @@ void HistoryExpandedCaptureCardView::paintEvent(QPaintEvent*) {
                    dark ? white(0.1) : white(0.55),
                    dark ? QColor(58, 58, 64, 215) : QColor(248, 248, 250, 225),
                    dark ? white(0.82) : black(0.82));
-    paintUploadOverlay(p, preview);
+    if (key.upload)
+        HistoryCloudUploadOverlayView::paint(p, preview, *key.upload, m_spinnerAngle);
     p.restore();
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(dark ? white(0.08) : black(0.05), 1));
@@ -151,12 +188,8 @@ void HistoryExpandedCaptureCardView::paintEvent(QPaintEvent*) {
                QFontMetricsF(titleFont).elidedText(displayTitle(m_record), Qt::ElideMiddle, previewWidth));
     p.setFont(HistoryPalette::font(9.5, QFont::Medium));
     p.setPen(dark ? white(0.55) : black(0.5));
-    p.drawText(
-        QRectF(gridCardPadding, textTop + titleLine + 6, previewWidth, timeLine),
-        Qt::AlignLeft | Qt::AlignVCenter,
-        HistoryFormatterCache::relative(m_record.capturedAt, QDateTime::currentDateTimeUtc(),
-                                        HistoryFormatterCache::Style::shortStyle,
-                                        AppLanguageManager::shared().activeEffectiveLanguageIdentifier()));
+    p.drawText(QRectF(gridCardPadding, textTop + titleLine + 6, previewWidth, timeLine),
+               Qt::AlignLeft | Qt::AlignVCenter, key.relativeTime);
 
     p.setPen(QPen(border, m_isSelected ? 1.8 : 1.0));
     p.drawPath(cardShape);

@@ -2,6 +2,10 @@
 
 #include "HistoryCardView.h"
 
+#include <QPixmap>
+
+enum class HistoryCloudUploadState;
+
 // One record of the expanded grid: the preview (thumbnail or type symbol, duration pill for
 // videos and GIFs, missing-file veil, type badge, upload layer) above the title, cut in the
 // middle, and the short relative time. As wide as its column; selection and hover lift it.
@@ -33,5 +37,23 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Everything the card's picture depends on: a scroll only moves the card, so it blits the
+    // picture it drew last instead of rasterising again.
+    struct PaintKey {
+        CaptureHistoryRecord record;
+        QSize size;
+        double scale = 0, pixelRatio = 0, spinnerAngle = 0;
+        bool dark = false, selected = false, hovering = false, fileExists = false, visible = false;
+        HistoryBackgroundStyle style = HistoryBackgroundStyle::hud;
+        qint64 thumbnail = 0;
+        std::optional<HistoryCloudUploadState> upload;
+        QString relativeTime, missingText;
+        bool operator==(const PaintKey&) const = default;
+    };
+    PaintKey paintKey() const;
+    void paintCard(QPainter& p, const PaintKey& key) const;
+
     double m_cardWidth = 238;
+    QPixmap m_painted;
+    PaintKey m_paintedKey;
 };

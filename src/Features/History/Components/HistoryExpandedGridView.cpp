@@ -17,6 +17,12 @@ using HistoryPalette::black;
 using HistoryPalette::white;
 
 constexpr double wheelNotchPoints = 54; // three lines of 18 points
+constexpr qsizetype maxPooledCards = 64;
+
+// Room around a card for its shadow's blur and drop, in pixels.
+int shadowMargin(double scale) {
+    return int(std::ceil(18 * scale));
+}
 
 } // namespace
 
@@ -98,10 +104,11 @@ void HistoryExpandedGridView::setBackgroundStyle(HistoryBackgroundStyle style) {
 }
 
 void HistoryExpandedGridView::refreshCards() {
-    for (HistoryExpandedCaptureCardView* card : std::as_const(m_cards)) {
-        card->setDark(m_dark);
-        card->setBackgroundStyle(m_style);
-    }
+    for (const auto& cards : {m_cards.values(), m_pool})
+        for (HistoryExpandedCaptureCardView* card : cards) {
+            card->setDark(m_dark);
+            card->setBackgroundStyle(m_style);
+        }
     update();
 }
 
@@ -132,55 +139,96 @@ void HistoryExpandedGridView::updateScrollRange() {
 }
 
 void HistoryExpandedGridView::layoutCards() {
-    QHash<QUuid, HistoryExpandedCaptureCardView*> keep;
+    const double width = viewportWidth(), offset = m_bar->value();
+    qsizetype first = 0, last = -1;
     if (!m_placeholder && !m_records.isEmpty()) {
-        const double width = viewportWidth(), offset = m_bar->value();
         const double rowHeight = HistoryExpandedCaptureCardView::cardHeight(columnWidth(width)) + rowSpacing;
         const qsizetype firstRow =
             std::max<qsizetype>(0, qsizetype(std::floor((offset - topPadding) / rowHeight)));
         const qsizetype lastRow = qsizetype(std::floor((offset + viewportHeight() - topPadding) / rowHeight));
-        const qsizetype first = firstRow * columns;
-        const qsizetype last = std::min<qsizetype>(m_records.size() - 1, (lastRow + 1) * columns - 1);
-        const std::optional<QuickAccessDragScrollAxis> axis =
-            m_records.size() > columns ? std::optional(QuickAccessDragScrollAxis::vertical) : std::nullopt;
-        for (qsizetype i = first; i <= last; ++i) {
-            const CaptureHistoryRecord& record = m_records.at(i);
-            HistoryExpandedCaptureCardView* card = m_cards.take(record.id);
-            if (!card) {
-                card =
-                    new HistoryExpandedCaptureCardView(record, m_manager, m_controller, m_thumbnails, this);
-                card->setDark(m_dark);
-                card->setBackgroundStyle(m_style);
-                card->onTap = [this, id = record.id] {
-                    for (const CaptureHistoryRecord& r : std::as_const(m_records))
-                        if (r.id == id) {
-                            if (onTap)
-                                onTap(r);
-                            return;
-                        }
-                };
-            }
-            card->setRecord(record);
-            card->setSelected(m_selectedIds.contains(record.id));
-            card->setReservedScrollAxis(axis);
-            card->setCardWidth(columnWidth(width));
-            card->setScale(m_scale);
-            const QRectF frame = cardFrame(i, width).translated(0, -offset);
-            card->move(QPointF(frame.topLeft() * m_scale).toPoint());
-            if (!card->isVisible())
-                card->show();
-            keep.insert(record.id, card);
-        }
+        first = firstRow * columns;
+        last = std::min<qsizetype>(m_records.size() - 1, (lastRow + 1) * columns - 1);
     }
-    // Cards out of view go, and their loads with them; later, since one may be handling its own
-    // event (a context menu's delete) right now.
-    for (HistoryExpandedCaptureCardView* card : std::as_const(m_cards)) {
+    // Cards out of view hide, which drops their loads, and wait in the pool for the records coming
+    // into view; past a few pages' worth they go, later, since one may be handling its own event
+    // (a context menu's delete) right now.
+    const auto release = [this](HistoryExpandedCaptureCardView* card) {
         card->hide();
-        card->deleteLater();
+        if (m_pool.size() < maxPooledCards)
+            m_pool << card;
+        else
+            card->deleteLater();
+    };
+    QSet<QUuid> inView;
+    for (qsizetype i = first; i <= last; ++i)
+        inView.insert(m_records.at(i).id);
+    for (auto it = m_cards.begin(); it != m_cards.end();)
+        if (!inView.contains(it.key())) {
+            release(it.value());
+            it = m_cards.erase(it);
+        } else {
+            ++it;
+        }
+
+    QHash<QUuid, HistoryExpandedCaptureCardView*> keep;
+    const std::optional<QuickAccessDragScrollAxis> axis =
+        m_records.size() > columns ? std::optional(QuickAccessDragScrollAxis::vertical) : std::nullopt;
+    for (qsizetype i = first; i <= last; ++i) {
+        const CaptureHistoryRecord& record = m_records.at(i);
+        HistoryExpandedCaptureCardView* card = m_cards.take(record.id);
+        if (!card && !m_pool.isEmpty())
+            card = m_pool.takeLast();
+        if (!card) {
+            card = new HistoryExpandedCaptureCardView(record, m_manager, m_controller, m_thumbnails, this);
+            card->setDark(m_dark);
+            card->setBackgroundStyle(m_style);
+            card->onTap = [this, card] {
+                const QUuid id = card->record().id;
+                for (const CaptureHistoryRecord& r : std::as_const(m_records))
+                    if (r.id == id) {
+                        if (onTap)
+                            onTap(r);
+                        return;
+                    }
+            };
+        }
+        card->setRecord(record);
+        card->setSelected(m_selectedIds.contains(record.id));
+        card->setReservedScrollAxis(axis);
+        card->setCardWidth(columnWidth(width));
+        card->setScale(m_scale);
+        const QRectF frame = cardFrame(i, width).translated(0, -offset);
+        card->move(QPointF(frame.topLeft() * m_scale).toPoint());
+        if (!card->isVisible())
+            card->show();
+        keep.insert(record.id, card);
     }
     m_cards = std::move(keep);
     m_scrollbar->raise();
     update();
+}
+
+const QPixmap& HistoryExpandedGridView::shadowImage(QSize cardSize, bool selected) {
+    const double ratio = devicePixelRatioF();
+    for (const Shadow& s : std::as_const(m_shadows))
+        if (s.cardSize == cardSize && s.selected == selected && s.dark == m_dark && s.scale == m_scale &&
+            s.pixelRatio == ratio)
+            return s.image;
+    if (m_shadows.size() >= 8)
+        m_shadows.clear();
+    const int margin = shadowMargin(m_scale);
+    QPixmap image((QSizeF(cardSize + QSize(2 * margin, 2 * margin)) * ratio).toSize());
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(margin, margin);
+    p.scale(m_scale, m_scale);
+    HistoryExpandedCaptureCardView::paintShadow(p, QRectF(QPointF(), QSizeF(cardSize) / m_scale), selected,
+                                                m_dark);
+    p.end();
+    m_shadows << Shadow{cardSize, selected, m_dark, m_scale, ratio, image};
+    return m_shadows.last().image;
 }
 
 void HistoryExpandedGridView::wheelEvent(QWheelEvent* event) {
@@ -197,10 +245,10 @@ void HistoryExpandedGridView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(m_scale, m_scale);
     if (!m_placeholder) {
+        p.resetTransform();
+        const int margin = shadowMargin(m_scale);
         for (const HistoryExpandedCaptureCardView* card : std::as_const(m_cards))
-            HistoryExpandedCaptureCardView::paintShadow(
-                p, QRectF(QRectF(card->geometry()).topLeft() / m_scale, QSizeF(card->size()) / m_scale),
-                card->isSelected(), m_dark);
+            p.drawPixmap(card->pos() - QPoint(margin, margin), shadowImage(card->size(), card->isSelected()));
         return;
     }
     const double width = viewportWidth();

@@ -4,6 +4,7 @@
 #include "Services/History/CaptureHistoryRecord.h"
 
 #include <QHash>
+#include <QPixmap>
 #include <QSet>
 #include <QWidget>
 #include <functional>
@@ -62,6 +63,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A card's shadow drawn once per card size and state, blitted beneath each card.
+    const QPixmap& shadowImage(QSize cardSize, bool selected);
     void updateScrollRange();
     void layoutCards();
     double viewportWidth() const { return width() / m_scale; }
@@ -75,6 +78,15 @@ private:
     HistoryFloatingScrollbar* m_scrollbar;
     QList<CaptureHistoryRecord> m_records;
     QHash<QUuid, HistoryExpandedCaptureCardView*> m_cards;
+    // Hidden cards that left the view, taken again before a new one is built.
+    QList<HistoryExpandedCaptureCardView*> m_pool;
+    struct Shadow {
+        QSize cardSize;
+        bool selected, dark;
+        double scale, pixelRatio;
+        QPixmap image;
+    };
+    QList<Shadow> m_shadows;
     QSet<QUuid> m_selectedIds;
     bool m_placeholder = false;
     double m_scale = 1;

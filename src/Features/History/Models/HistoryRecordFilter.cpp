@@ -8,6 +8,10 @@ QList<CaptureHistoryRecord> HistoryRecordFilter::filteredRecords(const QList<Cap
                                                                  const QDateTime& now) {
     const QString needle = searchText.trimmed();
     const qint64 max = limit ? std::max<qint64>(*limit, 0) : std::numeric_limits<qint64>::max();
+    // Nothing to leave out: the list itself, shared, rather than a copy of every record.
+    if (!type && needle.isEmpty() && timeFilter == HistoryFloatingTimeFilter::all &&
+        max >= qint64(records.size()))
+        return records;
     QList<CaptureHistoryRecord> result;
     for (const CaptureHistoryRecord& r : records) {
         if (qint64(result.size()) >= max)

@@ -132,9 +132,13 @@ TEST_P(HistoryPanelProcess, ShowCopyHideAndOpen) {
         app, [&] { return other.isActiveWindow(); }, 5000));
     EXPECT_TRUE(panelWindow().has_value()) << "pinned";
     const QString pinned = *panelWindow();
+    // The window manager may refuse a loaded client's activation request; the focus then goes
+    // to the panel directly, as a click on it would give it.
+    const auto focused = [&] { return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == pinned; };
     xdotool({"windowactivate", "--sync", pinned});
-    ASSERT_TRUE(
-        waitUntil([&] { return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == pinned; }, 3000));
+    if (!waitUntil(focused, 3000))
+        xdotool({"windowfocus", "--sync", pinned});
+    ASSERT_TRUE(waitUntil(focused, 5000));
     key(QStringLiteral("ctrl+p"));
     ASSERT_TRUE(waitLog(QStringLiteral("Floating history unpinned")));
     clickAt(elsewhere);

@@ -24,6 +24,8 @@ namespace {
 
 constexpr int kScrubberHeight = 20;
 constexpr int kBarHeight = 52;
+constexpr int kBarSpacing = 10;
+constexpr int kNarrowBarSpacing = 6;
 const QColor kTrackColour(31, 35, 41);
 
 QFont resultFont(int points, QFont::Weight weight = QFont::Normal) {
@@ -230,6 +232,43 @@ void QuorResultButton::paintEvent(QPaintEvent*) {
 
 // MARK: card
 
+namespace {
+
+// A label for a narrow bar: what does not fit gives way, so that the part that matters stays
+// readable (the percentage at the end of the saving text, the current time at the start of the
+// clock).
+class FittingLabel : public QLabel {
+public:
+    FittingLabel(bool keepEnd, QWidget* parent) : QLabel(parent), m_keepEnd(keepEnd) {}
+    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shown());
+    }
+
+private:
+    QString shown() const {
+        const QString full = text();
+        if (fontMetrics().horizontalAdvance(full) <= width())
+            return full;
+        if (!m_keepEnd)
+            return full.section(QLatin1Char(' '), 0, 0);
+        const QString last = full.section(QLatin1Char(' '), -1);
+        if (!last.endsWith(QLatin1Char('%')))
+            return fontMetrics().elidedText(full, Qt::ElideRight, width());
+        const QString elided = fontMetrics().elidedText(full, Qt::ElideLeft, width());
+        return elided.endsWith(last) ? elided : last;
+    }
+
+    bool m_keepEnd;
+};
+
+} // namespace
+
 RecordingResultView::RecordingResultView(RecordingResultModel& model, RecordingResultActions actions,
                                          double videoHeight, ColorScheme scheme, QWidget* parent)
     : QWidget(parent), m_model(model), m_actions(std::move(actions)), m_scheme(scheme) {
@@ -254,35 +293,33 @@ RecordingResultView::RecordingResultView(RecordingResultModel& model, RecordingR
     column->addWidget(new RecordingScrubber(m_model, this));
 
     auto* bar = new QWidget(this);
+    m_bar = bar;
     bar->setFixedHeight(kBarHeight);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(10);
+    row->setSpacing(kBarSpacing);
     const QColor iconColour = T::icon(m_scheme);
     const QColor secondary = T::secondaryText(m_scheme);
     auto* playPause = new ResultSymbolButton(QStringLiteral("play.fill"), 28, 16, iconColour, bar);
     m_playPause = playPause;
     connect(m_playPause, &QAbstractButton::clicked, this, [this] { m_model.togglePlayback(); });
     row->addWidget(m_playPause);
-    m_time = new QLabel(bar);
+    m_time = new FittingLabel(false, bar);
     m_time->setFont(resultFont(13));
     // On the narrowest card the buttons keep their size and the texts give way.
-    m_time->setMinimumWidth(1);
     m_time->setAccessibleName(QStringLiteral("Recording time"));
     QPalette pal = m_time->palette();
     pal.setColor(QPalette::WindowText, secondary);
     m_time->setPalette(pal);
     row->addWidget(m_time);
-    row->addSpacing(8);
     row->addStretch(1);
     m_progress = new QWidget(bar);
     auto* progressRow = new QHBoxLayout(m_progress);
     progressRow->setContentsMargins(0, 0, 0, 0);
     progressRow->setSpacing(6);
     progressRow->addWidget(new ResultSpinner(secondary, m_progress));
-    m_saving = new QLabel(m_progress);
+    m_saving = new FittingLabel(true, m_progress);
     m_saving->setFont(resultFont(12));
-    m_saving->setMinimumWidth(1);
     m_saving->setPalette(pal);
     m_saving->setAccessibleName(QStringLiteral("Saving progress"));
     progressRow->addWidget(m_saving);
@@ -357,6 +394,24 @@ void RecordingResultView::refresh() {
     m_edit->setEnabled(!m_model.isBusy());
     m_download->setEnabled(m_model.canExport());
     m_finish->setEnabled(m_model.canExport());
+    fitBar();
+}
+
+void RecordingResultView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitBar();
+}
+
+void RecordingResultView::fitBar() {
+    auto* row = static_cast<QHBoxLayout*>(m_bar->layout());
+    // Measured with the time shown and the wide spacing, whatever the last fit chose.
+    const int gaps = row->count() - 1;
+    const int needed = row->sizeHint().width() - gaps * row->spacing() + gaps * kBarSpacing +
+                       (m_time->isHidden() ? m_time->sizeHint().width() + kBarSpacing : 0);
+    const bool narrow = needed > width();
+    row->setSpacing(narrow ? kNarrowBarSpacing : kBarSpacing);
+    // While something is saved, its progress wins the room over the time.
+    m_time->setVisible(!(narrow && !m_progress->isHidden()));
 }
 
 void RecordingResultView::paintEvent(QPaintEvent*) {

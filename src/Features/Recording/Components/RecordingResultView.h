@@ -77,13 +77,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    // On a narrow card the saving progress wins the room over the time.
+    void fitBar();
 
     RecordingResultModel& m_model;
     RecordingResultActions m_actions;
     ColorScheme m_scheme;
+    QWidget* m_bar = nullptr;
     QAbstractButton* m_playPause = nullptr;
     QLabel* m_time = nullptr;
     QWidget* m_progress = nullptr;

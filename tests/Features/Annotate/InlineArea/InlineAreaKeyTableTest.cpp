@@ -6,6 +6,8 @@
 #include <QCoroTask>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 using Type = KeyEvent::Type;
@@ -73,15 +75,19 @@ TEST_F(InlineAreaSessionTest, KeyboardWhileAnnotating) {
                                   AnnotationProperties{}});
         if (QByteArray(c.effect) == "move off")
             s->handleKeyEvent(key(49, " "), Source::local, false, true);
-        int downloads = 0, copies = 0;
+        // Each case counts on its own: a finish copies after its result, so an earlier case's copy
+        // may still arrive while the next case runs.
+        const auto downloadCount = std::make_shared<int>(0), copyCount = std::make_shared<int>(0);
+        const int& downloads = *downloadCount;
+        const int& copies = *copyCount;
         InlineAreaAnnotateSession::Outputs outputs;
-        outputs.copyBitmap = [&copies](QImage, double) -> QCoro::Task<bool> {
-            ++copies;
+        outputs.copyBitmap = [copyCount](QImage, double) -> QCoro::Task<bool> {
+            ++*copyCount;
             co_return true;
         };
-        outputs.download = [&downloads](QImage, double, ImageFormat,
-                                        CaptureContext) -> QCoro::Task<CaptureDownloadOutcome> {
-            ++downloads;
+        outputs.download = [downloadCount](QImage, double, ImageFormat,
+                                           CaptureContext) -> QCoro::Task<CaptureDownloadOutcome> {
+            ++*downloadCount;
             co_return CaptureDownloadOutcome::cancelled();
         };
         s->setOutputs(outputs);

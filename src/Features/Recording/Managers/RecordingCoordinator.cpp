@@ -29,7 +29,6 @@
 
 #include <QApplication>
 #include <QCoroFuture>
-#include <QCursor>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTimer>
@@ -74,23 +73,6 @@ RecordingCoordinator::RecordingCoordinator(Dependencies deps, QObject* parent)
         if (key == P::dimNonSelectedAreaKey)
             dimPreferenceDidChange();
     });
-    RecordingCoordinatorOverlays::Dependencies overlays;
-    overlays.input = m_deps.desktopInput;
-    overlays.defaults = m_deps.defaults;
-    overlays.isPasswordPromptFocused = m_deps.isPasswordPromptFocused;
-    overlays.addExceptedWindow = [this](quint32 id) { m_deps.recorder->addExceptedWindow(id); };
-    overlays.pointerLocation = [] { return RecordingScreens::space().fromRoot(QPointF(QCursor::pos())); };
-    overlays.environment = [this] {
-        RecordedOverlayWindow::Environment env;
-        env.space = RecordingScreens::space();
-        env.composited = m_deps.hasCompositingManager ? m_deps.hasCompositingManager() : true;
-        return env;
-    };
-    overlays.raiseControls = [this] {
-        if (m_toolbar && m_toolbar->isVisible())
-            m_toolbar->raise();
-    };
-    m_recordedOverlays = std::make_unique<RecordingCoordinatorOverlays>(std::move(overlays));
 }
 
 RecordingCoordinator::~RecordingCoordinator() {
@@ -660,7 +642,7 @@ QCoro::Task<void> RecordingCoordinator::runStart(QRectF rect, StartOptions optio
     didStartRecording(rect, options);
 }
 
-void RecordingCoordinator::didStartRecording(const QRectF& rect, const StartOptions& options) {
+void RecordingCoordinator::didStartRecording(const QRectF&, const StartOptions& options) {
     finishRecordingStartAttempt();
     removeEscapeMonitors();
     const bool dim = P::dimNonSelectedArea(*m_deps.defaults);
@@ -672,11 +654,6 @@ void RecordingCoordinator::didStartRecording(const QRectF& rect, const StartOpti
     }
     if (m_toolbar)
         m_toolbar->showRecordingBar(m_deps.recorder, P::hoverBarVisible(*m_deps.defaults));
-    // After the recorder started; none of them can fail the recording.
-    m_recordedOverlays->setupAnnotationOverlay(rect, m_toolbar ? &m_toolbar->annotationState() : nullptr);
-    m_recordedOverlays->setupMouseEffects(rect, options.highlightClicks, options.highlightCursor);
-    if (options.showKeystrokes)
-        m_recordedOverlays->setupKeystrokeOverlay(rect);
     const int limit = RecordingLimits::maxSeconds(options.outputMode);
     QPointer<RecordingCoordinator> self(this);
     m_limitConnection = connect(
@@ -942,7 +919,6 @@ void RecordingCoordinator::restartRecording() {
     logInfo(category, QStringLiteral("Recording restart requested"));
     stopObservingRecording();
     m_deps.recorder->cancelRecording();
-    m_recordedOverlays->teardown();
     play(QStringLiteral("Purr"));
     m_toolbar->orderOut();
     startRecording(QStringLiteral("restart"));
@@ -978,12 +954,9 @@ void RecordingCoordinator::cleanup() {
     logDebug(category, QStringLiteral("Recording cleanup"),
              LogContext{{QStringLiteral("regionOverlays"), QString::number(m_overlays.size())},
                         {QStringLiteral("hasToolbar"), boolText(bool(m_toolbar))},
-                        {QStringLiteral("hasAnnotationOverlay"),
-                         boolText(m_recordedOverlays->annotationOverlayWindow() != nullptr)},
-                        {QStringLiteral("hasClickHighlight"),
-                         boolText(m_recordedOverlays->clickHighlightWindow() != nullptr)},
-                        {QStringLiteral("hasKeystrokeOverlay"),
-                         boolText(m_recordedOverlays->keystrokeOverlayWindow() != nullptr)},
+                        {QStringLiteral("hasAnnotationOverlay"), boolText(false)},
+                        {QStringLiteral("hasClickHighlight"), boolText(false)},
+                        {QStringLiteral("hasKeystrokeOverlay"), boolText(false)},
                         {QStringLiteral("hasCameraOverlay"), boolText(false)}});
     finishRecordingStartAttempt();
     m_isStartCancelled = false;
@@ -996,7 +969,6 @@ void RecordingCoordinator::cleanup() {
         m_countdown->deleteLater();
         m_countdown = nullptr;
     }
-    m_recordedOverlays->teardown();
     if (m_toolbar)
         m_toolbar->annotationState().setAnnotationEnabled(false);
     closePreRecordUI();

@@ -18,7 +18,7 @@
 namespace {
 
 // The ids of the mapped top-level windows whose name matches `pattern`.
-QStringList visibleWindows(const QString& pattern) {
+QStringList windowsMatching(const QString& pattern) {
     return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern})
         .split(u'\n', Qt::SkipEmptyParts);
 }
@@ -68,7 +68,7 @@ protected:
         waitServing(
             app,
             [&] {
-                for (const QString& id : visibleWindows(QStringLiteral("^Zelk Rovozizoro$")))
+                for (const QString& id : windowsMatching(QStringLiteral("^Zelk Rovozizoro$")))
                     if (clientRect(id).size() == QSize(600, 720)) {
                         found = id;
                         return true;
@@ -83,7 +83,7 @@ protected:
         waitServing(
             app,
             [&] {
-                const QStringList ids = visibleWindows(QStringLiteral("^What's New"));
+                const QStringList ids = windowsMatching(QStringLiteral("^What's New"));
                 found = ids.value(0);
                 return !found.isEmpty();
             },
@@ -136,20 +136,20 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
         app, [] { return false; }, 300);
     xdotool({"key", "Return"});
     EXPECT_TRUE(waitServing(
-        app, [&] { return visibleWindows(QStringLiteral("^Zelk Rovozizoro$")).isEmpty(); }, 5000));
+        app, [&] { return windowsMatching(QStringLiteral("^Zelk Rovozizoro$")).isEmpty(); }, 5000));
     EXPECT_TRUE(waitServing(
         app, [&] { return stored().optionalBool("onboardingCompleted") == true; }, 5000));
 
     // The campaign window closes by its own button.
     clickAt(named("Close").center());
     EXPECT_TRUE(waitServing(
-        app, [&] { return visibleWindows(QStringLiteral("^What's New")).isEmpty(); }, 5000));
+        app, [&] { return windowsMatching(QStringLiteral("^What's New")).isEmpty(); }, 5000));
 
     // Restart Onboarding in the General pane brings the panel back.
     ASSERT_TRUE(send(home, "zurivedizoduvu://settings/general", FirstRun::asFound));
     ASSERT_TRUE(waitServing(
-        app, [] { return !visibleWindows(QStringLiteral("^General")).isEmpty(); }, 10000));
-    const QRect settings = clientRect(visibleWindows(QStringLiteral("^General")).value(0));
+        app, [] { return !windowsMatching(QStringLiteral("^General")).isEmpty(); }, 10000));
+    const QRect settings = clientRect(windowsMatching(QStringLiteral("^General")).value(0));
     // The button sits down the pane: scroll until it is in view, as a person would.
     QRect restart;
     for (int i = 0; i < 20; ++i) {
@@ -177,8 +177,8 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
     launch(environmentFor(home, true, FirstRun::asFound));
     waitServing(
         app, [] { return false; }, 3000);
-    EXPECT_TRUE(visibleWindows(QStringLiteral("^Zelk Rovozizoro$")).isEmpty());
-    EXPECT_TRUE(visibleWindows(QStringLiteral("^What's New")).isEmpty());
+    EXPECT_TRUE(windowsMatching(QStringLiteral("^Zelk Rovozizoro$")).isEmpty());
+    EXPECT_TRUE(windowsMatching(QStringLiteral("^What's New")).isEmpty());
 }
 
 // With two campaigns, the first opens at launch and the tray then offers the second by its title.
@@ -209,7 +209,7 @@ TEST_P(OnboardingProcess, TheTrayOffersTheNextCampaignUnderItsMenuTitle) {
         5000));
     clickAt(named("Close").center());
     ASSERT_TRUE(waitServing(
-        app, [&] { return visibleWindows(QStringLiteral("^What's New")).isEmpty(); }, 5000));
+        app, [&] { return windowsMatching(QStringLiteral("^What's New")).isEmpty(); }, 5000));
 
     ASSERT_TRUE(waitServing(
         app, [] { return !trayIconRect().isEmpty(); }, 15000))
@@ -240,7 +240,7 @@ TEST_P(OnboardingProcess, SandboxedStartUpGrantsTheConfigurationFolder) {
     ASSERT_TRUE(waitServing(
         app,
         [&] {
-            window = visibleWindows(QStringLiteral("^Welcome to Zelk Rovozizoro")).value(0);
+            window = windowsMatching(QStringLiteral("^Welcome to Zelk Rovozizoro")).value(0);
             return !window.isEmpty();
         },
         10000))
@@ -253,14 +253,14 @@ TEST_P(OnboardingProcess, SandboxedStartUpGrantsTheConfigurationFolder) {
     ASSERT_TRUE(waitServing(
         app,
         [&] {
-            dialog = visibleWindows(QStringLiteral("^Grant Config Folder Access")).value(0);
+            dialog = windowsMatching(QStringLiteral("^Grant Config Folder Access")).value(0);
             return !dialog.isEmpty();
         },
         10000));
     xdotool({"windowactivate", "--sync", dialog});
     xdotool({"key", "ctrl+a"});
     xdotool({"type", "--delay", "10", home.path()});
-    for (int i = 0; i < 3 && !visibleWindows(QStringLiteral("^Grant Config Folder Access")).isEmpty(); ++i) {
+    for (int i = 0; i < 3 && !windowsMatching(QStringLiteral("^Grant Config Folder Access")).isEmpty(); ++i) {
         waitServing(
             app, [] { return false; }, 400);
         xdotool({"key", "Return"}); // a first Return may only take the completion
@@ -272,14 +272,14 @@ TEST_P(OnboardingProcess, SandboxedStartUpGrantsTheConfigurationFolder) {
 
     clickAt(named("Continue", ATSPI_ROLE_PUSH_BUTTON).center());
     EXPECT_TRUE(waitServing(
-        app, [&] { return visibleWindows(QStringLiteral("^Welcome to Zelk Rovozizoro")).isEmpty(); }, 5000));
+        app, [&] { return windowsMatching(QStringLiteral("^Welcome to Zelk Rovozizoro")).isEmpty(); }, 5000));
     EXPECT_EQ(stored().optionalBool("configuration.accessOnboardingPrompted"), true);
 
     stop();
     launch(env);
     waitServing(
         app, [] { return false; }, 3000);
-    EXPECT_TRUE(visibleWindows(QStringLiteral("^Welcome to Zelk Rovozizoro")).isEmpty());
+    EXPECT_TRUE(windowsMatching(QStringLiteral("^Welcome to Zelk Rovozizoro")).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, OnboardingProcess, ::testing::Bool(), [](const auto& info) {

@@ -42,8 +42,11 @@ void addBody(QVBoxLayout* column, const QString& text, int maximumWidth, QWidget
     auto* body = new ToneLabel(text, TD::Typography::body(), TD::Typography::bodyColor, owner);
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
-    body->setMaximumWidth(maximumWidth);
-    // Wrapped lines take the column's width: an aligned item would get only its one-line hint.
+    // An aligned wrapped label gets only its own narrow hint: the width is fixed instead (the
+    // step column is always wider).
+    body->setFixedWidth(maximumWidth);
+    // A scrolling column squeezes items to their minimum: keep every wrapped line.
+    body->setMinimumHeight(body->heightForWidth(maximumWidth));
     column->addWidget(body, 0, Qt::AlignHCenter);
 }
 
@@ -51,7 +54,8 @@ void addFootnote(QVBoxLayout* column, const QString& text, QWidget* owner) {
     auto* note = new ToneLabel(text, TD::Typography::systemFont(11), TD::Colors::quaternary, owner);
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
-    note->setMaximumWidth(340);
+    note->setFixedWidth(340);
+    note->setMinimumHeight(note->heightForWidth(340));
     column->addWidget(note, 0, Qt::AlignHCenter);
 }
 

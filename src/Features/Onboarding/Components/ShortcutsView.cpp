@@ -126,26 +126,28 @@ ShortcutsView::ShortcutsView(Services services, std::function<void()> onBack, st
         titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
         auto* title = new ToneLabel(group.title.toUpper(), titleFont, TD::Colors::quaternary, groupsBox);
         title->setContentsMargins(14, 0, 14, 0);
-        groupStack->addWidget(title);
-        groupStack->addSpacing(-6);
+        auto* titled = new QVBoxLayout;
+        titled->setSpacing(8);
+        titled->addWidget(title);
         auto* card = new Card(groupsBox, std::nullopt);
         card->setFocusPolicy(Qt::NoFocus);
         auto* rows = new QVBoxLayout(card);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
         for (qsizetype i = 0; i < group.rows.size(); ++i) {
-            auto* row = new QHBoxLayout;
+            auto* line = new QWidget(card);
+            line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+            auto* row = new QHBoxLayout(line);
             row->setContentsMargins(14, 8, 14, 8);
             row->setSpacing(12);
-            auto* cap = new ToneLabel(group.rows[i].keys, mono, TD::Colors::primary, card);
+            auto* cap = new ToneLabel(group.rows[i].keys, mono, TD::Colors::primary, line);
             cap->setAccessibleName(group.rows[i].keys);
-            cap->setContentsMargins(6, 5, 6, 5);
             cap->setMinimumWidth(56);
             row->addWidget(cap);
             row->addWidget(new ToneLabel(group.rows[i].action, TD::Typography::systemFont(13),
                                          TD::Colors::secondary, card));
             row->addStretch();
-            rows->addLayout(row);
+            rows->addWidget(line);
             if (i + 1 < group.rows.size()) {
                 auto* divider = new QWidget(card);
                 divider->setFixedHeight(1);
@@ -157,7 +159,8 @@ ShortcutsView::ShortcutsView(Services services, std::function<void()> onBack, st
                 rows->addLayout(inset);
             }
         }
-        groupStack->addWidget(card);
+        titled->addWidget(card);
+        groupStack->addLayout(titled);
     }
     column->addWidget(groupsBox, 0, Qt::AlignHCenter);
     column->addSpacing(12);

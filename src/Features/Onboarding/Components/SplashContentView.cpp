@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -81,11 +80,6 @@ SplashContentView::SplashContentView(std::function<void(bool)> onContinue, QWidg
     auto* logoLayout = new QVBoxLayout(logoBox);
     logoLayout->setContentsMargins(0, 0, 0, 0);
     logoLayout->addWidget(logo, 0, Qt::AlignHCenter);
-    auto* shadow = new QGraphicsDropShadowEffect(logo);
-    shadow->setColor(QColor(0, 0, 0, 64));
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 4);
-    logo->setGraphicsEffect(shadow);
     m_logo = hidden(logoBox);
     m_main->addWidget(logoBox);
 
@@ -101,7 +95,8 @@ SplashContentView::SplashContentView(std::function<void(bool)> onContinue, QWidg
                                    TD::Colors::secondary, texts);
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
-    subtitle->setMaximumWidth(380);
+    subtitle->setFixedWidth(380);
+    subtitle->setMinimumHeight(subtitle->heightForWidth(380));
     textColumn->addWidget(subtitle, 0, Qt::AlignHCenter);
     m_texts = hidden(texts);
     m_main->addWidget(texts);
@@ -154,7 +149,8 @@ SplashContentView::SplashContentView(std::function<void(bool)> onContinue, QWidg
                       TD::Colors::tertiary, footer);
     languages->setAlignment(Qt::AlignCenter);
     languages->setWordWrap(true);
-    languages->setMaximumWidth(420);
+    languages->setFixedWidth(420);
+    languages->setMinimumHeight(languages->heightForWidth(420));
     footerColumn->addWidget(languages, 0, Qt::AlignHCenter);
     m_footer = hidden(footer);
     layers->addWidget(footer);
@@ -178,6 +174,12 @@ void SplashContentView::advance(Phase phase, int durationMs) {
         a->setDuration(durationMs);
         a->setEasingCurve(curve);
         a->setEndValue(1.0);
+        // Nested opacity effects do not repaint their children reliably on X11: a group that has
+        // faded in is drawn without one.
+        connect(a, &QAbstractAnimation::finished, this, [effect] {
+            if (auto* widget = qobject_cast<QWidget*>(effect->parent()))
+                widget->setGraphicsEffect(nullptr);
+        });
         a->start(QAbstractAnimation::DeleteWhenStopped);
     };
     switch (phase) {

@@ -23,35 +23,29 @@ namespace TD = TolvDesignSystem;
 
 namespace {
 
-// A rounded card drawn behind its layout; `tint` gives the clash and clear cards their colour.
+// The clash card (a button) and the clear card, tinted orange or green.
 class Card : public QAbstractButton {
 public:
-    Card(QWidget* parent, std::optional<QColor> tint) : QAbstractButton(parent), m_tint(tint) {}
+    Card(QWidget* parent, QColor tint) : QAbstractButton(parent), m_tint(tint) {}
     bool highlighted = false;
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const ColorScheme scheme = TD::currentScheme();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
-        if (!m_tint) {
-            p.fillPath(shape, TD::Colors::cardFill(scheme));
-            p.setPen(QPen(TD::Colors::cardStroke(scheme), 1));
-        } else {
-            QColor fill = *m_tint;
-            fill.setAlphaF(highlighted ? 0.18 : 0.08);
-            p.fillPath(shape, fill);
-            QColor stroke = *m_tint;
-            stroke.setAlphaF(highlighted ? 0.6 : 0.25);
-            p.setPen(QPen(stroke, highlighted ? 1.5 : 1));
-        }
+        QColor fill = m_tint;
+        fill.setAlphaF(highlighted ? 0.18 : 0.08);
+        p.fillPath(shape, fill);
+        QColor stroke = m_tint;
+        stroke.setAlphaF(highlighted ? 0.6 : 0.25);
+        p.setPen(QPen(stroke, highlighted ? 1.5 : 1));
         p.drawPath(shape);
     }
 
 private:
-    std::optional<QColor> m_tint;
+    QColor m_tint;
 };
 
 QLabel* symbolLabel(QStringView symbol, double side, const QColor& tint, QWidget* parent) {
@@ -60,6 +54,24 @@ QLabel* symbolLabel(QStringView symbol, double side, const QColor& tint, QWidget
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
+
+// The card behind a group's rows.
+class GroupCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ColorScheme scheme = TD::currentScheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+        p.fillPath(shape, TD::Colors::cardFill(scheme));
+        p.setPen(QPen(TD::Colors::cardStroke(scheme), 1));
+        p.drawPath(shape);
+    }
+};
 
 } // namespace
 
@@ -129,8 +141,7 @@ ShortcutsView::ShortcutsView(Services services, std::function<void()> onBack, st
         auto* titled = new QVBoxLayout;
         titled->setSpacing(8);
         titled->addWidget(title);
-        auto* card = new Card(groupsBox, std::nullopt);
-        card->setFocusPolicy(Qt::NoFocus);
+        auto* card = new GroupCard(groupsBox);
         auto* rows = new QVBoxLayout(card);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);

@@ -2,17 +2,24 @@
 
 #include "Features/Onboarding/DesignSystem/ZelkMotionPreferences.h"
 #include "Features/Onboarding/ZelkOnboardingWindowController.h"
+#include "Features/Preferences/PreferencesWindowController.h"
 #include "Features/Splash/SplashWindowController.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/ShortcutConfig.h"
+#include "Platform/Permissions/PermissionStatus.h"
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/SmartElement/SmartElementCaptureController.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/FileAccess/SandboxFileAccessManager.h"
+#include "Services/Notifications/SystemNotificationService.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
+#include "Services/Shortcuts/SystemScreenshotShortcutManager.h"
 #include "Shared/Components/FeatureIntro/FeatureIntroManager.h"
 #include "Shared/Components/FeatureIntro/FeatureIntroTracker.h"
 #include "Shared/Localization/AppLanguageManager.h"
+#include "Shared/Localization/Texts/Onboarding.h"
+#include "Shared/Localization/Texts/OnboardingFlow.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -41,6 +48,86 @@ ZelkOnboardingView::Services onboardingServices(UserDefaults& defaults) {
         defaults.set(SplashWindowController::onboardingCompletedKey, true);
     };
     return s;
+}
+
+// A kind's binding in key names ("Shift Super 3"); none when it is cleared or switched off.
+std::optional<QString> boundKeys(GlobalShortcutKind kind) {
+    const KeyboardShortcutManager& shortcuts = KeyboardShortcutManager::shared();
+    const auto config = shortcuts.shortcut(kind);
+    if (!config || !shortcuts.isShortcutEnabled(kind))
+        return std::nullopt;
+    return config->displayString(ModifierDomain::systemWide);
+}
+
+// Every state the permissions page shows, in the order the page reads them.
+QCoro::Task<void> readPermissions(std::function<void(PermissionsView::Snapshot)> done) {
+    using P = PermissionsView;
+    SandboxFileAccessManager& files = SandboxFileAccessManager::shared();
+    files.ensureExportLocationInitialized();
+    ScreenCaptureManager& capture = ScreenCaptureManager::shared();
+    auto check = capture.checkPermission();
+    co_await check;
+    P::Snapshot s;
+    switch (capture.permissionStatus().kind()) {
+    case ScreenRecordingPermissionStatus::Kind::granted:
+        s.screenRecording = P::ScreenRecording::granted;
+        break;
+    case ScreenRecordingPermissionStatus::Kind::notGranted:
+        s.screenRecording = P::ScreenRecording::notGranted;
+        break;
+    case ScreenRecordingPermissionStatus::Kind::grantedButUnavailableDueToAppIdentity:
+        s.screenRecording = P::ScreenRecording::blockedByIdentity;
+        break;
+    }
+    s.hasScreenRecordingPermission = capture.hasPermission();
+    PermissionStatus& status = PermissionStatus::shared();
+    s.microphone = status.microphone() == PermissionStatus::Microphone::granted;
+    s.accessibility = status.accessibility();
+    files.ensureExportLocationInitialized();
+    s.saveFolder = files.hasPersistedExportPermission();
+    auto notifications = SystemNotificationService::shared().authorizationStatus();
+    switch (co_await notifications) {
+    case SystemNotificationAuthorization::unavailable:
+        s.notifications = P::Notifications::unavailable;
+        break;
+    case SystemNotificationAuthorization::notDetermined:
+        s.notifications = P::Notifications::notDetermined;
+        break;
+    case SystemNotificationAuthorization::authorized:
+        s.notifications = P::Notifications::authorized;
+        break;
+    case SystemNotificationAuthorization::denied:
+        s.notifications = P::Notifications::denied;
+        break;
+    }
+    done(s);
+}
+
+// The one way forward of a permission row that is not granted.
+void actOnPermission(PermissionsView::Row row, const PermissionsView::Snapshot& current) {
+    using R = PermissionsView::Row;
+    switch (row) {
+    case R::screenRecording: {
+        [[maybe_unused]] auto request = ScreenCaptureManager::shared().requestPermission();
+        break;
+    }
+    case R::saveFolder: {
+        SandboxFileAccessManager& files = SandboxFileAccessManager::shared();
+        files.chooseExportDirectory(L10n::OnboardingFlow::chooseFolderMessage(),
+                                    L10n::Onboarding::grantAccess(), files.defaultExportDirectory());
+        break;
+    }
+    case R::microphone:
+        PermissionStatus::shared().openSettings(PermissionStatus::Page::microphone);
+        break;
+    case R::accessibility:
+        PermissionStatus::shared().openSettings(PermissionStatus::Page::accessibility);
+        break;
+    case R::notifications:
+        if (current.notifications == PermissionsView::Notifications::denied)
+            SystemNotificationService::shared().openSystemSettings();
+        break;
+    }
 }
 
 // The process tests give the application a campaign file of their own; users always get the bundled one.
@@ -78,6 +165,28 @@ void OnboardingWiring::install(UserDefaults& defaults) {
 
     SplashOnboardingRootView::Services pages;
     pages.configAccess = ConfigAccessView::productionServices();
+    pages.permissions.read = [](std::function<void(PermissionsView::Snapshot)> done) {
+        [[maybe_unused]] auto task = readPermissions(std::move(done));
+    };
+    pages.permissions.act = actOnPermission;
+    pages.enableShortcuts = [] { KeyboardShortcutManager::shared().enable(); };
+    pages.shortcuts.hasConflictingSystemShortcuts = [] {
+        return SystemScreenshotShortcutManager::shared().hasConflictingSystemShortcuts();
+    };
+    pages.shortcuts.openSystemScreenshotSettings = [] {
+        SystemScreenshotShortcutManager::shared().openSystemScreenshotSettings();
+    };
+    pages.shortcuts.keys = boundKeys;
+    pages.openPreferences = [] { PreferencesWindowController::shared().show(); };
+    pages.captureShortcuts = [] {
+        // Fullscreen, area and recording, as they are bound now; a cleared kind is left out.
+        QStringList names;
+        for (const GlobalShortcutKind kind :
+             {GlobalShortcutKind::fullscreen, GlobalShortcutKind::area, GlobalShortcutKind::recording})
+            if (const auto keys = boundKeys(kind))
+                names << *keys;
+        return names;
+    };
     auto* splash = new SplashWindowController(
         defaults, [] { return ScreenCaptureManager::shared().hasPermission(); }, *onboarding, pages, qApp);
     SplashWindowController::setShared(splash);

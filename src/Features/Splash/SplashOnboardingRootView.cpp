@@ -1,12 +1,19 @@
 #include "SplashOnboardingRootView.h"
 
+#include "Features/Onboarding/Components/CompletionView.h"
+#include "Features/Onboarding/Components/DiagnosticsOptInView.h"
+#include "Features/Onboarding/Components/OnboardingLanguageSelectionView.h"
+#include "Features/Onboarding/Components/SplashContentView.h"
 #include "Features/Onboarding/DesignSystem/TolvDesignSystem.h"
 #include "Features/Onboarding/Managers/OnboardingLocalizationController.h"
 #include "OnboardingPageGraph.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPainter>
+#include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QTimer>
@@ -50,7 +57,8 @@ SplashOnboardingRootView::SplashOnboardingRootView(bool needsOnboarding, SplashS
     : QWidget(parent), m_needsOnboarding(needsOnboarding),
       m_steps(steps.isEmpty() ? defaultOnboardingSteps() : std::move(steps)),
       m_onDismiss(std::move(onDismiss)), m_services(std::move(services)), m_current(initialScreen),
-      m_localization(std::make_unique<OnboardingLocalizationController>()) {
+      m_localization(std::make_unique<OnboardingLocalizationController>(
+          m_services.languages ? *m_services.languages : AppLanguageManager::shared())) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(this);
@@ -59,7 +67,10 @@ SplashOnboardingRootView::SplashOnboardingRootView(bool needsOnboarding, SplashS
     m_fade->setOpacity(1.0);
     m_pages->setGraphicsEffect(m_fade);
     m_dots = new PageDots(this);
-    show(initialScreen);
+    // A language picked on the language page shows on the page at once.
+    connect(m_localization.get(), &OnboardingLocalizationController::selectedLanguageIdentifierChanged, this,
+            &SplashOnboardingRootView::rebuildCurrentPage);
+    showPage(initialScreen);
 }
 
 SplashOnboardingRootView::~SplashOnboardingRootView() = default;
@@ -68,26 +79,57 @@ QWidget* SplashOnboardingRootView::currentPage() const {
     return m_pages->currentWidget();
 }
 
-void SplashOnboardingRootView::show(SplashScreen screen) {
-    m_current = screen;
-    QWidget* page = nullptr;
+UserDefaults& SplashOnboardingRootView::defaults() const {
+    return m_services.defaults ? *m_services.defaults : UserDefaults::standard();
+}
+
+QWidget* SplashOnboardingRootView::makePage(SplashScreen screen) {
+    using S = SplashScreen;
+    std::function<void()> back;
+    if (const auto target = OnboardingPageGraph::back(screen, m_needsOnboarding))
+        back = [this, target] { navigate(*target, Direction::backward); };
+    const auto forward = [this, screen] {
+        if (const auto next = OnboardingPageGraph::forward(screen, m_needsOnboarding))
+            navigate(*next, Direction::forward);
+    };
     switch (screen) {
-    case SplashScreen::configAccess: {
-        std::function<void()> back;
-        if (const auto target = OnboardingPageGraph::back(screen, m_needsOnboarding))
-            back = [this, target] { show(*target); };
+    case S::splash:
+        return new SplashContentView([this](bool skip) { handleSplashContinue(skip); });
+    case S::configAccess: {
         const auto next = [this] { handleConfigAccessContinue(); };
-        page = new ConfigAccessView(m_services.configAccess, back, next, next, *m_localization);
-        break;
+        return new ConfigAccessView(m_services.configAccess, back, next, next, *m_localization);
     }
-    default:
-        // Only the configuration-folder page is reached in this build (the start-up's one-page flow).
-        logWarning(DiagnosticLogCategory::ui, QStringLiteral("Onboarding page is not part of this build"),
-                   LogContext{{QStringLiteral("screen"), toRaw(screen)}});
-        break;
+    case S::diagnostics:
+        return new DiagnosticsOptInView(defaults(), back, forward, *m_localization);
+    case S::completion:
+        return new CompletionView(
+            m_services.captureShortcuts ? m_services.captureShortcuts() : QStringList{}, back,
+            [this] { handleComplete(); }, m_services.openPreferences, *m_localization);
+    case S::language:
+        return new OnboardingLanguageSelectionView(back, forward, *m_localization);
+    case S::shortcuts:
+        return new ShortcutsView(
+            m_services.shortcuts, back, forward,
+            [this, forward] {
+                if (m_services.enableShortcuts)
+                    m_services.enableShortcuts();
+                forward();
+            },
+            *m_localization);
+    case S::permissions:
+        return new PermissionsView(m_services.permissions, back, forward, *m_localization);
     }
+    logWarning(DiagnosticLogCategory::ui, QStringLiteral("Onboarding page is not part of this build"),
+               LogContext{{QStringLiteral("screen"), toRaw(screen)}});
+    return nullptr;
+}
+
+void SplashOnboardingRootView::showPage(SplashScreen screen) {
+    m_current = screen;
+    QWidget* page = makePage(screen);
     if (QWidget* old = m_pages->currentWidget()) {
         m_pages->removeWidget(old);
+        old->hide();
         old->deleteLater();
     }
     if (page) {
@@ -101,16 +143,114 @@ void SplashOnboardingRootView::show(SplashScreen screen) {
         dismiss();
 }
 
+void SplashOnboardingRootView::rebuildCurrentPage() {
+    if (!m_isDismissing)
+        showPage(m_current);
+}
+
+void SplashOnboardingRootView::navigate(SplashScreen target, Direction direction) {
+    if (m_isDismissing)
+        return;
+    QWidget* leaving = m_pages->currentWidget();
+    // The leaving page goes as a picture: the live one must not take Return or clicks any more.
+    const QPixmap picture = leaving && isVisible() ? leaving->grab() : QPixmap();
+    showPage(target);
+    QWidget* arriving = m_pages->currentWidget();
+    if (arriving && !picture.isNull()) {
+        slide(nullptr, arriving, direction, target == SplashScreen::splash);
+        auto* ghost = new QLabel(m_pages);
+        ghost->setPixmap(picture);
+        ghost->setGeometry(m_pages->rect());
+        ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ghost->show();
+        ghost->raise();
+        slide(ghost, nullptr, direction, target == SplashScreen::splash);
+    }
+}
+
+void SplashOnboardingRootView::slide(QWidget* leaving, QWidget* arriving, Direction direction,
+                                     bool fadeOnly) {
+    // Forward: the new page comes in from the trailing edge and the old one leaves by the leading
+    // edge; backward the other way round. Both fade. The splash page only fades.
+    const int width = m_pages->width();
+    const int sign = direction == Direction::forward ? 1 : -1;
+    const int travel = fadeOnly ? 0 : width * sign;
+    QWidget* moving = leaving ? leaving : arriving;
+    auto* opacity = new QGraphicsOpacityEffect(moving);
+    opacity->setOpacity(arriving ? 0.0 : 1.0);
+    moving->setGraphicsEffect(opacity);
+    auto* group = new QParallelAnimationGroup(moving);
+    auto* fade = new QPropertyAnimation(opacity, "opacity", group);
+    fade->setDuration(400);
+    fade->setEasingCurve(QEasingCurve::InOutCubic);
+    fade->setEndValue(arriving ? 1.0 : 0.0);
+    group->addAnimation(fade);
+    auto* move = new QPropertyAnimation(moving, "pos", group);
+    move->setDuration(400);
+    move->setEasingCurve(QEasingCurve::InOutCubic);
+    move->setStartValue(arriving ? QPoint(travel, 0) : QPoint(0, 0));
+    move->setEndValue(arriving ? QPoint(0, 0) : QPoint(-travel, 0));
+    group->addAnimation(move);
+    moving->move(move->startValue().toPoint());
+    connect(group, &QAbstractAnimation::finished, moving, [moving, arriving, this] {
+        if (arriving) {
+            arriving->setGraphicsEffect(nullptr);
+            arriving->setGeometry(m_pages->rect());
+        } else {
+            moving->deleteLater();
+        }
+    });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SplashOnboardingRootView::handleSplashContinue(bool skipSplash) {
+    if (skipSplash)
+        defaults().set(QStringLiteral("splashSkipped"), true);
+    if (!m_needsOnboarding) {
+        dismiss();
+        return;
+    }
+    navigate(SplashScreen::language, Direction::forward);
+}
+
 void SplashOnboardingRootView::handleConfigAccessContinue() {
     if (!m_needsOnboarding) {
         dismiss();
         return;
     }
-    if (const auto next = OnboardingPageGraph::forward(m_current, true))
-        show(*next);
+    navigate(SplashScreen::shortcuts, Direction::forward);
+}
+
+void SplashOnboardingRootView::handleComplete() {
+    if (m_isCompletingOnboarding)
+        return;
+    m_isCompletingOnboarding = true;
+    defaults().set(QStringLiteral("onboardingCompleted"), true);
+    const bool relaunch = m_localization->requiresRelaunchOnCompletion();
+    m_localization->commitLanguageSelection();
+    if (!relaunch) {
+        fadeOut(m_onDismiss);
+        return;
+    }
+    defaults().set(QStringLiteral("splash.skipOnceAfterOnboardingRelaunch"), true);
+    fadeOut([this] {
+        const auto relaunched =
+            m_services.relaunch ? m_services.relaunch() : m_localization->relaunchApplication();
+        if (relaunched)
+            return;
+        // The new instance did not start: this one stays, and completing again is possible.
+        m_isCompletingOnboarding = false;
+        m_isDismissing = false;
+        if (m_onDismiss)
+            m_onDismiss();
+    });
 }
 
 void SplashOnboardingRootView::dismiss() {
+    fadeOut(m_onDismiss);
+}
+
+void SplashOnboardingRootView::fadeOut(std::function<void()> completion) {
     if (m_isDismissing)
         return;
     m_isDismissing = true;
@@ -121,9 +261,9 @@ void SplashOnboardingRootView::dismiss() {
     connect(fade, &QPropertyAnimation::valueChanged, m_dots,
             [this](const QVariant& v) { m_dots->setVisible(v.toDouble() > 0.05 && m_dots->dots.count > 0); });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
-    QTimer::singleShot(350, this, [this] {
-        if (m_onDismiss)
-            m_onDismiss();
+    QTimer::singleShot(350, this, [completion = std::move(completion)] {
+        if (completion)
+            completion();
     });
 }
 

@@ -1,13 +1,18 @@
 #pragma once
 
 #include "Features/Onboarding/Components/ConfigAccessView.h"
+#include "Features/Onboarding/Components/PermissionsView.h"
+#include "Features/Onboarding/Components/ShortcutsView.h"
+#include "Shared/Localization/AppLanguageManager.h"
 #include "SplashScreen.h"
 
 #include <QWidget>
+#include <expected>
 #include <functional>
 #include <memory>
 
 class OnboardingLocalizationController;
+class UserDefaults;
 class QGraphicsOpacityEffect;
 class QStackedWidget;
 
@@ -18,6 +23,17 @@ class SplashOnboardingRootView : public QWidget {
 public:
     struct Services {
         ConfigAccessView::Services configAccess;
+        ShortcutsView::Services shortcuts;
+        PermissionsView::Services permissions;
+        // Where the flow and its pages store their flags; the standard defaults when none.
+        UserDefaults* defaults = nullptr;
+        // The language the flow previews and commits; the shared manager when none.
+        AppLanguageManager* languages = nullptr;
+        std::function<void()> enableShortcuts;
+        std::function<void()> openPreferences;
+        std::function<QStringList()> captureShortcuts;
+        // Replaces the process with one in the committed language; the manager's relaunch when none.
+        std::function<std::expected<void, AppRelaunchError>()> relaunch;
     };
 
     SplashOnboardingRootView(bool needsOnboarding, SplashScreen initialScreen, QList<SplashScreen> steps,
@@ -26,6 +42,8 @@ public:
 
     SplashScreen currentScreen() const { return m_current; }
     QWidget* currentPage() const;
+    OnboardingLocalizationController& localization() const { return *m_localization; }
+    bool isCompletingOnboarding() const { return m_isCompletingOnboarding; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,9 +51,18 @@ protected:
 
 private:
     class PageDots;
-    void show(SplashScreen screen);
+    enum class Direction { forward, backward };
+    QWidget* makePage(SplashScreen screen);
+    void showPage(SplashScreen screen);
+    void navigate(SplashScreen target, Direction direction);
+    void slide(QWidget* leaving, QWidget* arriving, Direction direction, bool fadeOnly);
+    void rebuildCurrentPage();
+    void handleSplashContinue(bool skipSplash);
     void handleConfigAccessContinue();
+    void handleComplete();
     void dismiss();
+    void fadeOut(std::function<void()> completion);
+    UserDefaults& defaults() const;
 
     bool m_needsOnboarding;
     QList<SplashScreen> m_steps;
@@ -47,4 +74,5 @@ private:
     PageDots* m_dots = nullptr;
     QGraphicsOpacityEffect* m_fade = nullptr;
     bool m_isDismissing = false;
+    bool m_isCompletingOnboarding = false;
 };

@@ -21,7 +21,10 @@ SplashWindowController::SplashWindowController(UserDefaults& defaults,
                                                ZelkOnboardingWindowController& onboarding,
                                                SplashOnboardingRootView::Services pages, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_hasPermission(std::move(hasScreenCapturePermission)),
-      m_onboarding(onboarding), m_pages(std::move(pages)) {}
+      m_onboarding(onboarding), m_pages(std::move(pages)) {
+    if (!m_pages.defaults)
+        m_pages.defaults = &m_defaults;
+}
 
 SplashWindowController& SplashWindowController::shared() {
     Q_ASSERT(sharedController);

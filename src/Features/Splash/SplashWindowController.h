@@ -31,11 +31,12 @@ public:
     // Fades the shown window out and closes it.
     void dismiss();
     QWidget* splashWindow() const;
-
-private:
+    // The paged flow from `initialScreen`; the start-up's configuration-folder page is its only
+    // caller in the application.
     void showWindow(bool forceOnboarding, SplashScreen initialScreen,
                     std::optional<QList<SplashScreen>> steps);
 
+private:
     UserDefaults& m_defaults;
     std::function<bool()> m_hasPermission;
     ZelkOnboardingWindowController& m_onboarding;

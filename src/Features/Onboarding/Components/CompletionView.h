@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class OnboardingLocalizationController;
+
+// The last onboarding page: what to do next, and the two ways to finish.
+class CompletionView : public QWidget {
+public:
+    // `captureShortcuts`: the bound capture shortcuts in key names ("Shift Super 3"); cleared ones
+    // are left out. `openPreferences` runs before `onComplete` when the user asks for the settings.
+    CompletionView(QStringList captureShortcuts, std::function<void()> onBack,
+                   std::function<void()> onComplete, std::function<void()> openPreferences,
+                   const OnboardingLocalizationController& localization, QWidget* parent = nullptr);
+
+    static QString shortcutsHint(const QStringList& captureShortcuts,
+                                 const OnboardingLocalizationController& localization);
+};

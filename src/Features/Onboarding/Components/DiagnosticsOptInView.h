@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class OnboardingLocalizationController;
+class QAbstractButton;
+class UserDefaults;
+
+// The diagnostic-log consent page. Its switch writes "diagnostics.enabled" the moment it flips,
+// so the logger follows the choice before the flow completes.
+class DiagnosticsOptInView : public QWidget {
+public:
+    static inline const QString diagnosticsEnabledKey = QStringLiteral("diagnostics.enabled");
+
+    DiagnosticsOptInView(UserDefaults& defaults, std::function<void()> onBack, std::function<void()> onNext,
+                         const OnboardingLocalizationController& localization, QWidget* parent = nullptr);
+
+    QAbstractButton* loggingSwitch() const { return m_switch; }
+
+private:
+    QAbstractButton* m_switch = nullptr;
+};

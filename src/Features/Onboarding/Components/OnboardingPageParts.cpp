@@ -1,0 +1,79 @@
+#include "OnboardingPageParts.h"
+
+#include "OnboardingStepContainer.h"
+#include "Platform/Symbols/SymbolImage.h"
+#include "TolvButton.h"
+
+#include <QBoxLayout>
+#include <QShortcut>
+
+namespace TD = TolvDesignSystem;
+
+namespace OnboardingPageParts {
+
+QVBoxLayout* stepColumn(QWidget* page, std::function<void()> onBack) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new OnboardingStepContainer(std::move(onBack), page);
+    outer->addWidget(frame);
+    return frame->content();
+}
+
+void addSymbol(QVBoxLayout* column, QStringView symbol, const QColor& tint, QWidget* owner) {
+    auto* label = new QLabel(owner);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedHeight(52);
+    label->setPixmap(QPixmap::fromImage(SymbolImage::image(symbol, 44, tint, owner->devicePixelRatioF())));
+    column->addWidget(label);
+}
+
+void addSymbol(QVBoxLayout* column, QStringView symbol, ToneLabel::Tone tone, QWidget* owner) {
+    addSymbol(column, symbol, tone(TD::currentScheme()), owner);
+}
+
+void addHeading(QVBoxLayout* column, const QString& text, QWidget* owner) {
+    auto* title = new ToneLabel(text, TD::Typography::heading(), TD::Colors::primary, owner);
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    column->addWidget(title);
+}
+
+void addBody(QVBoxLayout* column, const QString& text, int maximumWidth, QWidget* owner) {
+    auto* body = new ToneLabel(text, TD::Typography::body(), TD::Typography::bodyColor, owner);
+    body->setAlignment(Qt::AlignCenter);
+    body->setWordWrap(true);
+    // An aligned wrapped label gets only its own narrow hint: the width is fixed instead (the
+    // step column is always wider).
+    body->setFixedWidth(maximumWidth);
+    // A scrolling column squeezes items to their minimum: keep every wrapped line.
+    body->setMinimumHeight(body->heightForWidth(maximumWidth));
+    column->addWidget(body, 0, Qt::AlignHCenter);
+}
+
+void addFootnote(QVBoxLayout* column, const QString& text, QWidget* owner) {
+    auto* note = new ToneLabel(text, TD::Typography::systemFont(11), TD::Colors::quaternary, owner);
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    note->setFixedWidth(340);
+    note->setMinimumHeight(note->heightForWidth(340));
+    column->addWidget(note, 0, Qt::AlignHCenter);
+}
+
+TolvButton* addPrimaryButton(QBoxLayout* layout, const QString& title, TD::ButtonStyle style,
+                             std::function<void()> action, QWidget* owner) {
+    auto* button = new TolvButton(title, style, owner);
+    button->setAccessibleName(title);
+    QObject::connect(button, &QAbstractButton::clicked, owner, [action] {
+        if (action)
+            action();
+    });
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), owner);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    }
+    layout->addWidget(button, 0, Qt::AlignHCenter);
+    return button;
+}
+
+} // namespace OnboardingPageParts

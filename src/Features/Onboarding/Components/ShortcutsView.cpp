@@ -1,0 +1,359 @@
+#include "ShortcutsView.h"
+
+#include "Features/Onboarding/DesignSystem/TolvDesignSystem.h"
+#include "Features/Onboarding/Managers/OnboardingLocalizationController.h"
+#include "OnboardingPageParts.h"
+#include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Localization/Texts/Actions.h"
+#include "Shared/Localization/Texts/Menu.h"
+#include "Shared/Localization/Texts/Onboarding.h"
+#include "Shared/Localization/Texts/OnboardingFlow.h"
+#include "TolvButton.h"
+#include "ToneLabel.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace TD = TolvDesignSystem;
+
+namespace {
+
+// The clash card (a button) and the clear card, tinted orange or green.
+class Card : public QAbstractButton {
+public:
+    Card(QWidget* parent, QColor tint) : QAbstractButton(parent), m_tint(tint) {}
+    bool highlighted = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+        QColor fill = m_tint;
+        fill.setAlphaF(highlighted ? 0.18 : 0.08);
+        p.fillPath(shape, fill);
+        QColor stroke = m_tint;
+        stroke.setAlphaF(highlighted ? 0.6 : 0.25);
+        p.setPen(QPen(stroke, highlighted ? 1.5 : 1));
+        p.drawPath(shape);
+    }
+
+private:
+    QColor m_tint;
+};
+
+QLabel* symbolLabel(QStringView symbol, double side, const QColor& tint, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(QPixmap::fromImage(SymbolImage::image(symbol, side, tint, parent->devicePixelRatioF())));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+// The card behind a group's rows.
+class GroupCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ColorScheme scheme = TD::currentScheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+        p.fillPath(shape, TD::Colors::cardFill(scheme));
+        p.setPen(QPen(TD::Colors::cardStroke(scheme), 1));
+        p.drawPath(shape);
+    }
+};
+
+} // namespace
+
+QList<ShortcutsView::Group> ShortcutsView::groups(const Services& services,
+                                                  const OnboardingLocalizationController& localization) {
+    namespace F = L10n::OnboardingFlow;
+    using K = GlobalShortcutKind;
+    const auto text = [&](const char* key, const QString& english) {
+        return localization.string(QString::fromLatin1(key), english);
+    };
+    const auto rows = [&](std::initializer_list<std::pair<K, QString>> items) {
+        QList<Row> out;
+        for (const auto& [kind, action] : items)
+            if (const auto keys = services.keys ? services.keys(kind) : std::nullopt)
+                out.append({*keys, action});
+        return out;
+    };
+    QList<Group> all{
+        {text("onboarding.shortcuts.section-capture", F::captureSection()),
+         rows({{K::fullscreen, text("action.capture-fullscreen", L10n::Actions::captureFullscreen())},
+               {K::area, text("action.capture-area", L10n::Actions::captureArea())},
+               {K::ocr, text("action.capture-text-ocr", L10n::Actions::captureTextOCR())}})},
+        {text("onboarding.shortcuts.section-recording", L10n::Onboarding::recordingSection()),
+         rows({{K::recording, text("menu.record-screen", L10n::Menu::recordScreen())}})},
+        {text("onboarding.shortcuts.section-tools", F::toolsSection()),
+         rows({{K::annotate, text("action.open-annotate", L10n::Actions::openAnnotate())},
+               {K::videoEditor, text("action.open-video-editor", L10n::Actions::openVideoEditor())}})},
+    };
+    // A group whose kinds are all cleared has nothing to show.
+    all.removeIf([](const Group& g) { return g.rows.isEmpty(); });
+    return all;
+}
+
+ShortcutsView::ShortcutsView(Services services, std::function<void()> onBack, std::function<void()> onDecline,
+                             std::function<void()> onAccept,
+                             const OnboardingLocalizationController& localization, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services)), m_onDecline(std::move(onDecline)),
+      m_onAccept(std::move(onAccept)) {
+    namespace F = L10n::OnboardingFlow;
+    namespace O = L10n::Onboarding;
+    const auto text = [&](const char* key, const QString& english) {
+        return localization.string(QString::fromLatin1(key), english);
+    };
+    const ColorScheme scheme = TD::currentScheme();
+    QVBoxLayout* column = OnboardingPageParts::stepColumn(this, std::move(onBack));
+    OnboardingPageParts::addSymbol(column, u"keyboard", TD::Colors::secondary, this);
+    column->addSpacing(20);
+    OnboardingPageParts::addHeading(column, text("onboarding.shortcuts.title", F::shortcutsTitle()), this);
+    column->addSpacing(4);
+    OnboardingPageParts::addBody(column, text("onboarding.shortcuts.subtitle", F::shortcutsSubtitle()), 340,
+                                 this);
+    column->addSpacing(20);
+
+    auto* groupsBox = new QWidget(this);
+    groupsBox->setMaximumWidth(380);
+    auto* groupStack = new QVBoxLayout(groupsBox);
+    groupStack->setContentsMargins(0, 0, 0, 0);
+    groupStack->setSpacing(14);
+    QFont mono = TD::Typography::systemFont(13, QFont::Medium);
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamilies({QStringLiteral("monospace")});
+    for (const Group& group : groups(m_services, localization)) {
+        QFont titleFont = TD::Typography::systemFont(10, QFont::DemiBold);
+        titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+        auto* title = new ToneLabel(group.title.toUpper(), titleFont, TD::Colors::quaternary, groupsBox);
+        title->setContentsMargins(14, 0, 14, 0);
+        auto* titled = new QVBoxLayout;
+        titled->setSpacing(8);
+        titled->addWidget(title);
+        auto* card = new GroupCard(groupsBox);
+        auto* rows = new QVBoxLayout(card);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        for (qsizetype i = 0; i < group.rows.size(); ++i) {
+            auto* line = new QWidget(card);
+            line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+            auto* row = new QHBoxLayout(line);
+            row->setContentsMargins(14, 8, 14, 8);
+            row->setSpacing(12);
+            auto* cap = new ToneLabel(group.rows[i].keys, mono, TD::Colors::primary, line);
+            cap->setAccessibleName(group.rows[i].keys);
+            cap->setMinimumWidth(56);
+            row->addWidget(cap);
+            row->addWidget(new ToneLabel(group.rows[i].action, TD::Typography::systemFont(13),
+                                         TD::Colors::secondary, card));
+            row->addStretch();
+            rows->addWidget(line);
+            if (i + 1 < group.rows.size()) {
+                auto* divider = new QWidget(card);
+                divider->setFixedHeight(1);
+                divider->setStyleSheet(
+                    QStringLiteral("background: %1;").arg(TD::Colors::divider(scheme).name(QColor::HexArgb)));
+                auto* inset = new QHBoxLayout;
+                inset->setContentsMargins(14, 0, 14, 0);
+                inset->addWidget(divider);
+                rows->addLayout(inset);
+            }
+        }
+        titled->addWidget(card);
+        groupStack->addLayout(titled);
+    }
+    column->addWidget(groupsBox, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+
+    // The clash card: the whole card opens the desktop's keyboard settings.
+    auto* clash = new Card(this, TD::Colors::orange());
+    clash->setAccessibleName(text("onboarding.shortcuts.resolve-overlap", F::resolveOverlap()));
+    clash->setCursor(Qt::PointingHandCursor);
+    clash->setMaximumWidth(380);
+    connect(clash, &QAbstractButton::clicked, this, [this] {
+        if (m_services.openSystemScreenshotSettings)
+            m_services.openSystemScreenshotSettings();
+    });
+    auto* clashColumn = new QVBoxLayout(clash);
+    clashColumn->setContentsMargins(14, 10, 14, 10);
+    clashColumn->setSpacing(8);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    heading->addWidget(symbolLabel(u"exclamationmark.triangle.fill", 14, TD::Colors::orange(), clash));
+    heading->addWidget(new ToneLabel(clash->accessibleName(), TD::Typography::systemFont(12, QFont::DemiBold),
+                                     TD::Colors::primary, clash));
+    heading->addStretch();
+    auto* refresh = new QPushButton(clash);
+    refresh->setFlat(true);
+    refresh->setIcon(QIcon(QPixmap::fromImage(
+        SymbolImage::image(u"arrow.clockwise", 11, TD::Colors::quaternary(scheme), devicePixelRatioF()))));
+    refresh->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    refresh->setAccessibleName(QStringLiteral("arrow.clockwise"));
+    connect(refresh, &QAbstractButton::clicked, this, &ShortcutsView::refreshConflictStatus);
+    heading->addWidget(refresh);
+    auto* link = new QLabel(text("onboarding.shortcuts.open-settings", F::openSettingsLink()), clash);
+    link->setFont(TD::Typography::systemFont(11, QFont::Medium));
+    link->setStyleSheet(QStringLiteral("color: %1;").arg(TD::Colors::orange().name()));
+    heading->addWidget(link);
+    clashColumn->addLayout(heading);
+    const QString steps[] = {text("onboarding.shortcuts.guide-step-1", O::guideStep1()),
+                             text("onboarding.shortcuts.guide-step-2", O::guideStep2()),
+                             text("onboarding.shortcuts.guide-step-3", O::guideStep3())};
+    for (int i = 0; i < 3; ++i) {
+        auto* step = new QHBoxLayout;
+        step->setSpacing(8);
+        auto* number = new QLabel(QString::number(i + 1), clash);
+        number->setFixedSize(16, 16);
+        number->setAlignment(Qt::AlignCenter);
+        number->setFont(TD::Typography::systemFont(10, QFont::Bold));
+        number->setStyleSheet(QStringLiteral("color: %1; background: rgba(255,149,0,38); border-radius: 8px;")
+                                  .arg(TD::Colors::orange().name()));
+        step->addWidget(number, 0, Qt::AlignTop);
+        auto* line = new ToneLabel(steps[i], TD::Typography::systemFont(11), TD::Colors::tertiary, clash);
+        line->setWordWrap(true);
+        step->addWidget(line, 1);
+        clashColumn->addLayout(step);
+    }
+    for (auto* child : clash->findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents, child != refresh);
+    m_card = clash;
+    column->addWidget(clash);
+
+    auto* clear = new Card(this, TD::Colors::green());
+    clear->setFocusPolicy(Qt::NoFocus);
+    clear->setMaximumWidth(380);
+    clear->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* clearRow = new QHBoxLayout(clear);
+    clearRow->setContentsMargins(14, 10, 14, 10);
+    clearRow->setSpacing(10);
+    clearRow->addWidget(symbolLabel(u"checkmark.circle.fill", 16, TD::Colors::green(), clear));
+    auto* clearText =
+        new ToneLabel(text("onboarding.shortcuts.no-conflict", F::noConflict()),
+                      TD::Typography::systemFont(12, QFont::Medium), TD::Colors::primary, clear);
+    clearText->setWordWrap(true);
+    clearRow->addWidget(clearText, 1);
+    m_clear = clear;
+    column->addWidget(clear);
+    column->addSpacing(12);
+
+    auto* hint = new QHBoxLayout;
+    hint->setSpacing(8);
+    hint->addStretch();
+    hint->addWidget(symbolLabel(u"gearshape", 12, TD::Colors::quaternary(scheme), this));
+    hint->addWidget(new ToneLabel(text("onboarding.shortcuts.customize-hint", F::customizeHint()),
+                                  TD::Typography::systemFont(12), TD::Colors::quaternary, this));
+    hint->addStretch();
+    column->addLayout(hint);
+    column->addSpacing(20);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(16);
+    buttons->addStretch();
+    const QString noThanks = text("onboarding.shortcuts.no-thanks", F::noThanks());
+    auto* decline = new TolvButton(noThanks, TD::ButtonStyle::secondary, this);
+    decline->setAccessibleName(noThanks);
+    connect(decline, &QAbstractButton::clicked, this, &ShortcutsView::decline);
+    buttons->addWidget(decline);
+    // The accept button swings inside a holder, so the row does not move with it.
+    m_acceptHolder = new QWidget(this);
+    m_accept = OnboardingPageParts::addPrimaryButton(
+        new QHBoxLayout(m_acceptHolder), text("onboarding.shortcuts.enable", F::enableShortcuts()),
+        TD::ButtonStyle::primary, [this] { accept(); }, this);
+    m_acceptHolder->layout()->setContentsMargins(8, 0, 8, 0);
+    buttons->addWidget(m_acceptHolder);
+    buttons->addStretch();
+    column->addLayout(buttons);
+    column->addSpacing(48);
+
+    m_poll = new QTimer(this);
+    m_poll->setInterval(2000);
+    connect(m_poll, &QTimer::timeout, this, &ShortcutsView::poll);
+    setConflict(true);
+}
+
+ShortcutsView::~ShortcutsView() = default;
+
+bool ShortcutsView::isPolling() const {
+    return m_poll->isActive();
+}
+
+void ShortcutsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refreshConflictStatus();
+    stopPolling();
+    m_poll->start();
+}
+
+void ShortcutsView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    stopPolling();
+}
+
+void ShortcutsView::stopPolling() {
+    m_poll->stop();
+}
+
+void ShortcutsView::setConflict(bool conflict) {
+    m_hasConflict = conflict;
+    m_card->setVisible(conflict);
+    m_clear->setVisible(!conflict);
+    m_accept->setLooksDisabled(conflict);
+}
+
+void ShortcutsView::refreshConflictStatus() {
+    m_isChecking = true;
+    QTimer::singleShot(300, this, [this] {
+        setConflict(m_services.hasConflictingSystemShortcuts && m_services.hasConflictingSystemShortcuts());
+        m_isChecking = false;
+    });
+}
+
+void ShortcutsView::poll() {
+    const bool conflict =
+        m_services.hasConflictingSystemShortcuts && m_services.hasConflictingSystemShortcuts();
+    if (conflict != m_hasConflict)
+        setConflict(conflict);
+}
+
+void ShortcutsView::accept() {
+    if (m_hasConflict) {
+        triggerConflictHint();
+        return;
+    }
+    stopPolling();
+    if (m_onAccept)
+        m_onAccept();
+}
+
+void ShortcutsView::decline() {
+    stopPolling();
+    if (m_onDecline)
+        m_onDecline();
+}
+
+void ShortcutsView::triggerConflictHint() {
+    auto* card = static_cast<Card*>(m_card);
+    m_highlight = card->highlighted = true;
+    card->update();
+    QTimer::singleShot(500, this, [this, card] {
+        m_highlight = card->highlighted = false;
+        card->update();
+    });
+    static constexpr int swing[] = {-8, 8, -6, 6, -3, 3, 0};
+    for (int i = 0; i < 7; ++i)
+        QTimer::singleShot(i * 60, this, [this, offset = swing[i]] {
+            m_shake = offset;
+            m_accept->move(8 + offset, m_accept->y());
+        });
+}

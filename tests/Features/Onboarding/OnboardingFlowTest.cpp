@@ -1,0 +1,294 @@
+#include "Features/Onboarding/Components/CompletionView.h"
+#include "Features/Onboarding/Components/DiagnosticsOptInView.h"
+#include "Features/Onboarding/Components/OnboardingLanguageSelectionView.h"
+#include "Features/Onboarding/Components/PermissionsView.h"
+#include "Features/Onboarding/Components/ShortcutsView.h"
+#include "Features/Onboarding/Components/SplashContentView.h"
+#include "Features/Onboarding/Components/TolvButton.h"
+#include "Features/Splash/SplashOnboardingRootView.h"
+
+#include "OnboardingTestEnvironment.h"
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+using S = SplashScreen;
+
+struct OnboardingFlowFixture : OnboardingTestEnvironment {
+    int dismissed = 0;
+    int shortcutsEnabled = 0;
+    QStringList calls;
+    std::expected<void, AppRelaunchError> relaunchResult;
+    std::unique_ptr<SplashOnboardingRootView> root;
+
+    void open(S first, bool needsOnboarding = true) {
+        SplashOnboardingRootView::Services services;
+        services.defaults = &defaults;
+        services.languages = &languages;
+        services.enableShortcuts = [this] { ++shortcutsEnabled; };
+        services.openPreferences = [this] { calls << "preferences"; };
+        services.captureShortcuts = [] { return QStringList{"Shift Super 3", "Shift Alt R"}; };
+        services.relaunch = [this] {
+            calls << "relaunch";
+            return relaunchResult;
+        };
+        root = std::make_unique<SplashOnboardingRootView>(
+            needsOnboarding, first, QList<S>{}, [this] { ++dismissed; }, services);
+        root->resize(900, 700);
+        root->show();
+        // Return is a window shortcut: it needs the window active.
+        root->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    }
+    QAbstractButton* button(const QString& name) const {
+        for (auto* b : root->findChildren<QAbstractButton*>())
+            if (b->accessibleName() == name && b->isVisibleTo(root.get()) && b->window() == root.get() &&
+                root->currentPage()->isAncestorOf(b))
+                return b;
+        return nullptr;
+    }
+    QString dots() const {
+        for (auto* w : root->findChildren<QWidget*>())
+            if (w->accessibleName().contains('/') && w->isVisible() && !qobject_cast<QLabel*>(w))
+                return w->accessibleName();
+        return {};
+    }
+    QStringList texts() const {
+        QStringList out;
+        for (auto* label : root->currentPage()->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                out << label->text();
+        return out;
+    }
+    void returnKey() { QTest::keyClick(root->currentPage(), Qt::Key_Return); }
+};
+
+TEST_F(OnboardingFlowFixture, ReturnAndBackWalkThePagesWithTheirDots) {
+    open(S::splash);
+    EXPECT_EQ(dots(), QString()); // the splash page is no step
+    // The box ticked: the wish is stored and the flow goes on.
+    dynamic_cast<SplashContentView*>(root->currentPage())->doNotShowAgain()->setChecked(true);
+    returnKey();
+    EXPECT_EQ(root->currentScreen(), S::language);
+    EXPECT_EQ(defaults.optionalBool("splashSkipped"), true);
+    EXPECT_EQ(dots(), "1/6");
+    ASSERT_TRUE(button("Back"));
+    button("Back")->click();
+    EXPECT_EQ(root->currentScreen(), S::splash);
+
+    open(S::diagnostics);
+    EXPECT_EQ(dots(), "5/6");
+    returnKey();
+    EXPECT_EQ(root->currentScreen(), S::completion);
+    EXPECT_EQ(dots(), "6/6");
+    button("Back")->click();
+    EXPECT_EQ(root->currentScreen(), S::diagnostics);
+    // The leaving page's picture is gone once the slide has run.
+    QWidget* stack = root->currentPage()->parentWidget();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return stack->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).isEmpty(); }, 1000));
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_FALSE(defaults.hasStoredValue("onboardingCompleted"));
+}
+
+TEST_F(OnboardingFlowFixture, TheDiagnosticsSwitchWritesAtOnceAndOnlyWhenFlipped) {
+    open(S::diagnostics);
+    auto* page = dynamic_cast<DiagnosticsOptInView*>(root->currentPage());
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->loggingSwitch()->isChecked()); // absent reads as on
+    returnKey();
+    EXPECT_FALSE(defaults.hasStoredValue("diagnostics.enabled"));
+    button("Back")->click();
+    page = dynamic_cast<DiagnosticsOptInView*>(root->currentPage());
+    page->loggingSwitch()->click();
+    EXPECT_EQ(defaults.optionalBool("diagnostics.enabled"), false);
+    page->loggingSwitch()->click();
+    EXPECT_EQ(defaults.optionalBool("diagnostics.enabled"), true);
+}
+
+TEST_F(OnboardingFlowFixture, PickingFrenchPreviewsEveryTextAndCompletionRelaunchesOnce) {
+    open(S::language);
+    auto* page = dynamic_cast<OnboardingLanguageSelectionView*>(root->currentPage());
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(button("Continue"));
+    page->row("fr")->click();
+    // The page is drawn again in French, nothing is stored yet.
+    EXPECT_TRUE(texts().contains("Choisissez votre langue"));
+    EXPECT_TRUE(button("Continuer et appliquer à la fin"));
+    EXPECT_FALSE(defaults.hasStoredValue(AppLanguageManager::overrideKey));
+    returnKey();
+    EXPECT_EQ(root->currentScreen(), S::permissions);
+
+    open(S::completion);
+    root->localization().selectLanguage("fr");
+    EXPECT_TRUE(texts().contains("Tout est prêt !"));
+    EXPECT_TRUE(texts().contains("Utilisez Shift Super 3, Shift Alt R pour capturer à tout moment"));
+    // Finish twice: one completion, and the relaunch is asked once after the fade.
+    returnKey();
+    returnKey();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty(); }, 2000));
+    QTest::qWait(400);
+    EXPECT_EQ(calls, QStringList{"relaunch"});
+    EXPECT_EQ(defaults.optionalBool("onboardingCompleted"), true);
+    EXPECT_EQ(defaults.optionalBool("splash.skipOnceAfterOnboardingRelaunch"), true);
+    EXPECT_EQ(languages.selectedLanguageIdentifier(), "fr");
+    EXPECT_EQ(dismissed, 0);
+}
+
+TEST_F(OnboardingFlowFixture, CompletionEndsTheFlowWithoutRelaunchOrAfterAFailedOne) {
+    open(S::completion);
+    button("Open Preferences")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dismissed == 1; }, 2000));
+    EXPECT_EQ(calls, QStringList{"preferences"}); // asked for before the completion, no relaunch
+    EXPECT_FALSE(defaults.hasStoredValue("splash.skipOnceAfterOnboardingRelaunch"));
+
+    dismissed = 0;
+    calls.clear();
+    relaunchResult = std::unexpected(AppRelaunchError{"no exec"});
+    open(S::completion);
+    root->localization().selectLanguage("de");
+    returnKey();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dismissed == 1; }, 2000));
+    EXPECT_EQ(calls, QStringList{"relaunch"});
+    EXPECT_FALSE(root->isCompletingOnboarding()); // completing again is possible
+}
+
+TEST(OnboardingPages, TheHintsFollowTheBindingsAndTheShippedLanguages) {
+    TempHome home;
+    UserDefaults defaults(home.filePath("d.json"));
+    AppLanguageManager languages(defaults, L10n::shippedLanguages(), {"de-AT"});
+    OnboardingLocalizationController localization(languages);
+    // Auto stands for the system's German, so the texts are German too.
+    EXPECT_EQ(CompletionView::shortcutsHint({"Shift Super 3"}, localization),
+              "Nutze Shift Super 3, um jederzeit aufzunehmen");
+    EXPECT_EQ(CompletionView::shortcutsHint({}, localization),
+              "Lege deine Aufnahme-Tastenkürzel in den Einstellungen fest");
+    EXPECT_EQ(OnboardingLanguageSelectionView::autoDescription(localization),
+              "Dem System folgen. Derzeit Deutsch.");
+    EXPECT_EQ(SplashContentView::languageLine({"fr", "en", "xx"}), "English · Français");
+    EXPECT_EQ(SplashContentView::languageLine({}), "");
+}
+
+} // namespace
+
+namespace {
+
+using P = PermissionsView;
+
+TEST_F(OnboardingFlowFixture, PermissionRowsOnThisDesktop) {
+    const auto kinds = [&](const P::Snapshot& s) {
+        QList<PermissionRowStatus::Kind> out;
+        for (const auto& row : P::rows(s, localization))
+            out << row.status.kind;
+        return out;
+    };
+    using K = PermissionRowStatus::Kind;
+    P::Snapshot first; // nothing read yet
+    EXPECT_EQ(kinds(first),
+              (QList<K>{K::needsAction, K::needsAction, K::needsAction, K::needsAction, K::needsAction}));
+    // Notifications with no server on the bus: blocked, with a way to look again.
+    P::Snapshot linux{P::ScreenRecording::granted, true, true, false, true, P::Notifications::unavailable};
+    const auto rows = P::rows(linux, localization);
+    EXPECT_EQ(kinds(linux), (QList<K>{K::granted, K::granted, K::needsAction, K::granted, K::blocked}));
+    EXPECT_EQ(rows[4].status.blockedLabel(), "Unavailable");
+    EXPECT_EQ(rows[4].status.actionTitle(), "Refresh Status");
+    EXPECT_TRUE(rows[0].required && rows[1].required && !rows[2].required);
+    P::Snapshot denied = linux;
+    denied.notifications = P::Notifications::denied;
+    EXPECT_EQ(P::rows(denied, localization)[4].status,
+              PermissionRowStatus::blocked("Turned Off", "Open Settings"));
+    // An identity problem keeps the row blocked and the page from going on.
+    P::Snapshot identity{P::ScreenRecording::blockedByIdentity, false, true, true, true,
+                         P::Notifications::authorized};
+    EXPECT_EQ(P::rows(identity, localization)[0].status,
+              PermissionRowStatus::blocked("Unavailable", "Refresh Status"));
+    EXPECT_TRUE(P::rows(identity, localization)[0].description.startsWith("Granted in the system settings"));
+    EXPECT_FALSE(P::requiredPermissionsGranted(identity));
+    EXPECT_TRUE(P::requiredPermissionsGranted(linux)); // the optional rows never matter
+}
+
+TEST_F(OnboardingFlowFixture, AnOlderPermissionReadNeverOverwritesANewerOne) {
+    QList<std::function<void(P::Snapshot)>> pending;
+    QList<P::Row> acted;
+    P::Services services{[&](auto done) { pending << std::move(done); },
+                         [&](P::Row row, const P::Snapshot&) { acted << row; }};
+    P page(
+        services, {}, [] {}, localization);
+    page.show(); // the first read
+    page.refreshPermissions();
+    ASSERT_EQ(pending.size(), 2);
+    const P::Snapshot newer{P::ScreenRecording::granted, true, true, true, true,
+                            P::Notifications::authorized};
+    pending[1](newer);
+    pending[0](P::Snapshot{}); // the late answer of the first read
+    EXPECT_EQ(page.snapshot(), newer);
+    EXPECT_TRUE(page.nextButton()->isEnabled());
+    pending[1](P::Snapshot{});
+    EXPECT_FALSE(page.nextButton()->isEnabled());
+}
+
+struct ShortcutsFixture : OnboardingTestEnvironment {
+    bool clash = true;
+    int settingsOpened = 0;
+    ShortcutsView::Services services() {
+        return {[this] { return clash; }, [this] { ++settingsOpened; },
+                [](GlobalShortcutKind kind) -> std::optional<QString> {
+                    if (kind == GlobalShortcutKind::ocr)
+                        return std::nullopt; // cleared
+                    return QStringLiteral("Shift Super %1").arg(static_cast<int>(kind));
+                }};
+    }
+};
+
+TEST_F(ShortcutsFixture, AcceptingShakesAndEmphasisesOnlyWhileAClashRemains) {
+    int accepted = 0;
+    int declined = 0;
+    ShortcutsView page(
+        services(), {}, [&] { ++declined; }, [&] { ++accepted; }, localization);
+    page.show();
+    EXPECT_TRUE(page.hasConflict()); // assumed until the first answer
+    EXPECT_TRUE(page.isPolling());
+    QTest::qWait(350);
+    EXPECT_TRUE(page.hasConflict());
+    page.accept();
+    EXPECT_TRUE(page.isCardHighlighted());
+    QList<int> swings;
+    QTest::qWaitFor(
+        [&] {
+            if (swings.isEmpty() ? page.shakeOffset() != 0 : swings.last() != page.shakeOffset())
+                swings << page.shakeOffset();
+            return swings.size() >= 7;
+        },
+        600);
+    EXPECT_EQ(swings, (QList<int>{-8, 8, -6, 6, -3, 3, 0}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.isCardHighlighted(); }, 1000));
+    EXPECT_EQ(accepted, 0);
+
+    // The clash is gone at the next look: accepting goes through and the polling stops.
+    clash = false;
+    page.poll();
+    EXPECT_FALSE(page.hasConflict());
+    page.accept();
+    EXPECT_EQ(accepted, 1);
+    EXPECT_FALSE(page.isCardHighlighted());
+    EXPECT_EQ(page.shakeOffset(), 0);
+    EXPECT_FALSE(page.isPolling());
+    page.decline();
+    EXPECT_EQ(declined, 1);
+}
+
+TEST_F(ShortcutsFixture, TheKeyCapsAreTheCurrentBindingsWithoutTheClearedOnes) {
+    const auto groups = ShortcutsView::groups(services(), localization);
+    ASSERT_EQ(groups.size(), 3);
+    EXPECT_EQ(groups[0].title, "Capture");
+    ASSERT_EQ(groups[0].rows.size(), 2); // text recognition is cleared
+    EXPECT_EQ(groups[0].rows[0].keys,
+              QStringLiteral("Shift Super %1").arg(int(GlobalShortcutKind::fullscreen)));
+    EXPECT_EQ(groups[1].rows[0].action, "Record Screen");
+    EXPECT_EQ(groups[2].rows.size(), 2);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#include "../OnboardingTestEnvironment.h"
+#include "Features/Onboarding/Components/DiagnosticsOptInView.h"
+#include "Features/Onboarding/ZelkOnboardingWindowController.h"
+#include "Features/Splash/SplashOnboardingRootView.h"
+#include "Features/Splash/SplashWindowController.h"
+#include "support/TestCompositor.h"
+#include "support/XdotoolGestures.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+using S = SplashScreen;
+using P = PermissionsView;
+
+// The whole paged flow in a real window on the test display, walked with keys and clicks.
+class OnboardingFlowX11 : public OnboardingTestEnvironment, public ::testing::WithParamInterface<bool> {
+protected:
+    TestCompositor compositor{GetParam()};
+    ZelkOnboardingWindowController panel{{}};
+    int shortcutsEnabled = 0;
+    int relaunches = 0;
+    std::unique_ptr<SplashWindowController> splash;
+
+    void SetUp() override {
+        ASSERT_TRUE(compositor.isReady());
+        SplashOnboardingRootView::Services pages;
+        pages.languages = &languages;
+        pages.configAccess = {[] { return false; },
+                              [] { return QStringLiteral("/home/u/.config/zelk-screenshot"); },
+                              [](const QString&) {
+                                  return std::expected<std::optional<ZelkConfigurationAccessGrantResult>,
+                                                       ZelkConfigurationAccessGrantError>{};
+                              }};
+        pages.permissions.read = [](auto done) {
+            done(P::Snapshot{P::ScreenRecording::granted, true, true, false, true,
+                             P::Notifications::unavailable});
+        };
+        pages.shortcuts = {[] { return false; }, [] {},
+                           [](GlobalShortcutKind) { return QStringLiteral("Shift Super 3"); }};
+        pages.enableShortcuts = [this] { ++shortcutsEnabled; };
+        pages.captureShortcuts = [] { return QStringList{"Shift Super 3"}; };
+        pages.relaunch = [this] {
+            ++relaunches;
+            return std::expected<void, AppRelaunchError>{};
+        };
+        splash = std::make_unique<SplashWindowController>(
+            defaults, [] { return true; }, panel, pages);
+    }
+
+    SplashOnboardingRootView* root() const {
+        QWidget* window = splash->splashWindow();
+        return window ? window->findChild<SplashOnboardingRootView*>() : nullptr;
+    }
+    QWidget* window() const { return splash->splashWindow(); }
+    // Waits for `screen` and for its slide to settle, so clicks land where the page is drawn.
+    bool reached(S screen) const {
+        const bool ok = QTest::qWaitFor([&] { return root() && root()->currentScreen() == screen; }, 3000);
+        QTest::qWait(500);
+        return ok;
+    }
+    QAbstractButton* button(const QString& name) const {
+        for (auto* b : root()->currentPage()->findChildren<QAbstractButton*>())
+            if (b->accessibleName() == name && b->isVisible())
+                return b;
+        return nullptr;
+    }
+    bool pageShows(const QString& text) const {
+        for (auto* label : root()->currentPage()->findChildren<QLabel*>())
+            if (label->text() == text)
+                return true;
+        return false;
+    }
+    void click(QWidget* w) const {
+        ASSERT_TRUE(w);
+        xdotool(QStringList{"mousemove"} << xdotoolPoint(w->mapToGlobal(w->rect().center())) << "click"
+                                         << "1");
+        QTest::qWait(150);
+    }
+    void pressReturn() const {
+        xdotool({"key", "Return"});
+        QTest::qWait(150);
+    }
+};
+
+TEST_P(OnboardingFlowX11, EveryPageOnTheWayAndFrenchAllTheWay) {
+    splash->showWindow(true, S::splash, std::nullopt);
+    ASSERT_TRUE(window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    ASSERT_TRUE(reached(S::splash));
+    pressReturn();
+    ASSERT_TRUE(reached(S::language));
+    // Français is below the fold of the list: the wheel brings it up.
+    auto* french = root()->currentPage()->findChild<QAbstractButton*>("language:fr");
+    ASSERT_TRUE(french);
+    xdotool(QStringList{"mousemove"} << xdotoolPoint(french->parentWidget()->mapToGlobal(QPoint(100, 40)))
+                                     << "click"
+                                     << "--repeat"
+                                     << "12"
+                                     << "5");
+    QTest::qWait(300);
+    click(french);
+    EXPECT_TRUE(pageShows("Choisissez votre langue"));
+    click(button("Back"));
+    ASSERT_TRUE(reached(S::splash));
+    pressReturn();
+    ASSERT_TRUE(reached(S::language));
+    EXPECT_TRUE(button("Continuer et appliquer à la fin")); // the pick outlives the page
+    pressReturn();
+    ASSERT_TRUE(reached(S::permissions));
+    EXPECT_TRUE(pageShows("Accorder les autorisations"));
+    pressReturn();
+    ASSERT_TRUE(reached(S::configAccess));
+    EXPECT_TRUE(pageShows("Configurer config.toml"));
+    pressReturn();
+    ASSERT_TRUE(reached(S::shortcuts));
+    EXPECT_TRUE(pageShows("Définir comme outil de capture par défaut ?"));
+    pressReturn(); // no clash: accepted, the shortcuts go on
+    ASSERT_TRUE(reached(S::diagnostics));
+    EXPECT_EQ(shortcutsEnabled, 1);
+    click(dynamic_cast<DiagnosticsOptInView*>(root()->currentPage())->loggingSwitch());
+    EXPECT_EQ(defaults.optionalBool("diagnostics.enabled"), false); // at once
+    pressReturn();
+    ASSERT_TRUE(reached(S::completion));
+    click(button("Back"));
+    ASSERT_TRUE(reached(S::diagnostics));
+    pressReturn();
+    ASSERT_TRUE(reached(S::completion));
+    EXPECT_TRUE(pageShows("Tout est prêt !"));
+    pressReturn();
+    pressReturn(); // a second finish is ignored
+    EXPECT_TRUE(QTest::qWaitFor([&] { return relaunches > 0; }, 3000));
+    QTest::qWait(500);
+    EXPECT_EQ(relaunches, 1);
+    EXPECT_EQ(languages.selectedLanguageIdentifier(), "fr");
+    EXPECT_EQ(defaults.optionalBool("onboardingCompleted"), true);
+    EXPECT_EQ(defaults.optionalBool("splash.skipOnceAfterOnboardingRelaunch"), true);
+    if (window())
+        window()->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, OnboardingFlowX11, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "withCompositor" : "withoutCompositor";
+});
+
+} // namespace

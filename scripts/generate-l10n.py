@@ -468,8 +468,13 @@ def main(argv):
         for message in errors:
             print(message, file=sys.stderr)
         return 1
+    texts = os.path.join(out, 'Shared', 'Localization', 'Texts')
     for group, text in headers.items():
-        write_if_changed(os.path.join(out, 'Shared', 'Localization', 'Texts', f'{group}.h'), text)
+        write_if_changed(os.path.join(texts, f'{group}.h'), text)
+    # A group the catalogue no longer has must not leave a header that still compiles.
+    for name in os.listdir(texts):
+        if name.endswith('.h') and name[:-2] not in headers:
+            os.remove(os.path.join(texts, name))
     write_if_changed(os.path.join(out, 'Shared', 'Localization', 'L10nAccessors.h'), header)
     write_if_changed(os.path.join(out, 'L10nCatalogue.cpp'), source)
     write_if_changed(os.path.join(out, 'Shared', 'Localization', 'L10nAccessorTable.inc'), accessor_table(entries))

@@ -22,3 +22,12 @@ enter_source_mount() {
       _ "$root" "$mount_point" "$@"
   fi
 }
+
+# Configures the optimised tree and builds the named targets in it, sharing the compiler cache with
+# every checkout. Call it after enter_source_mount.
+build_optimised() {
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  export CCACHE_BASEDIR="$(pwd)"
+  cmake --preset ci-optimised >/dev/null
+  cmake --build --preset ci-optimised -j "${ZR_JOBS:-3}" --target "$@"
+}

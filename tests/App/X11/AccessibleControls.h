@@ -10,6 +10,8 @@
 
 #include <atspi/atspi.h>
 
+#include "ProcessTestSupport.h"
+
 // The screen rectangles of the showing controls named `name` in the windows of the application
 // with `pid`, read through AT-SPI as an assistive tool reads them; only those of `role` unless it
 // is ATSPI_ROLE_INVALID (a row's title label carries the name of its control too). An empty name
@@ -70,6 +72,21 @@ inline void forEachApplication(qint64 pid, const std::function<void(AtspiAccessi
 inline QList<QRect> accessibleExtents(qint64 pid, const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {
     QList<QRect> found;
     forEachApplication(pid, [&](AtspiAccessible* app) { collectExtents(app, name, 0, found, role); });
+    return found;
+}
+
+// The first showing control named `name` (as accessibleExtents finds it), waited for while `app`
+// serves; empty when none showed within `timeoutMs`.
+inline QRect awaitAccessible(QProcess& app, const QString& name, AtspiRole role = ATSPI_ROLE_INVALID,
+                             int timeoutMs = 10000) {
+    QRect found;
+    waitServing(
+        app,
+        [&] {
+            found = accessibleExtents(app.processId(), name, role).value(0);
+            return !found.isEmpty();
+        },
+        timeoutMs);
     return found;
 }
 

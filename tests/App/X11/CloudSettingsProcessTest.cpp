@@ -104,16 +104,7 @@ protected:
     }
 
     QRect awaitControl(const QString& name, AtspiRole role = ATSPI_ROLE_INVALID, int timeoutMs = 10000) {
-        QRect found;
-        waitServing(
-            app,
-            [&] {
-                const QList<QRect> rects = accessibleExtents(app.processId(), name, role);
-                found = rects.isEmpty() ? QRect() : rects.first();
-                return !found.isEmpty();
-            },
-            timeoutMs);
-        return found;
+        return awaitAccessible(app, name, role, timeoutMs);
     }
     QRect settingsWindow() { return windowGeometry("^Cloud — Zelk Rovozizoro$"); }
     // Scrolls the pane with the wheel until the control sits inside the settings window.

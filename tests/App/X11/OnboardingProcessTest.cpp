@@ -92,15 +92,7 @@ protected:
     }
     UserDefaults stored() const { return UserDefaults(defaultsPath); }
     QRect named(const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {
-        QList<QRect> found;
-        waitServing(
-            app,
-            [&] {
-                found = accessibleExtents(app.processId(), name, role);
-                return !found.isEmpty();
-            },
-            10000);
-        return found.value(0);
+        return awaitAccessible(app, name, role);
     }
 };
 

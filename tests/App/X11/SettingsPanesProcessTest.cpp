@@ -34,17 +34,10 @@ protected:
             << logText(home).toStdString();
     }
     void clickNamed(const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {
-        QList<QRect> found;
-        waitServing(
-            app,
-            [&] {
-                found = accessibleExtents(app.processId(), name, role);
-                return !found.isEmpty();
-            },
-            10000);
+        const QRect found = awaitAccessible(app, name, role);
         ASSERT_FALSE(found.isEmpty()) << name.toStdString() << "\n"
                                       << logText(home).right(1500).toStdString();
-        clickAt(found.first().center());
+        clickAt(found.center());
     }
     void clickAt(QPoint p) {
         xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});

@@ -57,9 +57,16 @@ protected:
     QWidget* window() const { return splash->splashWindow(); }
     // Waits for `screen` and for its slide to settle, so clicks land where the page is drawn.
     bool reached(S screen) const {
-        const bool ok = QTest::qWaitFor([&] { return root() && root()->currentScreen() == screen; }, 3000);
-        QTest::qWait(500);
-        return ok;
+        return QTest::qWaitFor(
+            [&] {
+                if (!root() || root()->currentScreen() != screen || !root()->currentPage())
+                    return false;
+                // Settled: the leaving page's picture is gone and the page stands where it is drawn.
+                QWidget* page = root()->currentPage();
+                return page->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).isEmpty() &&
+                       page->pos() == QPoint(0, 0) && !page->graphicsEffect();
+            },
+            3000);
     }
     QAbstractButton* button(const QString& name) const {
         for (auto* b : root()->currentPage()->findChildren<QAbstractButton*>())

@@ -229,12 +229,17 @@ QList<CloudUploadRecord> CloudUploadHistoryView::filteredRecords() const {
 void CloudUploadHistoryView::refresh() {
     if (m_searchField->text() != m_filter.searchText)
         m_searchField->setText(m_filter.searchText);
-    rebuildGrid();
-    updateControls();
+    // Filtered once: the grid and the count show the same list.
+    const QList<CloudUploadRecord> shown = filteredRecords();
+    rebuildGrid(shown);
+    updateControls(shown);
 }
 
 void CloudUploadHistoryView::updateControls() {
-    const bool dark = isDark();
+    updateControls(filteredRecords());
+}
+
+void CloudUploadHistoryView::updateControls(const QList<CloudUploadRecord>& shown) {
     for (qsizetype i = 0; i < m_pills.size(); ++i)
         m_pills[i]->setChecked(EnumCases<HistoryStatusFilter>::all[size_t(i)] == m_filter.statusFilter);
     m_clearSearch->setVisible(!m_filter.searchText.isEmpty());
@@ -243,7 +248,6 @@ void CloudUploadHistoryView::updateControls() {
     m_filterBadge->setVisible(active > 0);
     placeFilterBadge();
     m_spinner->setVisible(m_isDeleting);
-    const QList<CloudUploadRecord> shown = filteredRecords();
     m_count->setText(Texts::uploadsCount(int(shown.size())));
     m_clearAll->setEnabled(!m_records.isEmpty() && !m_isDeleting);
     m_banner->setVisible(m_deleteError.has_value());
@@ -254,7 +258,6 @@ void CloudUploadHistoryView::updateControls() {
     m_content->setCurrentWidget(shown.isEmpty() ? static_cast<QWidget*>(m_empty) : m_scroll);
     for (CloudUploadExpandedCardView* card : m_cards)
         card->setDeleting(m_isDeleting);
-    Q_UNUSED(dark);
 }
 
 namespace {
@@ -268,8 +271,7 @@ void retire(QWidget* card) {
 
 } // namespace
 
-void CloudUploadHistoryView::rebuildGrid() {
-    const QList<CloudUploadRecord> shown = filteredRecords();
+void CloudUploadHistoryView::rebuildGrid(const QList<CloudUploadRecord>& shown) {
     // Cards of records still shown are kept, so a hover or a running preview load survives.
     QList<CloudUploadExpandedCardView*> kept;
     QHash<QUuid, CloudUploadExpandedCardView*> byId;

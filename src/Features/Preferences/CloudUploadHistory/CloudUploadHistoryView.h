@@ -82,9 +82,10 @@ private:
     QCoro::Task<void> runDelete(CloudUploadRecord record);
     QCoro::Task<void> runDeleteAll(QList<CloudUploadRecord> records);
     void setDeleting(bool deleting);
-    void rebuildGrid();
+    void rebuildGrid(const QList<CloudUploadRecord>& shown);
     void layoutGrid();
     void updateControls();
+    void updateControls(const QList<CloudUploadRecord>& shown);
     void showFilterPopover();
     void placeFilterBadge();
     bool isDark() const;

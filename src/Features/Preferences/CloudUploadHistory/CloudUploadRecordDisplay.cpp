@@ -1,35 +1,21 @@
 #include "CloudUploadRecordDisplay.h"
 
 #include "Services/History/HistoryFormatterCache.h"
+#include "Shared/Extensions/FileURL.h"
 
 #include <QLocale>
 
-namespace {
-
-// The extension rule of the last path component: the text after its last dot, when that dot is
-// neither the first nor the last character.
-QString pathExtension(const QString& fileName) {
-    const QString last = fileName.section(u'/', -1);
-    const qsizetype dot = last.lastIndexOf(u'.');
-    if (dot <= 0 || dot == last.size() - 1)
-        return {};
-    return last.mid(dot + 1);
-}
-
-} // namespace
-
 QString CloudUploadRecordDisplay::title(const CloudUploadRecord& record) {
-    const QString ext = pathExtension(record.fileName);
-    const QString stripped = ext.isEmpty() ? record.fileName : record.fileName.chopped(ext.size() + 1);
+    const QString stripped = FileURL::deletingPathExtension(record.fileName);
     return stripped.isEmpty() ? record.fileName : stripped;
 }
 
 QString CloudUploadRecordDisplay::extension(const CloudUploadRecord& record) {
-    return pathExtension(record.fileName).toUpper();
+    return FileURL::pathExtension(record.fileName).toUpper();
 }
 
 QString CloudUploadRecordDisplay::typeSymbol(const CloudUploadRecord& record) {
-    const QString ext = pathExtension(record.fileName).toLower();
+    const QString ext = FileURL::pathExtension(record.fileName).toLower();
     if (ext == QLatin1String("gif"))
         return QStringLiteral("photo.stack");
     if (record.contentType && record.contentType->startsWith(QLatin1String("video/")))

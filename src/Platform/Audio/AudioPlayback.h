@@ -11,9 +11,8 @@ public:
     static constexpr int channels = 2;
 
     virtual ~AudioPlaybackStream() = default;
-    // Frames (one sample per channel) it takes now without waiting.
-    virtual size_t writableFrames() = 0;
-    // Queues whole frames, at most writableFrames(); returns the frames taken.
+    // Queues whole frames (one sample per channel), as many as it takes now without waiting;
+    // returns the frames taken.
     virtual size_t write(std::span<const float> samples) = 0;
     // The clock stands while paused.
     virtual void setPaused(bool paused) = 0;

@@ -21,7 +21,6 @@ public:
     // The same as a pixmap of `side` device-independent pixels.
     static QPixmap pixmap(int side, const QColor& color, int angle, qreal devicePixelRatio);
 
-    int angle() const { return m_angle; }
     // Follows an appearance change.
     void setColor(QColor color) {
         m_color = color;

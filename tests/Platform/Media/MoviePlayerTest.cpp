@@ -32,10 +32,6 @@ public:
     std::atomic<double> heard{0};
     std::atomic<int> resets{0};
 
-    size_t writableFrames() override {
-        std::lock_guard lock(m_mutex);
-        return room();
-    }
     size_t write(std::span<const float> samples) override {
         std::lock_guard lock(m_mutex);
         const size_t frames = std::min(samples.size() / channels, room());

@@ -88,7 +88,12 @@ void HistoryCardView::syncUploadOverlay(bool animated) {
         m_manager ? m_manager->cloudUploadState(m_record) : std::nullopt;
     if (state)
         m_overlayState = state;
-    const bool reduced = m_manager && m_manager->reducesMotion();
+    if (!animatesLook()) {
+        update();
+        return;
+    }
+    // Without motion the overlay lands at once, so whether it would grow does not matter.
+    const bool reduced = animated && m_manager && m_manager->reducesMotion();
     m_motion.setOverlayShown(state.has_value(), motionNow(), animated, !reduced);
     if (m_motion.isAnimating(motionNow()))
         m_motionFrames->start();
@@ -100,6 +105,10 @@ double HistoryCardView::motionNow() const {
 }
 
 void HistoryCardView::updateMotion() {
+    if (!animatesLook()) {
+        update();
+        return;
+    }
     // A card that appears already selected or hovered shows so at once.
     const bool animated = isVisible() && !m_isAppearing && !(m_manager && m_manager->reducesMotion());
     const double now = motionNow();

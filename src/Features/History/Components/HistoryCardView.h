@@ -90,6 +90,9 @@ protected:
     // The card's size in points; the grid's card is as wide as its column.
     virtual QSizeF baseSize() const;
     virtual QRectF restoreButtonRect() const;
+    // Whether the look moves between its states (selection lift, hover, overlay fade); a card that
+    // paints every state at once has no frames to run.
+    virtual bool animatesLook() const { return true; }
     QRectF previewRect() const;
     // The preview's duration pill, type badge and upload layer.
     static void paintPill(QPainter& p, const QRectF& rect, const QString& text, const QFont& font,

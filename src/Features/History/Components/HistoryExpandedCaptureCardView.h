@@ -34,6 +34,7 @@ protected:
     QSizeF baseSize() const override;
     double bleed() const override { return 0; } // the grid's cells keep their own room
     QRectF restoreButtonRect() const override { return {}; }
+    bool animatesLook() const override { return false; } // painted from its state, see paintKey
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -409,7 +409,9 @@ void RecordingResultView::fitBar() {
     const int needed = row->sizeHint().width() - gaps * row->spacing() + gaps * kBarSpacing +
                        (m_time->isHidden() ? m_time->sizeHint().width() + kBarSpacing : 0);
     const bool narrow = needed > width();
-    row->setSpacing(narrow ? kNarrowBarSpacing : kBarSpacing);
+    // Refreshed with every tick of the preview: the bar is laid out again only when its fit changes.
+    if (const int spacing = narrow ? kNarrowBarSpacing : kBarSpacing; row->spacing() != spacing)
+        row->setSpacing(spacing);
     // While something is saved, its progress wins the room over the time.
     m_time->setVisible(!(narrow && !m_progress->isHidden()));
 }

@@ -67,13 +67,12 @@ struct PulseAudioCapture::Connection {
         }
     }
 
-    // The stream's queue dropped, and then its timing asked anew; `flush` false: the timing only.
-    void refresh(pa_stream* stream, bool flush) {
+    // The stream's queue dropped, and then its timing asked anew.
+    void refresh(pa_stream* stream) {
         const auto signal = [](pa_stream*, int, void* l) {
             pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
         };
-        if (flush)
-            wait(pa_stream_flush(stream, signal, loop));
+        wait(pa_stream_flush(stream, signal, loop));
         wait(pa_stream_update_timing_info(stream, signal, loop));
     }
 
@@ -223,8 +222,7 @@ public:
             return ready;
         // Timing known before the first chunk, so that it is anchored with its real latency; what
         // the server held from before the start is not ours.
-        c.refresh(m_stream, false);
-        c.refresh(m_stream, true);
+        c.refresh(m_stream);
         m_sourceIndex = pa_stream_get_device_index(m_stream);
         if (const char* name = pa_stream_get_device_name(m_stream))
             m_device = name;
@@ -346,12 +344,6 @@ public:
         return c.awaitReady(m_stream);
     }
 
-    size_t writableFrames() override {
-        PulseAudioCapture::Connection::Lock lock(m_connection->loop);
-        const size_t bytes = pa_stream_writable_size(m_stream);
-        return bytes == size_t(-1) ? 0 : bytes / kFrameBytes;
-    }
-
     size_t write(std::span<const float> samples) override {
         PulseAudioCapture::Connection::Lock lock(m_connection->loop);
         const size_t writable = pa_stream_writable_size(m_stream);
@@ -376,7 +368,7 @@ public:
         auto& c = *m_connection;
         PulseAudioCapture::Connection::Lock lock(c.loop);
         // Until the server has dropped the queue, the latency it reports is the old one.
-        c.refresh(m_stream, true);
+        c.refresh(m_stream);
         m_written = 0;
     }
 

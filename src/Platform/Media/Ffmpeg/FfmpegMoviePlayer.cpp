@@ -118,6 +118,10 @@ private:
         m_anchorPosition = clockLocked();
         m_anchor = PlayerClock::now();
         m_soundClock = false;
+        // Nothing feeds the output any more: what is held, and what would be decoded, is dropped
+        // until a seek brings the sound back.
+        m_soundPending.clear();
+        m_soundAbandoned = true;
     }
 
     // Seconds from the picture's start, for the picture's frames and the sound's alike.
@@ -149,7 +153,7 @@ private:
             std::unique_ptr<AVPacket, PacketCloser> queued(av_packet_alloc());
             av_packet_move_ref(queued.get(), m_packet.get());
             m_videoPackets.push_back(std::move(queued));
-        } else if (m_sound.decoder && m_packet->stream_index == m_sound.stream) {
+        } else if (m_sound.decoder && !m_soundAbandoned && m_packet->stream_index == m_sound.stream) {
             avcodec_send_packet(m_sound.decoder.get(), m_packet.get());
             decodeSound();
         }
@@ -257,6 +261,7 @@ private:
             avcodec_flush_buffers(m_sound.decoder.get());
             m_resampler.reset();
             m_soundPending.clear();
+            m_soundAbandoned = false;
             m_soundQueued = 0;
             m_soundBase = target;
             if (m_sound.output)
@@ -377,6 +382,7 @@ private:
     std::unique_ptr<AVFrame, FrameCloser> m_soundFrame;
     std::unique_ptr<SwrContext, ResamplerCloser> m_resampler;
     std::vector<float> m_soundPending;
+    bool m_soundAbandoned = false; // the player thread's: the picture goes on without the sound
     int64_t m_soundQueued = 0;
 
     mutable std::mutex m_mutex;

@@ -419,8 +419,12 @@ std::expected<void, QString> save(const RecordingMetadata& metadata, const QUrl&
 }
 
 std::expected<QUrl, QString> storeAudioSource(const QUrl& source) {
-    const auto turn = storeTurn();
-    auto location = requiredStoreLocation();
+    // Only finding the folder takes a turn: the copy, a whole movie, never touches the index, and
+    // the clean-up keeps what is younger than a day, so saves need not wait for it.
+    auto location = [] {
+        const auto turn = storeTurn();
+        return requiredStoreLocation();
+    }();
     if (!location)
         return std::unexpected(location.error());
     const QString suffix = QFileInfo(source.toLocalFile()).suffix();

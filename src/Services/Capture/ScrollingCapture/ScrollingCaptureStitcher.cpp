@@ -3,13 +3,15 @@
 #include "Platform/ImageFilters/ImageFilters.h"
 
 #include <QSysInfo>
+#include <QThreadPool>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <future>
+#include <exception>
 #include <limits>
 #include <new>
 
@@ -32,6 +34,41 @@ double lap(std::chrono::steady_clock::time_point& from) {
     const double ms = std::chrono::duration<double, std::milli>(now - from).count();
     from = now;
     return ms;
+}
+
+// The stitcher's own threads: an append must not queue behind capture jobs on the global pool.
+QThreadPool& stitchPool() {
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool; // never destroyed: no joins during static teardown
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+// `fn(from, to)` over [0, n) in two halves, the first on a pooled thread (an append splits work
+// several times, too often to start a thread each time) and the second here; back once both are
+// done. A half not yet started when waited for runs here.
+template <typename Fn> void inTwo(std::size_t n, const Fn& fn) {
+    const std::size_t half = n / 2;
+    std::exception_ptr failure;
+    QFuture<void> first = QtConcurrent::run(&stitchPool(), [&] {
+        try {
+            fn(std::size_t(0), half);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    // The first half reads this frame's locals: it must end before they do.
+    try {
+        fn(half, n);
+    } catch (...) {
+        first.waitForFinished();
+        throw;
+    }
+    first.waitForFinished();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 int truncated(double value) {
@@ -131,13 +168,10 @@ QImage swizzledToRgba(const QImage& image) {
         }
     };
     const int height = image.height();
-    if (std::int64_t(width) * height >= 1 << 20) {
-        auto top = std::async(std::launch::async, convert, 0, height / 2);
-        convert(height / 2, height);
-        top.get();
-    } else {
+    if (std::int64_t(width) * height >= 1 << 20)
+        inTwo(std::size_t(height), [&](std::size_t from, std::size_t to) { convert(int(from), int(to)); });
+    else
         convert(0, height);
-    }
     return out;
 }
 
@@ -752,11 +786,11 @@ ScrollingCaptureStitcher::focusedDeltaRange(DeltaRange inside, std::optional<int
 std::optional<ScrollingCaptureStitcher::MatchSearchResult> ScrollingCaptureStitcher::searchBestMatch(
     const RasterImage& previous, const RasterImage& current, const Bands& bands,
     const std::vector<Direction>& directions, DeltaRange range, std::optional<int> expected,
-    const std::optional<VisionAlignmentEstimate>& vision, MatchSearchMode mode) const {
+    const std::optional<VisionAlignmentEstimate>& vision, MatchSearchMode mode, int sideways) const {
     const int contentHeight = previous.height - bands.header - bands.footer;
     const int step = std::clamp(contentHeight / 160, 2, 10);
     auto candidate = [&](Direction direction, int deltaY) -> std::optional<Match> {
-        const auto metrics = overlapMetrics(previous, current, direction, deltaY, bands, m_sideways);
+        const auto metrics = overlapMetrics(previous, current, direction, deltaY, bands, sideways);
         if (!metrics)
             return std::nullopt;
         Match m{direction,
@@ -779,13 +813,10 @@ std::optional<ScrollingCaptureStitcher::MatchSearchResult> ScrollingCaptureStitc
             for (size_t i = from; i < to; ++i)
                 scores[i] = candidate(points[i].first, points[i].second);
         };
-        if (previous.width >= 1000 && points.size() >= 8) {
-            auto half = std::async(std::launch::async, score, size_t(0), points.size() / 2);
-            score(points.size() / 2, points.size());
-            half.get();
-        } else {
+        if (previous.width >= 1000 && points.size() >= 8)
+            inTwo(points.size(), score);
+        else
             score(0, points.size());
-        }
         std::vector<Match> matches;
         for (const auto& m : scores)
             if (m)
@@ -820,7 +851,7 @@ std::optional<ScrollingCaptureStitcher::MatchSearchResult> ScrollingCaptureStitc
     // shifts are compared again on every row and the clearly closest one kept: the frames are
     // exact screen pixels, so the better match is the evidence, not the prior.
     const auto fineScore = [&](int d) {
-        return fineOverlapDifference(previous, current, bestDirection, d, bands, m_sideways);
+        return fineOverlapDifference(previous, current, bestDirection, d, bands, sideways);
     };
     std::vector<int> rivals;
     for (int d = std::max(best.deltaY - 2, range.lower); d <= std::min(best.deltaY + 2, range.upper); ++d)
@@ -908,11 +939,10 @@ double ScrollingCaptureStitcher::matcherConfidence(const Match& m) {
     return std::clamp(value, 0.0, 1.0);
 }
 
-std::optional<ScrollingCaptureStitcher::Match>
-ScrollingCaptureStitcher::bestMatch(const RasterImage& previous, const RasterImage& current,
-                                    const Bands& bands, std::optional<int> expectedSigned,
-                                    const std::optional<VisionAlignmentEstimate>& vision,
-                                    MatchSearchMode mode, const std::vector<Direction>& directions) const {
+std::optional<ScrollingCaptureStitcher::Match> ScrollingCaptureStitcher::bestMatch(
+    const RasterImage& previous, const RasterImage& current, const Bands& bands,
+    std::optional<int> expectedSigned, const std::optional<VisionAlignmentEstimate>& vision,
+    MatchSearchMode mode, const std::vector<Direction>& directions, int sideways) const {
     const std::optional<int> expected =
         expectedSigned ? std::optional<int>(std::abs(*expectedSigned)) : std::nullopt;
     const int contentHeight = previous.height - bands.header - bands.footer;
@@ -921,7 +951,7 @@ ScrollingCaptureStitcher::bestMatch(const RasterImage& previous, const RasterIma
         return std::nullopt;
     const auto focused = focusedDeltaRange(*broad, expected, vision, mode);
     const auto first = searchBestMatch(previous, current, bands, directions, focused ? *focused : *broad,
-                                       expected, vision, mode);
+                                       expected, vision, mode, sideways);
     // A best on the focused range's own edge, inside the broad one, is no minimum: the true shift
     // may lie just past it (a step eased short pulls the centre away from the estimate).
     const bool onFocusedEdge = first && focused &&
@@ -935,7 +965,7 @@ ScrollingCaptureStitcher::bestMatch(const RasterImage& previous, const RasterIma
         if (!focused)
             return std::nullopt;
         const auto second =
-            searchBestMatch(previous, current, bands, directions, *broad, expected, vision, mode);
+            searchBestMatch(previous, current, bands, directions, *broad, expected, vision, mode, sideways);
         chosen = second && (!first || second->best.totalScore < first->best.totalScore) ? second : first;
     }
     if (chosen && isAcceptable(chosen->best, expected, vision, mode) && !isAmbiguous(chosen, expected) &&
@@ -1040,18 +1070,18 @@ ScrollingCaptureStitcher::estimateVisionAlignment(const RasterImage& previous, c
     // are most of an append's time. The grey copies are made first, the threads only read them.
     // Each sample's answer is the same either way.
     std::vector<std::optional<int>> answers(samples.size());
+    const auto answer = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            answers[i] = estimate(samples[i]);
+    };
     const bool large =
         std::int64_t(previous.narrowGrey().width()) * (rows / previous.narrowRowFactor()) >= 65536;
     (void)current.narrowGrey();
-    if (large && samples.size() > 1) {
-        auto first = std::async(std::launch::async, estimate, samples.front());
-        for (size_t i = 1; i < samples.size(); ++i)
-            answers[i] = estimate(samples[i]);
-        answers.front() = first.get();
-    } else {
-        for (size_t i = 0; i < samples.size(); ++i)
-            answers[i] = estimate(samples[i]);
-    }
+    // There are at most three samples, so the first half is the first sample alone.
+    if (large && samples.size() > 1)
+        inTwo(samples.size(), answer);
+    else
+        answer(0, samples.size());
     std::vector<int> shifts;
     for (const auto& answer : answers)
         if (answer)
@@ -1430,9 +1460,8 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
                     sidewaysDirection = direction;
                 }
         if (sideways != 0 && closest < exactRows) {
-            m_sideways = sideways;
-            auto shifted = bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, {sidewaysDirection});
-            m_sideways = 0;
+            const auto shifted =
+                bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, {sidewaysDirection}, sideways);
             if (shifted && std::abs(shifted->deltaY - V->deltaPixels) <= 2) {
                 match = shifted;
                 path = Path::recoveryVision;

@@ -247,15 +247,18 @@ public:
     searchBestMatch(const RasterImage& previous, const RasterImage& current, const Bands& bands,
                     const std::vector<ScrollingCaptureMergeDirection>& directions, DeltaRange range,
                     std::optional<int> expected, const std::optional<VisionAlignmentEstimate>& vision,
-                    MatchSearchMode mode) const;
+                    MatchSearchMode mode, int sideways = 0) const;
     static bool isAcceptable(const std::optional<Match>& match, std::optional<int> expected,
                              const std::optional<VisionAlignmentEstimate>& vision, MatchSearchMode mode);
     static bool isAmbiguous(const std::optional<MatchSearchResult>& result, std::optional<int> expected);
     static double matcherConfidence(const Match& match);
+    // `sideways`: columns the current frame's content lies to the right of the previous one's,
+    // where the page also moved sideways.
     std::optional<Match> bestMatch(const RasterImage& previous, const RasterImage& current,
                                    const Bands& bands, std::optional<int> expectedSignedDeltaPixels,
                                    const std::optional<VisionAlignmentEstimate>& vision, MatchSearchMode mode,
-                                   const std::vector<ScrollingCaptureMergeDirection>& directions) const;
+                                   const std::vector<ScrollingCaptureMergeDirection>& directions,
+                                   int sideways = 0) const;
 
     // One crop's vertical shift, or none.
     std::optional<int> estimateVisionTranslation(const RasterImage& previous, const RasterImage& current,
@@ -342,9 +345,6 @@ private:
     std::int64_t m_outputHeight = 0;
     std::int64_t m_slicesHeight = 0;
     bool m_bootstrapped = false;
-    // Columns the content of the frame being matched lies to the right of the last one's, where
-    // the page also moved sideways; 0 but while a sideways match is tried.
-    int m_sideways = 0;
     double m_duplicateFloor = defaultDuplicateDifferenceFloor;
     double m_minimumShiftResponse = defaultMinimumShiftResponse;
     AppendTimings m_timings;

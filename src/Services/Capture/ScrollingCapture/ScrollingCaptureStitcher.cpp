@@ -647,6 +647,16 @@ double ScrollingCaptureStitcher::fineOverlapDifference(const RasterImage& previo
     return sum / double(layout->rows.size());
 }
 
+double ScrollingCaptureStitcher::FineDifferences::operator()(Direction direction, int deltaY, int sideways) {
+    for (const Entry& e : m_entries)
+        if (e.direction == direction && e.deltaY == deltaY && e.sideways == sideways)
+            return e.difference;
+    const double difference =
+        fineOverlapDifference(m_previous, m_current, direction, deltaY, m_bands, sideways);
+    m_entries.push_back({direction, deltaY, sideways, difference});
+    return difference;
+}
+
 bool ScrollingCaptureStitcher::overlapHasDetail(const RasterImage& current, const Match& match,
                                                 const Bands& bands) {
     // Plain bands match at every shift: a match made only of them says nothing about the movement.
@@ -783,10 +793,13 @@ ScrollingCaptureStitcher::focusedDeltaRange(DeltaRange inside, std::optional<int
     return std::nullopt;
 }
 
-std::optional<ScrollingCaptureStitcher::MatchSearchResult> ScrollingCaptureStitcher::searchBestMatch(
-    const RasterImage& previous, const RasterImage& current, const Bands& bands,
-    const std::vector<Direction>& directions, DeltaRange range, std::optional<int> expected,
-    const std::optional<VisionAlignmentEstimate>& vision, MatchSearchMode mode, int sideways) const {
+std::optional<ScrollingCaptureStitcher::MatchSearchResult>
+ScrollingCaptureStitcher::searchBestMatch(const RasterImage& previous, const RasterImage& current,
+                                          const Bands& bands, const std::vector<Direction>& directions,
+                                          DeltaRange range, std::optional<int> expected,
+                                          const std::optional<VisionAlignmentEstimate>& vision,
+                                          MatchSearchMode mode, int sideways, FineDifferences* known) const {
+    Q_ASSERT(!known || known->isFor(previous, current, bands));
     const int contentHeight = previous.height - bands.header - bands.footer;
     const int step = std::clamp(contentHeight / 160, 2, 10);
     auto candidate = [&](Direction direction, int deltaY) -> std::optional<Match> {
@@ -850,9 +863,9 @@ std::optional<ScrollingCaptureStitcher::MatchSearchResult> ScrollingCaptureStitc
     // sparse content the priors can outweigh a shift a few rows away that matches better. Those
     // shifts are compared again on every row and the clearly closest one kept: the frames are
     // exact screen pixels, so the better match is the evidence, not the prior.
-    const auto fineScore = [&](int d) {
-        return fineOverlapDifference(previous, current, bestDirection, d, bands, sideways);
-    };
+    FineDifferences own(previous, current, bands);
+    FineDifferences& fine = known ? *known : own;
+    const auto fineScore = [&](int d) { return fine(bestDirection, d, sideways); };
     std::vector<int> rivals;
     for (int d = std::max(best.deltaY - 2, range.lower); d <= std::min(best.deltaY + 2, range.upper); ++d)
         rivals.push_back(d);
@@ -939,10 +952,12 @@ double ScrollingCaptureStitcher::matcherConfidence(const Match& m) {
     return std::clamp(value, 0.0, 1.0);
 }
 
-std::optional<ScrollingCaptureStitcher::Match> ScrollingCaptureStitcher::bestMatch(
-    const RasterImage& previous, const RasterImage& current, const Bands& bands,
-    std::optional<int> expectedSigned, const std::optional<VisionAlignmentEstimate>& vision,
-    MatchSearchMode mode, const std::vector<Direction>& directions, int sideways) const {
+std::optional<ScrollingCaptureStitcher::Match>
+ScrollingCaptureStitcher::bestMatch(const RasterImage& previous, const RasterImage& current,
+                                    const Bands& bands, std::optional<int> expectedSigned,
+                                    const std::optional<VisionAlignmentEstimate>& vision,
+                                    MatchSearchMode mode, const std::vector<Direction>& directions,
+                                    int sideways, FineDifferences* known) const {
     const std::optional<int> expected =
         expectedSigned ? std::optional<int>(std::abs(*expectedSigned)) : std::nullopt;
     const int contentHeight = previous.height - bands.header - bands.footer;
@@ -951,7 +966,7 @@ std::optional<ScrollingCaptureStitcher::Match> ScrollingCaptureStitcher::bestMat
         return std::nullopt;
     const auto focused = focusedDeltaRange(*broad, expected, vision, mode);
     const auto first = searchBestMatch(previous, current, bands, directions, focused ? *focused : *broad,
-                                       expected, vision, mode, sideways);
+                                       expected, vision, mode, sideways, known);
     // A best on the focused range's own edge, inside the broad one, is no minimum: the true shift
     // may lie just past it (a step eased short pulls the centre away from the estimate).
     const bool onFocusedEdge = first && focused &&
@@ -964,8 +979,8 @@ std::optional<ScrollingCaptureStitcher::Match> ScrollingCaptureStitcher::bestMat
     } else {
         if (!focused)
             return std::nullopt;
-        const auto second =
-            searchBestMatch(previous, current, bands, directions, *broad, expected, vision, mode, sideways);
+        const auto second = searchBestMatch(previous, current, bands, directions, *broad, expected, vision,
+                                            mode, sideways, known);
         chosen = second && (!first || second->best.totalScore < first->best.totalScore) ? second : first;
     }
     if (chosen && isAcceptable(chosen->best, expected, vision, mode) && !isAmbiguous(chosen, expected) &&
@@ -1387,8 +1402,9 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
         return currentUpdate(O::of(Kind::ignoredAlignmentFailed), renderMergedImage, false, std::nullopt);
     };
 
+    FineDifferences fine(P, C, bands);
     const auto fast =
-        bestMatch(P, C, bands, matchingExpected, std::nullopt, MatchSearchMode::guided, directions);
+        bestMatch(P, C, bands, matchingExpected, std::nullopt, MatchSearchMode::guided, directions, 0, &fine);
     if (!fast && D < m_duplicateFloor && !hasStrongVisionMovement(V))
         return result(Result::D1, std::nullopt, Path::duplicateBoundary);
 
@@ -1396,7 +1412,8 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
     Path path = Path::fastGuided;
     bool recovery = false;
     if (shouldValidateFastGuidedMatch(fast, V)) {
-        if (auto guided = bestMatch(P, C, bands, matchingExpected, V, MatchSearchMode::guided, directions)) {
+        if (auto guided =
+                bestMatch(P, C, bands, matchingExpected, V, MatchSearchMode::guided, directions, 0, &fine)) {
             match = guided;
             path = Path::guidedVision;
         } else if (fast && !fastGuidedMatchDisagreesWithVision(fast, V)) {
@@ -1410,18 +1427,17 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
         recovery = true;
     }
     if (recovery) {
-        match = bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, directions);
+        match = bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, directions, 0, &fine);
         path = Path::recoveryVision;
     }
     // Shift estimates that agree can place a shift the sampled bands missed on sparse content,
     // where bands of blank rows match at many shifts and the prior picks among them: the frames
     // are exact screen pixels, so whichever of the two compares better on every row is kept.
     if (match && V && V->agreementCount >= 2 && match->deltaY != V->deltaPixels) {
-        double closest = fineOverlapDifference(P, C, match->direction, match->deltaY, bands);
+        double closest = fine(match->direction, match->deltaY);
         std::optional<int> better;
         for (int d = V->deltaPixels - 2; d <= V->deltaPixels + 2; ++d)
-            if (const double score = fineOverlapDifference(P, C, match->direction, d, bands);
-                score + 1e-9 < closest) {
+            if (const double score = fine(match->direction, d); score + 1e-9 < closest) {
                 closest = score;
                 better = d;
             }
@@ -1453,15 +1469,14 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
         double closest = std::numeric_limits<double>::max();
         for (Direction direction : directions)
             for (int s = -maxSideways; s <= maxSideways; ++s)
-                if (const double score = fineOverlapDifference(P, C, direction, V->deltaPixels, bands, s);
-                    score + 1e-9 < closest) {
+                if (const double score = fine(direction, V->deltaPixels, s); score + 1e-9 < closest) {
                     closest = score;
                     sideways = s;
                     sidewaysDirection = direction;
                 }
         if (sideways != 0 && closest < exactRows) {
             const auto shifted =
-                bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, {sidewaysDirection}, sideways);
+                bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, {sidewaysDirection}, sideways, &fine);
             if (shifted && std::abs(shifted->deltaY - V->deltaPixels) <= 2) {
                 match = shifted;
                 path = Path::recoveryVision;

@@ -3,13 +3,15 @@
 #include "Platform/ImageFilters/ImageFilters.h"
 
 #include <QSysInfo>
+#include <QThreadPool>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <future>
+#include <exception>
 #include <limits>
 #include <new>
 
@@ -32,6 +34,41 @@ double lap(std::chrono::steady_clock::time_point& from) {
     const double ms = std::chrono::duration<double, std::milli>(now - from).count();
     from = now;
     return ms;
+}
+
+// The stitcher's own threads: an append must not queue behind capture jobs on the global pool.
+QThreadPool& stitchPool() {
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool; // never destroyed: no joins during static teardown
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+// `fn(from, to)` over [0, n) in two halves, the first on a pooled thread (an append splits work
+// several times, too often to start a thread each time) and the second here; back once both are
+// done. A half not yet started when waited for runs here.
+template <typename Fn> void inTwo(std::size_t n, const Fn& fn) {
+    const std::size_t half = n / 2;
+    std::exception_ptr failure;
+    QFuture<void> first = QtConcurrent::run(&stitchPool(), [&] {
+        try {
+            fn(std::size_t(0), half);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    // The first half reads this frame's locals: it must end before they do.
+    try {
+        fn(half, n);
+    } catch (...) {
+        first.waitForFinished();
+        throw;
+    }
+    first.waitForFinished();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 int truncated(double value) {
@@ -131,13 +168,10 @@ QImage swizzledToRgba(const QImage& image) {
         }
     };
     const int height = image.height();
-    if (std::int64_t(width) * height >= 1 << 20) {
-        auto top = std::async(std::launch::async, convert, 0, height / 2);
-        convert(height / 2, height);
-        top.get();
-    } else {
+    if (std::int64_t(width) * height >= 1 << 20)
+        inTwo(std::size_t(height), [&](std::size_t from, std::size_t to) { convert(int(from), int(to)); });
+    else
         convert(0, height);
-    }
     return out;
 }
 
@@ -613,6 +647,16 @@ double ScrollingCaptureStitcher::fineOverlapDifference(const RasterImage& previo
     return sum / double(layout->rows.size());
 }
 
+double ScrollingCaptureStitcher::FineDifferences::operator()(Direction direction, int deltaY, int sideways) {
+    for (const Entry& e : m_entries)
+        if (e.direction == direction && e.deltaY == deltaY && e.sideways == sideways)
+            return e.difference;
+    const double difference =
+        fineOverlapDifference(m_previous, m_current, direction, deltaY, m_bands, sideways);
+    m_entries.push_back({direction, deltaY, sideways, difference});
+    return difference;
+}
+
 bool ScrollingCaptureStitcher::overlapHasDetail(const RasterImage& current, const Match& match,
                                                 const Bands& bands) {
     // Plain bands match at every shift: a match made only of them says nothing about the movement.
@@ -749,14 +793,17 @@ ScrollingCaptureStitcher::focusedDeltaRange(DeltaRange inside, std::optional<int
     return std::nullopt;
 }
 
-std::optional<ScrollingCaptureStitcher::MatchSearchResult> ScrollingCaptureStitcher::searchBestMatch(
-    const RasterImage& previous, const RasterImage& current, const Bands& bands,
-    const std::vector<Direction>& directions, DeltaRange range, std::optional<int> expected,
-    const std::optional<VisionAlignmentEstimate>& vision, MatchSearchMode mode) const {
+std::optional<ScrollingCaptureStitcher::MatchSearchResult>
+ScrollingCaptureStitcher::searchBestMatch(const RasterImage& previous, const RasterImage& current,
+                                          const Bands& bands, const std::vector<Direction>& directions,
+                                          DeltaRange range, std::optional<int> expected,
+                                          const std::optional<VisionAlignmentEstimate>& vision,
+                                          MatchSearchMode mode, int sideways, FineDifferences* known) const {
+    Q_ASSERT(!known || known->isFor(previous, current, bands));
     const int contentHeight = previous.height - bands.header - bands.footer;
     const int step = std::clamp(contentHeight / 160, 2, 10);
     auto candidate = [&](Direction direction, int deltaY) -> std::optional<Match> {
-        const auto metrics = overlapMetrics(previous, current, direction, deltaY, bands, m_sideways);
+        const auto metrics = overlapMetrics(previous, current, direction, deltaY, bands, sideways);
         if (!metrics)
             return std::nullopt;
         Match m{direction,
@@ -779,13 +826,10 @@ std::optional<ScrollingCaptureStitcher::MatchSearchResult> ScrollingCaptureStitc
             for (size_t i = from; i < to; ++i)
                 scores[i] = candidate(points[i].first, points[i].second);
         };
-        if (previous.width >= 1000 && points.size() >= 8) {
-            auto half = std::async(std::launch::async, score, size_t(0), points.size() / 2);
-            score(points.size() / 2, points.size());
-            half.get();
-        } else {
+        if (previous.width >= 1000 && points.size() >= 8)
+            inTwo(points.size(), score);
+        else
             score(0, points.size());
-        }
         std::vector<Match> matches;
         for (const auto& m : scores)
             if (m)
@@ -819,9 +863,9 @@ std::optional<ScrollingCaptureStitcher::MatchSearchResult> ScrollingCaptureStitc
     // sparse content the priors can outweigh a shift a few rows away that matches better. Those
     // shifts are compared again on every row and the clearly closest one kept: the frames are
     // exact screen pixels, so the better match is the evidence, not the prior.
-    const auto fineScore = [&](int d) {
-        return fineOverlapDifference(previous, current, bestDirection, d, bands, m_sideways);
-    };
+    FineDifferences own(previous, current, bands);
+    FineDifferences& fine = known ? *known : own;
+    const auto fineScore = [&](int d) { return fine(bestDirection, d, sideways); };
     std::vector<int> rivals;
     for (int d = std::max(best.deltaY - 2, range.lower); d <= std::min(best.deltaY + 2, range.upper); ++d)
         rivals.push_back(d);
@@ -912,7 +956,8 @@ std::optional<ScrollingCaptureStitcher::Match>
 ScrollingCaptureStitcher::bestMatch(const RasterImage& previous, const RasterImage& current,
                                     const Bands& bands, std::optional<int> expectedSigned,
                                     const std::optional<VisionAlignmentEstimate>& vision,
-                                    MatchSearchMode mode, const std::vector<Direction>& directions) const {
+                                    MatchSearchMode mode, const std::vector<Direction>& directions,
+                                    int sideways, FineDifferences* known) const {
     const std::optional<int> expected =
         expectedSigned ? std::optional<int>(std::abs(*expectedSigned)) : std::nullopt;
     const int contentHeight = previous.height - bands.header - bands.footer;
@@ -921,7 +966,7 @@ ScrollingCaptureStitcher::bestMatch(const RasterImage& previous, const RasterIma
         return std::nullopt;
     const auto focused = focusedDeltaRange(*broad, expected, vision, mode);
     const auto first = searchBestMatch(previous, current, bands, directions, focused ? *focused : *broad,
-                                       expected, vision, mode);
+                                       expected, vision, mode, sideways, known);
     // A best on the focused range's own edge, inside the broad one, is no minimum: the true shift
     // may lie just past it (a step eased short pulls the centre away from the estimate).
     const bool onFocusedEdge = first && focused &&
@@ -934,8 +979,8 @@ ScrollingCaptureStitcher::bestMatch(const RasterImage& previous, const RasterIma
     } else {
         if (!focused)
             return std::nullopt;
-        const auto second =
-            searchBestMatch(previous, current, bands, directions, *broad, expected, vision, mode);
+        const auto second = searchBestMatch(previous, current, bands, directions, *broad, expected, vision,
+                                            mode, sideways, known);
         chosen = second && (!first || second->best.totalScore < first->best.totalScore) ? second : first;
     }
     if (chosen && isAcceptable(chosen->best, expected, vision, mode) && !isAmbiguous(chosen, expected) &&
@@ -1040,18 +1085,18 @@ ScrollingCaptureStitcher::estimateVisionAlignment(const RasterImage& previous, c
     // are most of an append's time. The grey copies are made first, the threads only read them.
     // Each sample's answer is the same either way.
     std::vector<std::optional<int>> answers(samples.size());
+    const auto answer = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            answers[i] = estimate(samples[i]);
+    };
     const bool large =
         std::int64_t(previous.narrowGrey().width()) * (rows / previous.narrowRowFactor()) >= 65536;
     (void)current.narrowGrey();
-    if (large && samples.size() > 1) {
-        auto first = std::async(std::launch::async, estimate, samples.front());
-        for (size_t i = 1; i < samples.size(); ++i)
-            answers[i] = estimate(samples[i]);
-        answers.front() = first.get();
-    } else {
-        for (size_t i = 0; i < samples.size(); ++i)
-            answers[i] = estimate(samples[i]);
-    }
+    // There are at most three samples, so the first half is the first sample alone.
+    if (large && samples.size() > 1)
+        inTwo(samples.size(), answer);
+    else
+        answer(0, samples.size());
     std::vector<int> shifts;
     for (const auto& answer : answers)
         if (answer)
@@ -1357,8 +1402,9 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
         return currentUpdate(O::of(Kind::ignoredAlignmentFailed), renderMergedImage, false, std::nullopt);
     };
 
+    FineDifferences fine(P, C, bands);
     const auto fast =
-        bestMatch(P, C, bands, matchingExpected, std::nullopt, MatchSearchMode::guided, directions);
+        bestMatch(P, C, bands, matchingExpected, std::nullopt, MatchSearchMode::guided, directions, 0, &fine);
     if (!fast && D < m_duplicateFloor && !hasStrongVisionMovement(V))
         return result(Result::D1, std::nullopt, Path::duplicateBoundary);
 
@@ -1366,7 +1412,8 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
     Path path = Path::fastGuided;
     bool recovery = false;
     if (shouldValidateFastGuidedMatch(fast, V)) {
-        if (auto guided = bestMatch(P, C, bands, matchingExpected, V, MatchSearchMode::guided, directions)) {
+        if (auto guided =
+                bestMatch(P, C, bands, matchingExpected, V, MatchSearchMode::guided, directions, 0, &fine)) {
             match = guided;
             path = Path::guidedVision;
         } else if (fast && !fastGuidedMatchDisagreesWithVision(fast, V)) {
@@ -1380,18 +1427,17 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
         recovery = true;
     }
     if (recovery) {
-        match = bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, directions);
+        match = bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, directions, 0, &fine);
         path = Path::recoveryVision;
     }
     // Shift estimates that agree can place a shift the sampled bands missed on sparse content,
     // where bands of blank rows match at many shifts and the prior picks among them: the frames
     // are exact screen pixels, so whichever of the two compares better on every row is kept.
     if (match && V && V->agreementCount >= 2 && match->deltaY != V->deltaPixels) {
-        double closest = fineOverlapDifference(P, C, match->direction, match->deltaY, bands);
+        double closest = fine(match->direction, match->deltaY);
         std::optional<int> better;
         for (int d = V->deltaPixels - 2; d <= V->deltaPixels + 2; ++d)
-            if (const double score = fineOverlapDifference(P, C, match->direction, d, bands);
-                score + 1e-9 < closest) {
+            if (const double score = fine(match->direction, d); score + 1e-9 < closest) {
                 closest = score;
                 better = d;
             }
@@ -1423,16 +1469,14 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
         double closest = std::numeric_limits<double>::max();
         for (Direction direction : directions)
             for (int s = -maxSideways; s <= maxSideways; ++s)
-                if (const double score = fineOverlapDifference(P, C, direction, V->deltaPixels, bands, s);
-                    score + 1e-9 < closest) {
+                if (const double score = fine(direction, V->deltaPixels, s); score + 1e-9 < closest) {
                     closest = score;
                     sideways = s;
                     sidewaysDirection = direction;
                 }
         if (sideways != 0 && closest < exactRows) {
-            m_sideways = sideways;
-            auto shifted = bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, {sidewaysDirection});
-            m_sideways = 0;
+            const auto shifted =
+                bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, {sidewaysDirection}, sideways, &fine);
             if (shifted && std::abs(shifted->deltaY - V->deltaPixels) <= 2) {
                 match = shifted;
                 path = Path::recoveryVision;

@@ -231,6 +231,29 @@ public:
     static double fineOverlapDifference(const RasterImage& previous, const RasterImage& current,
                                         ScrollingCaptureMergeDirection direction, int deltaY,
                                         const Bands& bands, int sideways = 0);
+    // Those differences for one pair of frames and one set of bands, each taken once: the searches
+    // of an append and the checks after them compare many of the same shifts.
+    class FineDifferences {
+    public:
+        FineDifferences(const RasterImage& previous, const RasterImage& current, const Bands& bands)
+            : m_previous(previous), m_current(current), m_bands(bands) {}
+        double operator()(ScrollingCaptureMergeDirection direction, int deltaY, int sideways = 0);
+        bool isFor(const RasterImage& previous, const RasterImage& current, const Bands& bands) const {
+            return &previous == &m_previous && &current == &m_current && &bands == &m_bands;
+        }
+
+    private:
+        struct Entry {
+            ScrollingCaptureMergeDirection direction;
+            int deltaY;
+            int sideways;
+            double difference;
+        };
+        const RasterImage& m_previous;
+        const RasterImage& m_current;
+        const Bands& m_bands;
+        std::vector<Entry> m_entries;
+    };
     static bool overlapHasDetail(const RasterImage& current, const Match& match, const Bands& bands);
     static double consistencyPenalty(const Match& match, MatchSearchMode mode);
     static double deviationPenalty(double candidate, double expected, double weight);
@@ -247,15 +270,19 @@ public:
     searchBestMatch(const RasterImage& previous, const RasterImage& current, const Bands& bands,
                     const std::vector<ScrollingCaptureMergeDirection>& directions, DeltaRange range,
                     std::optional<int> expected, const std::optional<VisionAlignmentEstimate>& vision,
-                    MatchSearchMode mode) const;
+                    MatchSearchMode mode, int sideways = 0, FineDifferences* known = nullptr) const;
     static bool isAcceptable(const std::optional<Match>& match, std::optional<int> expected,
                              const std::optional<VisionAlignmentEstimate>& vision, MatchSearchMode mode);
     static bool isAmbiguous(const std::optional<MatchSearchResult>& result, std::optional<int> expected);
     static double matcherConfidence(const Match& match);
+    // `sideways`: columns the current frame's content lies to the right of the previous one's,
+    // where the page also moved sideways. `known`: the fine differences of these frames and bands
+    // taken so far, shared by the searches of one append.
     std::optional<Match> bestMatch(const RasterImage& previous, const RasterImage& current,
                                    const Bands& bands, std::optional<int> expectedSignedDeltaPixels,
                                    const std::optional<VisionAlignmentEstimate>& vision, MatchSearchMode mode,
-                                   const std::vector<ScrollingCaptureMergeDirection>& directions) const;
+                                   const std::vector<ScrollingCaptureMergeDirection>& directions,
+                                   int sideways = 0, FineDifferences* known = nullptr) const;
 
     // One crop's vertical shift, or none.
     std::optional<int> estimateVisionTranslation(const RasterImage& previous, const RasterImage& current,
@@ -342,9 +369,6 @@ private:
     std::int64_t m_outputHeight = 0;
     std::int64_t m_slicesHeight = 0;
     bool m_bootstrapped = false;
-    // Columns the content of the frame being matched lies to the right of the last one's, where
-    // the page also moved sideways; 0 but while a sideways match is tried.
-    int m_sideways = 0;
     double m_duplicateFloor = defaultDuplicateDifferenceFloor;
     double m_minimumShiftResponse = defaultMinimumShiftResponse;
     AppendTimings m_timings;

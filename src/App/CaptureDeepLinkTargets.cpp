@@ -172,7 +172,5 @@ std::optional<PendingFeatureIntro> CaptureDeepLinkTargets::pendingFeatureIntro()
 }
 
 void CaptureDeepLinkTargets::showPendingFeatureIntro() {
-    FeatureIntroManager& manager = FeatureIntroManager::shared();
-    if (const auto campaign = manager.getPendingCampaign())
-        manager.showCampaign(*campaign);
+    FeatureIntroManager::shared().showPendingCampaign();
 }

@@ -1,9 +1,9 @@
 #include "OnboardingWiring.h"
 
-#include "Features/Onboarding/DesignSystem/ZelkMotionPreferences.h"
 #include "Features/Onboarding/ZelkOnboardingWindowController.h"
 #include "Features/Preferences/PreferencesWindowController.h"
 #include "Features/Splash/SplashWindowController.h"
+#include "Platform/Desktop/DesktopMotion.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/ShortcutConfig.h"
 #include "Platform/Permissions/PermissionStatus.h"
@@ -26,6 +26,14 @@
 
 namespace {
 
+// A kind's binding; none when it is cleared or switched off.
+std::optional<ShortcutConfig> activeBinding(GlobalShortcutKind kind) {
+    const KeyboardShortcutManager& shortcuts = KeyboardShortcutManager::shared();
+    if (!shortcuts.isShortcutEnabled(kind))
+        return std::nullopt;
+    return shortcuts.shortcut(kind);
+}
+
 ZelkOnboardingView::Services onboardingServices(UserDefaults& defaults) {
     ZelkOnboardingView::Services s;
     s.permissionStatus = [] { return ScreenCaptureManager::shared().permissionStatus(); };
@@ -36,10 +44,7 @@ ZelkOnboardingView::Services onboardingServices(UserDefaults& defaults) {
     };
     s.relaunch = [] { return AppLanguageManager::shared().relaunchApplication(); };
     s.keyCaps = [](GlobalShortcutKind kind) -> std::optional<QStringList> {
-        const KeyboardShortcutManager& shortcuts = KeyboardShortcutManager::shared();
-        if (!shortcuts.isShortcutEnabled(kind))
-            return std::nullopt;
-        const auto config = shortcuts.shortcut(kind);
+        const auto config = activeBinding(kind);
         if (!config)
             return std::nullopt;
         return config->displayParts(ModifierDomain::systemWide);
@@ -52,9 +57,8 @@ ZelkOnboardingView::Services onboardingServices(UserDefaults& defaults) {
 
 // A kind's binding in key names ("Shift Super 3"); none when it is cleared or switched off.
 std::optional<QString> boundKeys(GlobalShortcutKind kind) {
-    const KeyboardShortcutManager& shortcuts = KeyboardShortcutManager::shared();
-    const auto config = shortcuts.shortcut(kind);
-    if (!config || !shortcuts.isShortcutEnabled(kind))
+    const auto config = activeBinding(kind);
+    if (!config)
         return std::nullopt;
     return config->displayString(ModifierDomain::systemWide);
 }
@@ -62,8 +66,6 @@ std::optional<QString> boundKeys(GlobalShortcutKind kind) {
 // Every state the permissions page shows, in the order the page reads them.
 QCoro::Task<void> readPermissions(std::function<void(PermissionsView::Snapshot)> done) {
     using P = PermissionsView;
-    SandboxFileAccessManager& files = SandboxFileAccessManager::shared();
-    files.ensureExportLocationInitialized();
     ScreenCaptureManager& capture = ScreenCaptureManager::shared();
     auto check = capture.checkPermission();
     co_await check;
@@ -83,8 +85,8 @@ QCoro::Task<void> readPermissions(std::function<void(PermissionsView::Snapshot)>
     PermissionStatus& status = PermissionStatus::shared();
     s.microphone = status.microphone() == PermissionStatus::Microphone::granted;
     s.accessibility = status.accessibility();
-    files.ensureExportLocationInitialized();
-    s.saveFolder = files.hasPersistedExportPermission();
+    // Also sets the default export folder on first use.
+    s.saveFolder = SandboxFileAccessManager::shared().hasPersistedExportPermission();
     auto notifications = SystemNotificationService::shared().authorizationStatus();
     switch (co_await notifications) {
     case SystemNotificationAuthorization::unavailable:
@@ -153,7 +155,7 @@ void OnboardingWiring::install(UserDefaults& defaults) {
         QObject::connect(&manager, &ScreenCaptureManager::requiresRelaunchToActivateChanged, &view,
                          &ZelkOnboardingView::refreshPermission);
     };
-    wiring.reduceMotion = [] { return ZelkMotionPreferences().reduceMotion(); };
+    wiring.reduceMotion = [] { return DesktopMotion::reducesMotion(); };
     wiring.activateApplication = [] {
         ApplicationActivation::shared().setActivationPolicy(ActivationPolicy::regular);
     };

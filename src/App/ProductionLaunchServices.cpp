@@ -167,11 +167,7 @@ LaunchHooks productionLaunchHooks() {
     };
     hooks.showSplash = [](bool force) { SplashWindowController::shared().show(force); };
     hooks.showConfigurationAccess = [] { SplashWindowController::shared().showConfigurationAccess(); };
-    hooks.showPendingFeatureIntroduction = [] {
-        FeatureIntroManager& manager = FeatureIntroManager::shared();
-        if (const auto campaign = manager.getPendingCampaign())
-            manager.showCampaign(*campaign);
-    };
+    hooks.showPendingFeatureIntroduction = [] { FeatureIntroManager::shared().showPendingCampaign(); };
     hooks.startRecordingMetadataCleanup = [] { RecordingMetadataCleanupScheduler::shared().start(); };
     hooks.stopRecordingMetadataCleanup = [] { RecordingMetadataCleanupScheduler::shared().stop(); };
     hooks.runBrandingMigration = [](std::function<void(const BrandingMigrationResult&)> done) {

@@ -66,6 +66,7 @@ void StatusMenuBuilder::addItems(const MenuBarCustomizationStore& store) {
         addItem(L10n::Menu::grantPermission(), "grantPermissionAction", QStringLiteral("lock.shield"), true);
         m_menu.addSeparator();
     }
+    // A campaign without a menu title reads the same English title in every language.
     if (const auto campaign = m_viewModel.pendingFeatureIntro())
         addItem(campaign->menuTitle.value_or(QStringLiteral("What's New")), "showPendingFeatureIntroAction",
                 QStringLiteral("sparkles"), true);

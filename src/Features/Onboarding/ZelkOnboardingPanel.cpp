@@ -28,9 +28,9 @@ void ZelkOnboardingPanel::closeEvent(QCloseEvent* event) {
 
 void ZelkOnboardingPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (windowHandle() && onScreenChanged) {
-        connect(
-            windowHandle(), &QWindow::screenChanged, this, [this] { onScreenChanged(); },
-            Qt::UniqueConnection);
+    // Once: every show would otherwise add one more connection (a lambda cannot be unique).
+    if (!m_watchesScreen && windowHandle() && onScreenChanged) {
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { onScreenChanged(); });
+        m_watchesScreen = true;
     }
 }

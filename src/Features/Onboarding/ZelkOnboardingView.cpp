@@ -91,7 +91,6 @@ private:
 class FeatureCard : public QWidget {
 public:
     using QWidget::QWidget;
-    QList<int> dividers;
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -219,8 +219,6 @@ void ZelkOnboardingWindowController::windowWillClose() {
         panel->deleteLater();
     }
     m_isPresenting = false;
-    if (onClose)
-        onClose();
 }
 
 void ZelkOnboardingWindowController::windowDidChangeScreen() {

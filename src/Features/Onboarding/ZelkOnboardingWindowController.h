@@ -39,9 +39,6 @@ public:
     bool isShown() const;
     QWidget* window() const;
 
-    // Run after every close; nothing in the application sets it.
-    std::function<void()> onClose;
-
     // The panel's frame in the y-up space: the preferred size fitted into `visibleFrame` less the
     // margins (never below 1 × 1), centred, every value rounded.
     static QRectF preferredFrame(const QRectF& visibleFrame);

@@ -139,7 +139,7 @@ SplashContentView::SplashContentView(std::function<void(bool)> onContinue, QWidg
     globe->setPixmap(QPixmap::fromImage(
         SymbolImage::image(u"globe", 11, TD::Colors::quaternary(scheme), devicePixelRatioF())));
     heading->addWidget(globe);
-    heading->addWidget(new ToneLabel(QStringLiteral("Supported Languages"),
+    heading->addWidget(new ToneLabel(L10n::Splash::supportedLanguages(),
                                      TD::Typography::systemFont(11, QFont::Medium), TD::Colors::quaternary,
                                      footer));
     heading->addStretch();

@@ -75,6 +75,11 @@ QList<FeatureIntroScreen> FeatureIntroManager::screens(const FeatureIntroCampaig
     return out;
 }
 
+void FeatureIntroManager::showPendingCampaign() {
+    if (const auto campaign = getPendingCampaign())
+        showCampaign(*campaign);
+}
+
 void FeatureIntroManager::showCampaign(const FeatureIntroCampaign& campaign) {
     if (m_windowController) {
         m_windowController->show();

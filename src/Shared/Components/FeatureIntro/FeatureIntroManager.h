@@ -40,6 +40,8 @@ public:
     std::optional<FeatureIntroCampaign> getPendingCampaign() const;
     // Opens the campaign, or only raises the campaign window already open.
     void showCampaign(const FeatureIntroCampaign& campaign);
+    // Shows the pending campaign, if there is one.
+    void showPendingCampaign();
     // The screens of a campaign with their actions resolved.
     QList<FeatureIntroScreen> screens(const FeatureIntroCampaign& campaign) const;
 

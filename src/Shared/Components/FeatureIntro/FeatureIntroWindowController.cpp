@@ -2,6 +2,7 @@
 
 #include "FeatureIntroView.h"
 #include "Platform/WindowSystem/WindowSystem.h"
+#include "Shared/Localization/Texts/WhatsNew.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -17,7 +18,7 @@ public:
     std::function<void()> onClose;
 
     FeatureIntroWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-        setWindowTitle(QStringLiteral("What's New"));
+        setWindowTitle(L10n::WhatsNew::windowTitle());
         if (WindowSystem::hasCompositingManager())
             setAttribute(Qt::WA_TranslucentBackground);
         setFixedSize(FeatureIntroView::cardSize);

@@ -41,6 +41,7 @@ QWidget* makeView(CloudUploadHistoryWindowController& controller) {
     };
     deps.isDark = HistoryPanelWiring::isDark;
     deps.translucent = [] { return WindowSystem::hasCompositingManager(); };
+    deps.reducesMotion = [] { return DesktopMotion::reducesMotion(); };
     auto* view = new CloudUploadHistoryView(std::move(deps));
     CloudUploadHistoryStore& store = CloudUploadHistoryStore::shared();
     view->setRecords(store.records());

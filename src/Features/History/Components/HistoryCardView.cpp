@@ -288,21 +288,6 @@ void HistoryCardView::hideEvent(QHideEvent* event) {
     m_loadingTaskID.clear();
 }
 
-void HistoryCardView::paintSoftShadow(QPainter& p, const QRectF& rect, double radius, const QColor& color,
-                                      double blur, double dy) {
-    if (color.alpha() == 0)
-        return;
-    for (int i = 3; i >= 1; --i) {
-        QColor c = color;
-        c.setAlphaF(color.alphaF() / 3);
-        QPainterPath path;
-        const double grow = blur * i / 6.0;
-        path.addRoundedRect(rect.translated(0, dy).adjusted(-grow, -grow, grow, grow), radius + grow,
-                            radius + grow);
-        p.fillPath(path, c);
-    }
-}
-
 void HistoryCardView::paintPill(QPainter& p, const QRectF& rect, const QString& text, const QFont& font,
                                 const QColor& fill) {
     QPainterPath capsule;
@@ -389,7 +374,7 @@ void HistoryCardView::paintEvent(QPaintEvent*) {
     const double shadowRadius = m_motion.blend(now, 3, 3, 18);
     const double shadowY = m_motion.blend(now, 2, 2, 8);
     const double borderWidth = std::max(0.0, m_motion.blend(now, 1.2, 1.2, 3));
-    paintSoftShadow(p, preview, cornerRadius, shadow, shadowRadius, shadowY);
+    HistoryPalette::paintSoftShadow(p, preview, cornerRadius, shadow, shadowRadius, shadowY);
     const double scaleUp = m_motion.scale(now);
     p.save();
     p.translate(preview.center());

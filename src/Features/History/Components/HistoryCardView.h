@@ -71,10 +71,6 @@ public:
     std::function<void()> onTap;
     QuickAccessDragMonitorView* dragMonitor() const { return m_drag; }
 
-    // A soft shadow under a rounded rectangle: a few widening outlines stand in for the blur.
-    static void paintSoftShadow(QPainter& p, const QRectF& rect, double radius, const QColor& color,
-                                double blur, double dy);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

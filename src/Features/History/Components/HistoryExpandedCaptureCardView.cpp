@@ -67,8 +67,8 @@ void HistoryExpandedCaptureCardView::paintShadow(QPainter& p, const QRectF& fram
     const double lift = selected ? 1.01 : 1.0;
     const QRectF lifted(frame.center() - QPointF(frame.width(), frame.height()) * lift / 2,
                         frame.size() * lift);
-    paintSoftShadow(p, lifted.adjusted(1, 1, -1, -1), gridCardRadius, shadow, selected ? 14 : 3,
-                    selected ? 8 : 2);
+    HistoryPalette::paintSoftShadow(p, lifted.adjusted(1, 1, -1, -1), gridCardRadius, shadow,
+                                    selected ? 14 : 3, selected ? 8 : 2);
 }
 
 HistoryExpandedCaptureCardView::PaintKey HistoryExpandedCaptureCardView::paintKey() const {

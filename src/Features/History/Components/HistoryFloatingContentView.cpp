@@ -820,8 +820,7 @@ void HistoryFloatingContentView::paintSearchCapsule(QPainter& p) const {
     const QRectF capsule = searchCapsule();
     QPainterPath shape;
     shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    HistoryCardView::paintSoftShadow(p, capsule, capsule.height() / 2, dark ? black(0.18) : black(0.07), 7,
-                                     3);
+    HistoryPalette::paintSoftShadow(p, capsule, capsule.height() / 2, dark ? black(0.18) : black(0.07), 7, 3);
     p.fillPath(shape, dark
                           ? white(0.07)
                           : (backgroundStyle() == HistoryBackgroundStyle::solid ? white(0.76) : white(0.52)));

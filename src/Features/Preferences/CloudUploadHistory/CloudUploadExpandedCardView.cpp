@@ -5,6 +5,7 @@
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/PreferencesCloudHistory.h"
+#include "Shared/Models/AnimatedAmount.h"
 #include "Shared/Services/WebLinkOpener.h"
 
 #include <QAbstractButton>
@@ -12,8 +13,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <algorithm>
 
 using HistoryPalette::black;
+using HistoryPalette::mix;
 using HistoryPalette::white;
 
 namespace {
@@ -22,7 +25,7 @@ constexpr int inset = 10;
 constexpr int titleLine = 14;
 constexpr int metaLine = 13;
 
-// A round hover button: a symbol on a frosted circle.
+// A round hover button: a symbol on a frosted circle, fading with the hover.
 class CardActionButton : public QAbstractButton {
 public:
     CardActionButton(const QString& name, QWidget* parent) : QAbstractButton(parent) {
@@ -38,12 +41,18 @@ public:
         m_dark = dark;
         update();
     }
+    void setReveal(double reveal) {
+        if (reveal == m_reveal)
+            return;
+        m_reveal = reveal;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(isEnabled() ? 1.0 : 0.45);
+        p.setOpacity(std::clamp(m_reveal, 0.0, 1.0) * (isEnabled() ? 1.0 : 0.45));
         p.setPen(QPen(m_dark ? white(0.1) : white(0.55), 1));
         p.setBrush(m_dark ? QColor(58, 58, 62, 225) : QColor(120, 120, 128, 200));
         p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
@@ -54,6 +63,7 @@ private:
     QString m_symbol;
     QColor m_tint = Qt::white;
     bool m_dark = false;
+    double m_reveal = 1;
 };
 
 QColor red() {
@@ -65,16 +75,21 @@ QColor green() {
 
 } // namespace
 
-CloudUploadExpandedCardView::CloudUploadExpandedCardView(CloudUploadRecord record, QDateTime now,
-                                                         QString languageTag, Actions actions,
-                                                         QWidget* parent)
+CloudUploadExpandedCardView::CloudUploadExpandedCardView(CloudUploadRecord record,
+                                                         CloudUploadPreview::Clock now, QString languageTag,
+                                                         Actions actions, QWidget* parent)
     : QWidget(parent), m_record(std::move(record)), m_now(std::move(now)),
-      m_languageTag(std::move(languageTag)), m_actions(std::move(actions)) {
+      m_languageTag(std::move(languageTag)), m_actions(std::move(actions)),
+      m_hover(new AnimatedAmount(AnimatedAmount::easeOut(hoverSeconds), 0, this)) {
+    if (!m_now)
+        m_now = [] { return QDateTime::currentDateTimeUtc(); };
     setObjectName(QStringLiteral("cloudUploadCard"));
     setAccessibleName(m_record.fileName);
     if (!WebLinkOpener::isOpenable(m_record.publicURL))
         setAccessibleDescription(L10n::PreferencesCloudHistory::linkUnavailable());
-    setAttribute(Qt::WA_Hover);
+    // The pointer counts only inside the rounded shape.
+    setMouseTracking(true);
+    connect(m_hover, &AnimatedAmount::changed, this, &CloudUploadExpandedCardView::applyHover);
     m_preview = new CloudUploadPreview(m_record, m_now, m_actions.loadRemote, this);
     m_preview->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     auto* copy = new CardActionButton(L10n::PreferencesCloudHistory::copyLink(), m_preview);
@@ -99,6 +114,41 @@ int CloudUploadExpandedCardView::heightFor(int width) {
     return int(std::ceil(inset + preview + 8 + titleLine + 6 + metaLine + inset));
 }
 
+QRectF CloudUploadExpandedCardView::cardRect() const {
+    return QRectF(rect()).adjusted(margin, margin, -margin, -margin);
+}
+
+double CloudUploadExpandedCardView::hoverAmount() const {
+    return m_hover->value();
+}
+
+QTransform CloudUploadExpandedCardView::lift() const {
+    const double scale = 1 + (hoveredScale - 1) * hoverAmount();
+    const QPointF centre = cardRect().center();
+    QTransform t;
+    t.translate(centre.x(), centre.y());
+    t.scale(scale, scale);
+    t.translate(-centre.x(), -centre.y());
+    return t;
+}
+
+bool CloudUploadExpandedCardView::insideShape(const QPointF& point) const {
+    QPainterPath shape;
+    shape.addRoundedRect(cardRect(), 20, 20);
+    return shape.contains(point);
+}
+
+QRect CloudUploadExpandedCardView::shadowBounds() const {
+    // The widest shadow: 12 of blur, half of it spread, 7 down.
+    return geometry().adjusted(-8, -8, 8, 16);
+}
+
+void CloudUploadExpandedCardView::paintShadow(QPainter& p) const {
+    const double h = std::clamp(hoverAmount(), 0.0, 1.0);
+    const QRectF frame = lift().mapRect(cardRect()).translated(QPointF(pos()));
+    HistoryPalette::paintSoftShadow(p, frame, 20, m_dark ? black(0.18) : black(0.08), 8 + 4 * h, 5 + 2 * h);
+}
+
 void CloudUploadExpandedCardView::setDeleting(bool deleting) {
     m_deleting = deleting;
     restyleButtons();
@@ -110,16 +160,29 @@ void CloudUploadExpandedCardView::setAppearance(HistoryBackgroundStyle style, bo
     m_preview->setDark(dark);
     restyleButtons();
     update();
+    if (parentWidget())
+        parentWidget()->update(shadowBounds());
 }
 
 void CloudUploadExpandedCardView::setHovering(bool hovering) {
     if (m_hovering == hovering)
         return;
     m_hovering = hovering;
-    m_preview->setScrimVisible(hovering);
-    for (QAbstractButton* b : {m_copy, m_open, m_delete})
-        b->setVisible(hovering);
+    const bool animated = isVisible() && !(m_actions.reducesMotion && m_actions.reducesMotion());
+    m_hover->setTarget(hovering ? 1 : 0, animated);
+}
+
+void CloudUploadExpandedCardView::applyHover() {
+    const double h = hoverAmount();
+    // The buttons stay while they fade out, and only then leave the accessibility tree.
+    for (QAbstractButton* b : {m_copy, m_open, m_delete}) {
+        static_cast<CardActionButton*>(b)->setReveal(h);
+        b->setVisible(m_hovering || h > 0);
+    }
+    m_preview->setHoverLook(h, lift() * QTransform::fromTranslate(-m_preview->x(), -m_preview->y()));
     update();
+    if (parentWidget())
+        parentWidget()->update(shadowBounds());
 }
 
 void CloudUploadExpandedCardView::restyleButtons() {
@@ -154,15 +217,17 @@ void CloudUploadExpandedCardView::openLink() {
 }
 
 void CloudUploadExpandedCardView::layoutChildren() {
-    const int pw = width() - 2 * inset;
+    const int pw = width() - 2 * (margin + inset);
     const int ph = int(std::lround(pw / 1.6));
-    m_preview->setGeometry(inset, inset, pw, ph);
+    const int pm = CloudUploadPreview::margin;
+    m_preview->setGeometry(margin + inset - pm, margin + inset - pm, pw + 2 * pm, ph + 2 * pm);
     const int row = 3 * 30 + 2 * 12;
-    int x = (pw - row) / 2;
+    int x = pm + (pw - row) / 2;
     for (QAbstractButton* b : {m_copy, m_open, m_delete}) {
-        b->move(x, (ph - 30) / 2);
+        b->move(x, pm + (ph - 30) / 2);
         x += 30 + 12;
     }
+    applyHover();
 }
 
 void CloudUploadExpandedCardView::resizeEvent(QResizeEvent* event) {
@@ -172,7 +237,12 @@ void CloudUploadExpandedCardView::resizeEvent(QResizeEvent* event) {
 
 void CloudUploadExpandedCardView::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
-    setHovering(true);
+    setHovering(insideShape(event->position()));
+}
+
+void CloudUploadExpandedCardView::mouseMoveEvent(QMouseEvent* event) {
+    QWidget::mouseMoveEvent(event);
+    setHovering(insideShape(event->position()));
 }
 
 void CloudUploadExpandedCardView::leaveEvent(QEvent* event) {
@@ -187,22 +257,28 @@ void CloudUploadExpandedCardView::mousePressEvent(QMouseEvent* event) {
 
 void CloudUploadExpandedCardView::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
-    openLink();
+    if (insideShape(event->position()))
+        openLink();
 }
 
 void CloudUploadExpandedCardView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setTransform(lift());
+    const QRectF frame = cardRect();
     QPainterPath shape;
-    shape.addRoundedRect(card, 20, 20);
+    shape.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
     const bool solid = m_style == HistoryBackgroundStyle::solid;
     p.fillPath(shape, m_dark ? white(solid ? 0.08 : 0.07) : white(solid ? 0.92 : 0.7));
-    p.setPen(
-        QPen(m_hovering ? (m_dark ? white(0.16) : black(0.08)) : (m_dark ? white(0.06) : white(0.55)), 1));
+    const double h = std::clamp(hoverAmount(), 0.0, 1.0);
+    p.setPen(QPen(mix(m_dark ? white(0.06) : white(0.55), m_dark ? white(0.16) : black(0.08), h), 1));
     p.drawPath(shape);
 
-    const QRectF block(inset, m_preview->geometry().bottom() + 1 + 8, width() - 2 * inset, titleLine);
+    // Read now, so that an age and an expiry passed since the list was built show.
+    const QDateTime now = m_now();
+    const QRectF block(frame.left() + inset,
+                       m_preview->geometry().bottom() + 1 - CloudUploadPreview::margin + 8,
+                       frame.width() - 2 * inset, titleLine);
     const QFont titleFont = HistoryPalette::font(11, QFont::DemiBold);
     p.setFont(titleFont);
     p.setPen(m_dark ? white(0.92) : black(0.85));
@@ -216,7 +292,7 @@ void CloudUploadExpandedCardView::paintEvent(QPaintEvent*) {
     p.setFont(metaFont);
     p.setPen(secondary);
     QRectF meta(block.left(), block.bottom() + 6, block.width(), metaLine);
-    const QString age = CloudUploadRecordDisplay::relativeUploadTime(m_record, m_now, m_languageTag);
+    const QString age = CloudUploadRecordDisplay::relativeUploadTime(m_record, now, m_languageTag);
     p.drawText(meta, Qt::AlignLeft | Qt::AlignVCenter, age);
     double x = meta.left() + metrics.horizontalAdvance(age) + 6;
     QColor dot = secondary;
@@ -233,7 +309,7 @@ void CloudUploadExpandedCardView::paintEvent(QPaintEvent*) {
     if (!WebLinkOpener::isOpenable(m_record.publicURL)) {
         trailing = L10n::PreferencesCloudHistory::linkUnavailable();
         trailingColor = secondary;
-    } else if (m_record.isExpired(m_now)) {
+    } else if (m_record.isExpired(now)) {
         trailing = L10n::PreferencesCloudHistory::expired();
     }
     if (!trailing.isEmpty()) {

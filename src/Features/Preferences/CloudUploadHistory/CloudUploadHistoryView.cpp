@@ -1,6 +1,7 @@
 #include "CloudUploadHistoryView.h"
 
 #include "CloudUploadHistoryLayout.h"
+#include "CloudUploadStatusPill.h"
 #include "Features/History/HistoryBackdropView.h"
 #include "Features/History/HistoryPalette.h"
 #include "Platform/Symbols/SymbolImage.h"
@@ -9,6 +10,7 @@
 #include "Shared/Components/ActivitySpinner.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/PreferencesCloudHistory.h"
+#include "Shared/Models/AnimatedAmount.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -16,7 +18,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -24,8 +28,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 
 using HistoryPalette::black;
+using HistoryPalette::mix;
 using HistoryPalette::white;
 
 namespace {
@@ -42,6 +49,21 @@ QString rgba(const QColor& c) {
 QIcon tinted(const QString& symbol, const QColor& tint, int side) {
     return QIcon(QPixmap::fromImage(SymbolImage::image(symbol, side, tint, 2.0)));
 }
+
+// The grid's surface: it lays each card's shadow beneath the cards, past their own widgets.
+class UploadGridSurface : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (auto* card : findChildren<CloudUploadExpandedCardView*>(Qt::FindDirectChildrenOnly))
+            if (!card->isHidden() && event->rect().intersects(card->shadowBounds()))
+                card->paintShadow(p);
+    }
+};
 
 } // namespace
 
@@ -64,13 +86,13 @@ CloudUploadHistoryView::CloudUploadHistoryView(Dependencies deps, QWidget* paren
     const int minWidths[] = {62, 78, 82};
     int i = 0;
     for (HistoryStatusFilter f : EnumCases<HistoryStatusFilter>::all) {
-        auto* pill = new QPushButton(HistoryStatusFilters::label(f));
-        pill->setCheckable(true);
-        pill->setMinimumWidth(minWidths[i++]);
-        pill->setFixedHeight(30);
-        pill->setCursor(Qt::PointingHandCursor);
+        auto* pill = new CloudUploadStatusPill(HistoryStatusFilters::label(f), minWidths[i++]);
         connect(pill, &QPushButton::clicked, this, [this, f] {
             m_filter.statusFilter = f;
+            // Only a chosen pill springs; resets land at once.
+            const bool animated = isVisible() && !reducesMotion();
+            for (qsizetype k = 0; k < m_pills.size(); ++k)
+                m_pills[k]->select(EnumCases<HistoryStatusFilter>::all[size_t(k)] == f, animated);
             refresh();
         });
         m_pills.append(pill);
@@ -196,7 +218,7 @@ CloudUploadHistoryView::CloudUploadHistoryView(Dependencies deps, QWidget* paren
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_grid = new QWidget;
+    m_grid = new UploadGridSurface;
     m_grid->setObjectName(QStringLiteral("uploadGrid"));
     m_grid->setAutoFillBackground(false);
     m_scroll->setWidget(m_grid);
@@ -211,6 +233,10 @@ CloudUploadHistoryView::CloudUploadHistoryView(Dependencies deps, QWidget* paren
 
 bool CloudUploadHistoryView::isDark() const {
     return m_deps.isDark && m_deps.isDark();
+}
+
+bool CloudUploadHistoryView::reducesMotion() const {
+    return m_deps.reducesMotion && m_deps.reducesMotion();
 }
 
 HistoryBackgroundStyle CloudUploadHistoryView::backgroundStyle() const {
@@ -241,7 +267,7 @@ void CloudUploadHistoryView::updateControls() {
 
 void CloudUploadHistoryView::updateControls(const QList<CloudUploadRecord>& shown) {
     for (qsizetype i = 0; i < m_pills.size(); ++i)
-        m_pills[i]->setChecked(EnumCases<HistoryStatusFilter>::all[size_t(i)] == m_filter.statusFilter);
+        m_pills[i]->select(EnumCases<HistoryStatusFilter>::all[size_t(i)] == m_filter.statusFilter, false);
     m_clearSearch->setVisible(!m_filter.searchText.isEmpty());
     const int active = m_filter.activeFilterCount();
     m_filterBadge->setText(QString::number(active));
@@ -277,7 +303,7 @@ void CloudUploadHistoryView::rebuildGrid(const QList<CloudUploadRecord>& shown) 
     QHash<QUuid, CloudUploadExpandedCardView*> byId;
     for (CloudUploadExpandedCardView* card : m_cards)
         byId.insert(card->record().id, card);
-    const QDateTime now = m_deps.now ? m_deps.now() : QDateTime::currentDateTimeUtc();
+    const CloudUploadPreview::Clock now = m_deps.now;
     const QString language = m_deps.languageTag ? m_deps.languageTag() : QStringLiteral("en");
     for (const CloudUploadRecord& r : shown) {
         CloudUploadExpandedCardView* card = byId.take(r.id);
@@ -291,6 +317,7 @@ void CloudUploadHistoryView::rebuildGrid(const QList<CloudUploadRecord>& shown) 
             actions.openURL = m_deps.openURL;
             actions.loadRemote = m_deps.loadRemote;
             actions.onDelete = [this, r] { deleteRecord(r); };
+            actions.reducesMotion = m_deps.reducesMotion;
             card = new CloudUploadExpandedCardView(r, now, language, std::move(actions), m_grid);
             card->setAppearance(backgroundStyle(), isDark());
             card->show();
@@ -312,7 +339,9 @@ void CloudUploadHistoryView::layoutGrid() {
     const int height = CloudUploadExpandedCardView::heightFor(column);
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
         const int row = int(i) / columns, col = int(i) % columns;
-        m_cards[i]->setGeometry(6 + col * (column + gap), 4 + row * (height + gap), column, height);
+        const int m = CloudUploadExpandedCardView::margin;
+        m_cards[i]->setGeometry(
+            QRect(6 + col * (column + gap), 4 + row * (height + gap), column, height).adjusted(-m, -m, m, m));
     }
     const int rows = int((m_cards.size() + columns - 1) / columns);
     m_grid->resize(width, 4 + rows * height + std::max(0, rows - 1) * gap + 14);
@@ -514,12 +543,16 @@ void CloudUploadHistoryView::restyle() {
     const QColor accentBottom = HistoryPalette::accent(dark ? 0.82 : 0.9);
     const QColor errorTint = QColor(255, 149, 0, int(255 * (dark ? 0.18 : 0.11)));
     QString sheet;
-    sheet += QStringLiteral("QPushButton[checkable=\"true\"]{color:%1;background:%2;border:1px solid %3;"
-                            "border-radius:14px;padding:0px 12px;font-size:11px;font-weight:600;}"
-                            "QPushButton[checkable=\"true\"]:checked{color:white;border-color:%4;"
-                            "background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 %5,stop:1 %6);}")
-                 .arg(rgba(dark ? white(0.82) : black(0.82 * 0.85)), rgba(unselected), rgba(pillBorder),
-                      rgba(white(0.08)), rgba(accentTop), rgba(accentBottom));
+    CloudUploadStatusPill::Look pill;
+    pill.text = dark ? white(0.82) : black(0.82 * 0.85);
+    pill.selectedText = Qt::white;
+    pill.fill = unselected;
+    pill.border = pillBorder;
+    pill.selectedBorder = white(0.08);
+    pill.accentTop = accentTop;
+    pill.accentBottom = accentBottom;
+    for (CloudUploadStatusPill* p : m_pills)
+        p->setLook(pill);
     sheet += QStringLiteral("#searchBar{background:%1;border:1px solid %2;border-radius:16px;}"
                             "#searchBar QLineEdit{background:transparent;color:%3;}")
                  .arg(rgba(chromeFill), rgba(chromeBorder), rgba(primary));

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 
+class CloudUploadStatusPill;
 class HistoryBackdropView;
 class QAbstractButton;
 class QComboBox;
@@ -44,6 +45,8 @@ public:
         std::function<HistoryBackgroundStyle()> backgroundStyle;
         std::function<bool()> isDark;
         std::function<bool()> translucent;
+        // True: the pills and the cards' hovers change at once. Empty: they animate.
+        std::function<bool()> reducesMotion;
     };
 
     explicit CloudUploadHistoryView(Dependencies deps, QWidget* parent = nullptr);
@@ -55,6 +58,7 @@ public:
     void refresh();
     QList<CloudUploadRecord> filteredRecords() const;
     QList<CloudUploadExpandedCardView*> cards() const { return m_cards; }
+    QList<CloudUploadStatusPill*> pills() const { return m_pills; }
 
     void deleteRecord(const CloudUploadRecord& record);
     // Asks, then deletes from the cloud or clears the list, over every record whatever is shown.
@@ -89,6 +93,7 @@ private:
     void showFilterPopover();
     void placeFilterBadge();
     bool isDark() const;
+    bool reducesMotion() const;
     HistoryBackgroundStyle backgroundStyle() const;
 
     Dependencies m_deps;
@@ -98,7 +103,7 @@ private:
     std::optional<QString> m_deleteError;
 
     HistoryBackdropView* m_backdrop = nullptr;
-    QList<QPushButton*> m_pills;
+    QList<CloudUploadStatusPill*> m_pills;
     QFrame* m_search = nullptr;
     QLineEdit* m_searchField = nullptr;
     QAbstractButton* m_clearSearch = nullptr;

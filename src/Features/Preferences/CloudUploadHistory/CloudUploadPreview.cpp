@@ -36,9 +36,9 @@ void drawScaledToFill(QPainter& p, const QRectF& rect, const QImage& image) {
 
 } // namespace
 
-CloudUploadPreview::CloudUploadPreview(CloudUploadRecord record, QDateTime now, RemoteLoader loadRemote,
+CloudUploadPreview::CloudUploadPreview(CloudUploadRecord record, Clock now, RemoteLoader loadRemote,
                                        QWidget* parent)
-    : QWidget(parent), m_record(std::move(record)), m_expired(m_record.isExpired(now)) {
+    : QWidget(parent), m_record(std::move(record)), m_now(std::move(now)) {
     if (const std::optional<QUrl> thumbnail = m_record.thumbnailURL()) {
         QImageReader reader(thumbnail->toLocalFile());
         m_image = reader.read();
@@ -75,19 +75,26 @@ void CloudUploadPreview::setDark(bool dark) {
     update();
 }
 
-void CloudUploadPreview::setScrimVisible(bool visible) {
-    m_scrim = visible;
+void CloudUploadPreview::setHoverLook(double amount, const QTransform& lift) {
+    if (amount == m_hover && lift == m_lift)
+        return;
+    m_hover = amount;
+    m_lift = lift;
     update();
 }
 
 void CloudUploadPreview::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paint(p, QRectF(rect()), m_record, m_expired, m_content, m_image, m_dark);
-    if (m_scrim) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setTransform(m_lift);
+    const QRectF area = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
+    const bool expired = m_record.isExpired(m_now ? m_now() : QDateTime::currentDateTimeUtc());
+    paint(p, area, m_record, expired, m_content, m_image, m_dark);
+    if (m_hover > 0) {
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-        p.fillPath(shape, black(0.34));
+        shape.addRoundedRect(area, cornerRadius, cornerRadius);
+        p.fillPath(shape, black(0.34 * m_hover));
     }
 }
 

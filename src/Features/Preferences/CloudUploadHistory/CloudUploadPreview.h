@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QImage>
+#include <QTransform>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -14,14 +15,19 @@ class CloudUploadPreview : public QWidget {
     Q_OBJECT
 public:
     using RemoteLoader = std::function<QCoro::Task<std::optional<QImage>>(QUrl)>;
+    using Clock = std::function<QDateTime()>;
     enum class Content { thumbnail, loading, remote, placeholder };
+    // Room around the drawn area, so that the card's hover lift is not cut at the widget's edge.
+    static constexpr int margin = 1;
 
-    CloudUploadPreview(CloudUploadRecord record, QDateTime now, RemoteLoader loadRemote,
+    // The expired capsule follows `now` at each drawing.
+    CloudUploadPreview(CloudUploadRecord record, Clock now, RemoteLoader loadRemote,
                        QWidget* parent = nullptr);
 
     void setDark(bool dark);
-    // The hover scrim under the card's buttons.
-    void setScrimVisible(bool visible);
+    // How far the hover has come (the scrim under the card's buttons), and the card's lift in this
+    // widget's coordinates.
+    void setHoverLook(double amount, const QTransform& lift);
     Content content() const { return m_content; }
 
     static void paint(QPainter& p, const QRectF& rect, const CloudUploadRecord& record, bool expired,
@@ -37,9 +43,10 @@ private:
     QCoro::Task<void> loadRemote(RemoteLoader loader);
 
     CloudUploadRecord m_record;
-    bool m_expired = false;
+    Clock m_now;
     bool m_dark = false;
-    bool m_scrim = false;
+    double m_hover = 0;
+    QTransform m_lift;
     Content m_content = Content::placeholder;
     QImage m_image;
 };

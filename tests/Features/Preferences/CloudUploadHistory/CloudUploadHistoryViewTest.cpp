@@ -1,8 +1,10 @@
 // The upload-history view over scripted services: deletions ask first and report in the banner,
-// clearing everything names what the filters hide, late answers reach no dead view, and the cards
-// as a person sees them in both appearances and both backdrops.
+// clearing everything names what the filters hide, late answers reach no dead view, the cards as a
+// person sees them in both appearances and both backdrops, and their hover and the pills in motion.
 #include "Features/Preferences/CloudUploadHistory/CloudUploadHistoryView.h"
 #include "Features/Preferences/CloudUploadHistory/CloudUploadRemoteImageLoader.h"
+#include "Features/Preferences/CloudUploadHistory/CloudUploadStatusPill.h"
+#include "Shared/Models/AnimatedAmount.h"
 
 #include "CloudUploadTestRecords.h"
 #include "support/EnglishTexts.h"
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 ZR_TESTS_IN_ENGLISH();
@@ -55,7 +58,7 @@ struct Script {
 
 CloudUploadHistoryView::Dependencies scripted(Script& s) {
     CloudUploadHistoryView::Dependencies d;
-    d.now = [] { return now; };
+    d.now = fixedClock;
     d.languageTag = [] { return QStringLiteral("en"); };
     d.deleteFromCloud = [&s](CloudUploadRecord r) {
         s.deleted << r.fileName;
@@ -82,6 +85,10 @@ CloudUploadHistoryView::Dependencies scripted(Script& s) {
     d.copyText = [&s](const QString& t) { s.copied << t; };
     d.openURL = [&s](const QUrl& u) { s.opened << u.toString(); };
     return d;
+}
+
+bool isCapsuleOrange(const QColor& c) {
+    return c.red() > 200 && c.green() > 100 && c.green() < 180 && c.blue() < 80;
 }
 
 CloudUploadExpandedCardView* cardOf(CloudUploadHistoryView& view, const QString& name) {
@@ -165,8 +172,9 @@ TEST(CloudUploadHistoryView, LateAnswersReachNoClosedWindow) {
     // A remote preview: shown when its card lives, dropped when the card has gone.
     CloudUploadExpandedCardView::Actions actions;
     actions.loadRemote = [](QUrl) { return laterImage(Qt::red); };
-    CloudUploadExpandedCardView kept(upload(QStringLiteral("kept.png")), now, QStringLiteral("en"), actions);
-    auto* gone = new CloudUploadExpandedCardView(upload(QStringLiteral("gone.png")), now,
+    CloudUploadExpandedCardView kept(upload(QStringLiteral("kept.png")), fixedClock, QStringLiteral("en"),
+                                     actions);
+    auto* gone = new CloudUploadExpandedCardView(upload(QStringLiteral("gone.png")), fixedClock,
                                                  QStringLiteral("en"), actions);
     EXPECT_EQ(kept.preview()->content(), CloudUploadPreview::Content::loading);
     delete gone;
@@ -216,38 +224,154 @@ TEST(CloudUploadRemoteImageLoader, DecodesWithinItsLimits) {
     EXPECT_FALSE(CloudUploadRemoteImageLoader::decode(huge));
 }
 
-// A card of an expired PNG with its capsule and badge, light and dark, HUD and solid backdrops:
-// only the fill changes between the backdrops, and the capsule is orange in each.
-TEST(CloudUploadExpandedCardView, RendersInBothAppearancesAndBackdrops) {
+// A card of an expired PNG with its capsule and badge, as it sits in the window: light and dark,
+// HUD and solid backdrops, at rest and half-way into its hover. Only the fill changes between the
+// backdrops; the capsule is orange in each; the hover darkens the preview and lays a deeper shadow.
+TEST(CloudUploadExpandedCardView, RendersInBothAppearancesAndBackdropsAtRestAndHovered) {
     ViewRendering::ScopedTestPalette palette;
-    const CloudUploadRecord expired = upload(QStringLiteral("Screenshot 2026-12-17.png"), 86401);
     QImage previous;
     for (bool dark : {false, true})
         for (HistoryBackgroundStyle style : {HistoryBackgroundStyle::hud, HistoryBackgroundStyle::solid}) {
-            CloudUploadExpandedCardView card(expired, now, QStringLiteral("en"), {});
-            card.resize(238, CloudUploadExpandedCardView::heightFor(238));
-            card.setAppearance(style, dark);
-            QImage canvas(card.size(), QImage::Format_ARGB32);
-            canvas.fill(dark ? QColor(30, 30, 34) : QColor(226, 228, 234));
-            card.render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+            Script s;
+            CloudUploadHistoryView::Dependencies d = scripted(s);
+            d.isDark = [dark] { return dark; };
+            d.backgroundStyle = [style] { return style; };
+            CloudUploadHistoryView view(std::move(d));
+            view.resize(1040, 680);
+            view.setRecords({upload(QStringLiteral("Screenshot 2026-12-17.png"), 86401)});
+            view.show();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(view.cards().size(), 1);
+            CloudUploadExpandedCardView* card = view.cards()[0];
+            const QRect area(card->parentWidget()->mapTo(&view, card->shadowBounds().topLeft()),
+                             card->shadowBounds().size());
+            const QPoint cell = card->mapTo(&view, card->cardRect().topLeft().toPoint()) - area.topLeft();
             const QString name =
                 QStringLiteral("upload-card-%1-%2").arg(dark ? "dark" : "light", toRaw(style));
-            ViewRendering::saveArtifact(canvas, name);
+            const QImage rest = ViewRendering::grab(view).copy(area);
+            ViewRendering::saveArtifact(rest, name);
+
             // The capsule sits in the preview's top-left corner.
-            const int orange = ViewRendering::countPixels(canvas, QRect(18, 18, 50, 20), [](const QColor& c) {
-                return c.red() > 200 && c.green() > 100 && c.green() < 180 && c.blue() < 80;
-            });
+            const int orange = ViewRendering::countPixels(rest, QRect(cell + QPoint(18, 18), QSize(50, 20)),
+                                                          isCapsuleOrange);
             EXPECT_GT(orange, 100) << name.toStdString();
             // The trailing "Expired" of the metadata row.
+            const QRectF frame = card->cardRect();
             const int trailing = ViewRendering::countPixels(
-                canvas, QRect(170, canvas.height() - 26, 60, 16),
+                rest, QRect(cell + QPoint(170, int(frame.height()) - 26), QSize(60, 16)),
                 [](const QColor& c) { return c.red() > 180 && c.blue() < 120 && c.red() - c.blue() > 80; });
             EXPECT_GT(trailing, 5) << name.toStdString();
             if (!previous.isNull()) {
-                EXPECT_NE(canvas, previous) << name.toStdString();
+                EXPECT_NE(rest, previous) << name.toStdString();
             }
-            previous = canvas;
+            previous = rest;
+
+            // Half-way into the hover: the clock held at 40 ms of 160.
+            card->setHovering(true);
+            ASSERT_TRUE(card->hoverMotion()->isAnimating());
+            auto* clock = card->hoverMotion()->findChild<QVariantAnimation*>();
+            clock->pause();
+            clock->setCurrentTime(40);
+            EXPECT_GT(card->hoverAmount(), 0.3);
+            EXPECT_LT(card->hoverAmount(), 0.7);
+            const QImage hovered = ViewRendering::grab(view).copy(area);
+            ViewRendering::saveArtifact(hovered, name + QStringLiteral("-hover-midway"));
+            const QPoint previewMiddle = cell + QPoint(119, 10 + 34);
+            EXPECT_LT(hovered.pixelColor(previewMiddle).lightness(),
+                      rest.pixelColor(previewMiddle).lightness())
+                << "the scrim is coming in";
+            const QPoint belowCard = cell + QPoint(119, int(frame.height()) + 6);
+            EXPECT_LE(hovered.pixelColor(belowCard).lightness(), rest.pixelColor(belowCard).lightness())
+                << "the shadow deepens";
+            clock->setCurrentTime(160);
+            EXPECT_EQ(card->hoverAmount(), 1);
         }
+}
+
+// The age and the expiry are read when the card is drawn: a card kept across refreshes shows an
+// upload that expired since the list was built.
+TEST(CloudUploadExpandedCardView, ShowsAnExpiryThatPassedSinceTheListWasBuilt) {
+    Script s;
+    QDateTime t = now;
+    CloudUploadHistoryView::Dependencies d = scripted(s);
+    d.now = [&t] { return t; };
+    CloudUploadHistoryView view(std::move(d));
+    view.resize(1040, 680);
+    view.setRecords({upload(QStringLiteral("soon.png"), 86400 - 30)});
+    view.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view.cards().size(), 1);
+    CloudUploadExpandedCardView* card = view.cards()[0];
+    const auto capsule = [&] {
+        const QImage image = ViewRendering::grab(*card);
+        return ViewRendering::countPixels(image, QRect(18, 18, 50, 20), isCapsuleOrange);
+    };
+    EXPECT_EQ(capsule(), 0);
+    t = t.addSecs(31);
+    EXPECT_GT(capsule(), 100);
+    EXPECT_EQ(view.cards()[0], card) << "the same card, drawn again";
+}
+
+// The hover eases over 0.16 s and the chosen pill springs; with reduced motion both land at once,
+// and once still nothing runs.
+TEST(CloudUploadHistoryView, HoverAndPillsAnimateUnlessMotionIsReduced) {
+    for (bool reduced : {false, true}) {
+        Script s;
+        CloudUploadHistoryView::Dependencies d = scripted(s);
+        d.reducesMotion = [reduced] { return reduced; };
+        CloudUploadHistoryView view(std::move(d));
+        view.resize(1040, 680);
+        view.setRecords({upload(QStringLiteral("a.png"))});
+        view.show();
+        QCoreApplication::processEvents();
+        CloudUploadExpandedCardView* card = view.cards()[0];
+        const auto buttons = [&] {
+            int shown = 0;
+            for (QAbstractButton* b : card->findChildren<QAbstractButton*>())
+                shown += b->isVisible();
+            return shown;
+        };
+        EXPECT_EQ(buttons(), 0);
+        card->setHovering(true);
+        EXPECT_EQ(card->hoverMotion()->isAnimating(), !reduced);
+        EXPECT_EQ(buttons(), 3) << "the buttons come with the first frame";
+        ASSERT_TRUE(waitUntil([&] { return !card->hoverMotion()->isAnimating(); }, 2000));
+        EXPECT_EQ(card->hoverAmount(), 1);
+        card->setHovering(false);
+        EXPECT_EQ(buttons(), reduced ? 0 : 3) << "they fade before they go";
+        ASSERT_TRUE(waitUntil([&] { return !card->hoverMotion()->isAnimating(); }, 2000));
+        EXPECT_EQ(buttons(), 0);
+
+        CloudUploadStatusPill* expired = view.pills()[2];
+        expired->click();
+        EXPECT_EQ(view.filter().statusFilter, HistoryStatusFilter::expired);
+        EXPECT_TRUE(expired->isChecked());
+        EXPECT_EQ(expired->selection()->isAnimating(), !reduced);
+        EXPECT_EQ(view.pills()[0]->selection()->isAnimating(), !reduced) << "the old pill springs back";
+        if (!reduced) {
+            for (CloudUploadStatusPill* pill : view.pills()) {
+                auto* spring = pill->selection()->findChild<QVariantAnimation*>();
+                spring->pause();
+                spring->setCurrentTime(50);
+            }
+            const QRect bar = view.pills()[0]->geometry().united(expired->geometry()).adjusted(-4, -4, 4, 4);
+            ViewRendering::saveArtifact(ViewRendering::grab(view).copy(bar),
+                                        QStringLiteral("upload-history-pills-midway"));
+            EXPECT_GT(expired->selection()->value(), 0.1);
+            EXPECT_LT(expired->selection()->value(), 0.9);
+            for (CloudUploadStatusPill* pill : view.pills())
+                pill->selection()->findChild<QVariantAnimation*>()->resume();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !expired->selection()->isAnimating(); }, 2000));
+        EXPECT_EQ(expired->selection()->value(), 1);
+
+        // A reset changes the pills at once.
+        view.filter().resetAll();
+        view.refresh();
+        EXPECT_FALSE(expired->selection()->isAnimating());
+        EXPECT_EQ(expired->selection()->value(), 0);
+        EXPECT_EQ(view.pills()[0]->selection()->value(), 1);
+    }
 }
 
 // At the panel's fixed size the grid has four 238-pt columns; the count follows the filtered list
@@ -282,7 +406,7 @@ TEST(CloudUploadHistoryView, GridCountAndEmptyStates) {
     view.setRecords(five);
     QCoreApplication::processEvents();
     ASSERT_EQ(view.cards().size(), 5);
-    EXPECT_EQ(view.cards()[0]->width(), 238);
+    EXPECT_EQ(view.cards()[0]->cardRect().width(), 238);
     EXPECT_EQ(view.cards()[3]->x() - view.cards()[0]->x(), 3 * (238 + 12));
     EXPECT_GT(view.cards()[4]->y(), view.cards()[0]->y()) << "the fifth starts the second row";
     EXPECT_EQ(label("uploadCount")->text(), QStringLiteral("5 uploads"));

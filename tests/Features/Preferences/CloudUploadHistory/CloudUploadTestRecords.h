@@ -6,6 +6,9 @@
 namespace CloudUploadTestRecords {
 
 inline const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+inline QDateTime fixedClock() {
+    return now;
+}
 
 inline CloudUploadRecord upload(const QString& name, qint64 ageSeconds = 60,
                                 CloudExpireTime expire = CloudExpireTime::day1, qint64 size = 123'456,

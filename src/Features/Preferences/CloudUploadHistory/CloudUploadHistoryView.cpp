@@ -13,6 +13,7 @@
 #include "Shared/Models/AnimatedAmount.h"
 
 #include <QComboBox>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +64,30 @@ protected:
             if (!card->isHidden() && event->rect().intersects(card->shadowBounds()))
                 card->paintShadow(p);
     }
+};
+
+// The panel's outline, over everything else and blind to the pointer.
+class PanelBorder : public QWidget {
+public:
+    explicit PanelBorder(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setColor(const QColor& color) {
+        m_color = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_color, 1));
+        const double r = CloudUploadHistoryLayout::cornerRadius;
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+    }
+
+private:
+    QColor m_color;
 };
 
 } // namespace
@@ -227,6 +252,12 @@ CloudUploadHistoryView::CloudUploadHistoryView(Dependencies deps, QWidget* paren
     m_content->addWidget(m_scroll);
     front->addWidget(m_content, 1);
 
+    m_border = new PanelBorder(this);
+    m_searchShadow = new QGraphicsDropShadowEffect(m_search);
+    m_searchShadow->setBlurRadius(14);
+    m_searchShadow->setOffset(0, 3);
+    m_search->setGraphicsEffect(m_searchShadow);
+
     restyle();
     refresh();
 }
@@ -351,6 +382,8 @@ void CloudUploadHistoryView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_backdrop->setGeometry(rect());
     m_backdrop->lower();
+    m_border->setGeometry(rect());
+    m_border->raise();
     layoutGrid();
     placeFilterBadge();
 }
@@ -536,6 +569,8 @@ void CloudUploadHistoryView::restyle() {
     const QColor secondary = dark ? white(0.55) : black(0.5);
     const QColor chromeFill = dark ? white(0.07) : white(solid ? 0.76 : 0.52);
     const QColor chromeBorder = dark ? white(0.08) : white(0.64);
+    static_cast<PanelBorder*>(m_border)->setColor(dark ? white(0.1) : white(0.72));
+    m_searchShadow->setColor(dark ? black(0.18) : black(0.07));
     const QColor pillBorder = dark ? white(0.08 * 0.45) : white(0.64 * 0.7);
     const QColor control = dark ? white(0.08) : white(0.72);
     const QColor unselected = dark ? white(0.08) : black(0.05);

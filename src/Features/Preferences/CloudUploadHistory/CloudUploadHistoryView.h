@@ -14,6 +14,7 @@ class HistoryBackdropView;
 class QAbstractButton;
 class QComboBox;
 class QFrame;
+class QGraphicsDropShadowEffect;
 class ActivitySpinner;
 class QLabel;
 class QLineEdit;
@@ -103,6 +104,8 @@ private:
     std::optional<QString> m_deleteError;
 
     HistoryBackdropView* m_backdrop = nullptr;
+    QWidget* m_border = nullptr;
+    QGraphicsDropShadowEffect* m_searchShadow = nullptr;
     QList<CloudUploadStatusPill*> m_pills;
     QFrame* m_search = nullptr;
     QLineEdit* m_searchField = nullptr;

@@ -3,6 +3,7 @@
 #include "CloudUploadRecordDisplay.h"
 #include "Features/History/HistoryPalette.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Components/ActivitySpinner.h"
 #include "Shared/Localization/Texts/PreferencesCloudHistory.h"
 #include "Shared/Services/WebLinkOpener.h"
 
@@ -18,6 +19,8 @@ namespace {
 
 constexpr double cornerRadius = 16;
 constexpr double iconSize = 30;
+// A regular spinner at 0.62 of its size.
+constexpr int spinnerSide = 13;
 
 QColor orange(double alpha) {
     QColor c(255, 149, 0);
@@ -48,6 +51,8 @@ CloudUploadPreview::CloudUploadPreview(CloudUploadRecord record, Clock now, Remo
     if (m_content != Content::thumbnail && m_record.isImageType() && loadRemote &&
         WebLinkOpener::isOpenable(m_record.publicURL)) {
         m_content = Content::loading;
+        m_spinner = new ActivitySpinner(secondary(m_dark, 0.8), spinnerSide, this);
+        m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
         this->loadRemote(std::move(loadRemote));
     }
 }
@@ -66,13 +71,23 @@ QCoro::Task<void> CloudUploadPreview::loadRemote(RemoteLoader loader) {
     } else {
         m_content = Content::placeholder;
     }
+    delete m_spinner;
+    m_spinner = nullptr;
     update();
     Q_EMIT contentChanged();
 }
 
 void CloudUploadPreview::setDark(bool dark) {
     m_dark = dark;
+    if (m_spinner)
+        m_spinner->setColor(secondary(dark, 0.8));
     update();
+}
+
+void CloudUploadPreview::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_spinner)
+        m_spinner->move(rect().center() - m_spinner->rect().center());
 }
 
 void CloudUploadPreview::setHoverLook(double amount, const QTransform& lift) {
@@ -112,13 +127,9 @@ void CloudUploadPreview::paint(QPainter& p, const QRectF& rect, const CloudUploa
     case Content::remote:
         drawScaledToFill(p, rect, image);
         break;
-    case Content::loading: {
-        // A small still ring: the load reports no progress.
-        const double r = 8;
-        p.setPen(QPen(secondary(dark, 0.8), 2));
-        p.drawArc(QRectF(rect.center() - QPointF(r, r), QSizeF(2 * r, 2 * r)), 90 * 16, 270 * 16);
+    case Content::loading:
+        // The spinner turns above.
         break;
-    }
     case Content::placeholder: {
         const QString ext = CloudUploadRecordDisplay::extension(record);
         const double textHeight = ext.isEmpty() ? 0 : 12;

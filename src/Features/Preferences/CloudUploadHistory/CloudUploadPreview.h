@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class ActivitySpinner;
+
 // The preview area of an upload card: the local thumbnail, else for an image the remote one, else
 // the type symbol with the extension; the expired capsule and the type badge on top.
 class CloudUploadPreview : public QWidget {
@@ -38,6 +40,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QCoro::Task<void> loadRemote(RemoteLoader loader);
@@ -49,4 +52,6 @@ private:
     QTransform m_lift;
     Content m_content = Content::placeholder;
     QImage m_image;
+    // Only while the remote image loads.
+    ActivitySpinner* m_spinner = nullptr;
 };

@@ -179,7 +179,10 @@ void CloudUploadExpandedCardView::applyHover() {
         static_cast<CardActionButton*>(b)->setReveal(h);
         b->setVisible(m_hovering || h > 0);
     }
-    m_preview->setHoverLook(h, lift() * QTransform::fromTranslate(-m_preview->x(), -m_preview->y()));
+    // The card's lift, seen from inside the preview.
+    const QPointF at = m_preview->pos();
+    m_preview->setHoverLook(h, QTransform::fromTranslate(at.x(), at.y()) * lift() *
+                                   QTransform::fromTranslate(-at.x(), -at.y()));
     update();
     if (parentWidget())
         parentWidget()->update(shadowBounds());

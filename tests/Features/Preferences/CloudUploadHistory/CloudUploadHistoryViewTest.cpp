@@ -236,6 +236,7 @@ TEST(CloudUploadExpandedCardView, RendersInBothAppearancesAndBackdropsAtRestAndH
             CloudUploadHistoryView::Dependencies d = scripted(s);
             d.isDark = [dark] { return dark; };
             d.backgroundStyle = [style] { return style; };
+            d.loadRemote = [](QUrl) { return laterImage(QColor(30, 60, 220)); };
             CloudUploadHistoryView view(std::move(d));
             view.resize(1040, 680);
             view.setRecords({upload(QStringLiteral("Screenshot 2026-12-17.png"), 86401)});
@@ -243,6 +244,8 @@ TEST(CloudUploadExpandedCardView, RendersInBothAppearancesAndBackdropsAtRestAndH
             QCoreApplication::processEvents();
             ASSERT_EQ(view.cards().size(), 1);
             CloudUploadExpandedCardView* card = view.cards()[0];
+            ASSERT_TRUE(
+                waitUntil([&] { return card->preview()->content() == CloudUploadPreview::Content::remote; }));
             const QRect area(card->parentWidget()->mapTo(&view, card->shadowBounds().topLeft()),
                              card->shadowBounds().size());
             const QPoint cell = card->mapTo(&view, card->cardRect().topLeft().toPoint()) - area.topLeft();
@@ -261,6 +264,16 @@ TEST(CloudUploadExpandedCardView, RendersInBothAppearancesAndBackdropsAtRestAndH
                 rest, QRect(cell + QPoint(170, int(frame.height()) - 26), QSize(60, 16)),
                 [](const QColor& c) { return c.red() > 180 && c.blue() < 120 && c.red() - c.blue() > 80; });
             EXPECT_GT(trailing, 5) << name.toStdString();
+            // The image fills the preview up to its edges and rounded corners, and not past them.
+            const auto blue = [](const QColor& c) { return c.blue() > 180 && c.red() < 90; };
+            const QRect preview(cell + QPoint(10, 10), QSize(218, 136));
+            EXPECT_TRUE(blue(rest.pixelColor(preview.right() - 2, preview.center().y())))
+                << name.toStdString();
+            EXPECT_TRUE(blue(rest.pixelColor(preview.center().x(), preview.bottom() - 2)))
+                << name.toStdString();
+            EXPECT_FALSE(blue(rest.pixelColor(preview.right() + 3, preview.center().y())))
+                << name.toStdString();
+            EXPECT_FALSE(blue(rest.pixelColor(preview.bottomLeft() + QPoint(1, -1)))) << name.toStdString();
             if (!previous.isNull()) {
                 EXPECT_NE(rest, previous) << name.toStdString();
             }

@@ -236,6 +236,12 @@ TEST_P(CloudUploadHistoryProcess, OpenSearchCopyDeleteAndClose) {
     hover(alpha->center());
     const auto copy = control(QStringLiteral("Copy Link"));
     ASSERT_TRUE(copy);
+    waitFor([] { return false; }, 300); // the hover has eased in
+    ViewRendering::saveArtifact(
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, panel.x(), panel.y(), panel.width(), panel.height())
+            .toImage(),
+        QStringLiteral("upload-history-hovered-%1").arg(GetParam() ? "composited" : "plain"));
     clickAt(copy->center());
     EXPECT_TRUE(
         waitFor([&] { return clipboardText() == images.url(QStringLiteral("/alpha.png")).toString(); }, 5000))

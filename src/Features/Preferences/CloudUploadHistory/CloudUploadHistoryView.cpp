@@ -376,6 +376,8 @@ void CloudUploadHistoryView::layoutGrid() {
     }
     const int rows = int((m_cards.size() + columns - 1) / columns);
     m_grid->resize(width, 4 + rows * height + std::max(0, rows - 1) * gap + 14);
+    // The shadows reach past the cards: a card that went or moved leaves none behind.
+    m_grid->update();
 }
 
 void CloudUploadHistoryView::resizeEvent(QResizeEvent* event) {

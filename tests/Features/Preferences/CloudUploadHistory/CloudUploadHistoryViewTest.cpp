@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 
@@ -323,6 +325,36 @@ TEST(CloudUploadExpandedCardView, ShowsAnExpiryThatPassedSinceTheListWasBuilt) {
     t = t.addSecs(31);
     EXPECT_GT(capsule(), 100);
     EXPECT_EQ(view.cards()[0], card) << "the same card, drawn again";
+}
+
+// Cards that a search takes away leave no shadow behind: what the window shows equals a fresh
+// drawing of it.
+TEST(CloudUploadHistoryView, ARemovedCardTakesItsShadowAlong) {
+    Script s;
+    CloudUploadHistoryView view(scripted(s));
+    view.resize(1040, 680);
+    view.setRecords({upload(QStringLiteral("a.png")), upload(QStringLiteral("b.png")),
+                     upload(QStringLiteral("c.jpg")), upload(QStringLiteral("d.jpg"))});
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    // Typed as a person does: the first letter shows the clear button and keeps every card.
+    for (const char* typed : {"p", "pn"}) {
+        view.filter().searchText = QString::fromUtf8(typed);
+        view.refresh();
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+    }
+    ASSERT_EQ(view.cards().size(), 2);
+    const QRect gone(view.cards()[1]->parentWidget()->mapTo(&view, QPoint(510, 0)), QSize(520, 300));
+    const QRect area = gone.intersected(view.rect());
+    const QImage shown =
+        view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage fresh = ViewRendering::grab(view);
+    int differing = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            differing += ViewRendering::distance(shown.pixelColor(x, y), fresh.pixelColor(x, y)) > 8;
+    EXPECT_EQ(differing, 0);
 }
 
 // The hover eases over 0.16 s and the chosen pill springs; with reduced motion both land at once,

@@ -19,6 +19,7 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace TD = TolvDesignSystem;
 
@@ -30,8 +31,20 @@ public:
     Card(QWidget* parent, QColor tint) : QAbstractButton(parent), m_tint(tint) {
         // A button keeps to its one-line height by default; the card's wrapped lines need more.
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        m_fade.setDuration(250);
+        m_fade.setEasingCurve(QEasingCurve::InOutCubic);
+        connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            m_emphasis = v.toDouble();
+            update();
+        });
     }
-    bool highlighted = false;
+    // The emphasis fades in and out over a quarter second.
+    void setHighlighted(bool on) {
+        m_fade.stop();
+        m_fade.setStartValue(m_emphasis);
+        m_fade.setEndValue(on ? 1.0 : 0.0);
+        m_fade.start();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -40,16 +53,18 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
         QColor fill = m_tint;
-        fill.setAlphaF(highlighted ? 0.18 : 0.08);
+        fill.setAlphaF(0.08 + 0.10 * m_emphasis);
         p.fillPath(shape, fill);
         QColor stroke = m_tint;
-        stroke.setAlphaF(highlighted ? 0.6 : 0.25);
-        p.setPen(QPen(stroke, highlighted ? 1.5 : 1));
+        stroke.setAlphaF(0.25 + 0.35 * m_emphasis);
+        p.setPen(QPen(stroke, 1 + 0.5 * m_emphasis));
         p.drawPath(shape);
     }
 
 private:
     QColor m_tint;
+    QVariantAnimation m_fade;
+    double m_emphasis = 0;
 };
 
 QLabel* symbolLabel(QStringView symbol, double side, const QColor& tint, QWidget* parent) {
@@ -410,11 +425,11 @@ void ShortcutsView::decline() {
 
 void ShortcutsView::triggerConflictHint() {
     auto* card = static_cast<Card*>(m_card);
-    m_highlight = card->highlighted = true;
-    card->update();
+    m_highlight = true;
+    card->setHighlighted(true);
     QTimer::singleShot(500, this, [this, card] {
-        m_highlight = card->highlighted = false;
-        card->update();
+        m_highlight = false;
+        card->setHighlighted(false);
     });
     static constexpr int swing[] = {-8, 8, -6, 6, -3, 3, 0};
     for (int i = 0; i < 7; ++i)

@@ -316,6 +316,24 @@ TEST_F(ShortcutsFixture, AcceptingShakesAndEmphasisesOnlyWhileAClashRemains) {
     EXPECT_FALSE(page.isPolling());
     page.decline();
     EXPECT_EQ(declined, 1);
+
+    // Under reduced motion the card is emphasised and the button stays still.
+    reducesMotion = true;
+    clash = true;
+    ShortcutsView still(
+        services(), {}, {}, [&] { ++accepted; }, localization);
+    still.show();
+    still.accept();
+    EXPECT_TRUE(still.isCardHighlighted());
+    bool moved = false;
+    QTest::qWaitFor(
+        [&] {
+            moved = moved || still.shakeOffset() != 0;
+            return false;
+        },
+        450);
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(accepted, 1);
 }
 
 TEST_F(ShortcutsFixture, TheRefreshSymbolTurnsWhileATestRunsUnlessMotionIsReduced) {

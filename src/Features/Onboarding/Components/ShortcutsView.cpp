@@ -14,9 +14,11 @@
 #include "ToneLabel.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -403,8 +405,23 @@ void ShortcutsView::refreshConflictStatus() {
 void ShortcutsView::poll() {
     const bool conflict =
         m_services.hasConflictingSystemShortcuts && m_services.hasConflictingSystemShortcuts();
-    if (conflict != m_hasConflict)
-        setConflict(conflict);
+    if (conflict == m_hasConflict)
+        return;
+    setConflict(conflict);
+    if (m_reducesMotion || !isVisible())
+        return;
+    // A change found while the user is in the desktop's settings fades in rather than jumping.
+    QWidget* arriving = conflict ? m_card : m_clear;
+    auto* fade = new QGraphicsOpacityEffect(arriving);
+    fade->setOpacity(0);
+    arriving->setGraphicsEffect(fade);
+    auto* in = new QPropertyAnimation(fade, "opacity", arriving);
+    in->setDuration(300);
+    in->setEasingCurve(QEasingCurve::InOutCubic);
+    in->setEndValue(1.0);
+    connect(in, &QAbstractAnimation::finished, arriving,
+            [arriving] { arriving->setGraphicsEffect(nullptr); });
+    in->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ShortcutsView::accept() {
@@ -431,6 +448,9 @@ void ShortcutsView::triggerConflictHint() {
         m_highlight = false;
         card->setHighlighted(false);
     });
+    // Under reduced motion the emphasis alone says it.
+    if (m_reducesMotion)
+        return;
     static constexpr int swing[] = {-8, 8, -6, 6, -3, 3, 0};
     for (int i = 0; i < 7; ++i)
         QTimer::singleShot(i * 60, this, [this, offset = swing[i]] {

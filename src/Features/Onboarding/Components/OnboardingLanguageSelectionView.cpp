@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,8 +22,8 @@ namespace TD = TolvDesignSystem;
 
 namespace {
 
-// The option list, whose top and bottom edges fade over 8 points. The fade is the list's only
-// graphics effect: nothing inside or around the list carries one.
+// The option list, clipped to a rounded rectangle whose top and bottom edges fade over 8 points.
+// The mask is the list's only graphics effect: nothing inside or around the list carries one.
 class FadingEdgeList : public QScrollArea {
 public:
     explicit FadingEdgeList(QWidget* parent) : QScrollArea(parent) {
@@ -34,13 +35,23 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QScrollArea::resizeEvent(event);
+        if (width() <= 0 || height() <= 0)
+            return;
         const double edge = height() > 16 ? 8.0 / height() : 0.5;
         QLinearGradient fade(0, 0, 0, height());
         fade.setColorAt(0, Qt::transparent);
         fade.setColorAt(edge, Qt::black);
         fade.setColorAt(1 - edge, Qt::black);
         fade.setColorAt(1, Qt::transparent);
-        m_mask->setOpacityMask(fade);
+        QImage mask(size(), QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 12, 12);
+        p.fillPath(shape, fade);
+        p.end();
+        m_mask->setOpacityMask(QBrush(mask));
     }
 
 private:

@@ -75,7 +75,8 @@ private:
 OnboardingStepContainer::OnboardingStepContainer(std::function<void()> onBack, QWidget* parent)
     : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    // The bottom band stays free for the page dots: long content scrolls above it, never under the dots.
+    outer->setContentsMargins(0, 0, 0, static_cast<int>(TD::Metrics::pageIndicatorArea));
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -88,8 +89,7 @@ OnboardingStepContainer::OnboardingStepContainer(std::function<void()> onBack, Q
 
     auto* page = new QWidget;
     auto* centring = new QHBoxLayout(page);
-    // The bottom band stays free for the page dots.
-    centring->setContentsMargins(40, 0, 40, static_cast<int>(TD::Metrics::pageIndicatorArea));
+    centring->setContentsMargins(40, 0, 40, 0);
     auto* column = new QWidget(page);
     column->setMaximumWidth(480);
     centring->addWidget(column);

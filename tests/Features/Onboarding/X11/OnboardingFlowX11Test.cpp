@@ -1,5 +1,6 @@
 #include "../OnboardingTestEnvironment.h"
 #include "Features/Onboarding/Components/DiagnosticsOptInView.h"
+#include "Features/Onboarding/DesignSystem/TolvDesignSystem.h"
 #include "Features/Onboarding/ZelkOnboardingWindowController.h"
 #include "Features/Splash/SplashOnboardingRootView.h"
 #include "Features/Splash/SplashWindow.h"
@@ -188,6 +189,9 @@ TEST_P(ShortcutsPageLayoutX11, GroupsKeepTheirRowsAndThePageScrolls) {
     QWidget* content = scroll->widget();
     EXPECT_GE(content->height(), content->heightForWidth(content->width()));
     EXPECT_GT(content->height(), scroll->viewport()->height()); // taller than the window: it scrolls
+    // Scrolled content never passes under the page dots.
+    EXPECT_LE(scroll->mapTo(page, QPoint(0, scroll->height())).y(),
+              page->height() - static_cast<int>(TolvDesignSystem::Metrics::pageIndicatorArea));
 
     QList<QWidget*> groups = page->findChildren<QWidget*>(QStringLiteral("shortcuts-group"));
     ASSERT_EQ(groups.size(), 3);

@@ -34,6 +34,14 @@ std::optional<ShortcutConfig> activeBinding(GlobalShortcutKind kind) {
     return shortcuts.shortcut(kind);
 }
 
+// A kind's binding as key caps ({"Shift", "Super", "3"}); none when it is cleared or switched off.
+std::optional<QStringList> boundKeyCaps(GlobalShortcutKind kind) {
+    const auto config = activeBinding(kind);
+    if (!config)
+        return std::nullopt;
+    return config->displayParts(ModifierDomain::systemWide);
+}
+
 ZelkOnboardingView::Services onboardingServices(UserDefaults& defaults) {
     ZelkOnboardingView::Services s;
     s.permissionStatus = [] { return ScreenCaptureManager::shared().permissionStatus(); };
@@ -43,12 +51,7 @@ ZelkOnboardingView::Services onboardingServices(UserDefaults& defaults) {
         [[maybe_unused]] auto task = ScreenCaptureManager::shared().requestPermission();
     };
     s.relaunch = [] { return AppLanguageManager::shared().relaunchApplication(); };
-    s.keyCaps = [](GlobalShortcutKind kind) -> std::optional<QStringList> {
-        const auto config = activeBinding(kind);
-        if (!config)
-            return std::nullopt;
-        return config->displayParts(ModifierDomain::systemWide);
-    };
+    s.keyCaps = boundKeyCaps;
     s.markOnboardingCompleted = [&defaults] {
         defaults.set(SplashWindowController::onboardingCompletedKey, true);
     };
@@ -178,7 +181,8 @@ void OnboardingWiring::install(UserDefaults& defaults) {
     pages.shortcuts.openSystemScreenshotSettings = [] {
         SystemScreenshotShortcutManager::shared().openSystemScreenshotSettings();
     };
-    pages.shortcuts.keys = boundKeys;
+    pages.shortcuts.keys = boundKeyCaps;
+    pages.reducesMotion = [] { return DesktopMotion::reducesMotion(); };
     pages.openPreferences = [] { PreferencesWindowController::shared().show(); };
     pages.captureShortcuts = [] {
         // Fullscreen, area and recording, as they are bound now; a cleared kind is left out.

@@ -13,7 +13,6 @@
 
 class OnboardingLocalizationController;
 class UserDefaults;
-class QGraphicsOpacityEffect;
 class QStackedWidget;
 
 // The splash window's content: one page at a time, the page dots while the page is a step, and
@@ -34,6 +33,9 @@ public:
         std::function<QStringList()> captureShortcuts;
         // Replaces the process with one in the committed language; the manager's relaunch when none.
         std::function<std::expected<void, AppRelaunchError>()> relaunch;
+        // Whether the desktop asks for reduced motion: pages then change and the flow ends without
+        // slides, fades or moving dots. Motion when unset.
+        std::function<bool()> reducesMotion;
     };
 
     SplashOnboardingRootView(bool needsOnboarding, SplashScreen initialScreen, QList<SplashScreen> steps,
@@ -44,6 +46,10 @@ public:
     QWidget* currentPage() const;
     OnboardingLocalizationController& localization() const { return *m_localization; }
     bool isCompletingOnboarding() const { return m_isCompletingOnboarding; }
+    // No page is sliding and the dots stand still.
+    bool isSettled() const;
+    // How far the dots' fill has moved to the current dot, 0 to 1.
+    double dotsFillProgress() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,11 +57,12 @@ protected:
 
 private:
     class PageDots;
+    class TransitionLayer;
     enum class Direction { forward, backward };
     QWidget* makePage(SplashScreen screen);
     void showPage(SplashScreen screen);
     void navigate(SplashScreen target, Direction direction);
-    void slide(QWidget* leaving, QWidget* arriving, Direction direction, bool fadeOnly);
+    bool reducesMotion() const;
     void rebuildCurrentPage();
     void handleSplashContinue(bool skipSplash);
     void handleConfigAccessContinue();
@@ -72,7 +79,8 @@ private:
     std::unique_ptr<OnboardingLocalizationController> m_localization;
     QStackedWidget* m_pages = nullptr;
     PageDots* m_dots = nullptr;
-    QGraphicsOpacityEffect* m_fade = nullptr;
+    TransitionLayer* m_transition = nullptr;
+    bool m_pagesShown = false;
     bool m_isDismissing = false;
     bool m_isCompletingOnboarding = false;
 };

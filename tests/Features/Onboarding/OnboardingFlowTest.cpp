@@ -22,6 +22,7 @@ struct OnboardingFlowFixture : OnboardingTestEnvironment {
     int shortcutsEnabled = 0;
     QStringList calls;
     std::expected<void, AppRelaunchError> relaunchResult;
+    bool reducesMotion = false;
     std::unique_ptr<SplashOnboardingRootView> root;
 
     void open(S first, bool needsOnboarding = true) {
@@ -35,6 +36,7 @@ struct OnboardingFlowFixture : OnboardingTestEnvironment {
             calls << "relaunch";
             return relaunchResult;
         };
+        services.reducesMotion = [this] { return reducesMotion; };
         root = std::make_unique<SplashOnboardingRootView>(
             needsOnboarding, first, QList<S>{}, [this] { ++dismissed; }, services);
         root->resize(900, 700);
@@ -86,12 +88,46 @@ TEST_F(OnboardingFlowFixture, ReturnAndBackWalkThePagesWithTheirDots) {
     EXPECT_EQ(dots(), "6/6");
     button("Back")->click();
     EXPECT_EQ(root->currentScreen(), S::diagnostics);
-    // The leaving page's picture is gone once the slide has run.
-    QWidget* stack = root->currentPage()->parentWidget();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return stack->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).isEmpty(); }, 1000));
+    // The slide's pictures are gone once it has run.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root->isSettled(); }, 1000));
     EXPECT_EQ(dismissed, 0);
     EXPECT_FALSE(defaults.hasStoredValue("onboardingCompleted"));
+}
+
+TEST_F(OnboardingFlowFixture, PagesDotsAndTheWelcomeMoveUnlessTheDesktopReducesMotion) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        reducesMotion = reduced;
+        open(S::diagnostics);
+        returnKey();
+        ASSERT_EQ(root->currentScreen(), S::completion);
+        EXPECT_EQ(root->isSettled(), reduced);
+        // The fill travels from the fifth dot to the sixth.
+        if (reduced)
+            EXPECT_EQ(root->dotsFillProgress(), 1.0);
+        else
+            EXPECT_LT(root->dotsFillProgress(), 1.0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return root->isSettled(); }, 1000));
+        EXPECT_EQ(root->dotsFillProgress(), 1.0);
+
+        open(S::splash);
+        auto* welcome = dynamic_cast<SplashContentView*>(root->currentPage());
+        ASSERT_TRUE(welcome);
+        EXPECT_EQ(welcome->phase(),
+                  reduced ? SplashContentView::Phase::buttonVisible : SplashContentView::Phase::idle);
+        EXPECT_EQ(welcome->logoGrowth(), reduced ? 1.0 : 0.0);
+        // The spring overshoots on its way and comes to rest at full size.
+        double largest = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                largest = std::max(largest, welcome->logoGrowth());
+                return welcome->phase() == SplashContentView::Phase::buttonVisible &&
+                       welcome->logoGrowth() == 1.0;
+            },
+            3000));
+        if (!reduced)
+            EXPECT_GT(largest, 1.0);
+    }
 }
 
 TEST_F(OnboardingFlowFixture, TheDiagnosticsSwitchWritesAtOnceAndOnlyWhenFlipped) {
@@ -232,14 +268,16 @@ TEST_F(OnboardingFlowFixture, AnOlderPermissionReadNeverOverwritesANewerOne) {
 
 struct ShortcutsFixture : OnboardingTestEnvironment {
     bool clash = true;
+    bool reducesMotion = false;
     int settingsOpened = 0;
     ShortcutsView::Services services() {
         return {[this] { return clash; }, [this] { ++settingsOpened; },
-                [](GlobalShortcutKind kind) -> std::optional<QString> {
+                [](GlobalShortcutKind kind) -> std::optional<QStringList> {
                     if (kind == GlobalShortcutKind::ocr)
                         return std::nullopt; // cleared
-                    return QStringLiteral("Shift Super %1").arg(static_cast<int>(kind));
-                }};
+                    return QStringList{"Shift", "Super", QString::number(static_cast<int>(kind))};
+                },
+                [this] { return reducesMotion; }};
     }
 };
 
@@ -278,6 +316,41 @@ TEST_F(ShortcutsFixture, AcceptingShakesAndEmphasisesOnlyWhileAClashRemains) {
     EXPECT_FALSE(page.isPolling());
     page.decline();
     EXPECT_EQ(declined, 1);
+
+    // Under reduced motion the card is emphasised and the button stays still.
+    reducesMotion = true;
+    clash = true;
+    ShortcutsView still(
+        services(), {}, {}, [&] { ++accepted; }, localization);
+    still.show();
+    still.accept();
+    EXPECT_TRUE(still.isCardHighlighted());
+    bool moved = false;
+    QTest::qWaitFor(
+        [&] {
+            moved = moved || still.shakeOffset() != 0;
+            return false;
+        },
+        450);
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(accepted, 1);
+}
+
+TEST_F(ShortcutsFixture, TheRefreshSymbolTurnsWhileATestRunsUnlessMotionIsReduced) {
+    clash = false;
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        reducesMotion = reduced;
+        ShortcutsView page(services(), {}, {}, {}, localization);
+        page.show();
+        // On appearing the card shows and the first test runs, even with nothing clashing.
+        EXPECT_TRUE(page.hasConflict());
+        EXPECT_TRUE(page.isChecking());
+        EXPECT_EQ(page.isRefreshTurning(), !reduced);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page.isChecking(); }, 1000));
+        EXPECT_FALSE(page.isRefreshTurning());
+        EXPECT_FALSE(page.hasConflict());
+    }
 }
 
 TEST_F(ShortcutsFixture, TheKeyCapsAreTheCurrentBindingsWithoutTheClearedOnes) {
@@ -286,7 +359,7 @@ TEST_F(ShortcutsFixture, TheKeyCapsAreTheCurrentBindingsWithoutTheClearedOnes) {
     EXPECT_EQ(groups[0].title, "Capture");
     ASSERT_EQ(groups[0].rows.size(), 2); // text recognition is cleared
     EXPECT_EQ(groups[0].rows[0].keys,
-              QStringLiteral("Shift Super %1").arg(int(GlobalShortcutKind::fullscreen)));
+              (QStringList{"Shift", "Super", QString::number(int(GlobalShortcutKind::fullscreen))}));
     EXPECT_EQ(groups[1].rows[0].action, "Record Screen");
     EXPECT_EQ(groups[2].rows.size(), 2);
 }

@@ -47,7 +47,6 @@ CompletionView::CompletionView(QStringList captureShortcuts, std::function<void(
     column->addSpacing(20);
 
     auto* cards = new QWidget(this);
-    cards->setMaximumWidth(380);
     auto* cardStack = new QVBoxLayout(cards);
     cardStack->setContentsMargins(0, 0, 0, 0);
     cardStack->setSpacing(10);
@@ -61,7 +60,7 @@ CompletionView::CompletionView(QStringList captureShortcuts, std::function<void(
     cardStack->addWidget(new OnboardingInfoCard(
         QStringLiteral("gearshape"), text("common.preferences", F::preferences()),
         text("onboarding.completion.preferences-hint", F::completionPreferencesHint()), nullptr, cards));
-    column->addWidget(cards);
+    OnboardingPageParts::addCentred(column, cards, 380);
     column->addSpacing(32);
 
     auto* row = new QHBoxLayout;

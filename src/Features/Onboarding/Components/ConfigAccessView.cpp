@@ -83,8 +83,7 @@ ConfigAccessView::ConfigAccessView(Services services, std::function<void()> onBa
         text("onboarding.config-access.folder-title", O::configAccessFolderTitle()),
         text("onboarding.config-access.folder-card-description", O::configAccessFolderCardDescription()),
         PermissionRowStatus::granted(), true, [this] { grant(); }, m_localization, this);
-    m_row->setMaximumWidth(430);
-    column->addWidget(m_row, 0, Qt::AlignHCenter);
+    OnboardingPageParts::addCentred(column, m_row, 430);
     column->addSpacing(10);
 
     QFont caption = TD::Typography::systemFont(10);

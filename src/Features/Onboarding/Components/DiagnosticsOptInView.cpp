@@ -44,8 +44,7 @@ DiagnosticsOptInView::DiagnosticsOptInView(UserDefaults& defaults, std::function
     auto* card = new OnboardingInfoCard(
         QStringLiteral("ant.fill"), switchTitle,
         text("onboarding.diagnostics.logs-stored-locally", F::diagnosticsLogsStoredLocally()), toggle, this);
-    card->setMaximumWidth(380);
-    column->addWidget(card, 0, Qt::AlignHCenter);
+    OnboardingPageParts::addCentred(column, card, 380);
     column->addSpacing(8);
     OnboardingPageParts::addFootnote(
         column, text("onboarding.diagnostics.privacy-note", F::diagnosticsPrivacyNote()), this);

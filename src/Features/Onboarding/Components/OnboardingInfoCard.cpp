@@ -23,8 +23,6 @@ OnboardingInfoCard::OnboardingInfoCard(QString icon, const QString& title, const
         new ToneLabel(title, TD::Typography::systemFont(13, QFont::Medium), TD::Colors::primary, this);
     auto* captionLabel = new ToneLabel(caption, TD::Typography::systemFont(12), TD::Colors::tertiary, this);
     captionLabel->setWordWrap(true);
-    // The card is at most 380 wide; its caption keeps every wrapped line when the page is tight.
-    captionLabel->setMinimumHeight(captionLabel->heightForWidth(trailing ? 240 : 300));
     texts->addWidget(titleLabel);
     texts->addWidget(captionLabel);
     row->addLayout(texts, 1);

@@ -9,7 +9,10 @@
 #include "ToneLabel.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -19,11 +22,49 @@ namespace TD = TolvDesignSystem;
 
 namespace {
 
+// The option list, clipped to a rounded rectangle whose top and bottom edges fade over 8 points.
+// The mask is the list's only graphics effect: nothing inside or around the list carries one.
+class FadingEdgeList : public QScrollArea {
+public:
+    explicit FadingEdgeList(QWidget* parent) : QScrollArea(parent) {
+        m_mask = new QGraphicsOpacityEffect(this);
+        m_mask->setOpacity(1.0);
+        setGraphicsEffect(m_mask);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        if (width() <= 0 || height() <= 0)
+            return;
+        const double edge = height() > 16 ? 8.0 / height() : 0.5;
+        QLinearGradient fade(0, 0, 0, height());
+        fade.setColorAt(0, Qt::transparent);
+        fade.setColorAt(edge, Qt::black);
+        fade.setColorAt(1 - edge, Qt::black);
+        fade.setColorAt(1, Qt::transparent);
+        QImage mask(size(), QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 12, 12);
+        p.fillPath(shape, fade);
+        p.end();
+        m_mask->setOpacityMask(QBrush(mask));
+    }
+
+private:
+    QGraphicsOpacityEffect* m_mask;
+};
+
 // A selectable card: the selection mark, the title and an optional subtitle.
 class LanguageOptionRow : public QAbstractButton {
 public:
     LanguageOptionRow(const QString& title, const QString& subtitle, bool selected, QWidget* parent)
         : QAbstractButton(parent), m_selected(selected) {
+        // A button keeps to its one-line height by default; a wrapped subtitle needs more.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setAccessibleName(title);
         setCheckable(false);
         setCursor(Qt::PointingHandCursor);
@@ -99,11 +140,11 @@ OnboardingLanguageSelectionView::OnboardingLanguageSelectionView(
                                  this);
     column->addSpacing(20);
 
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new FadingEdgeList(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumSize(400, 300);
+    scroll->setMaximumHeight(300);
     scroll->setStyleSheet(
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* list = new QWidget;
@@ -125,8 +166,7 @@ OnboardingLanguageSelectionView::OnboardingLanguageSelectionView(
         addRow(option.identifier, option.displayName, QString());
     scroll->setWidget(list);
     scroll->setMinimumHeight(std::min(300, list->sizeHint().height()));
-    column->addWidget(scroll, 0, Qt::AlignHCenter);
-    scroll->setMinimumWidth(400);
+    OnboardingPageParts::addCentred(column, scroll, 400);
     column->addSpacing(8);
     OnboardingPageParts::addFootnote(
         column, text("onboarding.language.preferences-hint", F::languagePreferencesHint()), this);

@@ -38,25 +38,32 @@ void addHeading(QVBoxLayout* column, const QString& text, QWidget* owner) {
     column->addWidget(title);
 }
 
+void addCentred(QVBoxLayout* column, QWidget* widget, int maximumWidth) {
+    // A row lays its items out at their real widths before it asks their heights; a column item
+    // that is narrower than the column, by a cap or an alignment, would be asked at the column's
+    // width and come out too short once the page scrolls.
+    widget->setMaximumWidth(maximumWidth);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    row->addWidget(widget, 1000);
+    row->addStretch(1);
+    column->addLayout(row);
+}
+
 void addBody(QVBoxLayout* column, const QString& text, int maximumWidth, QWidget* owner) {
     auto* body = new ToneLabel(text, TD::Typography::body(), TD::Typography::bodyColor, owner);
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
-    // An aligned wrapped label gets only its own narrow hint: the width is fixed instead (the
-    // step column is always wider).
-    body->setFixedWidth(maximumWidth);
-    // A scrolling column squeezes items to their minimum: keep every wrapped line.
-    body->setMinimumHeight(body->heightForWidth(maximumWidth));
-    column->addWidget(body, 0, Qt::AlignHCenter);
+    addCentred(column, body, maximumWidth);
 }
 
 void addFootnote(QVBoxLayout* column, const QString& text, QWidget* owner) {
     auto* note = new ToneLabel(text, TD::Typography::systemFont(11), TD::Colors::quaternary, owner);
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
-    note->setFixedWidth(340);
-    note->setMinimumHeight(note->heightForWidth(340));
-    column->addWidget(note, 0, Qt::AlignHCenter);
+    addCentred(column, note, 340);
 }
 
 TolvButton* addPrimaryButton(QBoxLayout* layout, const QString& title, TD::ButtonStyle style,

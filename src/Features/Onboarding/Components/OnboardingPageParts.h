@@ -19,6 +19,9 @@ QVBoxLayout* stepColumn(QWidget* page, std::function<void()> onBack);
 void addSymbol(QVBoxLayout* column, QStringView symbol, ToneLabel::Tone tone, QWidget* owner);
 void addSymbol(QVBoxLayout* column, QStringView symbol, const QColor& tint, QWidget* owner);
 void addHeading(QVBoxLayout* column, const QString& text, QWidget* owner);
+// `widget` as wide as the column allows up to `maximumWidth`, centred, with the height it needs at
+// that width.
+void addCentred(QVBoxLayout* column, QWidget* widget, int maximumWidth);
 // Centred lines, wrapped at `maximumWidth`.
 void addBody(QVBoxLayout* column, const QString& text, int maximumWidth, QWidget* owner);
 void addFootnote(QVBoxLayout* column, const QString& text, QWidget* owner);

@@ -5,16 +5,19 @@
 #include "Shared/Localization/Texts/Onboarding.h"
 
 #include <QAbstractButton>
+#include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QLineF>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace TD = TolvDesignSystem;
 
 namespace {
 
-// A 32-point circle with the left arrow; filled while the pointer is over it.
+// A 32-point circle with the left arrow; its fill fades in while the pointer is over it.
 class BackButton : public QAbstractButton {
 public:
     explicit BackButton(QWidget* parent) : QAbstractButton(parent) {
@@ -22,19 +25,49 @@ public:
         setAccessibleName(L10n::Onboarding::back());
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        m_hover.setDuration(150);
+        m_hover.setEasingCurve(QEasingCurve::InOutCubic);
+        connect(&m_hover, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            m_fill = v.toDouble();
+            update();
+        });
     }
 
 protected:
+    void enterEvent(QEnterEvent* event) override {
+        QAbstractButton::enterEvent(event);
+        fadeTo(1);
+    }
+    void leaveEvent(QEvent* event) override {
+        QAbstractButton::leaveEvent(event);
+        fadeTo(0);
+    }
+    // Only the circle takes clicks.
+    bool hitButton(const QPoint& pos) const override {
+        return QLineF(QPointF(pos), QRectF(rect()).center()).length() <= width() / 2.0;
+    }
     void paintEvent(QPaintEvent*) override {
         const ColorScheme scheme = TD::currentScheme();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(TD::Colors::cardStroke(scheme), 1));
-        p.setBrush(underMouse() ? TD::Colors::cardFill(scheme) : QColor(Qt::transparent));
+        QColor fill = TD::Colors::cardFill(scheme);
+        fill.setAlphaF(fill.alphaF() * m_fill);
+        p.setBrush(fill);
         p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
         SymbolImage::paint(p, QRectF(rect()).adjusted(9, 9, -9, -9), u"arrow.left",
                            TD::Colors::tertiary(scheme));
     }
+
+private:
+    void fadeTo(double target) {
+        m_hover.stop();
+        m_hover.setStartValue(m_fill);
+        m_hover.setEndValue(target);
+        m_hover.start();
+    }
+    QVariantAnimation m_hover;
+    double m_fill = 0;
 };
 
 } // namespace
@@ -42,19 +75,21 @@ protected:
 OnboardingStepContainer::OnboardingStepContainer(std::function<void()> onBack, QWidget* parent)
     : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    // The bottom band stays free for the page dots: long content scrolls above it, never under the dots.
+    outer->setContentsMargins(0, 0, 0, static_cast<int>(TD::Metrics::pageIndicatorArea));
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Long content scrolls under the wheel and the keys, without a scroll bar.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     outer->addWidget(scroll);
 
     auto* page = new QWidget;
     auto* centring = new QHBoxLayout(page);
-    // The bottom band stays free for the page dots.
-    centring->setContentsMargins(40, 0, 40, static_cast<int>(TD::Metrics::pageIndicatorArea));
+    centring->setContentsMargins(40, 0, 40, 0);
     auto* column = new QWidget(page);
     column->setMaximumWidth(480);
     centring->addWidget(column);

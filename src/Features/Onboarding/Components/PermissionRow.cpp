@@ -106,22 +106,24 @@ PermissionRow::PermissionRow(QString icon, const QString& title, const QString& 
     column->setSpacing(4);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
-    titleLine->addWidget(
-        new ToneLabel(title, TD::Typography::systemFont(14, QFont::DemiBold), TD::Colors::primary, this));
+    m_titleLine = titleLine;
+    m_title =
+        new ToneLabel(title, TD::Typography::systemFont(14, QFont::DemiBold), TD::Colors::primary, this);
+    titleLine->addWidget(m_title, 0, Qt::AlignLeft);
     QFont tagFont = TD::Typography::systemFont(10);
     if (isRequired) {
         const QString text =
             m_localization.string(QStringLiteral("permission-row.required"), L10n::PermissionRow::required());
-        titleLine->addWidget(new PermissionPill(text, {}, tagFont, QMargins(6, 2, 6, 2), 4,
-                                                withAlpha(TD::Colors::orange(), 0.3), TD::Colors::orange(),
-                                                this));
+        m_tag = new PermissionPill(text, {}, tagFont, QMargins(6, 2, 6, 2), 4,
+                                   withAlpha(TD::Colors::orange(), 0.3), TD::Colors::orange(), this);
     } else {
         const QString text =
             m_localization.string(QStringLiteral("permission-row.optional"), L10n::PermissionRow::optional());
-        titleLine->addWidget(new PermissionPill(text, {}, tagFont, QMargins(6, 2, 6, 2), 4,
-                                                TD::Colors::secondaryButtonFill(scheme),
-                                                TD::Colors::tertiary(scheme), this));
+        m_tag =
+            new PermissionPill(text, {}, tagFont, QMargins(6, 2, 6, 2), 4,
+                               TD::Colors::secondaryButtonFill(scheme), TD::Colors::tertiary(scheme), this);
     }
+    titleLine->addWidget(m_tag, 0, Qt::AlignLeft | Qt::AlignVCenter);
     titleLine->addStretch();
     column->addLayout(titleLine);
     m_description = new ToneLabel(description, TD::Typography::systemFont(12), TD::Colors::tertiary, this);
@@ -189,6 +191,15 @@ void PermissionRow::placeBlockedBadge() {
 
 void PermissionRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // A long title (German, Russian) puts its tag on the next line rather than being cut.
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = static_cast<QBoxLayout*>(layout())->spacing();
+    const int room = width() - margins.left() - margins.right() - m_tile->width() - 2 * spacing -
+                     m_trailing->sizeHint().width();
+    const int needed = m_title->sizeHint().width() + m_titleLine->spacing() + m_tag->sizeHint().width();
+    const auto direction = needed > room ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_titleLine->direction() != direction)
+        m_titleLine->setDirection(direction);
     layout()->activate();
     placeBlockedBadge();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 class OnboardingLocalizationController;
+class QBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class TolvButton;
@@ -35,6 +36,9 @@ private:
     PermissionRowStatus m_status;
     std::function<void()> m_onGrant;
     QWidget* m_tile = nullptr;
+    QBoxLayout* m_titleLine = nullptr;
+    ToneLabel* m_title = nullptr;
+    QWidget* m_tag = nullptr;
     ToneLabel* m_description = nullptr;
     QVBoxLayout* m_trailing = nullptr;
     QWidget* m_badge = nullptr;

@@ -95,7 +95,6 @@ PermissionsView::PermissionsView(Services services, std::function<void()> onBack
                                  340, this);
     column->addSpacing(24);
     auto* list = new QWidget(this);
-    list->setMaximumWidth(420);
     auto* stack = new QVBoxLayout(list);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
@@ -116,7 +115,7 @@ PermissionsView::PermissionsView(Services services, std::function<void()> onBack
         m_rows << row;
         stack->addWidget(row);
     }
-    column->addWidget(list, 0, Qt::AlignHCenter);
+    OnboardingPageParts::addCentred(column, list, 420);
     column->addSpacing(32);
     m_next = OnboardingPageParts::addPrimaryButton(column, text("common.next", F::next()),
                                                    TD::ButtonStyle::primary, std::move(onNext), this);

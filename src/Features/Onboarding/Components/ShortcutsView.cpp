@@ -4,6 +4,8 @@
 #include "Features/Onboarding/Managers/OnboardingLocalizationController.h"
 #include "OnboardingPageParts.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Components/ActivitySpinner.h"
+#include "Shared/Components/KeyCapView.h"
 #include "Shared/Localization/Texts/Actions.h"
 #include "Shared/Localization/Texts/Menu.h"
 #include "Shared/Localization/Texts/Onboarding.h"
@@ -12,12 +14,14 @@
 #include "ToneLabel.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
+#include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace TD = TolvDesignSystem;
 
@@ -26,8 +30,23 @@ namespace {
 // The clash card (a button) and the clear card, tinted orange or green.
 class Card : public QAbstractButton {
 public:
-    Card(QWidget* parent, QColor tint) : QAbstractButton(parent), m_tint(tint) {}
-    bool highlighted = false;
+    Card(QWidget* parent, QColor tint) : QAbstractButton(parent), m_tint(tint) {
+        // A button keeps to its one-line height by default; the card's wrapped lines need more.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        m_fade.setDuration(250);
+        m_fade.setEasingCurve(QEasingCurve::InOutCubic);
+        connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            m_emphasis = v.toDouble();
+            update();
+        });
+    }
+    // The emphasis fades in and out over a quarter second.
+    void setHighlighted(bool on) {
+        m_fade.stop();
+        m_fade.setStartValue(m_emphasis);
+        m_fade.setEndValue(on ? 1.0 : 0.0);
+        m_fade.start();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -36,16 +55,18 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
         QColor fill = m_tint;
-        fill.setAlphaF(highlighted ? 0.18 : 0.08);
+        fill.setAlphaF(0.08 + 0.10 * m_emphasis);
         p.fillPath(shape, fill);
         QColor stroke = m_tint;
-        stroke.setAlphaF(highlighted ? 0.6 : 0.25);
-        p.setPen(QPen(stroke, highlighted ? 1.5 : 1));
+        stroke.setAlphaF(0.25 + 0.35 * m_emphasis);
+        p.setPen(QPen(stroke, 1 + 0.5 * m_emphasis));
         p.drawPath(shape);
     }
 
 private:
     QColor m_tint;
+    QVariantAnimation m_fade;
+    double m_emphasis = 0;
 };
 
 QLabel* symbolLabel(QStringView symbol, double side, const QColor& tint, QWidget* parent) {
@@ -54,6 +75,52 @@ QLabel* symbolLabel(QStringView symbol, double side, const QColor& tint, QWidget
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
+
+// The refresh symbol, which gives way to a turning ring while a requested test runs (a still
+// symbol under reduced motion).
+class RefreshButton : public QAbstractButton {
+public:
+    RefreshButton(bool reducesMotion, QWidget* parent) : QAbstractButton(parent), m_still(reducesMotion) {
+        setFixedSize(16, 16);
+        setCursor(Qt::PointingHandCursor);
+        setChecking(false);
+        m_turn.setInterval(ActivitySpinner::stepMs);
+        connect(&m_turn, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + ActivitySpinner::stepDegrees) % 360;
+            update();
+        });
+    }
+    void setChecking(bool checking) {
+        m_checking = checking;
+        setAccessibleName(checking ? QStringLiteral("arrow.triangle.2.circlepath")
+                                   : QStringLiteral("arrow.clockwise"));
+        m_angle = 0;
+        if (checking && !m_still)
+            m_turn.start();
+        else
+            m_turn.stop();
+        update();
+    }
+    bool isTurning() const { return m_turn.isActive(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QColor tint = TD::Colors::quaternary(TD::currentScheme());
+        const QRectF frame = QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5);
+        if (m_checking && !m_still)
+            ActivitySpinner::paint(p, frame, tint, m_angle);
+        else
+            SymbolImage::paint(p, frame, m_checking ? u"arrow.triangle.2.circlepath" : u"arrow.clockwise",
+                               tint);
+    }
+
+private:
+    bool m_still;
+    bool m_checking = false;
+    int m_angle = 0;
+    QTimer m_turn;
+};
 
 // The card behind a group's rows.
 class GroupCard : public QWidget {
@@ -85,7 +152,8 @@ QList<ShortcutsView::Group> ShortcutsView::groups(const Services& services,
     const auto rows = [&](std::initializer_list<std::pair<K, QString>> items) {
         QList<Row> out;
         for (const auto& [kind, action] : items)
-            if (const auto keys = services.keys ? services.keys(kind) : std::nullopt)
+            if (const auto keys = services.keys ? services.keys(kind) : std::nullopt;
+                keys && !keys->isEmpty())
                 out.append({*keys, action});
         return out;
     };
@@ -116,6 +184,7 @@ ShortcutsView::ShortcutsView(Services services, std::function<void()> onBack, st
         return localization.string(QString::fromLatin1(key), english);
     };
     const ColorScheme scheme = TD::currentScheme();
+    m_reducesMotion = m_services.reducesMotion && m_services.reducesMotion();
     QVBoxLayout* column = OnboardingPageParts::stepColumn(this, std::move(onBack));
     OnboardingPageParts::addSymbol(column, u"keyboard", TD::Colors::secondary, this);
     column->addSpacing(20);
@@ -126,38 +195,45 @@ ShortcutsView::ShortcutsView(Services services, std::function<void()> onBack, st
     column->addSpacing(20);
 
     auto* groupsBox = new QWidget(this);
-    groupsBox->setMaximumWidth(380);
     auto* groupStack = new QVBoxLayout(groupsBox);
     groupStack->setContentsMargins(0, 0, 0, 0);
     groupStack->setSpacing(14);
-    QFont mono = TD::Typography::systemFont(13, QFont::Medium);
-    mono.setStyleHint(QFont::Monospace);
-    mono.setFamilies({QStringLiteral("monospace")});
+    // The caps read as the rest of the page, not as the settings window's controls.
+    QPalette capColours = palette();
+    capColours.setColor(QPalette::Base, TD::Colors::secondaryButtonFill(scheme));
+    capColours.setColor(QPalette::WindowText, TD::Colors::primary(scheme));
+    capColours.setColor(QPalette::Text, TD::Colors::primary(scheme));
     for (const Group& group : groups(m_services, localization)) {
+        auto* box = new QWidget(groupsBox);
+        box->setObjectName(QStringLiteral("shortcuts-group"));
+        auto* titled = new QVBoxLayout(box);
+        titled->setContentsMargins(0, 0, 0, 0);
+        titled->setSpacing(8);
         QFont titleFont = TD::Typography::systemFont(10, QFont::DemiBold);
         titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-        auto* title = new ToneLabel(group.title.toUpper(), titleFont, TD::Colors::quaternary, groupsBox);
+        auto* title = new ToneLabel(group.title.toUpper(), titleFont, TD::Colors::quaternary, box);
         title->setContentsMargins(14, 0, 14, 0);
-        auto* titled = new QVBoxLayout;
-        titled->setSpacing(8);
         titled->addWidget(title);
-        auto* card = new GroupCard(groupsBox);
+        auto* card = new GroupCard(box);
         auto* rows = new QVBoxLayout(card);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
         for (qsizetype i = 0; i < group.rows.size(); ++i) {
             auto* line = new QWidget(card);
-            line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+            line->setObjectName(QStringLiteral("shortcuts-row"));
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(14, 8, 14, 8);
             row->setSpacing(12);
-            auto* cap = new ToneLabel(group.rows[i].keys, mono, TD::Colors::primary, line);
-            cap->setAccessibleName(group.rows[i].keys);
+            auto* cap = new KeyCapGroupView(group.rows[i].keys, 13, line);
+            cap->setPalette(capColours);
+            cap->setAccessibleName(group.rows[i].keys.join(u' '));
+            // The caps' column keeps its width from row to row as long as the keys allow.
             cap->setMinimumWidth(56);
-            row->addWidget(cap);
-            row->addWidget(new ToneLabel(group.rows[i].action, TD::Typography::systemFont(13),
-                                         TD::Colors::secondary, card));
-            row->addStretch();
+            row->addWidget(cap, 0, Qt::AlignVCenter);
+            auto* action = new ToneLabel(group.rows[i].action, TD::Typography::systemFont(13),
+                                         TD::Colors::secondary, line);
+            action->setWordWrap(true);
+            row->addWidget(action, 1);
             rows->addWidget(line);
             if (i + 1 < group.rows.size()) {
                 auto* divider = new QWidget(card);
@@ -171,16 +247,15 @@ ShortcutsView::ShortcutsView(Services services, std::function<void()> onBack, st
             }
         }
         titled->addWidget(card);
-        groupStack->addLayout(titled);
+        groupStack->addWidget(box);
     }
-    column->addWidget(groupsBox, 0, Qt::AlignHCenter);
+    OnboardingPageParts::addCentred(column, groupsBox, 380);
     column->addSpacing(12);
 
     // The clash card: the whole card opens the desktop's keyboard settings.
     auto* clash = new Card(this, TD::Colors::orange());
     clash->setAccessibleName(text("onboarding.shortcuts.resolve-overlap", F::resolveOverlap()));
     clash->setCursor(Qt::PointingHandCursor);
-    clash->setMaximumWidth(380);
     connect(clash, &QAbstractButton::clicked, this, [this] {
         if (m_services.openSystemScreenshotSettings)
             m_services.openSystemScreenshotSettings();
@@ -191,17 +266,14 @@ ShortcutsView::ShortcutsView(Services services, std::function<void()> onBack, st
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
     heading->addWidget(symbolLabel(u"exclamationmark.triangle.fill", 14, TD::Colors::orange(), clash));
-    heading->addWidget(new ToneLabel(clash->accessibleName(), TD::Typography::systemFont(12, QFont::DemiBold),
-                                     TD::Colors::primary, clash));
-    heading->addStretch();
-    auto* refresh = new QPushButton(clash);
-    refresh->setFlat(true);
-    refresh->setIcon(QIcon(QPixmap::fromImage(
-        SymbolImage::image(u"arrow.clockwise", 11, TD::Colors::quaternary(scheme), devicePixelRatioF()))));
-    refresh->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-    refresh->setAccessibleName(QStringLiteral("arrow.clockwise"));
-    connect(refresh, &QAbstractButton::clicked, this, &ShortcutsView::refreshConflictStatus);
-    heading->addWidget(refresh);
+    auto* headingText = new ToneLabel(
+        clash->accessibleName(), TD::Typography::systemFont(12, QFont::DemiBold), TD::Colors::primary, clash);
+    // A long language wraps the heading rather than pushing the link out of the card.
+    headingText->setWordWrap(true);
+    heading->addWidget(headingText, 1);
+    m_refresh = new RefreshButton(m_reducesMotion, clash);
+    connect(m_refresh, &QAbstractButton::clicked, this, &ShortcutsView::refreshConflictStatus);
+    heading->addWidget(m_refresh);
     auto* link = new QLabel(text("onboarding.shortcuts.open-settings", F::openSettingsLink()), clash);
     link->setFont(TD::Typography::systemFont(11, QFont::Medium));
     link->setStyleSheet(QStringLiteral("color: %1;").arg(TD::Colors::orange().name()));
@@ -226,13 +298,12 @@ ShortcutsView::ShortcutsView(Services services, std::function<void()> onBack, st
         clashColumn->addLayout(step);
     }
     for (auto* child : clash->findChildren<QWidget*>())
-        child->setAttribute(Qt::WA_TransparentForMouseEvents, child != refresh);
+        child->setAttribute(Qt::WA_TransparentForMouseEvents, child != m_refresh);
     m_card = clash;
-    column->addWidget(clash);
+    OnboardingPageParts::addCentred(column, clash, 380);
 
     auto* clear = new Card(this, TD::Colors::green());
     clear->setFocusPolicy(Qt::NoFocus);
-    clear->setMaximumWidth(380);
     clear->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* clearRow = new QHBoxLayout(clear);
     clearRow->setContentsMargins(14, 10, 14, 10);
@@ -244,17 +315,23 @@ ShortcutsView::ShortcutsView(Services services, std::function<void()> onBack, st
     clearText->setWordWrap(true);
     clearRow->addWidget(clearText, 1);
     m_clear = clear;
-    column->addWidget(clear);
+    OnboardingPageParts::addCentred(column, clear, 380);
     column->addSpacing(12);
 
-    auto* hint = new QHBoxLayout;
-    hint->setSpacing(8);
-    hint->addStretch();
-    hint->addWidget(symbolLabel(u"gearshape", 12, TD::Colors::quaternary(scheme), this));
-    hint->addWidget(new ToneLabel(text("onboarding.shortcuts.customize-hint", F::customizeHint()),
-                                  TD::Typography::systemFont(12), TD::Colors::quaternary, this));
-    hint->addStretch();
-    column->addLayout(hint);
+    auto* hint = new QWidget(this);
+    auto* hintRow = new QHBoxLayout(hint);
+    hintRow->setContentsMargins(0, 0, 0, 0);
+    hintRow->setSpacing(8);
+    hintRow->addStretch(1);
+    hintRow->addWidget(symbolLabel(u"gearshape", 12, TD::Colors::quaternary(scheme), hint), 0, Qt::AlignTop);
+    auto* hintText = new ToneLabel(text("onboarding.shortcuts.customize-hint", F::customizeHint()),
+                                   TD::Typography::systemFont(12), TD::Colors::quaternary, hint);
+    hintText->setWordWrap(true);
+    // One line where it fits, wrapped lines beside the symbol where it does not.
+    hintText->setMaximumWidth(hintText->fontMetrics().horizontalAdvance(hintText->text()) + 2);
+    hintRow->addWidget(hintText, 1000);
+    hintRow->addStretch(1);
+    OnboardingPageParts::addCentred(column, hint, 380);
     column->addSpacing(20);
 
     auto* buttons = new QHBoxLayout;
@@ -311,19 +388,40 @@ void ShortcutsView::setConflict(bool conflict) {
     m_accept->setLooksDisabled(conflict);
 }
 
+bool ShortcutsView::isRefreshTurning() const {
+    return static_cast<RefreshButton*>(m_refresh)->isTurning();
+}
+
 void ShortcutsView::refreshConflictStatus() {
     m_isChecking = true;
+    static_cast<RefreshButton*>(m_refresh)->setChecking(true);
     QTimer::singleShot(300, this, [this] {
         setConflict(m_services.hasConflictingSystemShortcuts && m_services.hasConflictingSystemShortcuts());
         m_isChecking = false;
+        static_cast<RefreshButton*>(m_refresh)->setChecking(false);
     });
 }
 
 void ShortcutsView::poll() {
     const bool conflict =
         m_services.hasConflictingSystemShortcuts && m_services.hasConflictingSystemShortcuts();
-    if (conflict != m_hasConflict)
-        setConflict(conflict);
+    if (conflict == m_hasConflict)
+        return;
+    setConflict(conflict);
+    if (m_reducesMotion || !isVisible())
+        return;
+    // A change found while the user is in the desktop's settings fades in rather than jumping.
+    QWidget* arriving = conflict ? m_card : m_clear;
+    auto* fade = new QGraphicsOpacityEffect(arriving);
+    fade->setOpacity(0);
+    arriving->setGraphicsEffect(fade);
+    auto* in = new QPropertyAnimation(fade, "opacity", arriving);
+    in->setDuration(300);
+    in->setEasingCurve(QEasingCurve::InOutCubic);
+    in->setEndValue(1.0);
+    connect(in, &QAbstractAnimation::finished, arriving,
+            [arriving] { arriving->setGraphicsEffect(nullptr); });
+    in->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ShortcutsView::accept() {
@@ -344,12 +442,15 @@ void ShortcutsView::decline() {
 
 void ShortcutsView::triggerConflictHint() {
     auto* card = static_cast<Card*>(m_card);
-    m_highlight = card->highlighted = true;
-    card->update();
+    m_highlight = true;
+    card->setHighlighted(true);
     QTimer::singleShot(500, this, [this, card] {
-        m_highlight = card->highlighted = false;
-        card->update();
+        m_highlight = false;
+        card->setHighlighted(false);
     });
+    // Under reduced motion the emphasis alone says it.
+    if (m_reducesMotion)
+        return;
     static constexpr int swing[] = {-8, 8, -6, 6, -3, 3, 0};
     for (int i = 0; i < 7; ++i)
         QTimer::singleShot(i * 60, this, [this, offset = swing[i]] {

@@ -7,6 +7,7 @@
 #include <optional>
 
 class OnboardingLocalizationController;
+class QAbstractButton;
 class QTimer;
 class TolvButton;
 
@@ -17,8 +18,10 @@ public:
     struct Services {
         std::function<bool()> hasConflictingSystemShortcuts;
         std::function<void()> openSystemScreenshotSettings;
-        // The key names of a kind's binding ("Shift Super 3"); none when it is cleared.
-        std::function<std::optional<QString>(GlobalShortcutKind)> keys;
+        // The key names of a kind's binding ({"Shift", "Super", "3"}); none when it is cleared.
+        std::function<std::optional<QStringList>(GlobalShortcutKind)> keys;
+        // Whether the desktop asks for reduced motion; motion when unset.
+        std::function<bool()> reducesMotion;
     };
 
     ShortcutsView(Services services, std::function<void()> onBack, std::function<void()> onDecline,
@@ -29,6 +32,9 @@ public:
     bool hasConflict() const { return m_hasConflict; }
     bool isCardHighlighted() const { return m_highlight; }
     int shakeOffset() const { return m_shake; }
+    bool isChecking() const { return m_isChecking; }
+    // The refresh symbol turns while a requested test runs, unless motion is reduced.
+    bool isRefreshTurning() const;
     bool isPolling() const;
 
     void accept();
@@ -40,7 +46,7 @@ public:
 
     // The rows of the page: group title key and default, then (keys, action) pairs.
     struct Row {
-        QString keys;
+        QStringList keys;
         QString action;
     };
     struct Group {
@@ -64,11 +70,13 @@ private:
     std::function<void()> m_onAccept;
     bool m_hasConflict = true;
     bool m_isChecking = false;
+    bool m_reducesMotion = false;
     bool m_highlight = false;
     int m_shake = 0;
     QTimer* m_poll = nullptr;
     QWidget* m_card = nullptr;
     QWidget* m_clear = nullptr;
+    QAbstractButton* m_refresh = nullptr;
     TolvButton* m_accept = nullptr;
     QWidget* m_acceptHolder = nullptr;
 };

@@ -32,26 +32,138 @@ QGraphicsOpacityEffect* hidden(QWidget* widget) {
     return effect;
 }
 
+// Room around the icon for its shadow, which falls 4 points down with a 16-point blur.
+constexpr int logoSide = 100;
+constexpr int shadowRoom = 16;
+
 // The application icon in a 100-point rounded square.
 QPixmap logoPixmap(qreal dpr) {
-    const int side = 100;
-    QPixmap out(QSize(side, side) * dpr);
+    QPixmap out(QSize(logoSide, logoSide) * dpr);
     out.setDevicePixelRatio(dpr);
     out.fill(Qt::transparent);
     QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, side, side), 18, 18);
+    clip.addRoundedRect(QRectF(0, 0, logoSide, logoSide), 18, 18);
     p.setClipPath(clip);
     const QIcon icon = QApplication::windowIcon();
     if (icon.isNull())
         p.fillPath(clip, TD::Colors::buttonFill(TD::currentScheme()));
     else
-        icon.paint(&p, QRect(0, 0, side, side));
+        icon.paint(&p, QRect(0, 0, logoSide, logoSide));
     return out;
 }
 
+// Three box passes along each axis come close to a Gaussian blur of the alpha channel.
+void blurAlpha(QImage& image, int radius) {
+    const int w = image.width(), h = image.height();
+    std::vector<int> alpha(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const auto* px = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[static_cast<size_t>(y) * w + x] = qAlpha(px[x]);
+    }
+    std::vector<int> line(std::max(w, h));
+    // One pass over every row (step 1) or every column (step w).
+    const auto pass = [&](int count, int length, int start, int step) {
+        for (int o = 0; o < count; ++o) {
+            const size_t base = static_cast<size_t>(o) * start;
+            for (int i = 0; i < length; ++i)
+                line[i] = alpha[base + static_cast<size_t>(i) * step];
+            int sum = 0;
+            for (int i = -radius; i <= radius; ++i)
+                sum += line[std::clamp(i, 0, length - 1)];
+            for (int i = 0; i < length; ++i) {
+                alpha[base + static_cast<size_t>(i) * step] = sum / (2 * radius + 1);
+                sum += line[std::min(i + radius + 1, length - 1)] - line[std::max(i - radius, 0)];
+            }
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        pass(h, w, w, 1);
+        pass(w, h, 1, w);
+    }
+    for (int y = 0; y < h; ++y) {
+        auto* px = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            px[x] = qRgba(0, 0, 0, alpha[static_cast<size_t>(y) * w + x]);
+    }
+}
+
+// Black at 0.25 under the icon's shape, blurred; drawn 4 points lower than the icon.
+QImage logoShadow(qreal dpr) {
+    const int side = logoSide + 2 * shadowRoom;
+    QImage out(QSize(side, side) * dpr, QImage::Format_ARGB32);
+    out.fill(Qt::transparent);
+    {
+        QPainter p(&out);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(shadowRoom, shadowRoom, logoSide, logoSide), 18, 18);
+        p.fillPath(shape, QColor(0, 0, 0, 64));
+    }
+    // A blur radius of 16 points spreads about as far as three passes of a third of it.
+    blurAlpha(out, std::max(1, static_cast<int>(16 * dpr / 3)));
+    out = out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+// A spring with a response of 0.6 s and a damping fraction of 0.7, over one second: it overshoots
+// a little and settles.
+qreal springCurve(qreal progress) {
+    constexpr double response = 0.6, damping = 0.7, seconds = 1.0;
+    const double omega = 2 * M_PI / response;
+    const double decay = damping * omega;
+    const double ringing = omega * std::sqrt(1 - damping * damping);
+    const double t = progress * seconds;
+    if (progress >= 1)
+        return 1;
+    return 1 - std::exp(-decay * t) * (std::cos(ringing * t) + decay / ringing * std::sin(ringing * t));
+}
+
 } // namespace
+
+// The icon with its shadow, painted at its own opacity and scale, so the welcome's first step
+// needs no graphics effect.
+class SplashLogo : public QWidget {
+public:
+    explicit SplashLogo(QWidget* parent) : QWidget(parent) {
+        setFixedSize(logoSide + 2 * shadowRoom, logoSide + 2 * shadowRoom);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_icon = logoPixmap(devicePixelRatioF());
+        m_shadow = logoShadow(devicePixelRatioF());
+    }
+    // 0 is the idle state (hidden, half size), 1 full size; the spring passes a little beyond 1.
+    void setGrowth(double growth) {
+        m_growth = growth;
+        update();
+    }
+    double growth() const { return m_growth; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const double opacity = std::clamp(m_growth, 0.0, 1.0);
+        if (opacity <= 0)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setOpacity(opacity);
+        const QPointF centre = QRectF(rect()).center();
+        p.translate(centre);
+        const double scale = 0.5 + 0.5 * m_growth;
+        p.scale(scale, scale);
+        p.translate(-centre);
+        p.drawImage(QPointF(0, 4), m_shadow);
+        p.drawPixmap(QPointF(shadowRoom, shadowRoom), m_icon);
+    }
+
+private:
+    QPixmap m_icon;
+    QImage m_shadow;
+    double m_growth = 0;
+};
 
 QString SplashContentView::languageLine(const QStringList& bundleLocalizations) {
     QStringList names;
@@ -61,8 +173,9 @@ QString SplashContentView::languageLine(const QStringList& bundleLocalizations) 
     return names.join(QStringLiteral(" \u00B7 "));
 }
 
-SplashContentView::SplashContentView(std::function<void(bool)> onContinue, QWidget* parent)
-    : QWidget(parent) {
+SplashContentView::SplashContentView(std::function<void(bool)> onContinue, bool reducesMotion,
+                                     QWidget* parent)
+    : QWidget(parent), m_reducesMotion(reducesMotion) {
     const ColorScheme scheme = TD::currentScheme();
     auto* layers = new QVBoxLayout(this);
     layers->setContentsMargins(0, 0, 0, 28);
@@ -70,18 +183,12 @@ SplashContentView::SplashContentView(std::function<void(bool)> onContinue, QWidg
 
     auto* main = new QWidget(this);
     m_main = new QVBoxLayout(main);
-    m_main->setSpacing(16);
+    m_main->setSpacing(0);
     m_main->addStretch();
 
-    auto* logo = new QLabel(main);
-    logo->setPixmap(logoPixmap(devicePixelRatioF()));
-    logo->setAlignment(Qt::AlignCenter);
-    auto* logoBox = new QWidget(main);
-    auto* logoLayout = new QVBoxLayout(logoBox);
-    logoLayout->setContentsMargins(0, 0, 0, 0);
-    logoLayout->addWidget(logo, 0, Qt::AlignHCenter);
-    m_logo = hidden(logoBox);
-    m_main->addWidget(logoBox);
+    m_logo = new SplashLogo(main);
+    // The shadow's room below the icon is its 16-point gap to the texts.
+    m_main->addWidget(m_logo, 0, Qt::AlignHCenter);
 
     auto* texts = new QWidget(main);
     auto* textColumn = new QVBoxLayout(texts);
@@ -95,11 +202,10 @@ SplashContentView::SplashContentView(std::function<void(bool)> onContinue, QWidg
                                    TD::Colors::secondary, texts);
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
-    subtitle->setFixedWidth(380);
-    subtitle->setMinimumHeight(subtitle->heightForWidth(380));
-    textColumn->addWidget(subtitle, 0, Qt::AlignHCenter);
+    OnboardingPageParts::addCentred(textColumn, subtitle, 380);
     m_texts = hidden(texts);
     m_main->addWidget(texts);
+    m_main->addSpacing(16);
 
     // Part of the layout from the first frame: the phase changes only how it looks.
     auto* buttons = new QWidget(main);
@@ -149,11 +255,13 @@ SplashContentView::SplashContentView(std::function<void(bool)> onContinue, QWidg
                       TD::Colors::tertiary, footer);
     languages->setAlignment(Qt::AlignCenter);
     languages->setWordWrap(true);
-    languages->setFixedWidth(420);
-    languages->setMinimumHeight(languages->heightForWidth(420));
-    footerColumn->addWidget(languages, 0, Qt::AlignHCenter);
+    OnboardingPageParts::addCentred(footerColumn, languages, 420);
     m_footer = hidden(footer);
     layers->addWidget(footer);
+}
+
+double SplashContentView::logoGrowth() const {
+    return m_logo->growth();
 }
 
 void SplashContentView::showEvent(QShowEvent* event) {
@@ -161,6 +269,16 @@ void SplashContentView::showEvent(QShowEvent* event) {
     if (m_started)
         return;
     m_started = true;
+    if (m_reducesMotion) {
+        // Everything at once, where it ends up.
+        m_logo->setGrowth(1);
+        for (auto* effect : {m_texts, m_buttons, m_footer})
+            if (auto* widget = qobject_cast<QWidget*>(effect->parent()))
+                widget->setGraphicsEffect(nullptr);
+        m_main->setContentsMargins(0, 0, 0, 40);
+        m_phase = Phase::buttonVisible;
+        return;
+    }
     // Logo at 0.4 s, texts at 1.0 s, buttons at 1.4 s; the timers die with the page.
     QTimer::singleShot(400, this, [this] { advance(Phase::logoVisible, 600); });
     QTimer::singleShot(1000, this, [this] { advance(Phase::contentVisible, 500); });
@@ -174,8 +292,7 @@ void SplashContentView::advance(Phase phase, int durationMs) {
         a->setDuration(durationMs);
         a->setEasingCurve(curve);
         a->setEndValue(1.0);
-        // Nested opacity effects do not repaint their children reliably on X11: a group that has
-        // faded in is drawn without one.
+        // A group that has faded in is drawn without its effect, straight to the window.
         connect(a, &QAbstractAnimation::finished, this, [effect] {
             if (auto* widget = qobject_cast<QWidget*>(effect->parent()))
                 widget->setGraphicsEffect(nullptr);
@@ -185,9 +302,19 @@ void SplashContentView::advance(Phase phase, int durationMs) {
     switch (phase) {
     case Phase::idle:
         break;
-    case Phase::logoVisible:
-        fadeIn(m_logo, QEasingCurve::OutBack);
+    case Phase::logoVisible: {
+        auto* grow = new QVariantAnimation(this);
+        grow->setDuration(1000);
+        QEasingCurve spring;
+        spring.setCustomType(springCurve);
+        grow->setEasingCurve(spring);
+        grow->setStartValue(0.0);
+        grow->setEndValue(1.0);
+        connect(grow, &QVariantAnimation::valueChanged, m_logo,
+                [this](const QVariant& v) { m_logo->setGrowth(v.toDouble()); });
+        grow->start(QAbstractAnimation::DeleteWhenStopped);
         break;
+    }
     case Phase::contentVisible: {
         fadeIn(m_texts, QEasingCurve::OutCubic);
         fadeIn(m_footer, QEasingCurve::OutCubic);

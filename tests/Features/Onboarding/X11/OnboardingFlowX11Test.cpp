@@ -1,14 +1,20 @@
 #include "../OnboardingTestEnvironment.h"
 #include "Features/Onboarding/Components/DiagnosticsOptInView.h"
+#include "Features/Onboarding/DesignSystem/TolvDesignSystem.h"
 #include "Features/Onboarding/ZelkOnboardingWindowController.h"
 #include "Features/Splash/SplashOnboardingRootView.h"
+#include "Features/Splash/SplashWindow.h"
 #include "Features/Splash/SplashWindowController.h"
 #include "support/TestCompositor.h"
 #include "support/XdotoolGestures.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -39,7 +45,9 @@ protected:
                              P::Notifications::unavailable});
         };
         pages.shortcuts = {[] { return false; }, [] {},
-                           [](GlobalShortcutKind) { return QStringLiteral("Shift Super 3"); }};
+                           [](GlobalShortcutKind) {
+                               return QStringList{"Shift", "Super", "3"};
+                           }};
         pages.enableShortcuts = [this] { ++shortcutsEnabled; };
         pages.captureShortcuts = [] { return QStringList{"Shift Super 3"}; };
         pages.relaunch = [this] {
@@ -61,10 +69,8 @@ protected:
             [&] {
                 if (!root() || root()->currentScreen() != screen || !root()->currentPage())
                     return false;
-                // Settled: the leaving page's picture is gone and the page stands where it is drawn.
-                QWidget* page = root()->currentPage();
-                return page->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).isEmpty() &&
-                       page->pos() == QPoint(0, 0) && !page->graphicsEffect();
+                // Settled: the pictures of the slide are gone and the live page shows.
+                return root()->isSettled();
             },
             3000);
     }
@@ -151,5 +157,61 @@ TEST_P(OnboardingFlowX11, EveryPageOnTheWayAndFrenchAllTheWay) {
 INSTANTIATE_TEST_SUITE_P(Compositing, OnboardingFlowX11, ::testing::Bool(), [](const auto& info) {
     return info.param ? "withCompositor" : "withoutCompositor";
 });
+
+} // namespace
+
+namespace {
+
+// The shortcuts page is taller than the window in every language: it must scroll, with every
+// group at the height its rows need for the page's width.
+struct ShortcutsPageLayoutX11 : OnboardingTestEnvironment, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShortcutsPageLayoutX11, GroupsKeepTheirRowsAndThePageScrolls) {
+    SplashOnboardingRootView::Services pages;
+    pages.defaults = &defaults;
+    pages.languages = &languages;
+    pages.shortcuts = {[] { return true; }, [] {},
+                       [](GlobalShortcutKind) {
+                           return QStringList{"Shift", "Super", "3"};
+                       }};
+    SplashOnboardingRootView root(
+        true, SplashScreen::shortcuts, {}, [] {}, pages);
+    root.resize(SplashWindow::windowSize(QGuiApplication::primaryScreen()->availableSize()).toSize());
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    root.localization().selectLanguage(QString::fromLatin1(GetParam()));
+    QTest::qWait(500); // the first clash test shows the card
+    QWidget* page = root.currentPage();
+    ASSERT_TRUE(page);
+
+    auto* scroll = page->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll && scroll->widget());
+    QWidget* content = scroll->widget();
+    EXPECT_GE(content->height(), content->heightForWidth(content->width()));
+    EXPECT_GT(content->height(), scroll->viewport()->height()); // taller than the window: it scrolls
+    // Scrolled content never passes under the page dots.
+    EXPECT_LE(scroll->mapTo(page, QPoint(0, scroll->height())).y(),
+              page->height() - static_cast<int>(TolvDesignSystem::Metrics::pageIndicatorArea));
+
+    QList<QWidget*> groups = page->findChildren<QWidget*>(QStringLiteral("shortcuts-group"));
+    ASSERT_EQ(groups.size(), 3);
+    std::ranges::sort(groups, {}, [&](QWidget* g) { return g->mapTo(content, QPoint()).y(); });
+    for (qsizetype i = 0; i + 1 < groups.size(); ++i) {
+        const QRect here(groups[i]->mapTo(content, QPoint()), groups[i]->size());
+        const QRect next(groups[i + 1]->mapTo(content, QPoint()), groups[i + 1]->size());
+        EXPECT_LT(here.bottom(), next.top()) << "group " << i << " overlaps the next";
+    }
+    for (QWidget* group : groups) {
+        EXPECT_GE(group->height(), group->heightForWidth(group->width()));
+        for (QWidget* row : group->findChildren<QWidget*>(QStringLiteral("shortcuts-row"))) {
+            const int needed =
+                row->hasHeightForWidth() ? row->heightForWidth(row->width()) : row->sizeHint().height();
+            EXPECT_GE(row->height(), needed) << "a row is cut";
+            EXPECT_TRUE(row->parentWidget()->rect().contains(row->geometry()));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ShortcutsPageLayoutX11, ::testing::Values("en", "de", "ru"));
 
 } // namespace

@@ -77,9 +77,13 @@ void ScrollingCaptureChromePanel::hide() {
 }
 
 void ScrollingCaptureChromePanel::applyShape() {
-    if (m_composited)
+    if (m_composited || m_frame.isEmpty())
         return;
     // No compositing manager: nothing translucent, so the window is its rounded chrome alone.
+    if (chromeShape) {
+        setMask(chromeShape().translated(shadowInset, shadowInset));
+        return;
+    }
     const QRectF chrome(shadowInset, shadowInset, m_frame.width() - 2 * shadowInset,
                         m_frame.height() - 2 * shadowInset);
     QPainterPath path;

@@ -20,6 +20,11 @@ public:
                                 const QString& title);
 
     std::function<void()> onChromeSizeChange;
+    // What of the view is opaque chrome, in the view's coordinates, where that is less than all of
+    // it (a transparent band): the shape without a compositing manager. Call `reshape()` when it
+    // changes.
+    std::function<QRegion()> chromeShape;
+    void reshape() { applyShape(); }
     QWidget* rootView() const { return m_root; }
     // The view's natural size without the shadow margin, in whole points.
     QSizeF chromeSize() const;

@@ -303,8 +303,7 @@ ScrollingCaptureResultBar::ScrollingCaptureResultBar(ScrollingCaptureSessionMode
                             int(T::buttonSize), int(T::buttonSize));
         button->installEventFilter(this);
         QObject::connect(button, &QAbstractButton::clicked, this, [this, item] {
-            m_hovered.reset();
-            update();
+            setHovered(std::nullopt);
             const auto& a = m_actions;
             const std::function<void()>& callback = item == Item::edit       ? a.onEdit
                                                     : item == Item::download ? a.onDownload
@@ -330,6 +329,34 @@ void ScrollingCaptureResultBar::setTooltipBandBelow(bool below) {
                                   bar.y() + (bar.height() - int(T::buttonSize)) / 2, int(T::buttonSize),
                                   int(T::buttonSize));
     update();
+    if (onShapeChange)
+        onShapeChange();
+}
+
+void ScrollingCaptureResultBar::setHovered(std::optional<Item> item) {
+    if (item == m_hovered)
+        return;
+    m_hovered = item;
+    update();
+    if (onShapeChange)
+        onShapeChange();
+}
+
+QRectF ScrollingCaptureResultBar::tooltipRect(Item item) const {
+    const QFontMetricsF metrics(systemFont(12));
+    const double w = std::ceil(metrics.horizontalAdvance(title(item))) + 16;
+    const double h = std::ceil(metrics.height()) + 10;
+    const double centre = barPadding + int(item) * (T::buttonSize + barSpacing) + T::buttonSize / 2;
+    const QRect band = bandRect();
+    return {centre - w / 2, m_bandBelow ? double(band.top()) : double(band.bottom() + 1 - h), w, h};
+}
+
+QRegion ScrollingCaptureResultBar::visibleShape() const {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(barRect()), T::panelCornerRadius, T::panelCornerRadius);
+    if (m_hovered)
+        path.addRoundedRect(tooltipRect(*m_hovered), 4, 4);
+    return QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill);
 }
 
 QRect ScrollingCaptureResultBar::bandRect() const {
@@ -349,14 +376,10 @@ bool ScrollingCaptureResultBar::eventFilter(QObject* watched, QEvent* event) {
     for (Item item : allItems) {
         if (watched != button(item))
             continue;
-        if (event->type() == QEvent::Enter) {
-            m_hovered = item;
-            update();
-        } else if (event->type() == QEvent::Leave && m_hovered == item) {
-            // Moving straight onto the next button has already named that one.
-            m_hovered.reset();
-            update();
-        }
+        if (event->type() == QEvent::Enter)
+            setHovered(item);
+        else if (event->type() == QEvent::Leave && m_hovered == item)
+            setHovered(std::nullopt); // moving straight onto the next button has named that one
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -384,12 +407,7 @@ void ScrollingCaptureResultBar::paintEvent(QPaintEvent*) {
         return;
     const QString text = title(*m_hovered);
     const QFont font = systemFont(12);
-    const QFontMetricsF metrics(font);
-    const double w = std::ceil(metrics.horizontalAdvance(text)) + 16;
-    const double h = std::ceil(metrics.height()) + 10;
-    const double centre = barPadding + int(*m_hovered) * (T::buttonSize + barSpacing) + T::buttonSize / 2;
-    const QRect band = bandRect();
-    const QRectF tip(centre - w / 2, m_bandBelow ? band.top() : band.bottom() + 1 - h, w, h);
+    const QRectF tip = tooltipRect(*m_hovered);
     QPainterPath tipPath;
     tipPath.addRoundedRect(tip, 4, 4);
     p.fillPath(tipPath, T::tooltipBackground);

@@ -122,6 +122,9 @@ public:
     QRect bandRect() const;
     void setTooltipBandBelow(bool below);
     bool isTooltipBandBelow() const { return m_bandBelow; }
+    // The rounded bar and, while a button is hovered, its tooltip: the band is clear otherwise.
+    QRegion visibleShape() const;
+    std::function<void()> onShapeChange;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -129,6 +132,8 @@ protected:
 
 private:
     void refresh();
+    void setHovered(std::optional<Item> item);
+    QRectF tooltipRect(Item item) const;
     QPointer<ScrollingCaptureSessionModel> m_model;
     Actions m_actions;
     ColorScheme m_scheme;

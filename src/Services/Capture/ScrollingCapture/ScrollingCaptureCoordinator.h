@@ -81,6 +81,10 @@ public:
     static constexpr int previewFPS = 30;
     static constexpr int liveFrameDebugSampleInterval = 30;
     static constexpr int firstFrameSettleMs = 120;
+    // How long a commit waits for two identical grabs of the region before it takes what it has.
+    static constexpr int commitSettleTimeoutMs = 500;
+    static constexpr int commitSettlePollMs = 16;
+    static constexpr int stillSettleAttempts = 4;
 
     bool isActive() const { return m_model != nullptr; }
     void beginSession(QRectF rect, ImageFormat format,
@@ -193,7 +197,10 @@ private:
     QCoro::Task<void> startLivePreviewIfPossible();
     void stopLivePreviewIfNeeded();
     std::optional<ScrollingCaptureFrame> selectCommitStreamFrame() const;
-    QCoro::Task<CaptureExpected<std::optional<CommitFrame>>> captureFrameForCommit();
+    QCoro::Task<CaptureExpected<std::optional<CommitFrame>>> captureFrameForCommit(double notBefore);
+    QCoro::Task<std::optional<ScrollingCaptureFrame>> settledCommitStreamFrame(double notBefore);
+    QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>>
+    settledStill(PreparedAreaCaptureContext context);
     QCoro::Task<StitchResult> stitchCapturedImage(QImage image, std::optional<int> expected, bool hint);
 
     std::optional<Display> display(const QRectF& rect) const;

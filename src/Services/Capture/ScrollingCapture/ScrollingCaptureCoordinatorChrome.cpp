@@ -86,8 +86,14 @@ void ScrollingCaptureCoordinator::makeChrome() {
         if (self)
             self->cancel();
     };
-    all[Chrome::resultBar] = panel(new ScrollingCaptureResultBar(model, std::move(actions), scheme), false,
-                                   QStringLiteral("scrolling-capture.result-bar"));
+    auto* resultBar = new ScrollingCaptureResultBar(model, std::move(actions), scheme);
+    all[Chrome::resultBar] = panel(resultBar, false, QStringLiteral("scrolling-capture.result-bar"));
+    QPointer<ScrollingCaptureChromePanel> resultPanel = all[Chrome::resultBar];
+    resultPanel->chromeShape = [resultBar] { return resultBar->visibleShape(); };
+    resultBar->onShapeChange = [resultPanel] {
+        if (resultPanel)
+            resultPanel->reshape();
+    };
     all[Chrome::message] =
         panel(new ScrollingCaptureMessageBubble(model), true, QStringLiteral("scrolling-capture.message"));
     m_previewWindow = new ScrollingCapturePreviewWindow(space);

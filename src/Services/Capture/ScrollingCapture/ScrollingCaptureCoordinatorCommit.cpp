@@ -417,8 +417,51 @@ std::optional<ScrollingCaptureFrame> ScrollingCaptureCoordinator::selectCommitSt
     return m_ring.latestFrame(m_ring.lastCommittedSequenceNumber());
 }
 
+// A frame grabbed while the page or a compositing manager is still repainting holds part of the
+// old picture and part of the new, and would be stitched as it is: a commit waits for a frame that
+// repeats the one before it, both grabbed after the scrolling it commits.
+QCoro::Task<std::optional<ScrollingCaptureFrame>>
+ScrollingCaptureCoordinator::settledCommitStreamFrame(double notBefore) {
+    QPointer<ScrollingCaptureCoordinator> self(this);
+    const qint64 g = m_sessionGeneration;
+    const double deadline = scrollingCaptureUptime() + commitSettleTimeoutMs / 1000.0;
+    while (true) {
+        if (auto frame = m_ring.latestSettledFrame(m_ring.lastCommittedSequenceNumber(), notBefore))
+            co_return frame;
+        if (scrollingCaptureUptime() >= deadline)
+            break;
+        auto pause = scrollingCaptureSleep(commitSettlePollMs);
+        co_await pause;
+        if (!self || g != m_sessionGeneration || !m_model ||
+            m_model->phase() != ScrollingCapturePhase::capturing || !m_isUsingLivePreview)
+            co_return std::nullopt;
+    }
+    // The region never held still (a video, an animation): the newest frame, as it is.
+    logDebug(QStringLiteral("commit-frame-unsettled"),
+             {{QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
+              {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())}});
+    co_return selectCommitStreamFrame();
+}
+
+// The same rule for stills: grabs until two in a row agree, the last one taken after a few tries.
+QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>>
+ScrollingCaptureCoordinator::settledStill(PreparedAreaCaptureContext context) {
+    QPointer<ScrollingCaptureCoordinator> self(this);
+    std::optional<PreparedAreaCaptureResult> previous;
+    for (int attempt = 0; attempt < stillSettleAttempts; ++attempt) {
+        auto capturing = m_deps.capturePreparedArea(context);
+        CaptureExpected<std::optional<PreparedAreaCaptureResult>> still = co_await capturing;
+        if (!self || !still || !*still)
+            co_return still;
+        if (previous && scrollingCaptureSamePixels(previous->image, (*still)->image))
+            co_return still;
+        previous = std::move(*still);
+    }
+    co_return previous;
+}
+
 QCoro::Task<CaptureExpected<std::optional<ScrollingCaptureCoordinator::CommitFrame>>>
-ScrollingCaptureCoordinator::captureFrameForCommit() {
+ScrollingCaptureCoordinator::captureFrameForCommit(double notBefore) {
     QPointer<ScrollingCaptureCoordinator> self(this);
     auto ensuring = ensurePreparedCaptureContext();
     CaptureExpected<PreparedAreaCaptureContext> context = co_await ensuring;
@@ -442,8 +485,12 @@ ScrollingCaptureCoordinator::captureFrameForCommit() {
                   {QStringLiteral("outputScale"), QString::number(m_captureScaleFactor, 'f', 2)}});
     };
     const bool finalizing = m_model && m_model->phase() == ScrollingCapturePhase::finalizing;
-    if (!finalizing) {
-        if (const auto frame = selectCommitStreamFrame()) {
+    if (!finalizing && m_isUsingLivePreview) {
+        auto settling = settledCommitStreamFrame(notBefore);
+        const std::optional<ScrollingCaptureFrame> frame = co_await settling;
+        if (!self)
+            co_return std::optional<CommitFrame>();
+        if (frame) {
             if (const auto image = normalize(frame->image)) {
                 const auto committed = m_ring.lastCommittedSequenceNumber();
                 const bool duplicate = committed && *committed >= frame->sequenceNumber;
@@ -456,7 +503,7 @@ ScrollingCaptureCoordinator::captureFrameForCommit() {
         }
     }
     // A fresh still: no newer live frame, or the final commit.
-    auto capturing = m_deps.capturePreparedArea(*context);
+    auto capturing = settledStill(*context);
     CaptureExpected<std::optional<PreparedAreaCaptureResult>> still = co_await capturing;
     if (!self)
         co_return std::optional<CommitFrame>();
@@ -518,6 +565,7 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
     const double start = scrollingCaptureUptime();
     m_isRefreshingPreview = true;
     const std::optional<int> pendingDirection = m_pendingScrollDirection;
+    const double scrolledAt = m_lastScrollEventTime.value_or(0);
     std::optional<ConsumedScroll> consumed;
     if (!override)
         consumed =
@@ -564,7 +612,7 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
             break;
         }
         const double captureStart = scrollingCaptureUptime();
-        auto capturing = captureFrameForCommit();
+        auto capturing = captureFrameForCommit(scrolledAt);
         CaptureExpected<std::optional<CommitFrame>> frame = co_await capturing;
         if (!self)
             co_return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <cstdlib>
+#include <cstring>
 
 const ScrollingCaptureFrame& ScrollingCaptureFrameRing::append(ScrollingCaptureFrame frame) {
     m_frames.push_back(std::move(frame));
@@ -24,6 +25,32 @@ ScrollingCaptureFrameRing::latestFrame(std::optional<qint64> after) const {
         if (it->sequenceNumber > *after)
             return *it;
     return std::nullopt;
+}
+
+std::optional<ScrollingCaptureFrame>
+ScrollingCaptureFrameRing::latestSettledFrame(std::optional<qint64> after, double notBefore) const {
+    for (size_t i = m_frames.size(); i-- > 1;) {
+        const ScrollingCaptureFrame& frame = m_frames[i];
+        if (after && frame.sequenceNumber <= *after)
+            break;
+        const ScrollingCaptureFrame& before = m_frames[i - 1];
+        if (before.sequenceNumber == frame.sequenceNumber - 1 && before.capturedAt >= notBefore &&
+            scrollingCaptureSamePixels(before.image, frame.image))
+            return frame;
+    }
+    return std::nullopt;
+}
+
+bool scrollingCaptureSamePixels(const QImage& a, const QImage& b) {
+    if (a.isNull() || b.isNull() || a.size() != b.size() || a.format() != b.format())
+        return false;
+    if (a.constBits() == b.constBits())
+        return true;
+    const size_t rowBytes = (size_t(a.width()) * size_t(a.depth()) + 7) / 8;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) != 0)
+            return false;
+    return true;
 }
 
 void ScrollingCaptureFrameRing::markCommitted(std::optional<qint64> sequenceNumber) {

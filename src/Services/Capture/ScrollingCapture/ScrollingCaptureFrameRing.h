@@ -22,6 +22,11 @@ public:
     const ScrollingCaptureFrame& append(ScrollingCaptureFrame frame);
     std::optional<ScrollingCaptureFrame> latest() const;
     std::optional<ScrollingCaptureFrame> latestFrame(std::optional<qint64> after) const;
+    // The newest frame after `after` whose pixels repeat those of the frame published just
+    // before it, that one grabbed at or after `notBefore` (steady-clock seconds): a picture that
+    // held still for a frame interval, never one grabbed while the screen was being repainted.
+    std::optional<ScrollingCaptureFrame> latestSettledFrame(std::optional<qint64> after,
+                                                            double notBefore) const;
     void markCommitted(std::optional<qint64> sequenceNumber);
     void reset();
 
@@ -34,6 +39,9 @@ private:
     std::vector<ScrollingCaptureFrame> m_frames; // oldest first
     std::optional<qint64> m_lastCommitted;
 };
+
+// Pixel for pixel the same picture (an X grab's padding byte included).
+bool scrollingCaptureSamePixels(const QImage& a, const QImage& b);
 
 // Tells when the picture has stopped changing: 64 x 64 grey thumbnails compared frame to frame.
 struct ScrollingCaptureFrameStability {

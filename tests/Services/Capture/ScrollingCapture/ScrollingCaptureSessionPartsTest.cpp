@@ -197,6 +197,66 @@ TEST(ScrollingCaptureFrameRing, KeepsTheNewestEightAndTracksCommits) {
     EXPECT_TRUE(ring.frames().empty());
 }
 
+// A commit takes only a frame that repeats the one before it, both grabbed after the scrolling:
+// a frame grabbed mid-repaint differs from its neighbours and never qualifies.
+TEST(ScrollingCaptureFrameRing, SettledFrameRepeatsItsPredecessorGrabbedAfterTheScroll) {
+    const auto image = [](QRgb colour, int tornRows = 0) {
+        QImage i(8, 8, QImage::Format_RGB32);
+        i.fill(colour);
+        for (int y = 0; y < tornRows; ++y)
+            for (int x = 0; x < 8; ++x)
+                i.setPixel(x, y, qRgb(9, 9, 9));
+        return i;
+    };
+    const QRgb oldPage = qRgb(10, 10, 10), newPage = qRgb(200, 200, 200);
+    struct Case {
+        const char* name;
+        std::vector<ScrollingCaptureFrame> frames;
+        std::optional<qint64> after;
+        double notBefore;
+        std::optional<qint64> expected;
+    };
+    const std::vector<Case> cases{
+        {"two identical grabs", {{1, image(oldPage), 1.0, {}}, {2, image(oldPage), 1.03, {}}}, {}, 0, 2},
+        {"newest is torn: the settled pair before it",
+         {{1, image(newPage), 1.0, {}}, {2, image(newPage), 1.03, {}}, {3, image(newPage, 3), 1.06, {}}},
+         {},
+         0,
+         2},
+        {"torn then settled",
+         {{1, image(newPage, 3), 1.0, {}}, {2, image(newPage), 1.03, {}}, {3, image(newPage), 1.06, {}}},
+         {},
+         0,
+         3},
+        {"every frame differs", {{1, image(oldPage), 1.0, {}}, {2, image(newPage, 3), 1.03, {}}}, {}, 0, {}},
+        {"pair grabbed before the scroll",
+         {{1, image(oldPage), 1.0, {}}, {2, image(oldPage), 1.03, {}}},
+         {},
+         1.01,
+         {}},
+        {"a frame dropped between them",
+         {{1, image(oldPage), 1.0, {}}, {3, image(oldPage), 1.06, {}}},
+         {},
+         0,
+         {}},
+        {"already committed", {{1, image(oldPage), 1.0, {}}, {2, image(oldPage), 1.03, {}}}, 2, 0, {}},
+        {"predecessor committed, frame not",
+         {{1, image(oldPage), 1.0, {}}, {2, image(oldPage), 1.03, {}}},
+         1,
+         0,
+         2},
+        {"null images never match", {{1, QImage(), 1.0, {}}, {2, QImage(), 1.03, {}}}, {}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        ScrollingCaptureFrameRing ring(8);
+        for (const auto& f : c.frames)
+            ring.append(f);
+        const auto settled = ring.latestSettledFrame(c.after, c.notBefore);
+        EXPECT_EQ(settled ? std::optional<qint64>(settled->sequenceNumber) : std::nullopt, c.expected)
+            << c.name;
+    }
+}
+
 TEST(ScrollingCaptureFrameStability, StableOnlyAfterATenthOfASecondWithoutChange) {
     QImage a(64, 64, QImage::Format_RGB32), b(64, 64, QImage::Format_RGB32), c(64, 64, QImage::Format_RGB32);
     a.fill(Qt::black);

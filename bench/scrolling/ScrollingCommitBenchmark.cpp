@@ -78,12 +78,14 @@ int main(int argc, char** argv) {
     page.show();
     QTest::qWaitForWindowExposed(&page);
 
-    // Our window inside the region, as the pill stands there with a compositing manager.
+    // Our window inside the region, as the pill stands there with a compositing manager (without
+    // one the session keeps it outside; here it stays, shaped to its chrome as the session shapes it).
     ScrollingCaptureSessionModel model(QRectF(0, 0, kWidth, kHeight));
     model.setPhase(ScrollingCapturePhase::capturing);
     const ScreenSpace space(QGuiApplication::primaryScreen()->geometry());
+    const bool composited = backend.hasCompositingManager();
     ScrollingCaptureChromePanel pill(new ScrollingCaptureAutoscrollPill(model, {}, ColorScheme::light), false,
-                                     space, true, QStringLiteral("scrolling-capture.pill"));
+                                     space, composited, QStringLiteral("scrolling-capture.pill"));
     pill.place(QPointF(kWidth / 2.0 - 60, 12), pill.chromeSize());
     ScrollingCapturePreviewWindow preview(space);
     QTest::qWait(500);
@@ -159,8 +161,8 @@ int main(int argc, char** argv) {
     const auto row = [](const char* name, const std::vector<double>& v) {
         std::printf("%-34s p50 %7.2f ms   p95 %7.2f ms\n", name, percentile(v, 0.5), percentile(v, 0.95));
     };
-    std::printf("scrolling commit, %dx%d region, %d commits of %d rows (%d appended)\n", kWidth, kHeight,
-                kCommits, kStep, appended);
+    std::printf("scrolling commit, %dx%d region, %d commits of %d rows (%d appended), %s\n", kWidth, kHeight,
+                kCommits, kStep, appended, composited ? "compositing manager" : "no compositing manager");
     row("capture (X grab)", capture);
     row("leaving our windows out", leaveOut);
     row("stitch (append)", stitch);

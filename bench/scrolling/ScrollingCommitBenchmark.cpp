@@ -61,6 +61,20 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
+// Where the stitcher spent its time, stage by stage, over a run of appends.
+struct StageTimes {
+    std::vector<double> decode, bands, estimate, frameDifference, searches, slice, preview;
+    void add(const ScrollingCaptureStitcher::AppendTimings& t) {
+        decode.push_back(t.decode);
+        bands.push_back(t.bands);
+        estimate.push_back(t.estimate);
+        frameDifference.push_back(t.frameDifference);
+        searches.push_back(t.searches);
+        slice.push_back(t.slice);
+        preview.push_back(t.preview);
+    }
+};
+
 double ms(QElapsedTimer& t) {
     const double v = double(t.nsecsElapsed()) / 1e6;
     t.restart();
@@ -107,6 +121,7 @@ int main(int argc, char** argv) {
     ScrollingCaptureStitcher stitcher(480);
     std::vector<QImage> frames;
     std::vector<double> capture, leaveOut, stitch, publish, whole, latency;
+    StageTimes inCommit, alone;
     auto first = backend.captureImage(leavingOut, config);
     if (!first) {
         std::fprintf(stderr, "capture failed: %s\n", qPrintable(first.error().description));
@@ -133,6 +148,7 @@ int main(int argc, char** argv) {
             return 1;
         const auto update = stitcher.append(*frame, 32768, kStep, false, false, true);
         const double s = ms(t);
+        inCommit.add(stitcher.lastAppendTimings());
         const auto image = stitcher.previewImage(1600);
         if (image)
             preview.show(*image, QRectF(kWidth - 260, 0, 240, 500));
@@ -157,6 +173,7 @@ int main(int argc, char** argv) {
         t.start();
         replay.append(frames[i], 32768, kStep, false, false, true);
         appendAlone.push_back(ms(t));
+        alone.add(replay.lastAppendTimings());
     }
     const auto row = [](const char* name, const std::vector<double>& v) {
         std::printf("%-34s p50 %7.2f ms   p95 %7.2f ms\n", name, percentile(v, 0.5), percentile(v, 0.95));
@@ -170,6 +187,18 @@ int main(int argc, char** argv) {
     row("whole commit", whole);
     row("stitcher append alone, same frames", appendAlone);
     row("click to preview shown", latency);
+    std::printf("stitch stages p50, in the commit / alone (ms):");
+    const auto stage = [](const char* name, const std::vector<double>& a, const std::vector<double>& b) {
+        std::printf(" %s %.1f/%.1f", name, percentile(a, 0.5), percentile(b, 0.5));
+    };
+    stage("decode", inCommit.decode, alone.decode);
+    stage("bands", inCommit.bands, alone.bands);
+    stage("estimate", inCommit.estimate, alone.estimate);
+    stage("difference", inCommit.frameDifference, alone.frameDifference);
+    stage("searches", inCommit.searches, alone.searches);
+    stage("slice", inCommit.slice, alone.slice);
+    stage("preview", inCommit.preview, alone.preview);
+    std::printf("\n");
     const double ratio = percentile(whole, 0.5) / std::max(percentile(appendAlone, 0.5), 1e-9);
     std::printf("whole commit / append alone (p50): %.2fx (goal <= 1.50x)\n", ratio);
     return 0;

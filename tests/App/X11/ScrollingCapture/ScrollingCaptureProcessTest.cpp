@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -94,7 +95,8 @@ struct Session {
     QString pagePath() const { return scratch.filePath(QStringLiteral("page.png")); }
 
     // The page window, the instance, the route and a drag of a 440 × 440 region inside the page.
-    bool open() {
+    // `beforeRoute` runs once the instance is up.
+    bool open(const std::function<bool()>& beforeRoute = {}) {
         TestWindowProcess::Options options;
         options.windowClass = QStringLiteral("ScrollPage");
         options.title = QStringLiteral("Scroll page");
@@ -106,6 +108,8 @@ struct Session {
         if (!page->waitUntilPageShown())
             return false;
         if (!startAndAwaitLaunch(app, home))
+            return false;
+        if (beforeRoute && !beforeRoute())
             return false;
         region = QRect(page->viewport()->topLeft() + QPoint(120, 80), QSize(440, 440));
         if (!::send(home, QStringLiteral("zurivedizoduvu://capture/scrolling")) ||
@@ -237,9 +241,22 @@ TEST_P(ScrollingCaptureProcess, DownloadWritesTheSetFormatWithAHistoryRow) {
     const QStringList files = QDir(s.exportFolder).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
     EXPECT_TRUE(files.first().endsWith(QStringLiteral(".jpg"))) << files.first().toStdString();
-    const QImage saved(QDir(s.exportFolder).filePath(files.first()));
+    const QString path = QDir(s.exportFolder).filePath(files.first());
+    const QImage saved(path);
     EXPECT_EQ(saved.width(), 440);
     EXPECT_GE(saved.height(), 440 + 3 * 40);
+    const QString database =
+        s.home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db"));
+    const auto historyRows = [&] {
+        return toolOutput(QStringLiteral("sqlite3"),
+                          {database,
+                           QStringLiteral("SELECT count(*) FROM captureHistoryRecord WHERE filePath = '%1'")
+                               .arg(path)})
+            .trimmed();
+    };
+    EXPECT_TRUE(waitServing(
+        s.app, [&] { return historyRows() == QStringLiteral("1"); }, 5000))
+        << historyRows().toStdString();
     EXPECT_TRUE(s.waitUntilAllUnmapped());
 }
 
@@ -264,18 +281,28 @@ TEST_P(ScrollingCaptureProcess, EditOpensTheEditorOnATemporaryPng) {
     EXPECT_TRUE(QDir(s.exportFolder).entryList(QDir::Files).isEmpty());
 }
 
-// Escape before Start and while capturing ends the session with every panel and border unmapped.
+// Escape before Start and while capturing ends the session with every panel and border unmapped,
+// and the window of ours that the selection hid is back.
 TEST_P(ScrollingCaptureProcess, EscapeBeforeStartAndWhileCapturingUnmapsEverything) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
     Session s;
-    ASSERT_TRUE(s.open()) << s.log().toStdString();
+    const QString settings = QStringLiteral("General — Zelk Rovozizoro");
+    const auto settingsShown = [&] {
+        return waitServing(
+            s.app, [&] { return !mappedWindow(settings).isEmpty(); }, 10000);
+    };
+    ASSERT_TRUE(s.open([&] {
+        return ::send(s.home, QStringLiteral("zurivedizoduvu://settings/general")) && settingsShown();
+    })) << s.log().toStdString();
+    EXPECT_TRUE(mappedWindow(settings).isEmpty()); // hidden for the session
     ASSERT_TRUE(waitServing(
         s.app, [&] { return !mappedWindow(QStringLiteral("scrolling-capture.start")).isEmpty(); }, 5000));
     EXPECT_FALSE(mappedWindow(QStringLiteral("Recording region")).isEmpty());
     xdotool({"key", "Escape"});
     ASSERT_TRUE(s.waitForLog(QStringLiteral("preStartEscapeCancels=1"))) << s.log().toStdString();
     EXPECT_TRUE(s.waitUntilAllUnmapped()) << s.mappedSessionWindows().join(u' ').toStdString();
+    EXPECT_TRUE(settingsShown());
 
     ASSERT_TRUE(::send(s.home, QStringLiteral("zurivedizoduvu://capture/scrolling")));
     ASSERT_TRUE(s.waitForLog(QStringLiteral("Area selection window activated {"), 15000, 2));
@@ -287,6 +314,7 @@ TEST_P(ScrollingCaptureProcess, EscapeBeforeStartAndWhileCapturingUnmapsEverythi
     xdotool({"key", "Escape"});
     ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=cancelled"), 15000, 2)) << s.log().toStdString();
     EXPECT_TRUE(s.waitUntilAllUnmapped()) << s.mappedSessionWindows().join(u' ').toStdString();
+    EXPECT_TRUE(settingsShown());
 }
 
 INSTANTIATE_TEST_SUITE_P(CompositingManager, ScrollingCaptureProcess, ::testing::Values(false, true),

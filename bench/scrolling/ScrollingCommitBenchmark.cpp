@@ -8,6 +8,7 @@
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureChromeViews.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureSessionModel.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureStitcher.h"
+#include "StitchPhases.h"
 #include "support/ScrollingCorpus/ScrollingCorpus.h"
 
 #include <QApplication>
@@ -61,20 +62,6 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
-// Where the stitcher spent its time, stage by stage, over a run of appends.
-struct StageTimes {
-    std::vector<double> decode, bands, estimate, frameDifference, searches, slice, preview;
-    void add(const ScrollingCaptureStitcher::AppendTimings& t) {
-        decode.push_back(t.decode);
-        bands.push_back(t.bands);
-        estimate.push_back(t.estimate);
-        frameDifference.push_back(t.frameDifference);
-        searches.push_back(t.searches);
-        slice.push_back(t.slice);
-        preview.push_back(t.preview);
-    }
-};
-
 double ms(QElapsedTimer& t) {
     const double v = double(t.nsecsElapsed()) / 1e6;
     t.restart();
@@ -121,7 +108,7 @@ int main(int argc, char** argv) {
     ScrollingCaptureStitcher stitcher(480);
     std::vector<QImage> frames;
     std::vector<double> capture, leaveOut, stitch, publish, whole, latency;
-    StageTimes inCommit, alone;
+    Phases inCommit, alone;
     auto first = backend.captureImage(leavingOut, config);
     if (!first) {
         std::fprintf(stderr, "capture failed: %s\n", qPrintable(first.error().description));

@@ -14,6 +14,7 @@
 #include "support/WaitUntil.h"
 
 #include <QCoroTimer>
+#include <QEnterEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -426,7 +427,20 @@ TEST(ScrollingCaptureChromeViews, BubbleSizeFollowsItsMessageAndTheBarButtonsFol
     EXPECT_FALSE(enabled(Item::complete));
     EXPECT_FALSE(enabled(Item::close));
     // Below the selection the tooltip band hangs under the bar, so it stays outside the region.
+    int reshapes = 0;
+    bar.onShapeChange = [&] { ++reshapes; };
     bar.setTooltipBandBelow(true);
     EXPECT_EQ(bar.barRect().top(), 0);
     EXPECT_GT(bar.bandRect().top(), bar.barRect().bottom());
+    // Shaped without a compositing manager: the clear band is no part of the window until a
+    // button is hovered, and then only its tooltip is.
+    const QPoint inBand = bar.bandRect().center();
+    EXPECT_TRUE(bar.visibleShape().contains(bar.barRect().center()));
+    EXPECT_FALSE(bar.visibleShape().contains(inBand));
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(bar.button(Item::download), &enter);
+    const QRegion hovered = bar.visibleShape();
+    EXPECT_TRUE(hovered.contains(QPoint(bar.button(Item::download)->geometry().center().x(), inBand.y())));
+    EXPECT_FALSE(hovered.contains(QPoint(bar.barRect().right(), bar.bandRect().bottom())));
+    EXPECT_EQ(reshapes, 2);
 }

@@ -4,6 +4,7 @@
 // totals. `--peak-memory` stitches a 2880-pixel-wide page to the height limit and prints the peak
 // resident size (run as a child, so the corpus does not count); `--no-peak-memory` leaves that out.
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureStitcher.h"
+#include "StitchPhases.h"
 #include "support/ScrollingCorpus/ScrollingCorpus.h"
 
 #include <QElapsedTimer>
@@ -29,27 +30,6 @@ namespace {
 constexpr int kHeightLimit = 32768;
 bool listWrong = false; // `--list-wrong`: print each wrong append with its sequence
 bool trace = false;     // `--trace`: print how every frame was judged
-
-struct Phases {
-    std::vector<double> decode, bands, estimate, frameDifference, searches, slice, preview;
-
-    void add(const Stitcher::AppendTimings& t) {
-        decode.push_back(t.decode);
-        bands.push_back(t.bands);
-        estimate.push_back(t.estimate);
-        frameDifference.push_back(t.frameDifference);
-        searches.push_back(t.searches);
-        slice.push_back(t.slice);
-        preview.push_back(t.preview);
-    }
-    void add(const Phases& o) {
-        for (auto [to, from] :
-             {std::pair{&decode, &o.decode}, std::pair{&bands, &o.bands}, std::pair{&estimate, &o.estimate},
-              std::pair{&frameDifference, &o.frameDifference}, std::pair{&searches, &o.searches},
-              std::pair{&slice, &o.slice}, std::pair{&preview, &o.preview}})
-            to->insert(to->end(), from->begin(), from->end());
-    }
-};
 
 struct Tally {
     int sequences = 0;

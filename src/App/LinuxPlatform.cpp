@@ -5,6 +5,7 @@
 #include "Platform/Appearance/PortalSystemAppearance.h"
 #include "Platform/FileManager/FreedesktopFileManager.h"
 #include "Platform/Input/X11/X11CaptureInputGrab.h"
+#include "Platform/Input/X11/XInputDesktopInputObserver.h"
 #include "Platform/Input/X11/XInputPointerMotionMonitor.h"
 #include "Platform/Keyboard/LinuxDesktopShortcutSettings.h"
 #include "Platform/Keyboard/X11/XInputKeyEventMonitor.h"
@@ -46,6 +47,7 @@ struct LinuxPlatform::Parts {
     XInputKeyEventMonitor historyKeyMonitor;
     XInputKeyEventMonitor cloudUploadsKeyMonitor;
     XInputPointerMotionMonitor recordingPointerMonitor;
+    XInputDesktopInputObserver desktopInput;
     LinuxDesktopShortcutSettings desktopShortcuts;
     SecretServiceModuleKeychain keychain;
     CanberraModuleSoundPlayer sound;
@@ -95,6 +97,10 @@ KeyEventMonitor* LinuxPlatform::historyKeyMonitor() const {
 
 KeyEventMonitor* LinuxPlatform::cloudUploadsKeyMonitor() const {
     return &d->cloudUploadsKeyMonitor;
+}
+
+DesktopInputObserver* LinuxPlatform::desktopInput() const {
+    return &d->desktopInput;
 }
 
 PointerMotionMonitor* LinuxPlatform::recordingPointerMonitor() const {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class DesktopInputObserver;
 class KeyEventMonitor;
 class PointerMotionMonitor;
 class SystemAppearance;
@@ -27,6 +28,8 @@ public:
     KeyEventMonitor* historyKeyMonitor() const;
     // The upload-history window's own, for the same.
     KeyEventMonitor* cloudUploadsKeyMonitor() const;
+    // The one observer of the desktop's buttons, motion and keys; its clients share its connection.
+    DesktopInputObserver* desktopInput() const;
 
     // The desktop's light/dark preference; owned by the caller, which must destroy it before the
     // QApplication (it listens on the session bus).

@@ -28,6 +28,7 @@
 #include "Platform/ScreenCapture/ScreenCaptureAccess.h"
 #include "ProductionLaunchServices.h"
 #include "RecordingWiring.h"
+#include "ScrollingCaptureWiring.h"
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/AppIdentity/AppIdentityManager.h"
 #include "Services/Appearance/ThemeManager.h"
@@ -283,6 +284,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
             auto* inlineCoordinator = new InlineAreaAnnotateCoordinator(inlineDeps, qApp);
             CaptureServices::screenCaptureViewModel().setInlineAreaAnnotateCoordinator(inlineCoordinator);
             RecordingWiring::install(CaptureServices::screenCaptureViewModel(), platform);
+            ScrollingCaptureWiring::install(CaptureServices::screenCaptureViewModel(), platform);
             coordinator->setTargets(std::make_unique<CaptureDeepLinkTargets>(
                 CaptureServices::screenCaptureViewModel(), platform.cheatSheetKeyMonitor(),
                 platform.historyKeyMonitor(), platform.cloudUploadsKeyMonitor()));

@@ -4,12 +4,19 @@
 //   zr_test_window [-name INSTANCE] --class CLASS --window-title TITLE --frame X,Y,W,H
 //                  [--pattern SEED] [--button TEXT] [--type popup-menu|dropdown-menu|dock|desktop]
 //                  [--echo-keys] [--above] [--drop-target DIR]
+//   zr_test_window --scroll-page SEED --frame X,Y,W,H [--pixels-per-click N] [--page-height N]
+//                  [--sticky-header N] [--dump-page FILE]
 //
 // Prints "window <id>" once the window is exposed and, with --button, "button X Y W H" (root
 // coordinates); with --echo-keys, "key <code point>" for each character typed into the window;
 // with --drop-target, the window accepts dropped files, copies each into DIR and prints
 // "dropped PATH" (the copy's path), or "dropped" alone for a drop that named no file.
+// With --scroll-page, the window shows a tall generated page without a scroll bar that moves N
+// pixels (40 by default) per wheel click, under an optional static header of N rows; it writes
+// the whole page (without the header) as PNG with --dump-page, prints "viewport X Y W H" (the
+// scrolling part, root coordinates) once shown and "scrolled OFFSET" after each scroll.
 // Ends when its standard input closes or it is terminated.
+#include "ScrollingCorpus/ScrollingCorpus.h"
 #include "TestPattern.h"
 
 #include <QApplication>
@@ -24,6 +31,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
@@ -87,6 +95,69 @@ private:
     int m_seed;
 };
 
+// A page that scrolls by whole clicks and reports where it stands.
+class ScrollPageWidget : public QWidget {
+public:
+    ScrollPageWidget(std::uint32_t seed, QSize size, int pageHeight, int pixelsPerClick, int header)
+        : m_pixelsPerClick(pixelsPerClick), m_header(header) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        const int viewport = std::max(size.height() - header, 16);
+        ScrollingCorpus::SequenceSpec spec;
+        spec.seed = seed;
+        spec.width = size.width();
+        spec.height = viewport;
+        const int step = std::max(viewport / 8, 8);
+        spec.frameCount = std::max(2, (std::max(pageHeight, viewport) - viewport + step - 1) / step + 1);
+        const ScrollingCorpus::Sequence sequence = ScrollingCorpus::makeSequence(spec);
+        m_page = sequence.content.copy(0, 0, size.width(), std::max(pageHeight, viewport));
+        m_headerImage = QImage(size.width(), std::max(header, 1), QImage::Format_RGB32);
+        m_headerImage.fill(QColor(236, 238, 244));
+        for (int x = 12; x + 60 < size.width(); x += 90)
+            for (int y = 0; y < header; ++y)
+                if (y > header / 3 && y < header * 2 / 3)
+                    m_headerImage.setPixelColor(x + (y % 7), y, QColor(60, 60, 70));
+    }
+    const QImage& page() const { return m_page; }
+    QRect viewportRect() const { return QRect(0, m_header, width(), height() - m_header); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect v = viewportRect();
+        p.drawImage(v.topLeft(), m_page, QRect(0, m_offset, v.width(), v.height()));
+        if (m_header > 0)
+            p.drawImage(0, 0, m_headerImage, 0, 0, width(), m_header);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        const int clicks = event->angleDelta().y() / 120;
+        if (clicks == 0)
+            return;
+        const int maxOffset = std::max(0, m_page.height() - viewportRect().height());
+        m_offset = std::clamp(m_offset - clicks * m_pixelsPerClick, 0, maxOffset);
+        repaint();
+        std::printf("scrolled %d\n", m_offset);
+        std::fflush(stdout);
+    }
+
+private:
+    QImage m_page;
+    QImage m_headerImage;
+    int m_pixelsPerClick;
+    int m_header;
+    int m_offset = 0;
+};
+
+// Runs the event loop until standard input closes (the test that started us is done).
+int runUntilInputCloses() {
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[64];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            QApplication::quit();
+    });
+    return QApplication::exec();
+}
+
 void setWindowType(QWidget& w, const QString& type) {
     // Through xprop, as other toolkits set the type before mapping.
     const QString atom =
@@ -125,8 +196,19 @@ int main(int argc, char** argv) {
     const QCommandLineOption aboveOption(QStringLiteral("above"), QStringLiteral("kept above others"));
     const QCommandLineOption dropOption(QStringLiteral("drop-target"),
                                         QStringLiteral("folder for dropped files"), QStringLiteral("dir"));
+    const QCommandLineOption scrollPageOption(QStringLiteral("scroll-page"), QStringLiteral("page seed"),
+                                              QStringLiteral("seed"));
+    const QCommandLineOption clickOption(QStringLiteral("pixels-per-click"), QStringLiteral("pixels"),
+                                         QStringLiteral("n"), QStringLiteral("40"));
+    const QCommandLineOption pageHeightOption(QStringLiteral("page-height"), QStringLiteral("rows"),
+                                              QStringLiteral("n"), QStringLiteral("4000"));
+    const QCommandLineOption stickyOption(QStringLiteral("sticky-header"), QStringLiteral("rows"),
+                                          QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption dumpOption(QStringLiteral("dump-page"), QStringLiteral("PNG file"),
+                                        QStringLiteral("file"));
     parser.addOptions({classOption, titleOption, geometryOption, patternOption, buttonOption, typeOption,
-                       echoOption, aboveOption, dropOption});
+                       echoOption, aboveOption, dropOption, scrollPageOption, clickOption, pageHeightOption,
+                       stickyOption, dumpOption});
     parser.process(app);
     if (parser.isSet(classOption))
         QApplication::setApplicationName(parser.value(classOption));
@@ -135,6 +217,34 @@ int main(int argc, char** argv) {
     const QRect geometry = g.size() == 4 ? QRect(g[0].toInt(), g[1].toInt(), g[2].toInt(), g[3].toInt())
                                          : QRect(100, 100, 300, 200);
     const QString type = parser.value(typeOption);
+
+    if (parser.isSet(scrollPageOption)) {
+        ScrollPageWidget page(parser.value(scrollPageOption).toUInt(), geometry.size(),
+                              parser.value(pageHeightOption).toInt(), parser.value(clickOption).toInt(),
+                              parser.value(stickyOption).toInt());
+        page.setWindowTitle(parser.isSet(titleOption) ? parser.value(titleOption)
+                                                      : QStringLiteral("Scroll page"));
+        page.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        if (parser.isSet(dumpOption) && !page.page().save(parser.value(dumpOption), "PNG"))
+            std::fprintf(stderr, "zr_test_window: could not write %s\n",
+                         qPrintable(parser.value(dumpOption)));
+        page.setGeometry(geometry);
+        page.winId();
+        QTimer shown;
+        shown.setSingleShot(true);
+        QObject::connect(&shown, &QTimer::timeout, [&] {
+            const QRect v = page.viewportRect();
+            const QPoint origin = page.mapToGlobal(v.topLeft());
+            std::printf("viewport %d %d %d %d\n", origin.x(), origin.y(), v.width(), v.height());
+            std::fflush(stdout);
+        });
+        QObject::connect(page.windowHandle(), &QWindow::visibleChanged, [&](bool visible) {
+            if (visible)
+                shown.start(300);
+        });
+        page.show();
+        return runUntilInputCloses();
+    }
 
     PatternWidget window(parser.value(patternOption).toInt());
     window.setWindowTitle(parser.value(titleOption));
@@ -176,11 +286,5 @@ int main(int argc, char** argv) {
     if (window.echoKeys)
         window.setFocus();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[64];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-            QApplication::quit();
-    });
-    return QApplication::exec();
+    return runUntilInputCloses();
 }

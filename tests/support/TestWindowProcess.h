@@ -24,6 +24,12 @@ public:
         bool accessibility = false;
         bool echoKeys = false; // reports the characters typed into the window
         QString dropTarget;    // accepts file drops, copying them into this folder
+        // A scrolling page of this seed instead of the pattern (0: none), and its settings.
+        int scrollPage = 0;
+        int pixelsPerClick = 40;
+        int pageHeight = 4000;
+        int stickyHeader = 0;
+        QString dumpPage; // where the whole page is written as PNG
     };
 
     explicit TestWindowProcess(const Options& options) {
@@ -48,6 +54,14 @@ public:
             args << QStringLiteral("--above");
         if (!options.dropTarget.isEmpty())
             args << QStringLiteral("--drop-target") << options.dropTarget;
+        if (options.scrollPage) {
+            args << QStringLiteral("--scroll-page") << QString::number(options.scrollPage)
+                 << QStringLiteral("--pixels-per-click") << QString::number(options.pixelsPerClick)
+                 << QStringLiteral("--page-height") << QString::number(options.pageHeight)
+                 << QStringLiteral("--sticky-header") << QString::number(options.stickyHeader);
+            if (!options.dumpPage.isEmpty())
+                args << QStringLiteral("--dump-page") << options.dumpPage;
+        }
         auto env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("ASAN_OPTIONS"));
         if (options.accessibility)
@@ -90,6 +104,28 @@ public:
         return m_dropped;
     }
 
+    // A scrolling page: the scrolling part in root coordinates once shown, and its scrolls so far.
+    bool waitUntilPageShown(int timeoutMs = 10000) {
+        return waitUntil(
+            [&] {
+                readReports();
+                return m_viewport.has_value();
+            },
+            timeoutMs);
+    }
+    std::optional<QRect> viewport() {
+        readReports();
+        return m_viewport;
+    }
+    int scrollCount() {
+        readReports();
+        return m_scrolls;
+    }
+    int offset() {
+        readReports();
+        return m_offset;
+    }
+
     quint32 windowID() const { return m_windowID; }
     qint32 pid() const { return qint32(m_process.processId()); }
     std::optional<QRect> button() const { return m_button; }
@@ -109,6 +145,12 @@ private:
                 m_dropped << parts.mid(1).join(QLatin1Char(' '));
             } else if (parts.size() == 5 && parts[0] == QLatin1String("button"))
                 m_button = QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
+            else if (parts.size() == 5 && parts[0] == QLatin1String("viewport"))
+                m_viewport = QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
+            else if (parts.size() == 2 && parts[0] == QLatin1String("scrolled")) {
+                ++m_scrolls;
+                m_offset = parts[1].toInt();
+            }
         }
     }
 
@@ -117,4 +159,7 @@ private:
     QStringList m_dropped;
     quint32 m_windowID = 0;
     std::optional<QRect> m_button;
+    std::optional<QRect> m_viewport;
+    int m_scrolls = 0;
+    int m_offset = 0;
 };

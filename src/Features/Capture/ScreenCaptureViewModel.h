@@ -139,6 +139,10 @@ public:
     void setInlineAreaAnnotateCoordinator(InlineAreaAnnotateCoordinating* coordinator) {
         m_deps.inlineAreaAnnotateCoordinator = coordinator;
     }
+    // So does the scrolling-capture session.
+    void setScrollingCaptureCoordinator(ScrollingCaptureCoordinating* coordinator) {
+        m_deps.scrollingCaptureCoordinator = coordinator;
+    }
     // The recording session lives above this library too.
     void setRecordingCoordinator(RecordingCoordinating* coordinator) {
         m_deps.recordingCoordinator = coordinator;

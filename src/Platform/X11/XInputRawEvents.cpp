@@ -10,7 +10,8 @@ XInputRawEvents::~XInputRawEvents() {
     close();
 }
 
-bool XInputRawEvents::open(std::uint32_t eventMask, EventHandler onEvent, std::function<void()> afterBatch) {
+bool XInputRawEvents::open(std::uint32_t eventMask, EventHandler onEvent, std::function<void()> afterBatch,
+                           OtherEventHandler onOtherEvent, std::uint16_t minorVersion) {
     close();
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
@@ -27,8 +28,9 @@ bool XInputRawEvents::open(std::uint32_t eventMask, EventHandler onEvent, std::f
         return false;
     }
     m_opcode = ext->major_opcode;
+    m_root = screen->root;
     const auto version = xcbReply(xcb_input_xi_query_version_reply, m_connection,
-                                  xcb_input_xi_query_version(m_connection, 2, 0));
+                                  xcb_input_xi_query_version(m_connection, 2, minorVersion));
     struct {
         xcb_input_event_mask_t head;
         std::uint32_t mask;
@@ -41,6 +43,7 @@ bool XInputRawEvents::open(std::uint32_t eventMask, EventHandler onEvent, std::f
     }
     m_onEvent = std::move(onEvent);
     m_afterBatch = std::move(afterBatch);
+    m_onOtherEvent = std::move(onOtherEvent);
     m_notifier =
         std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { read(); });
@@ -60,8 +63,11 @@ void XInputRawEvents::read() {
         const XcbEvent event(xcb_poll_for_event(m_connection));
         if (!event)
             break;
-        if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
+        if ((event->response_type & 0x7f) != XCB_GE_GENERIC) {
+            if (event->response_type != 0 && m_onOtherEvent)
+                m_onOtherEvent(*event);
             continue;
+        }
         const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
         if (ge->extension == m_opcode && m_onEvent)
             m_onEvent(*ge);

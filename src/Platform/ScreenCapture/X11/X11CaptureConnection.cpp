@@ -5,6 +5,7 @@
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/res.h>
+#include <xcb/shape.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
@@ -52,6 +53,10 @@ void Connection::open(const QByteArray& displayName) {
             xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
         r)
         hasDamage = true;
+    if (Reply<xcb_shape_query_version_reply_t> r(
+            xcb_shape_query_version_reply(c, xcb_shape_query_version(c), nullptr));
+        r)
+        hasShape = true;
 }
 
 void Connection::close() {

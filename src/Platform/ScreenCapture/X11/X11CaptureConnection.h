@@ -28,6 +28,7 @@ struct Connection {
     bool hasComposite = false;
     bool hasRes = false;
     bool hasDamage = false;
+    bool hasShape = false;
 
     // Opens $DISPLAY, or `displayName` when given; `isOpen()` says whether that worked.
     void open(const QByteArray& displayName);

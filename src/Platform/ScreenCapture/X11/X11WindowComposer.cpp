@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <xcb/composite.h>
 #include <xcb/damage.h>
+#include <xcb/shape.h>
 
 namespace X11Capture {
 
@@ -71,12 +72,41 @@ std::vector<WindowComposer::TopLevel> WindowComposer::topLevels() {
             continue;
         const int border = g->border_width;
         out.push_back({children[i], clientOfFrame.value(children[i], children[i]),
-                       QRect(g->x, g->y, g->width + 2 * border, g->height + 2 * border)});
+                       QRect(g->x, g->y, g->width + 2 * border, g->height + 2 * border), border});
     }
     return out;
 }
 
-std::optional<QImage> WindowComposer::rootBackground(const QRect& source) {
+QRegion WindowComposer::coveredRegion(const TopLevel& t) {
+    QRegion covered(t.rect);
+    if (!m_x.hasShape)
+        return covered;
+    xcb_connection_t* c = m_x.c;
+    // A frame of the window manager takes its client's shape; an unmanaged window has its own.
+    for (const xcb_window_t w : {t.window, t.client}) {
+        Reply<xcb_shape_query_extents_reply_t> extents(
+            xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, w), nullptr));
+        if (!extents || !extents->bounding_shaped) {
+            if (w == t.client)
+                break;
+            continue;
+        }
+        Reply<xcb_translate_coordinates_reply_t> at(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, m_x.root(), 0, 0), nullptr));
+        Reply<xcb_shape_get_rectangles_reply_t> shape(xcb_shape_get_rectangles_reply(
+            c, xcb_shape_get_rectangles(c, w, XCB_SHAPE_SK_BOUNDING), nullptr));
+        if (!at || !shape)
+            break;
+        QRegion shaped;
+        const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(shape.get());
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(shape.get()); ++i)
+            shaped += QRect(at->dst_x + rects[i].x, at->dst_y + rects[i].y, rects[i].width, rects[i].height);
+        return covered & shaped;
+    }
+    return covered;
+}
+
+bool WindowComposer::paintRootBackground(QPainter& painter, const QRegion& area, const QPoint& origin) {
     for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
         const auto ids = m_x.cardinals(m_x.root(), m_x.atom(name), XCB_ATOM_PIXMAP);
         if (ids.empty() || ids[0] == XCB_NONE)
@@ -85,26 +115,31 @@ std::optional<QImage> WindowComposer::rootBackground(const QRect& source) {
             xcb_get_geometry_reply(m_x.c, xcb_get_geometry(m_x.c, ids[0]), nullptr));
         if (!g)
             continue;
-        const QRect part = source.intersected(QRect(0, 0, g->width, g->height));
-        if (part.isEmpty())
-            continue;
-        auto pixels = m_grabber.grab(ids[0], part, true);
-        if (!pixels)
-            continue;
-        QImage out(source.size(), QImage::Format_RGB32);
-        out.fill(Qt::black);
-        QPainter(&out).drawImage(part.topLeft() - source.topLeft(), *pixels);
-        return out;
+        // Only the rectangles asked for are read: a small window left out costs its own area.
+        const QRect pixmapRect(0, 0, g->width, g->height);
+        bool painted = false;
+        for (const QRect& r : area) {
+            painter.fillRect(r.translated(-origin), Qt::black);
+            const QRect part = r.intersected(pixmapRect);
+            if (part.isEmpty())
+                continue;
+            if (auto pixels = m_grabber.grab(ids[0], part, true)) {
+                painter.drawImage(part.topLeft() - origin, *pixels);
+                painted = true;
+            }
+        }
+        if (painted)
+            return true;
     }
     // No pixmap: a plain colour (xsetroot -solid, or the server's own). X cannot be asked for a
     // window's background, so it is read where no window covers the root, and remembered for the
     // times our overlays cover all of it.
     if (const auto colour = rootBackgroundColour()) {
-        QImage out(source.size(), QImage::Format_RGB32);
-        out.fill(*colour);
-        return out;
+        for (const QRect& r : area)
+            painter.fillRect(r.translated(-origin), QColor::fromRgb(*colour));
+        return true;
     }
-    return std::nullopt;
+    return false;
 }
 
 std::optional<QRgb> WindowComposer::rootBackgroundColour() {
@@ -125,30 +160,38 @@ bool WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const 
         return false;
     const std::vector<TopLevel> tops = topLevels();
     std::vector<bool> excluded(tops.size(), false);
+    std::vector<QRegion> covered(tops.size());
     QRegion above, shown; // `shown`: where excluded windows are what the screen shows
     for (size_t i = tops.size(); i-- > 0;) {
+        if (!tops[i].rect.intersects(source))
+            continue; // nothing of it in the image, whoever it belongs to
         excluded[i] = filter.excludes(m_describer.pid(tops[i].client), tops[i].client);
+        covered[i] = coveredRegion(tops[i]);
         if (excluded[i])
-            shown += QRegion(tops[i].rect) - above;
-        above += tops[i].rect;
+            shown += covered[i] - above;
+        above += covered[i];
     }
     shown &= QRegion(source);
     if (shown.isEmpty())
         return false;
 
+    const QPoint origin = source.topLeft();
     QPainter painter(&image);
-    painter.setClipRegion(shown.translated(-source.topLeft()));
-    if (auto background = rootBackground(source))
-        painter.drawImage(0, 0, *background);
-    else
-        painter.fillRect(image.rect(), Qt::black);
-    const QRect bounds = shown.boundingRect();
+    painter.setClipRegion(shown.translated(-origin));
+    if (!paintRootBackground(painter, shown, origin))
+        for (const QRect& r : shown)
+            painter.fillRect(r.translated(-origin), Qt::black);
+    // Each kept window below is read only where it shows through.
     for (size_t i = 0; i < tops.size(); ++i) {
-        const QRect part = tops[i].rect.intersected(bounds);
-        if (excluded[i] || part.isEmpty() || !shown.intersects(part))
+        if (excluded[i])
             continue;
+        const QRegion through = shown & covered[i];
+        if (through.isEmpty())
+            continue;
+        const QRect part = through.boundingRect();
+        painter.setClipRegion(through.translated(-origin));
         if (auto pixels = pixmapImage(tops[i].window, part, true))
-            painter.drawImage(part.topLeft() - source.topLeft(), *pixels);
+            painter.drawImage(part.topLeft() - origin, *pixels);
     }
     return true;
 }

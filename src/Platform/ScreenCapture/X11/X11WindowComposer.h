@@ -6,6 +6,8 @@
 #include "X11WindowDescriber.h"
 
 #include <QRegion>
+
+class QPainter;
 #include <expected>
 
 namespace X11Capture {
@@ -39,6 +41,7 @@ public:
         xcb_window_t window = 0; // the root's child
         xcb_window_t client = 0; // the managed window inside it, or the window itself
         QRect rect;              // root coordinates, border included
+        int border = 0;
     };
     // The root's viewable children, bottom to top.
     std::vector<TopLevel> topLevels();
@@ -46,7 +49,12 @@ public:
 private:
     std::expected<QImage, PlatformCaptureError> pixmapImage(xcb_window_t top, const QRect& rect,
                                                             bool waitForRepaint);
-    std::optional<QImage> rootBackground(const QRect& source);
+    // Where `t` really covers the screen: its rectangle less what its bounding shape cuts away
+    // (a panel shaped to its rounded chrome covers nothing of its shadow margin).
+    QRegion coveredRegion(const TopLevel& t);
+    // Paints the root background over `area` (root coordinates) of a painter whose device starts at
+    // `origin`. False when there is none to be had.
+    bool paintRootBackground(QPainter& painter, const QRegion& area, const QPoint& origin);
     std::optional<QRgb> rootBackgroundColour();
 
     Connection& m_x;

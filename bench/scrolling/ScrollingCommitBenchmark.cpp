@@ -1,0 +1,192 @@
+// One commit of a scrolling capture under X, as a session runs it: a wheel click over a
+// 1920x1080 region of a page window, then the region's frame (grabbed with our own window inside
+// it left out), the stitch, and the preview shown. p50 and p95 of 60 commits split into capture,
+// leaving our windows out, stitch and publish, beside the stitcher's own append time on the same
+// frames, in the same run. Needs DISPLAY (scripts/bench-scrolling-commit starts an Xvfb).
+#include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureChromePanel.h"
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureChromeViews.h"
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureSessionModel.h"
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureStitcher.h"
+#include "StitchPhases.h"
+#include "support/ScrollingCorpus/ScrollingCorpus.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080, kStep = 120, kCommits = 60;
+
+// The page another application would show: a tall corpus page moved by whole clicks.
+class PageWindow : public QWidget {
+public:
+    PageWindow() {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        ScrollingCorpus::SequenceSpec spec;
+        spec.seed = 7;
+        spec.width = kWidth;
+        spec.height = kHeight;
+        spec.frameCount = (kCommits + 4) * kStep / std::max(kHeight / 8, 8) + 2;
+        m_page = ScrollingCorpus::makeSequence(spec).content;
+    }
+    int offset = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).drawImage(0, 0, m_page, 0, offset, kWidth, kHeight);
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        offset = std::clamp(offset - e->angleDelta().y() / 120 * kStep, 0, m_page.height() - kHeight);
+        repaint();
+    }
+
+private:
+    QImage m_page;
+};
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+double ms(QElapsedTimer& t) {
+    const double v = double(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    return v;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    X11ScreenCaptureBackend backend;
+    PageWindow page;
+    page.setGeometry(0, 0, kWidth, kHeight);
+    page.show();
+    QTest::qWaitForWindowExposed(&page);
+
+    // Our window inside the region, as the pill stands there with a compositing manager (without
+    // one the session keeps it outside; here it stays, shaped to its chrome as the session shapes it).
+    ScrollingCaptureSessionModel model(QRectF(0, 0, kWidth, kHeight));
+    model.setPhase(ScrollingCapturePhase::capturing);
+    const ScreenSpace space(QGuiApplication::primaryScreen()->geometry());
+    const bool composited = backend.hasCompositingManager();
+    ScrollingCaptureChromePanel pill(new ScrollingCaptureAutoscrollPill(model, {}, ColorScheme::light), false,
+                                     space, composited, QStringLiteral("scrolling-capture.pill"));
+    pill.place(QPointF(kWidth / 2.0 - 60, 12), pill.chromeSize());
+    ScrollingCapturePreviewWindow preview(space);
+    QTest::qWait(500);
+
+    const auto displays = backend.displays();
+    if (displays.empty()) {
+        std::fprintf(stderr, "no display\n");
+        return 1;
+    }
+    ContentFilter plain;
+    plain.display = displays.front();
+    ContentFilter leavingOut = plain;
+    leavingOut.excludedWindowIDs = {quint32(pill.winId())};
+    StreamConfiguration config;
+    config.width = kWidth;
+    config.height = kHeight;
+    config.sourceRect = QRectF(0, 0, kWidth, kHeight);
+
+    ScrollingCaptureStitcher stitcher(480);
+    std::vector<QImage> frames;
+    std::vector<double> capture, leaveOut, stitch, publish, whole, latency;
+    Phases inCommit, alone;
+    auto first = backend.captureImage(leavingOut, config);
+    if (!first) {
+        std::fprintf(stderr, "capture failed: %s\n", qPrintable(first.error().description));
+        return 1;
+    }
+    frames.push_back(*first);
+    stitcher.start(*first);
+    int appended = 0;
+    for (int i = 0; i < kCommits; ++i) {
+        const int before = page.offset;
+        QElapsedTimer click;
+        click.start();
+        QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "960", "540", "click", "5"});
+        while (page.offset == before && click.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        const auto raw = backend.captureImage(plain, config);
+        const double c = ms(t);
+        const auto frame = backend.captureImage(leavingOut, config);
+        const double withLeaveOut = ms(t);
+        if (!raw || !frame)
+            return 1;
+        const auto update = stitcher.append(*frame, 32768, kStep, false, false, true);
+        const double s = ms(t);
+        inCommit.add(stitcher.lastAppendTimings());
+        const auto image = stitcher.previewImage(1600);
+        if (image)
+            preview.show(*image, QRectF(kWidth - 260, 0, 240, 500));
+        preview.repaint();
+        const double p = ms(t);
+        if (update && update->outcome.kind == ScrollingCaptureStitchOutcome::Kind::appended)
+            ++appended;
+        frames.push_back(*frame);
+        capture.push_back(c);
+        leaveOut.push_back(std::max(0.0, withLeaveOut - c));
+        stitch.push_back(s);
+        publish.push_back(p);
+        whole.push_back(withLeaveOut + s + p);
+        latency.push_back(double(click.nsecsElapsed()) / 1e6);
+    }
+    // The stitcher's own append on the same frames, as its benchmark times it.
+    std::vector<double> appendAlone;
+    ScrollingCaptureStitcher replay(480);
+    replay.start(frames.front());
+    for (size_t i = 1; i < frames.size(); ++i) {
+        QElapsedTimer t;
+        t.start();
+        replay.append(frames[i], 32768, kStep, false, false, true);
+        appendAlone.push_back(ms(t));
+        alone.add(replay.lastAppendTimings());
+    }
+    const auto row = [](const char* name, const std::vector<double>& v) {
+        std::printf("%-34s p50 %7.2f ms   p95 %7.2f ms\n", name, percentile(v, 0.5), percentile(v, 0.95));
+    };
+    std::printf("scrolling commit, %dx%d region, %d commits of %d rows (%d appended), %s\n", kWidth, kHeight,
+                kCommits, kStep, appended, composited ? "compositing manager" : "no compositing manager");
+    row("capture (X grab)", capture);
+    row("leaving our windows out", leaveOut);
+    row("stitch (append)", stitch);
+    row("publish (preview render + show)", publish);
+    row("whole commit", whole);
+    row("stitcher append alone, same frames", appendAlone);
+    row("click to preview shown", latency);
+    std::printf("stitch stages p50, in the commit / alone (ms):");
+    const auto stage = [](const char* name, const std::vector<double>& a, const std::vector<double>& b) {
+        std::printf(" %s %.1f/%.1f", name, percentile(a, 0.5), percentile(b, 0.5));
+    };
+    stage("decode", inCommit.decode, alone.decode);
+    stage("bands", inCommit.bands, alone.bands);
+    stage("estimate", inCommit.estimate, alone.estimate);
+    stage("difference", inCommit.frameDifference, alone.frameDifference);
+    stage("searches", inCommit.searches, alone.searches);
+    stage("slice", inCommit.slice, alone.slice);
+    stage("preview", inCommit.preview, alone.preview);
+    std::printf("\n");
+    const double ratio = percentile(whole, 0.5) / std::max(percentile(appendAlone, 0.5), 1e-9);
+    std::printf("whole commit / append alone (p50): %.2fx (goal <= 1.50x)\n", ratio);
+    return 0;
+}

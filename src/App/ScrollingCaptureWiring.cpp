@@ -1,0 +1,219 @@
+#include "ScrollingCaptureWiring.h"
+
+#include "Features/Annotate/AnnotateManager.h"
+#include "Features/Capture/CaptureServices.h"
+#include "Features/Capture/ScreenCaptureViewModel.h"
+#include "Features/Capture/ScrollingCaptureCoordinating.h"
+#include "Features/Recording/Components/RecordingRegionOverlayDelegate.h"
+#include "Features/Recording/Components/RecordingRegionOverlayWindow.h"
+#include "Features/Recording/Components/RecordingScreens.h"
+#include "LinuxPlatform.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Input/DesktopInputObserver.h"
+#include "Platform/Keyboard/X11/XInputKeyEventMonitor.h"
+#include "Platform/ScreenCapture/ScreenCaptureBackend.h"
+#include "Platform/WindowSystem/WindowSystem.h"
+#include "Services/Appearance/ThemeManager.h"
+#include "Services/Capture/CaptureDownloadService.h"
+#include "Services/Capture/ScreenCaptureManager.h"
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureCoordinator.h"
+#include "Services/Capture/TempCaptureManager.h"
+#include "Services/Clipboard/ClipboardHelper.h"
+#include "Shared/Services/SoundManager.h"
+#include "Shared/Styles/QuorScreenshotTheme.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScreen>
+
+namespace ScrollingCaptureWiring {
+
+namespace {
+
+// Wheel buttons of the desktop's one input observer as scroll events: 4 and 5 scroll up and
+// down, 6 and 7 left and right, one line per click. Subscribed only while a session captures.
+class DesktopScrollWheelMonitor final : public ScrollingCaptureScrollMonitor {
+public:
+    explicit DesktopScrollWheelMonitor(DesktopInputObserver* observer) : m_observer(observer) {}
+    ~DesktopScrollWheelMonitor() override { stop(); }
+
+    bool start(std::function<void(const ScrollingCaptureScrollEvent&)> onScroll) override {
+        stop();
+        if (!m_observer)
+            return false;
+        DesktopInputHandlers handlers;
+        handlers.onButton = [onScroll = std::move(onScroll)](const DesktopButtonEvent& e) {
+            if (!e.pressed || e.button < 4 || e.button > 7)
+                return;
+            ScrollingCaptureScrollEvent event;
+            event.deltaY = e.button == 4 ? -1 : e.button == 5 ? 1 : 0;
+            event.deltaX = e.button == 6 ? -1 : e.button == 7 ? 1 : 0;
+            // Where the pointer was when the event arrived, in the selection's space.
+            event.pointer = RecordingScreens::space().fromRoot(e.rootLocation);
+            onScroll(event);
+        };
+        m_subscription = m_observer->subscribe(std::move(handlers));
+        return m_subscription != 0;
+    }
+    void stop() override {
+        if (m_observer && m_subscription)
+            m_observer->unsubscribe(m_subscription);
+        m_subscription = 0;
+    }
+
+private:
+    DesktopInputObserver* m_observer;
+    DesktopInputObserver::Subscription m_subscription = 0;
+};
+
+// One border per monitor around the region, its drags reported to the session.
+class RegionBorders final : public ScrollingCaptureRegionOverlays, public RecordingRegionOverlayDelegate {
+public:
+    ~RegionBorders() override { close(); }
+
+    void show(const QRectF& rect, ScrollingCaptureRegionCallbacks callbacks) override {
+        close();
+        m_callbacks = std::move(callbacks);
+        const bool composited = WindowSystem::hasCompositingManager();
+        const ScreenSpace space = RecordingScreens::space();
+        for (const RecordingScreen& s : RecordingScreens::current()) {
+            auto* overlay = new RecordingRegionOverlayWindow(
+                {s.rootGeometry, s.frame}, rect, space,
+                [] { return RecordingScreens::desktopFrame(RecordingScreens::current()); }, composited);
+            overlay->setAccentColor(QuorScreenshotTheme::brandBlue);
+            overlay->interactionDelegate = this;
+            overlay->setInteractionEnabled(true);
+            overlay->orderFrontRegardless();
+            m_windows.push_back(overlay);
+        }
+    }
+    void updateHighlight(const QRectF& rect) override {
+        for (const auto& w : m_windows)
+            if (w)
+                w->updateHighlightRect(rect);
+    }
+    void setInteractionEnabled(bool enabled) override {
+        for (const auto& w : m_windows)
+            if (w)
+                w->setInteractionEnabled(enabled);
+    }
+    void close() override {
+        for (const auto& w : m_windows)
+            if (w) {
+                w->interactionDelegate = nullptr;
+                w->hide();
+                w->deleteLater();
+            }
+        m_windows.clear();
+    }
+    QList<QWidget*> windows() const override {
+        QList<QWidget*> list;
+        for (const auto& w : m_windows)
+            if (w)
+                list << w;
+        return list;
+    }
+
+    void overlayDidMoveRegion(RecordingRegionOverlayWindow*, const QRectF& rect) override {
+        if (m_callbacks.didMove)
+            m_callbacks.didMove(rect);
+    }
+    void overlayDidFinishMoving(RecordingRegionOverlayWindow*) override {
+        if (m_callbacks.didFinishMoving)
+            m_callbacks.didFinishMoving();
+    }
+    void overlayDidReselect(RecordingRegionOverlayWindow*, const QRectF& rect) override {
+        if (m_callbacks.didReselect)
+            m_callbacks.didReselect(rect);
+    }
+    void overlayDidResizeRegion(RecordingRegionOverlayWindow*, const QRectF& rect) override {
+        if (m_callbacks.didResize)
+            m_callbacks.didResize(rect);
+    }
+    void overlayDidFinishResizing(RecordingRegionOverlayWindow*) override {
+        if (m_callbacks.didFinishResizing)
+            m_callbacks.didFinishResizing();
+    }
+
+private:
+    ScrollingCaptureRegionCallbacks m_callbacks;
+    std::vector<QPointer<RecordingRegionOverlayWindow>> m_windows;
+};
+
+// The view model's side of the session.
+class Session final : public ScrollingCaptureCoordinating {
+public:
+    explicit Session(ScrollingCaptureCoordinator& coordinator) : m_coordinator(coordinator) {}
+    bool isActive() const override { return m_coordinator.isActive(); }
+    void cancel() override { m_coordinator.cancel(); }
+    void beginSession(QRectF rect, ImageFormat format, std::shared_ptr<ShareableContentLoad> prefetched,
+                      std::function<void()> onSessionEnded) override {
+        m_coordinator.beginSession(rect, format, std::move(prefetched), std::move(onSessionEnded));
+    }
+
+private:
+    ScrollingCaptureCoordinator& m_coordinator;
+};
+
+std::vector<ScrollingCaptureCoordinator::Display> displays() {
+    std::vector<ScrollingCaptureCoordinator::Display> list;
+    const auto screens = RecordingScreens::current();
+    const QList<QScreen*> qt = QGuiApplication::screens();
+    for (size_t i = 0; i < screens.size(); ++i)
+        list.push_back({screens[i].frame, screens[i].visibleFrame,
+                        i < size_t(qt.size()) ? qt[qsizetype(i)]->devicePixelRatio() : 1.0});
+    // The primary monitor first, as the main display.
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (size_t i = 0; i < list.size() && i < size_t(qt.size()); ++i)
+        if (qt[qsizetype(i)] == primary && i != 0)
+            std::swap(list[0], list[i]);
+    return list;
+}
+
+} // namespace
+
+void install(ScreenCaptureViewModel& viewModel, LinuxPlatform& platform) {
+    static XInputKeyEventMonitor escapeMonitor;
+    static DesktopScrollWheelMonitor wheel(platform.desktopInput());
+    ScrollingCaptureCoordinator::Dependencies d;
+    d.prepareAreaCapture = [](QRectF rect, CaptureExclusions exclusions,
+                              std::shared_ptr<ShareableContentLoad> prefetched) {
+        return ScreenCaptureManager::shared().prepareAreaCapture(rect, false, exclusions,
+                                                                 std::move(prefetched));
+    };
+    d.capturePreparedArea = [](PreparedAreaCaptureContext context) {
+        return ScreenCaptureManager::shared().capturePreparedArea(std::move(context));
+    };
+    d.streamConfiguration = [](const PreparedAreaCaptureContext& context) {
+        return ScreenCaptureManager::shared().makeAreaStreamConfiguration(context, 30, false);
+    };
+    d.backend = &ScreenCaptureBackend::shared();
+    d.copyBitmap = [](QImage image, double scale) {
+        return ClipboardHelper::shared().copyBitmap(std::move(image), scale);
+    };
+    // The download service announces the saved file: after-capture actions and the history row.
+    d.download = [](QImage image, double scale, ImageFormat format) {
+        return CaptureDownloadService::shared().download(std::move(image), scale, format, CaptureContext{},
+                                                         UserDefaults::standard());
+    };
+    d.saveForEditor = [](QImage image, double scale) {
+        return ScreenCaptureManager::shared().saveProcessedImage(
+            std::move(image), CaptureServices::tempCaptureManager().tempCaptureDirectory(), std::nullopt,
+            ImageFormat::png(), scale, false, CaptureContext{});
+    };
+    d.openEditor = [](QUrl url) { AnnotateManager::shared().openAnnotation(url); };
+    d.playCaptureSound = [] { SoundManager::shared().playScreenshotCapture(); };
+    d.displays = displays;
+    d.space = [] { return RecordingScreens::space(); };
+    d.hasCompositingManager = [] { return WindowSystem::hasCompositingManager(); };
+    d.colorScheme = [] { return ThemeManager::shared().systemAppearance(); };
+    d.makeRegionOverlays = [] { return std::make_unique<RegionBorders>(); };
+    d.scrollMonitor = &wheel;
+    d.globalKeyMonitor = &escapeMonitor;
+    d.defaults = &UserDefaults::standard();
+    static auto* coordinator = new ScrollingCaptureCoordinator(std::move(d), qApp);
+    static Session session(*coordinator);
+    viewModel.setScrollingCaptureCoordinator(&session);
+}
+
+} // namespace ScrollingCaptureWiring

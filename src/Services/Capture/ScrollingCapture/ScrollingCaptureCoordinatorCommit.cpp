@@ -1,0 +1,758 @@
+// Scroll input, the refresh loop and the commits that grow the tall image.
+#include "Platform/Foundation/UserDefaults.h"
+#include "ScrollingCaptureAsync.h"
+#include "ScrollingCaptureCommitScheduler.h"
+#include "ScrollingCaptureCoordinatorChrome.h"
+#include "ScrollingCaptureFrameSource.h"
+#include "ScrollingCaptureRefreshLoop.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <QCoroFuture>
+#include <QPromise>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+qint64 elapsedMs(double since) {
+    return scrollingCaptureRound((scrollingCaptureUptime() - since) * 1000);
+}
+
+QString sizeText(const QImage& image) {
+    return QStringLiteral("%1x%2").arg(image.width()).arg(image.height());
+}
+
+QString optionalText(std::optional<qint64> value) {
+    return value ? QString::number(*value) : QStringLiteral("none");
+}
+
+QString outcomeName(const ScrollingCaptureStitchOutcome& outcome) {
+    using K = ScrollingCaptureStitchOutcome::Kind;
+    switch (outcome.kind) {
+    case K::appended:
+        return QStringLiteral("appended");
+    case K::initialized:
+        return QStringLiteral("initialized");
+    case K::ignoredNoMovement:
+        return QStringLiteral("ignored-no-movement");
+    case K::ignoredAlignmentFailed:
+        return QStringLiteral("ignored-alignment-failed");
+    case K::reachedHeightLimit:
+        return QStringLiteral("reached-height-limit");
+    }
+    return {};
+}
+
+QString safetyName(const ScrollingCaptureStitchSafety& safety) {
+    switch (safety.kind) {
+    case ScrollingCaptureStitchSafety::Kind::tentative:
+        return QStringLiteral("tentative:") + safety.reason;
+    case ScrollingCaptureStitchSafety::Kind::unsafe:
+        return QStringLiteral("unsafe:") + safety.reason;
+    case ScrollingCaptureStitchSafety::Kind::confirmed:
+        break;
+    }
+    return QStringLiteral("confirmed");
+}
+
+QString mergeDirectionName(ScrollingCaptureMergeDirection d) {
+    switch (d) {
+    case ScrollingCaptureMergeDirection::appendFromBottom:
+        return QStringLiteral("append-from-bottom");
+    case ScrollingCaptureMergeDirection::appendFromTop:
+        return QStringLiteral("append-from-top");
+    case ScrollingCaptureMergeDirection::unresolved:
+        break;
+    }
+    return QStringLiteral("unresolved");
+}
+
+QString alignmentPathName(ScrollingCaptureAlignmentPath path) {
+    switch (path) {
+    case ScrollingCaptureAlignmentPath::initialFrame:
+        return QStringLiteral("initial-frame");
+    case ScrollingCaptureAlignmentPath::fastGuided:
+        return QStringLiteral("fast-guided");
+    case ScrollingCaptureAlignmentPath::guidedVision:
+        return QStringLiteral("guided-vision");
+    case ScrollingCaptureAlignmentPath::recoveryVision:
+        return QStringLiteral("recovery-vision");
+    case ScrollingCaptureAlignmentPath::noMovement:
+        return QStringLiteral("no-movement");
+    case ScrollingCaptureAlignmentPath::duplicateBoundary:
+        return QStringLiteral("duplicate-boundary");
+    case ScrollingCaptureAlignmentPath::alignmentFailed:
+        return QStringLiteral("alignment-failed");
+    case ScrollingCaptureAlignmentPath::heightLimit:
+        return QStringLiteral("height-limit");
+    }
+    return {};
+}
+
+} // namespace
+
+// MARK: - Scroll input
+
+void ScrollingCaptureCoordinator::handleScrollEvent(const ScrollingCaptureScrollEvent& event) {
+    if (!m_selectedRect || !m_model || m_model->phase() != ScrollingCapturePhase::capturing)
+        return;
+    if (!event.isSynthetic) {
+        const QRectF grown =
+            m_selectedRect->adjusted(-scrollHitSlop, -scrollHitSlop, scrollHitSlop, scrollHitSlop);
+        if (!grown.contains(event.pointer))
+            return;
+    }
+    if (std::abs(event.deltaY) < std::abs(event.deltaX)) {
+        showMessage(ScrollingCaptureMessage::scrollVertically, true);
+        return;
+    }
+    const double d = event.deltaY * (event.hasPreciseDeltas ? 1.0 : 18.0);
+    if (std::abs(d) <= 0.5)
+        return;
+    m_metrics.recordScrollEvent(d);
+    const int direction = d > 0 ? 1 : -1;
+    if (m_lockedScrollDirection && *m_lockedScrollDirection != direction) {
+        // Scrolling back against the stitching direction never accumulates.
+        cancelRefreshLoop();
+        if (m_commitScheduler)
+            m_commitScheduler->discardPendingRequest();
+        resetPendingScroll();
+        return;
+    }
+    if (!m_pendingScrollDirection || *m_pendingScrollDirection == direction)
+        m_pendingScrollDirection = direction;
+    else
+        m_pendingMixedDirections = true;
+    m_pendingScrollDistancePoints += d;
+    m_lastScrollEventTime = scrollingCaptureUptime();
+    if (m_model->isAutoScrolling())
+        return;
+    startLiveRefreshLoopIfNeeded();
+}
+
+void ScrollingCaptureCoordinator::resetPendingScroll() {
+    m_pendingScrollDistancePoints = 0;
+    m_pendingScrollDirection.reset();
+    m_pendingMixedDirections = false;
+    ++m_pendingScrollEpoch;
+}
+
+void ScrollingCaptureCoordinator::handBack(const std::optional<ConsumedScroll>& consumed) {
+    if (!consumed || consumed->epoch != m_pendingScrollEpoch || std::abs(consumed->distancePoints) <= 0.5)
+        return;
+    m_pendingScrollDistancePoints += consumed->distancePoints;
+    if (!consumed->direction)
+        return;
+    if (!m_pendingScrollDirection || *m_pendingScrollDirection == *consumed->direction)
+        m_pendingScrollDirection = consumed->direction;
+    else
+        m_pendingMixedDirections = true;
+}
+
+int ScrollingCaptureCoordinator::normalizedExpectedDeltaPixels(int raw) const {
+    if (raw == 0)
+        return 0;
+    const int s = raw > 0 ? 1 : -1;
+    const int m = std::abs(raw);
+    if (m_lastAcceptedDeltaPixels && *m_lastAcceptedDeltaPixels >= 1) {
+        const int L = *m_lastAcceptedDeltaPixels;
+        const int lower = std::max(16, int(std::floor(0.55 * L)));
+        const int upper = std::max(lower + 28, int(std::floor(1.85 * L)));
+        const int mid = int(scrollingCaptureRound(double(m + L) / 2));
+        return s * std::min(upper, std::max(lower, mid));
+    }
+    return s * std::max(16, std::min(m, 1600));
+}
+
+// MARK: - Refresh loop
+
+void ScrollingCaptureCoordinator::startLiveRefreshLoopIfNeeded() {
+    if (m_refreshLoop)
+        return;
+    m_refreshLoop = std::make_shared<RefreshLoopToken>();
+    [[maybe_unused]] auto task = runRefreshLoop(m_refreshLoop);
+}
+
+void ScrollingCaptureCoordinator::cancelRefreshLoop() {
+    if (m_refreshLoop)
+        m_refreshLoop->cancelled = true;
+    m_refreshLoop.reset();
+}
+
+QCoro::Task<void> ScrollingCaptureCoordinator::runRefreshLoop(std::shared_ptr<RefreshLoopToken> token) {
+    namespace R = ScrollingCaptureRefreshLoop;
+    QPointer<ScrollingCaptureCoordinator> self(this);
+    while (true) {
+        auto pause = scrollingCaptureSleep(R::intervalMs);
+        co_await pause;
+        if (!self || token->cancelled || !m_model || m_model->phase() != ScrollingCapturePhase::capturing)
+            break;
+        R::Inputs in;
+        in.now = scrollingCaptureUptime();
+        in.lastScrollEventTime = m_lastScrollEventTime;
+        in.lastRefreshTime = m_lastRefreshTime;
+        in.pendingScrollPoints = m_pendingScrollDistancePoints;
+        in.lastAcceptedDeltaPixels = m_lastAcceptedDeltaPixels;
+        in.captureScaleFactor = m_captureScaleFactor;
+        in.isRefreshing = m_isRefreshingPreview;
+        in.hasUncommittedStreamFrame =
+            m_isUsingLivePreview && m_ring.latestFrame(m_ring.lastCommittedSequenceNumber()).has_value();
+        const R::Decision decision = R::decide(in);
+        if (decision == R::Decision::keepPolling)
+            continue;
+        if (decision == R::Decision::commitLivePreview)
+            scheduleCommitRefresh(QStringLiteral("Live stitched preview"), std::nullopt);
+        else if (decision == R::Decision::commitLatestFrame)
+            scheduleCommitRefresh(QStringLiteral("Latest visible frame"), std::nullopt);
+        break;
+    }
+    if (self && m_refreshLoop == token)
+        m_refreshLoop.reset();
+}
+
+// MARK: - Commit scheduling
+
+std::unique_ptr<ScrollingCaptureCommitScheduler> ScrollingCaptureCoordinator::makeCommitScheduler() {
+    QPointer<ScrollingCaptureCoordinator> self(this);
+    return std::make_unique<ScrollingCaptureCommitScheduler>(
+        [self] {
+            if (self)
+                ++self->m_metrics.commitCoalescedCount;
+        },
+        [self](ScrollingCaptureCommitScheduler::Request request) -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            auto commit = self->performScheduledCommit(std::move(request));
+            co_await commit;
+        });
+}
+
+std::optional<ScrollingCaptureCommitScheduler::Request>
+ScrollingCaptureCoordinator::scheduleCommitRefresh(const QString& reason, std::optional<int> override) {
+    if (!m_model || m_model->phase() != ScrollingCapturePhase::capturing)
+        return std::nullopt;
+    ++m_metrics.commitScheduleCount;
+    if (!m_commitScheduler)
+        return std::nullopt;
+    return m_commitScheduler->schedule(reason, override);
+}
+
+QCoro::Task<void>
+ScrollingCaptureCoordinator::performScheduledCommit(ScrollingCaptureCommitScheduler::Request request) {
+    if (!m_model || m_model->phase() != ScrollingCapturePhase::capturing)
+        co_return;
+    QPointer<ScrollingCaptureCoordinator> self(this);
+    auto refresh = refreshPreview(request.reason, request.expectedSignedDeltaPixels);
+    std::optional<ScrollingCaptureStitchUpdate> update = co_await refresh;
+    if (!self)
+        co_return;
+    m_lastScheduledCommitSequenceNumber = request.sequenceNumber;
+    m_lastScheduledCommitUpdate = std::move(update);
+}
+
+// MARK: - Capture context
+
+void ScrollingCaptureCoordinator::prewarmCaptureContext(const QRectF& rect) {
+    auto token = std::make_shared<int>(0);
+    m_preparation = token;
+    m_preparationRunning = true;
+    QPointer<ScrollingCaptureCoordinator> self(this);
+    [[maybe_unused]] auto task = [](QPointer<ScrollingCaptureCoordinator> self, std::shared_ptr<int> token,
+                                    QRectF rect) -> QCoro::Task<void> {
+        auto preparing = self->prepare(rect);
+        CaptureExpected<PreparedAreaCaptureContext> result = co_await preparing;
+        if (!self || self->m_preparation != token)
+            co_return; // cancelled meanwhile: the context is for another rectangle or session
+        self->m_preparationRunning = false;
+        if (result)
+            self->storeContext(*result);
+        else
+            logWarning(DiagnosticLogCategory::capture, QStringLiteral("Scrolling capture prewarm failed"),
+                       LogContext{{QStringLiteral("error"), result.error().localizedDescription()}});
+    }(self, token, rect);
+}
+
+QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScrollingCaptureCoordinator::prepare(QRectF rect) {
+    CaptureExclusions exclusions;
+    if (m_deps.defaults) {
+        exclusions.desktopIcons = m_deps.defaults->boolValue(QStringLiteral("hideDesktopIcons"));
+        exclusions.desktopWidgets = m_deps.defaults->boolValue(QStringLiteral("hideDesktopWidgets"));
+    }
+    exclusions.ownApplication = true; // our panels and borders never enter a frame
+    if (!m_deps.prepareAreaCapture)
+        co_return std::unexpected(CaptureFailure(CaptureError::noDisplayFound()));
+    auto preparing = m_deps.prepareAreaCapture(rect, exclusions, m_prefetchedContentTask);
+    co_return co_await preparing;
+}
+
+void ScrollingCaptureCoordinator::storeContext(const PreparedAreaCaptureContext& context) {
+    m_preparedContext = context;
+    // The border is a clear hole over the region (its lines lie outside it), so it is kept in the
+    // frames: leaving a window that covers the whole monitor out would rebuild every frame from
+    // the windows beneath it. The panels stay left out.
+    if (m_overlays)
+        for (QWidget* w : m_overlays->windows())
+            m_preparedContext->contentFilter.exceptingWindowIDs.push_back(quint32(w->winId()));
+    m_captureScaleFactor = std::max(context.scaleFactor, context.minimumOutputScaleFactor);
+}
+
+QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>>
+ScrollingCaptureCoordinator::ensurePreparedCaptureContext() {
+    QPointer<ScrollingCaptureCoordinator> self(this);
+    if (m_preparedContext)
+        co_return *m_preparedContext;
+    // Wait for the preparation under way rather than starting a second one.
+    while (self && m_preparationRunning && m_preparation) {
+        auto pause = scrollingCaptureSleep(10);
+        co_await pause;
+    }
+    if (!self)
+        co_return std::unexpected(CaptureFailure(CaptureError::cancelled()));
+    if (m_preparedContext)
+        co_return *m_preparedContext;
+    if (!m_selectedRect)
+        co_return std::unexpected(CaptureFailure(CaptureError::cancelled()));
+    const qint64 generation = m_sessionGeneration;
+    auto preparing = prepare(*m_selectedRect);
+    CaptureExpected<PreparedAreaCaptureContext> result = co_await preparing;
+    if (!self)
+        co_return std::unexpected(CaptureFailure(CaptureError::cancelled()));
+    if (result && generation == m_sessionGeneration)
+        storeContext(*result);
+    co_return result;
+}
+
+// MARK: - Live stream
+
+QCoro::Task<void> ScrollingCaptureCoordinator::startLivePreviewIfPossible() {
+    if (!m_model || m_model->phase() != ScrollingCapturePhase::capturing)
+        co_return;
+    QPointer<ScrollingCaptureCoordinator> self(this);
+    const qint64 generation = m_sessionGeneration;
+    auto ensuring = ensurePreparedCaptureContext();
+    CaptureExpected<PreparedAreaCaptureContext> context = co_await ensuring;
+    if (!self || generation != m_sessionGeneration)
+        co_return;
+    QString failure;
+    if (!context)
+        failure = context.error().localizedDescription();
+    else if (!m_deps.backend || !m_deps.streamConfiguration)
+        failure = QStringLiteral("No live stream on this desktop");
+    if (failure.isEmpty()) {
+        if (!m_liveFrameSource)
+            m_liveFrameSource = std::make_unique<ScrollingCaptureFrameSource>(*m_deps.backend, previewFPS);
+        m_liveFrameSource->start(
+            *context, m_deps.streamConfiguration(*context),
+            [self](ScrollingCaptureFrame frame) {
+                if (self)
+                    self->publishLivePreviewFrame(std::move(frame));
+            },
+            [self](QString message) {
+                if (self)
+                    self->handleLivePreviewFailure(message);
+            });
+        ++m_metrics.livePreviewStartAttempts;
+        m_isUsingLivePreview = true;
+        logDebug(QStringLiteral("live-stream-started"),
+                 {{QStringLiteral("sourceRect"), QStringLiteral("%1x%2")
+                                                     .arg(int(context->sourceRect.width()))
+                                                     .arg(int(context->sourceRect.height()))},
+                  {QStringLiteral("outputSize"),
+                   QStringLiteral("%1x%2").arg(context->outputWidth).arg(context->outputHeight)},
+                  {QStringLiteral("streamScale"), QString::number(context->scaleFactor, 'f', 2)},
+                  {QStringLiteral("commitScale"), QString::number(m_captureScaleFactor, 'f', 2)},
+                  {QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())}});
+        co_return;
+    }
+    ++m_metrics.livePreviewStartAttempts;
+    ++m_metrics.livePreviewStartFailures;
+    ++m_metrics.livePreviewFallbackActivations;
+    m_isUsingLivePreview = false;
+    logDebug(QStringLiteral("live-stream-fallback"), {{QStringLiteral("error"), failure}});
+    logWarning(DiagnosticLogCategory::capture,
+               QStringLiteral("Scrolling capture live stream unavailable, using still captures"),
+               LogContext{{QStringLiteral("error"), failure}});
+}
+
+void ScrollingCaptureCoordinator::stopLivePreviewIfNeeded() {
+    if (m_liveFrameSource) {
+        m_liveFrameSource->stop();
+        m_liveFrameSource.reset();
+    }
+    m_ring.reset();
+    m_isUsingLivePreview = false;
+}
+
+void ScrollingCaptureCoordinator::publishLivePreviewFrame(ScrollingCaptureFrame frame) {
+    if (!m_model || m_model->phase() != ScrollingCapturePhase::capturing)
+        return;
+    const double t0 = scrollingCaptureUptime();
+    const ScrollingCaptureFrame& stored = m_ring.append(std::move(frame));
+    const qint64 publishMs = elapsedMs(t0);
+    m_metrics.recordLivePreviewFramePublished(stored.capturedAt, publishMs);
+    if (stored.sequenceNumber == 1 || stored.sequenceNumber % liveFrameDebugSampleInterval == 0)
+        logDebug(
+            QStringLiteral("live-frame-sample"),
+            {{QStringLiteral("sequence"), QString::number(stored.sequenceNumber)},
+             {QStringLiteral("imageSize"), sizeText(stored.image)},
+             {QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
+             {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())},
+             {QStringLiteral("publishMs"), QString::number(publishMs)}});
+}
+
+void ScrollingCaptureCoordinator::handleLivePreviewFailure(const QString& message) {
+    ++m_metrics.livePreviewFailureCount;
+    ++m_metrics.livePreviewFallbackActivations;
+    logWarning(DiagnosticLogCategory::capture, QStringLiteral("Scrolling capture live stream stopped"),
+               LogContext{{QStringLiteral("error"), message}});
+    stopLivePreviewIfNeeded();
+    m_needsRecoveryCommit = true;
+}
+
+// MARK: - Commit frames
+
+std::optional<ScrollingCaptureFrame> ScrollingCaptureCoordinator::selectCommitStreamFrame() const {
+    if (!m_ring.lastCommittedSequenceNumber())
+        return m_ring.latest();
+    return m_ring.latestFrame(m_ring.lastCommittedSequenceNumber());
+}
+
+// A frame grabbed while the page or a compositing manager is still repainting holds part of the
+// old picture and part of the new, and would be stitched as it is: a commit waits for a frame that
+// repeats the one before it, both grabbed after the scrolling it commits.
+QCoro::Task<std::optional<ScrollingCaptureFrame>>
+ScrollingCaptureCoordinator::settledCommitStreamFrame(double notBefore) {
+    QPointer<ScrollingCaptureCoordinator> self(this);
+    const qint64 g = m_sessionGeneration;
+    const double deadline = scrollingCaptureUptime() + commitSettleTimeoutMs / 1000.0;
+    while (true) {
+        if (auto frame = m_ring.latestSettledFrame(m_ring.lastCommittedSequenceNumber(), notBefore))
+            co_return frame;
+        if (scrollingCaptureUptime() >= deadline)
+            break;
+        auto pause = scrollingCaptureSleep(commitSettlePollMs);
+        co_await pause;
+        if (!self || g != m_sessionGeneration || !m_model ||
+            m_model->phase() != ScrollingCapturePhase::capturing || !m_isUsingLivePreview)
+            co_return std::nullopt;
+    }
+    // The region never held still (a video, an animation): the newest frame, as it is.
+    logDebug(QStringLiteral("commit-frame-unsettled"),
+             {{QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
+              {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())}});
+    co_return selectCommitStreamFrame();
+}
+
+// The same rule for stills: grabs until two in a row agree, the last one taken after a few tries.
+QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>>
+ScrollingCaptureCoordinator::settledStill(PreparedAreaCaptureContext context) {
+    QPointer<ScrollingCaptureCoordinator> self(this);
+    std::optional<PreparedAreaCaptureResult> previous;
+    for (int attempt = 0; attempt < stillSettleAttempts; ++attempt) {
+        auto capturing = m_deps.capturePreparedArea(context);
+        CaptureExpected<std::optional<PreparedAreaCaptureResult>> still = co_await capturing;
+        if (!self || !still || !*still)
+            co_return still;
+        if (previous && scrollingCaptureSamePixels(previous->image, (*still)->image))
+            co_return still;
+        previous = std::move(*still);
+    }
+    co_return previous;
+}
+
+QCoro::Task<CaptureExpected<std::optional<ScrollingCaptureCoordinator::CommitFrame>>>
+ScrollingCaptureCoordinator::captureFrameForCommit(double notBefore) {
+    QPointer<ScrollingCaptureCoordinator> self(this);
+    auto ensuring = ensurePreparedCaptureContext();
+    CaptureExpected<PreparedAreaCaptureContext> context = co_await ensuring;
+    if (!self)
+        co_return std::optional<CommitFrame>();
+    if (!context)
+        co_return std::unexpected(context.error());
+    const auto normalize = [&](const QImage& image) {
+        return ScrollingCaptureCommitFrameNormalizer::normalize(
+            image, context->logicalCropSize, context->scaleFactor, context->minimumOutputScaleFactor,
+            context->configuration.colorSpaceName);
+    };
+    const auto normalizationFailed = [&](const QString& source, const QImage& image) {
+        logDebug(QStringLiteral("commit-frame-normalization-failed"),
+                 {{QStringLiteral("source"), source},
+                  {QStringLiteral("inputSize"), sizeText(image)},
+                  {QStringLiteral("logicalSize"), QStringLiteral("%1x%2")
+                                                      .arg(int(context->logicalCropSize.width()))
+                                                      .arg(int(context->logicalCropSize.height()))},
+                  {QStringLiteral("sourceScale"), QString::number(context->scaleFactor, 'f', 2)},
+                  {QStringLiteral("outputScale"), QString::number(m_captureScaleFactor, 'f', 2)}});
+    };
+    const bool finalizing = m_model && m_model->phase() == ScrollingCapturePhase::finalizing;
+    if (!finalizing && m_isUsingLivePreview) {
+        auto settling = settledCommitStreamFrame(notBefore);
+        const std::optional<ScrollingCaptureFrame> frame = co_await settling;
+        if (!self)
+            co_return std::optional<CommitFrame>();
+        if (frame) {
+            if (const auto image = normalize(frame->image)) {
+                const auto committed = m_ring.lastCommittedSequenceNumber();
+                const bool duplicate = committed && *committed >= frame->sequenceNumber;
+                const qint64 age = std::max<qint64>(
+                    0, scrollingCaptureRound((scrollingCaptureUptime() - frame->capturedAt) * 1000));
+                m_metrics.recordCommitFrameSelected(true, age, duplicate);
+                co_return CommitFrame{*image, frame->sequenceNumber, true, age, duplicate};
+            }
+            normalizationFailed(QStringLiteral("stream"), frame->image);
+        }
+    }
+    // A fresh still: no newer live frame, or the final commit.
+    auto capturing = settledStill(*context);
+    CaptureExpected<std::optional<PreparedAreaCaptureResult>> still = co_await capturing;
+    if (!self)
+        co_return std::optional<CommitFrame>();
+    if (!still) {
+        m_preparedContext.reset(); // prepare afresh next time
+        co_return std::unexpected(still.error());
+    }
+    if (!*still) {
+        logDebug(
+            QStringLiteral("commit-frame-missing"),
+            {{QStringLiteral("reason"), QStringLiteral("prepared-capture-returned-nil")},
+             {QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
+             {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())}});
+        co_return std::optional<CommitFrame>();
+    }
+    if (const auto image = normalize((*still)->image)) {
+        m_metrics.recordCommitFrameSelected(false, std::nullopt, false);
+        co_return CommitFrame{*image, std::nullopt, false, std::nullopt, false};
+    }
+    normalizationFailed(QStringLiteral("still-fallback"), (*still)->image);
+    co_return std::optional<CommitFrame>();
+}
+
+QCoro::Task<ScrollingCaptureCoordinator::StitchResult>
+ScrollingCaptureCoordinator::stitchCapturedImage(QImage image, std::optional<int> expected, bool hint) {
+    std::shared_ptr<ScrollingCaptureStitcher> stitcher = m_stitcher;
+    const int previewWidth = m_previewPixelWidth;
+    const int previewHeight = m_previewMaxPixelHeight;
+    const qint64 limit = maxOutputHeight();
+    auto promise = std::make_shared<QPromise<StitchResult>>();
+    QFuture<StitchResult> future = promise->future();
+    promise->start();
+    m_processingQueue.async([=] {
+        StitchResult result;
+        result.stitcher = stitcher ? stitcher : std::make_shared<ScrollingCaptureStitcher>(previewWidth);
+        result.update = stitcher ? result.stitcher->append(image, limit, expected, false, false, hint)
+                                 : result.stitcher->start(image);
+        using K = ScrollingCaptureStitchOutcome::Kind;
+        if (result.update && result.update->outcome.kind != K::ignoredNoMovement &&
+            result.update->outcome.kind != K::ignoredAlignmentFailed)
+            result.preview = result.stitcher->previewImage(previewHeight);
+        promise->addResult(std::move(result));
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+// MARK: - The refresh
+
+QCoro::Task<std::optional<ScrollingCaptureStitchUpdate>>
+ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> override) {
+    if (!m_model || m_isRefreshingPreview ||
+        (m_model->phase() != ScrollingCapturePhase::capturing &&
+         m_model->phase() != ScrollingCapturePhase::finalizing))
+        co_return std::nullopt;
+    QPointer<ScrollingCaptureCoordinator> self(this);
+    const qint64 g = m_sessionGeneration;
+    const bool manual = m_model->phase() != ScrollingCapturePhase::finalizing;
+    const double start = scrollingCaptureUptime();
+    m_isRefreshingPreview = true;
+    const std::optional<int> pendingDirection = m_pendingScrollDirection;
+    const double scrolledAt = m_lastScrollEventTime.value_or(0);
+    std::optional<ConsumedScroll> consumed;
+    if (!override)
+        consumed =
+            ConsumedScroll{m_pendingScrollDistancePoints, m_pendingScrollDirection, m_pendingScrollEpoch};
+    const bool mixed = m_pendingMixedDirections;
+    std::optional<int> expected = override;
+    if (!override && std::abs(m_pendingScrollDistancePoints) > 2)
+        expected = normalizedExpectedDeltaPixels(
+            int(scrollingCaptureRound(m_pendingScrollDistancePoints * m_captureScaleFactor)));
+    m_pendingScrollDistancePoints = 0;
+    m_pendingScrollDirection.reset();
+    m_pendingMixedDirections = false;
+
+    std::optional<ScrollingCaptureStitchUpdate> result;
+    const auto failure = [&](const QString& stage, qint64 captureMs, qint64 stitchMs,
+                             const std::optional<CommitFrame>& frame, const QString& error) {
+        m_metrics.recordRefreshFailure(reason, captureMs, stitchMs, elapsedMs(start));
+        QMap<QString, QString> c{
+            {QStringLiteral("reason"), reason},
+            {QStringLiteral("stage"), stage},
+            {QStringLiteral("captureMs"), QString::number(captureMs)},
+            {QStringLiteral("stitchMs"), QString::number(stitchMs)},
+            {QStringLiteral("totalMs"), QString::number(elapsedMs(start))},
+            {QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
+            {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())}};
+        if (frame) {
+            c[QStringLiteral("source")] =
+                frame->fromStream ? QStringLiteral("stream") : QStringLiteral("still-fallback");
+            c[QStringLiteral("sequence")] = optionalText(frame->sequenceNumber);
+            c[QStringLiteral("frameAgeMs")] = optionalText(frame->frameAgeMs);
+            c[QStringLiteral("inputSize")] = sizeText(frame->image);
+        }
+        if (!error.isEmpty())
+            c[QStringLiteral("error")] = error;
+        logDebug(QStringLiteral("refresh-failure"), c);
+    };
+
+    do {
+        if (mixed) {
+            m_needsRecoveryCommit = true;
+            if (manual)
+                showMessage(ScrollingCaptureMessage::unableToRecognize, true);
+            failure(QStringLiteral("mixed-directions"), 0, 0, std::nullopt, {});
+            break;
+        }
+        const double captureStart = scrollingCaptureUptime();
+        auto capturing = captureFrameForCommit(scrolledAt);
+        CaptureExpected<std::optional<CommitFrame>> frame = co_await capturing;
+        if (!self)
+            co_return std::nullopt;
+        if (!frame) {
+            failure(QStringLiteral("thrown-error"), 0, 0, std::nullopt, frame.error().localizedDescription());
+            logErrorMessage(DiagnosticLogCategory::capture,
+                            QStringLiteral("Scrolling capture preview refresh failed"),
+                            LogContext{{QStringLiteral("error"), frame.error().localizedDescription()}});
+            m_needsRecoveryCommit = true;
+            handBack(consumed);
+            if (manual)
+                showMessage(ScrollingCaptureMessage::unableToScrollshot, true);
+            break;
+        }
+        if (!*frame) {
+            m_needsRecoveryCommit = true;
+            handBack(consumed);
+            if (manual)
+                showMessage(ScrollingCaptureMessage::unableToScrollshot, true);
+            failure(QStringLiteral("capture-frame-missing"), elapsedMs(captureStart), 0, std::nullopt, {});
+            break;
+        }
+        const qint64 captureMs = elapsedMs(captureStart);
+        if (g != m_sessionGeneration || !m_model)
+            break;
+        const double stitchStart = scrollingCaptureUptime();
+        auto stitching = stitchCapturedImage((*frame)->image, expected, !override);
+        StitchResult stitched = co_await stitching;
+        if (!self)
+            co_return std::nullopt;
+        const qint64 stitchMs = elapsedMs(stitchStart);
+        if (g != m_sessionGeneration || !m_model)
+            break;
+        if (stitched.stitcher)
+            m_stitcher = stitched.stitcher;
+        if (!stitched.update) {
+            m_needsRecoveryCommit = true;
+            handBack(consumed);
+            if (manual)
+                showMessage(ScrollingCaptureMessage::unableToScrollshot, true);
+            failure(QStringLiteral("stitch-update-missing"), captureMs, stitchMs, *frame, {});
+            break;
+        }
+        const ScrollingCaptureStitchUpdate& u = *stitched.update;
+        if ((*frame)->sequenceNumber)
+            m_ring.markCommitted((*frame)->sequenceNumber);
+        const double publishStart = scrollingCaptureUptime();
+        if (stitched.preview) {
+            m_previewImage = *stitched.preview;
+            layoutPreview();
+        }
+        using K = ScrollingCaptureStitchOutcome::Kind;
+        if (u.outcome.kind == K::appended && !m_lockedScrollDirection &&
+            u.mergeDirection != ScrollingCaptureMergeDirection::unresolved && pendingDirection)
+            m_lockedScrollDirection = pendingDirection;
+        m_model->setAcceptedFrameCount(u.acceptedFrameCount);
+        const qint64 publishMs = elapsedMs(publishStart);
+        m_metrics.recordRefreshSuccess(reason, captureMs, stitchMs, publishMs, elapsedMs(start), u.outcome,
+                                       u.alignmentDebug, u.safety);
+        QMap<QString, QString> c{
+            {QStringLiteral("reason"), reason},
+            {QStringLiteral("source"),
+             (*frame)->fromStream ? QStringLiteral("stream") : QStringLiteral("still-fallback")},
+            {QStringLiteral("sequence"), optionalText((*frame)->sequenceNumber)},
+            {QStringLiteral("frameAgeMs"), optionalText((*frame)->frameAgeMs)},
+            {QStringLiteral("duplicate"),
+             (*frame)->isDuplicate ? QStringLiteral("true") : QStringLiteral("false")},
+            {QStringLiteral("inputSize"), sizeText((*frame)->image)},
+            {QStringLiteral("expectedDeltaPx"),
+             expected ? QString::number(*expected) : QStringLiteral("none")},
+            {QStringLiteral("outcome"), outcomeName(u.outcome)},
+            {QStringLiteral("safety"), safetyName(u.safety)},
+            {QStringLiteral("acceptedFrames"), QString::number(u.acceptedFrameCount)},
+            {QStringLiteral("outputHeightPx"), QString::number(u.outputHeight)},
+            {QStringLiteral("matchFailures"), QString::number(u.matchFailureCount)},
+            {QStringLiteral("mergeDirection"), mergeDirectionName(u.mergeDirection)},
+            {QStringLiteral("likelyBoundary"),
+             u.likelyReachedBoundary ? QStringLiteral("true") : QStringLiteral("false")},
+            {QStringLiteral("captureMs"), QString::number(captureMs)},
+            {QStringLiteral("stitchMs"), QString::number(stitchMs)},
+            {QStringLiteral("previewPublishMs"), QString::number(publishMs)},
+            {QStringLiteral("totalMs"), QString::number(elapsedMs(start))},
+            {QStringLiteral("liveStream"),
+             m_isUsingLivePreview ? QStringLiteral("true") : QStringLiteral("false")},
+            {QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
+            {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())}};
+        if (u.outcome.kind == K::appended)
+            c[QStringLiteral("outcomeDeltaY")] = QString::number(u.outcome.deltaY);
+        if (const auto& a = u.alignmentDebug) {
+            c[QStringLiteral("alignmentPath")] = alignmentPathName(a->path);
+            c[QStringLiteral("confidence")] = QString::number(a->confidence, 'f', 2);
+            c[QStringLiteral("pixelScore")] =
+                a->pixelScore ? QString::number(*a->pixelScore, 'f', 2) : QStringLiteral("none");
+            c[QStringLiteral("totalScore")] =
+                a->totalScore ? QString::number(*a->totalScore, 'f', 2) : QStringLiteral("none");
+            c[QStringLiteral("appendDeltaY")] =
+                a->appendDeltaY ? QString::number(*a->appendDeltaY) : QStringLiteral("none");
+            c[QStringLiteral("usedVisionEstimate")] =
+                a->usedVisionEstimate ? QStringLiteral("true") : QStringLiteral("false");
+            c[QStringLiteral("visionAgreementCount")] = QString::number(a->visionAgreementCount);
+            if (expected && a->appendDeltaY)
+                c[QStringLiteral("deltaMagnitudeErrorPx")] =
+                    QString::number(std::abs(std::abs(*expected) - *a->appendDeltaY));
+        } else {
+            c[QStringLiteral("alignmentPath")] = QStringLiteral("none");
+        }
+        logDebug(QStringLiteral("stitch-update"), c);
+        if (manual) {
+            switch (u.outcome.kind) {
+            case K::appended:
+                m_lastAcceptedDeltaPixels = u.outcome.deltaY;
+                m_needsRecoveryCommit = false;
+                if (m_model->message() == ScrollingCaptureMessage::scrollOrAutoscrollHint)
+                    showMessage(std::nullopt, false);
+                break;
+            case K::initialized:
+                m_lastAcceptedDeltaPixels.reset();
+                m_needsRecoveryCommit = false;
+                break;
+            case K::ignoredNoMovement:
+                m_needsRecoveryCommit = false;
+                handBack(consumed);
+                if (u.likelyReachedBoundary && u.acceptedFrameCount > 1)
+                    showMessage(ScrollingCaptureMessage::reachedBottom, true);
+                break;
+            case K::ignoredAlignmentFailed:
+                m_needsRecoveryCommit = true;
+                handBack(consumed);
+                showMessage(ScrollingCaptureMessage::scrollingTooFast, true);
+                break;
+            case K::reachedHeightLimit:
+                haltCapture(ScrollingCaptureMessage::maximumSizeReached);
+                break;
+            }
+        }
+        result = u;
+    } while (false);
+
+    m_isRefreshingPreview = false;
+    if (g == m_sessionGeneration)
+        m_lastRefreshTime = scrollingCaptureUptime();
+    co_return result;
+}

@@ -1,0 +1,321 @@
+// The scrolling-capture road through a running instance on the test display: the route, a drag
+// over the page window, Start, wheel clicks, and Copy, Download, Edit or Escape.
+#include "App/X11/ProcessTestSupport.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/TestCompositor.h"
+#include "support/TestWindowProcess.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+QString toolOutput(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Our viewable window of exactly this title, in root coordinates; empty when none is mapped.
+QRect mappedWindow(const QString& title) {
+    const QStringList ids =
+        toolOutput(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"})
+            .split(u'\n', Qt::SkipEmptyParts);
+    if (ids.isEmpty())
+        return {};
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const QString& line :
+         toolOutput(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", ids.first()}).split(u'\n')) {
+        const int value = line.section(u'=', 1).toInt();
+        if (line.startsWith("X="))
+            x = value;
+        else if (line.startsWith("Y="))
+            y = value;
+        else if (line.startsWith("WIDTH="))
+            w = value;
+        else if (line.startsWith("HEIGHT="))
+            h = value;
+    }
+    return {x, y, w, h};
+}
+
+constexpr int inset = 14; // the panels' shadow margin
+
+void clickAtPoint(QPoint p, const QString& button = QStringLiteral("1")) {
+    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+    QTest::qWait(120);
+    xdotool({"click", button});
+}
+
+// Where the first row of `part` lies in `page`, searched near `expectedTop`; -1 when nowhere.
+int rowInPage(const QImage& page, const QImage& part, int x0) {
+    for (int top = 0; top + part.height() <= page.height(); ++top) {
+        bool same = true;
+        for (int x = 0; x < part.width() && same; ++x)
+            same = page.pixel(x0 + x, top) == part.pixel(x, 0);
+        if (same && page.copy(x0, top, part.width(), part.height()) == part)
+            return top;
+    }
+    return -1;
+}
+
+struct Session {
+    TempHome home;
+    QString exportFolder = home.filePath(QStringLiteral("Out"));
+    QTemporaryDir scratch;
+    QProcess app;
+    std::unique_ptr<TestWindowProcess> page;
+    QRect region;
+
+    explicit Session(const QVariantMap& settings = {}) {
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("exportLocation"), exportFolder);
+        defaults.set(QStringLiteral("download.asksForLocation"), false);
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            defaults.set(it.key(), it.value());
+        defaults.synchronize();
+    }
+    ~Session() {
+        if (app.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            app.waitForFinished(5000);
+        }
+    }
+    QString log() const { return logText(home); }
+    bool waitForLog(const QString& line, int timeoutMs = 15000, int count = 1) {
+        return waitServing(
+            app, [&] { return log().count(line) >= count; }, timeoutMs);
+    }
+    QString pagePath() const { return scratch.filePath(QStringLiteral("page.png")); }
+
+    // The page window, the instance, the route and a drag of a 440 × 440 region inside the page.
+    // `beforeRoute` runs once the instance is up.
+    bool open(const std::function<bool()>& beforeRoute = {}) {
+        TestWindowProcess::Options options;
+        options.windowClass = QStringLiteral("ScrollPage");
+        options.title = QStringLiteral("Scroll page");
+        options.geometry = QRect(100, 60, 720, 900);
+        options.type = QStringLiteral("popup-menu"); // unmanaged: exactly at its frame
+        options.scrollPage = 7;
+        options.dumpPage = pagePath();
+        page = std::make_unique<TestWindowProcess>(options);
+        if (!page->waitUntilPageShown())
+            return false;
+        if (!startAndAwaitLaunch(app, home))
+            return false;
+        if (beforeRoute && !beforeRoute())
+            return false;
+        region = QRect(page->viewport()->topLeft() + QPoint(120, 80), QSize(440, 440));
+        if (!::send(home, QStringLiteral("zurivedizoduvu://capture/scrolling")) ||
+            !waitForLog(QStringLiteral("Area selection window activated {")))
+            return false;
+        QTest::qWait(400);
+        drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
+        return waitForLog(QStringLiteral("Scrolling capture session ready {rect=440x440}"));
+    }
+    bool start() {
+        if (!waitServing(
+                app, [&] { return !mappedWindow(QStringLiteral("scrolling-capture.start")).isEmpty(); },
+                5000))
+            return false;
+        QTest::qWait(300);
+        clickAtPoint(mappedWindow(QStringLiteral("scrolling-capture.start")).center());
+        // The first frame is in once the preview shows.
+        return waitServing(
+            app, [&] { return !mappedWindow(QStringLiteral("scrolling-capture.preview")).isEmpty(); }, 8000);
+    }
+    // One wheel click at `at`, once the page has moved and the preview has had time to grow.
+    void wheel(QPoint at, const QString& button = QStringLiteral("5"), bool expectGrowth = true) {
+        const int scrolls = page->scrollCount();
+        const int before = mappedWindow(QStringLiteral("scrolling-capture.preview")).height();
+        clickAtPoint(at, button);
+        if (button == "4" || button == "5")
+            waitServing(
+                app, [&] { return page->scrollCount() > scrolls; }, 3000);
+        if (expectGrowth)
+            waitServing(
+                app,
+                [&] { return mappedWindow(QStringLiteral("scrolling-capture.preview")).height() > before; },
+                3000);
+        QTest::qWait(150);
+    }
+    // A result-bar button: edit, download, close, copy from the left.
+    void pressResult(int index) {
+        const QRect bar = mappedWindow(QStringLiteral("scrolling-capture.result-bar"));
+        // Below the region the tooltip band hangs under the bar, above it over the bar.
+        const int band = bar.center().y() > region.bottom() ? 0 : 34 + 6;
+        clickAtPoint(bar.topLeft() + QPoint(inset + 4 + index * 36 + 16, inset + band + 20));
+    }
+    QStringList mappedSessionWindows() const {
+        QStringList names;
+        for (const char* name :
+             {"scrolling-capture.start", "scrolling-capture.help", "scrolling-capture.pill",
+              "scrolling-capture.result-bar", "scrolling-capture.message", "scrolling-capture.preview",
+              "Recording region"})
+            if (!mappedWindow(QString::fromLatin1(name)).isEmpty())
+                names << QString::fromLatin1(name);
+        return names;
+    }
+    bool waitUntilAllUnmapped() {
+        return waitServing(
+            app, [&] { return mappedSessionWindows().isEmpty(); }, 5000);
+    }
+};
+
+class ScrollingCaptureProcess : public ::testing::TestWithParam<bool> {};
+
+} // namespace
+
+// Twelve wheel clicks grow the preview; Copy puts a contiguous crop of the page on the clipboard,
+// with no chrome pixel in it. Clicks beyond the slop change nothing; a sideways click asks to
+// scroll vertically.
+TEST_P(ScrollingCaptureProcess, ScrollingThenCopyPutsTheTallPageOnTheClipboard) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    Session s;
+    ASSERT_TRUE(s.open()) << s.log().toStdString();
+    ASSERT_TRUE(s.start()) << s.log().toStdString();
+    const QRect hint = mappedWindow(QStringLiteral("scrolling-capture.message"));
+    EXPECT_FALSE(hint.isEmpty());
+    const QPoint centre = s.region.center();
+    s.wheel(centre);
+
+    // 33 points right of the region: the page scrolls, the session does not; then back up.
+    const int preview = mappedWindow(QStringLiteral("scrolling-capture.preview")).height();
+    const QPoint outside(s.region.right() + 1 + 33, centre.y());
+    s.wheel(outside, QStringLiteral("5"), false);
+    s.wheel(outside, QStringLiteral("4"), false);
+    QTest::qWait(500);
+    EXPECT_EQ(mappedWindow(QStringLiteral("scrolling-capture.preview")).height(), preview);
+
+    s.wheel(centre, QStringLiteral("7"), false);
+    ASSERT_TRUE(waitServing(
+        s.app, [&] { return !mappedWindow(QStringLiteral("scrolling-capture.message")).isEmpty(); }, 3000));
+    QTest::qWait(300);
+    const QRect sideways = mappedWindow(QStringLiteral("scrolling-capture.message"));
+    EXPECT_LT(sideways.width(), hint.width()); // laid out again for the shorter text
+
+    for (int i = 0; i < 11; ++i)
+        s.wheel(centre);
+    EXPECT_GT(mappedWindow(QStringLiteral("scrolling-capture.preview")).height(), preview);
+    EXPECT_EQ(s.page->offset(), 12 * 40);
+    s.pressResult(3);
+    ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=copied"))) << s.log().toStdString();
+    EXPECT_TRUE(s.waitUntilAllUnmapped()) << s.mappedSessionWindows().join(u' ').toStdString();
+
+    const QImage copied = clipboardImage().convertToFormat(QImage::Format_RGB32);
+    const QImage pageImage = QImage(s.pagePath()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.width(), 440);
+    EXPECT_GE(copied.height(), 440 + 400);
+    const int x0 = s.region.x() - s.page->viewport()->x();
+    const int top = rowInPage(pageImage, copied, x0);
+    EXPECT_EQ(top, s.region.y() - s.page->viewport()->y()) << "not a contiguous crop of the page";
+    if (top != s.region.y() - s.page->viewport()->y() && qEnvironmentVariableIsSet("ZR_SCROLL_DEBUG")) {
+        copied.save(qEnvironmentVariable("ZR_SCROLL_DEBUG") + QStringLiteral("/copied.png"));
+        pageImage.save(qEnvironmentVariable("ZR_SCROLL_DEBUG") + QStringLiteral("/page.png"));
+        QFile log(qEnvironmentVariable("ZR_SCROLL_DEBUG") + QStringLiteral("/app.log"));
+        if (log.open(QIODevice::WriteOnly))
+            log.write(s.log().toUtf8());
+    }
+}
+
+// Download writes the image in the set format into the export folder, with a history row.
+TEST_P(ScrollingCaptureProcess, DownloadWritesTheSetFormatWithAHistoryRow) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    Session s({{QStringLiteral("screenshot.format"), QStringLiteral("jpeg")}});
+    ASSERT_TRUE(s.open()) << s.log().toStdString();
+    ASSERT_TRUE(s.start()) << s.log().toStdString();
+    for (int i = 0; i < 4; ++i)
+        s.wheel(s.region.center());
+    s.pressResult(1);
+    ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=download"))) << s.log().toStdString();
+    ASSERT_TRUE(s.waitForLog(QStringLiteral("Rovozizoro queued for history"))) << s.log().toStdString();
+    const QStringList files = QDir(s.exportFolder).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+    EXPECT_TRUE(files.first().endsWith(QStringLiteral(".jpg"))) << files.first().toStdString();
+    const QString path = QDir(s.exportFolder).filePath(files.first());
+    const QImage saved(path);
+    EXPECT_EQ(saved.width(), 440);
+    EXPECT_GE(saved.height(), 440 + 3 * 40);
+    const QString database =
+        s.home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db"));
+    const auto historyRows = [&] {
+        return toolOutput(QStringLiteral("sqlite3"),
+                          {database,
+                           QStringLiteral("SELECT count(*) FROM captureHistoryRecord WHERE filePath = '%1'")
+                               .arg(path)})
+            .trimmed();
+    };
+    EXPECT_TRUE(waitServing(
+        s.app, [&] { return historyRows() == QStringLiteral("1"); }, 5000))
+        << historyRows().toStdString();
+    EXPECT_TRUE(s.waitUntilAllUnmapped());
+}
+
+// Edit saves a PNG among the temporary captures and opens the editor on it.
+TEST_P(ScrollingCaptureProcess, EditOpensTheEditorOnATemporaryPng) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    Session s;
+    ASSERT_TRUE(s.open()) << s.log().toStdString();
+    ASSERT_TRUE(s.start()) << s.log().toStdString();
+    for (int i = 0; i < 3; ++i)
+        s.wheel(s.region.center());
+    s.pressResult(0);
+    ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=edit"))) << s.log().toStdString();
+    ASSERT_TRUE(s.waitForLog(QStringLiteral("Annotate window opened"))) << s.log().toStdString();
+    QStringList temporary;
+    for (const QString& f : filesUnder(s.home.path()))
+        if (f.contains(QStringLiteral("/Captures/")) && f.endsWith(QStringLiteral(".png")))
+            temporary << f;
+    ASSERT_EQ(temporary.size(), 1) << temporary.join(u' ').toStdString();
+    EXPECT_GE(QImage(temporary.first()).height(), 440 + 2 * 40);
+    EXPECT_TRUE(QDir(s.exportFolder).entryList(QDir::Files).isEmpty());
+}
+
+// Escape before Start and while capturing ends the session with every panel and border unmapped,
+// and the window of ours that the selection hid is back.
+TEST_P(ScrollingCaptureProcess, EscapeBeforeStartAndWhileCapturingUnmapsEverything) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    Session s;
+    const QString settings = QStringLiteral("General — Zelk Rovozizoro");
+    const auto settingsShown = [&] {
+        return waitServing(
+            s.app, [&] { return !mappedWindow(settings).isEmpty(); }, 10000);
+    };
+    ASSERT_TRUE(s.open([&] {
+        return ::send(s.home, QStringLiteral("zurivedizoduvu://settings/general")) && settingsShown();
+    })) << s.log().toStdString();
+    EXPECT_TRUE(mappedWindow(settings).isEmpty()); // hidden for the session
+    ASSERT_TRUE(waitServing(
+        s.app, [&] { return !mappedWindow(QStringLiteral("scrolling-capture.start")).isEmpty(); }, 5000));
+    EXPECT_FALSE(mappedWindow(QStringLiteral("Recording region")).isEmpty());
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(s.waitForLog(QStringLiteral("preStartEscapeCancels=1"))) << s.log().toStdString();
+    EXPECT_TRUE(s.waitUntilAllUnmapped()) << s.mappedSessionWindows().join(u' ').toStdString();
+    EXPECT_TRUE(settingsShown());
+
+    ASSERT_TRUE(::send(s.home, QStringLiteral("zurivedizoduvu://capture/scrolling")));
+    ASSERT_TRUE(s.waitForLog(QStringLiteral("Area selection window activated {"), 15000, 2));
+    QTest::qWait(400);
+    drag(s.region.topLeft(), s.region.topLeft() + QPoint(s.region.width(), s.region.height()));
+    ASSERT_TRUE(s.waitForLog(QStringLiteral("Scrolling capture session ready {"), 15000, 2));
+    ASSERT_TRUE(s.start()) << s.log().toStdString();
+    s.wheel(s.region.center());
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=cancelled"), 15000, 2)) << s.log().toStdString();
+    EXPECT_TRUE(s.waitUntilAllUnmapped()) << s.mappedSessionWindows().join(u' ').toStdString();
+    EXPECT_TRUE(settingsShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(CompositingManager, ScrollingCaptureProcess, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WithXcompmgr" : "WithoutXcompmgr"; });

@@ -1,0 +1,300 @@
+// A scrolling-capture session with fakes for the capture engine and the result services.
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureCoordinator.h"
+#include "support/ScrollingCorpus/ScrollingCorpus.h"
+#include "support/WaitUntil.h"
+
+#include <QCoroTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using Phase = ScrollingCapturePhase;
+using Action = ScrollingCaptureCompletionAction;
+
+namespace {
+
+QCoro::Task<void> pauseFor(int ms) {
+    QTimer t;
+    t.setSingleShot(true);
+    t.start(ms);
+    auto w = qCoro(t).waitForTimeout();
+    co_await w;
+}
+
+// A page behind the region that a test scrolls by setting `offset`; stills show its rows.
+struct SessionFixture {
+    ScrollingCorpus::Sequence page =
+        ScrollingCorpus::makeSequence({.seed = 5, .width = 200, .height = 160, .frameCount = 30});
+    int offset = 0;
+    QRectF region{100, 100, 200, 160};
+    int copies = 0;
+    QImage copied;
+    bool holdCopy = false;
+    bool copyStarted = false;
+    int sounds = 0;
+    int ended = 0;
+    std::optional<CaptureDownloadOutcome> downloadOutcome;
+    std::vector<QUrl> opened;
+
+    QImage still() const { return page.content.copy(0, offset, 200, 160); }
+
+    ScrollingCaptureCoordinator::Dependencies deps() {
+        ScrollingCaptureCoordinator::Dependencies d;
+        d.prepareAreaCapture = [this](QRectF rect, CaptureExclusions exclusions,
+                                      std::shared_ptr<ShareableContentLoad>)
+            -> QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> {
+            EXPECT_TRUE(exclusions.ownApplication);
+            PreparedAreaCaptureContext c;
+            c.logicalCropSize = rect.size();
+            c.outputWidth = int(rect.width());
+            c.outputHeight = int(rect.height());
+            co_return c;
+        };
+        d.capturePreparedArea = [this](PreparedAreaCaptureContext)
+            -> QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>> {
+            co_return std::optional<PreparedAreaCaptureResult>(PreparedAreaCaptureResult{still(), 1});
+        };
+        d.copyBitmap = [this](QImage image, double) -> QCoro::Task<bool> {
+            copyStarted = true;
+            while (holdCopy) {
+                auto p = pauseFor(5);
+                co_await p;
+            }
+            ++copies;
+            copied = image;
+            co_return true;
+        };
+        d.download = [this](QImage, double, ImageFormat) -> QCoro::Task<CaptureDownloadOutcome> {
+            co_return downloadOutcome.value_or(CaptureDownloadOutcome::cancelled());
+        };
+        d.saveForEditor = [](QImage, double) -> QCoro::Task<CaptureResult> {
+            co_return CaptureResult::success(QUrl::fromLocalFile(QStringLiteral("/tmp/edit.png")));
+        };
+        d.openEditor = [this](QUrl url) { opened.push_back(url); };
+        d.playCaptureSound = [this] { ++sounds; };
+        d.displays = [] {
+            return std::vector<ScrollingCaptureCoordinator::Display>{
+                {QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080), 1}};
+        };
+        d.showsChrome = false;
+        return d;
+    }
+    void begin(ScrollingCaptureCoordinator& c) {
+        c.beginSession(region, ImageFormat::png(), nullptr, [this] { ++ended; });
+    }
+    // Scrolls the page under the region by one wheel click (18 points) and waits for the commit.
+    void scroll(ScrollingCaptureCoordinator& c, int clicks = 1) {
+        offset += 18 * clicks;
+        const auto before = c.metrics().refreshAttemptCount;
+        c.handleScrollEvent({0, double(clicks), false, false, region.center()});
+        ASSERT_TRUE(
+            waitUntil([&] { return c.metrics().refreshAttemptCount > before && !c.isRefreshLoopRunning(); }));
+    }
+};
+
+} // namespace
+
+TEST(ScrollingCaptureCoordinator, ASecondBeginEndsTheFirstOnceAndRaisesTheGenerationByTwo) {
+    SessionFixture f;
+    ScrollingCaptureCoordinator c(f.deps());
+    f.begin(c);
+    const qint64 g = c.sessionGeneration();
+    EXPECT_EQ(c.model()->phase(), Phase::ready);
+    EXPECT_TRUE(c.areKeyMonitorsInstalled());
+    int second = 0;
+    c.beginSession(f.region, ImageFormat::png(), nullptr, [&] { ++second; });
+    EXPECT_EQ(f.ended, 1);
+    EXPECT_EQ(c.sessionGeneration(), g + 2);
+    EXPECT_EQ(c.model()->phase(), Phase::ready);
+    c.cancel();
+    EXPECT_EQ(second, 1);
+    EXPECT_FALSE(c.areKeyMonitorsInstalled());
+    const qint64 after = c.sessionGeneration();
+    c.cancel(); // no session: no callback, the generation still moves
+    EXPECT_EQ(c.sessionGeneration(), after + 1);
+    EXPECT_EQ(f.ended, 1);
+    EXPECT_EQ(second, 1);
+}
+
+TEST(ScrollingCaptureCoordinator, EscapeByPhase) {
+    SessionFixture f;
+    ScrollingCaptureCoordinator c(f.deps());
+    EXPECT_FALSE(c.handleSessionEscapeKey());
+    f.begin(c);
+    EXPECT_TRUE(c.handleSessionEscapeKey());
+    EXPECT_FALSE(c.isActive());
+    EXPECT_EQ(f.ended, 1);
+    f.begin(c);
+    c.startCapture();
+    EXPECT_TRUE(c.handleSessionEscapeKey());
+    EXPECT_EQ(f.ended, 2);
+    f.begin(c);
+    c.startCapture();
+    ASSERT_TRUE(waitUntil([&] { return c.model()->acceptedFrameCount() == 1; }));
+    f.holdCopy = true;
+    c.complete(Action::copyToClipboard);
+    ASSERT_TRUE(waitUntil([&] { return c.model()->phase() == Phase::saving; }));
+    EXPECT_TRUE(c.handleSessionEscapeKey()); // taken, but the session goes on
+    EXPECT_TRUE(c.isActive());
+    EXPECT_EQ(c.metrics().finalizingBlockedInputCount, 1);
+    f.holdCopy = false;
+    ASSERT_TRUE(waitUntil([&] { return !c.isActive(); }));
+    EXPECT_EQ(f.copies, 1);
+}
+
+TEST(ScrollingCaptureCoordinator, ScrollingThenCopyGivesTheTallPageAndEndsTheSession) {
+    SessionFixture f;
+    ScrollingCaptureCoordinator c(f.deps());
+    f.begin(c);
+    c.startCapture();
+    ASSERT_TRUE(waitUntil([&] { return c.model()->acceptedFrameCount() == 1; }));
+    EXPECT_EQ(c.model()->message(), ScrollingCaptureMessage::scrollOrAutoscrollHint);
+    for (int i = 0; i < 6; ++i)
+        f.scroll(c, 2);
+    EXPECT_GE(c.model()->acceptedFrameCount(), 5);
+    EXPECT_EQ(c.model()->message(), std::nullopt); // the first append cleared the hint
+    EXPECT_EQ(c.lockedScrollDirection(), 1);
+    c.complete(Action::copyToClipboard);
+    c.complete(Action::copyToClipboard); // a second press is only counted
+    EXPECT_EQ(c.metrics().finalizingBlockedInputCount, 1);
+    ASSERT_TRUE(waitUntil([&] { return !c.isActive(); }));
+    EXPECT_EQ(f.copies, 1);
+    EXPECT_EQ(f.sounds, 1);
+    EXPECT_EQ(f.ended, 1);
+    EXPECT_EQ(f.copied.size(), QSize(200, 160 + f.offset));
+    EXPECT_TRUE(f.copied.convertToFormat(QImage::Format_RGB32) ==
+                f.page.content.copy(0, 0, 200, 160 + f.offset));
+}
+
+TEST(ScrollingCaptureCoordinator, ScrollEventsOutsideTheSlopSidewaysOrAgainstTheLock) {
+    SessionFixture f;
+    ScrollingCaptureCoordinator c(f.deps());
+    f.begin(c);
+    c.handleScrollEvent({0, -1, false, false, f.region.center()}); // before Start: ignored
+    EXPECT_EQ(c.metrics().scrollEventCount, 0);
+    c.startCapture();
+    ASSERT_TRUE(waitUntil([&] { return c.model()->acceptedFrameCount() == 1; }));
+    const QPointF right(f.region.right(), f.region.center().y());
+    struct Case {
+        const char* name;
+        ScrollingCaptureScrollEvent event;
+        double pending;
+    };
+    const Case cases[] = {
+        {"a wheel line is 18 points", {0, -1, false, false, f.region.center()}, -18},
+        {"31 points outside counts", {0, -1, false, false, right + QPointF(31, 0)}, -18},
+        {"33 points outside is ignored", {0, -1, false, false, right + QPointF(33, 0)}, 0},
+        {"synthetic counts anywhere", {0, -1, false, true, QPointF(5000, 5000)}, -18},
+        {"0.4 precise points are nothing", {0, -0.4, true, false, f.region.center()}, 0},
+        {"0.6 precise points count", {0, -0.6, true, false, f.region.center()}, -0.6},
+    };
+    for (const Case& k : cases) {
+        c.resetPendingScroll();
+        c.handleScrollEvent(k.event);
+        EXPECT_DOUBLE_EQ(c.pendingScrollDistancePoints(), k.pending) << k.name;
+    }
+    c.resetPendingScroll();
+    c.handleScrollEvent({1, 0.5, false, false, f.region.center()});
+    EXPECT_EQ(c.model()->message(), ScrollingCaptureMessage::scrollVertically);
+    EXPECT_DOUBLE_EQ(c.pendingScrollDistancePoints(), 0);
+
+    // Mixed without a lock, then a reversal against the lock.
+    c.handleScrollEvent({0, 30.0 / 18, false, false, f.region.center()});
+    c.handleScrollEvent({0, -5.0 / 18, false, false, f.region.center()});
+    EXPECT_NEAR(c.pendingScrollDistancePoints(), 25, 1e-9);
+    EXPECT_EQ(c.pendingScrollDirection(), 1);
+    EXPECT_TRUE(c.pendingMixedDirections());
+    c.setLockedScrollDirection(1);
+    const qint64 epoch = c.pendingScrollEpoch();
+    c.handleScrollEvent({0, -5.0 / 18, false, false, f.region.center()});
+    EXPECT_DOUBLE_EQ(c.pendingScrollDistancePoints(), 0);
+    EXPECT_FALSE(c.pendingScrollDirection());
+    EXPECT_FALSE(c.pendingMixedDirections());
+    EXPECT_EQ(c.pendingScrollEpoch(), epoch + 1);
+    EXPECT_FALSE(c.isRefreshLoopRunning());
+
+    // Hand-backs: same epoch adds, too small or stale does nothing, the other way mixes.
+    c.setLockedScrollDirection(std::nullopt);
+    c.handleScrollEvent({0, 7.0 / 18, false, false, f.region.center()});
+    c.handBack(ScrollingCaptureCoordinator::ConsumedScroll{20, 1, c.pendingScrollEpoch()});
+    EXPECT_NEAR(c.pendingScrollDistancePoints(), 27, 1e-9);
+    c.handBack(ScrollingCaptureCoordinator::ConsumedScroll{0.5, 1, c.pendingScrollEpoch()});
+    c.handBack(ScrollingCaptureCoordinator::ConsumedScroll{20, 1, c.pendingScrollEpoch() - 1});
+    EXPECT_NEAR(c.pendingScrollDistancePoints(), 27, 1e-9);
+    c.handBack(ScrollingCaptureCoordinator::ConsumedScroll{-3, -1, c.pendingScrollEpoch()});
+    EXPECT_TRUE(c.pendingMixedDirections());
+}
+
+TEST(ScrollingCaptureCoordinator, NormalizedExpectedDeltaPixels) {
+    SessionFixture f;
+    ScrollingCaptureCoordinator c(f.deps());
+    struct Case {
+        std::optional<int> last;
+        int raw, expected;
+    };
+    const Case cases[] = {{std::nullopt, 0, 0},
+                          {std::nullopt, 5, 16},
+                          {std::nullopt, 10, 16},
+                          {std::nullopt, 5000, 1600},
+                          {std::nullopt, -2400, -1600},
+                          {200, 100, 150},
+                          {200, 800, 370},
+                          {200, 10, 110},
+                          {20, 1000, 44},
+                          {1, 100, 44}};
+    for (const Case& k : cases) {
+        c.setLastAcceptedDeltaPixels(k.last);
+        EXPECT_EQ(c.normalizedExpectedDeltaPixels(k.raw), k.expected) << k.raw;
+    }
+}
+
+TEST(ScrollingCaptureCoordinator, AResultArrivingAfterCancelIsDropped) {
+    SessionFixture f;
+    ScrollingCaptureCoordinator c(f.deps());
+    f.begin(c);
+    c.startCapture();
+    ASSERT_TRUE(waitUntil([&] { return c.model()->acceptedFrameCount() == 1; }));
+    f.holdCopy = true;
+    c.complete(Action::copyToClipboard);
+    ASSERT_TRUE(waitUntil([&] { return f.copyStarted; }));
+    c.cancel();
+    EXPECT_EQ(f.ended, 1);
+    f.holdCopy = false;
+    ASSERT_TRUE(waitUntil([&] { return f.copies == 1; }));
+    QTest::qWait(20);
+    EXPECT_EQ(f.sounds, 0);
+    EXPECT_EQ(f.ended, 1);
+}
+
+TEST(ScrollingCaptureCoordinator, CancelledDownloadReturnsToTheBarAndEditOpensTheEditorAfterTheEnd) {
+    SessionFixture f;
+    ScrollingCaptureCoordinator c(f.deps());
+    f.begin(c);
+    c.startCapture();
+    ASSERT_TRUE(waitUntil([&] { return c.model()->acceptedFrameCount() == 1; }));
+    c.complete(Action::download);
+    ASSERT_TRUE(waitUntil([&] { return c.model()->phase() == Phase::stopped && !c.isFinishRequested(); }));
+    EXPECT_EQ(c.model()->message(), std::nullopt);
+    EXPECT_TRUE(c.isActive());
+    c.complete(Action::edit); // the bar works again
+    ASSERT_TRUE(waitUntil([&] { return !c.isActive(); }));
+    ASSERT_EQ(f.opened.size(), 1u);
+    EXPECT_EQ(f.ended, 1);
+}
+
+TEST(ScrollingCaptureCoordinator, TheHeightLimitHaltsAndTheResultBarStillSaves) {
+    SessionFixture f;
+    ScrollingCaptureCoordinator c(f.deps());
+    c.beginSession(f.region, ImageFormat::webp(), nullptr, [&] { ++f.ended; });
+    EXPECT_EQ(c.maxOutputHeight(), 16383);
+    c.cancel();
+    f.begin(c);
+    EXPECT_EQ(c.maxOutputHeight(), 32768);
+    c.startCapture();
+    ASSERT_TRUE(waitUntil([&] { return c.model()->acceptedFrameCount() == 1; }));
+    c.haltCapture(ScrollingCaptureMessage::maximumSizeReached);
+    EXPECT_EQ(c.model()->phase(), Phase::stopped);
+    EXPECT_FALSE(c.isScrollMonitorInstalled());
+    c.complete(Action::copyToClipboard);
+    ASSERT_TRUE(waitUntil([&] { return !c.isActive(); }));
+    EXPECT_EQ(f.copies, 1);
+}

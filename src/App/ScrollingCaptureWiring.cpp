@@ -10,7 +10,9 @@
 #include "LinuxPlatform.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Input/DesktopInputObserver.h"
+#include "Platform/Input/SyntheticScrollPoster.h"
 #include "Platform/Keyboard/X11/XInputKeyEventMonitor.h"
+#include "Platform/ScreenCapture/PointerControl.h"
 #include "Platform/ScreenCapture/ScreenCaptureBackend.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Appearance/ThemeManager.h"
@@ -31,7 +33,9 @@ namespace ScrollingCaptureWiring {
 namespace {
 
 // Wheel buttons of the desktop's one input observer as scroll events: 4 and 5 scroll up and
-// down, 6 and 7 left and right, one line per click. Subscribed only while a session captures.
+// down, 6 and 7 left and right, one line per click. A click is our own automatic scrolling only
+// while it matches one the poster recorded; any other, xdotool's included, is the user's.
+// Subscribed only while a session captures.
 class DesktopScrollWheelMonitor final : public ScrollingCaptureScrollMonitor {
 public:
     explicit DesktopScrollWheelMonitor(DesktopInputObserver* observer) : m_observer(observer) {}
@@ -50,6 +54,8 @@ public:
             event.deltaX = e.button == 6 ? -1 : e.button == 7 ? 1 : 0;
             // Where the pointer was when the event arrived, in the selection's space.
             event.pointer = RecordingScreens::space().fromRoot(e.rootLocation);
+            event.isSynthetic =
+                SyntheticScrollPoster::shared().claim(e.button, e.sourceDevice, scrollingCaptureUptime());
             onScroll(event);
         };
         m_subscription = m_observer->subscribe(std::move(handlers));
@@ -211,6 +217,8 @@ void install(ScreenCaptureViewModel& viewModel, LinuxPlatform& platform) {
     d.scrollMonitor = &wheel;
     d.globalKeyMonitor = &escapeMonitor;
     d.defaults = &UserDefaults::standard();
+    d.scrollPoster = &SyntheticScrollPoster::shared();
+    d.pointerControl = &PointerControl::shared();
     static auto* coordinator = new ScrollingCaptureCoordinator(std::move(d), qApp);
     static Session session(*coordinator);
     viewModel.setScrollingCaptureCoordinator(&session);

@@ -65,8 +65,7 @@ void ScrollingCaptureCoordinator::startAutoScrolling() {
     if (m_model->message() == ScrollingCaptureMessage::scrollOrAutoscrollHint)
         showMessage(std::nullopt, false);
     relocatePointerForAutoScrollIfNeeded(*m_selectedRect);
-    const auto pointer = m_deps.scrollPoster->pointer();
-    m_autoScrollTopLevel = pointer ? std::optional<quint32>(pointer->topLevel) : std::nullopt;
+    m_autoScrollTopLevel.reset(); // read at the first click, once the parked pointer has landed
     cancelRefreshLoop();
     if (m_commitScheduler)
         m_commitScheduler->discardPendingRequest();
@@ -315,6 +314,17 @@ QCoro::Task<bool> ScrollingCaptureCoordinator::postAutoScrollBurst(ScrollingCapt
         if (!m_autoScrollRun || m_autoScrollRun->id != taskID ||
             m_autoScrollController.stopReason() != Stop::none || !m_selectedRect || !m_deps.scrollPoster)
             break;
+        // The warp goes over another connection: the first click waits until it has landed.
+        for (int wait = 0; !m_autoScrollTopLevel && m_pointerParkedLocation && wait < 20; ++wait) {
+            const auto at = pointerLocation();
+            if (!at || std::hypot(at->x() - m_pointerParkedLocation->x(),
+                                  at->y() - m_pointerParkedLocation->y()) <= 1)
+                break;
+            auto landing = scrollingCaptureSleep(10);
+            co_await landing;
+            if (!self)
+                co_return false;
+        }
         // A click goes wherever the real pointer is: never into another window.
         const auto pointer = m_deps.scrollPoster->pointer();
         const auto location = pointerLocation();
@@ -323,6 +333,8 @@ QCoro::Task<bool> ScrollingCaptureCoordinator::postAutoScrollBurst(ScrollingCapt
             m_autoScrollController.requestStop(Stop::userToggle);
             break;
         }
+        if (!m_autoScrollTopLevel)
+            m_autoScrollTopLevel = pointer->topLevel;
         if (!m_deps.scrollPoster->post(SyntheticScrollPoster::Direction::towardEnd, scrollingCaptureUptime()))
             break;
         ++posted;

@@ -157,7 +157,7 @@ TEST(AutoScrollDriver, UnscrolledHandScrollingIsCommittedFirstAndAPointerInsideS
     AutoScrollPage f;
     ScrollingCaptureCoordinator c(f.deps());
     f.capture(c);
-    f.offset += 20; // the page's end stays a whole number of clicks away
+    f.offset += 20; // the page's end a whole number of clicks away: a last step of a few rows fails to align
     c.handleScrollEvent({0, 1, false, false, f.region.center()});
     c.toggleAutoScroll();
     ASSERT_TRUE(f.runEnded(c));

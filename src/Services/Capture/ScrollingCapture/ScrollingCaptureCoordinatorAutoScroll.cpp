@@ -107,6 +107,8 @@ void ScrollingCaptureCoordinator::endAutoScrollRun(const QUuid& id) {
                    {QStringLiteral("pixelsPerClick"),
                     m_pixelsPerClick ? QString::number(*m_pixelsPerClick, 'f', 1) : QStringLiteral("none")},
                    {QStringLiteral("stop"), autoScrollStopName(c.stopReason())},
+                   {QStringLiteral("message"),
+                    m_model && m_model->message() ? text(*m_model->message()) : QStringLiteral("none")},
                    {QStringLiteral("phase"), m_model && m_model->phase() == ScrollingCapturePhase::stopped
                                                  ? QStringLiteral("stopped")
                                                  : QStringLiteral("capturing")}});

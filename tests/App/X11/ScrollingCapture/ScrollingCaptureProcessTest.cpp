@@ -350,6 +350,8 @@ TEST_P(ScrollingCaptureProcess, AutoscrollReachesTheEndAndCopiesTheWholePage) {
         const QPoint clicked = pressAutoscroll();
         ASSERT_TRUE(s.waitForLog(QStringLiteral("Scrolling capture auto-scroll ended {"), 60000))
             << s.log().toStdString();
+        EXPECT_TRUE(s.log().contains(QStringLiteral("message=You've reached the bottom of this page")))
+            << s.log().toStdString();
         EXPECT_TRUE(s.log().contains(QStringLiteral("phase=stopped"))) << s.log().toStdString();
         const int maxOffset = pageHeight - s.page->viewport()->height();
         EXPECT_EQ(s.page->offset(), maxOffset);

@@ -7,6 +7,7 @@
 #include "Platform/Input/X11/X11CaptureInputGrab.h"
 #include "Platform/Input/X11/XInputDesktopInputObserver.h"
 #include "Platform/Input/X11/XInputPointerMotionMonitor.h"
+#include "Platform/Input/X11/XTestScrollPoster.h"
 #include "Platform/Keyboard/LinuxDesktopShortcutSettings.h"
 #include "Platform/Keyboard/X11/XInputKeyEventMonitor.h"
 #include "Platform/Keyboard/X11/XcbGlobalHotkeys.h"
@@ -48,6 +49,7 @@ struct LinuxPlatform::Parts {
     XInputKeyEventMonitor cloudUploadsKeyMonitor;
     XInputPointerMotionMonitor recordingPointerMonitor;
     XInputDesktopInputObserver desktopInput;
+    XTestScrollPoster scrollPoster;
     LinuxDesktopShortcutSettings desktopShortcuts;
     SecretServiceModuleKeychain keychain;
     CanberraModuleSoundPlayer sound;
@@ -60,6 +62,7 @@ LinuxPlatform::LinuxPlatform() : d(std::make_unique<Parts>()) {
     ScreenCaptureBackend::setSharedOverride(&d->screenCapture);
     PointerControl::setSharedOverride(&d->pointer);
     CaptureInputGrab::setShared(&d->inputGrab);
+    SyntheticScrollPoster::setShared(&d->scrollPoster);
     DisplayDirectory::setSystemOverride(&d->displays);
     OverlayPresentation::setSystem(&d->overlays);
     WorkspaceObserver::setShared(&d->workspace);

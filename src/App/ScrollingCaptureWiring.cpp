@@ -10,13 +10,16 @@
 #include "LinuxPlatform.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Input/DesktopInputObserver.h"
+#include "Platform/Input/SyntheticScrollPoster.h"
 #include "Platform/Keyboard/X11/XInputKeyEventMonitor.h"
+#include "Platform/ScreenCapture/PointerControl.h"
 #include "Platform/ScreenCapture/ScreenCaptureBackend.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Capture/CaptureDownloadService.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureCoordinator.h"
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureWheelMonitor.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Shared/Services/SoundManager.h"
@@ -29,42 +32,6 @@
 namespace ScrollingCaptureWiring {
 
 namespace {
-
-// Wheel buttons of the desktop's one input observer as scroll events: 4 and 5 scroll up and
-// down, 6 and 7 left and right, one line per click. Subscribed only while a session captures.
-class DesktopScrollWheelMonitor final : public ScrollingCaptureScrollMonitor {
-public:
-    explicit DesktopScrollWheelMonitor(DesktopInputObserver* observer) : m_observer(observer) {}
-    ~DesktopScrollWheelMonitor() override { stop(); }
-
-    bool start(std::function<void(const ScrollingCaptureScrollEvent&)> onScroll) override {
-        stop();
-        if (!m_observer)
-            return false;
-        DesktopInputHandlers handlers;
-        handlers.onButton = [onScroll = std::move(onScroll)](const DesktopButtonEvent& e) {
-            if (!e.pressed || e.button < 4 || e.button > 7)
-                return;
-            ScrollingCaptureScrollEvent event;
-            event.deltaY = e.button == 4 ? -1 : e.button == 5 ? 1 : 0;
-            event.deltaX = e.button == 6 ? -1 : e.button == 7 ? 1 : 0;
-            // Where the pointer was when the event arrived, in the selection's space.
-            event.pointer = RecordingScreens::space().fromRoot(e.rootLocation);
-            onScroll(event);
-        };
-        m_subscription = m_observer->subscribe(std::move(handlers));
-        return m_subscription != 0;
-    }
-    void stop() override {
-        if (m_observer && m_subscription)
-            m_observer->unsubscribe(m_subscription);
-        m_subscription = 0;
-    }
-
-private:
-    DesktopInputObserver* m_observer;
-    DesktopInputObserver::Subscription m_subscription = 0;
-};
 
 // One border per monitor around the region, its drags reported to the session.
 class RegionBorders final : public ScrollingCaptureRegionOverlays, public RecordingRegionOverlayDelegate {
@@ -174,7 +141,8 @@ std::vector<ScrollingCaptureCoordinator::Display> displays() {
 
 void install(ScreenCaptureViewModel& viewModel, LinuxPlatform& platform) {
     static XInputKeyEventMonitor escapeMonitor;
-    static DesktopScrollWheelMonitor wheel(platform.desktopInput());
+    static ScrollingCaptureWheelMonitor wheel(platform.desktopInput(), &SyntheticScrollPoster::shared(),
+                                              [] { return RecordingScreens::space(); });
     ScrollingCaptureCoordinator::Dependencies d;
     d.prepareAreaCapture = [](QRectF rect, CaptureExclusions exclusions,
                               std::shared_ptr<ShareableContentLoad> prefetched) {
@@ -211,6 +179,8 @@ void install(ScreenCaptureViewModel& viewModel, LinuxPlatform& platform) {
     d.scrollMonitor = &wheel;
     d.globalKeyMonitor = &escapeMonitor;
     d.defaults = &UserDefaults::standard();
+    d.scrollPoster = &SyntheticScrollPoster::shared();
+    d.pointerControl = &PointerControl::shared();
     static auto* coordinator = new ScrollingCaptureCoordinator(std::move(d), qApp);
     static Session session(*coordinator);
     viewModel.setScrollingCaptureCoordinator(&session);

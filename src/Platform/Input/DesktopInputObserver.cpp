@@ -42,8 +42,9 @@ template <class Member, class... Args> void DesktopInputObserver::notify(Member 
     }
 }
 
-void DesktopInputObserver::deliverButton(int button, bool pressed, const QPointF& rootLocation) {
-    notify(&DesktopInputHandlers::onButton, DesktopButtonEvent{button, pressed, rootLocation});
+void DesktopInputObserver::deliverButton(int button, bool pressed, const QPointF& rootLocation,
+                                         int sourceDevice) {
+    notify(&DesktopInputHandlers::onButton, DesktopButtonEvent{button, pressed, rootLocation, sourceDevice});
 }
 
 void DesktopInputObserver::deliverMotion(const QPointF& rootLocation) {

@@ -14,6 +14,7 @@ struct DesktopButtonEvent {
     int button = 0;
     bool pressed = false;
     QPointF rootLocation; // X root coordinates
+    int sourceDevice = 0; // the input device that produced it, 0 when unknown
 };
 
 // What one client of the observer wants to hear. Unset handlers are skipped.
@@ -50,7 +51,7 @@ protected:
     virtual void closeConnection() = 0;
 
     // What the backend reads, in the server's order.
-    void deliverButton(int button, bool pressed, const QPointF& rootLocation);
+    void deliverButton(int button, bool pressed, const QPointF& rootLocation, int sourceDevice = 0);
     void deliverMotion(const QPointF& rootLocation);
     void deliverKey(std::uint32_t xKeycode, bool pressed, bool flaggedRepeat = false);
     void deliverModifierState(std::uint16_t xModifiers);

@@ -19,6 +19,7 @@ struct RawEvent {
     std::uint32_t detail = 0;
     bool pressed = false;
     bool repeat = false;
+    int sourceDevice = 0;
 };
 
 } // namespace
@@ -33,8 +34,8 @@ struct XInputDesktopInputObserver::Private {
         switch (ge.event_type) {
         case XCB_INPUT_RAW_BUTTON_PRESS:
         case XCB_INPUT_RAW_BUTTON_RELEASE:
-            batch.push_back(
-                {RawEvent::Kind::button, raw->detail, ge.event_type == XCB_INPUT_RAW_BUTTON_PRESS});
+            batch.push_back({RawEvent::Kind::button, raw->detail, ge.event_type == XCB_INPUT_RAW_BUTTON_PRESS,
+                             false, int(raw->sourceid)});
             break;
         case XCB_INPUT_RAW_MOTION:
             // One report per batch: every motion in it would read the same position.
@@ -107,7 +108,7 @@ bool XInputDesktopInputObserver::openConnection() {
                 position = d->pointer();
             switch (event.kind) {
             case RawEvent::Kind::button:
-                deliverButton(int(event.detail), event.pressed, *position);
+                deliverButton(int(event.detail), event.pressed, *position, event.sourceDevice);
                 break;
             case RawEvent::Kind::motion:
                 deliverMotion(*position);

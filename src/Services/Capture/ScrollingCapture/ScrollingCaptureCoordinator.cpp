@@ -50,6 +50,7 @@ void ScrollingCaptureCoordinator::beginSession(QRectF rect, ImageFormat format,
     m_metrics = ScrollingCaptureSessionMetrics();
     m_didFlushSessionMetrics = false;
     m_isFinishRequested = false;
+    m_autoScrollController.start(m_sessionGeneration);
     if (m_deps.makeRegionOverlays) {
         m_overlays = m_deps.makeRegionOverlays();
         QPointer<ScrollingCaptureCoordinator> self(this);
@@ -115,6 +116,8 @@ void ScrollingCaptureCoordinator::startCapture() {
 void ScrollingCaptureCoordinator::haltCapture(ScrollingCaptureMessage message) {
     if (!m_model || m_model->phase() != ScrollingCapturePhase::capturing)
         return;
+    if (m_autoScrollRun)
+        stopAutoScrolling(ScrollingCaptureAutoScrollStopReason::userToggle);
     cancelRefreshLoop();
     if (m_commitScheduler)
         m_commitScheduler->discardPendingRequest();
@@ -143,6 +146,16 @@ QCoro::Task<void> ScrollingCaptureCoordinator::finish(qint64 g, ScrollingCapture
                                                       bool wasCapturing) {
     QPointer<ScrollingCaptureCoordinator> self(this);
     if (wasCapturing) {
+        if (m_autoScrollRun) {
+            // The step under way is committed first; the image is finalized after the run.
+            stopAutoScrolling(ScrollingCaptureAutoScrollStopReason::finishRequested);
+            while (self && m_autoScrollRun) {
+                auto pause = scrollingCaptureSleep(20);
+                co_await pause;
+            }
+            if (!self)
+                co_return;
+        }
         if (m_commitScheduler) {
             auto idle = m_commitScheduler->waitForIdle();
             co_await idle;
@@ -277,7 +290,12 @@ void ScrollingCaptureCoordinator::returnToResultBar() {
 
 void ScrollingCaptureCoordinator::cancel() {
     flushSessionMetricsIfNeeded(QStringLiteral("cancelled"));
+    stopAutoScrolling(ScrollingCaptureAutoScrollStopReason::cancelRequested);
+    restorePointerAfterAutoScroll();
+    m_settledAutoScrollFrame.reset();
+    m_settledAutoScrollStill.reset();
     ++m_sessionGeneration;
+    m_autoScrollController.invalidate(m_sessionGeneration);
     cancelRefreshLoop();
     m_preparation.reset();
     m_preparationRunning = false;

@@ -3,6 +3,7 @@
 #include "Platform/Appearance/ColorScheme.h"
 #include "Platform/Foundation/SerialQueue.h"
 #include "Platform/Geometry/ScreenSpace.h"
+#include "ScrollingCaptureAutoScrollController.h"
 #include "ScrollingCaptureCommitScheduler.h"
 #include "ScrollingCaptureFrameRing.h"
 #include "ScrollingCaptureInput.h"
@@ -21,6 +22,8 @@
 #include <optional>
 
 class KeyEventMonitor;
+class PointerControl;
+class SyntheticScrollPoster;
 class ScreenCaptureBackend;
 class ShareableContentLoad;
 class ScrollingCaptureChromePanel;
@@ -67,6 +70,9 @@ public:
         ScrollingCaptureScrollMonitor* scrollMonitor = nullptr;
         KeyEventMonitor* globalKeyMonitor = nullptr;
         UserDefaults* defaults = nullptr;
+        // Automatic scrolling: the wheel clicks, and the pointer parked over the region.
+        SyntheticScrollPoster* scrollPoster = nullptr;
+        PointerControl* pointerControl = nullptr;
         bool showsChrome = true; // tests of the lifecycle run without windows
     };
 
@@ -98,6 +104,17 @@ public:
     void haltCapture(ScrollingCaptureMessage message);
     void handleScrollEvent(const ScrollingCaptureScrollEvent& event);
     bool handleSessionEscapeKey();
+
+    // Automatic scrolling.
+    void toggleAutoScroll();
+    void startAutoScrolling();
+    void stopAutoScrolling(ScrollingCaptureAutoScrollStopReason reason);
+    bool isAutoScrollRunning() const { return m_autoScrollRun != nullptr; }
+    const ScrollingCaptureAutoScrollController& autoScrollController() const {
+        return m_autoScrollController;
+    }
+    std::optional<double> learnedPixelsPerClick() const { return m_pixelsPerClick; }
+    QCoro::Task<bool> waitForSettledAutoScrollFrame(qint64 generation);
 
     QCoro::Task<std::optional<ScrollingCaptureStitchUpdate>>
     refreshPreview(QString reason, std::optional<int> expectedSignedDeltaPixelsOverride);
@@ -166,6 +183,10 @@ private:
     struct RefreshLoopToken {
         bool cancelled = false;
     };
+    struct AutoScrollRun {
+        QUuid id;
+        bool cancelled = false;
+    };
 
     void showMessage(std::optional<ScrollingCaptureMessage> message, bool transient);
     std::optional<ScrollingCaptureMessage> restingMessage() const;
@@ -196,12 +217,26 @@ private:
     void updateSelectedRect(const QRectF& rect, bool reprepareSession);
     QCoro::Task<void> startLivePreviewIfPossible();
     void stopLivePreviewIfNeeded();
-    std::optional<ScrollingCaptureFrame> selectCommitStreamFrame() const;
+    std::optional<ScrollingCaptureFrame> selectCommitStreamFrame();
     QCoro::Task<CaptureExpected<std::optional<CommitFrame>>> captureFrameForCommit(double notBefore);
     QCoro::Task<std::optional<ScrollingCaptureFrame>> settledCommitStreamFrame(double notBefore);
     QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>>
     settledStill(PreparedAreaCaptureContext context);
     QCoro::Task<StitchResult> stitchCapturedImage(QImage image, std::optional<int> expected, bool hint);
+
+    bool requestAccessibilityPermissionForAutoScrollIfNeeded();
+    QCoro::Task<void> runAutoScroll(std::shared_ptr<AutoScrollRun> run);
+    void endAutoScrollRun(const QUuid& id);
+    QCoro::Task<void> drainAutoScrollCommits();
+    QCoro::Task<std::optional<ScrollingCaptureStitchUpdate>>
+    commitAutoScrollStep(QString reason, std::optional<int> expected);
+    QCoro::Task<bool> postAutoScrollBurst(ScrollingCaptureAutoScrollStep step, QUuid taskID);
+    qint64 autoScrollClickCount(const ScrollingCaptureAutoScrollStep& step) const;
+    std::optional<QPointF> pointerLocation() const;
+    void warpPointer(const QPointF& global);
+    void relocatePointerForAutoScrollIfNeeded(const QRectF& rect);
+    void restorePointerAfterAutoScroll();
+    QCoro::Task<CaptureExpected<std::optional<QImage>>> capturePreparedAreaForSession();
 
     std::optional<Display> display(const QRectF& rect) const;
     QRectF visibleFrame(const QRectF& rect) const;
@@ -252,4 +287,12 @@ private:
     std::optional<ScrollingCaptureStitchUpdate> m_lastScheduledCommitUpdate;
     std::function<void()> m_onSessionEnded;
     bool m_isFinishRequested = false;
+    ScrollingCaptureAutoScrollController m_autoScrollController;
+    std::shared_ptr<AutoScrollRun> m_autoScrollRun; // the running run; its id is the task's identifier
+    std::optional<ScrollingCaptureFrame> m_settledAutoScrollFrame;
+    std::optional<QImage> m_settledAutoScrollStill;
+    std::optional<QPointF> m_pointerRestoreLocation;
+    std::optional<QPointF> m_pointerParkedLocation;
+    std::optional<quint32> m_autoScrollTopLevel; // the window under the pointer when the run began
+    std::optional<double> m_pixelsPerClick;      // how far one wheel click scrolls this page
 };

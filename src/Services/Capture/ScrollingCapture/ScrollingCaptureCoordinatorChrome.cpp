@@ -59,16 +59,14 @@ void ScrollingCaptureCoordinator::makeChrome() {
         panel(new ScrollingCaptureHelpButton(model, scheme), false, QStringLiteral("scrolling-capture.help"));
     all[Chrome::helpCard] =
         panel(new ScrollingCaptureHelpCard(scheme), true, QStringLiteral("scrolling-capture.help-card"));
-    all[Chrome::pill] =
-        panel(new ScrollingCaptureAutoscrollPill(
-                  model,
-                  [] {
-                      logInfo(DiagnosticLogCategory::capture,
-                              QStringLiteral("Requested feature is not part of this build"),
-                              LogContext{{QStringLiteral("feature"), QStringLiteral("autoScroll")}});
-                  },
-                  scheme),
-              false, QStringLiteral("scrolling-capture.pill"));
+    all[Chrome::pill] = panel(new ScrollingCaptureAutoscrollPill(
+                                  model,
+                                  [self] {
+                                      if (self)
+                                          self->toggleAutoScroll();
+                                  },
+                                  scheme),
+                              false, QStringLiteral("scrolling-capture.pill"));
     ScrollingCaptureResultBar::Actions actions;
     actions.onEdit = [self] {
         if (self)

@@ -101,6 +101,9 @@ void ScrollingCaptureCoordinator::handleScrollEvent(const ScrollingCaptureScroll
             m_selectedRect->adjusted(-scrollHitSlop, -scrollHitSlop, scrollHitSlop, scrollHitSlop);
         if (!grown.contains(event.pointer))
             return;
+        // The user's own wheel over the region takes over from automatic scrolling.
+        if (m_model->isAutoScrolling())
+            m_autoScrollController.requestStop(ScrollingCaptureAutoScrollStopReason::userToggle);
     }
     if (std::abs(event.deltaY) < std::abs(event.deltaX)) {
         showMessage(ScrollingCaptureMessage::scrollVertically, true);
@@ -125,7 +128,7 @@ void ScrollingCaptureCoordinator::handleScrollEvent(const ScrollingCaptureScroll
         m_pendingMixedDirections = true;
     m_pendingScrollDistancePoints += d;
     m_lastScrollEventTime = scrollingCaptureUptime();
-    if (m_model->isAutoScrolling())
+    if (m_model->isAutoScrolling() || m_autoScrollController.phase() != ScrollingCaptureAutoScrollPhase::idle)
         return;
     startLiveRefreshLoopIfNeeded();
 }
@@ -411,7 +414,18 @@ void ScrollingCaptureCoordinator::handleLivePreviewFailure(const QString& messag
 
 // MARK: - Commit frames
 
-std::optional<ScrollingCaptureFrame> ScrollingCaptureCoordinator::selectCommitStreamFrame() const {
+std::optional<ScrollingCaptureFrame> ScrollingCaptureCoordinator::selectCommitStreamFrame() {
+    if (m_autoScrollController.activeStep()) {
+        // An automatic step commits the frame its settle wait chose, never one from before its clicks.
+        if (m_settledAutoScrollFrame &&
+            m_autoScrollController.isFrameEligible(m_settledAutoScrollFrame->capturedAt, m_sessionGeneration))
+            return m_settledAutoScrollFrame;
+        if (m_settledAutoScrollFrame || !m_settledAutoScrollStill) {
+            m_autoScrollController.noteRejectedStaleFrame();
+            ++m_metrics.autoScrollRejectedStaleFrameCount;
+        }
+        return std::nullopt;
+    }
     if (!m_ring.lastCommittedSequenceNumber())
         return m_ring.latest();
     return m_ring.latestFrame(m_ring.lastCommittedSequenceNumber());
@@ -422,6 +436,9 @@ std::optional<ScrollingCaptureFrame> ScrollingCaptureCoordinator::selectCommitSt
 // repeats the one before it, both grabbed after the scrolling it commits.
 QCoro::Task<std::optional<ScrollingCaptureFrame>>
 ScrollingCaptureCoordinator::settledCommitStreamFrame(double notBefore) {
+    // An automatic step's own settle wait has chosen its frame already.
+    if (m_autoScrollController.activeStep())
+        co_return selectCommitStreamFrame();
     QPointer<ScrollingCaptureCoordinator> self(this);
     const qint64 g = m_sessionGeneration;
     const double deadline = scrollingCaptureUptime() + commitSettleTimeoutMs / 1000.0;
@@ -485,7 +502,7 @@ ScrollingCaptureCoordinator::captureFrameForCommit(double notBefore) {
                   {QStringLiteral("outputScale"), QString::number(m_captureScaleFactor, 'f', 2)}});
     };
     const bool finalizing = m_model && m_model->phase() == ScrollingCapturePhase::finalizing;
-    if (!finalizing && m_isUsingLivePreview) {
+    if (!finalizing && (m_isUsingLivePreview || m_autoScrollController.activeStep())) {
         auto settling = settledCommitStreamFrame(notBefore);
         const std::optional<ScrollingCaptureFrame> frame = co_await settling;
         if (!self)
@@ -500,6 +517,13 @@ ScrollingCaptureCoordinator::captureFrameForCommit(double notBefore) {
                 co_return CommitFrame{*image, frame->sequenceNumber, true, age, duplicate};
             }
             normalizationFailed(QStringLiteral("stream"), frame->image);
+        }
+        if (m_autoScrollController.activeStep() && m_settledAutoScrollStill) {
+            if (const auto image = normalize(*m_settledAutoScrollStill)) {
+                m_metrics.recordCommitFrameSelected(false, std::nullopt, false);
+                co_return CommitFrame{*image, std::nullopt, false, std::nullopt, false};
+            }
+            normalizationFailed(QStringLiteral("settled-still"), *m_settledAutoScrollStill);
         }
     }
     // A fresh still: no newer live frame, or the final commit.
@@ -639,7 +663,9 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
         if (g != m_sessionGeneration || !m_model)
             break;
         const double stitchStart = scrollingCaptureUptime();
-        auto stitching = stitchCapturedImage((*frame)->image, expected, !override);
+        // Each application scrolls its own distance per wheel click: what automatic scrolling
+        // expects stays a hint.
+        auto stitching = stitchCapturedImage((*frame)->image, expected, !override || m_autoScrollRun);
         StitchResult stitched = co_await stitching;
         if (!self)
             co_return std::nullopt;

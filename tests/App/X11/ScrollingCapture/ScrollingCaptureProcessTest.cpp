@@ -94,9 +94,11 @@ struct Session {
     }
     QString pagePath() const { return scratch.filePath(QStringLiteral("page.png")); }
 
-    // The page window, the instance, the route and a drag of a 440 × 440 region inside the page.
-    // `beforeRoute` runs once the instance is up.
-    bool open(const std::function<bool()>& beforeRoute = {}) {
+    // The page window, the instance, the route and a drag of a 440 × 440 region inside the page
+    // (reaching `regionAbove` rows above the scrolling part, over a header). `beforeRoute` runs once
+    // the instance is up.
+    bool open(const std::function<void(TestWindowProcess::Options&)>& tweak = {}, int regionAbove = -80,
+              const std::function<bool()>& beforeRoute = {}) {
         TestWindowProcess::Options options;
         options.windowClass = QStringLiteral("ScrollPage");
         options.title = QStringLiteral("Scroll page");
@@ -104,6 +106,8 @@ struct Session {
         options.type = QStringLiteral("popup-menu"); // unmanaged: exactly at its frame
         options.scrollPage = 7;
         options.dumpPage = pagePath();
+        if (tweak)
+            tweak(options);
         page = std::make_unique<TestWindowProcess>(options);
         if (!page->waitUntilPageShown())
             return false;
@@ -111,7 +115,7 @@ struct Session {
             return false;
         if (beforeRoute && !beforeRoute())
             return false;
-        region = QRect(page->viewport()->topLeft() + QPoint(120, 80), QSize(440, 440));
+        region = QRect(page->viewport()->topLeft() + QPoint(120, -regionAbove), QSize(440, 440));
         if (!::send(home, QStringLiteral("zurivedizoduvu://capture/scrolling")) ||
             !waitForLog(QStringLiteral("Area selection window activated {")))
             return false;
@@ -292,7 +296,7 @@ TEST_P(ScrollingCaptureProcess, EscapeBeforeStartAndWhileCapturingUnmapsEverythi
         return waitServing(
             s.app, [&] { return !mappedWindow(settings).isEmpty(); }, 10000);
     };
-    ASSERT_TRUE(s.open([&] {
+    ASSERT_TRUE(s.open({}, -80, [&] {
         return ::send(s.home, QStringLiteral("zurivedizoduvu://settings/general")) && settingsShown();
     })) << s.log().toStdString();
     EXPECT_TRUE(mappedWindow(settings).isEmpty()); // hidden for the session
@@ -315,6 +319,125 @@ TEST_P(ScrollingCaptureProcess, EscapeBeforeStartAndWhileCapturingUnmapsEverythi
     ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=cancelled"), 15000, 2)) << s.log().toStdString();
     EXPECT_TRUE(s.waitUntilAllUnmapped()) << s.mappedSessionWindows().join(u' ').toStdString();
     EXPECT_TRUE(settingsShown());
+}
+
+// MARK: - Automatic scrolling
+
+namespace {
+
+QPoint pointerLocation() {
+    int x = -1, y = -1;
+    for (const QString& line :
+         toolOutput(QStringLiteral("xdotool"), {"getmouselocation", "--shell"}).split(u'\n')) {
+        if (line.startsWith("X="))
+            x = line.mid(2).toInt();
+        else if (line.startsWith("Y="))
+            y = line.mid(2).toInt();
+    }
+    return {x, y};
+}
+
+// Clicks the pill once the first frame is in; the point it clicked.
+QPoint pressAutoscroll() {
+    const QRect pill = mappedWindow(QStringLiteral("scrolling-capture.pill"));
+    const QPoint at = pill.center();
+    clickAtPoint(at);
+    return at;
+}
+
+} // namespace
+
+// The pill scrolls the page to its end by itself, whatever one click scrolls and over a header
+// that stays put: the capture halts at the bottom, the pointer goes back to the pill, and Copy
+// gives the region's first row down to the last row the page brought into it.
+TEST_P(ScrollingCaptureProcess, AutoscrollReachesTheEndAndCopiesTheWholePage) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    struct Case {
+        int pixelsPerClick;
+        int header;
+    };
+    for (const Case c : {Case{20, 0}, Case{53, 0}, Case{120, 0}, Case{40, 48}}) {
+        SCOPED_TRACE(testing::Message() << c.pixelsPerClick << " px per click, header " << c.header);
+        Session s;
+        // The end lies a whole step away (40, then 80 rows a step under the header): a last step
+        // of a few rows fails to align.
+        const int pageHeight = c.header > 0 ? 1752 : 1800;
+        ASSERT_TRUE(s.open(
+            [&](TestWindowProcess::Options& o) {
+                o.pixelsPerClick = c.pixelsPerClick;
+                o.pageHeight = pageHeight;
+                o.stickyHeader = c.header;
+                // A region at the window's top edge: lower, so that the message bubble sits above it.
+                if (c.header > 0)
+                    o.geometry = QRect(100, 200, 720, 800);
+            },
+            c.header > 0 ? c.header : -80))
+            << s.log().toStdString();
+        ASSERT_TRUE(s.start()) << s.log().toStdString();
+        QTest::qWait(300);
+        const QPoint clicked = pressAutoscroll();
+        ASSERT_TRUE(s.waitForLog(QStringLiteral("Scrolling capture auto-scroll ended {"), 60000))
+            << s.log().toStdString();
+        EXPECT_TRUE(s.log().contains(QStringLiteral("message=You've reached the bottom of this page")))
+            << s.log().toStdString();
+        EXPECT_TRUE(s.log().contains(QStringLiteral("phase=stopped"))) << s.log().toStdString();
+        const int maxOffset = pageHeight - s.page->viewport()->height();
+        EXPECT_EQ(s.page->offset(), maxOffset);
+        EXPECT_FALSE(mappedWindow(QStringLiteral("scrolling-capture.message")).isEmpty());
+        EXPECT_FALSE(mappedWindow(QStringLiteral("scrolling-capture.result-bar")).isEmpty());
+        EXPECT_EQ(pointerLocation(), clicked);
+        s.pressResult(3);
+        ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=copied"))) << s.log().toStdString();
+        const QImage copied = clipboardImage().convertToFormat(QImage::Format_RGB32);
+        const QImage pageImage = QImage(s.pagePath()).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(copied.isNull());
+        EXPECT_EQ(copied.size(), QSize(440, 440 + maxOffset));
+        // Below the header, one contiguous crop of the page from the region's first page row.
+        const QImage scrolled = copied.copy(0, c.header, 440, copied.height() - c.header);
+        const int x0 = s.region.x() - s.page->viewport()->x();
+        const int firstRow = std::max(0, s.region.y() - s.page->viewport()->y());
+        const int top = rowInPage(pageImage, scrolled, x0);
+        EXPECT_EQ(top, firstRow) << "not a contiguous crop of the page";
+        if (top != firstRow && qEnvironmentVariableIsSet("ZR_SCROLL_DEBUG")) {
+            const QString dir = qEnvironmentVariable("ZR_SCROLL_DEBUG");
+            copied.save(dir + QStringLiteral("/auto-copied-%1.png").arg(c.pixelsPerClick));
+            pageImage.save(dir + QStringLiteral("/auto-page-%1.png").arg(c.pixelsPerClick));
+        }
+    }
+}
+
+// Moving the pointer out of the region stops the run before its next click: a second page
+// window under the pointer keeps its offset.
+TEST_P(ScrollingCaptureProcess, AutoscrollStopsWhenThePointerLeavesTheRegion) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    Session s;
+    ASSERT_TRUE(s.open([](TestWindowProcess::Options& o) { o.pixelsPerClick = 20; }))
+        << s.log().toStdString();
+    TestWindowProcess::Options other;
+    other.windowClass = QStringLiteral("OtherPage");
+    other.title = QStringLiteral("Other page");
+    other.geometry = QRect(840, 60, 300, 600);
+    other.type = QStringLiteral("popup-menu");
+    other.scrollPage = 9;
+    TestWindowProcess second(other);
+    ASSERT_TRUE(second.waitUntilPageShown());
+    ASSERT_TRUE(s.start()) << s.log().toStdString();
+    QTest::qWait(300);
+    pressAutoscroll();
+    ASSERT_TRUE(waitServing(
+        s.app, [&] { return s.page->scrollCount() >= 3; }, 10000));
+    xdotool({"mousemove", "--sync", QString::number(second.viewport()->center().x()),
+             QString::number(second.viewport()->center().y())});
+    ASSERT_TRUE(s.waitForLog(QStringLiteral("Scrolling capture auto-scroll ended {"), 10000))
+        << s.log().toStdString();
+    EXPECT_TRUE(s.log().contains(QStringLiteral("stop=user-toggle"))) << s.log().toStdString();
+    EXPECT_TRUE(s.log().contains(QStringLiteral("phase=capturing"))) << s.log().toStdString();
+    const int scrolls = s.page->scrollCount();
+    QTest::qWait(800);
+    EXPECT_EQ(second.scrollCount(), 0);
+    EXPECT_EQ(s.page->scrollCount(), scrolls);
 }
 
 INSTANTIATE_TEST_SUITE_P(CompositingManager, ScrollingCaptureProcess, ::testing::Values(false, true),

@@ -333,12 +333,17 @@ TEST(RecordingOverlayWiring, SetsUpWhatTheOptionsAskAndTearsDownInOrder) {
     EXPECT_EQ(excepted[1], overlays->annotationOverlayWindow()->overlayWindowID());
     EXPECT_EQ(excepted[2], overlays->clickHighlightWindow()->overlayWindowID());
     EXPECT_EQ(excepted[3], overlays->keystrokeOverlayWindow()->overlayWindowID());
+    // Nothing drawn yet: neither is mapped, so the recorder never has to read them back.
+    EXPECT_TRUE(click->isHidden());
+    EXPECT_TRUE(keys->isHidden());
     input.click({300, 550});
     EXPECT_EQ(overlays->clickHighlightWindow()->rippleCount(), 3);
     EXPECT_FALSE(overlays->clickHighlightWindow()->hasCursorHalo());
+    EXPECT_TRUE(click->isVisible());
     input.deliverModifierState(0x4);
     input.deliverKey(45, true);
     EXPECT_EQ(overlays->keystrokeOverlayWindow()->text(), "Ctrl K");
+    EXPECT_TRUE(keys->isVisible());
 
     logger.clear();
     overlays->teardown();
@@ -449,9 +454,11 @@ TEST(AnnotationCanvas, ADrawingToolTakesTheDragAndDrawsAStroke) {
     FakeHoldTimer timer;
     RecordingAnnotationOverlayWindow window(recordingRect, state, {space, true, {}}, &input, &config,
                                             timer.start(), timer.stop());
+    window.orderFrontRegardless();
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.takesInput()); // selection: clicks go through
     EXPECT_TRUE(window.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(window.isHidden()); // and nothing to show: not mapped at all
 
     // The pen on, Shift held past its time and "p" typed in another application pick the pencil.
     state.setAnnotationEnabled(true);
@@ -461,6 +468,7 @@ TEST(AnnotationCanvas, ADrawingToolTakesTheDragAndDrawsAStroke) {
     input.deliverKey(33 /* p */, true);
     EXPECT_EQ(state.selectedTool(), AnnotationToolType::pencil);
     EXPECT_TRUE(window.takesInput());
+    EXPECT_TRUE(window.isVisible());
     input.deliverModifierState(0);
     EXPECT_FALSE(state.isShortcutModeActive());
 
@@ -488,9 +496,12 @@ TEST(AnnotationCanvas, ADrawingToolTakesTheDragAndDrawsAStroke) {
     EXPECT_TRUE(state.annotations().empty());
     EXPECT_EQ(qAlpha(window.renderAt(0).pixel(200, 125)), 0);
 
-    // Switching drawing off gives the clicks back.
+    EXPECT_TRUE(window.isVisible()); // the pencil is still on
+
+    // Switching drawing off gives the clicks back, and with no drawings left the surface goes.
     state.setAnnotationEnabled(false);
     EXPECT_FALSE(window.takesInput());
+    EXPECT_TRUE(window.isHidden());
     window.closeOverlay();
     EXPECT_FALSE(input.isObserving());
 }

@@ -36,9 +36,10 @@ RecordedOverlayWindow::Environment RecordingCoordinatorOverlays::environment() c
 }
 
 void RecordingCoordinatorOverlays::show(RecordedOverlayWindow* window) {
-    window->orderFrontRegardless();
+    // Each overlay maps itself whenever it starts drawing: our controls go back above it then.
     if (m_deps.raiseControls)
-        m_deps.raiseControls();
+        QObject::connect(window, &RecordedOverlayWindow::presented, window, m_deps.raiseControls);
+    window->orderFrontRegardless();
 }
 
 void RecordingCoordinatorOverlays::setupAnnotationOverlay(const QRectF& rect,

@@ -33,6 +33,9 @@ public:
 protected:
     void paintContent(QPainter& painter, double time) override;
     bool isAnimating(double time) const override;
+    bool showsSomething(double time) const override {
+        return !m_text.isEmpty() && (badgeAlpha(time) > 0 || isAnimating(time));
+    }
 
 private:
     struct AlphaRamp {

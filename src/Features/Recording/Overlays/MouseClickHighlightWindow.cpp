@@ -128,6 +128,10 @@ bool MouseClickHighlightWindow::isAnimating(double time) const {
     return ripples || holds || (m_hold && time < m_hold->shownAt + holdInSeconds);
 }
 
+bool MouseClickHighlightWindow::showsSomething(double time) const {
+    return (m_halo && !m_halo->hidden) || m_hold || isAnimating(time);
+}
+
 void MouseClickHighlightWindow::paintContent(QPainter& painter, double time) {
     dropFinished(time);
     if (m_halo && !m_halo->hidden) {

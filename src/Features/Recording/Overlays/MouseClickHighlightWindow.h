@@ -41,6 +41,7 @@ public:
 protected:
     void paintContent(QPainter& painter, double time) override;
     bool isAnimating(double time) const override;
+    bool showsSomething(double time) const override;
 
 private:
     struct Ripple {

@@ -59,10 +59,30 @@ void RecordedOverlayWindow::orderFrontRegardless() {
     if (!m_composited) {
         // Nothing drawn yet: nothing of the window may hide the screen.
         WindowSystem::setVisibleRegion(this, QList<QRect>{});
+        m_shownShape.clear();
         m_hasShape = true;
     }
+    m_ordered = true;
+    updatePresence();
+}
+
+void RecordedOverlayWindow::updatePresence() {
+    if (!m_ordered)
+        return;
+    const double time = now();
+    const bool wanted = showsSomething(time);
+    if (wanted == isVisible())
+        return;
+    if (!wanted) {
+        hide();
+        return;
+    }
+    // The shape first, so that the window never shows what it drew before it was unmapped.
+    if (!m_composited)
+        (void)shapedContent(time);
     show();
     raise();
+    Q_EMIT presented();
 }
 
 double RecordedOverlayWindow::now() const {
@@ -83,6 +103,7 @@ QImage RecordedOverlayWindow::renderAt(double time) {
 }
 
 void RecordedOverlayWindow::contentChanged() {
+    updatePresence();
     update();
     if (!m_ticker.isActive())
         m_ticker.start();
@@ -91,8 +112,10 @@ void RecordedOverlayWindow::contentChanged() {
 void RecordedOverlayWindow::tick() {
     update();
     // One last repaint after the motion ends clears what faded out.
-    if (!isAnimating(now()))
+    if (!isAnimating(now())) {
         m_ticker.stop();
+        updatePresence();
+    }
 }
 
 void RecordedOverlayWindow::paintEvent(QPaintEvent*) {
@@ -106,8 +129,12 @@ void RecordedOverlayWindow::paintEvent(QPaintEvent*) {
         paintContent(painter, time);
         return;
     }
-    // Without a compositor the window shows exactly the pixels it draws, at full strength: the
-    // shape is where the drawing is more than faint, and what it would blend with is not there.
+    painter.drawImage(0, 0, shapedContent(time));
+}
+
+QImage RecordedOverlayWindow::shapedContent(double time) {
+    // The window shows exactly the pixels it draws, at full strength: the shape is where the
+    // drawing is more than faint, and what it would blend with is not there.
     QImage drawn = renderAt(time).convertToFormat(QImage::Format_ARGB32);
     QImage mask(drawn.size(), QImage::Format_MonoLSB);
     mask.setColorTable({QColor(Qt::color0).rgba(), QColor(Qt::color1).rgba()});
@@ -129,5 +156,5 @@ void RecordedOverlayWindow::paintEvent(QPaintEvent*) {
         m_shownShape = rects;
         m_hasShape = true;
     }
-    painter.drawImage(0, 0, drawn);
+    return drawn;
 }

@@ -11,9 +11,10 @@
 
 // A frameless, click-through window over the recorded rectangle whose drawings belong in the
 // movie. With a compositing manager it is translucent; without one the screen cannot show through
-// transparent pixels, so the window is shaped to what it draws after every repaint and shows
-// nothing at all once its drawings are gone. Time comes from an injected clock (seconds), and the
-// window repaints itself while something of it moves.
+// transparent pixels, so the window is shaped to what it draws after every repaint. A window that
+// draws nothing is not mapped at all: the recorder then never has to read it back, which an
+// unmapped or empty-shaped window would make it wait for. Time comes from an injected clock
+// (seconds), and the window repaints itself while something of it moves.
 class RecordedOverlayWindow : public QWidget {
     Q_OBJECT
 public:
@@ -30,7 +31,8 @@ public:
     ~RecordedOverlayWindow() override;
 
     quint32 overlayWindowID() const;
-    // Shows the window without taking the focus, click-through, above normal windows.
+    // Lets the window show without taking the focus, click-through, above normal windows, from
+    // now on whenever it draws something.
     void orderFrontRegardless();
 
     // What the window shows at `time`, for tests and renders: the drawings over transparency.
@@ -45,13 +47,23 @@ protected:
     virtual void paintContent(QPainter& painter, double time) = 0;
     // Whether the content still changes after `time`; the window ticks until it does not.
     virtual bool isAnimating(double time) const = 0;
-    // Schedules a repaint and keeps ticking while the content moves.
+    // Whether anything is drawn at `time`; the window is mapped only then.
+    virtual bool showsSomething(double time) const = 0;
+    // Schedules a repaint, maps or unmaps the window, and keeps ticking while the content moves.
     void contentChanged();
+    // Maps the window once it draws something (above the others), unmaps it once it draws nothing.
+    void updatePresence();
 
     void paintEvent(QPaintEvent* event) override;
 
+Q_SIGNALS:
+    // The window was mapped on top: our controls go back above it.
+    void presented();
+
 private:
     void tick();
+    // Without a compositor: what is drawn at full strength, and the window shaped to it.
+    QImage shapedContent(double time);
 
     ScreenSpace m_space;
     QRectF m_rootFrame;
@@ -61,4 +73,5 @@ private:
     QTimer m_ticker;
     QList<QRect> m_shownShape; // the last shape given to the server
     bool m_hasShape = false;
+    bool m_ordered = false;
 };

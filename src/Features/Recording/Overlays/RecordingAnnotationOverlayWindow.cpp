@@ -131,6 +131,7 @@ void RecordingAnnotationOverlayWindow::applyTool(AnnotationToolType tool) {
     m_appliedTool = tool;
     m_takesInput = tool != AnnotationToolType::selection;
     setAttribute(Qt::WA_TransparentForMouseEvents, !m_takesInput);
+    updatePresence();
     if (!isVisible())
         return;
     WindowSystem::setInputRegion(this, m_takesInput ? QList<QRect>{rect()} : QList<QRect>{});
@@ -141,6 +142,10 @@ void RecordingAnnotationOverlayWindow::applyTool(AnnotationToolType tool) {
         activateWindow();
         setFocus();
     }
+}
+
+bool RecordingAnnotationOverlayWindow::showsSomething(double) const {
+    return !m_closed && (m_takesInput || m_isDrawing || !m_state.annotations().empty());
 }
 
 bool RecordingAnnotationOverlayWindow::handleToolShortcut(KeyEvent event) {

@@ -5,22 +5,44 @@
 #include "support/ViewRendering.h"
 #include "support/XTestPointer.h"
 
+#include <QVector3D>
+
 namespace {
 
 constexpr QRect area(200, 150, 400, 300);
 const QColor background(200, 200, 200);
 
-// The highlight's default colour over grey, blended or (without a compositor) solid.
-bool isRingPixel(QRgb p) {
-    return qBlue(p) - qRed(p) > 60 && qBlue(p) > 150;
+// How strongly the highlight's default colour (#003AFF) lies over what is beneath: the grey, or,
+// on the halo, its yellow (translucent over the grey under a compositor, solid without one; a ring
+// drawn over the solid halo is still a blend of the two). 0 for a colour on none of those blends.
+// The rings grow inside the halo at first, so a test of blueness alone misses them there; the
+// halo is taken only where it is, since a blend of its yellow and the blue is a grey.
+double ringStrength(QRgb p, bool onHalo) {
+    const QVector3D ring(0, 58, 255), pixel(qRed(p), qGreen(p), qBlue(p));
+    const QVector3D grey(background.red(), background.green(), background.blue());
+    const QVector3D halo(255, 217, 25);
+    std::vector<QVector3D> beneath{grey};
+    if (onHalo)
+        beneath.insert(beneath.end(), {halo, grey * 0.55f + halo * 0.45f});
+    double strongest = 0;
+    for (const QVector3D& under : beneath) {
+        const QVector3D towards = ring - under, offset = pixel - under;
+        const float share = QVector3D::dotProduct(offset, towards) / towards.lengthSquared();
+        // The movie's colours are a little off what was drawn.
+        if ((offset - towards * share).length() < 30)
+            strongest = std::max(strongest, double(share));
+    }
+    return strongest;
 }
 
-// The ring pixels of a frame of the area, in area coordinates.
-std::vector<QPoint> ringPixels(const QImage& frame) {
+// The ring pixels of a frame of the area, in area coordinates, with the halo (44 points across)
+// on the pointer at `pointer`. A pixel counts as strongly as the ring over the grey where its blue
+// leads the red by 60.
+std::vector<QPoint> ringPixels(const QImage& frame, QPoint pointer) {
     std::vector<QPoint> found;
     for (int y = 0; y < std::min(frame.height(), area.height()); ++y)
         for (int x = 0; x < std::min(frame.width(), area.width()); ++x)
-            if (isRingPixel(frame.pixel(x, y)))
+            if (ringStrength(frame.pixel(x, y), QLineF(QPoint(x, y), pointer).length() <= 23) > 0.23)
                 found.push_back({x, y});
     return found;
 }
@@ -125,7 +147,7 @@ TEST_P(RecordingOverlaysProcess, ClicksAndShortcutsShowInTheMovieAndLeaveNoWindo
     int firstRingFrame = -1;
     const QPoint center = inside - area.topLeft();
     for (int i = 0; i < frames.size(); ++i) {
-        const std::vector<QPoint> ring = ringPixels(frames[i]);
+        const std::vector<QPoint> ring = ringPixels(frames[i], center);
         if (ring.size() < 10)
             continue;
         if (firstRingFrame < 0)

@@ -1,3 +1,4 @@
+#include "Features/Recording/Components/RecordingToolbarWindow.h"
 #include "Features/Recording/Managers/RecordingCoordinatorOverlays.h"
 #include "Features/Recording/Models/RecordingAnnotationState.h"
 #include "Features/Recording/Overlays/KeystrokeMonitorService.h"
@@ -320,12 +321,26 @@ TEST(RecordingOverlayWiring, SetsUpWhatTheOptionsAskAndTearsDownInOrder) {
     EXPECT_EQ(overlays->clickHighlightWindow()->rippleCount(), 0);
     overlays->cleanupClickHighlightOverlay();
 
-    RecordingAnnotationState state;
+    RecordingToolbarWindow toolbar(recordingRect, {&defaults, ColorScheme::light, true, {}, {}});
+    RecordingAnnotationState& state = toolbar.annotationState();
     overlays->setupAnnotationOverlay(recordingRect, nullptr); // no bar: skipped
     EXPECT_TRUE(logger.contains("Annotation overlay setup skipped: toolbar missing"));
-    overlays->setupAnnotationOverlay(recordingRect, &state);
+    overlays->setupAnnotationOverlay(recordingRect, &toolbar);
     EXPECT_TRUE(state.isCleanupTimerRunning());
+    // The popover is anchored to the bar, hidden until the pen is on, and follows the pen button.
+    QPointer<RecordingAnnotationToolbarWindow> popover = overlays->annotationToolbarWindow();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->anchorWindow, &toolbar);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popover->isVisible());
     state.setAnnotationEnabled(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(popover->isVisible());
+    ASSERT_TRUE(toolbar.onAnnotateButtonOffsetChanged);
+    toolbar.onAnnotateButtonOffsetChanged(40);
+    EXPECT_EQ(popover->anchorButtonCenterXOffset, 40);
+    EXPECT_NEAR(popover->globalFrame().left() + popover->arrowView()->arrowCenterX,
+                toolbar.chromeFrame().left() + 40, 0.5);
     overlays->setupMouseEffects(recordingRect, true, false);
     overlays->setupKeystrokeOverlay(recordingRect);
     QPointer<QWidget> click = overlays->clickHighlightWindow(), keys = overlays->keystrokeOverlayWindow();
@@ -357,9 +372,13 @@ TEST(RecordingOverlayWiring, SetsUpWhatTheOptionsAskAndTearsDownInOrder) {
     EXPECT_FALSE(state.isCleanupTimerRunning());
     EXPECT_FALSE(input.isObserving());
     EXPECT_TRUE(click && click->isHidden());
+    EXPECT_TRUE(popover && popover->isHidden());
+    EXPECT_FALSE(toolbar.onAnnotateButtonOffsetChanged);
+    EXPECT_FALSE(toolbar.onBarMoved);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(click);
     EXPECT_FALSE(keys);
+    EXPECT_FALSE(popover);
 }
 
 namespace {

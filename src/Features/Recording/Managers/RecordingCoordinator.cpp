@@ -354,6 +354,7 @@ void RecordingCoordinator::closePreRecordUI() {
         m_toolbar->onRecord = nullptr;
         m_toolbar->onStop = nullptr;
         m_toolbar->onAnnotateButtonOffsetChanged = nullptr;
+        m_toolbar->onBarMoved = nullptr;
         m_toolbar->onBarHiddenForLackOfRoom = nullptr;
         m_toolbar->hide();
         m_toolbar->deleteLater();
@@ -673,7 +674,7 @@ void RecordingCoordinator::didStartRecording(const QRectF& rect, const StartOpti
     if (m_toolbar)
         m_toolbar->showRecordingBar(m_deps.recorder, P::hoverBarVisible(*m_deps.defaults));
     // After the recorder started; none of them can fail the recording.
-    m_recordedOverlays->setupAnnotationOverlay(rect, m_toolbar ? &m_toolbar->annotationState() : nullptr);
+    m_recordedOverlays->setupAnnotationOverlay(rect, m_toolbar);
     m_recordedOverlays->setupMouseEffects(rect, options.highlightClicks, options.highlightCursor);
     if (options.showKeystrokes)
         m_recordedOverlays->setupKeystrokeOverlay(rect);

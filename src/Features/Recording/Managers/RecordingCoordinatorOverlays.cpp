@@ -1,5 +1,6 @@
 #include "RecordingCoordinatorOverlays.h"
 
+#include "Features/Recording/Components/RecordingToolbarWindow.h"
 #include "Features/Recording/Models/RecordingAnnotationState.h"
 #include "Features/Recording/Overlays/KeystrokeMonitorService.h"
 #include "Features/Recording/Overlays/KeystrokeOverlayWindow.h"
@@ -43,11 +44,12 @@ void RecordingCoordinatorOverlays::show(RecordedOverlayWindow* window) {
 }
 
 void RecordingCoordinatorOverlays::setupAnnotationOverlay(const QRectF& rect,
-                                                          RecordingAnnotationState* state) {
-    if (!state) {
+                                                          RecordingToolbarWindow* toolbar) {
+    if (!toolbar) {
         logWarning(overlaysLog, QStringLiteral("Annotation overlay setup skipped: toolbar missing"));
         return;
     }
+    RecordingAnnotationState* state = &toolbar->annotationState();
     auto* window = new RecordingAnnotationOverlayWindow(rect, *state, environment(), m_deps.input);
     show(window);
     m_annotationWindow = window;
@@ -56,18 +58,48 @@ void RecordingCoordinatorOverlays::setupAnnotationOverlay(const QRectF& rect,
             LogContext{{QStringLiteral("windowID"), QString::number(window->overlayWindowID())},
                        {QStringLiteral("rect"),
                         QStringLiteral("%1x%2").arg(qint64(rect.width())).arg(qint64(rect.height()))}});
+
+    // The popover shows itself with the drawing switch and follows the bar's pen button.
+    auto* popover =
+        new RecordingAnnotationToolbarWindow(*state, {toolbar->colorScheme(), toolbar->isComposited()});
+    popover->anchorWindow = toolbar;
+    popover->anchorButtonCenterXOffset = toolbar->annotateButtonCenterXOffset();
+    popover->recordedRect = rect;
+    m_annotationToolbar = popover;
+    m_toolbar = toolbar;
+    QPointer<RecordingAnnotationToolbarWindow> weak(popover);
+    toolbar->onAnnotateButtonOffsetChanged = [weak, state](double x) {
+        if (!weak)
+            return;
+        weak->anchorButtonCenterXOffset = x;
+        if (state->isAnnotationEnabled())
+            weak->positionRelativeToAnchor();
+    };
+    toolbar->onBarMoved = [weak, state] {
+        if (weak && state->isAnnotationEnabled())
+            weak->positionRelativeToAnchor();
+    };
     state->startCleanupTimer();
     if (m_deps.addExceptedWindow)
         m_deps.addExceptedWindow(window->overlayWindowID());
 }
 
 void RecordingCoordinatorOverlays::cleanupAnnotationOverlay() {
-    if (m_annotationWindow)
+    if (m_annotationWindow || m_annotationToolbar)
         logDebug(overlaysLog, QStringLiteral("Annotation overlay cleanup"));
     if (m_annotationState) {
         m_annotationState->stopCleanupTimer();
         m_annotationState->setAnnotationEnabled(false);
     }
+    if (m_toolbar) {
+        m_toolbar->onAnnotateButtonOffsetChanged = nullptr;
+        m_toolbar->onBarMoved = nullptr;
+    }
+    m_toolbar = nullptr;
+    if (m_annotationToolbar)
+        m_annotationToolbar->closePopover();
+    closeWindow(m_annotationToolbar);
+    m_annotationToolbar = nullptr;
     if (m_annotationWindow)
         m_annotationWindow->closeOverlay();
     closeWindow(m_annotationWindow);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Recording/Components/RecordingAnnotationToolbarWindow.h"
 #include "Features/Recording/Overlays/KeystrokeOverlayWindow.h"
 #include "Features/Recording/Overlays/MouseClickHighlightWindow.h"
 #include "Features/Recording/Overlays/RecordingAnnotationOverlayWindow.h"
@@ -13,11 +14,14 @@ class DesktopInputObserver;
 class KeystrokeMonitorService;
 class MouseClickHighlightService;
 class RecordingAnnotationState;
+class RecordingToolbarWindow;
 class UserDefaults;
 
 // The windows of a recording that belong in the movie, set up once the recorder runs and torn
 // down with the session: the drawing surface, click and cursor highlights, keystroke badges. Each window is
-// excepted from the recorder's removal of our own windows right after it is made. Main thread.
+// excepted from the recorder's removal of our own windows right after it is made. The drawing
+// tools' popover comes with the surface; it is one of our controls and stays out of the movie. Main
+// thread.
 class RecordingCoordinatorOverlays {
 public:
     struct Dependencies {
@@ -34,8 +38,9 @@ public:
     explicit RecordingCoordinatorOverlays(Dependencies deps);
     ~RecordingCoordinatorOverlays();
 
-    // `state` is the recording bar's; without one the drawing surface is skipped.
-    void setupAnnotationOverlay(const QRectF& rect, RecordingAnnotationState* state);
+    // The surface draws into the bar's annotation state and the popover follows the bar; without a
+    // bar both are skipped.
+    void setupAnnotationOverlay(const QRectF& rect, RecordingToolbarWindow* toolbar);
     void setupMouseEffects(const QRectF& rect, bool highlightClicks, bool highlightCursor);
     void setupKeystrokeOverlay(const QRectF& rect);
     void cleanupClickHighlightOverlay();
@@ -50,6 +55,7 @@ public:
     KeystrokeOverlayWindow* keystrokeOverlayWindow() const { return m_keyWindow.data(); }
     KeystrokeMonitorService* keystrokeMonitorService() const { return m_keyService.get(); }
     RecordingAnnotationOverlayWindow* annotationOverlayWindow() const { return m_annotationWindow.data(); }
+    RecordingAnnotationToolbarWindow* annotationToolbarWindow() const { return m_annotationToolbar.data(); }
 
 private:
     RecordedOverlayWindow::Environment environment() const;
@@ -61,5 +67,7 @@ private:
     QPointer<KeystrokeOverlayWindow> m_keyWindow;
     std::unique_ptr<KeystrokeMonitorService> m_keyService;
     QPointer<RecordingAnnotationOverlayWindow> m_annotationWindow;
+    QPointer<RecordingAnnotationToolbarWindow> m_annotationToolbar;
+    QPointer<RecordingToolbarWindow> m_toolbar;
     QPointer<RecordingAnnotationState> m_annotationState;
 };

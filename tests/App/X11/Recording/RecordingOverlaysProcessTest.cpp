@@ -79,7 +79,8 @@ QString overlayWindowsInTree() {
     for (const QString& line : tree.split(u'\n'))
         if (line.contains(QStringLiteral("\"Recording click highlights\"")) ||
             line.contains(QStringLiteral("\"Recording keystrokes\"")) ||
-            line.contains(QStringLiteral("\"Recording annotations\"")))
+            line.contains(QStringLiteral("\"Recording annotations\"")) ||
+            line.contains(QStringLiteral("\"Recording drawing tools\"")))
             hits << line.trimmed();
     return hits.join(u'\n');
 }
@@ -259,6 +260,71 @@ TEST_P(RecordingOverlaysProcess, ThePenAndADragDrawAStrokeIntoTheMovie) {
                                 QStringLiteral("recorded-stroke-%1").arg(GetParam() ? "composited" : "bare"));
     EXPECT_GT(strokePixels(last, strokeBand), 100);
     EXPECT_LT(strokePixels(last, elsewhere), 5);
+}
+
+// The bar's pen opens the drawing popover beside the bar, out of the rectangle; its pencil, the
+// clear-mode menu's "3s" and a drag draw a stroke that leaves the screen 3 s later.
+TEST_P(RecordingOverlaysProcess, ThePopoversThreeSecondClearModeTakesTheStrokeAway) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    TestScreenContent::PatternWindow grey(QImage(), background);
+    grey.setGeometry(QRect(100, 100, 800, 600));
+    grey.show();
+    QTest::qWait(300);
+    RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), area.topLeft(),
+                                    area.bottomRight() + QPoint(1, 1)))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.pressRecord());
+    ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Annotation overlay created {")))
+        << instance.log().toStdString();
+
+    const auto waitFor = [&](const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {
+        QList<QRect> found;
+        waitServing(
+            instance.app,
+            [&] { return !(found = accessibleExtents(instance.app.processId(), name, role)).isEmpty(); },
+            5000);
+        return found;
+    };
+    const QList<QRect> pen = waitFor(QStringLiteral("Enable annotations"));
+    ASSERT_FALSE(pen.isEmpty());
+    pressAt(pen.first().center());
+    const QList<QRect> pencil = waitFor(QStringLiteral("Pencil"));
+    ASSERT_FALSE(pencil.isEmpty()) << instance.log().toStdString();
+    // Kept out of the movie: the popover is not over the recorded rectangle.
+    EXPECT_FALSE(pencil.first().intersects(area)) << pencil.first().y();
+    pressAt(pencil.first().center());
+    ASSERT_TRUE(instance.waitForLog(
+        QStringLiteral("Annotation overlay tool applied {enabled=true, tool=pencil}"), 5000))
+        << instance.log().toStdString();
+    const QList<QRect> clearMode = waitFor(QStringLiteral("Auto-clear: Pencil"));
+    ASSERT_FALSE(clearMode.isEmpty());
+    pressAt(clearMode.first().center());
+    // The open menu has the keyboard: past the header to "Persist", then "3s".
+    QTest::qWait(500);
+    xdotool({"key", "Down", "Down", "Return"});
+    QTest::qWait(400);
+
+    xtestMovePointer(area.left() + 80, area.top() + 80);
+    QTest::qWait(300);
+    drag(area.topLeft() + QPoint(80, 80), area.topLeft() + QPoint(300, 140));
+    const QRect strokeBand(70, 70, 240, 80);
+    QTest::qWait(800);
+    const QImage drawn = rootGrab(area);
+    EXPECT_GT(strokePixels(drawn, strokeBand), 100) << instance.log().toStdString();
+    // 3 s after the drag, and the half-second tick that removes it.
+    QTest::qWait(3000);
+    const QImage later = rootGrab(area);
+    ViewRendering::saveArtifact(later,
+                                QStringLiteral("cleared-stroke-%1").arg(GetParam() ? "composited" : "bare"));
+    EXPECT_EQ(strokePixels(later, strokeBand), 0);
+    ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
+    ASSERT_TRUE(waitServing(
+        instance.app, [] { return overlayWindowsInTree().isEmpty(); }, 5000))
+        << overlayWindowsInTree().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordingOverlaysProcess, ::testing::Values(false, true),

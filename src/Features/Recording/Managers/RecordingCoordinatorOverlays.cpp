@@ -38,8 +38,12 @@ RecordedOverlayWindow::Environment RecordingCoordinatorOverlays::environment() c
 
 void RecordingCoordinatorOverlays::show(RecordedOverlayWindow* window) {
     // Each overlay maps itself whenever it starts drawing: our controls go back above it then.
-    if (m_deps.raiseControls)
-        QObject::connect(window, &RecordedOverlayWindow::presented, window, m_deps.raiseControls);
+    QObject::connect(window, &RecordedOverlayWindow::presented, window, [this] {
+        if (m_deps.raiseControls)
+            m_deps.raiseControls();
+        if (m_annotationToolbar && m_annotationToolbar->isVisible())
+            m_annotationToolbar->raise();
+    });
     window->orderFrontRegardless();
 }
 

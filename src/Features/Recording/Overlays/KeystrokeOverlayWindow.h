@@ -33,6 +33,13 @@ public:
 protected:
     void paintContent(QPainter& painter, double time) override;
     bool isAnimating(double time) const override;
+    // The badge at its largest, while it pulses.
+    QRectF contentBounds() const override {
+        const QRectF frame = badgeFrame();
+        return m_text.isEmpty() ? QRectF()
+                                : frame.adjusted(-frame.width() * 0.04, -frame.height() * 0.04,
+                                                 frame.width() * 0.04, frame.height() * 0.04);
+    }
     bool showsSomething(double time) const override {
         return !m_text.isEmpty() && (badgeAlpha(time) > 0 || isAnimating(time));
     }

@@ -132,6 +132,23 @@ bool MouseClickHighlightWindow::showsSomething(double time) const {
     return (m_halo && !m_halo->hidden) || m_hold || isAnimating(time);
 }
 
+QRectF MouseClickHighlightWindow::contentBounds() const {
+    QRectF bounds;
+    const auto add = [&](const QPointF& center, double side) {
+        const double r = side / 2 + m_config.ringWidth;
+        bounds |= QRectF(center - QPointF(r, r), QSizeF(2 * r, 2 * r));
+    };
+    if (m_halo && !m_halo->hidden)
+        add(m_halo->center, cursorHaloDiameter);
+    for (const Ripple& ripple : m_ripples)
+        add(ripple.center, m_config.highlightSize);
+    if (m_hold)
+        add(m_hold->center, m_config.holdCircleSize);
+    for (const FadingHold& hold : m_fadingHolds)
+        add(hold.center, m_config.holdCircleSize);
+    return bounds;
+}
+
 void MouseClickHighlightWindow::paintContent(QPainter& painter, double time) {
     dropFinished(time);
     if (m_halo && !m_halo->hidden) {

@@ -42,6 +42,7 @@ protected:
     void paintContent(QPainter& painter, double time) override;
     bool isAnimating(double time) const override;
     bool showsSomething(double time) const override;
+    QRectF contentBounds() const override;
 
 private:
     struct Ripple {

@@ -79,7 +79,7 @@ void RecordedOverlayWindow::updatePresence() {
     }
     // The shape first, so that the window never shows what it drew before it was unmapped.
     if (!m_composited)
-        (void)shapedContent(time);
+        (void)shapedContent(time, paintBounds());
     show();
     raise();
     Q_EMIT presented();
@@ -102,15 +102,26 @@ QImage RecordedOverlayWindow::renderAt(double time) {
     return image;
 }
 
+QRect RecordedOverlayWindow::paintBounds() const {
+    // Antialiased edges reach a little past the geometry.
+    return contentBounds().toAlignedRect().adjusted(-2, -2, 2, 2).intersected(rect());
+}
+
+void RecordedOverlayWindow::repaintContent() {
+    const QRect bounds = paintBounds();
+    update(QRegion(bounds) + m_paintedBounds);
+    m_paintedBounds = bounds;
+}
+
 void RecordedOverlayWindow::contentChanged() {
     updatePresence();
-    update();
+    repaintContent();
     if (!m_ticker.isActive())
         m_ticker.start();
 }
 
 void RecordedOverlayWindow::tick() {
-    update();
+    repaintContent();
     // One last repaint after the motion ends clears what faded out.
     if (!isAnimating(now())) {
         m_ticker.stop();
@@ -129,13 +140,22 @@ void RecordedOverlayWindow::paintEvent(QPaintEvent*) {
         paintContent(painter, time);
         return;
     }
-    painter.drawImage(0, 0, shapedContent(time));
+    const QRect bounds = paintBounds();
+    painter.drawImage(bounds.topLeft(), shapedContent(time, bounds));
 }
 
-QImage RecordedOverlayWindow::shapedContent(double time) {
+QImage RecordedOverlayWindow::shapedContent(double time, const QRect& bounds) {
     // The window shows exactly the pixels it draws, at full strength: the shape is where the
     // drawing is more than faint, and what it would blend with is not there.
-    QImage drawn = renderAt(time).convertToFormat(QImage::Format_ARGB32);
+    QImage drawn(bounds.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-bounds.topLeft());
+        paintContent(painter, time);
+    }
+    drawn = std::move(drawn).convertToFormat(QImage::Format_ARGB32);
     QImage mask(drawn.size(), QImage::Format_MonoLSB);
     mask.setColorTable({QColor(Qt::color0).rgba(), QColor(Qt::color1).rgba()});
     mask.fill(0);
@@ -149,7 +169,7 @@ QImage RecordedOverlayWindow::shapedContent(double time) {
             bits[x >> 3] |= uchar(1 << (x & 7));
         }
     }
-    const QRegion shape(QBitmap::fromImage(mask));
+    const QRegion shape = QRegion(QBitmap::fromImage(mask)).translated(bounds.topLeft());
     QList<QRect> rects(shape.begin(), shape.end());
     if (!m_hasShape || rects != m_shownShape) {
         WindowSystem::setVisibleRegion(this, rects);

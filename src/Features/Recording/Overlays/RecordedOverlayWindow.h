@@ -49,6 +49,9 @@ protected:
     virtual bool isAnimating(double time) const = 0;
     // Whether anything is drawn at `time`; the window is mapped only then.
     virtual bool showsSomething(double time) const = 0;
+    // A rectangle (window coordinates) that holds all that is drawn from now until the content
+    // next changes: only that part is repainted and, without a compositor, looked at for the shape.
+    virtual QRectF contentBounds() const { return rect(); }
     // Schedules a repaint, maps or unmaps the window, and keeps ticking while the content moves.
     void contentChanged();
     // Maps the window once it draws something (above the others), unmaps it once it draws nothing.
@@ -57,13 +60,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 Q_SIGNALS:
-    // The window was mapped on top: our controls go back above it.
+    // The window went above the others: our controls go back above it.
     void presented();
 
 private:
     void tick();
-    // Without a compositor: what is drawn at full strength, and the window shaped to it.
-    QImage shapedContent(double time);
+    // Without a compositor: what is drawn in `bounds` at full strength, and the window shaped to it.
+    QImage shapedContent(double time, const QRect& bounds);
+    QRect paintBounds() const;
+    // Repaints the part that was drawn last and the part drawn now.
+    void repaintContent();
 
     ScreenSpace m_space;
     QRectF m_rootFrame;
@@ -74,4 +80,5 @@ private:
     QList<QRect> m_shownShape; // the last shape given to the server
     bool m_hasShape = false;
     bool m_ordered = false;
+    QRect m_paintedBounds;
 };

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygonF>
 
 namespace {
 
@@ -139,6 +140,7 @@ void RecordingAnnotationOverlayWindow::applyTool(AnnotationToolType tool) {
         updatePointerGrab(QCursor::pos());
     if (m_takesInput) {
         raise();
+        Q_EMIT presented();
         activateWindow();
         setFocus();
     }
@@ -146,6 +148,23 @@ void RecordingAnnotationOverlayWindow::applyTool(AnnotationToolType tool) {
 
 bool RecordingAnnotationOverlayWindow::showsSomething(double) const {
     return !m_closed && (m_takesInput || m_isDrawing || !m_state.annotations().empty());
+}
+
+QRectF RecordingAnnotationOverlayWindow::contentBounds() const {
+    // Canvas boxes, widened for the stroke and an arrow's head, then turned to window coordinates.
+    QRectF canvas;
+    const auto add = [&](const QRectF& box, double strokeWidth) {
+        const double pad = strokeWidth * 4 + 24;
+        canvas |= box.normalized().adjusted(-pad, -pad, pad, pad);
+    };
+    for (const RecordingAnnotationEntry& entry : m_state.annotations())
+        add(entry.item.bounds, entry.item.properties.strokeWidth);
+    if (m_isDrawing && !m_currentPath.isEmpty()) {
+        QPolygonF path(m_currentPath);
+        path << m_drawStart;
+        add(path.boundingRect(), m_state.strokeWidth());
+    }
+    return QRectF(canvas.x(), height() - canvas.bottom(), canvas.width(), canvas.height());
 }
 
 bool RecordingAnnotationOverlayWindow::handleToolShortcut(KeyEvent event) {

@@ -45,6 +45,7 @@ protected:
     bool isAnimating(double) const override { return false; }
     // A drawing tool keeps the surface up to take the pointer; otherwise only drawings do.
     bool showsSomething(double) const override;
+    QRectF contentBounds() const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -5,7 +5,8 @@
 //
 // Each recording starts a fresh instance (the options are read at its start), asks for a recording
 // by URL, drags the whole monitor and clicks Record; the same pointer and key script plays in both.
-// Needs a display with a window manager, xdotool, and screenkey for the peer (skipped without it).
+// Needs a display with a window manager, xdotool, xcompmgr, and screenkey for the peer (skipped
+// without it; it is timed on the bare server).
 #include "RecordingSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -158,6 +159,12 @@ std::optional<Recorded> record(const QString& launcher, const QString& root, boo
     keys.chord({XK_Shift_L, XK_Alt_L, XK_r});
     if (!waitForCount(folders.home, QStringLiteral("Recording cleanup {"), 1, 60000))
         std::fprintf(stderr, "the recording did not stop\n");
+    // How many frames each wrote: the effects change the screen, and every change is a frame.
+    const QString log = logText(folders.home);
+    const qsizetype at = log.indexOf(QStringLiteral("appendedFrames="));
+    if (at >= 0)
+        std::fprintf(stderr, "%s: %s\n", effects ? "with effects" : "without effects",
+                     qPrintable(log.mid(at, log.indexOf(u',', at) - at)));
     QTest::qWait(500);
     return out;
 }
@@ -210,32 +217,65 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the backdrop window was not exposed\n");
     QTest::qWait(300);
 
-    std::vector<double> plain, withEffects, ratios, badges;
-    for (int i = 0; i < arguments->runs; ++i) {
-        const auto a = record(arguments->launcher, dir.filePath("plain"), false, 0);
-        const auto b = record(arguments->launcher, dir.filePath("effects"), true, 5);
-        if (!a || !b || a->cpuMs <= 0 || b->cpuMs <= 0) {
-            std::fprintf(stderr, "run %d failed\n", i + 1);
-            return 1;
+    // Without a compositor the recorder writes a frame only where the screen changed, and leaves
+    // our own windows out by reading back what lies beneath them: there the effects, which change
+    // the screen, bring frames a still desktop would not have. Under xcompmgr every frame is
+    // written either way, and the ratio is what the effects themselves cost.
+    struct Scenario {
+        const char* name;
+        bool composited;
+        std::vector<double> plain, withEffects, ratios, badges;
+    };
+    std::vector<Scenario> scenarios{{"bare server", false, {}, {}, {}, {}},
+                                    {"under xcompmgr", true, {}, {}, {}, {}}};
+    for (int i = 0; i < arguments->runs; ++i)
+        for (Scenario& scenario : scenarios) {
+            QProcess compositor;
+            if (scenario.composited) {
+                compositor.start(QStringLiteral("xcompmgr"), {});
+                if (!compositor.waitForStarted()) {
+                    std::fprintf(stderr, "xcompmgr did not start\n");
+                    continue;
+                }
+            }
+            QTest::qWait(500);
+            const auto a = record(arguments->launcher, dir.filePath("plain"), false, 0);
+            const auto b = record(arguments->launcher, dir.filePath("effects"), true, 5);
+            if (compositor.state() == QProcess::Running) {
+                compositor.terminate();
+                compositor.waitForFinished(3000);
+                QTest::qWait(500);
+            }
+            if (!a || !b || a->cpuMs <= 0 || b->cpuMs <= 0) {
+                std::fprintf(stderr, "run %d failed\n", i + 1);
+                return 1;
+            }
+            scenario.plain.push_back(a->cpuMs);
+            scenario.withEffects.push_back(b->cpuMs);
+            scenario.ratios.push_back(b->cpuMs / a->cpuMs);
+            scenario.badges.insert(scenario.badges.end(), b->keyToBadge.begin(), b->keyToBadge.end());
+            std::fprintf(stderr, "run %d, %s: CPU without effects %.0f ms, with %.0f ms (x%.2f)\n", i + 1,
+                         scenario.name, a->cpuMs, b->cpuMs, scenario.ratios.back());
         }
-        plain.push_back(a->cpuMs);
-        withEffects.push_back(b->cpuMs);
-        ratios.push_back(b->cpuMs / a->cpuMs);
-        badges.insert(badges.end(), b->keyToBadge.begin(), b->keyToBadge.end());
-        std::fprintf(stderr, "run %d: CPU without effects %.0f ms, with %.0f ms (x%.2f)\n", i + 1, a->cpuMs,
-                     b->cpuMs, ratios.back());
-    }
-    const std::vector<double> peer = screenkeyLatencies(int(badges.size()));
+    // The peer on the bare server, as many times as ours was timed there.
+    const std::vector<double> peer = screenkeyLatencies(int(scenarios.front().badges.size()));
     const QString script = QStringLiteral("1920x1080 at 60 fps: 10 clicks, 20 keys, 5 s of drawing");
-    report("ours without effects: CPU time recording", statsOf(plain), script);
-    report("ours with every effect: CPU time recording", statsOf(withEffects), script);
-    const Stats ratio = statsOf(ratios);
-    std::printf("%-44s median %8.3f      p95 %8.3f      (%d runs, goal <= 1.10)\n",
-                "CPU ratio, effects / none", ratio.median, ratio.p95, ratio.samples);
-    report("ours: key press -> badge on screen", statsOf(badges));
-    report("screenkey: key press -> key on screen", statsOf(peer));
-    if (!peer.empty() && !badges.empty())
-        std::printf("%-44s %8.2f x (goal <= 1.0)\n", "badge latency, ours / screenkey",
-                    statsOf(badges).median / statsOf(peer).median);
+    for (const Scenario& scenario : scenarios) {
+        const QString name = QString::fromLatin1(scenario.name);
+        report(qPrintable(name + QStringLiteral(", without effects: CPU")), statsOf(scenario.plain), script);
+        report(qPrintable(name + QStringLiteral(", every effect: CPU")), statsOf(scenario.withEffects),
+               script);
+        const Stats ratio = statsOf(scenario.ratios);
+        std::printf("%-44s median %8.3f      p95 %8.3f      (%d runs, goal <= 1.10)\n",
+                    qPrintable(name + QStringLiteral(", CPU ratio effects / none")), ratio.median, ratio.p95,
+                    ratio.samples);
+    }
+    for (const Scenario& scenario : scenarios)
+        report(qPrintable(QString::fromLatin1(scenario.name) + QStringLiteral(": key press -> badge shown")),
+               statsOf(scenario.badges));
+    report("screenkey, bare server: key press -> key shown", statsOf(peer));
+    if (!peer.empty() && !scenarios.front().badges.empty())
+        std::printf("%-44s %8.2f x (goal <= 1.0)\n", "bare server: badge latency, ours / screenkey",
+                    statsOf(scenarios.front().badges).median / statsOf(peer).median);
     return 0;
 }

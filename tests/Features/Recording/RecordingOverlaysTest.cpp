@@ -285,6 +285,14 @@ TEST(KeystrokeBadges, TheBadgeSitsByItsPositionAndFades1Point9SecondsAfterTheLas
     badge.showKeystroke("Ctrl K");
     EXPECT_NEAR(badge.badgeAlpha(time.now), fading, 1e-9);
     EXPECT_EQ(badge.badgeAlpha(time.now + 0.15), 1);
+
+    // Without a compositor no fade can show: the badge is there at full strength at once.
+    KeystrokeOverlayWindow bare(recordingRect, KeystrokeOverlayConfiguration(defaults),
+                                {space, false, time.clock()});
+    bare.showKeystroke("Ctrl K");
+    const QRectF bareFrame = bare.badgeFrame();
+    const QPoint inside(int(bareFrame.left() + 16), int(bareFrame.center().y()));
+    EXPECT_GT(qAlpha(bare.renderAt(time.now).pixel(inside)), 200);
 }
 
 TEST(RecordingOverlayWiring, SetsUpWhatTheOptionsAskAndTearsDownInOrder) {

@@ -124,7 +124,10 @@ bool KeystrokeOverlayWindow::isAnimating(double time) const {
 }
 
 void KeystrokeOverlayWindow::paintContent(QPainter& painter, double time) {
-    const double alpha = badgeAlpha(time);
+    // Without a compositor no fade can show: a faint badge is left out of the shape altogether,
+    // so the badge comes at full strength at once instead of a fifth into its fade-in.
+    const bool fadingIn = time < m_alpha.start + m_alpha.duration && m_alpha.to > m_alpha.from;
+    const double alpha = !isComposited() && fadingIn ? 1.0 : badgeAlpha(time);
     if (alpha <= 0 || m_text.isEmpty())
         return;
     const QRectF frame = badgeFrame();

@@ -4,6 +4,7 @@
 #include "Features/Capture/CaptureServices.h"
 #include "Features/Capture/ScreenCaptureViewModel.h"
 #include "Features/Recording/Managers/RecordingCoordinator.h"
+#include "Features/Recording/Overlays/KeystrokeMonitorService.h"
 #include "LinuxPlatform.h"
 #include "Platform/Audio/AudioCapture.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -132,6 +133,12 @@ RecordingCoordinator& install(ScreenCaptureViewModel& viewModel, LinuxPlatform& 
         };
         d.showAlert = showAlert;
         d.systemKeys = platform.recordingKeyMonitor();
+        d.desktopInput = platform.desktopInput();
+        d.isPasswordPromptFocused = [] {
+            const QStringList classes = WindowSystem::focusedWindowClasses();
+            return std::any_of(classes.begin(), classes.end(),
+                               KeystrokeMonitorService::isPasswordPromptClass);
+        };
         d.hasCompositingManager = [] { return WindowSystem::hasCompositingManager(); };
         d.microphones = microphoneRows;
         d.cameras = cameraRows;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -54,6 +55,11 @@ void setInputRegion(QWidget* window, const QList<QRect>& rects);
 // The input shape's rectangles in window pixels; none when the window has no input shape set.
 std::optional<QList<QRect>> inputRegion(QWidget* window);
 
+// Limits what the window shows to `rects` (window coordinates, logical pixels) through the X
+// bounding shape: the screen shows through everywhere else, without a compositing manager too.
+// An empty list hides every pixel; `std::nullopt` gives the whole window back.
+void setVisibleRegion(QWidget* window, const std::optional<QList<QRect>>& rects);
+
 // Shows or hides a top-level window's entry in the task bar (_NET_WM_STATE_SKIP_TASKBAR). Works
 // before the window is mapped (the property) and while it is (a request to the window manager).
 void setShownInTaskbar(QWidget* window, bool shown);
@@ -88,6 +94,9 @@ std::vector<quint32> frameWindows(const QList<QWidget*>& windows);
 // overlay that took the focus gives it back this way. Absent without X or without a focus window.
 std::optional<quint32> focusedWindow();
 void focusWindow(quint32 window);
+// The WM_CLASS class names of the focused window and of its ancestors up to the root (the focus
+// may sit on a child of the client window). Empty without X or without a focus window.
+QStringList focusedWindowClasses();
 
 // Takes every master pointer for the window through XInput 2, as Qt's mouse grab does, and says
 // whether the server granted it. Qt's own grab reports success even when another client holds

@@ -34,14 +34,7 @@ RecordingToolbarWindow::RecordingToolbarWindow(const QRectF& anchorRect, Environ
                                                                      : UserDefaults::standard())),
       m_annotation(std::make_unique<RecordingAnnotationState>()) {
     setObjectName(QStringLiteral("RecordingToolbarWindow"));
-    setWindowTitle(QStringLiteral("Recording controls"));
-    setAttribute(Qt::WA_TranslucentBackground, m_env.composited);
-    setAttribute(Qt::WA_NoSystemBackground, m_env.composited);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    // Above the region overlays (override-redirect too), on every desktop.
-    WindowSystem::keepAboveEverything(this);
-    WindowSystem::takeFocusWhenClicked(this);
+    configureControlWindow(this, QStringLiteral("Recording controls"), m_env.composited);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(shadowInset, shadowInset, shadowInset, shadowInset);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -55,6 +48,17 @@ RecordingToolbarWindow::RecordingToolbarWindow(const QRectF& anchorRect, Environ
 }
 
 RecordingToolbarWindow::~RecordingToolbarWindow() = default;
+
+void RecordingToolbarWindow::configureControlWindow(QWidget* window, const QString& title, bool composited) {
+    window->setWindowTitle(title);
+    window->setAttribute(Qt::WA_TranslucentBackground, composited);
+    window->setAttribute(Qt::WA_NoSystemBackground, composited);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Above the region overlays (override-redirect too), on every desktop.
+    WindowSystem::keepAboveEverything(window);
+    WindowSystem::takeFocusWhenClicked(window);
+}
 
 void RecordingToolbarWindow::setContent(QWidget* content) {
     if (m_content) {
@@ -278,6 +282,8 @@ void RecordingToolbarWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     if (m_mode != RecordingToolbarMode::recording || !isVisible() || !m_barVisible)
         return;
+    if (onBarMoved)
+        onBarMoved();
     m_pendingOrigin = globalOrigin();
     m_originSave.start();
 }

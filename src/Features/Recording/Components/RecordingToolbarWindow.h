@@ -34,16 +34,23 @@ public:
     };
     RecordingToolbarWindow(const QRectF& anchorRect, Environment environment);
     ~RecordingToolbarWindow() override;
+    // How our recording controls float: frameless, above the region overlays on every desktop,
+    // shown without taking the focus and taking it when clicked.
+    static void configureControlWindow(QWidget* window, const QString& title, bool composited);
 
     std::function<void()> onRecord;
     std::function<void()> onStop;
     std::function<void(double)> onAnnotateButtonOffsetChanged;
+    // The recording bar moved on the screen.
+    std::function<void()> onBarMoved;
     // Called once when the recording bar finds no place outside the recorded rectangle.
     std::function<void()> onBarHiddenForLackOfRoom;
 
     RecordingToolbarState& state() const { return *m_state; }
     RecordingAnnotationState& annotationState() const { return *m_annotation; }
     RecordingToolbarMode mode() const { return m_mode; }
+    ColorScheme colorScheme() const { return m_env.scheme; }
+    bool isComposited() const { return m_env.composited; }
     double annotateButtonCenterXOffset() const { return m_annotateButtonCenterXOffset; }
     // The visible panel or bar, global y-up points.
     QRectF chromeFrame() const;

@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QCoroFuture>
+#include <QCursor>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTimer>
@@ -73,6 +74,23 @@ RecordingCoordinator::RecordingCoordinator(Dependencies deps, QObject* parent)
         if (key == P::dimNonSelectedAreaKey)
             dimPreferenceDidChange();
     });
+    RecordingCoordinatorOverlays::Dependencies overlays;
+    overlays.input = m_deps.desktopInput;
+    overlays.defaults = m_deps.defaults;
+    overlays.isPasswordPromptFocused = m_deps.isPasswordPromptFocused;
+    overlays.addExceptedWindow = [this](quint32 id) { m_deps.recorder->addExceptedWindow(id); };
+    overlays.pointerLocation = [] { return RecordingScreens::space().fromRoot(QPointF(QCursor::pos())); };
+    overlays.environment = [this] {
+        RecordedOverlayWindow::Environment env;
+        env.space = RecordingScreens::space();
+        env.composited = m_deps.hasCompositingManager ? m_deps.hasCompositingManager() : true;
+        return env;
+    };
+    overlays.raiseControls = [this] {
+        if (m_toolbar && m_toolbar->isVisible())
+            m_toolbar->raise();
+    };
+    m_recordedOverlays = std::make_unique<RecordingCoordinatorOverlays>(std::move(overlays));
 }
 
 RecordingCoordinator::~RecordingCoordinator() {
@@ -336,6 +354,7 @@ void RecordingCoordinator::closePreRecordUI() {
         m_toolbar->onRecord = nullptr;
         m_toolbar->onStop = nullptr;
         m_toolbar->onAnnotateButtonOffsetChanged = nullptr;
+        m_toolbar->onBarMoved = nullptr;
         m_toolbar->onBarHiddenForLackOfRoom = nullptr;
         m_toolbar->hide();
         m_toolbar->deleteLater();
@@ -642,7 +661,7 @@ QCoro::Task<void> RecordingCoordinator::runStart(QRectF rect, StartOptions optio
     didStartRecording(rect, options);
 }
 
-void RecordingCoordinator::didStartRecording(const QRectF&, const StartOptions& options) {
+void RecordingCoordinator::didStartRecording(const QRectF& rect, const StartOptions& options) {
     finishRecordingStartAttempt();
     removeEscapeMonitors();
     const bool dim = P::dimNonSelectedArea(*m_deps.defaults);
@@ -654,6 +673,11 @@ void RecordingCoordinator::didStartRecording(const QRectF&, const StartOptions& 
     }
     if (m_toolbar)
         m_toolbar->showRecordingBar(m_deps.recorder, P::hoverBarVisible(*m_deps.defaults));
+    // After the recorder started; none of them can fail the recording.
+    m_recordedOverlays->setupAnnotationOverlay(rect, m_toolbar);
+    m_recordedOverlays->setupMouseEffects(rect, options.highlightClicks, options.highlightCursor);
+    if (options.showKeystrokes)
+        m_recordedOverlays->setupKeystrokeOverlay(rect);
     const int limit = RecordingLimits::maxSeconds(options.outputMode);
     QPointer<RecordingCoordinator> self(this);
     m_limitConnection = connect(
@@ -919,6 +943,7 @@ void RecordingCoordinator::restartRecording() {
     logInfo(category, QStringLiteral("Recording restart requested"));
     stopObservingRecording();
     m_deps.recorder->cancelRecording();
+    m_recordedOverlays->teardown();
     play(QStringLiteral("Purr"));
     m_toolbar->orderOut();
     startRecording(QStringLiteral("restart"));
@@ -954,9 +979,12 @@ void RecordingCoordinator::cleanup() {
     logDebug(category, QStringLiteral("Recording cleanup"),
              LogContext{{QStringLiteral("regionOverlays"), QString::number(m_overlays.size())},
                         {QStringLiteral("hasToolbar"), boolText(bool(m_toolbar))},
-                        {QStringLiteral("hasAnnotationOverlay"), boolText(false)},
-                        {QStringLiteral("hasClickHighlight"), boolText(false)},
-                        {QStringLiteral("hasKeystrokeOverlay"), boolText(false)},
+                        {QStringLiteral("hasAnnotationOverlay"),
+                         boolText(m_recordedOverlays->annotationOverlayWindow() != nullptr)},
+                        {QStringLiteral("hasClickHighlight"),
+                         boolText(m_recordedOverlays->clickHighlightWindow() != nullptr)},
+                        {QStringLiteral("hasKeystrokeOverlay"),
+                         boolText(m_recordedOverlays->keystrokeOverlayWindow() != nullptr)},
                         {QStringLiteral("hasCameraOverlay"), boolText(false)}});
     finishRecordingStartAttempt();
     m_isStartCancelled = false;
@@ -969,6 +997,7 @@ void RecordingCoordinator::cleanup() {
         m_countdown->deleteLater();
         m_countdown = nullptr;
     }
+    m_recordedOverlays->teardown();
     if (m_toolbar)
         m_toolbar->annotationState().setAnnotationEnabled(false);
     closePreRecordUI();

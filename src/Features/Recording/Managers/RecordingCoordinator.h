@@ -7,6 +7,7 @@
 #include "Features/Recording/Components/RecordingRegionOverlayWindow.h"
 #include "Features/Recording/Components/RecordingToolbarWindow.h"
 #include "Features/Recording/Models/RecordingOutputMode.h"
+#include "RecordingCoordinatorOverlays.h"
 #include "RecordingResultController.h"
 #include "Services/Capture/AreaSelectionBackdrop.h"
 #include "Services/Capture/Recording/ScreenRecordingManager.h"
@@ -22,6 +23,7 @@
 #include <vector>
 
 class AreaSelectionController;
+class DesktopInputObserver;
 class KeyEventMonitor;
 class ScreenCaptureBackend;
 class ScreenCaptureManager;
@@ -67,6 +69,10 @@ public:
         std::function<ColorScheme()> colorScheme;
         // Where the tray icon takes the bar's place; told when the bar goes away or comes back.
         std::function<void(bool)> setStatusItemIsStopControl;
+        // The desktop's pointer and keys, for the click highlights and keystroke badges.
+        DesktopInputObserver* desktopInput = nullptr;
+        // Whether a password prompt has the focus: its keys never show.
+        std::function<bool()> isPasswordPromptFocused;
         // The result panel's collaborators; absent: no panel, the movie stays where it was saved.
         std::optional<RecordingResultController::Services> resultServices;
     };
@@ -110,6 +116,7 @@ public:
     std::optional<QRectF> selectedRect() const { return m_selectedRect; }
     std::optional<WindowCaptureTarget> selectedWindowTarget() const { return m_windowTarget; }
     bool isStartingRecording() const { return m_isStartingRecording; }
+    const RecordingCoordinatorOverlays& recordedOverlays() const { return *m_recordedOverlays; }
     ScreenRecordingManager& recorder() const { return *m_deps.recorder; }
 
     // The options of a start, read when recording is asked for.
@@ -191,6 +198,7 @@ private:
     QPointer<RecordingCountdownWindow> m_countdown;
     std::optional<QRectF> m_selectedRect;
     std::unique_ptr<RecordingResultController> m_result;
+    std::unique_ptr<RecordingCoordinatorOverlays> m_recordedOverlays;
     std::optional<WindowCaptureTarget> m_windowTarget;
     bool m_isStartingRecording = false;
     bool m_isStartCancelled = false;

@@ -121,14 +121,17 @@ void RecordingAnnotationState::clearAll() {
     Q_EMIT changed();
 }
 
+AnnotateShortcutManager& RecordingAnnotationState::shortcuts() const {
+    return m_shortcuts ? *m_shortcuts : AnnotateShortcutManager::shared();
+}
+
 bool RecordingAnnotationState::selectTool(const KeyEvent& event) {
     if (!m_isAnnotationEnabled || !m_isShortcutModeActive)
         return false;
     const QString characters = event.charactersIgnoringModifiers.toLower();
     if (characters.isEmpty())
         return false;
-    AnnotateShortcutManager& shortcuts = m_shortcuts ? *m_shortcuts : AnnotateShortcutManager::shared();
-    const std::optional<AnnotationToolType> tool = shortcuts.tool(characters.front());
+    const std::optional<AnnotationToolType> tool = shortcuts().tool(characters.front());
     if (!tool || std::find(availableTools.begin(), availableTools.end(), *tool) == availableTools.end())
         return false;
     setSelectedTool(*tool);

@@ -66,6 +66,8 @@ public:
     explicit RecordingAnnotationState(QObject* parent = nullptr, std::function<QDateTime()> now = {},
                                       AnnotateShortcutManager* shortcuts = nullptr);
 
+    // The tool shortcuts the letters of shortcut mode follow.
+    AnnotateShortcutManager& shortcuts() const;
     const std::vector<RecordingAnnotationEntry>& annotations() const { return m_annotations; }
     AnnotationToolType selectedTool() const { return m_selectedTool; }
     void setSelectedTool(AnnotationToolType tool);

@@ -164,7 +164,9 @@ void setWindowLevel(QWidget* window, WindowLevel level, WindowFocus focus) {
     }
 }
 
-void setInputRegion(QWidget* window, const QList<QRect>& rects) {
+namespace {
+
+void setShape(QWidget* window, xcb_shape_sk_t kind, const QList<QRect>& rects) {
     xcb_connection_t* c = connection(nullptr);
     if (!c || !window || !window->isWindow())
         return;
@@ -178,8 +180,27 @@ void setInputRegion(QWidget* window, const QList<QRect>& rects) {
             int16_t(std::lround(r.x() * ratio)), int16_t(std::lround(r.y() * ratio)),
             uint16_t(std::lround(r.width() * ratio)), uint16_t(std::lround(r.height() * ratio))});
     }
-    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
                          static_cast<uint32_t>(native.size()), native.data());
+    xcb_flush(c);
+}
+
+} // namespace
+
+void setInputRegion(QWidget* window, const QList<QRect>& rects) {
+    setShape(window, XCB_SHAPE_SK_INPUT, rects);
+}
+
+void setVisibleRegion(QWidget* window, const std::optional<QList<QRect>>& rects) {
+    if (rects) {
+        setShape(window, XCB_SHAPE_SK_BOUNDING, *rects);
+        return;
+    }
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->internalWinId())
+        return;
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, xcb_window_t(window->internalWinId()), 0, 0,
+                   XCB_NONE);
     xcb_flush(c);
 }
 
@@ -376,6 +397,23 @@ void focusWindow(quint32 window) {
     xcb_discard_reply(
         c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME).sequence);
     xcb_flush(c);
+}
+
+QStringList focusedWindowClasses() {
+    QStringList classes;
+    xcb_connection_t* c = connection(nullptr);
+    std::optional<quint32> window = focusedWindow();
+    // A window tree is shallow; the bound only guards against a server that answers in circles.
+    for (int depth = 0; c && window && depth < 16; ++depth) {
+        const QString name = XcbProperties::wmClass(c, *window).className;
+        if (!name.isEmpty())
+            classes << name;
+        const auto tree = xcbReply(xcb_query_tree_reply, c, xcb_query_tree(c, *window));
+        if (!tree || tree->parent == tree->root || tree->parent == XCB_NONE)
+            break;
+        window = tree->parent;
+    }
+    return classes;
 }
 
 bool confirmPointerGrab(QWidget* window) {

@@ -247,6 +247,11 @@ ScreenRecordingManager::decideContentFilter(const FilterInputs& in, const Sharea
     for (const CaptureWindow& w : content.windows)
         if (in.exceptedWindowIDs.contains(w.windowID))
             addUnique(d.exceptedWindows, w.windowID);
+    // Our overlays are override-redirect, so the window manager's list never names them.
+    std::vector<quint32> unlisted(in.exceptedWindowIDs.begin(), in.exceptedWindowIDs.end());
+    std::sort(unlisted.begin(), unlisted.end());
+    for (quint32 w : unlisted)
+        addUnique(d.exceptedWindows, w);
     for (qint32 p : desktopProcesses)
         addUnique(d.excludedProcesses, p);
     for (quint32 w : desktopProcessWindows)

@@ -1,5 +1,6 @@
 #include "Platform/Input/X11/XInputDesktopInputObserver.h"
 #include "support/WaitUntil.h"
+#include "support/XTestPointer.h"
 #include "support/XdotoolGestures.h"
 
 #include <QTest>
@@ -11,15 +12,17 @@ TEST(DesktopInputObserverX11, HearsButtonsWheelKeysAndModifiersOfTheDesktop) {
     std::vector<DesktopButtonEvent> buttons;
     std::vector<KeyEvent> keys;
     std::vector<std::uint64_t> modifiers;
+    std::vector<QPointF> motions;
     const auto subscription = observer.subscribe({
         .onButton = [&](const DesktopButtonEvent& e) { buttons.push_back(e); },
+        .onMotion = [&](const QPointF& at) { motions.push_back(at); },
         .onKeyDown = [&](const KeyEvent& k) { keys.push_back(k); },
         .onModifiersChanged = [&](std::uint64_t flags) { modifiers.push_back(flags); },
     });
     ASSERT_NE(subscription, 0);
     ASSERT_TRUE(observer.isObserving());
 
-    xdotool({"mousemove", "123", "77"});
+    xtestMovePointer(123, 77);
     xdotool({"click", "1"});
     xdotool({"click", "5"});
     xdotool({"key", "ctrl+shift+k"});
@@ -28,6 +31,8 @@ TEST(DesktopInputObserverX11, HearsButtonsWheelKeysAndModifiersOfTheDesktop) {
         << " modifier changes";
 
     ASSERT_EQ(buttons.size(), 4u);
+    ASSERT_FALSE(motions.empty());
+    EXPECT_EQ(motions.back(), QPointF(123, 77));
     EXPECT_EQ(buttons[0].button, 1);
     EXPECT_TRUE(buttons[0].pressed);
     EXPECT_FALSE(buttons[1].pressed);

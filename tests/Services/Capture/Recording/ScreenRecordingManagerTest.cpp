@@ -103,6 +103,9 @@ TEST(RecordingContentFilter, FormDecisionTable) {
     };
     ScreenRecordingManager::FilterInputs own;
     own.exceptedWindowIDs = {11};
+    // An override-redirect overlay (12) is in no window list.
+    ScreenRecordingManager::FilterInputs unlisted = own;
+    unlisted.exceptedWindowIDs = {12, 11};
     ScreenRecordingManager::FilterInputs ownIcons = own;
     ownIcons.excludeDesktopIcons = true;
     ScreenRecordingManager::FilterInputs shown;
@@ -117,6 +120,7 @@ TEST(RecordingContentFilter, FormDecisionTable) {
     closedTarget.targetOnScreen = false;
     const Case cases[] = {
         {"own windows out, overlay kept", own, Form::excludingOwnApplication, {}, {7}, {11}},
+        {"unlisted overlay kept", unlisted, Form::excludingOwnApplication, {}, {7}, {11, 12}},
         {"own windows and icons out", ownIcons, Form::excludingOwnApplication, {}, {7, 9}, {11, 31}},
         {"own windows shown, hidden windows out", shown, Form::excludingWindows, {20}, {}, {}},
         {"icons out by application: hidden windows stay",

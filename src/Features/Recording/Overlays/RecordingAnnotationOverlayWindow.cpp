@@ -1,0 +1,258 @@
+#include "RecordingAnnotationOverlayWindow.h"
+
+#include "Features/Annotate/Services/AnnotationRenderer.h"
+#include "Features/Recording/Models/RecordingAnnotationState.h"
+#include "Platform/Keyboard/ShortcutConfig.h"
+#include "Platform/WindowSystem/WindowSystem.h"
+#include "RecordingAnnotationShortcutConfig.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
+
+namespace {
+
+// Raw key events carry no text: the letter comes from the layout.
+KeyEvent withCharacters(KeyEvent event) {
+    if (event.charactersIgnoringModifiers.isEmpty())
+        if (const auto text = ShortcutConfig::currentLayoutPrintableKeyEquivalent(event.keyCode))
+            event.charactersIgnoringModifiers = *text;
+    if (event.charactersIgnoringModifiers.isEmpty()) {
+        const QString name = ShortcutConfig::keyCodeToString(event.keyCode);
+        if (name.size() == 1)
+            event.charactersIgnoringModifiers = name.toLower();
+    }
+    return event;
+}
+
+} // namespace
+
+RecordingAnnotationOverlayWindow::RecordingAnnotationOverlayWindow(
+    const QRectF& recordingRect, RecordingAnnotationState& state, Environment environment,
+    DesktopInputObserver* input, RecordingAnnotationShortcutConfig* config,
+    AnnotationShortcutHold::StartTimer startHoldTimer, std::function<void()> stopHoldTimer)
+    : RecordedOverlayWindow(recordingRect, std::move(environment), true), m_state(state), m_input(input),
+      m_hold(state, config ? *config : RecordingAnnotationShortcutConfig::shared(),
+             startHoldTimer
+                 ? std::move(startHoldTimer)
+                 : AnnotationShortcutHold::StartTimer([this](double seconds, std::function<void()> fire) {
+                       m_holdFire = std::move(fire);
+                       m_holdTimer.start(int(seconds * 1000));
+                   }),
+             stopHoldTimer ? std::move(stopHoldTimer)
+                           : std::function<void()>([this] { m_holdTimer.stop(); })) {
+    setObjectName(QStringLiteral("RecordingAnnotationOverlayWindow"));
+    setWindowTitle(QStringLiteral("Recording annotations"));
+    setAccessibleName(QStringLiteral("Recording annotations"));
+    setMouseTracking(false);
+    m_holdTimer.setSingleShot(true);
+    m_holdTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_holdTimer, &QTimer::timeout, this, [this] {
+        if (m_holdFire)
+            m_holdFire();
+    });
+    connect(&m_state, &RecordingAnnotationState::changed, this,
+            &RecordingAnnotationOverlayWindow::stateChanged);
+    if (m_input) {
+        DesktopInputHandlers handlers;
+        handlers.onModifiersChanged = [this](std::uint64_t flags) { m_hold.handleFlags(flags); };
+        if (!isComposited())
+            handlers.onMotion = [this](const QPointF& root) { updatePointerGrab(root); };
+        handlers.onKeyDown = [this](const KeyEvent& event) {
+            // Keys typed into our own windows are handled (and swallowed) by the filter below.
+            if (QApplication::activeWindow())
+                return;
+            handleToolShortcut(event);
+        };
+        m_subscription = m_input->subscribe(std::move(handlers));
+    }
+    qApp->installEventFilter(this);
+    QTimer::singleShot(0, this, [this] { stateChanged(); });
+}
+
+RecordingAnnotationOverlayWindow::~RecordingAnnotationOverlayWindow() {
+    closeOverlay();
+}
+
+void RecordingAnnotationOverlayWindow::stopModifierMonitor() {
+    m_hold.stop();
+}
+
+void RecordingAnnotationOverlayWindow::closeOverlay() {
+    // Also run by the destructor, when the state may be gone already.
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (qApp)
+        qApp->removeEventFilter(this);
+    if (m_subscription && m_input)
+        m_input->unsubscribe(m_subscription);
+    m_subscription = 0;
+    stopModifierMonitor();
+    if (m_grabsPointer)
+        releaseMouse();
+    m_grabsPointer = false;
+    disconnect(&m_state, nullptr, this, nullptr);
+    hide();
+}
+
+QPointF RecordingAnnotationOverlayWindow::canvasPoint(const QPointF& windowPoint) const {
+    return QPointF(windowPoint.x(), height() - windowPoint.y());
+}
+
+void RecordingAnnotationOverlayWindow::stateChanged() {
+    if (m_state.selectedTool() != m_appliedTool)
+        applyTool(m_state.selectedTool());
+    contentChanged();
+}
+
+// A shaped window takes input only where it draws: without a compositor a drawing tool holds the
+// pointer while it is over the rectangle instead, and lets it go outside, so the bar stays usable.
+void RecordingAnnotationOverlayWindow::updatePointerGrab(const QPointF& root) {
+    const bool inside = geometry().contains(root.toPoint());
+    const bool wanted = m_takesInput && isVisible() && (inside || m_isDrawing);
+    if (wanted == m_grabsPointer)
+        return;
+    m_grabsPointer = wanted;
+    if (wanted)
+        grabMouse();
+    else
+        releaseMouse();
+}
+
+void RecordingAnnotationOverlayWindow::applyTool(AnnotationToolType tool) {
+    logDebug(DiagnosticLogCategory::recording, QStringLiteral("Annotation overlay tool applied"),
+             LogContext{{QStringLiteral("tool"), toRaw(tool)},
+                        {QStringLiteral("enabled"),
+                         m_state.isAnnotationEnabled() ? QStringLiteral("true") : QStringLiteral("false")}});
+    m_appliedTool = tool;
+    m_takesInput = tool != AnnotationToolType::selection;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !m_takesInput);
+    updatePresence();
+    if (!isVisible())
+        return;
+    WindowSystem::setInputRegion(this, m_takesInput ? QList<QRect>{rect()} : QList<QRect>{});
+    if (!isComposited())
+        updatePointerGrab(QCursor::pos());
+    if (m_takesInput) {
+        raise();
+        Q_EMIT presented();
+        activateWindow();
+        setFocus();
+    }
+}
+
+bool RecordingAnnotationOverlayWindow::showsSomething(double) const {
+    return !m_closed && (m_takesInput || m_isDrawing || !m_state.annotations().empty());
+}
+
+QRectF RecordingAnnotationOverlayWindow::contentBounds() const {
+    // Canvas boxes, widened for the stroke and an arrow's head, then turned to window coordinates.
+    QRectF canvas;
+    const auto add = [&](const QRectF& box, double strokeWidth) {
+        const double pad = strokeWidth * 4 + 24;
+        canvas |= box.normalized().adjusted(-pad, -pad, pad, pad);
+    };
+    for (const RecordingAnnotationEntry& entry : m_state.annotations())
+        add(entry.item.bounds, entry.item.properties.strokeWidth);
+    if (m_isDrawing && !m_currentPath.isEmpty()) {
+        QPolygonF path(m_currentPath);
+        path << m_drawStart;
+        add(path.boundingRect(), m_state.strokeWidth());
+    }
+    return QRectF(canvas.x(), height() - canvas.bottom(), canvas.width(), canvas.height());
+}
+
+bool RecordingAnnotationOverlayWindow::handleToolShortcut(KeyEvent event) {
+    if (!m_state.selectTool(withCharacters(std::move(event))))
+        return false;
+    contentChanged();
+    return true;
+}
+
+bool RecordingAnnotationOverlayWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Our own windows: a key that picks a tool is taken here and goes no further.
+    // A key goes to the focus widget first and then up its parents: it is looked at once, there.
+    const bool firstReceiver = watched->isWidgetType() &&
+                               (watched == QApplication::focusWidget() ||
+                                (!QApplication::focusWidget() && static_cast<QWidget*>(watched)->isWindow()));
+    if (event->type() == QEvent::KeyPress && firstReceiver && m_state.isShortcutModeActive())
+        if (const auto key = KeyEvent::fromQt(*static_cast<QKeyEvent*>(event), ModifierDomain::systemWide))
+            if (handleToolShortcut(*key))
+                return true;
+    return RecordedOverlayWindow::eventFilter(watched, event);
+}
+
+void RecordingAnnotationOverlayWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        m_state.deleteSelected();
+        contentChanged();
+        return;
+    case Qt::Key_Escape:
+        m_state.setSelectedAnnotationId(std::nullopt);
+        contentChanged();
+        return;
+    default:
+        RecordedOverlayWindow::keyPressEvent(event);
+    }
+}
+
+void RecordingAnnotationOverlayWindow::mousePressEvent(QMouseEvent* event) {
+    // Selecting drawn annotations is not offered: with `selection` the window lets clicks through.
+    if (!m_takesInput || event->button() != Qt::LeftButton)
+        return;
+    m_isDrawing = true;
+    m_drawStart = canvasPoint(event->position());
+    m_currentPath = {m_drawStart};
+    contentChanged();
+}
+
+void RecordingAnnotationOverlayWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_isDrawing)
+        return;
+    m_currentPath.append(canvasPoint(event->position()));
+    contentChanged();
+}
+
+void RecordingAnnotationOverlayWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (!m_isDrawing)
+        return;
+    m_isDrawing = false;
+    // The release point itself is not part of the gesture.
+    const QPointF end = m_currentPath.isEmpty() ? canvasPoint(event->position()) : m_currentPath.last();
+    const AnnotationToolType tool = m_state.selectedTool();
+    if (const auto item = RecordingAnnotationFactory::createAnnotation(
+            tool, m_drawStart, end, m_currentPath, m_state.strokeColor(), m_state.strokeWidth()))
+        m_state.appendAnnotation(*item, tool);
+    m_currentPath.clear();
+    contentChanged();
+    if (!isComposited())
+        updatePointerGrab(QCursor::pos());
+}
+
+void RecordingAnnotationOverlayWindow::paintContent(QPainter& painter, double) {
+    painter.save();
+    painter.setTransform(ScreenSpace::yUpTransform(height()), true);
+    AnnotationRenderer renderer;
+    renderer.context = &painter;
+    for (const RecordingAnnotationEntry& entry : m_state.annotations()) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * entry.opacity);
+        renderer.draw(entry.item);
+        painter.restore();
+    }
+    if (m_isDrawing) {
+        AnnotationFactory::CreationContext style;
+        style.properties.strokeColor = m_state.strokeColor();
+        style.properties.strokeWidth = m_state.strokeWidth();
+        style.properties.fillColor = Qt::transparent;
+        renderer.drawCurrentStroke(m_state.selectedTool(), m_drawStart, m_currentPath, style);
+    }
+    painter.restore();
+}

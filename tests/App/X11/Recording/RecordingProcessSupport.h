@@ -1,0 +1,343 @@
+#pragma once
+
+// A running instance on the test display driven through the record road, and what its movie holds.
+#include "App/X11/AccessibleControls.h"
+#include "App/X11/EditorProcessSupport.h"
+#include "App/X11/ProcessTestSupport.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/ImagePsnr.h"
+#include "support/LogFileTimes.h"
+#include "support/PeerSkip.h"
+#include "support/TestCompositor.h"
+#include "support/TestMonitors.h"
+#include "support/TestScreenContent.h"
+#include "support/TestTone.h"
+#include "support/TestWindowProcess.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <span>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+inline QByteArray toolOutput(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+inline bool succeeds(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.start(tool, args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The ids of our viewable windows whose title begins with `name`.
+inline QStringList visibleRecordingWindows(const QString& name) {
+    return QString::fromUtf8(
+               toolOutput(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + name}))
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+inline QRect recordingWindowGeometry(const QString& id) {
+    const QString out =
+        QString::fromUtf8(toolOutput(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id}));
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const QString& line : out.split(u'\n')) {
+        const QString value = line.section(u'=', 1);
+        if (line.startsWith("X="))
+            x = value.toInt();
+        else if (line.startsWith("Y="))
+            y = value.toInt();
+        else if (line.startsWith("WIDTH="))
+            w = value.toInt();
+        else if (line.startsWith("HEIGHT="))
+            h = value.toInt();
+    }
+    return {x, y, w, h};
+}
+
+inline QImage rootGrab(const QRect& r) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
+inline void pressAt(QPoint p) {
+    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+    QTest::qWait(150);
+    xdotool({"click", "1"});
+}
+
+inline bool recordingHasSound() {
+    return !qEnvironmentVariable("PULSE_SERVER").isEmpty() && TestTone::pactl({QStringLiteral("info")});
+}
+
+struct MovieFacts {
+    QSize size;
+    double duration = 0;
+    int audioStreams = 0;
+};
+
+inline MovieFacts movieFacts(const QString& movie) {
+    MovieFacts f;
+    const QString out = QString::fromUtf8(
+        toolOutput(QStringLiteral("ffprobe"),
+                   {"-v", "error", "-show_entries", "stream=codec_type,width,height:format=duration", "-of",
+                    "default=noprint_wrappers=1", movie}));
+    for (const QString& line : out.split(u'\n')) {
+        if (line.startsWith("width="))
+            f.size.setWidth(line.mid(6).toInt());
+        else if (line.startsWith("height="))
+            f.size.setHeight(line.mid(7).toInt());
+        else if (line.startsWith("duration="))
+            f.duration = line.mid(9).toDouble();
+        else if (line == "codec_type=audio")
+            ++f.audioStreams;
+    }
+    return f;
+}
+
+inline QImage movieLastFrame(const QString& movie, const QString& folder) {
+    const QString png = QDir(folder).filePath(QStringLiteral("last.png"));
+    toolOutput(QStringLiteral("ffmpeg"),
+               {"-v", "error", "-y", "-sseof", "-1", "-i", movie, "-update", "1", png});
+    return QImage(png);
+}
+
+// The seconds the instance recorded, by its own log: from the start to the stop request, less the
+// pause between the n-th "Recording paused" and "Recording resumed" lines.
+inline std::optional<double> recordedSeconds(const QString& log, int pauses = 0) {
+    const auto started = logLineTime(log, QStringLiteral("Recording started {"));
+    const auto stopped = logLineTime(log, QStringLiteral("Recording stop requested {"));
+    if (!started || !stopped)
+        return std::nullopt;
+    qint64 ms = *stopped - *started;
+    for (int n = 0; n < pauses; ++n) {
+        const auto paused = logLineTime(log, QStringLiteral("Recording paused"), n);
+        const auto resumed = logLineTime(log, QStringLiteral("Recording resumed"), n);
+        if (!paused || !resumed)
+            return std::nullopt;
+        ms -= *resumed - *paused;
+    }
+    return double(ms) / 1000;
+}
+
+// The presentation times of the movie's frames, counted from the video stream's start, and the
+// length the movie's container gives.
+struct MovieTimeline {
+    std::vector<double> frames;
+    double duration = 0;
+};
+
+inline MovieTimeline movieTimeline(const QString& movie) {
+    MovieTimeline timeline;
+    const auto field = [&](const QStringList& entries) {
+        return QString::fromUtf8(toolOutput(QStringLiteral("ffprobe"),
+                                            QStringList{"-v", "error", "-select_streams", "v:0"} + entries +
+                                                QStringList{"-of", "csv=p=0", movie}))
+            .split(u'\n', Qt::SkipEmptyParts);
+    };
+    const QStringList start = field({"-show_entries", "stream=start_time"});
+    const double origin = start.isEmpty() ? 0 : start.first().toDouble();
+    for (const QString& t : field({"-show_entries", "frame=best_effort_timestamp_time"}))
+        timeline.frames.push_back(t.section(u',', 0, 0).toDouble() - origin);
+    const QStringList duration =
+        QString::fromUtf8(toolOutput(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
+                                                                 "format=duration", "-of", "csv=p=0", movie}))
+            .split(u'\n', Qt::SkipEmptyParts);
+    timeline.duration = duration.isEmpty() ? 0 : duration.first().toDouble();
+    return timeline;
+}
+
+// The movie's n-th frame as ffmpeg decodes it.
+inline QImage movieFrame(const QString& movie, int n, const QString& folder) {
+    const QString png = QDir(folder).filePath(QStringLiteral("frame-%1.png").arg(n));
+    toolOutput(QStringLiteral("ffmpeg"),
+               {"-v", "error", "-y", "-i", movie, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(n), "-vsync",
+                "0", "-frames:v", "1", png});
+    return QImage(png);
+}
+
+// A window whose colour runs once round the hue circle every second, so that each frame of a
+// recording of it tells its time.
+class HueClockWindow : public QWidget {
+public:
+    HueClockWindow() {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        m_clock.start();
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        m_timer.start();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor::fromHsv(int(m_clock.elapsed() * 360 / 1000 % 360), 255, 230));
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+};
+
+struct RecordingInstance {
+    TempHome home;
+    QString exportFolder = home.filePath(QStringLiteral("Out"));
+    QProcess app;
+
+    explicit RecordingInstance(const QVariantMap& settings = {}) {
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("exportLocation"), exportFolder);
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            defaults.set(it.key(), it.value());
+        defaults.synchronize();
+    }
+    ~RecordingInstance() {
+        if (app.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            app.waitForFinished(5000);
+        }
+    }
+    bool start() { return startAndAwaitLaunch(app, home); }
+    bool waitForLog(const QString& line, int timeoutMs = 15000) {
+        return waitServing(
+            app, [&] { return logText(home).contains(line); }, timeoutMs);
+    }
+    QString log() const { return logText(home); }
+    QStringList movies() const {
+        QStringList found;
+        for (const QString& f : filesUnder(exportFolder))
+            if (f.endsWith(QStringLiteral(".mp4")) || f.endsWith(QStringLiteral(".mov")))
+                found << f;
+        return found;
+    }
+    // The selection overlay is up, then a drag from `from` to `to` gives the panel.
+    bool selectArea(const QString& route, QPoint from, QPoint to) {
+        if (!::send(home, route) || !waitForLog(QStringLiteral("Area selection window activated {")))
+            return false;
+        QTest::qWait(400);
+        drag(from, to);
+        return waitForLog(QStringLiteral("Recording panel shown {"));
+    }
+    QRect controls() const {
+        const QStringList ids = visibleRecordingWindows(QStringLiteral("Recording controls"));
+        return ids.isEmpty() ? QRect() : recordingWindowGeometry(ids.first());
+    }
+    // The panel's record button: the top row, inside the 16-point shadow margin and the panel's insets.
+    bool pressRecord() {
+        if (!waitServing(
+                app, [&] { return !controls().isEmpty(); }, 5000))
+            return false;
+        QTest::qWait(300); // its buttons take the pointer once the panel has settled
+        const QRect panel = controls();
+        pressAt(panel.topLeft() + QPoint(16 + 150, 16 + 16 + 18));
+        return true;
+    }
+    bool waitForRecording() { return waitForLog(QStringLiteral("Recording started {"), 20000); }
+    bool stopWithShortcut() {
+        xdotool({"key", "shift+alt+r"});
+        return waitForLog(QStringLiteral("Recording stopped {hasOutput=true"), 30000);
+    }
+    // Launches, records the area from `from` to `to` while `during` runs and stops the recording.
+    ::testing::AssertionResult recordArea(QPoint from, QPoint to, const std::function<void()>& during) {
+        if (!start())
+            return ::testing::AssertionFailure() << "no launch\n" << log().toStdString();
+        if (!selectArea(QStringLiteral("zurivedizoduvu://record/screen"), from, to) || !pressRecord() ||
+            !waitForRecording())
+            return ::testing::AssertionFailure() << "no recording\n" << log().toStdString();
+        during();
+        if (!stopWithShortcut())
+            return ::testing::AssertionFailure() << "no stop\n" << log().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult recordArea(QPoint from, QPoint to, int milliseconds) {
+        return recordArea(from, to, [milliseconds] { QTest::qWait(milliseconds); });
+    }
+    // The result panel, once it is mapped and has the keyboard; empty when it never gets there.
+    QString focusedResultPanel(int timeoutMs = 15000) {
+        QString panel;
+        waitServing(
+            app,
+            [&] {
+                const QStringList ids = visibleRecordingWindows(QStringLiteral("Recording result"));
+                panel = ids.isEmpty() ? QString() : ids.first();
+                return !panel.isEmpty() && run(QStringLiteral("xdotool"), {"getwindowfocus"}) == panel;
+            },
+            timeoutMs);
+        return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == panel ? panel : QString();
+    }
+    bool waitForResultPanelClosed() {
+        return waitServing(
+            app, [] { return visibleRecordingWindows(QStringLiteral("Recording")).isEmpty(); }, 10000);
+    }
+    QString description(const QString& name) const {
+        const QStringList found = accessibleDescriptions(app.processId(), name);
+        return found.isEmpty() ? QString() : found.first();
+    }
+    // The save panel of a download, mapped and with the keyboard.
+    bool waitForSavePanel() {
+        return waitServing(
+            app,
+            [] {
+                const QStringList ids = visibleRecordingWindows(QStringLiteral("Save As"));
+                return ids.size() == 1 && run(QStringLiteral("xdotool"), {"getwindowfocus"}) == ids.first();
+            },
+            10000);
+    }
+    // Types `path` into the save panel as its file name and accepts it.
+    void chooseInSavePanel(const QString& path) {
+        key(QStringLiteral("ctrl+a"));
+        xdotool({"type", "--delay", "5", path});
+        key(QStringLiteral("Return"));
+    }
+    QStringList gifs() const {
+        QStringList found;
+        for (const QString& f : filesUnder(exportFolder))
+            if (f.endsWith(QStringLiteral(".gif")))
+                found << f;
+        return found;
+    }
+    // The metadata records in the application's stores.
+    QStringList metadataRecords() const {
+        QStringList found;
+        for (const QString& f : filesUnder(home.filePath(QStringLiteral(".local/share"))))
+            if (f.contains(QStringLiteral("/Entries/")))
+                found << f;
+        return found;
+    }
+};
+
+// The remembered area as the running instance saved it, in root coordinates of a 1080-high primary.
+inline std::optional<QRect> savedArea(const TempHome& home) {
+    QFile file(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QVariantMap area = UserDefaults::readStored(file.readAll())
+                                 .values.value(QStringLiteral("recording.lastAreaRect"))
+                                 .toMap();
+    if (area.isEmpty())
+        return std::nullopt;
+    const int x = qRound(area.value("x").toDouble()), y = qRound(area.value("y").toDouble());
+    const int w = qRound(area.value("width").toDouble()), h = qRound(area.value("height").toDouble());
+    return QRect(x, 1080 - y - h, w, h);
+}
+
+inline ::testing::AssertionResult waitForSavedArea(RecordingInstance& instance, const QRect& expected) {
+    if (waitServing(
+            instance.app, [&] { return savedArea(instance.home) == expected; }, 6000))
+        return ::testing::AssertionSuccess();
+    const auto saved = savedArea(instance.home);
+    if (!saved)
+        return ::testing::AssertionFailure() << "no saved area";
+    return ::testing::AssertionFailure()
+           << "saved " << saved->x() << "," << saved->y() << " " << saved->width() << "x" << saved->height();
+}

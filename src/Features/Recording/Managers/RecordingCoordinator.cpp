@@ -78,6 +78,7 @@ RecordingCoordinator::RecordingCoordinator(Dependencies deps, QObject* parent)
     overlays.input = m_deps.desktopInput;
     overlays.defaults = m_deps.defaults;
     overlays.isPasswordPromptFocused = m_deps.isPasswordPromptFocused;
+    overlays.cameras = m_deps.cameraSystem;
     overlays.addExceptedWindow = [this](quint32 id) { m_deps.recorder->addExceptedWindow(id); };
     overlays.pointerLocation = [] { return RecordingScreens::space().fromRoot(QPointF(QCursor::pos())); };
     overlays.environment = [this] {
@@ -630,10 +631,11 @@ QCoro::Task<void> RecordingCoordinator::runStart(QRectF rect, StartOptions optio
         co_await failing;
         co_return;
     }
-    // No camera here: a start that asks for one cannot have it.
-    if (options.captureCamera) {
-        auto failing = handleStartFailure(
-            RecordingError{RecordingError::Kind::setupFailed, L10n::Camera::unavailable()});
+    // The bubble is registered before the recorder starts, so its first frame shows it.
+    if (auto camera =
+            m_recordedOverlays->setupCameraOverlay(rect, options.captureCamera, options.cameraDeviceID);
+        !camera) {
+        auto failing = handleStartFailure(camera.error());
         co_await failing;
         co_return;
     }
@@ -707,6 +709,7 @@ QCoro::Task<void> RecordingCoordinator::handleStartFailure(RecordingError error)
         co_return;
     }
     m_deps.recorder->cancelRecording();
+    m_recordedOverlays->cleanupCameraOverlay();
     if (!showErrorAlert(error))
         restorePreRecordUI();
 }
@@ -984,7 +987,8 @@ void RecordingCoordinator::cleanup() {
                          boolText(m_recordedOverlays->clickHighlightWindow() != nullptr)},
                         {QStringLiteral("hasKeystrokeOverlay"),
                          boolText(m_recordedOverlays->keystrokeOverlayWindow() != nullptr)},
-                        {QStringLiteral("hasCameraOverlay"), boolText(false)}});
+                        {QStringLiteral("hasCameraOverlay"),
+                         boolText(m_recordedOverlays->cameraOverlayWindow() != nullptr)}});
     finishRecordingStartAttempt();
     m_isStartCancelled = false;
     ++m_startAttempt; // a start still under way sees that its session is gone

@@ -14,7 +14,7 @@ RecordingCameraPreviewView::RecordingCameraPreviewView(QWidget* parent) : QWidge
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setTextInteractionFlags(Qt::NoTextInteraction);
     QFont font = m_label->font();
-    font.setPointSizeF(13);
+    font.setPixelSize(13); // points are logical pixels here
     font.setWeight(QFont::Medium);
     m_label->setFont(font);
     QPalette palette = m_label->palette();

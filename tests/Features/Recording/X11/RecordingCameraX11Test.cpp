@@ -251,7 +251,10 @@ TEST_P(RecordingCameraX11, TheBubbleIsRecordedGoesDarkWhenUnpluggedComesBackAndL
     const QImage last = shots[shots.size() - 2];
     const QRect bubbleMovie = bubbleRoot.translated(-area.topLeft()).adjusted(-2, -2, 2, 2);
     EXPECT_GT(imagePsnr(withoutRect(last, bubbleMovie), screenOutside), 30);
-    EXPECT_LT(patternShare(withoutRect(last, bubbleMovie), QRect(QPoint(), last.size())), 0.001);
+    // The backdrop has blocks of the camera's colours of its own: no more of them than on the screen.
+    const QRect whole(QPoint(), last.size());
+    EXPECT_NEAR(patternShare(withoutRect(last, bubbleMovie), whole), patternShare(screenOutside, whole),
+                0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, RecordingCameraX11, ::testing::Bool(),

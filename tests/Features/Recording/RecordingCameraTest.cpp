@@ -4,7 +4,9 @@
 #include "Features/Recording/Camera/RecordingCameraDeviceProvider.h"
 #include "Features/Recording/Camera/RecordingCameraOverlayWindow.h"
 #include "Features/Recording/Camera/RecordingCameraPreviewView.h"
+#include "Features/Recording/Components/QuorRecordPanelView.h"
 #include "Features/Recording/Managers/RecordingCoordinatorOverlays.h"
+#include "Features/Recording/Models/RecordingToolbarState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/FakeCameraSystem.h"
 #include "support/RecordingLogger.h"
@@ -12,6 +14,8 @@
 #include "support/WaitUntil.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -361,4 +365,47 @@ TEST(CameraInRecording, SetUpRegistersTheBubbleOnceAndFailuresBecomeTheirAlerts)
     EXPECT_FALSE(f.overlays.cameraOverlayWindow());
     EXPECT_EQ(f.cameras.openDevices(), 0);
     EXPECT_TRUE(f.cameras.open(f.cameras.list.front())); // free again at once
+}
+
+// The record panel's camera menu over the provider: connected cameras after the default row, the
+// unplugged stored one left out; a refused camera gives the alert and changes nothing.
+TEST(CameraMenu, ListsConnectedCamerasAndAChoiceWaitsForAccess) {
+    TempHome home;
+    UserDefaults defaults(home.filePath("defaults.json"));
+    RecordingToolbarState state(defaults);
+    state.setCameraDeviceID(QStringLiteral("usb-gone"));
+    FakeCameraSystem cameras;
+    cameras.list = {cameraDevice("usb-b", "beta"), cameraDevice("usb-a", "Alpha", 2)};
+    const QuorRecordPanelView::DeviceList rows = [&](const QString& selected) {
+        std::vector<QuorRecordPanelView::DeviceRow> out;
+        for (const RecordingCameraDevice& d :
+             RecordingCameraDeviceProvider::availableDevices(cameras, selected))
+            if (!d.isUnavailable)
+                out.push_back({d.id, d.displayName()});
+        return out;
+    };
+    QuorRecordPanelView panel(state, ColorScheme::light, {}, {}, rows);
+    int alerts = 0;
+    panel.cameraAccessGranted = [&] { return RecordingCameraDeviceProvider::requestAccessIfNeeded(cameras); };
+    panel.showCameraAccessAlert = [&] { ++alerts; };
+    QMenu* menu = panel.cameraTile()->menu();
+    Q_EMIT menu->aboutToShow();
+    QStringList titles;
+    for (QAction* a : menu->actions())
+        titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(titles, (QStringList{"Do Not Use Camera", "-", "System Default Camera", "Alpha", "beta"}));
+
+    cameras.access = CameraAuthorization::denied;
+    menu->actions().at(3)->trigger();
+    EXPECT_EQ(alerts, 1);
+    EXPECT_FALSE(state.captureCamera());
+    EXPECT_EQ(state.cameraDeviceID(), "usb-gone");
+    menu->actions().at(0)->trigger(); // "Do Not Use Camera" needs no access
+    EXPECT_EQ(alerts, 1);
+
+    cameras.access = CameraAuthorization::authorized;
+    Q_EMIT menu->aboutToShow();
+    menu->actions().at(3)->trigger();
+    EXPECT_TRUE(state.captureCamera());
+    EXPECT_EQ(defaults.string(RecordingCameraDeviceProvider::defaultsKey), "usb-a");
 }

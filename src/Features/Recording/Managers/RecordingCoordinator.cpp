@@ -1,5 +1,6 @@
 #include "RecordingCoordinator.h"
 
+#include "Features/Recording/Camera/RecordingCameraDeviceProvider.h"
 #include "Features/Recording/Components/RecordingRegionOverlayWindow.h"
 #include "Features/Recording/Components/RecordingScreens.h"
 #include "Features/Recording/Components/RecordingToolbarWindow.h"
@@ -177,6 +178,17 @@ void RecordingCoordinator::presentToolbar(const QRectF& rect, RecordingCaptureMo
     env.composited = m_deps.hasCompositingManager ? m_deps.hasCompositingManager() : true;
     env.microphones = m_deps.microphones;
     env.cameras = m_deps.cameras;
+    env.cameraAccessGranted = [cameras = m_deps.cameraSystem] {
+        return RecordingCameraDeviceProvider::requestAccessIfNeeded(cameras ? *cameras
+                                                                            : CameraSystem::shared());
+    };
+    // Nothing here opens the system's settings: the alert only says what is missing.
+    env.showCameraAccessAlert = [this] {
+        if (m_deps.showAlert)
+            m_deps.showAlert({L10n::Camera::accessRequiredTitle(),
+                              L10n::Camera::preferencesMessage(),
+                              {L10n::Common::cancel()}});
+    };
     auto* toolbar = new RecordingToolbarWindow(rect, std::move(env));
     toolbar->state().setCaptureMode(mode);
     QPointer<RecordingCoordinator> self(this);

@@ -160,3 +160,28 @@ TEST(V4L2CameraSystem, NodesThatAreNotCamerasAreNotListedAndNoNodeIsNoRefusal) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind, CameraError::Kind::notFound);
 }
+
+TEST(V4L2CameraSystem, WatchesForHotPlugOnlyWhileSomethingListens) {
+    TempHome home;
+    V4L2CameraSystem cameras(home.path());
+    const auto watching = [&] {
+        QCoreApplication::processEvents();
+        return cameras.isWatchingHotPlug();
+    };
+    EXPECT_FALSE(watching());
+    QObject listener;
+    QObject::connect(&cameras, &CameraSystem::deviceDisconnected, &listener, [](const QString&) {});
+    const QMetaObject::Connection connected =
+        QObject::connect(&cameras, &CameraSystem::deviceConnected, &listener, [](const CameraDevice&) {});
+    EXPECT_TRUE(watching());
+    QObject::disconnect(connected);
+    EXPECT_TRUE(watching()); // one notification is still listened to
+    QObject::disconnect(&cameras, &CameraSystem::deviceDisconnected, &listener, nullptr);
+    EXPECT_FALSE(watching());
+    {
+        QObject gone;
+        QObject::connect(&cameras, &CameraSystem::deviceConnected, &gone, [](const CameraDevice&) {});
+        EXPECT_TRUE(watching());
+    }
+    EXPECT_FALSE(watching()); // a listener destroyed takes its connection along
+}

@@ -393,15 +393,23 @@ std::expected<std::unique_ptr<CameraStream>, CameraError> V4L2CameraSystem::open
                                               std::move(buffers));
 }
 
+// Qt calls these with its own locks held, where nothing of this object may be touched: the monitor
+// follows on the next turn of the loop.
 void V4L2CameraSystem::connectNotify(const QMetaMethod&) {
-    updateMonitor();
+    scheduleMonitorUpdate();
 }
 
 void V4L2CameraSystem::disconnectNotify(const QMetaMethod&) {
-    updateMonitor();
+    scheduleMonitorUpdate();
+}
+
+void V4L2CameraSystem::scheduleMonitorUpdate() {
+    if (!m_monitorUpdatePending.exchange(true))
+        QMetaObject::invokeMethod(this, &V4L2CameraSystem::updateMonitor, Qt::QueuedConnection);
 }
 
 void V4L2CameraSystem::updateMonitor() {
+    m_monitorUpdatePending = false;
     const bool listened = isSignalConnected(QMetaMethod::fromSignal(&CameraSystem::deviceConnected)) ||
                           isSignalConnected(QMetaMethod::fromSignal(&CameraSystem::deviceDisconnected));
     if (listened)

@@ -4,6 +4,7 @@
 #include "UdevCameraMonitor.h"
 
 #include <QHash>
+#include <atomic>
 #include <mutex>
 
 // The cameras of the kernel's video interface: the /dev/video* nodes that capture video (a webcam's
@@ -19,12 +20,16 @@ public:
     std::vector<CameraDevice> devices() override;
     CameraAuthorization authorization() override;
     std::expected<std::unique_ptr<CameraStream>, CameraError> open(const CameraDevice& device) override;
+    // Whether the udev monitor is open: only while something is connected to the notifications
+    // (it follows a change on the next turn of the event loop).
+    bool isWatchingHotPlug() const { return m_monitor.isRunning(); }
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;
     void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
+    void scheduleMonitorUpdate();
     void updateMonitor();
     std::optional<CameraDevice> describe(const QString& node, const QStringList& links);
     void nodeAdded(const QString& node, const QStringList& links);
@@ -32,6 +37,7 @@ private:
 
     QString m_root;
     UdevCameraMonitor m_monitor;
+    std::atomic<bool> m_monitorUpdatePending{false};
     // Every capture node seen, for the removal that names only the node; opens on the capture
     // session's queue add to it too.
     std::mutex m_mutex;

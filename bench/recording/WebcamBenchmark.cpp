@@ -66,7 +66,7 @@ double oursToFirstPicture(CameraSystem& cameras) {
     RecordingCameraPreviewView* view = (*window)->previewView();
     while (clock.elapsed() < 10000 && !(view->isCameraAvailable() && view->framesShown() > 0))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    view->repaint(); // the picture painted, not only received
+    // The view takes each picture as it paints it: one shown is one painted.
     const double ms = view->framesShown() > 0 ? clock.nsecsElapsed() / 1e6 : -1;
     (*window)->closeOverlay();
     return ms;

@@ -51,6 +51,8 @@ public:
         return std::make_unique<Stream>(device.uniqueID, m_held);
     }
 
+    // Pictures handed to a sink so far: a stream skips the frames nobody is ready for.
+    int framesDelivered() const { return m_held->delivered.load(); }
     // Devices held open now (by streams not yet destroyed).
     int openDevices() const { return int(m_held->size()); }
     bool isConnected(const QString& id) const {
@@ -75,6 +77,7 @@ private:
         std::mutex mutex;
         QSet<QString> ids;
         QSet<QString> unplugged;
+        std::atomic<int> delivered{0};
         bool contains(const QString& id) {
             std::lock_guard lock(mutex);
             return ids.contains(id);
@@ -114,8 +117,10 @@ private:
                             onError(CameraError{CameraError::Kind::disconnected, QStringLiteral("ENODEV")});
                         return;
                     }
-                    if (sink->wantsFrame())
+                    if (sink->wantsFrame()) {
                         sink->deliver(pattern(frame));
+                        ++m_held->delivered;
+                    }
                     std::this_thread::sleep_for(std::chrono::milliseconds(33));
                 }
             });

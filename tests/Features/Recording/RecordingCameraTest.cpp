@@ -300,7 +300,16 @@ TEST(CameraBubble, ShowsThePictureOrTheDisconnectedLabelInItsRoundedBorder) {
     EXPECT_LT(qGray(gone.pixel(24, gone.height() - 16)), 40); // black around the text
 
     cameras.replug(cameraDevice("usb-cam", "Cam", 3));
-    ASSERT_TRUE(waitUntil([&] { return view->isCameraAvailable(); }));
+    ASSERT_TRUE(waitUntil([&] { return view->isCameraAvailable() && view->framesShown() > 3; }));
+
+    // While the bubble does not paint, the stream converts nothing more than the one picture waiting.
+    window.hide();
+    waitUntil([] { return false; }, 100);
+    const int delivered = cameras.framesDelivered();
+    waitUntil([] { return false; }, 400); // twelve frames' time
+    EXPECT_LE(cameras.framesDelivered() - delivered, 1);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return cameras.framesDelivered() > delivered + 3; }));
     window.closeOverlay();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(cameras.openDevices(), 0);

@@ -31,7 +31,12 @@ void RecordingCameraPreviewView::attach(CameraFrameSink* sink) {
     if (!sink)
         return;
     sink->setTargetSize(size() * devicePixelRatioF());
-    connect(sink, &CameraFrameSink::frameReady, this, &RecordingCameraPreviewView::takeFrame);
+    // Only this view repaints; the picture is taken when it paints, so the stream converts no more
+    // frames than are shown.
+    connect(sink, &CameraFrameSink::frameReady, this, [this] {
+        if (m_available)
+            update();
+    });
 }
 
 void RecordingCameraPreviewView::takeFrame() {
@@ -42,8 +47,6 @@ void RecordingCameraPreviewView::takeFrame() {
         return;
     m_frame = std::move(frame);
     ++m_framesShown;
-    if (m_available)
-        update();
 }
 
 void RecordingCameraPreviewView::setCameraAvailable(bool available) {
@@ -76,6 +79,8 @@ void RecordingCameraPreviewView::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
     p.fillPath(shape, Qt::black);
+    if (m_available)
+        takeFrame();
     if (m_available && !m_frame.isNull()) {
         // Aspect fill: the picture covers the bubble, its overflow cut off by the rounded shape.
         p.save();

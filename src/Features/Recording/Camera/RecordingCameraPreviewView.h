@@ -16,7 +16,7 @@ public:
 
     explicit RecordingCameraPreviewView(QWidget* parent = nullptr);
 
-    // Pictures come from `sink`; only this view repaints when one arrives.
+    // Pictures come from `sink`, one a paint.
     void attach(CameraFrameSink* sink);
     void setCameraAvailable(bool available);
     bool isCameraAvailable() const { return m_available; }

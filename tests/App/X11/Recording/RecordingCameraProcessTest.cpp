@@ -51,5 +51,45 @@ TEST_P(RecordingCameraProcess, ARealCameraShowsInTheBubbleOfTheMovie) {
     ASSERT_EQ(instance.movies().size(), 1) << instance.log().toStdString();
 }
 
+// Where no camera is connected (as on this test display), a recording with the camera on does not
+// start: the alert says the camera is unavailable, no bubble shows and the panel stays for a retry.
+TEST_P(RecordingCameraProcess, WithoutACameraTheStartFailsWithUnavailable) {
+    V4L2CameraSystem cameras;
+    if (!cameras.devices().empty())
+        GTEST_SKIP() << "a video capture device is connected";
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    RecordingInstance instance({{QStringLiteral("recording.captureCamera"), true},
+                                {QStringLiteral("recording.captureAudio"), false}});
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), cameraArea.topLeft(),
+                                    cameraArea.bottomRight() + QPoint(1, 1)))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.pressRecord());
+    QStringList alert;
+    ASSERT_TRUE(waitServing(
+        instance.app,
+        [&] {
+            return !(alert = visibleRecordingWindows(QStringLiteral("Unable to record screen"))).isEmpty();
+        },
+        20000))
+        << instance.log().toStdString();
+    const QString log = instance.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("Camera overlay setup failed: No camera matches the request")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Setup failed: Unavailable"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Recording started {")));
+    EXPECT_TRUE(visibleRecordingWindows(QStringLiteral("Recording camera")).isEmpty());
+    xdotool({"windowactivate", "--sync", alert.first()});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitServing(
+        instance.app,
+        [] { return visibleRecordingWindows(QStringLiteral("Unable to record screen")).isEmpty(); }, 5000));
+    // The record panel is back for another try.
+    EXPECT_TRUE(waitServing(
+        instance.app, [] { return !visibleRecordingWindows(QStringLiteral("Recording controls")).isEmpty(); },
+        5000));
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, RecordingCameraProcess, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "composited" : "bare"; });

@@ -118,8 +118,13 @@ struct CameraRecording {
         d.isPlayableRecording = [](QUrl) -> QCoro::Task<bool> { co_return true; };
         d.countdownSleep = noCount;
         d.systemKeys = &systemKeys;
-        d.cameraSystem = &cameras;
+        // In the slot the wiring fills, as the application's cameras.
+        CameraSystem::setShared(&cameras);
         coordinator = std::make_unique<RecordingCoordinator>(d);
+    }
+    ~CameraRecording() {
+        coordinator.reset();
+        CameraSystem::setShared(nullptr);
     }
     RecordingCameraOverlayWindow* bubble() const {
         return coordinator->recordedOverlays().cameraOverlayWindow();

@@ -173,10 +173,12 @@ TEST_P(RecordingCameraX11, TheBubbleIsRecordedGoesDarkWhenUnpluggedComesBackAndL
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
     // The screen under the area: another program's window of known blocks.
-    TestWindowProcess other({.windowClass = QStringLiteral("ZrCameraBackdrop"),
-                             .title = QStringLiteral("Backdrop"),
-                             .geometry = area.adjusted(-80, -80, 80, 80),
-                             .pattern = 7});
+    TestWindowProcess::Options backdrop;
+    backdrop.windowClass = QStringLiteral("ZrCameraBackdrop");
+    backdrop.title = QStringLiteral("Backdrop");
+    backdrop.geometry = area.adjusted(-80, -80, 80, 80);
+    backdrop.pattern = 7;
+    TestWindowProcess other(backdrop);
     ASSERT_TRUE(other.waitUntilShown());
     QCursor::setPos(5, 5);
     waitUntil([] { return false; }, 400);

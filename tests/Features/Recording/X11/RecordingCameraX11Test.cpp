@@ -13,6 +13,7 @@
 #include "support/FakeCameraSystem.h"
 #include "support/FakeKeyboard.h"
 #include "support/ImagePsnr.h"
+#include "support/MovieFrames.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 #include "support/TestCompositor.h"
@@ -147,23 +148,6 @@ struct CameraRecording {
         return it.hasNext() ? it.next() : QString();
     }
 };
-
-// The movie's frames at 10 a second.
-QList<QImage> movieFrames(const QString& movie, const QString& folder) {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", movie, "-vf", "fps=10",
-                                            QDir(folder).filePath(QStringLiteral("frame-%03d.png"))});
-    ffmpeg.waitForFinished(60000);
-    QList<QImage> frames;
-    for (int i = 1;; ++i) {
-        const QImage frame(
-            QDir(folder).filePath(QStringLiteral("frame-%1.png").arg(i, 3, 10, QLatin1Char('0'))));
-        if (frame.isNull())
-            break;
-        frames << frame;
-    }
-    return frames;
-}
 
 class RecordingCameraX11 : public ::testing::TestWithParam<bool> {};
 

@@ -3,6 +3,7 @@
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Platform/Accessibility/AtspiModuleAccessibility.h"
 #include "Platform/Appearance/PortalSystemAppearance.h"
+#include "Platform/Camera/V4L2/V4L2CameraSystem.h"
 #include "Platform/FileManager/FreedesktopFileManager.h"
 #include "Platform/Input/X11/X11CaptureInputGrab.h"
 #include "Platform/Input/X11/XInputDesktopInputObserver.h"
@@ -56,6 +57,7 @@ struct LinuxPlatform::Parts {
     FreedesktopNotificationServer notifications;
     FreedesktopFileManager fileManager;
     ApertiumTranslationEngine translation;
+    V4L2CameraSystem cameras;
 };
 
 LinuxPlatform::LinuxPlatform() : d(std::make_unique<Parts>()) {
@@ -78,6 +80,7 @@ LinuxPlatform::LinuxPlatform() : d(std::make_unique<Parts>()) {
     NotificationServer::setShared(&d->notifications);
     FileManager::setShared(&d->fileManager);
     TranslationEngine::setShared(&d->translation);
+    CameraSystem::setShared(&d->cameras);
     QuickAccessManager::setPlatformKeys(d->quickAccessEditorKeys.get(), d->quickAccessHoverKeys.get());
 }
 

@@ -3,6 +3,7 @@
 #include "AppStatusBarController.h"
 #include "Features/Capture/CaptureServices.h"
 #include "Features/Capture/ScreenCaptureViewModel.h"
+#include "Features/Recording/Camera/RecordingCameraDeviceProvider.h"
 #include "Features/Recording/Managers/RecordingCoordinator.h"
 #include "Features/Recording/Overlays/KeystrokeMonitorService.h"
 #include "LinuxPlatform.h"
@@ -23,7 +24,6 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
-#include "Shared/Localization/Texts/Camera.h"
 #include "Shared/Services/SoundManager.h"
 
 #include <QMessageBox>
@@ -50,18 +50,23 @@ int showAlert(const RecordingCoordinator::Alert& alert) {
     return -1;
 }
 
-std::vector<QuorRecordPanelView::DeviceRow> microphoneRows(const QString& selected) {
+// A device menu lists connected devices only; a stored device that is unplugged keeps its choice.
+template <typename Device>
+std::vector<QuorRecordPanelView::DeviceRow> connectedRows(const std::vector<Device>& devices) {
     std::vector<QuorRecordPanelView::DeviceRow> rows;
-    for (const RecordingMicrophoneDevice& d :
-         RecordingMicrophoneDeviceProvider::availableDevices(AudioCapture::shared(), selected))
+    for (const Device& d : devices)
         if (!d.isUnavailable)
             rows.push_back({d.id, d.displayName()});
     return rows;
 }
 
-// No camera is wired yet: the list is the system-default row alone.
-std::vector<QuorRecordPanelView::DeviceRow> cameraRows(const QString&) {
-    return {{QStringLiteral("system-default"), L10n::Camera::systemDefault()}};
+std::vector<QuorRecordPanelView::DeviceRow> microphoneRows(const QString& selected) {
+    return connectedRows(
+        RecordingMicrophoneDeviceProvider::availableDevices(AudioCapture::shared(), selected));
+}
+
+std::vector<QuorRecordPanelView::DeviceRow> cameraRows(const QString& selected) {
+    return connectedRows(RecordingCameraDeviceProvider::availableDevices(CameraSystem::shared(), selected));
 }
 
 RecordingResultController::Services resultServices() {

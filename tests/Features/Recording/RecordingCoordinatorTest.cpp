@@ -5,6 +5,7 @@
 #include "Features/Recording/Models/RecordingToolbarState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/Recording/FakeMovieWriter.h"
+#include "support/FakeCameraSystem.h"
 #include "support/FakeKeyboard.h"
 #include "support/FakeScreenCaptureBackend.h"
 #include "support/RecordingLogger.h"
@@ -42,6 +43,7 @@ struct Session {
     FakeScreenCaptureBackend backend;
     int64_t clock = 1'000'000'000;
     FakeKeyEventMonitor systemKeys; // outlives the coordinator that stops it
+    FakeCameraSystem cameras;       // none connected unless a test plugs one in
     std::unique_ptr<ScreenRecordingManager> recorder;
     std::unique_ptr<RecordingCoordinator> coordinator;
     QStringList sounds;
@@ -89,6 +91,7 @@ struct Session {
         d.isPlayableRecording = [this](QUrl) -> QCoro::Task<bool> { co_return playable; };
         d.countdownSleep = std::move(sleep);
         d.systemKeys = &systemKeys;
+        d.cameraSystem = &cameras;
         coordinator = std::make_unique<RecordingCoordinator>(d);
     }
     void begin() {
@@ -347,7 +350,7 @@ TEST(RecordingCoordinator, AFailedStartShowsTheAlertAndTheRecordPanelAgain) {
     EXPECT_FALSE(s.coordinator->toolbarWindow()->state().isPreparingToRecord());
     for (const auto& overlay : s.coordinator->regionOverlayWindows())
         EXPECT_TRUE(overlay->isInteractionEnabled());
-    // A camera cannot be had here: a start that asks for one fails the same way.
+    // No camera is connected: a start that asks for one fails the same way.
     s.writerFails = false;
     s.alerts.clear();
     s.coordinator->toolbarWindow()->state().setCaptureCamera(true);
@@ -411,4 +414,69 @@ TEST(RecordingCoordinator, RestartRecordsAgainWithTheCurrentOptions) {
     s.coordinator->deleteFromShortcut();
     ASSERT_TRUE(s.waitForEnd());
     EXPECT_EQ(s.ended, 1);
+}
+
+// The webcam's device is free again after every way the bubble goes: a stop, a restart (which
+// makes a new bubble), a failed start and the application quitting mid-recording.
+TEST(RecordingCoordinator, TheCameraIsFreeOnceTheBubbleGoes) {
+    const CameraDevice webcam{QStringLiteral("usb-cam"), QStringLiteral("Cam"),
+                              QStringLiteral("/dev/video0")};
+    const auto bubbleOf = [](Session& s) { return s.coordinator->recordedOverlays().cameraOverlayWindow(); };
+    {
+        Session s;
+        s.cameras.list = {webcam};
+        s.begin();
+        s.coordinator->toolbarWindow()->state().setCaptureCamera(true);
+        s.coordinator->toolbarWindow()->onRecord();
+        ASSERT_TRUE(waitUntil([&] { return s.recorder->state() == RecordingState::recording; }, 5000));
+        ASSERT_TRUE(bubbleOf(s));
+        EXPECT_TRUE(bubbleOf(s)->isVisible());
+        EXPECT_EQ(s.cameras.openDevices(), 1);
+        EXPECT_TRUE(s.logger.entries(QStringLiteral("Recording cleanup")).empty());
+        s.coordinator->restartFromShortcut();
+        ASSERT_TRUE(waitUntil(
+            [&] { return s.logger.entries(QStringLiteral("Recording started")).size() == 2; }, 5000));
+        ASSERT_TRUE(bubbleOf(s));
+        EXPECT_EQ(s.cameras.opens, 2);
+        EXPECT_EQ(s.cameras.openDevices(), 1);
+        s.coordinator->stopFromStatusItem();
+        ASSERT_TRUE(s.waitForEnd());
+        EXPECT_FALSE(bubbleOf(s));
+        EXPECT_EQ(s.cameras.openDevices(), 0);
+        EXPECT_TRUE(s.cameras.open(webcam));
+    }
+    {
+        // A stored camera that is unplugged fails the start; a refusing system gives the camera alert.
+        Session s;
+        s.cameras.list = {webcam};
+        s.begin();
+        s.coordinator->toolbarWindow()->state().setCaptureCamera(true);
+        s.coordinator->toolbarWindow()->state().setCameraDeviceID(QStringLiteral("usb-gone"));
+        s.coordinator->toolbarWindow()->onRecord();
+        ASSERT_TRUE(waitUntil([&] { return !s.alerts.isEmpty(); }));
+        EXPECT_TRUE(s.alerts.front().endsWith(QStringLiteral("Setup failed: Unavailable")));
+        EXPECT_FALSE(bubbleOf(s));
+        EXPECT_EQ(s.cameras.openDevices(), 0);
+        s.cameras.access = CameraAuthorization::denied;
+        s.alerts.clear();
+        s.coordinator->toolbarWindow()->onRecord();
+        ASSERT_TRUE(waitUntil([&] { return !s.alerts.isEmpty(); }));
+        EXPECT_TRUE(s.alerts.front().startsWith(QStringLiteral("Camera Access Required: ")));
+        EXPECT_EQ(s.recorder->state(), RecordingState::idle);
+        s.coordinator->cancel();
+        ASSERT_TRUE(s.waitForEnd());
+    }
+    {
+        Session s;
+        s.cameras.list = {webcam};
+        s.begin();
+        s.coordinator->toolbarWindow()->state().setCaptureCamera(true);
+        s.coordinator->toolbarWindow()->onRecord();
+        ASSERT_TRUE(waitUntil([&] { return bubbleOf(s) != nullptr; }, 5000));
+        EXPECT_EQ(s.cameras.openDevices(), 1);
+        s.recorder->cancelRecording();
+        s.coordinator.reset(); // the application quits
+        EXPECT_EQ(s.cameras.openDevices(), 0);
+        EXPECT_TRUE(s.cameras.open(webcam));
+    }
 }

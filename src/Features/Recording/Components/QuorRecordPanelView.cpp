@@ -171,6 +171,12 @@ void QuorRecordPanelView::fillCameraMenu() {
     for (const DeviceRow& row : rows) {
         connect(checkedAction(menu, row.title, on && m_state.cameraDeviceID() == row.id), &QAction::triggered,
                 this, [this, id = row.id] {
+                    // Refused: the alert, and the choice stays as it was.
+                    if (cameraAccessGranted && !cameraAccessGranted()) {
+                        if (showCameraAccessAlert)
+                            showCameraAccessAlert();
+                        return;
+                    }
                     m_state.setCameraDeviceID(id);
                     m_state.setCaptureCamera(true);
                 });

@@ -25,6 +25,11 @@ public:
     QuorRecordPanelView(RecordingToolbarState& state, ColorScheme scheme, std::function<void()> onRecord,
                         DeviceList microphones, DeviceList cameras, QWidget* parent = nullptr);
 
+    // Whether the camera may be used, and the alert when it may not; a camera choice waits for the
+    // first. Unset: every choice applies.
+    std::function<bool()> cameraAccessGranted;
+    std::function<void()> showCameraAccessAlert;
+
     QAbstractButton* recordButton() const { return m_record; }
     QToolButton* microphoneTile() const { return m_microphone; }
     QToolButton* cameraTile() const { return m_camera; }

@@ -111,6 +111,8 @@ void RecordingToolbarWindow::showRecordPanel() {
                 self->onRecord();
         },
         m_env.microphones, m_env.cameras, this);
+    panel->cameraAccessGranted = m_env.cameraAccessGranted;
+    panel->showCameraAccessAlert = m_env.showCameraAccessAlert;
     setContent(panel);
     m_panel = panel;
     positionPanel();

@@ -31,6 +31,8 @@ public:
         bool composited = true;
         QuorRecordPanelView::DeviceList microphones;
         QuorRecordPanelView::DeviceList cameras;
+        std::function<bool()> cameraAccessGranted;
+        std::function<void()> showCameraAccessAlert;
     };
     RecordingToolbarWindow(const QRectF& anchorRect, Environment environment);
     ~RecordingToolbarWindow() override;

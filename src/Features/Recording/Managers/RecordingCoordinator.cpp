@@ -1,5 +1,6 @@
 #include "RecordingCoordinator.h"
 
+#include "Features/Recording/Camera/RecordingCameraDeviceProvider.h"
 #include "Features/Recording/Components/RecordingRegionOverlayWindow.h"
 #include "Features/Recording/Components/RecordingScreens.h"
 #include "Features/Recording/Components/RecordingToolbarWindow.h"
@@ -78,6 +79,7 @@ RecordingCoordinator::RecordingCoordinator(Dependencies deps, QObject* parent)
     overlays.input = m_deps.desktopInput;
     overlays.defaults = m_deps.defaults;
     overlays.isPasswordPromptFocused = m_deps.isPasswordPromptFocused;
+    overlays.cameras = m_deps.cameraSystem;
     overlays.addExceptedWindow = [this](quint32 id) { m_deps.recorder->addExceptedWindow(id); };
     overlays.pointerLocation = [] { return RecordingScreens::space().fromRoot(QPointF(QCursor::pos())); };
     overlays.environment = [this] {
@@ -176,6 +178,17 @@ void RecordingCoordinator::presentToolbar(const QRectF& rect, RecordingCaptureMo
     env.composited = m_deps.hasCompositingManager ? m_deps.hasCompositingManager() : true;
     env.microphones = m_deps.microphones;
     env.cameras = m_deps.cameras;
+    env.cameraAccessGranted = [cameras = m_deps.cameraSystem] {
+        return RecordingCameraDeviceProvider::requestAccessIfNeeded(cameras ? *cameras
+                                                                            : CameraSystem::shared());
+    };
+    // Nothing here opens the system's settings: the alert only says what is missing.
+    env.showCameraAccessAlert = [this] {
+        if (m_deps.showAlert)
+            m_deps.showAlert({L10n::Camera::accessRequiredTitle(),
+                              L10n::Camera::preferencesMessage(),
+                              {L10n::Common::cancel()}});
+    };
     auto* toolbar = new RecordingToolbarWindow(rect, std::move(env));
     toolbar->state().setCaptureMode(mode);
     QPointer<RecordingCoordinator> self(this);
@@ -631,10 +644,11 @@ QCoro::Task<void> RecordingCoordinator::runStart(QRectF rect, StartOptions optio
         co_await failing;
         co_return;
     }
-    // No camera here: a start that asks for one cannot have it.
-    if (options.captureCamera) {
-        auto failing = handleStartFailure(
-            RecordingError{RecordingError::Kind::setupFailed, L10n::Camera::unavailable()});
+    // The bubble is registered before the recorder starts, so its first frame shows it.
+    if (auto camera =
+            m_recordedOverlays->setupCameraOverlay(rect, options.captureCamera, options.cameraDeviceID);
+        !camera) {
+        auto failing = handleStartFailure(camera.error());
         co_await failing;
         co_return;
     }
@@ -708,6 +722,7 @@ QCoro::Task<void> RecordingCoordinator::handleStartFailure(RecordingError error)
         co_return;
     }
     m_deps.recorder->cancelRecording();
+    m_recordedOverlays->cleanupCameraOverlay();
     if (!showErrorAlert(error))
         restorePreRecordUI();
 }
@@ -985,7 +1000,8 @@ void RecordingCoordinator::cleanup() {
                          boolText(m_recordedOverlays->clickHighlightWindow() != nullptr)},
                         {QStringLiteral("hasKeystrokeOverlay"),
                          boolText(m_recordedOverlays->keystrokeOverlayWindow() != nullptr)},
-                        {QStringLiteral("hasCameraOverlay"), boolText(false)}});
+                        {QStringLiteral("hasCameraOverlay"),
+                         boolText(m_recordedOverlays->cameraOverlayWindow() != nullptr)}});
     finishRecordingStartAttempt();
     m_isStartCancelled = false;
     ++m_startAttempt; // a start still under way sees that its session is gone

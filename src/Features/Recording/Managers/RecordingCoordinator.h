@@ -66,6 +66,8 @@ public:
         RecordingCountdownWindow::Sleep countdownSleep;
         QuorRecordPanelView::DeviceList microphones;
         QuorRecordPanelView::DeviceList cameras;
+        // The webcam bubble's cameras; absent: the system's.
+        class CameraSystem* cameraSystem = nullptr;
         std::function<ColorScheme()> colorScheme;
         // Where the tray icon takes the bar's place; told when the bar goes away or comes back.
         std::function<void(bool)> setStatusItemIsStopControl;

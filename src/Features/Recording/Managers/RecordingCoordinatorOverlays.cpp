@@ -1,5 +1,6 @@
 #include "RecordingCoordinatorOverlays.h"
 
+#include "Features/Recording/Camera/RecordingCameraDeviceProvider.h"
 #include "Features/Recording/Components/RecordingToolbarWindow.h"
 #include "Features/Recording/Models/RecordingAnnotationState.h"
 #include "Features/Recording/Overlays/KeystrokeMonitorService.h"
@@ -8,6 +9,7 @@
 #include "Features/Recording/Overlays/MouseClickHighlightWindow.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Localization/Texts/Camera.h"
 
 namespace {
 
@@ -45,6 +47,51 @@ void RecordingCoordinatorOverlays::show(RecordedOverlayWindow* window) {
             m_annotationToolbar->raise();
     });
     window->orderFrontRegardless();
+}
+
+std::expected<void, RecordingError>
+RecordingCoordinatorOverlays::setupCameraOverlay(const QRectF& rect, bool enabled, const QString& deviceID) {
+    if (!enabled) {
+        cleanupCameraOverlay();
+        return {};
+    }
+    CameraSystem& cameras = m_deps.cameras ? *m_deps.cameras : CameraSystem::shared();
+    if (!RecordingCameraDeviceProvider::requestAccessIfNeeded(cameras))
+        return std::unexpected(RecordingError{RecordingError::Kind::cameraPermissionDenied, {}});
+    if (!m_cameraWindow) {
+        const RecordedOverlayWindow::Environment env = environment();
+        auto window =
+            RecordingCameraOverlayWindow::create(cameras, rect, deviceID, {env.space, env.composited});
+        if (!window) {
+            const auto* camera = std::get_if<CameraError>(&window.error());
+            DiagnosticLogger::shared().logError(
+                overlaysLog,
+                DiagnosticError(QStringLiteral("RecordingCameraOverlayError"),
+                                camera ? qint64(camera->kind)
+                                       : qint64(std::get<RecordingCameraOverlayError>(window.error())),
+                                describe(window.error())),
+                QStringLiteral("Camera overlay setup failed"));
+            // A node that refuses this user is the missing permission, and gets its alert.
+            if (camera && camera->kind == CameraError::Kind::accessDenied)
+                return std::unexpected(RecordingError{RecordingError::Kind::cameraPermissionDenied, {}});
+            return std::unexpected(
+                RecordingError{RecordingError::Kind::setupFailed, L10n::Camera::unavailable()});
+        }
+        m_cameraWindow = std::move(*window);
+        m_cameraWindow->startPreview();
+        if (m_deps.raiseControls)
+            m_deps.raiseControls();
+    }
+    if (m_deps.addExceptedWindow)
+        m_deps.addExceptedWindow(m_cameraWindow->overlayWindowID());
+    return {};
+}
+
+void RecordingCoordinatorOverlays::cleanupCameraOverlay() {
+    if (!m_cameraWindow)
+        return;
+    m_cameraWindow->closeOverlay();
+    m_cameraWindow.reset();
 }
 
 void RecordingCoordinatorOverlays::setupAnnotationOverlay(const QRectF& rect,
@@ -206,4 +253,5 @@ void RecordingCoordinatorOverlays::teardown() {
     cleanupClickHighlightOverlay();
     cleanupKeystrokeOverlay();
     cleanupAnnotationOverlay();
+    cleanupCameraOverlay();
 }

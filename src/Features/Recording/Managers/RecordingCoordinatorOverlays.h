@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Features/Recording/Camera/RecordingCameraOverlayWindow.h"
 #include "Features/Recording/Components/RecordingAnnotationToolbarWindow.h"
 #include "Features/Recording/Overlays/KeystrokeOverlayWindow.h"
 #include "Features/Recording/Overlays/MouseClickHighlightWindow.h"
 #include "Features/Recording/Overlays/RecordingAnnotationOverlayWindow.h"
+#include "Services/Capture/Recording/ScreenRecordingManager.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -17,11 +19,11 @@ class RecordingAnnotationState;
 class RecordingToolbarWindow;
 class UserDefaults;
 
-// The windows of a recording that belong in the movie, set up once the recorder runs and torn
-// down with the session: the drawing surface, click and cursor highlights, keystroke badges. Each window is
-// excepted from the recorder's removal of our own windows right after it is made. The drawing
-// tools' popover comes with the surface; it is one of our controls and stays out of the movie. Main
-// thread.
+// The windows of a recording that belong in the movie: the webcam bubble, set up before the
+// recorder starts, and, once it runs, the drawing surface, click and cursor highlights and
+// keystroke badges; all torn down with the session. Each window is excepted from the recorder's
+// removal of our own windows right after it is made. The drawing tools' popover comes with the
+// surface; it is one of our controls and stays out of the movie. Main thread.
 class RecordingCoordinatorOverlays {
 public:
     struct Dependencies {
@@ -34,10 +36,18 @@ public:
         std::function<RecordedOverlayWindow::Environment()> environment;
         // Keeps our controls above the overlays once they are shown.
         std::function<void()> raiseControls;
+        CameraSystem* cameras = nullptr; // absent: the system's
     };
     explicit RecordingCoordinatorOverlays(Dependencies deps);
     ~RecordingCoordinatorOverlays();
 
+    // Not enabled: closes a bubble left over. Denied access is `cameraPermissionDenied`; a bubble
+    // that cannot be made is logged and `setupFailed` with "Unavailable". A bubble that exists
+    // is only registered again.
+    std::expected<void, RecordingError> setupCameraOverlay(const QRectF& rect, bool enabled,
+                                                           const QString& deviceID);
+    // Stops the camera and closes the bubble.
+    void cleanupCameraOverlay();
     // The surface draws into the bar's annotation state and the popover follows the bar; without a
     // bar both are skipped.
     void setupAnnotationOverlay(const QRectF& rect, RecordingToolbarWindow* toolbar);
@@ -47,7 +57,7 @@ public:
     void cleanupKeystrokeOverlay();
     // Switches drawing off, so that the next session starts with the pen off.
     void cleanupAnnotationOverlay();
-    // Click highlights, keystrokes, then the drawing surface.
+    // Click highlights, keystrokes, the drawing surface, then the webcam bubble.
     void teardown();
 
     MouseClickHighlightWindow* clickHighlightWindow() const { return m_clickWindow.data(); }
@@ -56,6 +66,7 @@ public:
     KeystrokeMonitorService* keystrokeMonitorService() const { return m_keyService.get(); }
     RecordingAnnotationOverlayWindow* annotationOverlayWindow() const { return m_annotationWindow.data(); }
     RecordingAnnotationToolbarWindow* annotationToolbarWindow() const { return m_annotationToolbar.data(); }
+    RecordingCameraOverlayWindow* cameraOverlayWindow() const { return m_cameraWindow.get(); }
 
 private:
     RecordedOverlayWindow::Environment environment() const;
@@ -70,4 +81,5 @@ private:
     QPointer<RecordingAnnotationToolbarWindow> m_annotationToolbar;
     QPointer<RecordingToolbarWindow> m_toolbar;
     QPointer<RecordingAnnotationState> m_annotationState;
+    std::unique_ptr<RecordingCameraOverlayWindow> m_cameraWindow;
 };

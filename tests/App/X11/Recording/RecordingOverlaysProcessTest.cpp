@@ -2,6 +2,7 @@
 // and the screen show while recording, and that no overlay window outlives the session.
 #include "App/X11/AccessibleControls.h"
 #include "RecordingProcessSupport.h"
+#include "support/MovieFrames.h"
 #include "support/ViewRendering.h"
 #include "support/XTestPointer.h"
 
@@ -56,21 +57,6 @@ int badgePixels(const QImage& screen) {
             if (qGray(screen.pixel(x - area.x(), y - area.y())) < 90)
                 ++dark;
     return dark;
-}
-
-// The movie's frames at 10 per second, in order.
-QList<QImage> movieFrames(const QString& movie, const QString& folder) {
-    toolOutput(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", movie, "-vf", "fps=10",
-                                          QDir(folder).filePath(QStringLiteral("frame-%03d.png"))});
-    QList<QImage> frames;
-    for (int i = 1;; ++i) {
-        const QImage frame(
-            QDir(folder).filePath(QStringLiteral("frame-%1.png").arg(i, 3, 10, QLatin1Char('0'))));
-        if (frame.isNull())
-            break;
-        frames << frame;
-    }
-    return frames;
 }
 
 QString overlayWindowsInTree() {

@@ -249,7 +249,8 @@ TEST(AutoScrollDriver, CancellingDuringTheSettleWaitLeavesTheNextSessionAlone) {
     EXPECT_EQ(f.poster.clicks.size(), 1u);
     EXPECT_FALSE(c.model()->isAutoScrolling());
     EXPECT_EQ(c.model()->acceptedFrameCount(), 1);
-    EXPECT_EQ(f.stillCount, stills + 1); // only the new session's first frame
+    // Only the new session's first frame: a still is taken once two grabs in a row agree.
+    EXPECT_EQ(f.stillCount, stills + 2);
     EXPECT_EQ(f.ended, 1);
 }
 

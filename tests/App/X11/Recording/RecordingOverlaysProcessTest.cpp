@@ -73,28 +73,37 @@ QString overlayWindowsInTree() {
 
 class RecordingOverlaysProcess : public ::testing::TestWithParam<bool> {};
 
-} // namespace
-
-TEST_P(RecordingOverlaysProcess, ClicksAndShortcutsShowInTheMovieAndLeaveNoWindowBehind) {
-    TestCompositor compositor(GetParam());
-    ASSERT_TRUE(compositor.isReady());
-    TestScreenContent::PatternWindow grey(QImage(), background);
+// The grey page under the rectangle, on screen before the instance starts.
+void showBackdrop(TestScreenContent::PatternWindow& grey) {
     grey.setGeometry(QRect(100, 100, 800, 600));
     grey.show();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grey));
+}
 
-    RecordingInstance instance({{QStringLiteral("recording.highlightClicks"), true},
-                                {QStringLiteral("recording.highlightCursor"), true},
-                                {QStringLiteral("recording.showKeystrokes"), true},
-                                {QStringLiteral("recording.captureAudio"), false}});
+// Starts the instance and records the rectangle until `readyLog` says its overlay is up.
+void startRecordingArea(RecordingInstance& instance, const QString& readyLog) {
     ASSERT_TRUE(instance.start()) << instance.log().toStdString();
     ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), area.topLeft(),
                                     area.bottomRight() + QPoint(1, 1)))
         << instance.log().toStdString();
     ASSERT_TRUE(instance.pressRecord());
     ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
-    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Keystroke overlay started {")))
-        << instance.log().toStdString();
+    ASSERT_TRUE(instance.waitForLog(readyLog)) << instance.log().toStdString();
+}
+
+} // namespace
+
+TEST_P(RecordingOverlaysProcess, ClicksAndShortcutsShowInTheMovieAndLeaveNoWindowBehind) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    TestScreenContent::PatternWindow grey(QImage(), background);
+    ASSERT_NO_FATAL_FAILURE(showBackdrop(grey));
+
+    RecordingInstance instance({{QStringLiteral("recording.highlightClicks"), true},
+                                {QStringLiteral("recording.highlightCursor"), true},
+                                {QStringLiteral("recording.showKeystrokes"), true},
+                                {QStringLiteral("recording.captureAudio"), false}});
+    ASSERT_NO_FATAL_FAILURE(startRecordingArea(instance, QStringLiteral("Keystroke overlay started {")));
     EXPECT_TRUE(instance.log().contains(QStringLiteral("clickEffect=true")));
 
     // Outside the rectangle first: nothing may show for it. The pointer moves as a device moves it,
@@ -188,18 +197,9 @@ TEST_P(RecordingOverlaysProcess, ThePenAndADragDrawAStrokeIntoTheMovie) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
     TestScreenContent::PatternWindow grey(QImage(), background);
-    grey.setGeometry(QRect(100, 100, 800, 600));
-    grey.show();
-    QTest::qWait(300);
+    ASSERT_NO_FATAL_FAILURE(showBackdrop(grey));
     RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
-    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
-    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), area.topLeft(),
-                                    area.bottomRight() + QPoint(1, 1)))
-        << instance.log().toStdString();
-    ASSERT_TRUE(instance.pressRecord());
-    ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
-    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Annotation overlay created {")))
-        << instance.log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startRecordingArea(instance, QStringLiteral("Annotation overlay created {")));
 
     QList<QRect> pen;
     ASSERT_TRUE(waitServing(
@@ -225,9 +225,10 @@ TEST_P(RecordingOverlaysProcess, ThePenAndADragDrawAStrokeIntoTheMovie) {
     xtestMovePointer(area.left() + 80, area.top() + 80);
     QTest::qWait(300);
     drag(area.topLeft() + QPoint(80, 80), area.topLeft() + QPoint(300, 140));
-    QTest::qWait(600);
-    const QImage after = rootGrab(area);
     const QRect strokeBand(70, 70, 240, 80), elsewhere(0, 200, 400, 100);
+    waitServing(
+        instance.app, [&] { return strokePixels(rootGrab(area), strokeBand) > 100; }, 5000);
+    const QImage after = rootGrab(area);
     EXPECT_GT(strokePixels(after, strokeBand), 100) << instance.log().toStdString();
     EXPECT_EQ(strokePixels(after, elsewhere), 0);
     EXPECT_EQ(after.copy(elsewhere), before.copy(elsewhere));
@@ -254,18 +255,9 @@ TEST_P(RecordingOverlaysProcess, ThePopoversThreeSecondClearModeTakesTheStrokeAw
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
     TestScreenContent::PatternWindow grey(QImage(), background);
-    grey.setGeometry(QRect(100, 100, 800, 600));
-    grey.show();
-    QTest::qWait(300);
+    ASSERT_NO_FATAL_FAILURE(showBackdrop(grey));
     RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
-    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
-    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), area.topLeft(),
-                                    area.bottomRight() + QPoint(1, 1)))
-        << instance.log().toStdString();
-    ASSERT_TRUE(instance.pressRecord());
-    ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
-    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Annotation overlay created {")))
-        << instance.log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startRecordingArea(instance, QStringLiteral("Annotation overlay created {")));
 
     const auto waitFor = [&](const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {
         QList<QRect> found;
@@ -298,11 +290,12 @@ TEST_P(RecordingOverlaysProcess, ThePopoversThreeSecondClearModeTakesTheStrokeAw
     QTest::qWait(300);
     drag(area.topLeft() + QPoint(80, 80), area.topLeft() + QPoint(300, 140));
     const QRect strokeBand(70, 70, 240, 80);
-    QTest::qWait(800);
-    const QImage drawn = rootGrab(area);
-    EXPECT_GT(strokePixels(drawn, strokeBand), 100) << instance.log().toStdString();
+    EXPECT_TRUE(waitServing(
+        instance.app, [&] { return strokePixels(rootGrab(area), strokeBand) > 100; }, 5000))
+        << instance.log().toStdString();
     // 3 s after the drag, and the half-second tick that removes it.
-    QTest::qWait(3000);
+    waitServing(
+        instance.app, [&] { return strokePixels(rootGrab(area), strokeBand) == 0; }, 8000);
     const QImage later = rootGrab(area);
     ViewRendering::saveArtifact(later,
                                 QStringLiteral("cleared-stroke-%1").arg(GetParam() ? "composited" : "bare"));

@@ -426,11 +426,13 @@ void CloudUploadHistoryView::dismissError() {
 void CloudUploadHistoryView::deleteRecord(const CloudUploadRecord& record) {
     if (m_isDeleting || !m_deps.deleteFromCloud)
         return;
-    const bool confirmed =
-        m_deps.confirmDelete ? m_deps.confirmDelete(this, record) : askDelete(this, record);
-    if (!confirmed)
+    // The question runs a loop of its own, in which the window may be closed and this view deleted.
+    QPointer<CloudUploadHistoryView> self(this);
+    const CloudUploadRecord asked = record;
+    const bool confirmed = m_deps.confirmDelete ? m_deps.confirmDelete(this, asked) : askDelete(this, asked);
+    if (!self || !confirmed)
         return;
-    runDelete(record);
+    runDelete(asked);
 }
 
 QCoro::Task<void> CloudUploadHistoryView::runDelete(CloudUploadRecord record) {
@@ -453,8 +455,11 @@ void CloudUploadHistoryView::requestClearAll() {
         return;
     const int total = int(m_records.size());
     const int hidden = total - int(filteredRecords().size());
+    QPointer<CloudUploadHistoryView> self(this);
     const ClearChoice choice = m_deps.confirmClearAll ? m_deps.confirmClearAll(this, total, hidden)
                                                       : askClearAll(this, total, hidden);
+    if (!self)
+        return;
     if (choice == ClearChoice::deleteFromCloud)
         deleteAllFromCloud();
     else if (choice == ClearChoice::clearHistoryOnly)
@@ -635,7 +640,9 @@ void CloudUploadHistoryView::restyle() {
 }
 
 bool CloudUploadHistoryView::askDelete(QWidget* parent, const CloudUploadRecord& record) {
-    QMessageBox box(parent);
+    // On the heap: a window closed while it asks takes its children along, the box among them.
+    QPointer<QMessageBox> owned = new QMessageBox(parent);
+    QMessageBox& box = *owned;
     box.setObjectName(QStringLiteral("cloudUploadDeleteConfirmation"));
     box.setIcon(QMessageBox::Warning);
     const QString question =
@@ -648,12 +655,17 @@ bool CloudUploadHistoryView::askDelete(QWidget* parent, const CloudUploadRecord&
     box.setDefaultButton(remove);
     box.setEscapeButton(cancel);
     box.exec();
-    return box.clickedButton() == remove;
+    if (!owned)
+        return false;
+    const bool confirmed = box.clickedButton() == remove;
+    delete owned;
+    return confirmed;
 }
 
 CloudUploadHistoryView::ClearChoice CloudUploadHistoryView::askClearAll(QWidget* parent, int total,
                                                                         int hidden) {
-    QMessageBox box(parent);
+    QPointer<QMessageBox> owned = new QMessageBox(parent);
+    QMessageBox& box = *owned;
     box.setObjectName(QStringLiteral("cloudUploadClearConfirmation"));
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(Texts::clearAllTitle());
@@ -666,9 +678,12 @@ CloudUploadHistoryView::ClearChoice CloudUploadHistoryView::askClearAll(QWidget*
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();
-    if (box.clickedButton() == cloud)
-        return ClearChoice::deleteFromCloud;
-    if (box.clickedButton() == local)
-        return ClearChoice::clearHistoryOnly;
-    return ClearChoice::cancel;
+    if (!owned)
+        return ClearChoice::cancel;
+    const QAbstractButton* clicked = box.clickedButton();
+    const ClearChoice choice = clicked == cloud   ? ClearChoice::deleteFromCloud
+                               : clicked == local ? ClearChoice::clearHistoryOnly
+                                                  : ClearChoice::cancel;
+    delete owned;
+    return choice;
 }

@@ -15,9 +15,11 @@
 #include <QCoroTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 
@@ -181,6 +183,29 @@ TEST(CloudUploadHistoryView, LateAnswersReachNoClosedWindow) {
     EXPECT_EQ(kept.preview()->content(), CloudUploadPreview::Content::loading);
     delete gone;
     EXPECT_TRUE(waitUntil([&] { return kept.preview()->content() == CloudUploadPreview::Content::remote; }));
+}
+
+// The questions wait in a loop of their own; the hot key or the route may close the window meanwhile,
+// which deletes the view and the box with it. Nothing is deleted then, and nothing touches the view.
+TEST(CloudUploadHistoryView, AWindowClosedWhileItAsksActsOnNothing) {
+    Script s;
+    CloudUploadHistoryView::Dependencies d = scripted(s);
+    d.confirmDelete = nullptr;
+    d.confirmClearAll = nullptr;
+    for (const bool clearing : {false, true}) {
+        QPointer<CloudUploadHistoryView> view = new CloudUploadHistoryView(d);
+        view->setRecords({upload(QStringLiteral("a.png"))});
+        view->show();
+        QTimer::singleShot(100, [view] { delete view; });
+        if (clearing)
+            view->requestClearAll();
+        else
+            view->deleteRecord(view->records()[0]);
+        EXPECT_FALSE(view) << "closed while asking";
+    }
+    EXPECT_TRUE(s.deleted.isEmpty());
+    EXPECT_TRUE(s.bulk.isEmpty());
+    EXPECT_EQ(s.cleared, 0);
 }
 
 // A file: link from a stored answer opens nothing; the card says why; copy and open act on web links.

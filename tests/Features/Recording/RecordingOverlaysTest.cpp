@@ -532,3 +532,41 @@ TEST(AnnotationCanvas, ADrawingToolTakesTheDragAndDrawsAStroke) {
     window.closeOverlay();
     EXPECT_FALSE(input.isObserving());
 }
+
+// Without a compositor the overlay is shaped to its drawings and takes the pointer by a grab while it
+// is over the rectangle; our own windows there (the bar of a whole-screen recording) keep their clicks.
+TEST(AnnotationCanvas, WithoutACompositorOurWindowsInTheRectangleKeepThePointer) {
+    TempHome home;
+    UserDefaults defaults(home.filePath("defaults.json"));
+    RecordingAnnotationShortcutConfig config(defaults);
+    RecordingAnnotationState state(nullptr, [] { return QDateTime::fromSecsSinceEpoch(1'800'000'000); });
+    FakeDesktopInputObserver input;
+    FakeHoldTimer timer;
+    RecordingAnnotationOverlayWindow window(recordingRect, state, {space, false, {}}, &input, &config,
+                                            timer.start(), timer.stop());
+    window.orderFrontRegardless();
+    QWidget bar(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    bar.setGeometry(QRect(window.geometry().center(), QSize(80, 30)));
+    bar.show();
+    QWidget clickThrough(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    clickThrough.setAttribute(Qt::WA_TransparentForMouseEvents);
+    clickThrough.setGeometry(window.geometry());
+    clickThrough.show();
+    state.setAnnotationEnabled(true);
+    state.setSelectedTool(AnnotationToolType::pencil);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.takesInput());
+
+    const QPoint empty = window.geometry().topLeft() + QPoint(10, 10);
+    const std::vector<std::pair<QPoint, QWidget*>> cases{
+        {empty, &window},
+        {bar.geometry().center(), nullptr},
+        {empty, &window},
+        {window.geometry().bottomRight() + QPoint(20, 20), nullptr},
+    };
+    for (const auto& [at, grabber] : cases) {
+        input.deliverMotion(at);
+        EXPECT_EQ(QWidget::mouseGrabber(), grabber) << at.x() << "," << at.y();
+    }
+    window.closeOverlay();
+}

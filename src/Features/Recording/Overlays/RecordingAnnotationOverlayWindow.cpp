@@ -112,8 +112,18 @@ void RecordingAnnotationOverlayWindow::stateChanged() {
 
 // A shaped window takes input only where it draws: without a compositor a drawing tool holds the
 // pointer while it is over the rectangle instead, and lets it go outside, so the bar stays usable.
+bool RecordingAnnotationOverlayWindow::overOwnWindow(const QPoint& root) const {
+    // The bar and the drawing popover lie above the overlay, inside the rectangle when the whole
+    // screen is recorded; they keep their clicks. Click-through windows (the other overlays) do not count.
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible() &&
+            !window->testAttribute(Qt::WA_TransparentForMouseEvents) && window->geometry().contains(root))
+            return true;
+    return false;
+}
+
 void RecordingAnnotationOverlayWindow::updatePointerGrab(const QPointF& root) {
-    const bool inside = geometry().contains(root.toPoint());
+    const bool inside = geometry().contains(root.toPoint()) && !overOwnWindow(root.toPoint());
     const bool wanted = m_takesInput && isVisible() && (inside || m_isDrawing);
     if (wanted == m_grabsPointer)
         return;

@@ -56,6 +56,7 @@ private:
     void stateChanged();
     void applyTool(AnnotationToolType tool);
     void updatePointerGrab(const QPointF& root);
+    bool overOwnWindow(const QPoint& root) const;
     bool handleToolShortcut(KeyEvent event);
 
     RecordingAnnotationState& m_state;

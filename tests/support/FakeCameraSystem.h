@@ -7,6 +7,7 @@
 #include <QSet>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -35,6 +36,7 @@ public:
     CameraAuthorization access = CameraAuthorization::authorized;
     QHash<QString, CameraError> openErrors; // by unique id
     int opens = 0;                          // successful opens so far
+    std::function<void()> onOpen;           // runs inside each successful open
 
     ~FakeCameraSystem() override = default;
 
@@ -48,7 +50,10 @@ public:
         if (m_held->contains(device.uniqueID))
             return std::unexpected(CameraError{CameraError::Kind::busy, QStringLiteral("held")});
         ++opens;
-        return std::make_unique<Stream>(device.uniqueID, m_held);
+        auto stream = std::make_unique<Stream>(device.uniqueID, m_held);
+        if (onOpen)
+            onOpen();
+        return stream;
     }
 
     // Pictures handed to a sink so far: a stream skips the frames nobody is ready for.

@@ -8,6 +8,7 @@
 #include "support/FakeCameraSystem.h"
 #include "support/FakeKeyboard.h"
 #include "support/FakeScreenCaptureBackend.h"
+#include "support/LogMatching.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -463,6 +464,22 @@ TEST(RecordingCoordinator, TheCameraIsFreeOnceTheBubbleGoes) {
         ASSERT_TRUE(waitUntil([&] { return !s.alerts.isEmpty(); }));
         EXPECT_TRUE(s.alerts.front().startsWith(QStringLiteral("Camera Access Required: ")));
         EXPECT_EQ(s.recorder->state(), RecordingState::idle);
+        s.coordinator->cancel();
+        ASSERT_TRUE(s.waitForEnd());
+    }
+    {
+        // The recorder is taken from under the start once the bubble holds the camera: the panel comes
+        // back, and the bubble and the camera go.
+        Session s;
+        s.cameras.list = {webcam};
+        s.cameras.onOpen = [&] { s.recorder->cancelRecording(); };
+        s.begin();
+        s.coordinator->toolbarWindow()->state().setCaptureCamera(true);
+        s.coordinator->toolbarWindow()->onRecord();
+        ASSERT_TRUE(waitUntil(
+            [&] { return containsEntryStartingWith(s.logger, QStringLiteral("Recording setup failed")); }));
+        EXPECT_FALSE(bubbleOf(s));
+        EXPECT_EQ(s.cameras.openDevices(), 0);
         s.coordinator->cancel();
         ASSERT_TRUE(s.waitForEnd());
     }

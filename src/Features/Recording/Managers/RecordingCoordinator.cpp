@@ -716,13 +716,14 @@ QCoro::Task<void> RecordingCoordinator::handleStartFailure(RecordingError error)
         DiagnosticError(QStringLiteral("RecordingError"), qint64(error.kind), error.localizedDescription()),
         QStringLiteral("Recording setup failed"));
     finishRecordingStartAttempt();
+    // This start's bubble goes in every case, and the camera with it.
+    m_recordedOverlays->cleanupCameraOverlay();
     if (error.kind == RecordingError::Kind::alreadyActive) {
         // The recorder belongs to another recording; the panel comes back so the session can end.
         restorePreRecordUI();
         co_return;
     }
     m_deps.recorder->cancelRecording();
-    m_recordedOverlays->cleanupCameraOverlay();
     if (!showErrorAlert(error))
         restorePreRecordUI();
 }

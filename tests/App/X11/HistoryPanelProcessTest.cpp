@@ -29,6 +29,31 @@ protected:
                 return id;
         return std::nullopt;
     }
+    bool panelFocused() {
+        const std::optional<QString> panel = panelWindow();
+        return panel && run(QStringLiteral("xdotool"), {"getwindowfocus"}) == *panel;
+    }
+    // Shows `other` and waits for it to have the keyboard: the window manager focuses a new window a
+    // little later, and were that to land after the panel shows, it would take the panel's focus.
+    bool showActive(QWidget& other) {
+        other.show();
+        if (!QTest::qWaitForWindowExposed(&other))
+            return false;
+        other.activateWindow();
+        return waitServing(
+            app, [&] { return other.isActiveWindow(); }, 5000);
+    }
+    // Gives the mapped panel the keyboard. The window manager may refuse a loaded client's
+    // activation request; the focus then goes to the panel directly, as a click on it would give it.
+    bool focusPanel() {
+        std::optional<QString> panel;
+        if (!waitUntil([&] { return (panel = panelWindow()).has_value(); }, 3000))
+            return false;
+        xdotool({"windowactivate", "--sync", *panel});
+        if (!waitUntil([&] { return panelFocused(); }, 3000))
+            xdotool({"windowfocus", "--sync", *panel});
+        return waitUntil([&] { return panelFocused(); }, 5000);
+    }
     bool waitShown() {
         return waitWhileRunning(
             app, [&] { return panelWindow().has_value(); }, 10000);
@@ -118,29 +143,20 @@ TEST_P(HistoryPanelProcess, ShowCopyHideAndOpen) {
     // A click on another window hides it, unless Ctrl+P pinned it.
     OtherWindow other;
     other.setGeometry(available.left(), available.bottom() - 200, 300, 200);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(showActive(other));
     const QPoint elsewhere = other.geometry().center();
     ASSERT_TRUE(toggle(4));
     ASSERT_TRUE(waitShown());
-    ASSERT_TRUE(waitUntil(
-        [&] { return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == *panelWindow(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return panelFocused(); }, 3000));
     key(QStringLiteral("ctrl+p"));
     ASSERT_TRUE(waitLog(QStringLiteral("Floating history pinned")));
     clickAt(elsewhere);
     ASSERT_TRUE(waitServing(
         app, [&] { return other.isActiveWindow(); }, 5000));
-    EXPECT_TRUE(panelWindow().has_value()) << "pinned";
-    const QString pinned = *panelWindow();
-    // The window manager may refuse a loaded client's activation request; the focus then goes
-    // to the panel directly, as a click on it would give it.
-    const auto focused = [&] { return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == pinned; };
-    xdotool({"windowactivate", "--sync", pinned});
-    if (!waitUntil(focused, 3000))
-        xdotool({"windowfocus", "--sync", pinned});
-    ASSERT_TRUE(waitUntil(focused, 5000));
+    ASSERT_TRUE(panelWindow().has_value()) << "pinned\n" << logText(home).toStdString();
+    ASSERT_TRUE(focusPanel()) << logText(home).toStdString();
     key(QStringLiteral("ctrl+p"));
-    ASSERT_TRUE(waitLog(QStringLiteral("Floating history unpinned")));
+    ASSERT_TRUE(waitLog(QStringLiteral("Floating history unpinned"))) << logText(home).toStdString();
     clickAt(elsewhere);
     EXPECT_TRUE(waitServing(
         app, [&] { return !panelWindow().has_value(); }, 5000));
@@ -360,13 +376,11 @@ TEST_P(HistoryPanelProcess, EscapeInAnotherApplicationLeavesItPinned) {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     OtherWindow other;
     other.setGeometry(available.left(), available.bottom() - 200, 300, 200);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(showActive(other));
 
     ASSERT_TRUE(toggle(1));
     ASSERT_TRUE(waitShown());
-    ASSERT_TRUE(waitUntil(
-        [&] { return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == *panelWindow(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return panelFocused(); }, 3000));
     key(QStringLiteral("ctrl+p"));
     ASSERT_TRUE(waitLog(QStringLiteral("Floating history pinned")));
     clickAt(other.geometry().center());
@@ -374,12 +388,10 @@ TEST_P(HistoryPanelProcess, EscapeInAnotherApplicationLeavesItPinned) {
         app, [&] { return other.isActiveWindow(); }, 5000));
     key(QStringLiteral("Escape"));
     QTest::qWait(600); // the monitor's answer is queued; nothing of an ignored key reaches the log
-    EXPECT_TRUE(panelWindow().has_value()) << "pinned";
+    ASSERT_TRUE(panelWindow().has_value()) << "pinned\n" << logText(home).toStdString();
     EXPECT_FALSE(logText(home).contains(QStringLiteral("Floating history hidden")));
 
-    xdotool({"windowactivate", "--sync", *panelWindow()});
-    ASSERT_TRUE(waitUntil(
-        [&] { return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == *panelWindow(); }, 3000));
+    ASSERT_TRUE(focusPanel()) << logText(home).toStdString();
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitHidden());
     EXPECT_TRUE(waitLog(QStringLiteral("Floating history hidden")));

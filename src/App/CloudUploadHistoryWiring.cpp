@@ -1,5 +1,7 @@
 #include "CloudUploadHistoryWiring.h"
 
+#include "App/AppTeardown.h"
+
 #include "Features/History/Models/HistoryBackgroundStyle.h"
 #include "Features/Preferences/CloudUploadHistory/CloudUploadHistoryView.h"
 #include "Features/Preferences/CloudUploadHistory/CloudUploadHistoryWindowController.h"
@@ -70,6 +72,5 @@ void CloudUploadHistoryWiring::install(KeyEventMonitor* escapeMonitor) {
     deps.makeView = makeView;
     auto* controller = new CloudUploadHistoryWindowController(std::move(deps), qApp);
     CloudUploadHistoryWindowController::setShared(controller);
-    // Its panel is a widget: it goes while the application still runs.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [controller] { delete controller; });
+    AppTeardown::deleteAtExit(controller);
 }

@@ -1,5 +1,7 @@
 #include "HistoryPanelWiring.h"
 
+#include "App/AppTeardown.h"
+
 #include "Features/Annotate/AnnotateManager.h"
 #include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/History/Components/HistoryFloatingContentView.h"
@@ -96,9 +98,7 @@ void HistoryPanelWiring::toggle() {
         };
         auto* manager = new HistoryFloatingManager(std::move(deps), qApp);
         HistoryFloatingManager::setShared(manager);
-        // Its panel and cards are widgets: they must go while the application still runs, not among
-        // the application object's children after its widgets' machinery is gone.
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [manager] { delete manager; });
+        AppTeardown::deleteAtExit(manager);
 
         HistoryWindowController::Dependencies actions;
         actions.manager = manager;

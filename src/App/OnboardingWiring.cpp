@@ -1,5 +1,7 @@
 #include "OnboardingWiring.h"
 
+#include "App/AppTeardown.h"
+
 #include "Features/Onboarding/ZelkOnboardingWindowController.h"
 #include "Features/Preferences/PreferencesWindowController.h"
 #include "Features/Splash/SplashWindowController.h"
@@ -166,6 +168,7 @@ void OnboardingWiring::install(UserDefaults& defaults) {
         ApplicationActivation::shared().revertActivationPolicyToAccessoryIfNeeded(closing);
     };
     auto* onboarding = new ZelkOnboardingWindowController(std::move(wiring), qApp);
+    AppTeardown::deleteAtExit(onboarding);
     ZelkOnboardingWindowController::setShared(onboarding);
 
     SplashOnboardingRootView::Services pages;
@@ -203,5 +206,7 @@ void OnboardingWiring::install(UserDefaults& defaults) {
     deps.warn = [](const QString& message) { logWarning(DiagnosticLogCategory::ui, message); };
     deps.actions.insert(QStringLiteral("start_smart_capture"),
                         [] { SmartElementCaptureController::shared().startCapture(); });
-    FeatureIntroManager::setShared(new FeatureIntroManager(std::move(deps), tracker, qApp));
+    auto* intro = new FeatureIntroManager(std::move(deps), tracker, qApp);
+    AppTeardown::deleteAtExit(intro);
+    FeatureIntroManager::setShared(intro);
 }

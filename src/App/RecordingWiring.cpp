@@ -1,5 +1,7 @@
 #include "RecordingWiring.h"
 
+#include "App/AppTeardown.h"
+
 #include "AppStatusBarController.h"
 #include "Features/Capture/CaptureServices.h"
 #include "Features/Capture/ScreenCaptureViewModel.h"
@@ -153,6 +155,7 @@ RecordingCoordinator& install(ScreenCaptureViewModel& viewModel, LinuxPlatform& 
         };
         d.resultServices = resultServices();
         auto* c = new RecordingCoordinator(std::move(d), qApp);
+        AppTeardown::deleteAtExit(c);
 
         QObject::connect(c, &RecordingCoordinator::activeChanged, qApp, [](bool active) {
             KeyboardShortcutManager::shared().recordingSessionActivityChanged(active);

@@ -1,5 +1,7 @@
 #include "ScrollingCaptureWiring.h"
 
+#include "App/AppTeardown.h"
+
 #include "Features/Annotate/AnnotateManager.h"
 #include "Features/Capture/CaptureServices.h"
 #include "Features/Capture/ScreenCaptureViewModel.h"
@@ -182,6 +184,7 @@ void install(ScreenCaptureViewModel& viewModel, LinuxPlatform& platform) {
     d.scrollPoster = &SyntheticScrollPoster::shared();
     d.pointerControl = &PointerControl::shared();
     static auto* coordinator = new ScrollingCaptureCoordinator(std::move(d), qApp);
+    AppTeardown::deleteAtExit(coordinator);
     static Session session(*coordinator);
     viewModel.setScrollingCaptureCoordinator(&session);
 }

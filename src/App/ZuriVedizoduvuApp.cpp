@@ -1,5 +1,7 @@
 #include "ZuriVedizoduvuApp.h"
 
+#include "App/AppTeardown.h"
+
 #include "AnnotateEditorWiring.h"
 #include "App/Launch/LaunchForwarding.h"
 #include "App/Launch/LaunchRequest.h"
@@ -282,6 +284,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
             inlineDeps.resumeQuickAccess = resumeQuickAccess;
             AreaSelectionController::setSharedQuickAccessHooks(suspendQuickAccess, resumeQuickAccess);
             auto* inlineCoordinator = new InlineAreaAnnotateCoordinator(inlineDeps, qApp);
+            AppTeardown::deleteAtExit(inlineCoordinator);
             CaptureServices::screenCaptureViewModel().setInlineAreaAnnotateCoordinator(inlineCoordinator);
             RecordingWiring::install(CaptureServices::screenCaptureViewModel(), platform);
             ScrollingCaptureWiring::install(CaptureServices::screenCaptureViewModel(), platform);
@@ -317,5 +320,6 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     // A signal that came while a launch alert was up ended its loop; the main loop would not end.
     const int status = g_terminationRequested ? 0 : app.exec();
     delegate.applicationWillTerminate();
+    AppTeardown::run();
     return status;
 }

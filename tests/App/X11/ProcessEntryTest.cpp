@@ -78,6 +78,28 @@ TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
     EXPECT_TRUE(defaults.contains("\"diagnostics.sessionActive\": false"));
 }
 
+// A first launch shows its welcome; a SIGTERM then still ends the application cleanly, its windows
+// going before the application object does.
+TEST(ProcessEntry, AFirstLaunchEndsCleanlyOnSigtermWithItsWelcomeUp) {
+    TempHome home;
+    QProcess app;
+    app.setProcessEnvironment(environmentFor(home, true, FirstRun::asFound));
+    app.start(executable(), {});
+    ASSERT_TRUE(app.waitForStarted());
+    ASSERT_TRUE(waitWhileRunning(
+        app,
+        [] {
+            return !run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Zelk Rovozizoro$"})
+                        .isEmpty();
+        },
+        30000))
+        << logText(home).toStdString();
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
 // What loads on first use stays out of an idle instance: start-up itself must not touch it, and
 // SQLite, which start-up does use, is gone once the database has been idle for a while.
 TEST(ProcessEntry, AnIdleInstanceMapsNoOnDemandModule) {

@@ -8,6 +8,8 @@ configured_elsewhere() {
   local cache f
   for f in build/*/CMakeCache.txt; do
     [ -f "$f" ] || continue
+    # scripts/run builds the release tree in place, since the desktop file names its binary.
+    [ "$f" = build/release/CMakeCache.txt ] && continue
     cache=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$f")
     [ "$cache" != "$mount_point" ] && return 0
   done

@@ -1,6 +1,8 @@
 #include "Features/History/Managers/HistoryFloatingPanelController.h"
 
+#include "support/WaitUntil.h"
 #include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -175,7 +177,22 @@ TEST(HistoryFloatingPanelController, LosingTheKeyboardReachesTheOwnerOnlyWhilePr
     HistoryFloatingPanel* panel = f.controller->panel();
     panel->onDidResignKey();
     EXPECT_EQ(resigned, 1);
+
+    // A deactivation the panel has undone by the next turn (the focus passing through another of our
+    // windows as it appears) is none; one that stands is.
+    panel->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return panel->isActiveWindow(); }));
+    QEvent passing(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(panel, &passing);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resigned, 1);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return other.isActiveWindow(); }));
+    EXPECT_TRUE(waitUntil([&] { return resigned == 2; }));
+
     f.controller->hide();
     panel->onDidResignKey(); // sliding out
-    EXPECT_EQ(resigned, 1);
+    EXPECT_EQ(resigned, 2);
 }

@@ -6,6 +6,7 @@
 #include "Shared/Localization/Texts/CloudOperation.h"
 #include "Shared/Localization/Texts/PreferencesHistory.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTimer>
@@ -356,6 +357,11 @@ void HistoryFloatingManager::handlePanelDidResignKey() {
         logDebug(history, QStringLiteral("Floating history resign-key ignored while pinned"));
         return;
     }
+    const QWidget* active = QApplication::activeWindow();
+    logDebug(history, QStringLiteral("Floating history resigned key"),
+             LogContext{
+                 {QStringLiteral("activeWindow"),
+                  active ? QString::fromLatin1(active->metaObject()->className()) : QStringLiteral("none")}});
     hide();
 }
 
@@ -385,6 +391,7 @@ void HistoryFloatingManager::setupEscapeMonitors() {
                 HistoryFloatingPanel* panel = self->m_panelController->panel();
                 if (panel && panel->isActiveWindow())
                     return;
+                logDebug(history, QStringLiteral("Floating history closed by Escape in another window"));
                 self->hide();
             },
             Qt::QueuedConnection);

@@ -134,10 +134,11 @@ void HistoryFloatingPanel::keyPressEvent(QKeyEvent* event) {
 
 bool HistoryFloatingPanel::event(QEvent* event) {
     if (event->type() == QEvent::WindowDeactivate) {
-        // Reported a turn later, and only while this window still exists.
+        // Reported a turn later, only while this window still exists and has not taken the keyboard
+        // back meanwhile: the focus can pass through another of our windows while the panel appears.
         QPointer<HistoryFloatingPanel> self(this);
         QTimer::singleShot(0, this, [self] {
-            if (self && self->onDidResignKey)
+            if (self && !self->isActiveWindow() && self->onDidResignKey)
                 self->onDidResignKey();
         });
     }

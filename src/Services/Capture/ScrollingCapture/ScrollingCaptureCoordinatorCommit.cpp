@@ -557,13 +557,17 @@ ScrollingCaptureCoordinator::stitchCapturedImage(QImage image, std::optional<int
     const int previewWidth = m_previewPixelWidth;
     const int previewHeight = m_previewMaxPixelHeight;
     const qint64 limit = maxOutputHeight();
+    // An automatic step commits a frame taken once the page came to rest: one that moved less than
+    // the step asked for has settled there (the page's end) rather than been caught on its way.
+    const bool settledStep =
+        m_autoScrollController.activeStep() && (m_settledAutoScrollFrame || m_settledAutoScrollStill);
     auto promise = std::make_shared<QPromise<StitchResult>>();
     QFuture<StitchResult> future = promise->future();
     promise->start();
     m_processingQueue.async([=] {
         StitchResult result;
         result.stitcher = stitcher ? stitcher : std::make_shared<ScrollingCaptureStitcher>(previewWidth);
-        result.update = stitcher ? result.stitcher->append(image, limit, expected, false, false, hint)
+        result.update = stitcher ? result.stitcher->append(image, limit, expected, false, settledStep, hint)
                                  : result.stitcher->start(image);
         using K = ScrollingCaptureStitchOutcome::Kind;
         if (result.update && result.update->outcome.kind != K::ignoredNoMovement &&

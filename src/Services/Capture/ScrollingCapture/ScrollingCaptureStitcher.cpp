@@ -124,6 +124,14 @@ std::optional<OverlapBands> overlapBandsOf(int width, int height, ScrollingCaptu
     return layout;
 }
 
+// One band of the overlap compared on every row.
+double fineBandDifference(const RasterImage& previous, const RasterImage& current, const OverlapBands& layout,
+                          std::pair<int, int> rows, int sideways = 0) {
+    const auto [x0, x1] = layout.columns;
+    return previous.blockDifference(current, rows.first, rows.second, layout.bandHeight, x0, x1,
+                                    std::max((x1 - x0) / 144, 1), 1, sideways);
+}
+
 } // namespace
 
 QString rawValue(ScrollingCaptureAlignmentPath path) {
@@ -639,11 +647,9 @@ double ScrollingCaptureStitcher::fineOverlapDifference(const RasterImage& previo
     const auto layout = overlapBandsOf(previous.width, previous.height, direction, deltaY, bands);
     if (!layout)
         return 255;
-    const auto [x0, x1] = layout->columns;
     double sum = 0;
-    for (const auto& [p, c] : layout->rows)
-        sum += previous.blockDifference(current, p, c, layout->bandHeight, x0, x1,
-                                        std::max((x1 - x0) / 144, 1), 1, sideways);
+    for (const auto& rows : layout->rows)
+        sum += fineBandDifference(previous, current, *layout, rows, sideways);
     return sum / double(layout->rows.size());
 }
 
@@ -733,13 +739,17 @@ double ScrollingCaptureStitcher::priorPenalty(int c, std::optional<int> expected
     return penalty;
 }
 
+int ScrollingCaptureStitcher::shortestSearchedShift(int H) {
+    return H < 392 ? 14 : (H < 3360 ? H / 28 : 120);
+}
+
 std::optional<ScrollingCaptureStitcher::DeltaRange>
 ScrollingCaptureStitcher::broadDeltaRange(int H, std::optional<int> expected,
                                           const std::optional<VisionAlignmentEstimate>& vision,
                                           MatchSearchMode mode) const {
     const int baseMinOverlap = std::max(truncated(0.26 * H), 160);
     int floorOverlap = std::max(truncated(0.16 * H), 96);
-    const int lowerDefault = H < 392 ? 14 : (H < 3360 ? H / 28 : 120);
+    const int lowerDefault = shortestSearchedShift(H);
     int cap = baseMinOverlap;
     int lowerAlt = lowerDefault;
     if (mode == MatchSearchMode::guided && expected && *expected >= 1) {
@@ -1224,6 +1234,40 @@ bool ScrollingCaptureStitcher::isUncorroboratedWeakMatch(const Match& match,
     return !corroborated;
 }
 
+std::optional<ScrollingCaptureStitcher::Match>
+ScrollingCaptureStitcher::soleExactShift(const RasterImage& previous, const RasterImage& current,
+                                         const Bands& bands, const std::vector<Direction>& directions,
+                                         int upTo, FineDifferences& fine) const {
+    // Most shifts are far off in the first band already: the mean over all of them stays at or
+    // above the floor wherever one band alone exceeds the floor times their number.
+    const auto farOff = [&](Direction direction, int d) {
+        const auto layout = overlapBandsOf(previous.width, previous.height, direction, d, bands);
+        return !layout || fineBandDifference(previous, current, *layout, layout->rows.front()) >=
+                              m_duplicateFloor * double(layout->rows.size());
+    };
+    std::optional<std::pair<Direction, int>> found;
+    for (Direction direction : directions)
+        for (int d = 1; d <= upTo; ++d) {
+            if (farOff(direction, d) || fine(direction, d) >= m_duplicateFloor)
+                continue;
+            if (found)
+                return std::nullopt; // content that repeats: no one shift is shown
+            found = {direction, d};
+        }
+    if (!found)
+        return std::nullopt;
+    const auto metrics = overlapMetrics(previous, current, found->first, found->second, bands);
+    if (!metrics)
+        return std::nullopt;
+    Match m{found->first,       found->second,           metrics->pixelScore,  0, metrics->strongBandCount,
+            metrics->bandCount, metrics->worstBandScore, metrics->bandVariance};
+    // Judged on the pixels alone: the step priors are what kept the searches away from it.
+    m.totalScore = m.pixelScore + consistencyPenalty(m, MatchSearchMode::guided);
+    if (!overlapHasDetail(current, m, bands))
+        return std::nullopt;
+    return m;
+}
+
 ScrollingCaptureAlignmentDebugInfo
 ScrollingCaptureStitcher::debugInfo(const std::optional<Match>& match, Path path,
                                     const std::optional<VisionAlignmentEstimate>& vision,
@@ -1345,7 +1389,12 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
     if (allowsSettledPartialStep && E && V && V->agreementCount >= 2 && V->deltaPixels >= 1 &&
         V->deltaPixels < *E)
         matchingExpected = V->deltaPixels;
-    const double D = contentDifference(P, C, bands);
+    double D = contentDifference(P, C, bands);
+    FineDifferences fine(P, C, bands);
+    // Frames alike on every second row may still have moved by one row (content drawn in runs of
+    // two rows or more): they are the same screen only where every row agrees as well.
+    if (D < m_duplicateFloor)
+        D = std::max(D, fine(Direction::appendFromBottom, 0));
     m_timings.frameDifference = lap(clock);
 
     // Until the direction resolves it comes from the sign of the step the caller expects; without
@@ -1402,7 +1451,6 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
         return currentUpdate(O::of(Kind::ignoredAlignmentFailed), renderMergedImage, false, std::nullopt);
     };
 
-    FineDifferences fine(P, C, bands);
     const auto fast =
         bestMatch(P, C, bands, matchingExpected, std::nullopt, MatchSearchMode::guided, directions, 0, &fine);
     if (!fast && D < m_duplicateFloor && !hasStrongVisionMovement(V))
@@ -1483,10 +1531,29 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
             }
         }
     }
+    // A page that reaches its end moves only the rows it had left: often fewer than any shift the
+    // searches look at, or the estimate can see. Where the frames differ unshifted and nothing was
+    // found that matches on every row, the only short shift that does is the movement.
+    const auto isExact = [&](const Match& m) { return fine(m.direction, m.deltaY) < m_duplicateFloor; };
+    if (D >= m_duplicateFloor && (!match || !isExact(*match)))
+        if (auto exact =
+                soleExactShift(P, C, bands, directions,
+                               shortestSearchedShift(P.height - bands.header - bands.footer), fine)) {
+            match = exact;
+            path = Path::recoveryVision;
+        }
     m_timings.searches = lap(clock);
 
+    // A step short of what was hinted (the page's end, or a click that scrolls less than thought)
+    // is no contradiction where every row matches at it and at no shorter shift.
+    const auto isExactShortStep = [&] {
+        if (!(allowsSettledPartialStep || expectedDeltaIsHint) || match->deltaY >= *E || D < m_duplicateFloor)
+            return false;
+        const auto sole = soleExactShift(P, C, bands, {match->direction}, match->deltaY, fine);
+        return sole && sole->deltaY == match->deltaY;
+    };
     if (E && *E >= 1 && match && !isVerifiedSettledPartialMatch(*match, *E, V, allowsSettledPartialStep) &&
-        stronglyContradictsKnownStep(*match, *E, V, expectedDeltaIsHint)) {
+        stronglyContradictsKnownStep(*match, *E, V, expectedDeltaIsHint) && !isExactShortStep()) {
         ++m_matchNotFoundCount;
         return result(Result::F2, match, Path::alignmentFailed);
     }

@@ -260,6 +260,8 @@ public:
     static bool lastMatchAgreesWithExpected(int lastMatchDelta, std::optional<int> expected);
     double priorPenalty(int deltaY, std::optional<int> expected,
                         const std::optional<VisionAlignmentEstimate>& vision, MatchSearchMode mode) const;
+    // The shortest shift the searches look at without a step to go by.
+    static int shortestSearchedShift(int contentHeight);
     std::optional<DeltaRange> broadDeltaRange(int contentHeight, std::optional<int> expected,
                                               const std::optional<VisionAlignmentEstimate>& vision,
                                               MatchSearchMode mode) const;
@@ -312,6 +314,12 @@ public:
                                    const std::optional<VisionAlignmentEstimate>& vision) const;
     static bool isUncorroboratedWeakMatch(const Match& match,
                                           const std::optional<VisionAlignmentEstimate>& vision);
+    // The one shift from 1 to `upTo` rows, in the given directions, at which every row of the
+    // overlap matches under the noise floor and shows detail; none when no shift or several do.
+    std::optional<Match> soleExactShift(const RasterImage& previous, const RasterImage& current,
+                                        const Bands& bands,
+                                        const std::vector<ScrollingCaptureMergeDirection>& directions,
+                                        int upTo, FineDifferences& fine) const;
 
     // Test hooks: the state the worked cases start from.
     void setOutputHeightForTesting(std::int64_t height) {

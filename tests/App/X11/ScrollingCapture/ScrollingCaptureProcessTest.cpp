@@ -353,20 +353,23 @@ QPoint pressAutoscroll() {
 TEST_P(ScrollingCaptureProcess, AutoscrollReachesTheEndAndCopiesTheWholePage) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
+    // A step is one click until a click is learned, then as many clicks as fit in 104 rows. The
+    // first four pages end whole steps away; the others a few rows into the last step (7, 16, 5
+    // and 11 rows), which then moves the page far less than expected.
     struct Case {
         int pixelsPerClick;
         int header;
+        int pageHeight;
     };
-    for (const Case c : {Case{20, 0}, Case{53, 0}, Case{120, 0}, Case{40, 48}}) {
-        SCOPED_TRACE(testing::Message() << c.pixelsPerClick << " px per click, header " << c.header);
+    for (const Case c : {Case{20, 0, 1800}, Case{53, 0, 1800}, Case{120, 0, 1800}, Case{40, 48, 1752},
+                         Case{20, 0, 1727}, Case{53, 0, 1817}, Case{120, 0, 1745}, Case{40, 48, 1723}}) {
+        SCOPED_TRACE(testing::Message() << c.pixelsPerClick << " px per click, header " << c.header
+                                        << ", page " << c.pageHeight);
         Session s;
-        // The end lies a whole step away (40, then 80 rows a step under the header): a last step
-        // of a few rows fails to align.
-        const int pageHeight = c.header > 0 ? 1752 : 1800;
         ASSERT_TRUE(s.open(
             [&](TestWindowProcess::Options& o) {
                 o.pixelsPerClick = c.pixelsPerClick;
-                o.pageHeight = pageHeight;
+                o.pageHeight = c.pageHeight;
                 o.stickyHeader = c.header;
                 // A region at the window's top edge: lower, so that the message bubble sits above it.
                 if (c.header > 0)
@@ -382,7 +385,7 @@ TEST_P(ScrollingCaptureProcess, AutoscrollReachesTheEndAndCopiesTheWholePage) {
         EXPECT_TRUE(s.log().contains(QStringLiteral("message=You've reached the bottom of this page")))
             << s.log().toStdString();
         EXPECT_TRUE(s.log().contains(QStringLiteral("phase=stopped"))) << s.log().toStdString();
-        const int maxOffset = pageHeight - s.page->viewport()->height();
+        const int maxOffset = c.pageHeight - s.page->viewport()->height();
         EXPECT_EQ(s.page->offset(), maxOffset);
         EXPECT_FALSE(mappedWindow(QStringLiteral("scrolling-capture.message")).isEmpty());
         EXPECT_FALSE(mappedWindow(QStringLiteral("scrolling-capture.result-bar")).isEmpty());

@@ -154,18 +154,28 @@ TEST(AutoScrollDriver, ScrollsToTheEndLearningTheClickAndCopiesThePage) {
 }
 
 TEST(AutoScrollDriver, UnscrolledHandScrollingIsCommittedFirstAndAPointerInsideStays) {
-    AutoScrollPage f;
-    ScrollingCaptureCoordinator c(f.deps());
-    f.capture(c);
-    f.offset += 20; // the page's end a whole number of clicks away: a last step of a few rows fails to align
-    c.handleScrollEvent({0, 1, false, false, f.region.center()});
-    c.toggleAutoScroll();
-    ASSERT_TRUE(f.runEnded(c));
-    const auto& reasons = c.metrics().refreshReasonCounts;
-    EXPECT_EQ(reasons.value(QStringLiteral("Manual viewport before Auto Scroll")), 1);
-    EXPECT_GE(reasons.value(QStringLiteral("Auto-scroll step")), 3);
-    EXPECT_EQ(c.model()->message(), ScrollingCaptureMessage::reachedBottom);
-    EXPECT_TRUE(f.pointer.calls.isEmpty()); // well inside: never moved
+    // The hand's rows, fewer than its wheel click or not, leave the page's end (300 rows on) a
+    // whole number of clicks away or a few rows into the last one.
+    for (const int byHand : {20, 7, 13}) {
+        SCOPED_TRACE(byHand);
+        AutoScrollPage f;
+        ScrollingCaptureCoordinator c(f.deps());
+        f.capture(c);
+        f.offset += byHand;
+        c.handleScrollEvent({0, 1, false, false, f.region.center()});
+        c.toggleAutoScroll();
+        ASSERT_TRUE(f.runEnded(c));
+        const auto& reasons = c.metrics().refreshReasonCounts;
+        EXPECT_EQ(reasons.value(QStringLiteral("Manual viewport before Auto Scroll")), 1);
+        EXPECT_GE(reasons.value(QStringLiteral("Auto-scroll step")), 3);
+        EXPECT_EQ(c.model()->message(), ScrollingCaptureMessage::reachedBottom);
+        EXPECT_TRUE(f.pointer.calls.isEmpty()); // well inside: never moved
+        EXPECT_EQ(f.offset, f.maxOffset());
+        c.complete(ScrollingCaptureCompletionAction::copyToClipboard);
+        ASSERT_TRUE(waitUntil([&] { return !c.isActive(); }));
+        EXPECT_TRUE(f.copied.convertToFormat(QImage::Format_RGB32) ==
+                    f.page.content.copy(0, 0, 200, 160 + f.maxOffset()));
+    }
 }
 
 TEST(AutoScrollDriver, StoppingWhilePostingCommitsTheStepThenEnds) {

@@ -81,9 +81,10 @@ struct SessionFixture {
     void begin(ScrollingCaptureCoordinator& c) {
         c.beginSession(region, ImageFormat::png(), nullptr, [this] { ++ended; });
     }
-    // Scrolls the page under the region by one wheel click (18 points) and waits for the commit.
-    void scroll(ScrollingCaptureCoordinator& c, int clicks = 1) {
-        offset += 18 * clicks;
+    // Scrolls the page under the region by wheel clicks of 18 points, or only `rows` where the
+    // page ends sooner, and waits for the commit.
+    void scroll(ScrollingCaptureCoordinator& c, int clicks = 1, std::optional<int> rows = {}) {
+        offset += rows.value_or(18 * clicks);
         const auto before = c.metrics().refreshAttemptCount;
         c.handleScrollEvent({0, double(clicks), false, false, region.center()});
         ASSERT_TRUE(
@@ -142,27 +143,32 @@ TEST(ScrollingCaptureCoordinator, EscapeByPhase) {
 }
 
 TEST(ScrollingCaptureCoordinator, ScrollingThenCopyGivesTheTallPageAndEndsTheSession) {
-    SessionFixture f;
-    ScrollingCaptureCoordinator c(f.deps());
-    f.begin(c);
-    c.startCapture();
-    ASSERT_TRUE(waitUntil([&] { return c.model()->acceptedFrameCount() == 1; }));
-    EXPECT_EQ(c.model()->message(), ScrollingCaptureMessage::scrollOrAutoscrollHint);
-    for (int i = 0; i < 6; ++i)
-        f.scroll(c, 2);
-    EXPECT_GE(c.model()->acceptedFrameCount(), 5);
-    EXPECT_EQ(c.model()->message(), std::nullopt); // the first append cleared the hint
-    EXPECT_EQ(c.lockedScrollDirection(), 1);
-    c.complete(Action::copyToClipboard);
-    c.complete(Action::copyToClipboard); // a second press is only counted
-    EXPECT_EQ(c.metrics().finalizingBlockedInputCount, 1);
-    ASSERT_TRUE(waitUntil([&] { return !c.isActive(); }));
-    EXPECT_EQ(f.copies, 1);
-    EXPECT_EQ(f.sounds, 1);
-    EXPECT_EQ(f.ended, 1);
-    EXPECT_EQ(f.copied.size(), QSize(200, 160 + f.offset));
-    EXPECT_TRUE(f.copied.convertToFormat(QImage::Format_RGB32) ==
-                f.page.content.copy(0, 0, 200, 160 + f.offset));
+    // The last click moves a whole click, or only the few rows the page had left.
+    for (const int lastClickRows : {18, 5, 13}) {
+        SCOPED_TRACE(lastClickRows);
+        SessionFixture f;
+        ScrollingCaptureCoordinator c(f.deps());
+        f.begin(c);
+        c.startCapture();
+        ASSERT_TRUE(waitUntil([&] { return c.model()->acceptedFrameCount() == 1; }));
+        EXPECT_EQ(c.model()->message(), ScrollingCaptureMessage::scrollOrAutoscrollHint);
+        for (int i = 0; i < 6; ++i)
+            f.scroll(c, 2);
+        f.scroll(c, 1, lastClickRows);
+        EXPECT_GE(c.model()->acceptedFrameCount(), 6);
+        EXPECT_EQ(c.model()->message(), std::nullopt); // the first append cleared the hint
+        EXPECT_EQ(c.lockedScrollDirection(), 1);
+        c.complete(Action::copyToClipboard);
+        c.complete(Action::copyToClipboard); // a second press is only counted
+        EXPECT_EQ(c.metrics().finalizingBlockedInputCount, 1);
+        ASSERT_TRUE(waitUntil([&] { return !c.isActive(); }));
+        EXPECT_EQ(f.copies, 1);
+        EXPECT_EQ(f.sounds, 1);
+        EXPECT_EQ(f.ended, 1);
+        EXPECT_EQ(f.copied.size(), QSize(200, 160 + f.offset));
+        EXPECT_TRUE(f.copied.convertToFormat(QImage::Format_RGB32) ==
+                    f.page.content.copy(0, 0, 200, 160 + f.offset));
+    }
 }
 
 TEST(ScrollingCaptureCoordinator, ScrollEventsOutsideTheSlopSidewaysOrAgainstTheLock) {

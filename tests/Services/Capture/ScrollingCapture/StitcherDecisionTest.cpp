@@ -9,15 +9,15 @@ using Path = ScrollingCaptureAlignmentPath;
 
 namespace {
 
-// A page of rows of random colour blocks: every shift is told apart.
-QImage blockPage(int width, int height, std::uint32_t seed) {
+// A page of rows of random colour blocks, `blockRows` high: every shift is told apart.
+QImage blockPage(int width, int height, std::uint32_t seed, int blockRows = 4) {
     QImage page(width, height, QImage::Format_RGB32);
     std::uint32_t state = seed * 2654435761u + 1;
-    for (int y = 0; y < height; y += 4) {
+    for (int y = 0; y < height; y += blockRows) {
         for (int x = 0; x < width; x += 6) {
             state = state * 1664525u + 1013904223u;
             const QRgb colour = qRgb(int(state >> 24), int((state >> 16) & 0xff), int((state >> 8) & 0xff));
-            for (int dy = 0; dy < 4 && y + dy < height; ++dy)
+            for (int dy = 0; dy < blockRows && y + dy < height; ++dy)
                 for (int dx = 0; dx < 6 && x + dx < width; ++dx)
                     page.setPixel(x + dx, y + dy, colour);
         }
@@ -189,6 +189,48 @@ TEST(ScrollingCaptureStitcherDecision, ScrollingUpFirstInsertsAtTheTop) {
         const auto merged = stitcher.mergedImage();
         ASSERT_TRUE(merged);
         EXPECT_EQ(merged->convertToFormat(QImage::Format_RGB32), f.page.copy(0, 430, kWidth, kHeight + 70));
+    }
+}
+
+TEST(ScrollingCaptureStitcherDecision, AStepThatEndsAFewRowsOnAppendsThem) {
+    // After a step of 60 the page had only a few rows left: fewer than the searches look at or
+    // the shift estimate sees. A hint, or a step that settled, is no contradiction; a firm step is.
+    struct Case {
+        int rows;
+        std::optional<int> expected;
+        bool settled;
+        bool hint;
+        bool appends;
+    };
+    for (const Case c : {Case{1, 60, false, true, true}, Case{7, 60, false, true, true},
+                         Case{13, 60, false, true, true}, Case{7, std::nullopt, false, true, true},
+                         Case{3, 200, true, false, true}, Case{3, 200, false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows, expected " << c.expected.value_or(0)
+                                        << " settled " << c.settled << " hint " << c.hint);
+        // Rows that differ one from the next: blocks of several rows match themselves a row on.
+        Fixture f{blockPage(kWidth, 1000, 3, 1)};
+        ScrollingCaptureStitcher stitcher(100);
+        ASSERT_TRUE(stitcher.start(f.at(0)));
+        ASSERT_EQ(stitcher.append(f.at(60), 32768, 60, false, false, true)->outcome,
+                  ScrollingCaptureStitchOutcome::appended(60));
+        const auto last = stitcher.append(f.at(60 + c.rows), 32768, c.expected, false, c.settled, c.hint);
+        ASSERT_TRUE(last && last->alignmentDebug);
+        if (!c.appends) {
+            EXPECT_EQ(last->outcome.kind, Kind::ignoredAlignmentFailed);
+            EXPECT_EQ(last->alignmentDebug->appendDeltaY, c.rows);
+            EXPECT_EQ(stitcher.outputHeight(), kHeight + 60);
+            continue;
+        }
+        EXPECT_EQ(last->outcome, ScrollingCaptureStitchOutcome::appended(c.rows));
+        const auto merged = stitcher.mergedImage();
+        ASSERT_TRUE(merged);
+        EXPECT_EQ(merged->convertToFormat(QImage::Format_RGB32),
+                  f.page.copy(0, 0, kWidth, kHeight + 60 + c.rows));
+        // Nothing moves after it: the end.
+        const auto again = stitcher.append(f.at(60 + c.rows), 32768, c.expected, false, c.settled, c.hint);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->outcome.kind, Kind::ignoredNoMovement);
+        EXPECT_TRUE(again->likelyReachedBoundary);
     }
 }
 

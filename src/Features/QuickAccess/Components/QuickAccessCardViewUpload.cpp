@@ -45,6 +45,8 @@ LogContext fileContext(const QUrl& url, LogContext extra = {}) {
 QCoro::Task<void> sleepFor(int ms) {
     QTimer timer;
     timer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the veil's least time is a promise.
+    timer.setTimerType(Qt::PreciseTimer);
     timer.start(ms);
     auto timeout = qCoro(timer).waitForTimeout();
     co_await timeout;

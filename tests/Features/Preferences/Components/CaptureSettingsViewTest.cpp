@@ -477,6 +477,8 @@ TEST_F(CapturePaneTest, OnlyTheNewestMicrophoneListReachesALivePane) {
     pane->selectPane(SubPane::recording);
     QSignalSpy listed(pane.get(), &CaptureSettingsView::microphoneDevicesChanged);
     pane->show();
+    // The first listing is under way before the second is asked for, so the answers' order is known.
+    ASSERT_TRUE(waitUntil([&] { return audio.asked == 1; }, 5000));
     pane->hide();
     pane->show();
     ASSERT_TRUE(waitUntil([&] { return audio.asked == 2; }, 5000));

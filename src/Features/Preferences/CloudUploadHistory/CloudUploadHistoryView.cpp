@@ -639,9 +639,29 @@ void CloudUploadHistoryView::restyle() {
     update();
 }
 
+namespace {
+
+// Asks and forgets the box: the index among `buttons` of the one clicked, or -1, also when the window
+// closed while it asked, taking its children along, the box among them (hence the box is on the heap).
+int askOnce(QPointer<QMessageBox> box, std::initializer_list<const QAbstractButton*> buttons) {
+    box->exec();
+    if (!box)
+        return -1;
+    const QAbstractButton* clicked = box->clickedButton();
+    int index = -1;
+    for (int i = 0; const QAbstractButton* button : buttons) {
+        if (button == clicked)
+            index = i;
+        ++i;
+    }
+    delete box.data();
+    return index;
+}
+
+} // namespace
+
 bool CloudUploadHistoryView::askDelete(QWidget* parent, const CloudUploadRecord& record) {
-    // On the heap: a window closed while it asks takes its children along, the box among them.
-    QPointer<QMessageBox> owned = new QMessageBox(parent);
+    auto* owned = new QMessageBox(parent);
     QMessageBox& box = *owned;
     box.setObjectName(QStringLiteral("cloudUploadDeleteConfirmation"));
     box.setIcon(QMessageBox::Warning);
@@ -654,17 +674,12 @@ bool CloudUploadHistoryView::askDelete(QWidget* parent, const CloudUploadRecord&
     QPushButton* cancel = box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
     box.setDefaultButton(remove);
     box.setEscapeButton(cancel);
-    box.exec();
-    if (!owned)
-        return false;
-    const bool confirmed = box.clickedButton() == remove;
-    delete owned;
-    return confirmed;
+    return askOnce(owned, {remove}) == 0;
 }
 
 CloudUploadHistoryView::ClearChoice CloudUploadHistoryView::askClearAll(QWidget* parent, int total,
                                                                         int hidden) {
-    QPointer<QMessageBox> owned = new QMessageBox(parent);
+    auto* owned = new QMessageBox(parent);
     QMessageBox& box = *owned;
     box.setObjectName(QStringLiteral("cloudUploadClearConfirmation"));
     box.setIcon(QMessageBox::Warning);
@@ -677,13 +692,12 @@ CloudUploadHistoryView::ClearChoice CloudUploadHistoryView::askClearAll(QWidget*
     QPushButton* cancel = box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
-    box.exec();
-    if (!owned)
+    switch (askOnce(owned, {cloud, local})) {
+    case 0:
+        return ClearChoice::deleteFromCloud;
+    case 1:
+        return ClearChoice::clearHistoryOnly;
+    default:
         return ClearChoice::cancel;
-    const QAbstractButton* clicked = box.clickedButton();
-    const ClearChoice choice = clicked == cloud   ? ClearChoice::deleteFromCloud
-                               : clicked == local ? ClearChoice::clearHistoryOnly
-                                                  : ClearChoice::cancel;
-    delete owned;
-    return choice;
+    }
 }

@@ -110,8 +110,6 @@ void RecordingAnnotationOverlayWindow::stateChanged() {
     contentChanged();
 }
 
-// A shaped window takes input only where it draws: without a compositor a drawing tool holds the
-// pointer while it is over the rectangle instead, and lets it go outside, so the bar stays usable.
 bool RecordingAnnotationOverlayWindow::overOwnWindow(const QPoint& root) const {
     // The bar and the drawing popover lie above the overlay, inside the rectangle when the whole
     // screen is recorded; they keep their clicks. Click-through windows (the other overlays) do not count.
@@ -122,9 +120,13 @@ bool RecordingAnnotationOverlayWindow::overOwnWindow(const QPoint& root) const {
     return false;
 }
 
+// A shaped window takes input only where it draws: without a compositor a drawing tool holds the
+// pointer while it is over the rectangle instead, and lets it go outside, so the bar stays usable.
 void RecordingAnnotationOverlayWindow::updatePointerGrab(const QPointF& root) {
-    const bool inside = geometry().contains(root.toPoint()) && !overOwnWindow(root.toPoint());
-    const bool wanted = m_takesInput && isVisible() && (inside || m_isDrawing);
+    // Runs on every pointer motion: the walk over our windows only once the cheap tests pass.
+    const QPoint at = root.toPoint();
+    const bool wanted =
+        m_takesInput && isVisible() && (m_isDrawing || (geometry().contains(at) && !overOwnWindow(at)));
     if (wanted == m_grabsPointer)
         return;
     m_grabsPointer = wanted;

@@ -196,7 +196,7 @@ MenuBarSettingsView::MenuBarSettingsView(Dependencies deps, QWidget* parent)
     auto* buttons = new QHBoxLayout(m_customButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
-    m_import = new QPushButton(importButton());
+    m_import = new QPushButton(L10n::PreferencesMenuBar::importButton());
     m_remove = new QPushButton(removeCustomButton());
     connect(m_import, &QPushButton::clicked, this, &MenuBarSettingsView::presentImportPanel);
     connect(m_remove, &QPushButton::clicked, this, &MenuBarSettingsView::removeCustomIcon);
@@ -245,7 +245,7 @@ void MenuBarSettingsView::buildItemSections(SettingsForm* form) {
     auto* resetRow = new QWidget;
     auto* resetLayout = new QVBoxLayout(resetRow);
     resetLayout->setContentsMargins(0, 0, 0, 0);
-    m_reset = new QPushButton(resetButton());
+    m_reset = new QPushButton(L10n::PreferencesMenuBar::resetButton());
     connect(m_reset, &QPushButton::clicked, this, [this] {
         m_deps.store->resetToDefaults();
         refresh();

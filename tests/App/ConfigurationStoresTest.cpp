@@ -62,6 +62,25 @@ QString issues(const ZelkConfigurationImportResult& result) {
     return texts.join(QStringLiteral(" | "));
 }
 
+// A hand edit applies the whole file: the settings it did not touch must come back as they were.
+TEST(ConfigurationRealStores, DefaultSettingsSurviveARoundTrip) {
+    RealDomain d;
+    QList<GlobalShortcutKind> unbound;
+    for (GlobalShortcutKind kind : allCases<GlobalShortcutKind>())
+        if (!d.keyboard.shortcut(kind) && d.keyboard.isShortcutEnabled(kind))
+            unbound << kind;
+    EXPECT_EQ(unbound.size(), 17);
+    const QString text = d.exported();
+    const auto result = d.import(text);
+    ASSERT_FALSE(result.hasErrors()) << issues(result).toStdString();
+    EXPECT_EQ(d.exported().toStdString(), text.toStdString());
+    for (GlobalShortcutKind kind : unbound) {
+        SCOPED_TRACE(toRaw(kind).toStdString());
+        EXPECT_FALSE(d.keyboard.shortcut(kind));
+        EXPECT_TRUE(d.keyboard.isShortcutEnabled(kind));
+    }
+}
+
 TEST(ConfigurationRealStores, DefaultDocumentLeavesExactlyTheListedState) {
     RealDomain d;
     // A user's own choices first, so the import has something to undo.
@@ -97,8 +116,9 @@ TEST(ConfigurationRealStores, DefaultDocumentLeavesExactlyTheListedState) {
             EXPECT_EQ(d.keyboard.shortcut(kind), (ShortcutConfig{15, shift | option}));
             EXPECT_TRUE(d.keyboard.isShortcutEnabled(kind));
         } else {
+            // Unbound and enabled, as in a fresh installation.
             EXPECT_FALSE(d.keyboard.shortcut(kind));
-            EXPECT_FALSE(d.keyboard.isShortcutEnabled(kind));
+            EXPECT_TRUE(d.keyboard.isShortcutEnabled(kind));
         }
     }
     EXPECT_EQ(CaptureOverlayShortcutSettings::applicationCaptureShortcut(d.defaults),
@@ -106,7 +126,8 @@ TEST(ConfigurationRealStores, DefaultDocumentLeavesExactlyTheListedState) {
     EXPECT_EQ(CaptureOverlayShortcutSettings::recordingApplicationCaptureShortcut(d.defaults),
               (CaptureOverlayShortcut{0, 0}));
     EXPECT_FALSE(d.qa.manager->openEditorShortcutEnabled());
-    EXPECT_FALSE(d.qa.manager->openEditorShortcut());
+    EXPECT_EQ(d.qa.manager->openEditorShortcut(), QuickAccessManager::defaultOpenEditorShortcut)
+        << "off, with the keys of a fresh installation";
     EXPECT_TRUE(d.qa.shortcuts->isEnabled());
     EXPECT_TRUE(d.qa.shortcuts->disabledActions().isEmpty());
     EXPECT_EQ(d.qa.shortcuts->shortcuts(), QuickAccessActionShortcutStore::defaultShortcuts());
@@ -156,18 +177,33 @@ TEST(ConfigurationRealStores, WhatAFileCanAndCannotSay) {
         const char* toml;
         std::function<void(RealDomain&)> after;
     } rows[] = {
-        {"an empty global key clears and switches off, even beside enabled = true", nullptr,
+        {"an empty global key clears and keeps the switch beside it", nullptr,
          "[shortcuts.global.area]\nenabled = true\nkey = \"\"\nmodifiers = []\n",
          [](RealDomain& d) {
              EXPECT_FALSE(d.keyboard.shortcut(GK::area));
-             EXPECT_FALSE(d.keyboard.isShortcutEnabled(GK::area));
+             EXPECT_TRUE(d.keyboard.isShortcutEnabled(GK::area));
          }},
-        {"a cleared kind still switched on is exported as such and comes back switched off",
+        {"a cleared kind still switched on is exported as such and comes back so",
          [](RealDomain& d) {
              d.keyboard.setShortcut(GK::recording, std::nullopt);
              d.import(d.exported());
          },
-         "", [](RealDomain& d) { EXPECT_FALSE(d.keyboard.isShortcutEnabled(GK::recording)); }},
+         "",
+         [](RealDomain& d) {
+             EXPECT_FALSE(d.keyboard.shortcut(GK::recording));
+             EXPECT_TRUE(d.keyboard.isShortcutEnabled(GK::recording));
+         }},
+        {"the open-editor hot key switched off keeps its keys through export and import",
+         [](RealDomain& d) {
+             d.qa.manager->setOpenEditorShortcut(QuickAccessManager::defaultOpenEditorShortcut);
+             d.qa.manager->setOpenEditorShortcutEnabled(false);
+             d.import(d.exported());
+         },
+         "",
+         [](RealDomain& d) {
+             EXPECT_FALSE(d.qa.manager->openEditorShortcutEnabled());
+             EXPECT_EQ(d.qa.manager->openEditorShortcut(), QuickAccessManager::defaultOpenEditorShortcut);
+         }},
         {"a bound hot key switched off survives export and import",
          [](RealDomain& d) {
              d.keyboard.setShortcutEnabled(false, GK::area);
@@ -187,13 +223,13 @@ TEST(ConfigurationRealStores, WhatAFileCanAndCannotSay) {
              EXPECT_EQ(d.defaults.data(CaptureOverlayShortcutSettings::applicationCaptureKey),
                        CaptureOverlayShortcutSettings::explicitEmptyShortcutData);
          }},
-        {"switching the open-editor hot key off clears it too",
+        {"switching the open-editor hot key off keeps the keys the file gives",
          [](RealDomain& d) { d.qa.manager->setOpenEditorShortcutEnabled(true); },
          "[shortcuts.quick_access.edit_latest_capture]\nenabled = false\nkey = \"E\"\nmodifiers = "
          "[\"command\"]\n",
          [](RealDomain& d) {
              EXPECT_FALSE(d.qa.manager->openEditorShortcutEnabled());
-             EXPECT_FALSE(d.qa.manager->openEditorShortcut());
+             EXPECT_EQ(d.qa.manager->openEditorShortcut(), (ShortcutConfig{14, cmd}));
          }},
         {"card actions: switched off and cleared are independent", nullptr,
          "[shortcuts.quick_access.card_actions.copy]\nenabled = false\n"

@@ -59,6 +59,12 @@ TEST_F(MenuBarPaneTest, TileTitlesNameTheStyles) {
     }
 }
 
+TEST_F(MenuBarPaneTest, ButtonsShowTheirTexts) {
+    MenuBarSettingsView pane(deps());
+    EXPECT_EQ(pane.importButton()->text(), QString::fromUtf8("Import PNG\u2026"));
+    EXPECT_EQ(pane.resetButton()->text(), QStringLiteral("Reset to Defaults"));
+}
+
 TEST_F(MenuBarPaneTest, CustomTileImportsRefusesAndRemoves) {
     MenuBarSettingsView pane(deps());
     EXPECT_TRUE(pane.tile(Style::custom)->showsAddAction());

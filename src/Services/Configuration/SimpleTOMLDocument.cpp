@@ -1,21 +1,5 @@
 #include "SimpleTOMLDocument.h"
 
-namespace {
-
-void store(SimpleTOMLValue::Table& table, SimpleTOMLValue value, const QStringList& path, qsizetype index) {
-    const QString& key = path[index];
-    if (index + 1 == path.size()) {
-        table.insert(key, std::move(value));
-        return;
-    }
-    auto entry = table.find(key);
-    if (entry == table.end() || entry->kind() != SimpleTOMLValue::Kind::table)
-        entry = table.insert(key, SimpleTOMLValue::table({}));
-    store(*entry->asTable(), std::move(value), path, index + 1);
-}
-
-} // namespace
-
 std::optional<SimpleTOMLValue> SimpleTOMLDocument::value(const QStringList& path) const {
     if (path.isEmpty())
         return SimpleTOMLValue::table(root);
@@ -35,7 +19,15 @@ std::optional<SimpleTOMLValue> SimpleTOMLDocument::value(const QStringList& path
 std::expected<void, SimpleTOMLError> SimpleTOMLDocument::set(SimpleTOMLValue value, const QStringList& path) {
     if (path.isEmpty())
         return std::unexpected(SimpleTOMLError::invalidKey(QStringLiteral("Empty TOML key")));
-    store(root, std::move(value), path, 0);
+    // A loop, not a recursion: the depth of a path is the caller's to bound.
+    SimpleTOMLValue::Table* table = &root;
+    for (qsizetype i = 0; i + 1 < path.size(); ++i) {
+        auto entry = table->find(path[i]);
+        if (entry == table->end() || entry->kind() != SimpleTOMLValue::Kind::table)
+            entry = table->insert(path[i], SimpleTOMLValue::table({}));
+        table = entry->asTable();
+    }
+    table->insert(path.last(), std::move(value));
     return {};
 }
 

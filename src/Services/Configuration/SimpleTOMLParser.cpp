@@ -1,5 +1,6 @@
 #include "SimpleTOMLParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -65,20 +66,25 @@ struct QuoteState {
 
 qsizetype findOutsideString(const QString& text, QChar stop);
 
-// Opening minus closing brackets outside strings.
-int bracketDepth(const QString& text) {
+// Opening minus closing brackets outside strings, and the deepest point reached, taken piece by
+// piece: an array left open over many lines is scanned once, not once per added line.
+struct BracketScan {
     QuoteState quotes;
     int depth = 0;
-    for (const QChar c : text) {
-        if (!quotes.outside(c))
-            continue;
-        if (c == QLatin1Char('['))
-            ++depth;
-        else if (c == QLatin1Char(']'))
-            --depth;
+    int deepest = 0;
+
+    void take(QStringView text) {
+        for (const QChar c : text) {
+            if (!quotes.outside(c))
+                continue;
+            if (c == QLatin1Char('[')) {
+                deepest = std::max(deepest, ++depth);
+            } else if (c == QLatin1Char(']')) {
+                --depth;
+            }
+        }
     }
-    return depth;
-}
+};
 
 QString withoutComment(const QString& line) {
     const qsizetype comment = findOutsideString(line, QLatin1Char('#'));
@@ -121,7 +127,7 @@ int hexDigit(QChar c) {
 }
 
 // \uXXXX of a Unicode scalar value starting at `index` (the backslash), or -1.
-int unicodeEscape(const QString& text, qsizetype index) {
+int unicodeEscape(QStringView text, qsizetype index) {
     if (index + 5 >= text.size())
         return -1;
     if (text[index + 1] != QLatin1Char('u'))
@@ -140,7 +146,7 @@ int unicodeEscape(const QString& text, qsizetype index) {
 
 // \" \\ \n \t, and \uXXXX, which the writer uses for every other control character; any other
 // backslash stays as written.
-QString unescape(const QString& text) {
+QString unescape(QStringView text) {
     QString result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -169,31 +175,30 @@ QString unescape(const QString& text) {
     return result;
 }
 
-QStringList splitArrayElements(const QString& inner) {
-    QStringList elements;
-    QString current;
+// Views into the inner text: nothing is copied on the way down a nested array.
+QList<QStringView> splitArrayElements(QStringView inner) {
+    QList<QStringView> elements;
     QuoteState quotes;
     int depth = 0;
-    auto finish = [&] {
-        const QString element = current.trimmed();
+    qsizetype start = 0;
+    auto finish = [&](qsizetype end) {
+        const QStringView element = inner.sliced(start, end - start).trimmed();
         if (!element.isEmpty())
             elements.append(element);
-        current.clear();
+        start = end + 1;
     };
-    for (const QChar c : inner) {
-        if (quotes.outside(c)) {
-            if (c == QLatin1Char('[')) {
-                ++depth;
-            } else if (c == QLatin1Char(']')) {
-                --depth;
-            } else if (c == QLatin1Char(',') && depth == 0) {
-                finish();
-                continue;
-            }
-        }
-        current.append(c);
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        const QChar c = inner[i];
+        if (!quotes.outside(c))
+            continue;
+        if (c == QLatin1Char('['))
+            ++depth;
+        else if (c == QLatin1Char(']'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0)
+            finish(i);
     }
-    finish();
+    finish(inner.size());
     return elements;
 }
 
@@ -281,11 +286,13 @@ std::optional<double> parseDouble(const std::string& text) {
     return negative ? -value : value;
 }
 
-std::expected<SimpleTOMLValue, SimpleTOMLError> parseValue(const QString& text, int line) {
+// Arrays recurse once per level; the caller has checked the depth.
+std::expected<SimpleTOMLValue, SimpleTOMLError> parseValue(QStringView text, int line) {
     if (text.startsWith(QLatin1Char('"'))) {
         if (!text.endsWith(QLatin1Char('"')))
-            return std::unexpected(SimpleTOMLError::invalidValue(line, text));
-        return SimpleTOMLValue::string(unescape(text.size() >= 2 ? text.mid(1, text.size() - 2) : QString()));
+            return std::unexpected(SimpleTOMLError::invalidValue(line, text.toString()));
+        return SimpleTOMLValue::string(
+            unescape(text.size() >= 2 ? text.sliced(1, text.size() - 2) : QStringView()));
     }
     if (text == QLatin1String("true"))
         return SimpleTOMLValue::bool_(true);
@@ -293,9 +300,11 @@ std::expected<SimpleTOMLValue, SimpleTOMLError> parseValue(const QString& text, 
         return SimpleTOMLValue::bool_(false);
     if (text.startsWith(QLatin1Char('['))) {
         if (!text.endsWith(QLatin1Char(']')) || text.size() < 2)
-            return std::unexpected(SimpleTOMLError::invalidValue(line, text));
+            return std::unexpected(SimpleTOMLError::invalidValue(line, text.toString()));
+        const QList<QStringView> parts = splitArrayElements(text.sliced(1, text.size() - 2));
         SimpleTOMLValue::Array elements;
-        for (const QString& element : splitArrayElements(text.mid(1, text.size() - 2))) {
+        elements.reserve(parts.size());
+        for (const QStringView element : parts) {
             auto value = parseValue(element, line);
             if (!value)
                 return std::unexpected(value.error());
@@ -308,13 +317,13 @@ std::expected<SimpleTOMLValue, SimpleTOMLError> parseValue(const QString& text, 
     for (const QChar c : text)
         ascii = ascii && c.unicode() < 0x80;
     if (ascii && !text.isEmpty()) {
-        const std::string latin = text.toStdString();
+        const std::string latin = text.toLatin1().toStdString();
         if (const auto integer = parseInteger(latin))
             return SimpleTOMLValue::integer(*integer);
         if (const auto number = parseDouble(latin))
             return SimpleTOMLValue::double_(*number);
     }
-    return std::unexpected(SimpleTOMLError::invalidValue(line, text));
+    return std::unexpected(SimpleTOMLError::invalidValue(line, text.toString()));
 }
 
 } // namespace
@@ -336,6 +345,8 @@ std::expected<SimpleTOMLDocument, SimpleTOMLError> SimpleTOMLParser::parse(const
             auto path = parseKeyPath(line.mid(1, line.size() - 2).trimmed());
             if (!path)
                 return std::unexpected(path.error());
+            if (path->size() > maximumDepth)
+                return std::unexpected(SimpleTOMLError::nestedTooDeep(lineNumber, raw, maximumDepth));
             if (auto made = document.ensureTable(*path); !made)
                 return std::unexpected(made.error());
             currentTable = *path;
@@ -348,11 +359,21 @@ std::expected<SimpleTOMLDocument, SimpleTOMLError> SimpleTOMLParser::parse(const
         auto key = parseKeyPath(line.left(equals).trimmed());
         if (!key)
             return std::unexpected(key.error());
+        if (currentTable.size() + key->size() > maximumDepth)
+            return std::unexpected(SimpleTOMLError::nestedTooDeep(lineNumber, raw, maximumDepth));
         QString valueText = line.mid(equals + 1).trimmed();
         // An array may go on over the next lines, as other TOML writers put one element a line.
         if (valueText.startsWith(QLatin1Char('['))) {
-            while (bracketDepth(valueText) > 0 && index + 1 < lines.size())
-                valueText += QLatin1Char(' ') + withoutComment(lines[++index]);
+            BracketScan brackets;
+            brackets.take(valueText);
+            while (brackets.depth > 0 && brackets.deepest <= maximumDepth && index + 1 < lines.size()) {
+                const QString next = withoutComment(lines[++index]);
+                brackets.take(u" ");
+                brackets.take(next);
+                valueText += QLatin1Char(' ') + next;
+            }
+            if (brackets.deepest > maximumDepth)
+                return std::unexpected(SimpleTOMLError::nestedTooDeep(lineNumber, raw, maximumDepth));
         }
         auto value = parseValue(valueText, lineNumber);
         if (!value)

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QUrl>
 #include <algorithm>
+#include <limits>
 #include <span>
 
 namespace {
@@ -192,7 +193,8 @@ namespace ZelkConfigurationImporter {
 
 void collectCustomOCRModels(ZelkConfigurationReader& reader, UserDefaults& defaults,
                             OCRKeychainStoring* keychainStore, ZelkConfigurationMutations& mutations) {
-    const std::optional<QString> text = reader.string(QStringList{"capture", "ocr", "custom_models"});
+    const std::optional<QString> text =
+        reader.text(QStringList{"capture", "ocr", "custom_models"}, std::numeric_limits<qsizetype>::max());
     if (!text)
         return;
     const QString shapeIssue =

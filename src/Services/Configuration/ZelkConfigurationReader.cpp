@@ -1,5 +1,7 @@
 #include "ZelkConfigurationReader.h"
 
+#include <algorithm>
+
 template <typename T, typename Read>
 std::optional<T> ZelkConfigurationReader::read(const QStringList& path, Read readValue,
                                                const char* requirement) {
@@ -18,13 +20,29 @@ std::optional<bool> ZelkConfigurationReader::bool_(const QStringList& path) {
 }
 
 std::optional<QString> ZelkConfigurationReader::string(const QStringList& path) {
-    return read<QString>(
+    return text(path, maximumTextLength);
+}
+
+std::optional<QString> ZelkConfigurationReader::text(const QStringList& path, qsizetype maximumLength) {
+    auto text = read<QString>(
         path, [](const SimpleTOMLValue& v) { return v.stringValue(); }, " must be a string");
+    if (text && text->size() > maximumLength) {
+        error(path.join(QLatin1Char('.')) +
+              QStringLiteral(" must be at most %1 characters long").arg(maximumLength));
+        return std::nullopt;
+    }
+    return text;
 }
 
 std::optional<QStringList> ZelkConfigurationReader::stringArray(const QStringList& path) {
-    return read<QStringList>(
+    auto texts = read<QStringList>(
         path, [](const SimpleTOMLValue& v) { return v.stringArrayValue(); }, " must be an array of strings");
+    if (texts && std::ranges::any_of(*texts, [](const QString& t) { return t.size() > maximumTextLength; })) {
+        error(path.join(QLatin1Char('.')) +
+              QStringLiteral(" must hold texts of at most %1 characters").arg(maximumTextLength));
+        return std::nullopt;
+    }
+    return texts;
 }
 
 std::optional<qint64> ZelkConfigurationReader::int_(const QStringList& path) {

@@ -12,14 +12,22 @@
 // allowed words are the caller's, who adds them through error() and warning().
 class ZelkConfigurationReader {
 public:
+    // The longest text a setting takes from the file, and the longest the panes let a user type.
+    // The writer spends at most six characters on one (an escape), so the settings' whole text
+    // stays well within the file limit the reader applies: what is read can be written back.
+    static constexpr qsizetype maximumTextLength = 4096;
+
     explicit ZelkConfigurationReader(SimpleTOMLDocument document) : m_document(std::move(document)) {}
 
     const SimpleTOMLDocument& document() const { return m_document; }
     const QList<ZelkConfigurationIssue>& issues() const { return m_issues; }
 
     std::optional<bool> bool_(const QStringList& path);
+    // Texts (and each text of an array) up to maximumTextLength; a longer one is an error.
     std::optional<QString> string(const QStringList& path);
     std::optional<QStringList> stringArray(const QStringList& path);
+    // A text with a bound of its own, for a value that holds a document of its own.
+    std::optional<QString> text(const QStringList& path, qsizetype maximumLength);
     // An integer, or a double that is finite, whole and within 64 bits.
     std::optional<qint64> int_(const QStringList& path);
     // A double, or an integer converted.

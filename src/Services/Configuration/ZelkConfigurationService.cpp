@@ -83,8 +83,12 @@ std::expected<bool, ZelkConfigurationFileError> writeText(const QString& path, c
                                                           const std::function<bool()>& stillWanted = {}) {
     if (auto folder = createFolderFor(path); !folder)
         return std::unexpected(folder.error());
+    // What the reader refuses is never written: the file would stop following the settings.
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() > ZelkConfigurationService::maximumFileSize)
+        return std::unexpected(ZelkConfigurationFileError::of(Kind::tooLarge, path));
     const QString target = writeTarget(path);
-    const auto written = FileOperations::writeAtomically(target, text.toUtf8(), stillWanted);
+    const auto written = FileOperations::writeAtomically(target, bytes, stillWanted);
     if (!written)
         return std::unexpected(systemError(path, written.error().message));
     return *written;

@@ -227,10 +227,12 @@ void collectGlobalShortcut(ZelkConfigurationReader& reader, GlobalShortcutKind k
     const QString table = globalTable(kind);
     const ShortcutKeys keys = readShortcutKeys(reader, pathOf(table));
     if (keys.key && keys.key->isEmpty()) {
-        // Empty means cleared and switched off, whatever `enabled` says.
-        mutations.push_back([s, kind] {
+        // Empty means cleared. The export writes an unbound kind as enabled, so the switch follows
+        // `enabled`: otherwise every edit of the file would switch the unbound kinds off. Without
+        // `enabled` a cleared kind is switched off.
+        mutations.push_back([s, kind, on = keys.enabled.value_or(false)] {
             s->setGlobalShortcut(kind, std::nullopt);
-            s->setGlobalShortcutEnabled(false, kind);
+            s->setGlobalShortcutEnabled(on, kind);
         });
         return;
     }
@@ -284,17 +286,18 @@ void collectQuickAccessShortcut(ZelkConfigurationReader& reader, ZelkConfigurati
     const ShortcutKeys keys = readShortcutKeys(reader, pathOf(table));
     if (!keys.enabled && !keys.key)
         return;
-    if (keys.enabled == false || (keys.key && keys.key->isEmpty())) {
-        // There is no switched-off hotkey that keeps its keys: off also clears it.
+    if (keys.key && keys.key->isEmpty()) {
+        // Cleared: a hot key without keys cannot be on.
         mutations.push_back([s] {
             s->setOpenEditorShortcutEnabled(false);
             s->setOpenEditorShortcut(std::nullopt);
         });
         return;
     }
-    // Keys alone leave the switch as it is.
+    // The export writes the switch and the keys apart (off keeps its keys), so they are read apart;
+    // keys alone leave the switch as it is.
     if (keys.enabled)
-        mutations.push_back([s] { s->setOpenEditorShortcutEnabled(true); });
+        mutations.push_back([s, on = *keys.enabled] { s->setOpenEditorShortcutEnabled(on); });
     if (!keys.key)
         return;
     const std::optional<ShortcutConfig> shortcut = requiredModifierShortcut(keys);

@@ -1,4 +1,5 @@
 #include "Services/Configuration/ZelkConfigurationAccessGranting.h"
+#include "ConfigurationServiceFixture.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Configuration/ZelkConfigurationService.h"
 #include "support/FakeConfigurationStores.h"
@@ -15,12 +16,7 @@
 
 namespace {
 
-struct GrantFixture : ::testing::Test {
-    TempHome home;
-    UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
-    FakeConfigurationStores stores;
-    ZelkConfigurationService service{
-        defaults, {home.path(), home.filePath(QStringLiteral(".config"))}, &stores};
+struct GrantFixture : ConfigurationServiceFixture {
 
     QString folder() const { return home.filePath(QStringLiteral(".config/zelk-screenshot")); }
     ZelkConfigurationFolderPicker choosing(const QString& path) {

@@ -1,4 +1,5 @@
 #include "Services/Configuration/ZelkConfigurationService.h"
+#include "ConfigurationServiceFixture.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Configuration/ZelkConfigurationAutoImporter.h"
 #include "Services/Configuration/ZelkConfigurationPaths.h"
@@ -17,17 +18,7 @@ using ZelkConfigurationAutoImporter::contentSignature;
 
 namespace {
 
-struct ServiceFixture : ::testing::Test {
-    TempHome home;
-    UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
-    FakeConfigurationStores stores;
-    ZelkConfigurationService service{
-        defaults, {home.path(), home.filePath(QStringLiteral(".config"))}, &stores};
-
-    QString configPath() const {
-        return home.filePath(QStringLiteral(".config/zelk-screenshot/config.toml"));
-    }
-    QUrl configURL() const { return QUrl::fromLocalFile(configPath()); }
+struct ServiceFixture : ConfigurationServiceFixture {
     QString fileText() const { return QString::fromUtf8(readTestFile(configPath())); }
     void writeFile(const QString& text) const { writeTestFile(configPath(), text.toUtf8()); }
     std::optional<QString> applied() const { return service.lastAppliedSignature(); }

@@ -41,8 +41,17 @@ using GK = GlobalShortcutKind;
 // What a file can and cannot say, one table at a time, over the store doubles.
 TEST(ZelkConfigurationShortcuts, WhatAFileCanSay) {
     const Case cases[] = {
-        {"an empty global key clears and switches off, whatever enabled says",
-         "[shortcuts.global.area]\nenabled = true\nkey = \"\"\nmodifiers = [\"command\"]\n",
+        {"an empty global key clears and keeps the switch the file gives",
+         "[shortcuts.global.area]\nenabled = true\nkey = \"\"\nmodifiers = [\"command\"]\n"
+         "[shortcuts.global.recording]\nenabled = false\nkey = \"\"\nmodifiers = []\n",
+         [](ConfigurationTestDomain& d) {
+             EXPECT_FALSE(d.stores.shortcuts.globalShortcut(GK::area));
+             EXPECT_TRUE(d.stores.shortcuts.isGlobalShortcutEnabled(GK::area));
+             EXPECT_FALSE(d.stores.shortcuts.globalShortcut(GK::recording));
+             EXPECT_FALSE(d.stores.shortcuts.isGlobalShortcutEnabled(GK::recording));
+         }},
+        {"an empty global key without a switch clears and switches off",
+         "[shortcuts.global.area]\nkey = \"\"\n",
          [](ConfigurationTestDomain& d) {
              EXPECT_FALSE(d.stores.shortcuts.globalShortcut(GK::area));
              EXPECT_FALSE(d.stores.shortcuts.isGlobalShortcutEnabled(GK::area));
@@ -83,9 +92,15 @@ TEST(ZelkConfigurationShortcuts, WhatAFileCanSay) {
              EXPECT_FALSE(d.stores.shortcuts.openEditorEnabled);
              EXPECT_EQ(d.stores.shortcuts.openEditor, (ShortcutConfig{14, cmd}));
          }},
-        {"switching the open-editor hotkey off also clears it",
+        {"the open-editor hotkey switched off keeps its keys",
          "[shortcuts.quick_access.edit_latest_capture]\nenabled = false\nkey = \"E\"\nmodifiers = "
          "[\"command\"]\n",
+         [](ConfigurationTestDomain& d) {
+             EXPECT_FALSE(d.stores.shortcuts.openEditorEnabled);
+             EXPECT_EQ(d.stores.shortcuts.openEditor, (ShortcutConfig{14, cmd}));
+         }},
+        {"an empty open-editor key clears it and switches it off",
+         "[shortcuts.quick_access.edit_latest_capture]\nenabled = true\nkey = \"\"\n",
          [](ConfigurationTestDomain& d) {
              EXPECT_FALSE(d.stores.shortcuts.openEditorEnabled);
              EXPECT_FALSE(d.stores.shortcuts.openEditor);
@@ -161,7 +176,7 @@ TEST(ZelkConfigurationShortcuts, WhatAFileCanSay) {
 TEST(ZelkConfigurationShortcuts, ExportWritesEveryTableAndReadsBackTheSame) {
     ConfigurationTestDomain d;
     FakeShortcutStores& s = d.stores.shortcuts;
-    s.setGlobalShortcut(GK::area, std::nullopt);              // cleared, still on: comes back off
+    s.setGlobalShortcut(GK::area, std::nullopt);              // cleared, still on: stays so
     s.setGlobalShortcutEnabled(false, GK::recording);         // bound and off: survives
     s.setGlobalShortcut(GK::ocr, ShortcutConfig{87, 0x3B00}); // keypad 5, every bit with Fn
     s.setGlobalShortcutEnabled(true, GK::ocr);
@@ -192,7 +207,7 @@ TEST(ZelkConfigurationShortcuts, ExportWritesEveryTableAndReadsBackTheSame) {
     ASSERT_TRUE(result.issues.isEmpty()) << issueMessages(result).join(" | ").toStdString();
     const FakeShortcutStores& b = back.stores.shortcuts;
     EXPECT_FALSE(b.globalShortcut(GK::area));
-    EXPECT_FALSE(b.isGlobalShortcutEnabled(GK::area));
+    EXPECT_TRUE(b.isGlobalShortcutEnabled(GK::area));
     EXPECT_EQ(b.globalShortcut(GK::recording), (ShortcutConfig{15, shift | option}));
     EXPECT_FALSE(b.isGlobalShortcutEnabled(GK::recording));
     EXPECT_EQ(b.globalShortcut(GK::ocr), (ShortcutConfig{23, 0x1B00})); // main-row 5, no Fn

@@ -3,8 +3,11 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/CaptureOverlayShortcut.h"
 #include "Services/Configuration/SimpleTOMLParser.h"
+#include "Services/Configuration/SimpleTOMLWriter.h"
 #include "Services/Configuration/ZelkConfigurationExporter.h"
 #include "Services/Configuration/ZelkConfigurationImporter.h"
+#include "Services/Configuration/ZelkConfigurationReader.h"
+#include "Services/Configuration/ZelkConfigurationService.h"
 #include "support/FakeConfigurationStores.h"
 #include "support/TempHome.h"
 
@@ -310,4 +313,56 @@ TEST(ZelkConfigurationTomlTooling, ExportImportExportIsStableForTheDefaultDocume
     const QString once = restored.importedAndExported(defaults);
     Domain again;
     EXPECT_EQ(again.importedAndExported(once).toStdString(), once.toStdString());
+}
+
+namespace {
+
+// The string keys of a text, with their paths.
+void stringPaths(const SimpleTOMLValue::Table& table, const QStringList& at, QList<QStringList>& out) {
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        const QStringList path = at + QStringList{it.key()};
+        if (const auto* inner = it.value().asTable())
+            stringPaths(*inner, path, out);
+        else if (it.value().kind() == SimpleTOMLValue::Kind::string)
+            out << path;
+    }
+}
+
+QString assignment(const QStringList& path, const QString& text) {
+    const QString section = path.mid(0, path.size() - 1).join(u'.');
+    return (section.isEmpty() ? QString() : QStringLiteral("[%1]\n").arg(section)) + path.last() +
+           QStringLiteral(" = ") + SimpleTOMLWriter::quoted(text) + u'\n';
+}
+
+} // namespace
+
+// Every text key at its longest, in the characters the writer spends most on: what the settings
+// then export still fits the file the reader accepts, and Python reads it as we do.
+TEST(ZelkConfigurationTomlTooling, TheLongestTextsTheReaderTakesExportToAFileItReads) {
+    Domain d;
+    const auto parsed = SimpleTOMLParser::parse(d.exported());
+    ASSERT_TRUE(parsed.has_value());
+    QList<QStringList> paths;
+    stringPaths(parsed->root, {}, paths);
+    ASSERT_GT(paths.size(), 20);
+    const QString longest(ZelkConfigurationReader::maximumTextLength, QChar(0x01));
+    int accepted = 0;
+    for (const QStringList& path : paths) {
+        const auto result =
+            ZelkConfigurationImporter::importTOML(assignment(path, longest), d.defaults, d.stores);
+        accepted += result.hasErrors() ? 0 : 1;
+    }
+    EXPECT_GE(accepted, 3) << "the name templates and the export folder take free text";
+    const QString text = d.exported();
+    EXPECT_LE(text.toUtf8().size(), ZelkConfigurationService::maximumFileSize);
+    EXPECT_GE(text.count(QStringLiteral("\\u0001")), 3 * ZelkConfigurationReader::maximumTextLength);
+    EXPECT_EQ(pythons(text), ours(text));
+
+    // One character more is refused, and names the key.
+    const QStringList templatePath{"capture", "naming", "screenshot_template"};
+    const auto refused =
+        ZelkConfigurationImporter::importTOML(assignment(templatePath, longest + u'x'), d.defaults, d.stores);
+    ASSERT_TRUE(refused.hasErrors());
+    EXPECT_EQ(refused.issues.value(0).message,
+              QStringLiteral("capture.naming.screenshot_template must be at most 4096 characters long"));
 }

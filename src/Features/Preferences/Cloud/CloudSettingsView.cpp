@@ -50,6 +50,29 @@ QLabel* note(const QString& text, const QString& colour = {}) {
     return label;
 }
 
+// A sheet's field while its work runs: read-only rather than disabled, so it keeps the focus and
+// Return goes to the sheet's default action, not to Cancel.
+void lockWhileBusy(QLineEdit* field, bool busy) {
+    field->setReadOnly(busy);
+}
+
+// Buttons beside a sheet's default action never take Return themselves.
+void keepReturnForTheDefault(std::initializer_list<QPushButton*> buttons) {
+    for (QPushButton* button : buttons)
+        button->setAutoDefault(false);
+}
+
+// A sheet of fixed width grows with its wrapped lines (an error that appears, a longer language).
+void fitHeight(QDialog& dialog) {
+    QLayout* layout = dialog.layout();
+    if (!layout)
+        return;
+    layout->activate();
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(dialog.width())
+                                                   : layout->totalSizeHint().height();
+    dialog.setFixedHeight(height);
+}
+
 QLineEdit* field(const QString& text, const std::function<void(const QString&)>& write,
                  const QString& placeholder = {}) {
     auto* edit = new QLineEdit(text);
@@ -779,14 +802,16 @@ void CloudSettingsView::showPasswordGate() {
     forgot->setFlat(true);
     column->addWidget(forgot, 0, Qt::AlignHCenter);
     dialog.setFixedWidth(360);
+    keepReturnForTheDefault({cancel, forgot});
 
     const auto refresh = [&] {
         if (field->text() != gate->password)
             field->setText(gate->password);
         error->setText(gate->errorMessage.value_or(QString()));
         error->setVisible(gate->errorMessage.has_value());
-        field->setEnabled(!gate->isVerifying);
+        lockWhileBusy(field, gate->isVerifying);
         verify->setEnabled(gate->canVerify());
+        fitHeight(dialog);
     };
     connect(gate.get(), &CloudPasswordGateModel::changed, &dialog, refresh);
     connect(field, &QLineEdit::textEdited, &dialog, [&](const QString& text) {
@@ -877,6 +902,7 @@ SheetFooter addSheetFooter(QVBoxLayout* column, const QString& actionTitle) {
     auto* cancel = new QPushButton(L10n::Common::cancel());
     auto* action = new QPushButton(actionTitle);
     action->setDefault(true);
+    keepReturnForTheDefault({cancel});
     buttons->addStretch();
     buttons->addWidget(cancel);
     buttons->addWidget(action);
@@ -911,8 +937,9 @@ void CloudSettingsView::runImportSheet(const QUrl& file) {
             field->setText(sheet->passphrase);
         error->setText(sheet->errorMessage.value_or(QString()));
         error->setVisible(sheet->errorMessage.has_value());
-        field->setEnabled(!sheet->isImporting);
+        lockWhileBusy(field, sheet->isImporting);
         import->setEnabled(sheet->canImport());
+        fitHeight(dialog);
     };
     connect(sheet.get(), &CloudImportSheetModel::changed, &dialog, refresh);
     connect(field, &QLineEdit::textEdited, &dialog, [&](const QString& text) {
@@ -968,9 +995,10 @@ void CloudSettingsView::runExportSheet(const CloudCredentialTransferPayload& pay
     const auto refresh = [&] {
         error->setText(sheet->errorMessage.value_or(QString()));
         error->setVisible(sheet->errorMessage.has_value());
-        first->setEnabled(!sheet->isExporting);
-        second->setEnabled(!sheet->isExporting);
+        lockWhileBusy(first, sheet->isExporting);
+        lockWhileBusy(second, sheet->isExporting);
         choose->setEnabled(!sheet->isExporting);
+        fitHeight(dialog);
     };
     connect(sheet.get(), &CloudExportSheetModel::changed, &dialog, refresh);
     connect(first, &QLineEdit::textEdited, &dialog, [&](const QString& t) { sheet->passphrase = t; });

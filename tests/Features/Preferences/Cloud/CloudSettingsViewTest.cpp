@@ -1,6 +1,8 @@
 // The Cloud pane over a real manager and usage service in a temporary home, with an in-memory
 // keyring: how the saved storage's statistics are laid out.
 #include "Features/Preferences/Cloud/CloudSettingsView.h"
+#include "Features/Preferences/Cloud/CloudPasswordGateModel.h"
+#include "Features/Preferences/Cloud/CloudSettingsModel.h"
 #include "Features/Preferences/Cloud/CloudStatCard.h"
 #include "Features/Preferences/Cloud/CloudUsageFooter.h"
 
@@ -16,10 +18,16 @@
 #include "support/MemoryDeviceTokens.h"
 #include "support/TempHome.h"
 #include "support/ViewRendering.h"
+#include "support/WaitUntil.h"
 
+#include <QDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,6 +133,76 @@ TEST_F(CloudSettingsViewTest, WithoutFiguresTheGridShowsItsPlaceholders) {
     ASSERT_TRUE(footer);
     EXPECT_EQ(footer->updatedLabel()->text(), "");
     ViewRendering::saveArtifact(ViewRendering::grab(*view), "cloud-summary-placeholders");
+}
+
+// Return in the password sheet verifies, whatever the answer: a wrong password leaves the sheet
+// open with its error fully shown, the right one runs the action the sheet stood in front of.
+TEST_F(CloudSettingsViewTest, ReturnInThePasswordGateVerifiesAndTheRightPasswordRunsTheAction) {
+    configure(std::nullopt);
+    std::shared_ptr<CloudSettingsModel> model;
+    CloudSettingsView::Dependencies deps = CloudSettingsView::standard();
+    deps.manager = manager.get();
+    deps.usage = usage.get();
+    deps.defaults = &defaults;
+    deps.makeModel = [&model] {
+        CloudSettingsModel::Dependencies d;
+        d.requiresPassword = []() -> QCoro::Task<bool> { co_return true; };
+        model = CloudSettingsModel::make(d);
+        return model;
+    };
+    deps.makeGate = [] {
+        CloudPasswordGateModel::Dependencies d;
+        d.verify = [](QString typed) -> QCoro::Task<CloudPasswordVerificationResult> {
+            co_return CloudPasswordVerificationResult{typed == "right"
+                                                          ? CloudPasswordVerificationResult::Kind::verified
+                                                          : CloudPasswordVerificationResult::Kind::incorrect,
+                                                      {}};
+        };
+        d.wait = [](int) -> QCoro::Task<void> { co_return; };
+        return CloudPasswordGateModel::make(d);
+    };
+    CloudSettingsView view(std::move(deps));
+    view.resize(640, 720);
+    view.show();
+    ASSERT_TRUE(model);
+
+    // The sheet runs its own loop: a timer plays the person at the keyboard.
+    QStringList seen;
+    int step = 0;
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        auto* gate = view.findChild<QDialog*>(QStringLiteral("cloudPasswordGate"));
+        if (!gate || !gate->isVisible())
+            return;
+        auto* field = gate->findChild<QLineEdit*>();
+        QLabel* error = nullptr;
+        for (QLabel* label : gate->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().contains("ncorrect"))
+                error = label;
+        if (step == 0) {
+            QTest::keyClicks(field, "wrong");
+            QTest::keyClick(field, Qt::Key_Return);
+            step = 1;
+        } else if (step == 1 && error) {
+            seen << "error shown";
+            const QRect inside = gate->rect();
+            EXPECT_TRUE(inside.contains(QRect(error->mapTo(gate, QPoint()), error->size())))
+                << "the error line fits the sheet";
+            EXPECT_GE(error->height(), error->heightForWidth(error->width()));
+            QTest::keyClicks(field, "right");
+            QTest::keyClick(field, Qt::Key_Return);
+            step = 2;
+        }
+    });
+    person.start(20);
+    QTimer::singleShot(10000, [&] {
+        if (auto* gate = view.findChild<QDialog*>(QStringLiteral("cloudPasswordGate")))
+            gate->reject();
+    });
+    model->beginProtectedAction(CloudSettingsModel::ProtectedAction::editCredentials);
+    ASSERT_TRUE(waitUntil([&] { return view.isEditing(); }, 12000)) << seen.join(", ").toStdString();
+    EXPECT_EQ(seen, QStringList{"error shown"});
+    EXPECT_TRUE(view.isEditing());
 }
 
 } // namespace

@@ -25,14 +25,6 @@ protected:
         return waitServing(
             app, [&] { return !accessibleExtents(app.processId(), name, role).isEmpty(); }, timeoutMs);
     }
-    void launch(const QProcessEnvironment& env) {
-        app.setProcessEnvironment(env);
-        app.start(executable(), {});
-        ASSERT_TRUE(app.waitForStarted());
-        ASSERT_TRUE(waitWhileRunning(
-            app, [&] { return logText(home).contains("App launch sequence started"); }, 30000))
-            << logText(home).toStdString();
-    }
     void clickNamed(const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {
         const QRect found = awaitAccessible(app, name, role);
         ASSERT_FALSE(found.isEmpty()) << name.toStdString() << "\n"

@@ -60,6 +60,15 @@ protected:
         defaults.set("exportLocation", exportFolder);
         defaults.synchronize();
     }
+    // Starts the application and waits until its launch sequence runs.
+    void launch(const QProcessEnvironment& env) {
+        app.setProcessEnvironment(env);
+        app.start(executable(), {});
+        ASSERT_TRUE(app.waitForStarted());
+        ASSERT_TRUE(waitWhileRunning(
+            app, [&] { return logText(home).contains("App launch sequence started"); }, 30000))
+            << logText(home).toStdString();
+    }
     void TearDown() override {
         if (app.state() != QProcess::NotRunning) {
             app.terminate();

@@ -13,7 +13,9 @@
 SettingsForm::SettingsForm(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A pane fits its window; one that cannot (a larger preview, a longer language) scrolls across
+    // rather than hide its controls past the edge.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* content = new QWidget;
     m_sections = new QVBoxLayout(content);
     m_sections->setContentsMargins(20, 16, 20, 20);

@@ -155,7 +155,8 @@ QuickAccessSettingsPreviewCard::QuickAccessSettingsPreviewCard(
     (void)installed;
     setMouseTracking(true);
     setAcceptDrops(true);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Its width gives way down to the least label margin in a narrow window.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     const std::array<std::pair<QVariantAnimation*, double*>, 2> fades{
         {{m_slotLabelFade, &m_slotLabelAmount}, {m_swipeLabelFade, &m_swipeLabelAmount}}};
     for (auto [fade, amount] : fades) {
@@ -191,6 +192,11 @@ void QuickAccessSettingsPreviewCard::setReordering(bool reordering) {
 QSize QuickAccessSettingsPreviewCard::sizeHint() const {
     const QSizeF frame = G::frameSize(m_scale);
     return {int(std::ceil(frame.width())) + 2 * labelMargin, int(std::ceil(frame.height()))};
+}
+
+QSize QuickAccessSettingsPreviewCard::minimumSizeHint() const {
+    const QSizeF frame = G::frameSize(m_scale);
+    return {int(std::ceil(frame.width())) + 2 * leastLabelMargin, int(std::ceil(frame.height()))};
 }
 
 QPointF QuickAccessSettingsPreviewCard::origin() const {

@@ -18,8 +18,10 @@ class QVariantAnimation;
 class QuickAccessSettingsPreviewCard : public QWidget {
     Q_OBJECT
 public:
-    // Room beside the frame for the hover labels, which reach beyond it.
+    // Room beside the frame for the hover labels, which reach beyond it; a narrow window may take
+    // all but the least of it, so that the pane fits the settings window's default size.
     static constexpr int labelMargin = 64;
+    static constexpr int leastLabelMargin = 16;
 
     struct Target {
         enum class Kind { none, slot, swipe, removal };
@@ -70,7 +72,7 @@ public:
     static constexpr int elementCount = 8;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -151,6 +151,7 @@ QuickAccessSettingsView::QuickAccessSettingsView(Dependencies deps, QWidget* par
 
     QWidget* appearance = form->addSection(appearanceSection());
     m_size = sizeSteps.make(100);
+    m_size->setAccessibleName(overlaySizeTitle());
     connect(m_size, &QSlider::valueChanged, this,
             [this](int p) { m_deps.manager->setOverlayScale(sizeSteps.valueFor(p)); });
     auto* sizeControl =
@@ -222,6 +223,7 @@ QuickAccessSettingsView::QuickAccessSettingsView(Dependencies deps, QWidget* par
     SettingsForm::addRow(
         behaviours, row("hand.point.right", twoFingerSwipeTitle(), twoFingerSwipeDescription(), m_swipe));
     m_sensitivity = sensitivitySteps.make(100);
+    m_sensitivity->setAccessibleName(swipeSensitivityTitle());
     connect(m_sensitivity, &QSlider::valueChanged, this,
             [this](int p) { m_deps.manager->setSwipeSensitivity(sensitivitySteps.valueFor(p)); });
     m_sensitivityLabel = secondaryLabel(QString(), 13);

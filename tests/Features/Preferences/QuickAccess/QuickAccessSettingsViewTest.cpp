@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -179,4 +181,21 @@ TEST_F(PaneTest, ControlsWriteTheirSettings) {
     f->manager->setOverlayScale(1.25);
     EXPECT_EQ(pane->animationPicker()->currentIndex(), 0);
     EXPECT_EQ(pane->sizeSlider()->value(), 125);
+}
+
+// At the settings window's default size the pane's content fits beside the sidebar and the
+// vertical scroll bar: no switch of it hides past the right edge.
+TEST_F(PaneTest, FitsTheDefaultWindowWidth) {
+    open();
+    auto* form = pane->findChild<QScrollArea*>();
+    ASSERT_TRUE(form);
+    const int available = 800 - 220 - form->verticalScrollBar()->sizeHint().width();
+    QStringList widest;
+    for (QWidget* child : form->widget()->findChildren<QWidget*>())
+        if (child->minimumSizeHint().width() > available - 60)
+            widest << QStringLiteral("%1 %2 \"%3\"")
+                          .arg(QString::fromLatin1(child->metaObject()->className()))
+                          .arg(child->minimumSizeHint().width())
+                          .arg(child->accessibleName());
+    EXPECT_LE(form->widget()->minimumSizeHint().width(), available) << widest.join(u'\n').toStdString();
 }

@@ -20,7 +20,9 @@
 #include "Services/History/DatabaseManager.h"
 #include "Services/Migration/LegacyBrandingMigration.h"
 #include "Services/Migration/SandboxOffDataMigrationService.h"
+#include "Services/Notifications/SystemNotificationService.h"
 #include "Shared/Components/FeatureIntro/FeatureIntroManager.h"
+#include "Shared/Localization/Texts/PreferencesAdvanced.h"
 
 std::expected<std::optional<SandboxMigrationOutcome>, QString>
 ProductionLaunchServices::runStorageMigration() {
@@ -114,10 +116,42 @@ ConfigurationAutoImportResult launchResult(const ZelkConfigurationAutoImportResu
     return out;
 }
 
+// The first issue of a refused config.toml, or why it could not be read.
+std::optional<QString> refusalOf(const ZelkConfigurationAutoImportResult& r) {
+    if (r.status != ZelkConfigurationAutoImportStatus::failed)
+        return std::nullopt;
+    if (r.errorMessage)
+        return r.errorMessage;
+    if (r.importResult && !r.importResult->issues.isEmpty())
+        return r.importResult->issues.first().message;
+    return std::nullopt;
+}
+
+// A refused config.toml shows in the Advanced pane's sync row, and the first time its reason is
+// met, in a notification too: a user who edited the file by hand learns it was not applied.
+void reportRefusedFile(const ZelkConfigurationAutoImportResult& r) {
+    const std::optional<QString> reason = refusalOf(r);
+    if (!reason)
+        return;
+    ZelkConfigurationSyncCoordinator::shared().noteFileImportFailed(*reason);
+    UserDefaults& defaults = UserDefaults::standard();
+    const QString reportedKey = QStringLiteral("configuration.lastReportedRefusal");
+    if (defaults.optionalString(reportedKey) == *reason)
+        return;
+    defaults.set(reportedKey, *reason);
+    QCoro::connect(SystemNotificationService::shared().post(
+                       L10n::PreferencesAdvanced::configRefusedNotificationTitle(), *reason),
+                   qApp, [](bool) {});
+}
+
 ZelkConfigurationLiveImporter& liveImporter() {
-    static auto* importer = new ZelkConfigurationLiveImporter(
-        ZelkConfigurationService::shared(), ZelkConfigurationSyncCoordinator::shared(),
-        ZelkConfigurationLiveImporter::defaultQuietInterval, qApp);
+    static auto* importer = [] {
+        auto* made = new ZelkConfigurationLiveImporter(
+            ZelkConfigurationService::shared(), ZelkConfigurationSyncCoordinator::shared(),
+            ZelkConfigurationLiveImporter::defaultQuietInterval, qApp);
+        QObject::connect(made, &ZelkConfigurationLiveImporter::refused, qApp, &reportRefusedFile);
+        return made;
+    }();
     return *importer;
 }
 
@@ -126,7 +160,10 @@ void installConfigurationHooks(LaunchHooks& hooks) {
     ZelkConfigurationStores::setShared(&stores);
     using Reason = ZelkConfigurationSyncCoordinator::Reason;
     hooks.applyConfigurationOnLaunch = [] {
-        return launchResult(ZelkConfigurationAutoImporter::applyIfNeededOnLaunch());
+        const ZelkConfigurationAutoImportResult result =
+            ZelkConfigurationAutoImporter::applyIfNeededOnLaunch();
+        reportRefusedFile(result);
+        return launchResult(result);
     };
     hooks.startConfigurationSync = [] {
         ZelkConfigurationSyncCoordinator& coordinator = ZelkConfigurationSyncCoordinator::shared();

@@ -144,6 +144,10 @@ void ZelkConfigurationSyncCoordinator::scheduleSync(Reason reason) {
         return;
     if (m_importingFromFile)
         reason = Reason::defaultsChanged;
+    // Once the user asks for a sync or the settings move on from those the refused file met, a
+    // conflict says more than the refusal.
+    if (m_refusal && refusalIsOutdated(reason))
+        m_refusal.reset();
     if (m_activeSyncCount > 0) {
         m_needsFollowUpSync = true;
         return;
@@ -151,6 +155,21 @@ void ZelkConfigurationSyncCoordinator::scheduleSync(Reason reason) {
     m_clock->cancel();
     setStatus(Status::of(Status::Kind::scheduled));
     m_clock->arm(m_debounceInterval, [this, reason] { debounceFired(reason); });
+}
+
+bool ZelkConfigurationSyncCoordinator::refusalIsOutdated(Reason reason) const {
+    switch (reason) {
+    case Reason::appLaunch:
+    case Reason::appTerminate:
+        return false;
+    case Reason::defaultsChanged:
+        return m_currentSettingsSignature() != m_refusalSettingsSignature;
+    case Reason::explicitChange:
+    case Reason::manual:
+    case Reason::openConfig:
+        return true;
+    }
+    return true;
 }
 
 void ZelkConfigurationSyncCoordinator::debounceFired(Reason reason) {
@@ -240,13 +259,19 @@ void ZelkConfigurationSyncCoordinator::updateStatus(const ZelkConfigurationSyncR
     m_lastAttemptedSettingsSignature = result.exportedSettingsSignature;
     switch (result.status) {
     case ZelkConfigurationSyncStatus::alreadyCurrent:
+        m_refusal.reset();
         setStatus({Status::Kind::upToDate, m_clock->now(), {}, {}});
         break;
     case ZelkConfigurationSyncStatus::synced:
+        m_refusal.reset();
         setStatus({Status::Kind::synced, m_clock->now(), {}, {}});
         break;
     case ZelkConfigurationSyncStatus::needsConfirmation:
-        setStatus({Status::Kind::conflict, {}, result.fileURL, {}});
+        // A refused file differs from the settings by its nature: why it was refused says more.
+        if (m_refusal)
+            setStatus({Status::Kind::failed, {}, {}, *m_refusal});
+        else
+            setStatus({Status::Kind::conflict, {}, result.fileURL, {}});
         break;
     case ZelkConfigurationSyncStatus::permissionRequired:
         setStatus(Status::of(Status::Kind::needsPermission));
@@ -305,9 +330,12 @@ ZelkConfigurationSyncCoordinator::syncCurrentSettingsAfterConfirmation(
 
 void ZelkConfigurationSyncCoordinator::noteSettingsAppliedFromFile(const QString& exportedSettingsSignature) {
     m_lastAttemptedSettingsSignature = exportedSettingsSignature;
+    m_refusal.reset();
 }
 
 void ZelkConfigurationSyncCoordinator::noteFileImportFailed(const QString& message) {
+    m_refusal = message;
+    m_refusalSettingsSignature = m_currentSettingsSignature();
     m_latestStatusSequence = ++m_nextSyncSequence;
     setStatus({Status::Kind::failed, {}, {}, message});
 }

@@ -99,7 +99,8 @@ public:
     void noteSettingsAppliedFromFile(const QString& exportedSettingsSignature);
     // While set, every request counts as a defaults change, which the signature check filters.
     void setImportingFromFile(bool importing) { m_importingFromFile = importing; }
-    // A hand edit was refused: shown as failed with the first issue.
+    // A hand edit was refused: shown as failed with the first issue until the settings change or
+    // the user asks for a sync; the launch sync, which finds the file edited, keeps showing it.
     void noteFileImportFailed(const QString& message);
 
 Q_SIGNALS:
@@ -107,6 +108,7 @@ Q_SIGNALS:
 
 private:
     void debounceFired(Reason reason);
+    bool refusalIsOutdated(Reason reason) const;
     QCoro::Task<Result<ZelkConfigurationSyncResult>> syncNowInBackground(Reason reason);
     Result<ZelkConfigurationSyncResult> takeResult(Result<ZelkConfigurationSyncResult> result,
                                                    qint64 sequence, Reason reason);
@@ -134,6 +136,8 @@ private:
     bool m_needsFollowUpSync = false;
     bool m_importingFromFile = false;
     std::optional<QString> m_lastAttemptedSettingsSignature;
+    std::optional<QString> m_refusal;   // the first issue of the refused file
+    QString m_refusalSettingsSignature; // the settings the refused file met
     qint64 m_nextSyncSequence = 0;
     qint64 m_latestStatusSequence = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

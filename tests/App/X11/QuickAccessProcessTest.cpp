@@ -23,12 +23,6 @@ public:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-bool run(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(5000) && p.exitCode() == 0;
-}
-
 bool isGreen(QColor c) {
     return c.green() > 150 && c.red() < 80 && c.blue() < 80;
 }
@@ -68,7 +62,7 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
     const QPoint card(panel.center().x(), panel.bottom() - 12 - 56);
     const QPoint aboveCard(panel.center().x(), panel.top() + 100);
     ASSERT_TRUE(
-        run({"mousemove", QString::number(screen.center().x()), QString::number(screen.center().y())}));
+        xdotool({"mousemove", QString::number(screen.center().x()), QString::number(screen.center().y())}));
 
     ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
     ASSERT_TRUE(waitWhileRunning(
@@ -82,7 +76,7 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
     EXPECT_TRUE(isGreen(screenPixel(aboveCard)));
 
     ASSERT_TRUE(
-        run({"mousemove", QString::number(aboveCard.x()), QString::number(aboveCard.y()), "click", "1"}));
+        xdotool({"mousemove", QString::number(aboveCard.x()), QString::number(aboveCard.y()), "click", "1"}));
     EXPECT_TRUE(waitUntil([&] { return counter.presses == 1; }, 3000))
         << "a click outside the card reaches below";
 
@@ -100,9 +94,9 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
     const QPoint chrome(panel.left() + 13, panel.bottom() - 13 - 56 + 50);
     ASSERT_TRUE(waitWhileRunning(
         app, [&] { return !isGreen(screenPixel(chrome)); }, 10000));
-    ASSERT_TRUE(run({"mousemove", QString::number(card.x()), QString::number(card.y())}));
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(card.x()), QString::number(card.y())}));
     QTest::qWait(300);
-    ASSERT_TRUE(run({"key", "ctrl+c"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+c"}));
     EXPECT_TRUE(waitWhileRunning(
         app, [&] { return logText(home).contains("Quick access copied image to clipboard"); }, 15000))
         << logText(home).toStdString();

@@ -60,13 +60,16 @@ protected:
         defaults.set("exportLocation", exportFolder);
         defaults.synchronize();
     }
-    // Starts the application and waits until its launch sequence runs.
+    // Starts the application and waits until its launch sequence runs; the log of an earlier
+    // launch in the same home does not count.
     void launch(const QProcessEnvironment& env) {
+        const auto launches = [&] { return logText(home).count("App launch sequence started"); };
+        const qsizetype before = launches();
         app.setProcessEnvironment(env);
         app.start(executable(), {});
         ASSERT_TRUE(app.waitForStarted());
         ASSERT_TRUE(waitWhileRunning(
-            app, [&] { return logText(home).contains("App launch sequence started"); }, 30000))
+            app, [&] { return launches() > before; }, 30000))
             << logText(home).toStdString();
     }
     void TearDown() override {

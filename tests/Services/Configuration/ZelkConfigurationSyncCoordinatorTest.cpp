@@ -200,6 +200,30 @@ TEST_F(CoordinatorFixture, ResultsBecomeStatuses) {
     EXPECT_EQ(coordinator->status().kind, Kind::synced);
 }
 
+// A file refused at launch stays named over the launch sync's conflict; the next change's sync
+// shows the conflict.
+TEST_F(CoordinatorFixture, ARefusedFileKeepsItsReasonOverTheLaunchConflict) {
+    coordinator->start();
+    coordinator->noteFileImportFailed(QStringLiteral("config.toml is larger than 1 MiB"));
+    nextStatus = ZelkConfigurationSyncStatus::needsConfirmation;
+    coordinator->scheduleSync(Reason::appLaunch);
+    clock->advance(1200);
+    settle();
+    EXPECT_EQ(coordinator->status().kind, Kind::failed);
+    EXPECT_EQ(coordinator->status().message, QStringLiteral("config.toml is larger than 1 MiB"));
+    // A stored value outside the settings, such as the note of the reported refusal, keeps it.
+    defaults.set(QStringLiteral("bookkeeping"), 1);
+    QCoreApplication::processEvents();
+    coordinator->scheduleSync(Reason::appLaunch);
+    clock->advance(1200);
+    settle();
+    EXPECT_EQ(coordinator->status().kind, Kind::failed);
+    change("x");
+    clock->advance(1200);
+    settle();
+    EXPECT_EQ(coordinator->status().kind, Kind::conflict);
+}
+
 TEST_F(CoordinatorFixture, AfterStopALateResultIsIgnoredAndRequestsAreDropped) {
     coordinator->scheduleSync(Reason::manual); // before start
     EXPECT_FALSE(clock->isArmed());

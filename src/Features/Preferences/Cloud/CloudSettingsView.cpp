@@ -406,6 +406,8 @@ void CloudSettingsView::buildForm(SettingsForm* form) {
         edit->setEchoMode(QLineEdit::Password);
         auto* reveal = new QToolButton;
         reveal->setCheckable(true);
+        reveal->setAccessibleName(L10n::CloudSettings::showSecret());
+        reveal->setToolTip(L10n::CloudSettings::showSecret());
         const auto symbol = [reveal](bool shown) {
             reveal->setIcon(QIcon(QPixmap::fromImage(SymbolImage::image(
                 shown ? u"eye.slash" : u"eye", 14, reveal->palette().color(QPalette::ButtonText),

@@ -97,13 +97,15 @@ PermissionsSettingsView::RowState
 PermissionsSettingsView::microphoneState(PermissionStatus::Microphone microphone) {
     using Microphone = PermissionStatus::Microphone;
     const QString optional = L10n::Onboarding::optionalForVoiceRecording();
+    // The reason is a sentence of its own, on a line of its own: the first text has no full stop.
     switch (microphone) {
     case Microphone::granted:
         return grantedState(true, optional);
     case Microphone::noSoundServer:
-        return grantedState(false, optional + u' ' + L10n::PreferencesPermissions::microphoneNoSoundServer());
+        return grantedState(false,
+                            optional + u'\n' + L10n::PreferencesPermissions::microphoneNoSoundServer());
     case Microphone::noMicrophone:
-        return grantedState(false, optional + u' ' + L10n::PreferencesPermissions::microphoneNone());
+        return grantedState(false, optional + u'\n' + L10n::PreferencesPermissions::microphoneNone());
     }
     return grantedState(false, optional);
 }

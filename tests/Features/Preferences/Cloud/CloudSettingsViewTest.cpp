@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,6 +74,20 @@ protected:
                                                     CloudUsageService::makeConfigFingerprint(s3())},
                                                    {"info", cached->toJson()}})
                              .toJson(QJsonDocument::Compact));
+        usage = std::make_unique<CloudUsageService>(
+            CloudUsageService::Dependencies{&defaults, manager.get(), &session, {}});
+    }
+    // Custom storage with nothing saved yet: the pane opens on the credential form.
+    void configureNothing() {
+        CloudManager::Dependencies deps;
+        deps.defaults = &defaults;
+        deps.keychain = &store;
+        deps.password = &password;
+        deps.session = &session;
+        deps.identity = &identity;
+        deps.thumbnailsDirectory = home.filePath("thumbnails");
+        manager = std::make_unique<CloudManager>(std::move(deps));
+        manager->setStorageMode(CloudStorageMode::custom);
         usage = std::make_unique<CloudUsageService>(
             CloudUsageService::Dependencies{&defaults, manager.get(), &session, {}});
     }
@@ -203,6 +218,27 @@ TEST_F(CloudSettingsViewTest, ReturnInThePasswordGateVerifiesAndTheRightPassword
     ASSERT_TRUE(waitUntil([&] { return view.isEditing(); }, 12000)) << seen.join(", ").toStdString();
     EXPECT_EQ(seen, QStringList{"error shown"});
     EXPECT_TRUE(view.isEditing());
+}
+
+// The toggle beside a secret field says what it does, to a screen reader too.
+TEST_F(CloudSettingsViewTest, TheSecretToggleHasAName) {
+    configureNothing();
+    auto view = makeView();
+    int toggles = 0;
+    for (QToolButton* button : view->findChildren<QToolButton*>()) {
+        if (!button->isCheckable())
+            continue;
+        ++toggles;
+        EXPECT_EQ(button->accessibleName(), "Show Secret");
+        QLineEdit* field = nullptr;
+        for (QLineEdit* edit : button->parentWidget()->findChildren<QLineEdit*>())
+            field = edit;
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+        button->click();
+        EXPECT_EQ(field->echoMode(), QLineEdit::Normal);
+    }
+    EXPECT_GE(toggles, 1);
 }
 
 } // namespace

@@ -70,6 +70,9 @@ TEST_F(PermissionsTest, StatusMappingCoversEveryAnswer) {
     EXPECT_EQ(noServer.status, "Not Granted");
     EXPECT_EQ(noServer.symbol, "xmark.circle.fill");
     EXPECT_TRUE(noServer.description.contains("PulseAudio")) << noServer.description.toStdString();
+    // Two sentences, not run together.
+    EXPECT_EQ(noServer.description,
+              "Optional for voice recording\nThe sound server (PulseAudio) is not running.");
     EXPECT_TRUE(
         PermissionsSettingsView::microphoneState(M::noMicrophone).description.contains("No microphone"));
 

@@ -55,8 +55,7 @@ protected:
         c.expireTime = CloudExpireTime::day7;
         return c;
     }
-    // A saved S3 storage; with `cached`, the figures an earlier fetch left in the cache.
-    void configure(std::optional<CloudUsageInfo> cached) {
+    void makeManager() {
         CloudManager::Dependencies deps;
         deps.defaults = &defaults;
         deps.keychain = &store;
@@ -65,6 +64,10 @@ protected:
         deps.identity = &identity;
         deps.thumbnailsDirectory = home.filePath("thumbnails");
         manager = std::make_unique<CloudManager>(std::move(deps));
+    }
+    // A saved S3 storage; with `cached`, the figures an earlier fetch left in the cache.
+    void configure(std::optional<CloudUsageInfo> cached) {
+        makeManager();
         ASSERT_TRUE(manager->saveConfiguration(s3(), "AKIAIOSFODNN7EXAMPLE", "secret"));
         manager->setStorageMode(CloudStorageMode::custom);
         if (cached)
@@ -74,20 +77,15 @@ protected:
                                                     CloudUsageService::makeConfigFingerprint(s3())},
                                                    {"info", cached->toJson()}})
                              .toJson(QJsonDocument::Compact));
-        usage = std::make_unique<CloudUsageService>(
-            CloudUsageService::Dependencies{&defaults, manager.get(), &session, {}});
+        makeUsage();
     }
     // Custom storage with nothing saved yet: the pane opens on the credential form.
     void configureNothing() {
-        CloudManager::Dependencies deps;
-        deps.defaults = &defaults;
-        deps.keychain = &store;
-        deps.password = &password;
-        deps.session = &session;
-        deps.identity = &identity;
-        deps.thumbnailsDirectory = home.filePath("thumbnails");
-        manager = std::make_unique<CloudManager>(std::move(deps));
+        makeManager();
         manager->setStorageMode(CloudStorageMode::custom);
+        makeUsage();
+    }
+    void makeUsage() {
         usage = std::make_unique<CloudUsageService>(
             CloudUsageService::Dependencies{&defaults, manager.get(), &session, {}});
     }

@@ -360,6 +360,8 @@ TEST_P(SettingsWindowProcess, BackupSectionExportsImportsAndRestores) {
     answerDialog("Import Zelk Rovozizoro Config", bad);
     EXPECT_TRUE(waitServing(
         app, [&] { return logText(home).contains("message=Config import failed with 2 error(s)."); }, 10000));
+    // The notice names the first key that is wrong.
+    EXPECT_TRUE(logText(home).contains("general.export_location must be an absolute path or start with ~/"));
     EXPECT_EQ(readTestFile(configFile), before);
 
     press("Restore defaults");

@@ -419,9 +419,15 @@ QString AdvancedSettingsView::noticeSummary(const ZelkConfigurationImportResult&
         return qint64(std::ranges::count_if(
             result.issues, [&](const ZelkConfigurationIssue& i) { return i.severity == severity; }));
     };
-    if (result.hasErrors())
+    if (result.hasErrors()) {
+        // The count, and on a line of its own the first error, which names its key.
+        const auto first = std::ranges::find_if(result.issues, [](const ZelkConfigurationIssue& i) {
+            return i.severity == ZelkConfigurationIssueSeverity::error;
+        });
         return L10n::PreferencesAdvanced::importFailedWithErrors(
-            count(ZelkConfigurationIssueSeverity::error));
+                   count(ZelkConfigurationIssueSeverity::error)) +
+               u'\n' + first->message;
+    }
     if (const qint64 warnings = count(ZelkConfigurationIssueSeverity::warning); warnings > 0)
         return L10n::PreferencesAdvanced::importedWithWarnings(result.appliedChangeCount, warnings);
     return successMessage;

@@ -18,7 +18,8 @@ ZelkConfigurationImportResult resultWith(qint64 applied, int warnings, int error
     for (int i = 0; i < warnings; ++i)
         r.issues << ZelkConfigurationIssue::make(Severity::warning, "w");
     for (int i = 0; i < errors; ++i)
-        r.issues << ZelkConfigurationIssue::make(Severity::error, "e");
+        r.issues << ZelkConfigurationIssue::make(Severity::error,
+                                                 QString("general.key_%1 is wrong").arg(i + 1));
     return r;
 }
 
@@ -134,7 +135,8 @@ TEST(BackupNoticeTest, SummariesAndStylesOfImportResults) {
         {"clean", resultWith(5, 0, 0), "Backup imported and config.toml replaced.", AppToastStyle::success},
         {"warnings", resultWith(12, 1, 0), "Imported 12 config setting(s) with 1 warning(s).",
          AppToastStyle::warning},
-        {"errors", resultWith(0, 1, 2), "Config import failed with 2 error(s).", AppToastStyle::error},
+        {"errors, the first named", resultWith(0, 1, 2),
+         "Config import failed with 2 error(s).\ngeneral.key_1 is wrong", AppToastStyle::error},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,8 +225,8 @@ TEST_F(BackupSectionTest, ABackupWithErrorsChangesNothingAndAGoodOneSaysWhatItCh
     pane->importConfig();
     EXPECT_TRUE(backend.imported.isEmpty());
     EXPECT_TRUE(questions.isEmpty());
-    EXPECT_EQ(notices,
-              (QList<BackupNotice>{{"Config import failed with 2 error(s).", AppToastStyle::error, 4.0}}));
+    EXPECT_EQ(notices, (QList<BackupNotice>{{"Config import failed with 2 error(s).\ngeneral.key_1 is wrong",
+                                             AppToastStyle::error, 4.0}}));
 
     notices.clear();
     importFile = backupFile("[general]\nplay_sounds = true\nexport_location = \"/srv/shots\"\n");

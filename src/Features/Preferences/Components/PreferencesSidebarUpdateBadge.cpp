@@ -30,6 +30,14 @@ QFont versionFont() {
 QFont capsuleFont() {
     return Typography::systemFont(9.5, QFont::Bold);
 }
+// The name's font, a step smaller at a time while the whole name does not fit `width`.
+QFont fittedNameFont(double width) {
+    QFont font = nameFont();
+    for (double size = 12.0; size >= 10.0 && QFontMetricsF(font).horizontalAdvance(productName) > width;
+         size -= 0.5)
+        font = Typography::systemFont(size, QFont::DemiBold);
+    return font;
+}
 
 } // namespace
 
@@ -166,34 +174,50 @@ void PreferencesSidebarUpdateBadge::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawPath(iconShape);
 
-    // The name with the capsule at the trailing edge, over the version.
-    const double textLeft = iconRect.right() + 10;
-    const double textRight = face.right() - innerX;
-    const QFontMetricsF nameMetrics(nameFont()), versionMetrics(versionFont()), capsuleMetrics(capsuleFont());
-    const double textHeight = nameMetrics.height() + 2 + versionMetrics.height();
-    const double top = face.center().y() - textHeight / 2;
-
+    // The name over the version, the capsule after the version: the name has the whole width.
+    const TextLayout text = textLayout();
     const bool beta = isBeta();
-    const QString capsuleText = beta ? QStringLiteral("BETA") : QStringLiteral("STABLE");
-    const QSizeF capsuleSize(capsuleMetrics.horizontalAdvance(capsuleText) + 10, capsuleMetrics.height() + 3);
-    const QRectF capsule(textRight - capsuleSize.width(),
-                         top + (nameMetrics.height() - capsuleSize.height()) / 2, capsuleSize.width(),
-                         capsuleSize.height());
     p.setPen(Qt::NoPen);
     p.setBrush(beta ? withOpacity(orange, 0.18) : withOpacity(secondary, 0.12));
-    p.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    p.drawRoundedRect(text.capsule, text.capsule.height() / 2, text.capsule.height() / 2);
     p.setFont(capsuleFont());
     p.setPen(beta ? orange : secondary);
-    p.drawText(capsule, Qt::AlignCenter, capsuleText);
+    p.drawText(text.capsule, Qt::AlignCenter, text.capsuleText);
 
-    p.setFont(nameFont());
+    p.setFont(text.nameFont);
     p.setPen(primary);
-    const QRectF nameRect(textLeft, top, std::max(0.0, capsule.left() - 4 - textLeft), nameMetrics.height());
-    p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-               nameMetrics.elidedText(productName, Qt::ElideRight, nameRect.width()));
+    p.drawText(text.name, Qt::AlignLeft | Qt::AlignVCenter, shownName());
     p.setFont(versionFont());
     p.setPen(secondary);
-    p.drawText(
-        QRectF(textLeft, top + nameMetrics.height() + 2, textRight - textLeft, versionMetrics.height()),
-        Qt::AlignLeft | Qt::AlignVCenter, versionText());
+    p.drawText(text.version, Qt::AlignLeft | Qt::AlignVCenter, versionText());
+}
+
+PreferencesSidebarUpdateBadge::TextLayout PreferencesSidebarUpdateBadge::textLayout() const {
+    const QRectF face = faceRect();
+    const double textLeft = face.left() + innerX + iconSide + 10;
+    const double textRight = face.right() - innerX;
+    TextLayout out;
+    out.nameFont = fittedNameFont(std::max(0.0, textRight - textLeft));
+    const QFontMetricsF nameMetrics(out.nameFont), versionMetrics(versionFont()),
+        capsuleMetrics(capsuleFont());
+    const double textHeight = nameMetrics.height() + 2 + versionMetrics.height();
+    const double top = face.center().y() - textHeight / 2;
+    out.name = QRectF(textLeft, top, std::max(0.0, textRight - textLeft), nameMetrics.height());
+
+    const double versionTop = top + nameMetrics.height() + 2;
+    const double versionWidth =
+        std::min(versionMetrics.horizontalAdvance(versionText()) + 1, std::max(0.0, textRight - textLeft));
+    out.version = QRectF(textLeft, versionTop, versionWidth, versionMetrics.height());
+    out.capsuleText = isBeta() ? QStringLiteral("BETA") : QStringLiteral("STABLE");
+    const QSizeF capsuleSize(capsuleMetrics.horizontalAdvance(out.capsuleText) + 10,
+                             capsuleMetrics.height() + 3);
+    out.capsule =
+        QRectF(out.version.right() + 6, versionTop + (versionMetrics.height() - capsuleSize.height()) / 2,
+               capsuleSize.width(), capsuleSize.height());
+    return out;
+}
+
+QString PreferencesSidebarUpdateBadge::shownName() const {
+    const TextLayout text = textLayout();
+    return QFontMetricsF(text.nameFont).elidedText(productName, Qt::ElideRight, text.name.width());
 }

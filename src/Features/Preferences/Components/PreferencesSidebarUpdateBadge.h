@@ -3,13 +3,14 @@
 #include "AboutSettingsView.h"
 
 #include <QAbstractButton>
+#include <QFont>
 
 class QMenu;
 class UserDefaults;
 enum class UpdateChannel;
 
-// The button under the settings sidebar: the application's icon and name, a capsule naming the
-// update channel, and the short version. A click asks for an update check; its menu also switches
+// The button under the settings sidebar: the application's icon and name over the short version
+// and a capsule naming the update channel. A click asks for an update check; its menu also switches
 // the channel and opens the About pane.
 class PreferencesSidebarUpdateBadge : public QAbstractButton {
     Q_OBJECT
@@ -33,6 +34,8 @@ public:
     QMenu* makeMenu(QWidget* parent);
 
     QSize sizeHint() const override;
+    // The name as drawn at the present width: whole, in a smaller font if need be.
+    QString shownName() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -42,7 +45,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    struct TextLayout {
+        QFont nameFont;
+        QRectF name, version, capsule;
+        QString capsuleText;
+    };
     QRectF faceRect() const;
+    TextLayout textLayout() const;
 
     Dependencies m_deps;
     bool m_hovering = false;

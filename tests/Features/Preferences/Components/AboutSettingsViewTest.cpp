@@ -1,5 +1,6 @@
 #include "Features/Preferences/Components/AboutSettingsView.h"
 #include "Features/Preferences/Components/PreferencesSidebarUpdateBadge.h"
+#include "Features/Preferences/PreferencesView.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Updates/SoftwareUpdater.h"
 #include "Services/Updates/UpdaterManager.h"
@@ -169,6 +170,15 @@ TEST_F(AboutTest, BadgeMenuMarksTheChannelAndRunsItsItems) {
 TEST_F(AboutTest, BadgeShowsTheShortVersionOnly) {
     EXPECT_EQ(PreferencesSidebarUpdateBadge(badgeDeps()).versionText(), "v2.4");
     EXPECT_EQ(PreferencesSidebarUpdateBadge(badgeDeps(std::nullopt)).versionText(), "v1.0");
+}
+
+// In the sidebar's width the whole name shows, on either channel.
+TEST_F(AboutTest, BadgeShowsTheWholeNameInTheSidebar) {
+    PreferencesSidebarUpdateBadge badge(badgeDeps());
+    badge.resize(PreferencesView::fixedSidebarWidth - 16, badge.sizeHint().height());
+    EXPECT_EQ(badge.shownName(), "Zelk Rovozizoro");
+    defaults.set(AboutSettingsView::channelKey, "beta");
+    EXPECT_EQ(badge.shownName(), "Zelk Rovozizoro");
 }
 
 // Orange pixels: the beta capsule's text and fill.

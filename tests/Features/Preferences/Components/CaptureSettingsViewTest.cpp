@@ -133,6 +133,20 @@ TEST_F(CapturePaneTest, EachSubPaneHoldsOnlyItsSectionsInOrder) {
     EXPECT_EQ(CaptureSettingsView(deps()).selectedPane(), SubPane::general);
 }
 
+// This desktop has no accessibility permission to grant: no text of the pane asks for one.
+TEST_F(CapturePaneTest, NoTextAsksForAPermissionThisDesktopLacks) {
+    CaptureSettingsView pane(deps());
+    int labels = 0;
+    for (SubPane sub : {SubPane::general, SubPane::screenshot, SubPane::recording, SubPane::ocr}) {
+        pane.segment(sub)->click();
+        for (const QLabel* label : pane.findChildren<QLabel*>()) {
+            ++labels;
+            EXPECT_FALSE(label->text().contains("Accessibility permission")) << label->text().toStdString();
+        }
+    }
+    EXPECT_GT(labels, 20);
+}
+
 TEST_F(CapturePaneTest, NothingStoredShowsTheDefaults) {
     CaptureSettingsView pane(deps());
     const std::pair<const char*, bool> general[] = {

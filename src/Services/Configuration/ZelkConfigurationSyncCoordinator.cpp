@@ -334,8 +334,13 @@ void ZelkConfigurationSyncCoordinator::noteSettingsAppliedFromFile(const QString
 }
 
 void ZelkConfigurationSyncCoordinator::noteFileImportFailed(const QString& message) {
-    m_refusal = message;
-    m_refusalSettingsSignature = m_currentSettingsSignature();
+    // A change that waits for its sync came after the edit: its sync's answer says more then.
+    if (hasPendingSync()) {
+        m_refusal.reset();
+    } else {
+        m_refusal = message;
+        m_refusalSettingsSignature = m_currentSettingsSignature();
+    }
     m_latestStatusSequence = ++m_nextSyncSequence;
     setStatus({Status::Kind::failed, {}, {}, message});
 }

@@ -100,7 +100,8 @@ public:
     // While set, every request counts as a defaults change, which the signature check filters.
     void setImportingFromFile(bool importing) { m_importingFromFile = importing; }
     // A hand edit was refused: shown as failed with the first issue until the settings change or
-    // the user asks for a sync; the launch sync, which finds the file edited, keeps showing it.
+    // the user asks for a sync; the launch sync, which finds the file edited, keeps showing it. A
+    // sync already waiting when the refusal comes shows its own answer.
     void noteFileImportFailed(const QString& message);
 
 Q_SIGNALS:

@@ -222,6 +222,14 @@ TEST_F(CoordinatorFixture, ARefusedFileKeepsItsReasonOverTheLaunchConflict) {
     clock->advance(1200);
     settle();
     EXPECT_EQ(coordinator->status().kind, Kind::conflict);
+
+    // A refusal that comes while a change waits for its sync gives way to that sync's answer.
+    change("y");
+    coordinator->noteFileImportFailed(QStringLiteral("config.toml is larger than 1 MiB"));
+    EXPECT_EQ(coordinator->status().kind, Kind::failed);
+    clock->advance(1200);
+    settle();
+    EXPECT_EQ(coordinator->status().kind, Kind::conflict);
 }
 
 TEST_F(CoordinatorFixture, AfterStopALateResultIsIgnoredAndRequestsAreDropped) {

@@ -39,6 +39,7 @@
 namespace {
 
 constexpr int fieldWidth = 240;
+constexpr int revealWidth = 26;
 
 QLabel* note(const QString& text, const QString& colour = {}) {
     auto* label = new QLabel(text);
@@ -383,6 +384,7 @@ void CloudSettingsView::buildForm(SettingsForm* form) {
     }
     QWidget* provider = form->addSection(L10n::CloudSettings::providerSection());
     auto* providerPicker = new QComboBox;
+    providerPicker->setFixedWidth(fieldWidth);
     for (CloudProviderType type :
          {CloudProviderType::awsS3, CloudProviderType::cloudflareR2, CloudProviderType::googleDrive}) {
         providerPicker->addItem(CloudProviders::displayName(type), int(type));
@@ -402,10 +404,14 @@ void CloudSettingsView::buildForm(SettingsForm* form) {
         auto* box = new QWidget;
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
         QLineEdit* edit = field(text, write);
         edit->setEchoMode(QLineEdit::Password);
         auto* reveal = new QToolButton;
         reveal->setCheckable(true);
+        // The field and its toggle together are as wide as a plain field: one column of fields.
+        reveal->setFixedWidth(revealWidth);
+        edit->setFixedWidth(fieldWidth - revealWidth - row->spacing());
         reveal->setAccessibleName(L10n::CloudSettings::showSecret());
         reveal->setToolTip(L10n::CloudSettings::showSecret());
         const auto symbol = [reveal](bool shown) {

@@ -54,7 +54,7 @@ SettingRow::SettingRow(const QString& icon, const QString& title, std::optional<
         if (control->accessibleName().isEmpty())
             control->setAccessibleName(title);
         control->setParent(this);
-        row->addWidget(control, 0, Qt::AlignVCenter);
+        row->addWidget(control, 0, Qt::AlignVCenter | Qt::AlignRight);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Features/Preferences/Cloud/CloudSettingsModel.h"
 #include "Features/Preferences/Cloud/CloudStatCard.h"
 #include "Features/Preferences/Cloud/CloudUsageFooter.h"
+#include "Features/Preferences/Components/SettingRow.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Cloud/CloudKeychainStore.h"
@@ -237,6 +238,30 @@ TEST_F(CloudSettingsViewTest, TheSecretToggleHasAName) {
         EXPECT_EQ(field->echoMode(), QLineEdit::Normal);
     }
     EXPECT_GE(toggles, 1);
+}
+
+// The credential form is two columns: every field, a secret with its toggle too, starts and ends
+// where the others do.
+TEST_F(CloudSettingsViewTest, TheCredentialFieldsFormOneColumn) {
+    configureNothing();
+    auto view = makeView();
+    QCoreApplication::processEvents();
+    QSet<int> lefts, rights;
+    int rows = 0;
+    for (SettingRow* row : view->findChildren<SettingRow*>()) {
+        QWidget* control = row->control();
+        const bool isField =
+            qobject_cast<QLineEdit*>(control) || (control && control->findChild<QLineEdit*>());
+        if (!isField || !control->isVisible())
+            continue;
+        ++rows;
+        const QRect box(control->mapTo(view.get(), QPoint(0, 0)), control->size());
+        lefts.insert(box.left());
+        rights.insert(box.right());
+    }
+    EXPECT_GE(rows, 4);
+    EXPECT_EQ(lefts.size(), 1) << "the fields start at " << lefts.size() << " places";
+    EXPECT_EQ(rights.size(), 1);
 }
 
 } // namespace

@@ -15,6 +15,9 @@ public:
     QString databasePath() const override;
     // The temporary-captures sweep of the capture engine.
     void cleanupOrphanedTemporaryCaptures() override;
+
+private:
+    static void recoverKilledRecordings();
 };
 
 // The services of this build that the coordinator starts and stops.

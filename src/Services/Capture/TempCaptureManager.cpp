@@ -86,6 +86,16 @@ TempCaptureManager::makeRecordingSavePlan(const QUrl& exportDirectory) {
     return plan;
 }
 
+void TempCaptureManager::holdProcessingDirectories(const QStringList& folders, bool held) {
+    QMutexLocker lock(&m_mutex);
+    for (const QString& folder : folders) {
+        if (held)
+            m_activeProcessingDirectories.insert(standardized(folder));
+        else
+            m_activeProcessingDirectories.remove(standardized(folder));
+    }
+}
+
 bool TempCaptureManager::isTempFile(const QUrl& url) const {
     const QString path = standardized(url.toLocalFile());
     const QString temp = standardized(m_tempCaptureDirectory.toLocalFile());

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <expected>
 #include <optional>
@@ -45,6 +46,8 @@ public:
     void deleteTempFile(const QUrl& url);
     QUrl makeRecoveredRecordingURL(const QUrl& url) const;
     void deleteRecordingProcessingDirectory(const QUrl& url);
+    // Processing folders being recovered: the sweep leaves them alone until released.
+    void holdProcessingDirectories(const QStringList& folders, bool held);
     void cleanupOrphanedFiles();
 
     // Steps, public for their tests.

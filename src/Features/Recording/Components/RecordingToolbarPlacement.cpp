@@ -66,6 +66,10 @@ std::optional<QPointF> recordingBarOrigin(const QSizeF& size, const QRectF& a,
     return std::nullopt;
 }
 
+QPointF barOriginWithoutRoom(const QSizeF& size, const QRectF& s) {
+    return {clampX(s.center().x() - size.width() / 2, size.width(), s), s.top() + screenEdgeInset * 4};
+}
+
 QPointF clampedOrigin(const QPointF& o, const QSizeF& size, const QRectF& f) {
     if (CGRectMath::isNull(f))
         return o;

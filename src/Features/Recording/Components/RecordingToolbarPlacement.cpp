@@ -67,7 +67,9 @@ std::optional<QPointF> recordingBarOrigin(const QSizeF& size, const QRectF& a,
 }
 
 QPointF barOriginWithoutRoom(const QSizeF& size, const QRectF& s) {
-    return {clampX(s.center().x() - size.width() / 2, size.width(), s), s.top() + screenEdgeInset * 4};
+    // Near the top: the keystroke badges sit at the bottom by default.
+    return {clampX(s.center().x() - size.width() / 2, size.width(), s),
+            s.bottom() - size.height() - screenEdgeInset * 4};
 }
 
 QPointF clampedOrigin(const QPointF& o, const QSizeF& size, const QRectF& f) {

@@ -929,7 +929,13 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
     const std::vector<RecordedMouseSample> samples =
         m_mouseTracker ? m_mouseTracker->stop() : std::vector<RecordedMouseSample>{};
     const std::optional<QUrl> writerURL = m_outputURL;
-    logRecordingFrameDiagnostics(writerURL, stats);
+    // The movie's facts are read from its container on a worker: the panel is not held up by them.
+    auto diagnosing = QtConcurrent::run([writerURL, stats, fps = m_fps, missed = m_missedFrames] {
+        logRecordingFrameDiagnostics(writerURL, stats, fps, missed);
+    });
+    co_await diagnosing;
+    if (!self)
+        co_return std::nullopt;
     auto normalizing = normalizeRecordingAudioForCompatibilityIfNeeded(writerURL);
     const RecordingAudioNormalizationResult normalized = co_await normalizing;
     if (!self)
@@ -940,8 +946,14 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
     const std::optional<QUrl> audioSource = co_await storing;
     if (!self)
         co_return std::nullopt;
-    const std::optional<QUrl> finalURL =
-        normalized.outputURL ? finalizeRecordingOutput(*normalized.outputURL) : std::nullopt;
+    // A move to another file system copies the whole movie: on a worker, while the recorder is
+    // stopping and nothing else touches it.
+    auto finalizing = QtConcurrent::run([this, output = normalized.outputURL]() -> std::optional<QUrl> {
+        return output ? finalizeRecordingOutput(*output) : std::nullopt;
+    });
+    const std::optional<QUrl> finalURL = co_await finalizing;
+    if (!self)
+        co_return std::nullopt;
     m_outputURL = finalURL;
     if (!finalURL) {
         deleteStoredRecordingAudioSourceIfUnused(audioSource);
@@ -1068,23 +1080,24 @@ std::expected<QUrl, QString> ScreenRecordingManager::moveRecordingOutput(const Q
 }
 
 void ScreenRecordingManager::logRecordingFrameDiagnostics(const std::optional<QUrl>& outputURL,
-                                                          const RecordingSession::VideoWriteStats& stats) {
+                                                          const RecordingSession::VideoWriteStats& stats,
+                                                          int fps, int64_t missedFrames) {
     if (stats.videoFramesReceived < 1 && !outputURL)
         return;
     // A missed deadline is a frame lost as surely as one the writer refused.
-    const int64_t due = stats.videoFramesReceived + m_missedFrames;
+    const int64_t due = stats.videoFramesReceived + missedFrames;
     const double dropRate =
         stats.videoFramesReceived > 0
-            ? double(stats.videoFramesDroppedBackpressure + stats.videoFramesFailedAppend + m_missedFrames) /
+            ? double(stats.videoFramesDroppedBackpressure + stats.videoFramesFailedAppend + missedFrames) /
                   double(due) * 100
             : 0;
     LogContext context{
-        {QStringLiteral("configuredFPS"), QString::number(m_fps)},
+        {QStringLiteral("configuredFPS"), QString::number(fps)},
         {QStringLiteral("receivedFrames"), QString::number(stats.videoFramesReceived)},
         {QStringLiteral("appendedFrames"), QString::number(stats.videoFramesAppended)},
         {QStringLiteral("droppedBackpressure"), QString::number(stats.videoFramesDroppedBackpressure)},
         {QStringLiteral("failedAppend"), QString::number(stats.videoFramesFailedAppend)},
-        {QStringLiteral("missedFrames"), QString::number(m_missedFrames)},
+        {QStringLiteral("missedFrames"), QString::number(missedFrames)},
         {QStringLiteral("dropRatePercent"), QString::asprintf("%.2f", dropRate)},
         {QStringLiteral("microphoneSamplesReceived"), QString::number(stats.microphoneSamplesReceived)},
         {QStringLiteral("microphoneSamplesAppended"), QString::number(stats.microphoneSamplesAppended)}};

@@ -216,8 +216,10 @@ private:
     void cleanup();
     void cleanupRecordingProcessingDirectoryIfNeeded();
     std::optional<QUrl> finalizeRecordingOutput(const QUrl& writerURL);
-    void logRecordingFrameDiagnostics(const std::optional<QUrl>& outputURL,
-                                      const RecordingSession::VideoWriteStats& stats);
+    // Reads the movie's facts: call it off the main thread.
+    static void logRecordingFrameDiagnostics(const std::optional<QUrl>& outputURL,
+                                             const RecordingSession::VideoWriteStats& stats, int fps,
+                                             int64_t missedFrames);
     void armInterruptionMonitoring();
     void disarmInterruptionMonitoring();
     void checkRecordingHealth();

@@ -289,12 +289,19 @@ TEST_P(RecordingProcess, AWholeMonitorRecordingWithoutATrayKeepsItsStopButton) {
         << instance.log().toStdString();
     ASSERT_TRUE(instance.pressRecord());
     ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
-    ASSERT_TRUE(waitServing(
-        instance.app, [&] { return !instance.controls().isEmpty(); }, 5000))
+    // Placed on the screen: a new window first maps at the origin.
+    QRect bar;
+    EXPECT_TRUE(waitServing(
+        instance.app,
+        [&] {
+            bar = instance.controls();
+            return !bar.isEmpty() && bar.topLeft() != QPoint(0, 0) && QRect(0, 0, 1920, 1080).contains(bar);
+        },
+        5000))
+        << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height() << "\n"
         << instance.log().toStdString();
-    const QRect bar = instance.controls();
-    EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(bar)) << bar.x() << "," << bar.y();
     QTest::qWait(1200);
+    bar = instance.controls();
     // The stop button ends the bar: inside its 16-point shadow margin and 8-point padding.
     pressAt(QPoint(bar.x() + bar.width() - 16 - 8 - 18, bar.y() + 16 + 22));
     ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording stopped {hasOutput=true"), 30000))

@@ -253,6 +253,7 @@ struct Figures {
     QJsonObject diagnostics; // ours: the frame diagnostics as logged
     double driftMs = 0;
     double firstFrameMs = 0;
+    double durationSeconds = 0;
     QString file;
     QJsonObject json() const {
         QJsonObject o{{QStringLiteral("cpu_seconds"), cpu},
@@ -270,8 +271,10 @@ struct Figures {
         return o;
     }
     void measure() {
-        if (auto facts = MovieStreamFacts::read(file))
+        if (auto facts = MovieStreamFacts::read(file)) {
             frames = facts->videoFrames;
+            durationSeconds = facts->durationSeconds;
+        }
         driftMs = drift(events(file));
         const Counted c = counted(file);
         QSet<int> seen;
@@ -590,12 +593,18 @@ int main(int argc, char** argv) {
                             f->dropped >= 0 ? qPrintable(QString::number(f->dropped)) : "-", f->driftMs,
                             f->firstFrameMs, qPrintable(f->file));
             }
-            // What the movie lacks of the configured rate against what the diagnostics call lost.
-            const int64_t lacking = int64_t(seconds) * fps - ours.distinct;
-            std::printf("%-22s cpu ratio (ours / peer) %.2f; movie lacks %lld of %lld frames, diagnostics "
-                        "say %lld lost (%s%%)\n",
-                        qPrintable(scene), ours.cpu / peer.cpu, (long long)lacking,
-                        (long long)(int64_t(seconds) * fps), (long long)ours.dropped,
+            // What the movie lacks of the configured rate over its length, against what the
+            // diagnostics call lost; and the processor time per distinct frame each delivered.
+            const int64_t due = std::llround(ours.durationSeconds * fps);
+            const int64_t lacking = due - ours.distinct;
+            std::printf("%-22s cpu ratio (ours / peer) %.2f, per distinct frame %.2f (%.1f / %.1f ms); movie "
+                        "lacks %lld of %lld frames, diagnostics say %lld lost (%s%%)\n",
+                        qPrintable(scene), ours.cpu / peer.cpu,
+                        (ours.cpu / double(std::max<int64_t>(1, ours.distinct))) /
+                            (peer.cpu / double(std::max<int64_t>(1, peer.distinct))),
+                        ours.cpu * 1000 / double(std::max<int64_t>(1, ours.distinct)),
+                        peer.cpu * 1000 / double(std::max<int64_t>(1, peer.distinct)), (long long)lacking,
+                        (long long)due, (long long)ours.dropped,
                         qPrintable(ours.diagnostics.value(QStringLiteral("dropRatePercent")).toString()));
             report.insert(scene, QJsonObject{{QStringLiteral("ours"), ours.json()},
                                              {QStringLiteral("peer"), peer.json()},

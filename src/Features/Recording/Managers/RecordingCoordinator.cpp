@@ -221,8 +221,13 @@ void RecordingCoordinator::presentToolbar(const QRectF& rect, RecordingCaptureMo
     toolbar->keepsBarWithoutRoom = [self] {
         return self && self->m_deps.hasTrayIcon && !self->m_deps.hasTrayIcon();
     };
-    toolbar->onBarKeptWithoutRoom = [self] {
-        if (!self || std::exchange(self->m_didToastHiddenBar, true))
+    toolbar->onBarKeptWithoutRoom = [self, toolbar] {
+        if (!self)
+            return;
+        // It is in the picture anyway: recorded as it shows, not composed out of every frame.
+        if (self->m_deps.recorder)
+            self->m_deps.recorder->addExceptedWindow(quint32(toolbar->winId()));
+        if (std::exchange(self->m_didToastHiddenBar, true))
             return;
         if (const QString keys = self->stopShortcutText(); !keys.isEmpty())
             self->toast(L10n::RecordingToolbar::stopWithBarOrShortcut(keys), AppToastStyle::info, 4.0);

@@ -92,6 +92,8 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
                 layoutChanged = true;
             }
         } else if (m_shapeEvent && type == m_shapeEvent + XCB_SHAPE_NOTIFY) {
+            m_layout.reshaped.insert(
+                reinterpret_cast<const xcb_shape_notify_event_t*>(event.get())->affected_window);
             layoutChanged = true;
         } else if (type == XCB_PROPERTY_NOTIFY) {
             const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());

@@ -216,12 +216,17 @@ void WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const 
             if (pid == known.pids.end())
                 pid = known.pids.insert(client, m_describer.pid(client));
             known.excluded[i] = filter.excludes(*pid, client);
-            known.covered[i] = coveredRegion(tops[i]);
+            auto coverage = known.coverage.find(tops[i].window);
+            if (coverage == known.coverage.end() || coverage->first != tops[i].rect ||
+                known.reshaped.contains(tops[i].window) || known.reshaped.contains(client))
+                coverage = known.coverage.insert(tops[i].window, {tops[i].rect, coveredRegion(tops[i])});
+            known.covered[i] = coverage->second;
             if (known.excluded[i])
                 shown += known.covered[i] - above;
             above += known.covered[i];
         }
         known.shown = shown & QRegion(source);
+        known.reshaped.clear();
         known.excludedFor = known.builtFor;
         known.source = source;
         known.excludedProcesses = filter.excludedProcessIDs;

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QRegion>
+#include <QSet>
 
 class QPainter;
 #include <expected>
@@ -55,6 +56,10 @@ public:
         quint64 builtFor = ~0ull;
         std::vector<TopLevel> tops;
         QHash<xcb_window_t, std::optional<qint32>> pids; // a window keeps its process
+        // What each top-level covers, for the rectangle it had; the watch names the windows whose
+        // shape changed since, which are read again.
+        QHash<xcb_window_t, std::pair<QRect, QRegion>> coverage;
+        QSet<xcb_window_t> reshaped;
         // What leaveOutExcluded found for `source` and `filter` in that layout.
         quint64 excludedFor = ~0ull;
         QRect source;

@@ -24,7 +24,9 @@ constexpr int kAudioRate = 48000;
 constexpr int kVideoTimescale = 90000;
 // Chunks of one sound track waiting for the writer thread; about half a second of PulseAudio's.
 constexpr int kAudioQueueDepth = 48;
-constexpr int kConvertThreads = 1;
+// The conversion runs on the grabbing thread, between two deadlines: split in two, a large frame
+// leaves the grab its time even at 60 a second.
+constexpr int kConvertThreads = 2;
 // Sound clocks wander against the frames' clock by a few milliseconds per chunk; only a larger
 // jump is a gap (filled with silence) or an overlap (cut).
 constexpr int64_t kAudioSlackSamples = kAudioRate / 20;

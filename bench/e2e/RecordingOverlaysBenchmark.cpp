@@ -5,8 +5,8 @@
 //
 // Each recording starts a fresh instance (the options are read at its start), asks for a recording
 // by URL, drags the whole monitor and clicks Record; the same pointer and key script plays in both.
-// Needs a display with a window manager, xdotool, xcompmgr, and screenkey for the peer (skipped
-// without it; it is timed on the bare server).
+// Needs a display with a window manager, xdotool, xcompmgr, trayer, and screenkey for the peer
+// (skipped without it; it is timed on the bare server).
 #include "RecordingSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -209,6 +209,19 @@ int main(int argc, char** argv) {
     if (!arguments)
         return 2;
     QTemporaryDir dir;
+    // A tray host, as a person's desktop has: the tray icon then stops a whole-monitor recording
+    // and the bar stays out of the picture. Without one the bar is recorded too.
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"),
+               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                QStringLiteral("--height"), QStringLiteral("24")});
+    if (!tray.waitForStarted())
+        std::fprintf(stderr, "trayer is missing: the recording bar shows in the recordings\n");
+    const auto stopTray = qScopeGuard([&] {
+        tray.kill();
+        tray.waitForFinished();
+    });
     // Something to record and to click on, under the whole monitor.
     TestScreenContent::DesktopWindow desktop;
     desktop.setGeometry(QGuiApplication::primaryScreen()->virtualGeometry());

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not start %s\n", qPrintable(launcher));
         return 1;
     }
-    QTest::qWait(3000); // launch, shortcut registration, then idle
+    QTest::qWait(5000); // launch, shortcut registration, what start-up freed given back, then idle
     const long idleRss = rssKb(app.processId());
 
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -161,34 +161,29 @@ int main(int argc, char** argv) {
         return msSince(t0);
     };
 
-    // Key press → file, on the plain screen.
-    Stats plain;
-    {
-        std::vector<double> times;
-        for (int i = 0; i < runs; ++i) {
-            const auto ms = keyToFile();
-            if (!ms) {
-                stopApp();
-                return failTimedOut("ours: shortcut key press -> file", i, 10000);
-            }
-            times.push_back(*ms);
-            QTest::qWait(400);
-        }
-        plain = statsOf(times);
-        report("ours: shortcut key press -> file", plain, QStringLiteral("%1 bytes").arg(newest()));
-    }
-    const QImage plainImage(newestFile());
-
-    // The same with our settings window open: it is hidden for the capture and shown again after.
+    // Key press → file on the plain screen, and with our settings window open (hidden for the
+    // capture, shown again after), in turns: on a shared machine the load drifts between runs, and
+    // the ratio of the two comes from the same stretch of it.
     {
         ClientWindows x;
         const auto isSettings = [&](xcb_window_t w) {
             return x.title(w).ends_with(" — Zelk Rovozizoro"); // the settings window's title
         };
-        runProcess({launcher.toStdString(), "zurivedizoduvu://settings/general"}, env.data());
-        std::vector<double> times;
+        std::vector<double> plainTimes, openTimes;
+        QImage plainImage;
         double worstShare = 0;
         for (int i = 0; i < runs; ++i) {
+            const auto plainMs = keyToFile();
+            if (!plainMs) {
+                stopApp();
+                return failTimedOut("ours: shortcut key press -> file", i, 10000);
+            }
+            plainTimes.push_back(*plainMs);
+            if (plainImage.isNull())
+                plainImage = QImage(newestFile());
+            QTest::qWait(400);
+
+            runProcess({launcher.toStdString(), "zurivedizoduvu://settings/general"}, env.data());
             const auto settings = awaitWindow(x, isSettings, 10000);
             if (!settings) {
                 for (xcb_window_t w : x.clients())
@@ -199,15 +194,27 @@ int main(int argc, char** argv) {
             }
             const QRect area = x.frameRect(*settings);
             QTest::qWait(400);
-            const auto ms = keyToFile();
-            if (!ms) {
+            const auto openMs = keyToFile();
+            if (!openMs) {
                 stopApp();
                 return failTimedOut("ours: shortcut key press -> file, settings window open", i, 10000);
             }
-            times.push_back(*ms);
+            openTimes.push_back(*openMs);
             worstShare = std::max(worstShare, differingShare(plainImage, QImage(newestFile()), area));
+            // Back after the capture, then closed for the next plain run.
+            if (!awaitWindow(x, isSettings, 10000)) {
+                stopApp();
+                return failTimedOut("ours: settings window shown again after the capture", i, 10000);
+            }
+            x.close(*settings);
+            if (!awaitHidden(x, *settings, 5000)) {
+                stopApp();
+                return failTimedOut("ours: settings window closed", i, 5000);
+            }
+            QTest::qWait(400);
         }
-        const Stats open = statsOf(times);
+        const Stats plain = statsOf(plainTimes), open = statsOf(openTimes);
+        report("ours: shortcut key press -> file", plain, QStringLiteral("%1 bytes").arg(newest()));
         report("ours: key press -> file, settings window open", open,
                QStringLiteral("x%1 of the plain road").arg(open.median / plain.median, 0, 'f', 2));
         // What the settings window covered must read as the plain screen in every capture.
@@ -218,9 +225,6 @@ int main(int argc, char** argv) {
             std::printf("FAILED: a capture shows our settings window (or what it left behind)\n");
             return 1;
         }
-        for (xcb_window_t w : x.clients())
-            if (isSettings(w))
-                x.close(w);
     }
 
     // The forwarding launch, as a whole process and to the file.

@@ -96,6 +96,17 @@ void ScreenCaptureViewModel::HiddenWindowSession::adopt(HiddenWindowSession& ear
     earlier.m_entries.clear();
 }
 
+bool ScreenCaptureViewModel::HiddenWindowSession::waitUntilUncovered(const QRect& area) {
+    if (m_entries.empty() || m_uncovered)
+        return true;
+    m_uncovered = true;
+    if (!m_uncover)
+        return WindowSystem::waitUntilUnmapped(hiddenWindows(), m_frames);
+    const bool drawn = m_uncover->wait(area);
+    m_uncover.reset(); // its connection goes with the wait
+    return drawn;
+}
+
 void ScreenCaptureViewModel::HiddenWindowSession::restore() {
     if (m_didRestore)
         return;
@@ -485,7 +496,10 @@ ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
         earlier->setSuccessor(session);
     m_latestHiddenSession = session;
     if (!kept.isEmpty()) {
-        session->setFrames(WindowSystem::frameWindows(kept));
+        if (auto watch = WindowSystem::UncoverWatch::begin(kept))
+            session->setUncoverWatch(std::move(watch));
+        else
+            session->setFrames(WindowSystem::frameWindows(kept));
         for (QWidget* w : kept)
             w->hide();
         logDebug(DiagnosticLogCategory::ui, QStringLiteral("Zelk Rovozizoro windows hidden for capture"),
@@ -495,15 +509,10 @@ ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
 }
 
 QCoro::Task<void> ScreenCaptureViewModel::settleAfterHiding(std::shared_ptr<HiddenWindowSession> session) {
-    if (!session->didHideWindows())
-        co_return;
-    // X11 cannot leave a window out of a grab: wait until the server has unmapped ours and the
-    // window manager their frames, then one frame, so that a compositor has repainted what lay
-    // beneath them.
-    WindowSystem::waitUntilUnmapped(session->hiddenWindows(), session->frames());
-    auto pause =
-        QCoro::sleepFor(std::chrono::microseconds(qint64(std::llround(windowHideSettleDelay * 1e6))));
-    co_await pause;
+    // X11 cannot leave a window out of a grab: the screen must show what lay beneath ours, drawn
+    // again by the clients below or by a compositor.
+    session->waitUntilUncovered();
+    co_return;
 }
 
 double ScreenCaptureViewModel::captureScaleFactor(const QImage& image, const QRectF& rect) {

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 
@@ -18,7 +19,10 @@
 #include "Platform/X11/XcbProperties.h"
 #include "Platform/X11/XcbReply.h"
 
+#include <QRegion>
+#include <poll.h>
 #include <vector>
+#include <xcb/damage.h>
 #include <xcb/shape.h>
 #include <xcb/xinput.h>
 
@@ -375,6 +379,94 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32
         if (clock.elapsed() > timeoutMs)
             return false;
         QThread::msleep(2);
+    }
+}
+
+struct UncoverWatch::Private {
+    xcb_connection_t* c = nullptr;
+    xcb_damage_damage_t damage = XCB_NONE;
+    uint8_t firstEvent = 0;
+    QRegion covered; // root pixels our windows' frames took
+    ~Private() {
+        if (damage != XCB_NONE)
+            xcb_damage_destroy(c, damage);
+        xcb_disconnect(c);
+    }
+};
+
+UncoverWatch::UncoverWatch(std::unique_ptr<Private> p) : d(std::move(p)) {}
+UncoverWatch::~UncoverWatch() = default;
+
+std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows) {
+    if (!connection(nullptr))
+        return nullptr;
+    auto p = std::make_unique<Private>();
+    for (QWidget* w : windows) {
+        if (!w || !w->isVisible() || !w->windowHandle())
+            continue;
+        const qreal ratio = w->windowHandle()->devicePixelRatio();
+        const QRect frame = w->frameGeometry();
+        p->covered +=
+            QRect(QPoint(qFloor(frame.x() * ratio), qFloor(frame.y() * ratio)),
+                  QPoint(qCeil((frame.right() + 1) * ratio) - 1, qCeil((frame.bottom() + 1) * ratio) - 1));
+    }
+    // A connection of our own, whose events Qt's event thread does not take.
+    p->c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(p->c))
+        return nullptr;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(p->c, &xcb_damage_id);
+    if (!ext || !ext->present)
+        return nullptr;
+    p->firstEvent = ext->first_event;
+    if (!xcbReply(xcb_damage_query_version_reply, p->c, xcb_damage_query_version(p->c, 1, 1)))
+        return nullptr;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(p->c)).data->root;
+    p->damage = xcb_generate_id(p->c);
+    xcb_damage_create(p->c, p->damage, root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    // In place before the unmaps, which go on Qt's connection: a round trip on ours.
+    if (!xcbReply(xcb_get_input_focus_reply, p->c, xcb_get_input_focus(p->c)))
+        return nullptr;
+    return std::unique_ptr<UncoverWatch>(new UncoverWatch(std::move(p)));
+}
+
+bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
+    if (xcb_connection_t* qt = connection(nullptr))
+        xcb_flush(qt); // the unmaps
+    QRegion pending = d->covered;
+    if (!area.isEmpty())
+        pending &= area;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(d->c)).data;
+    pending &= QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    if (pending.isEmpty())
+        return true;
+    QElapsedTimer clock, sinceDrawn;
+    clock.start();
+    sinceDrawn.start();
+    // Until the first drawing there, the unmaps' round trip through the window manager comes first.
+    qint64 quietMs = 2 * qint64(oneFrameMs());
+    const int fd = xcb_get_file_descriptor(d->c);
+    for (;;) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(d->c)) {
+            if ((e->response_type & 0x7f) == d->firstEvent + XCB_DAMAGE_NOTIFY) {
+                const auto* n = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
+                const QRect drawn(n->area.x, n->area.y, n->area.width, n->area.height);
+                if (pending.intersects(drawn)) {
+                    pending -= drawn;
+                    sinceDrawn.restart();
+                    quietMs = qint64(oneFrameMs());
+                }
+            }
+            std::free(e);
+        }
+        if (pending.isEmpty())
+            return true;
+        if (xcb_connection_has_error(d->c) || sinceDrawn.elapsed() >= quietMs)
+            return true; // what is left is not going to be drawn: covered by another window
+        const qint64 left = std::min<qint64>(timeoutMs - clock.elapsed(), quietMs - sinceDrawn.elapsed());
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, int(std::max<qint64>(1, left)));
     }
 }
 

@@ -55,6 +55,7 @@
 #include <QThreadPool>
 
 #include <QEvent>
+#include <QPixmapCache>
 #include <QTimer>
 #include <QWindow>
 
@@ -78,8 +79,11 @@ public:
         m_settle.setInterval(3000);
         connect(&m_settle, &QTimer::timeout, this, [] {
             // A window shown meanwhile keeps what it uses until it goes too.
-            if (std::ranges::none_of(QGuiApplication::topLevelWindows(), &QWindow::isVisible))
+            if (std::ranges::none_of(QGuiApplication::topLevelWindows(), &QWindow::isVisible)) {
+                // What the windows drew with is drawn again when the next one opens.
+                QPixmapCache::clear();
                 ProcessMemory::releaseUnusedPages();
+            }
         });
         m_settle.start();
         app.installEventFilter(this);

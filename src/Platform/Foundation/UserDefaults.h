@@ -28,6 +28,10 @@ public:
 
     QString filePath() const { return m_filePath; }
     QString loadError() const { return m_loadError; }
+    // Where the unreadable file was moved; empty when none was, or it could not be moved.
+    QString loadKeptCopy() const { return m_loadKeptCopy; }
+    // Larger files are not read: they are set aside as unreadable.
+    static constexpr qint64 maximumFileSize = 64 * 1024 * 1024;
 
     void registerDefaults(const QVariantMap& values);
 
@@ -89,6 +93,7 @@ private:
 
     QString m_filePath;
     QString m_loadError;
+    QString m_loadKeptCopy;
     mutable QReadWriteLock m_lock;
     QVariantMap m_stored;
     QVariantMap m_registered;

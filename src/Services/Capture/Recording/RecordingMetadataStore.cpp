@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/AppPaths.h"
 #include "Platform/Foundation/FileOperations.h"
+#include "Platform/Foundation/UserFiles.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QDir>
@@ -18,6 +19,9 @@
 namespace RecordingMetadataStore {
 
 namespace {
+
+// Larger indexes are not read: they are kept aside as unreadable.
+constexpr qint64 maximumIndexSize = 64 * 1024 * 1024;
 
 // The index is read, changed and written back whole: the main thread's saves and moves and the
 // clean-up on its worker take turns.
@@ -231,21 +235,18 @@ std::optional<StoreLocation> storeLocation(StoreLayout layout, bool createIfNeed
 }
 
 MetadataIndex loadIndex(const StoreLocation& location, bool* readable) {
-    QFile file(location.index);
     if (readable)
         *readable = true;
-    if (!file.exists())
+    const auto read = UserFiles::read(location.index, maximumIndexSize);
+    if (!read && read.error().code == UserFileError::Code::notFound)
         return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (readable)
-            *readable = false;
-        return {};
-    }
-    const QByteArray data = file.readAll();
+    const QByteArray data = read.value_or(QByteArray());
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
     MetadataIndex index;
-    QString problem = parseError.error != QJsonParseError::NoError ? parseError.errorString() : QString();
+    QString problem = !read                                          ? read.error().message
+                      : parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                     : QString();
     if (problem.isEmpty() && !document.object().value(QStringLiteral("entries")).isArray())
         problem = QStringLiteral("no entries");
     for (const QJsonValue& v : document.object().value(QStringLiteral("entries")).toArray()) {
@@ -269,12 +270,18 @@ MetadataIndex loadIndex(const StoreLocation& location, bool* readable) {
         index.entries.push_back(entry);
     }
     if (!problem.isEmpty()) {
-        // The next save would replace it with only its own entry: keep the bad file beside it.
-        const QString kept = location.index + QStringLiteral(".corrupt-") +
-                             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        QFile::copy(location.index, kept);
-        logStoreError(QStringLiteral("Failed to decode metadata index at %1: %2 (kept as %3)")
-                          .arg(location.index, problem, QFileInfo(kept).fileName()));
+        // The next save would replace it with only its own entry: keep the bad file beside it, once
+        // however many sweeps meet it.
+        // A file that could not be read at all (a FIFO, too large) stays as it is, with no copy.
+        const auto kept =
+            read ? UserFiles::keepCopy(location.index, QStringLiteral("corrupt"), data)
+                 : std::expected<UserFiles::KeptCopy, FileOperationError>(std::unexpected(
+                       FileOperationError{FileOperationError::Code::Other, QStringLiteral("not read")}));
+        if (!kept || kept->isNew)
+            logStoreError(QStringLiteral("Failed to decode metadata index at %1: %2 (kept as %3)")
+                              .arg(location.index, problem,
+                                   kept ? QFileInfo(kept->path).fileName()
+                                        : QStringLiteral("nothing: ") + kept.error().message));
         if (readable)
             *readable = false;
         return {};

@@ -26,6 +26,26 @@ TEST_P(ScreenSpaceLayouts, RectsAndPointsRoundTripOnEveryMonitor) {
     }
 }
 
+// A pointer on any pixel of a monitor, its edge rows and columns included, belongs to that monitor
+// and to no other: the top row of one is not the bottom edge of the monitor above it.
+TEST_P(ScreenSpaceLayouts, EveryPixelsPointerIsHeldByItsOwnMonitorOnly) {
+    const Layout layout = GetParam();
+    const ScreenSpace space(layout.primary);
+    QList<QRect> monitors = layout.others;
+    monitors.prepend(layout.primary);
+    for (const QRect& m : monitors) {
+        for (const QPoint pixel : {m.topLeft(), m.topRight(), m.bottomLeft(), m.bottomRight(), m.center(),
+                                   QPoint(m.center().x(), m.top()), QPoint(m.left(), m.center().y())}) {
+            const QPointF global = space.fromRoot(QPointF(pixel));
+            for (const QRect& other : monitors)
+                EXPECT_EQ(ScreenSpace::holdsPointer(space.fromRoot(QRectF(other)), global), other == m)
+                    << layout.name << " pixel " << pixel.x() << "," << pixel.y();
+        }
+        EXPECT_FALSE(ScreenSpace::holdsPointer(space.fromRoot(QRectF(m)),
+                                               space.fromRoot(QPointF(m.x() + m.width(), m.y()))));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Monitors, ScreenSpaceLayouts,
     ::testing::Values(Layout{"single", QRect(0, 0, 1920, 1080), {}},

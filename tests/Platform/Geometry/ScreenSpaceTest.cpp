@@ -12,12 +12,17 @@ struct Layout {
 
 class ScreenSpaceLayouts : public ::testing::TestWithParam<Layout> {};
 
+// The primary first, then the others.
+QList<QRect> monitorsOf(const Layout& layout) {
+    QList<QRect> monitors = layout.others;
+    monitors.prepend(layout.primary);
+    return monitors;
+}
+
 TEST_P(ScreenSpaceLayouts, RectsAndPointsRoundTripOnEveryMonitor) {
     const Layout layout = GetParam();
     const ScreenSpace space(layout.primary);
-    QList<QRect> monitors = layout.others;
-    monitors.prepend(layout.primary);
-    for (const QRect& m : monitors) {
+    for (const QRect& m : monitorsOf(layout)) {
         const QRectF inner(m.x() + 10.5, m.y() + 20.25, 100, 50);
         const QRectF global = space.fromRoot(inner);
         EXPECT_EQ(space.toRoot(global), inner) << layout.name;
@@ -31,8 +36,7 @@ TEST_P(ScreenSpaceLayouts, RectsAndPointsRoundTripOnEveryMonitor) {
 TEST_P(ScreenSpaceLayouts, EveryPixelsPointerIsHeldByItsOwnMonitorOnly) {
     const Layout layout = GetParam();
     const ScreenSpace space(layout.primary);
-    QList<QRect> monitors = layout.others;
-    monitors.prepend(layout.primary);
+    const QList<QRect> monitors = monitorsOf(layout);
     for (const QRect& m : monitors) {
         for (const QPoint pixel : {m.topLeft(), m.topRight(), m.bottomLeft(), m.bottomRight(), m.center(),
                                    QPoint(m.center().x(), m.top()), QPoint(m.left(), m.center().y())}) {

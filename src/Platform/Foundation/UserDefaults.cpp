@@ -326,6 +326,8 @@ bool UserDefaults::synchronize() {
     {
         QWriteLocker lock(&m_lock);
         m_saveScheduled = false;
+        if (m_filePath.isEmpty())
+            m_dirty = false; // a domain in memory only
         if (!m_dirty)
             return true;
         bytes = storedBytes(m_stored);

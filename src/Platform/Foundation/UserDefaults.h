@@ -18,7 +18,8 @@ public:
     enum class Source { Absent, Registered, Stored };
 
     // Loads the file at `filePath` if it exists. A file that cannot be read is moved aside
-    // (never deleted) and the domain starts empty; `loadError()` tells why.
+    // (never deleted) and the domain starts empty; `loadError()` tells why. An empty path keeps
+    // the domain in memory only.
     explicit UserDefaults(QString filePath, QObject* parent = nullptr);
     ~UserDefaults() override;
 

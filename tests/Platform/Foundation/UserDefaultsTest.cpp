@@ -136,6 +136,19 @@ TEST_F(UserDefaultsTest, AFifoInPlaceOfTheFileIsSetAsideNotWaitedOn) {
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+// An empty path is a domain in memory: values hold, and nothing is written anywhere.
+TEST_F(UserDefaultsTest, AnEmptyPathKeepsTheDomainInMemory) {
+    const QStringList before = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    {
+        UserDefaults d{QString()};
+        d.set(QStringLiteral("k"), 3);
+        EXPECT_EQ(d.integer(QStringLiteral("k")), 3);
+        EXPECT_TRUE(d.synchronize());
+        EXPECT_TRUE(d.loadError().isEmpty());
+    }
+    EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
 TEST_F(UserDefaultsTest, WritesCoalesceAndLandOnTheNextEventLoopTurn) {
     UserDefaults d(path);
     d.set(QStringLiteral("a"), 1);

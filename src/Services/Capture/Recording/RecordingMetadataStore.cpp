@@ -234,24 +234,15 @@ std::optional<StoreLocation> storeLocation(StoreLayout layout, bool createIfNeed
     return QFileInfo(root).isDir() ? std::optional(location) : std::nullopt;
 }
 
-MetadataIndex loadIndex(const StoreLocation& location, bool* readable) {
-    if (readable)
-        *readable = true;
-    const auto read = UserFiles::read(location.index, maximumIndexSize);
-    if (!read && read.error().code == UserFileError::Code::notFound)
-        return {};
-    const QByteArray data = read.value_or(QByteArray());
+std::expected<MetadataIndex, QString> decodeIndex(const QByteArray& data) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return std::unexpected(parseError.errorString());
+    if (!document.object().value(QStringLiteral("entries")).isArray())
+        return std::unexpected(QStringLiteral("no entries"));
     MetadataIndex index;
-    QString problem = !read                                          ? read.error().message
-                      : parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                     : QString();
-    if (problem.isEmpty() && !document.object().value(QStringLiteral("entries")).isArray())
-        problem = QStringLiteral("no entries");
     for (const QJsonValue& v : document.object().value(QStringLiteral("entries")).toArray()) {
-        if (!problem.isEmpty())
-            break;
         const QJsonObject o = v.toObject();
         MetadataIndexEntry entry;
         entry.id = QUuid::fromString(o.value(QStringLiteral("id")).toString());
@@ -260,36 +251,17 @@ MetadataIndex loadIndex(const StoreLocation& location, bool* readable) {
             QByteArray::fromBase64Encoding(o.value(QStringLiteral("bookmarkData")).toString().toLatin1(),
                                            QByteArray::AbortOnBase64DecodingErrors);
         if (entry.id.isNull() || !o.value(QStringLiteral("lastKnownPath")).isString() ||
-            !o.value(QStringLiteral("bookmarkData")).isString() || !bookmark) {
-            problem = QStringLiteral("an entry lacks its id, path or bookmark");
-            break;
-        }
+            !o.value(QStringLiteral("bookmarkData")).isString() || !bookmark)
+            return std::unexpected(QStringLiteral("an entry lacks its id, path or bookmark"));
         entry.bookmarkData = *bookmark;
         if (o.value(QStringLiteral("staleSince")).isDouble())
             entry.staleSince = o.value(QStringLiteral("staleSince")).toDouble();
         index.entries.push_back(entry);
     }
-    if (!problem.isEmpty()) {
-        // The next save would replace it with only its own entry: keep the bad file beside it, once
-        // however many sweeps meet it.
-        // A file that could not be read at all (a FIFO, too large) stays as it is, with no copy.
-        const auto kept =
-            read ? UserFiles::keepCopy(location.index, QStringLiteral("corrupt"), data)
-                 : std::expected<UserFiles::KeptCopy, FileOperationError>(std::unexpected(
-                       FileOperationError{FileOperationError::Code::Other, QStringLiteral("not read")}));
-        if (!kept || kept->isNew)
-            logStoreError(QStringLiteral("Failed to decode metadata index at %1: %2 (kept as %3)")
-                              .arg(location.index, problem,
-                                   kept ? QFileInfo(kept->path).fileName()
-                                        : QStringLiteral("nothing: ") + kept.error().message));
-        if (readable)
-            *readable = false;
-        return {};
-    }
     return index;
 }
 
-std::expected<void, QString> saveIndex(const MetadataIndex& index, const StoreLocation& location) {
+QByteArray encodeIndex(const MetadataIndex& index) {
     QJsonArray entries;
     for (const MetadataIndexEntry& e : index.entries) {
         QJsonObject o{{QStringLiteral("id"), e.id.toString(QUuid::WithoutBraces).toUpper()},
@@ -299,9 +271,38 @@ std::expected<void, QString> saveIndex(const MetadataIndex& index, const StoreLo
             o.insert(QStringLiteral("staleSince"), *e.staleSince);
         entries.append(o);
     }
-    const QByteArray json =
-        QJsonDocument(QJsonObject{{QStringLiteral("entries"), entries}}).toJson(QJsonDocument::Indented);
-    if (auto written = FileOperations::writeAtomically(location.index, json); !written)
+    return QJsonDocument(QJsonObject{{QStringLiteral("entries"), entries}}).toJson(QJsonDocument::Indented);
+}
+
+MetadataIndex loadIndex(const StoreLocation& location, bool* readable) {
+    if (readable)
+        *readable = true;
+    const auto read = UserFiles::read(location.index, maximumIndexSize);
+    if (!read && read.error().code == UserFileError::Code::notFound)
+        return {};
+    const auto index = read ? decodeIndex(*read) : std::unexpected(read.error().message);
+    if (!index) {
+        // The next save would replace it with only its own entry: keep the bad file beside it, once
+        // however many sweeps meet it. A file that could not be read at all (a FIFO, too large)
+        // stays as it is, with no copy.
+        const auto kept =
+            read ? UserFiles::keepCopy(location.index, QStringLiteral("corrupt"), *read)
+                 : std::expected<UserFiles::KeptCopy, FileOperationError>(std::unexpected(
+                       FileOperationError{FileOperationError::Code::Other, QStringLiteral("not read")}));
+        if (!kept || kept->isNew)
+            logStoreError(QStringLiteral("Failed to decode metadata index at %1: %2 (kept as %3)")
+                              .arg(location.index, index.error(),
+                                   kept ? QFileInfo(kept->path).fileName()
+                                        : QStringLiteral("nothing: ") + kept.error().message));
+        if (readable)
+            *readable = false;
+        return {};
+    }
+    return *index;
+}
+
+std::expected<void, QString> saveIndex(const MetadataIndex& index, const StoreLocation& location) {
+    if (auto written = FileOperations::writeAtomically(location.index, encodeIndex(index)); !written)
         return std::unexpected(written.error().message);
     return {};
 }

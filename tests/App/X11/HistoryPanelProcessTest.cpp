@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 // An ordinary window of the test, to click on beside the panel.
@@ -194,8 +196,14 @@ TEST_P(HistoryPanelProcess, ContextMenuDeleteAsksAndTrashes) {
         QTest::qWait(300); // the menu maps; no event of it reaches the log
         key(QStringLiteral("Up"));
         key(QStringLiteral("Return"));
+        // One card's question names its file.
         EXPECT_TRUE(waitUntil(
-            [&] { return !visibleWindows(QStringLiteral("Delete Selected Captures?")).isEmpty(); }, 10000))
+            [&] {
+                return std::ranges::any_of(names, [](const QString& name) {
+                    return !visibleWindows(QStringLiteral("Delete \"%1\"?").arg(name)).isEmpty();
+                });
+            },
+            10000))
             << "it asks";
         key(QStringLiteral("Return"));
     };

@@ -1,6 +1,6 @@
 // The scrolling-capture road through a running instance on the test display: the route, a drag
 // over the page window, Start, wheel clicks, and Copy, Download, Edit or Escape.
-#include "App/X11/ProcessTestSupport.h"
+#include "App/X11/ScrollingCapture/ScrollingProcessSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/TestCompositor.h"
@@ -14,44 +14,6 @@
 #include <functional>
 
 namespace {
-
-QString toolOutput(const QString& tool, const QStringList& args) {
-    QProcess p;
-    p.start(tool, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Our viewable window of exactly this title, in root coordinates; empty when none is mapped.
-QRect mappedWindow(const QString& title) {
-    const QStringList ids =
-        toolOutput(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"})
-            .split(u'\n', Qt::SkipEmptyParts);
-    if (ids.isEmpty())
-        return {};
-    int x = 0, y = 0, w = 0, h = 0;
-    for (const QString& line :
-         toolOutput(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", ids.first()}).split(u'\n')) {
-        const int value = line.section(u'=', 1).toInt();
-        if (line.startsWith("X="))
-            x = value;
-        else if (line.startsWith("Y="))
-            y = value;
-        else if (line.startsWith("WIDTH="))
-            w = value;
-        else if (line.startsWith("HEIGHT="))
-            h = value;
-    }
-    return {x, y, w, h};
-}
-
-constexpr int inset = 14; // the panels' shadow margin
-
-void clickAtPoint(QPoint p, const QString& button = QStringLiteral("1")) {
-    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-    QTest::qWait(120);
-    xdotool({"click", button});
-}
 
 // Where the first row of `part` lies in `page`, searched near `expectedTop`; -1 when nowhere.
 int rowInPage(const QImage& page, const QImage& part, int x0) {
@@ -150,12 +112,7 @@ struct Session {
         QTest::qWait(150);
     }
     // A result-bar button: edit, download, close, copy from the left.
-    void pressResult(int index) {
-        const QRect bar = mappedWindow(QStringLiteral("scrolling-capture.result-bar"));
-        // Below the region the tooltip band hangs under the bar, above it over the bar.
-        const int band = bar.center().y() > region.bottom() ? 0 : 34 + 6;
-        clickAtPoint(bar.topLeft() + QPoint(inset + 4 + index * 36 + 16, inset + band + 20));
-    }
+    void pressResult(int index) { pressResultButton(region, index); }
     QStringList mappedSessionWindows() const {
         QStringList names;
         for (const char* name :

@@ -1,9 +1,11 @@
 // One commit of a scrolling capture under X, as a session runs it: a wheel click over a
-// 1920x1080 region of a page window, then the region's frame (grabbed with our own window inside
-// it left out), the stitch, and the preview shown. p50 and p95 of 60 commits split into capture,
+// 1280x800 region of a page window on a 1920x1080 screen, with the session's chrome where the
+// session puts it (beside the result bar, outside the region), then the region's frame (our own
+// windows left out), the stitch, and the preview shown. p50 and p95 of 60 commits split into capture,
 // leaving our windows out, stitch and publish, beside the stitcher's own append time on the same
 // frames, in the same run. Needs DISPLAY (scripts/bench-scrolling-commit starts an Xvfb).
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureChromeLayout.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureChromePanel.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureChromeViews.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureSessionModel.h"
@@ -25,7 +27,7 @@
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080, kStep = 120, kCommits = 60;
+constexpr int kWidth = 1280, kHeight = 800, kStep = 120, kCommits = 60;
 
 // The page another application would show: a tall corpus page moved by whole clicks.
 class PageWindow : public QWidget {
@@ -79,15 +81,22 @@ int main(int argc, char** argv) {
     page.show();
     QTest::qWaitForWindowExposed(&page);
 
-    // Our window inside the region, as the pill stands there with a compositing manager (without
-    // one the session keeps it outside; here it stays, shaped to its chrome as the session shapes it).
-    ScrollingCaptureSessionModel model(QRectF(0, 0, kWidth, kHeight));
-    model.setPhase(ScrollingCapturePhase::capturing);
+    // The pill where the session places it: beside the result bar, outside the region.
     const ScreenSpace space(QGuiApplication::primaryScreen()->geometry());
+    const QRectF screen = QGuiApplication::primaryScreen()->geometry();
+    const QRectF region(0, screen.height() - kHeight, kWidth, kHeight); // y-up, at the root's top left
+    ScrollingCaptureSessionModel model(region);
+    model.setPhase(ScrollingCapturePhase::capturing);
     const bool composited = backend.hasCompositingManager();
     ScrollingCaptureChromePanel pill(new ScrollingCaptureAutoscrollPill(model, {}, ColorScheme::light), false,
                                      space, composited, QStringLiteral("scrolling-capture.pill"));
-    pill.place(QPointF(kWidth / 2.0 - 60, 12), pill.chromeSize());
+    const QSizeF barSize(200, 40);
+    const QPointF bar = ScrollingCaptureChromeLayout::barOrigin(
+        barSize, region, screen, ScrollingCaptureChromeLayout::HorizontalAnchor::center);
+    pill.place(QPointF(bar.x() - ScrollingCaptureChromeLayout::gap - pill.chromeSize().width(),
+                       bar.y() + (barSize.height() - pill.chromeSize().height()) / 2),
+               pill.chromeSize());
+    pill.show();
     ScrollingCapturePreviewWindow preview(space);
     QTest::qWait(500);
 
@@ -99,7 +108,7 @@ int main(int argc, char** argv) {
     ContentFilter plain;
     plain.display = displays.front();
     ContentFilter leavingOut = plain;
-    leavingOut.excludedWindowIDs = {quint32(pill.winId())};
+    leavingOut.excludedWindowIDs = {quint32(pill.winId()), quint32(preview.winId())};
     StreamConfiguration config;
     config.width = kWidth;
     config.height = kHeight;
@@ -121,7 +130,8 @@ int main(int argc, char** argv) {
         const int before = page.offset;
         QElapsedTimer click;
         click.start();
-        QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "960", "540", "click", "5"});
+        QProcess::execute(QStringLiteral("xdotool"), {"mousemove", QString::number(kWidth / 2),
+                                                      QString::number(kHeight / 2), "click", "5"});
         while (page.offset == before && click.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
@@ -138,7 +148,7 @@ int main(int argc, char** argv) {
         inCommit.add(stitcher.lastAppendTimings());
         const auto image = stitcher.previewImage(1600);
         if (image)
-            preview.show(*image, QRectF(kWidth - 260, 0, 240, 500));
+            preview.show(*image, ScrollingCaptureChromeLayout::previewFrame(region, screen, image->height()));
         preview.repaint();
         const double p = ms(t);
         if (update && update->outcome.kind == ScrollingCaptureStitchOutcome::Kind::appended)

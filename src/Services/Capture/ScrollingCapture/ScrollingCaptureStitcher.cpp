@@ -1348,11 +1348,21 @@ public:
         m_previousHashes.resize(size_t(m_rows));
         m_currentHashes.resize(size_t(m_rows));
         m_detail.assign(size_t(m_rows) + 1, 0);
-        for (int k = 0; k < m_rows; ++k) {
-            m_previousHashes[size_t(k)] = hash(previous, m_top + k);
-            m_currentHashes[size_t(k)] = hash(current, m_top + k);
-            m_detail[size_t(k) + 1] = m_detail[size_t(k)] + (plain(current, m_top + k) ? 0 : 1);
-        }
+        std::vector<char> detailed(size_t(m_rows), 0);
+        const auto hashRows = [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                m_previousHashes[k] = hash(previous, m_top + int(k));
+                m_currentHashes[k] = hash(current, m_top + int(k));
+                detailed[k] = plain(current, m_top + int(k)) ? 0 : 1;
+            }
+        };
+        // Large frames hash on two cores: each row into its own place.
+        if (std::int64_t(m_x1 - m_x0) * m_rows >= 1 << 20)
+            inTwo(size_t(m_rows), hashRows);
+        else
+            hashRows(0, size_t(m_rows));
+        for (int k = 0; k < m_rows; ++k)
+            m_detail[size_t(k) + 1] = m_detail[size_t(k)] + detailed[size_t(k)];
     }
 
     bool identical() const { return m_x0 >= m_x1; }
@@ -1399,19 +1409,29 @@ private:
         return raster.pixels() + std::int64_t(row) * raster.bytesPerRow;
     }
     static bool differs(const std::uint8_t* a, const std::uint8_t* b, int x) {
-        return pixelDifference(a + 4 * x, b + 4 * x) > kInkDifference;
+        std::uint32_t p, q;
+        std::memcpy(&p, a + 4 * x, 4);
+        std::memcpy(&q, b + 4 * x, 4);
+        return p != q && pixelDifference(a + 4 * x, b + 4 * x) > kInkDifference;
     }
+    // Four lanes, so that the multiplications of a wide row overlap: every row of two frames is
+    // hashed at each append.
     std::uint64_t hash(const RasterImage& raster, int row) const {
         const auto* px = reinterpret_cast<const std::uint32_t*>(line(raster, row));
-        std::uint64_t h = 1469598103934665603ull;
-        for (int x = m_x0; x < m_x1; ++x)
-            h = (h ^ px[x]) * 1099511628211ull;
-        return h;
+        std::uint64_t lanes[4] = {1469598103934665603ull, 1099511628211ull, 7809847782465536322ull, 13ull};
+        int x = m_x0;
+        for (; x + 4 <= m_x1; x += 4)
+            for (int k = 0; k < 4; ++k)
+                lanes[k] = (lanes[k] ^ px[x + k]) * 0x100000001b3ull;
+        for (; x < m_x1; ++x)
+            lanes[0] = (lanes[0] ^ px[x]) * 0x100000001b3ull;
+        return lanes[0] ^ (lanes[1] << 1) ^ (lanes[2] << 2) ^ (lanes[3] << 3) ^ std::uint64_t(m_x1 - m_x0);
     }
+    // One colour across the compared columns (to the bit: a grain of noise is detail).
     bool plain(const RasterImage& raster, int row) const {
-        const auto* px = line(raster, row);
+        const auto* px = reinterpret_cast<const std::uint32_t*>(line(raster, row));
         for (int x = m_x0 + 1; x < m_x1; ++x)
-            if (pixelDifference(px + 4 * x, px + 4 * m_x0) > kInkDifference)
+            if (px[x] != px[m_x0])
                 return false;
         return true;
     }

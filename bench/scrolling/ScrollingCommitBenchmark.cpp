@@ -3,7 +3,8 @@
 // session puts it (beside the result bar, outside the region), then the region's frame (our own
 // windows left out), the stitch, and the preview shown. p50 and p95 of 60 commits split into capture,
 // leaving our windows out, stitch and publish, beside the stitcher's own append time on the same
-// frames, in the same run. Needs DISPLAY (scripts/bench-scrolling-commit starts an Xvfb).
+// frames in the same run, back to back and paced as the commits are. Needs DISPLAY
+// (scripts/bench-scrolling-commit starts an Xvfb).
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureChromeLayout.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureChromePanel.h"
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -172,6 +174,19 @@ int main(int argc, char** argv) {
         appendAlone.push_back(ms(t));
         alone.add(replay.lastAppendTimings());
     }
+    // The same again with the pause a commit has before its stitch (the click, the page's repaint,
+    // the grab): caches and clocks have cooled down as they have in the commit.
+    std::vector<double> appendPaced;
+    const auto pause = (unsigned long)std::max(0.0, percentile(latency, 0.5) - percentile(whole, 0.5));
+    ScrollingCaptureStitcher paced(480);
+    paced.start(frames.front());
+    for (size_t i = 1; i < frames.size(); ++i) {
+        QThread::msleep(pause);
+        QElapsedTimer t;
+        t.start();
+        paced.append(frames[i], 32768, kStep, false, false, true);
+        appendPaced.push_back(ms(t));
+    }
     const auto row = [](const char* name, const std::vector<double>& v) {
         std::printf("%-34s p50 %7.2f ms   p95 %7.2f ms\n", name, percentile(v, 0.5), percentile(v, 0.95));
     };
@@ -183,6 +198,7 @@ int main(int argc, char** argv) {
     row("publish (preview render + show)", publish);
     row("whole commit", whole);
     row("stitcher append alone, same frames", appendAlone);
+    row("the same, paced as the commits", appendPaced);
     row("click to preview shown", latency);
     std::printf("stitch stages p50, in the commit / alone (ms):");
     const auto stage = [](const char* name, const std::vector<double>& a, const std::vector<double>& b) {
@@ -198,5 +214,7 @@ int main(int argc, char** argv) {
     std::printf("\n");
     const double ratio = percentile(whole, 0.5) / std::max(percentile(appendAlone, 0.5), 1e-9);
     std::printf("whole commit / append alone (p50): %.2fx (goal <= 1.50x)\n", ratio);
+    std::printf("whole commit / the same append paced as the commits (p50): %.2fx\n",
+                percentile(whole, 0.5) / std::max(percentile(appendPaced, 0.5), 1e-9));
     return 0;
 }

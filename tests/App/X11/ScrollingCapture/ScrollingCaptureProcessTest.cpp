@@ -2,7 +2,6 @@
 // over the page window, Start, wheel clicks, and Copy, Download, Edit or Escape.
 #include "App/X11/ScrollingCapture/ScrollingProcessSupport.h"
 
-#include "Platform/Foundation/UserDefaults.h"
 #include "support/TestCompositor.h"
 #include "support/TestWindowProcess.h"
 
@@ -10,7 +9,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 
 namespace {
@@ -27,33 +25,13 @@ int rowInPage(const QImage& page, const QImage& part, int x0) {
     return -1;
 }
 
-struct Session {
-    TempHome home;
+struct Session : ScrollingInstance {
     QString exportFolder = home.filePath(QStringLiteral("Out"));
     QTemporaryDir scratch;
-    QProcess app;
     std::unique_ptr<TestWindowProcess> page;
     QRect region;
 
-    explicit Session(const QVariantMap& settings = {}) {
-        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
-        defaults.set(QStringLiteral("exportLocation"), exportFolder);
-        defaults.set(QStringLiteral("download.asksForLocation"), false);
-        for (auto it = settings.begin(); it != settings.end(); ++it)
-            defaults.set(it.key(), it.value());
-        defaults.synchronize();
-    }
-    ~Session() {
-        if (app.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-            app.waitForFinished(5000);
-        }
-    }
-    QString log() const { return logText(home); }
-    bool waitForLog(const QString& line, int timeoutMs = 15000, int count = 1) {
-        return waitServing(
-            app, [&] { return log().count(line) >= count; }, timeoutMs);
-    }
+    explicit Session(const QVariantMap& settings = {}) : ScrollingInstance(settings) {}
     QString pagePath() const { return scratch.filePath(QStringLiteral("page.png")); }
 
     // The page window, the instance, the route and a drag of a 440 × 440 region inside the page

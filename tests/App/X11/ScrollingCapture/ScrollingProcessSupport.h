@@ -3,10 +3,14 @@
 // What the scrolling-capture process tests share: our chrome found by its window title, and
 // clicks as a person makes them.
 #include "App/X11/ProcessTestSupport.h"
+#include "Platform/Foundation/UserDefaults.h"
 
 #include <QProcess>
 #include <QRect>
 #include <QTest>
+#include <QVariantMap>
+
+#include <csignal>
 
 inline QString toolOutput(const QString& tool, const QStringList& args) {
     QProcess p;
@@ -53,3 +57,29 @@ inline void pressResultButton(const QRect& region, int index) {
     const int band = bar.center().y() > region.bottom() ? 0 : 34 + 6;
     clickAtPoint(bar.topLeft() + QPoint(chromeInset + 4 + index * 36 + 16, chromeInset + band + 20));
 }
+
+// The instance a session runs in: its own home, exporting to Out without asking, and its log.
+struct ScrollingInstance {
+    TempHome home;
+    QProcess app;
+
+    explicit ScrollingInstance(const QVariantMap& settings = {}) {
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("exportLocation"), home.filePath(QStringLiteral("Out")));
+        defaults.set(QStringLiteral("download.asksForLocation"), false);
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            defaults.set(it.key(), it.value());
+        defaults.synchronize();
+    }
+    ~ScrollingInstance() {
+        if (app.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            app.waitForFinished(5000);
+        }
+    }
+    QString log() const { return logText(home); }
+    bool waitForLog(const QString& line, int timeoutMs = 15000, int count = 1) {
+        return waitServing(
+            app, [&] { return log().count(line) >= count; }, timeoutMs);
+    }
+};

@@ -3,15 +3,14 @@
 // terminal itself draws it.
 #include "App/X11/ScrollingCapture/ScrollingProcessSupport.h"
 
-#include "Platform/Foundation/UserDefaults.h"
 #include "support/TestCompositor.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
+#include <QPainter>
 #include <QScreen>
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 namespace {
 
@@ -141,27 +140,9 @@ QStringList misplacedLines(const QImage& tall, const QImage& reference, int pitc
     return misplaced;
 }
 
-struct Session {
-    TempHome home;
-    QProcess app;
+struct Session : ScrollingInstance {
     QRect region;
 
-    Session() {
-        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
-        defaults.set(QStringLiteral("exportLocation"), home.filePath(QStringLiteral("Out")));
-        defaults.synchronize();
-    }
-    ~Session() {
-        if (app.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-            app.waitForFinished(5000);
-        }
-    }
-    QString log() const { return logText(home); }
-    bool waitForLog(const QString& line, int timeoutMs = 15000) {
-        return waitServing(
-            app, [&] { return log().contains(line); }, timeoutMs);
-    }
     // The instance, the route, a drag over exactly the terminal's text and Start.
     bool begin(const QRect& text) {
         region = text;

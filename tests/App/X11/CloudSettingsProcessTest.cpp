@@ -1,6 +1,7 @@
 #include "AccessibleControls.h"
 #include "ProcessTestSupport.h"
 #include "SettingsProcessFixture.h"
+#include "TestS3Storage.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Cloud/LifecycleXMLParser.h"
@@ -19,7 +20,6 @@ namespace {
 
 // The test session's home, where the S3 test server keeps its buckets; read before a test's own
 // temporary home takes its place.
-const QString sessionHome = qEnvironmentVariable("HOME");
 
 // A bucket that keeps a lifecycle configuration, because the S3 test server answers 501 to
 // "?lifecycle": the bucket exists (HEAD), and the configuration is read, written and deleted.
@@ -174,7 +174,7 @@ protected:
     }
     QStringList bucketObjects() {
         QStringList found;
-        QDirIterator it(QDir(sessionHome).filePath("s3/zr-test"), QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(QDir(testS3Folder()).filePath("zr-test"), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             found << it.next();
         return found;

@@ -383,7 +383,10 @@ TEST_P(RecordingProcess, GifModeCopiesTheGifAndRemovesTheMovie) {
     xdotool({"key", "Return"});
     ASSERT_TRUE(instance.waitForResultPanelClosed()) << instance.log().toStdString();
     EXPECT_FALSE(QFileInfo::exists(movies.first()));
-    EXPECT_TRUE(instance.metadataRecords().isEmpty()) << instance.metadataRecords().join(u'\n').toStdString();
+    // The metadata goes on the store's queue after the movie: wait for its file to go.
+    EXPECT_TRUE(waitServing(
+        instance.app, [&] { return instance.metadataRecords().isEmpty(); }, 10000))
+        << instance.metadataRecords().join(u'\n').toStdString();
     ASSERT_EQ(instance.gifs().size(), 1);
     const QString uris = QString::fromUtf8(
         toolOutput(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", "text/uri-list"}));

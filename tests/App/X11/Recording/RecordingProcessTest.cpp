@@ -151,8 +151,8 @@ TEST_P(RecordingProcess, ApplicationRouteRecordsTheClickedWindow) {
     RecordingInstance instance;
     ASSERT_TRUE(instance.start()) << instance.log().toStdString();
     ASSERT_TRUE(::send(instance.home, QStringLiteral("zurivedizoduvu://record/application")) &&
-                instance.waitForLog(QStringLiteral("Area selection window activated {")));
-    QTest::qWait(400);
+                instance.waitForLog(QStringLiteral("Area selection window activated {")) &&
+                instance.waitForSelectionOverlay());
     xdotool({"mousemove", "560", "350"});
     QTest::qWait(300);
     xdotool({"mousemove", "570", "360"});
@@ -202,7 +202,7 @@ TEST_P(RecordingProcess, TheWindowKeySwitchesFromAnAreaToAWindow) {
         instance.app,
         [&] { return instance.log().count(QStringLiteral("Area selection window activated {")) >= 2; },
         10000));
-    QTest::qWait(400);
+    ASSERT_TRUE(instance.waitForSelectionOverlay());
     xdotool({"mousemove", "1050", "400"});
     QTest::qWait(300);
     xdotool({"mousemove", "1060", "410"});

@@ -1,5 +1,6 @@
 #include "Features/Annotate/State/AnnotateSaving.h"
 
+#include "Features/Annotate/Services/AnnotateSourceWriting.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Services/SoundManager.h"
@@ -36,9 +37,12 @@ bool save(AnnotateState& state, const QUrl& target, SoundManager& sounds) {
         logErrorMessage(category, QStringLiteral("Save failed: render returned nil"));
         return false;
     }
-    const auto bytes = imageData(*image, file.suffix());
-    if (!bytes)
+    const auto bytes = AnnotateSourceWriting::encodedForFile(*image, target);
+    if (!bytes) {
+        logErrorMessage(category, QStringLiteral("Save failed: no encoder for the file's format"),
+                        LogContext{{QStringLiteral("format"), file.suffix()}});
         return false;
+    }
     const auto written = writeImageData(*bytes, target);
     if (!written) {
         sounds.play(QStringLiteral("Basso"));

@@ -177,37 +177,45 @@ void appendChunk(QByteArray& png, const char* type, const QByteArray& data) {
     be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
 }
 
-// A white RGB PNG of any size, its rows deflated one by one, so that a 30000 × 30000 file takes
-// a few hundred kilobytes and no large buffer. `keep` cuts the file after that many bytes.
-QByteArray whitePng(quint32 width, quint32 height, std::optional<qsizetype> keep = std::nullopt) {
+enum class PngPixels { rgb, bilevel };
+
+// A white PNG of any size, its rows deflated one by one, so that a 30000 × 30000 file takes a few
+// kilobytes and no large buffer. With `storedRows` the file ends after that many rows, its header
+// promising the rest.
+QByteArray whitePng(quint32 width, quint32 height, PngPixels pixels = PngPixels::rgb,
+                    std::optional<quint32> storedRows = std::nullopt) {
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray header;
     for (quint32 v : {width, height})
         for (int shift = 24; shift >= 0; shift -= 8)
             header.append(char((v >> shift) & 0xff));
-    header.append("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, no filter, no interlace
+    // 8-bit RGB or 1-bit grey; deflate, no filter, no interlace.
+    header.append(pixels == PngPixels::rgb ? "\x08\x02\x00\x00\x00" : "\x01\x00\x00\x00\x00", 5);
     appendChunk(png, "IHDR", header);
     z_stream z{};
     deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE);
-    QByteArray row(qsizetype(width) * 3 + 1, char(0xff));
+    QByteArray row(pixels == PngPixels::rgb ? qsizetype(width) * 3 + 1 : (qsizetype(width) + 7) / 8 + 1,
+                   char(0xff));
     row[0] = 0;
     QByteArray out;
     char buffer[1 << 16];
-    for (quint32 y = 0; y <= height; ++y) {
-        const bool last = y == height;
+    const quint32 rows = storedRows.value_or(height);
+    for (quint32 y = 0; y <= rows; ++y) {
+        const bool last = y == rows;
         z.next_in = reinterpret_cast<Bytef*>(last ? nullptr : row.data());
         z.avail_in = last ? 0 : uInt(row.size());
         do {
             z.next_out = reinterpret_cast<Bytef*>(buffer);
             z.avail_out = sizeof buffer;
-            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            deflate(&z, !last ? Z_NO_FLUSH : storedRows ? Z_SYNC_FLUSH : Z_FINISH);
             out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
         } while (z.avail_out == 0);
     }
     deflateEnd(&z);
     appendChunk(png, "IDAT", out);
-    appendChunk(png, "IEND", {});
-    return keep ? png.left(*keep) : png;
+    if (!storedRows)
+        appendChunk(png, "IEND", {});
+    return png;
 }
 
 } // namespace
@@ -220,12 +228,11 @@ TEST_F(AnnotateManagerTest, LargeImagesOpenAtTheirSizeOrAreRefused) {
         QByteArray bytes;
         std::optional<QSize> opens; // none: refused
     };
-    const QByteArray truncatedLarge = whitePng(6000, 6000);
     const Row rows[] = {
         {"6000.png", whitePng(6000, 6000), QSize(6000, 6000)},
         {"12000.png", whitePng(12000, 12000), QSize(12000, 12000)},
-        {"bomb.png", whitePng(30000, 30000), std::nullopt},
-        {"claims65535.png", whitePng(65535, 65535, 4096), std::nullopt},
+        {"bomb.png", whitePng(30000, 30000, PngPixels::bilevel), std::nullopt},
+        {"claims65535.png", whitePng(65535, 65535, PngPixels::rgb, 4), std::nullopt},
         {"wide.png", whitePng(1000000, 1), QSize(1000000, 1)},
     };
     for (const Row& row : rows) {
@@ -249,7 +256,7 @@ TEST_F(AnnotateManagerTest, LargeImagesOpenAtTheirSizeOrAreRefused) {
         QFile::remove(url.toLocalFile());
     }
     // A header that fits, and pixels cut short after it: opens whole or is refused, never blank.
-    const QUrl cut = writeBytes(QStringLiteral("cut.png"), truncatedLarge.left(truncatedLarge.size() / 2));
+    const QUrl cut = writeBytes(QStringLiteral("cut.png"), whitePng(6000, 6000, PngPixels::rgb, 3000));
     if (manager.openAnnotation(cut)) {
         EXPECT_EQ(onlyController()->state().sourceImage()->size(), QSize(6000, 6000));
     } else {

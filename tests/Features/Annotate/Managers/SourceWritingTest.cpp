@@ -132,8 +132,9 @@ TEST_F(SourceWritingTest, ExtensionTimesRoad) {
                     << it.key().toStdString();
                 EXPECT_EQ(QFileInfo(it.key()).completeBaseName(), QStringLiteral("shot"));
             }
-            if (road == Road::upload || road == Road::reUpload)
+            if (road == Road::upload || road == Road::reUpload) {
                 EXPECT_EQ(services.fakeCloud.uploadedBytes.size(), 1);
+            }
             QFile::remove(url.toLocalFile());
         }
     }

@@ -132,7 +132,6 @@ AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRout
             &AnnotateCanvasView::magnifyZoom);
     connect(&router, &AnnotateWindowEventRouter::annotateSpaceDown, m_canvas, &AnnotateCanvasView::spaceDown);
     connect(&router, &AnnotateWindowEventRouter::annotateSpaceUp, m_canvas, &AnnotateCanvasView::spaceUp);
-    connect(&router, &AnnotateWindowEventRouter::annotatePanDrag, m_canvas, &AnnotateCanvasView::panDrag);
     connect(&router, &AnnotateWindowEventRouter::annotatePanScroll, m_canvas, &AnnotateCanvasView::panScroll);
 
     connect(&state, &AnnotateState::editorModeChanged, this, &AnnotateMainView::updateRows);

@@ -531,7 +531,11 @@ void AnnotateWindowController::copyToClipboardAndClose() {
 }
 
 std::optional<AnnotationSessionData> AnnotateWindowController::makeSessionData() const {
-    return m_cache.make ? m_cache.make(*m_state, m_originalImageData) : std::nullopt;
+    QElapsedTimer timer;
+    timer.start();
+    auto session = m_cache.make ? m_cache.make(*m_state, m_originalImageData) : std::nullopt;
+    m_lastSnapshotMs = timer.elapsed();
+    return session;
 }
 
 void AnnotateWindowController::saveSessionCache(const std::optional<AnnotationSessionData>& session) {
@@ -539,7 +543,8 @@ void AnnotateWindowController::saveSessionCache(const std::optional<AnnotationSe
         return;
     QElapsedTimer timer;
     timer.start();
-    const qint64 snapshotMs = timer.elapsed();
+    // The snapshot was made just before, by makeSessionData.
+    const qint64 snapshotMs = m_lastSnapshotMs;
     qint64 embeddedBytes = 0;
     for (const QByteArray& bytes : session->embeddedImageAssetsData)
         embeddedBytes += bytes.size();
@@ -551,7 +556,7 @@ void AnnotateWindowController::saveSessionCache(const std::optional<AnnotationSe
                  {QStringLiteral("embeddedAssets"), QString::number(session->embeddedImageAssetsData.size())},
                  {QStringLiteral("embeddedBytes"), QString::number(embeddedBytes)},
                  {QStringLiteral("snapshotMs"), QString::number(snapshotMs)},
-                 {QStringLiteral("totalMs"), QString::number(timer.elapsed())}});
+                 {QStringLiteral("totalMs"), QString::number(snapshotMs + timer.elapsed())}});
 }
 
 std::optional<QImage> AnnotateWindowController::captureCanvasThumbnail() const {

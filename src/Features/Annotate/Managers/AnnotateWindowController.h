@@ -197,4 +197,6 @@ private:
     AnnotateMainView* m_mainView = nullptr;
     bool m_isCloudUploading = false;
     std::optional<QRect> m_savedWindowFrame;
+    // How long the last session snapshot took, for the cache's log line.
+    mutable qint64 m_lastSnapshotMs = 0;
 };

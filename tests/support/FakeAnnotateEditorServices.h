@@ -198,6 +198,8 @@ public:
         events << QStringLiteral("writeNow:") + name(url);
         return store(image, url);
     }
+    QUrl exportFolder;
+    QUrl exportDirectory() override { return exportFolder; }
     void copyEditedCaptureIfEnabled(const QUrl& url) override {
         events << QStringLiteral("copyEdited:") + name(url);
     }

@@ -16,6 +16,7 @@
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Cloud/CloudManager.h"
 #include "Services/Diagnostics/AppToastManager.h"
+#include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/History/CaptureHistoryStore.h"
 #include "Shared/Services/SoundManager.h"
 
@@ -147,6 +148,9 @@ public:
             return std::unexpected(written.error().message);
         }
         return {};
+    }
+    QUrl exportDirectory() override {
+        return SandboxFileAccessManager::shared().resolvedExportDirectoryURL();
     }
     void copyEditedCaptureIfEnabled(const QUrl& url) override {
         if (editedCaptureCopier)

@@ -668,6 +668,8 @@ void AnnotateWindowController::performSaveAs() {
     request.mimeTypes = {QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
                          QStringLiteral("image/webp")};
     request.suggestedName = generateFileName();
+    request.directory =
+        AnnotateSaveDialogs::initialDirectory(m_state->sourceURL(), m_services.exportDirectory());
     QPointer<AnnotateWindowController> self(this);
     m_services.dialogs().runSavePanel(m_window, request, [self](std::optional<QUrl> chosen) {
         if (!self || !chosen)

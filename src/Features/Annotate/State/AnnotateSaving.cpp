@@ -3,6 +3,7 @@
 #include "Features/Annotate/Services/AnnotateSourceWriting.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Shared/Services/SoundManager.h"
 
 #include <QFileInfo>
@@ -63,7 +64,9 @@ void saveAs(AnnotateState& state, bool closeWindow, AnnotateSaveDialogs& dialogs
         return;
     const auto target = dialogs.runSavePanel(
         {{QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")},
-         generateFileName(state.sourceURL(), state.isCombineMode())});
+         generateFileName(state.sourceURL(), state.isCombineMode()),
+         AnnotateSaveDialogs::initialDirectory(
+             state.sourceURL(), SandboxFileAccessManager::shared().resolvedExportDirectoryURL())});
     if (!target || !target->isLocalFile())
         return;
     if (!confirmTransparencyLossIfNeeded(state.isCutoutApplied(), *target, dialogs))

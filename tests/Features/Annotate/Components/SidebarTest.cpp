@@ -556,3 +556,16 @@ TEST_F(SidebarTest, WheelOverASliderScrollsTheColumn) {
     EXPECT_TRUE(notch(view->viewport(), slider->mapTo(view->viewport(), onSlider)));
     EXPECT_LT(bar->value(), scrolled) << "the column moves";
 }
+
+// In a column of the width the sidebar asks for, every ratio tile shows its label whole, the
+// selected (bold) one included.
+TEST_F(SidebarTest, RatioLabelsFitTheirTiles) {
+    view->resize(view->requiredColumnWidth(), 900);
+    view->show();
+    for (AspectRatioOrientation orientation : EnumCases<AspectRatioOrientation>::all) {
+        state->setAspectRatioOrientation(orientation);
+        QCoreApplication::processEvents();
+        for (QAbstractButton* tile : view->ratioButtons())
+            EXPECT_GE(tile->width(), tile->sizeHint().width()) << tile->text().toStdString();
+    }
+}

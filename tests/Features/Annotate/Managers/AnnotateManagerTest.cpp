@@ -150,6 +150,7 @@ TEST_F(AnnotateManagerTest, MakeSessionDataFindsTheOriginalBytes) {
 // instead of writing the thumbnail over the capture.
 TEST_F(AnnotateManagerTest, UnreadableItemFileEditsItsThumbnailWithoutASource) {
     const QUrl broken = writeBytes(QStringLiteral("broken.png"), "no longer an image");
+    services.exportFolder = QUrl::fromLocalFile(home.filePath(QStringLiteral("Exports")));
     const QuickAccessItem item = itemFor(broken);
     manager.openAnnotation(item);
     AnnotateWindowController* controller = manager.controllerForItem(item.id);
@@ -161,6 +162,9 @@ TEST_F(AnnotateManagerTest, UnreadableItemFileEditsItsThumbnailWithoutASource) {
     ASSERT_EQ(services.scriptedDialogs.savePanelRequests.size(), 1u);
     EXPECT_EQ(services.scriptedDialogs.savePanelRequests.front().suggestedName,
               QStringLiteral("annotated_image"));
+    EXPECT_EQ(services.scriptedDialogs.savePanelRequests.front().directory,
+              home.filePath(QStringLiteral("Exports")))
+        << "an image without a file starts in the export folder";
     EXPECT_EQ(readTestFile(broken.toLocalFile()), QByteArray("no longer an image"));
 }
 

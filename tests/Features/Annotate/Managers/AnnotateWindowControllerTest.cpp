@@ -118,6 +118,9 @@ TEST_F(AnnotateWindowControllerTest, SaveAsRetriesAfterAFailure) {
     Q_EMIT controller->router()->annotateSaveAs();
     ASSERT_EQ(dialogs.savePanels.size(), 1u);
     EXPECT_EQ(dialogs.savePanelRequests.back().suggestedName, QStringLiteral("capture_annotated.png"));
+    EXPECT_EQ(dialogs.savePanelRequests.back().directory,
+              QFileInfo(home.filePath("capture.png")).absolutePath())
+        << "the source's own folder";
     services.writeError = QStringLiteral("Permission denied");
     dialogs.answer(dialogs.savePanels, std::optional(QUrl::fromLocalFile(QStringLiteral("/ro/out.png"))));
     EXPECT_EQ(dialogs.saveFailures, 1);

@@ -83,8 +83,10 @@ public:
     bool isConfigured() const override { return configured; }
     // The bytes of each uploaded file, read as the upload starts, by its name.
     QHash<QString, QByteArray> uploadedBytes;
+    QStringList uploadedPaths;
     QCoro::Task<std::expected<QuickAccessCloudUploadResult, QString>> upload(QUrl file) override {
         events << QStringLiteral("upload:") + file.fileName();
+        uploadedPaths << file.toLocalFile();
         if (QFile f(file.toLocalFile()); f.open(QIODevice::ReadOnly))
             uploadedBytes.insert(file.fileName(), f.readAll());
         if (results.empty())

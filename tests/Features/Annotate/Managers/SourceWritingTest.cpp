@@ -138,8 +138,13 @@ TEST_F(SourceWritingTest, ExtensionTimesRoad) {
             QFile::remove(url.toLocalFile());
         }
     }
-    // Nothing is left of the upload renders.
-    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({QStringLiteral("zurivedizoduvu-upload-*")}).isEmpty());
+    // Nothing is left of the upload renders, nor of their folders.
+    for (const QString& path : services.fakeCloud.uploadedPaths) {
+        if (path.startsWith(home.path()))
+            continue; // a source uploaded as it is
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath())) << path.toStdString();
+    }
 }
 
 // An upload from the bar writes nothing before the destination has taken it: a failed upload leaves

@@ -187,9 +187,11 @@ TEST_P(HistoryPanelProcess, ContextMenuDeleteAsksAndTrashes) {
     ASSERT_EQ(captureToCard().size(), 2);
     const QStringList names = savedCaptures();
     const auto deleteNewestFromMenu = [&](int presented) {
-        EXPECT_TRUE(toggle(presented));
-        EXPECT_TRUE(waitShown());
-        const QPoint newest = card(geometryOf(*panelWindow()), 0, presented == 1 ? 2 : 1);
+        ASSERT_TRUE(toggle(presented));
+        ASSERT_TRUE(waitShown());
+        const std::optional<QString> panel = panelWindow();
+        ASSERT_TRUE(panel);
+        const QPoint newest = card(geometryOf(*panel), 0, presented == 1 ? 2 : 1);
         xdotool({"mousemove", "--sync", QString::number(newest.x()), QString::number(newest.y())});
         xdotool({"click", "3"});
         EXPECT_TRUE(waitLog(QStringLiteral("Floating history modal interaction began"), presented * 2 - 1));

@@ -79,8 +79,9 @@ start_test_compositor() {
 }
 
 # The S3-compatible server (signature-checking) on 127.0.0.1, with the buckets the cloud tests use.
-# Exports ZR_TEST_S3_ENDPOINT and ZR_TEST_S3_FOLDER (its buckets on disk); access key and secret key are the server's fixed test pair. One
-# serves a whole run: its clients name their objects apart.
+# Exports ZR_TEST_S3_ENDPOINT and ZR_TEST_S3_FOLDER (its buckets on disk); access key and secret
+# key are the server's fixed test pair. scripts/test runs one for the unit tests, and each x11
+# session one of its own.
 # ZR_TEST_WITHOUT_S3=1 leaves it out (the cloud tests against it then fail under scripts/test).
 start_test_s3_server() {
   if [ "${ZR_TEST_WITHOUT_S3:-0}" = 1 ]; then

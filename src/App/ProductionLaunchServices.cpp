@@ -46,6 +46,7 @@ std::expected<void, QString> ProductionLaunchServices::skipStorageMigration() {
 
 std::expected<void, QString> ProductionLaunchServices::prepareDatabase() {
     const auto result = DatabaseManager::prepare();
+    m_moduleUnavailable = !result && result.error().moduleUnavailable;
     if (!result)
         return std::unexpected(result.error().localizedDescription());
     return {};

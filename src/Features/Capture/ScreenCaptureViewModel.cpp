@@ -293,6 +293,16 @@ void ScreenCaptureViewModel::setLastCaptureResult(const CaptureResult& result) {
     Q_EMIT lastCaptureResultChanged();
 }
 
+// A capture whose file could not be written was kept elsewhere by the engine: the user hears why
+// and where, as a toast and the failure sound.
+void ScreenCaptureViewModel::tellIfNotSaved(const CaptureResult& result) {
+    const auto error = result.error();
+    if (!error || !error->kept())
+        return;
+    m_deps.showErrorToast(error->localizedDescription());
+    m_deps.playCaptureFailed();
+}
+
 void ScreenCaptureViewModel::logUnbuiltFeature(const QString& feature) {
     UnbuiltPostCaptureCollaborators::logUnbuilt(feature);
 }
@@ -599,6 +609,9 @@ QCoro::Task<void> ScreenCaptureViewModel::runFullscreenCapture() {
     setCapturing(false);
     setLastCaptureResult(result.primaryCaptureResult());
     hidden->restore();
+    // One display's file refused is told even when the others' were written.
+    if (!result.failures.isEmpty())
+        tellIfNotSaved(CaptureResult::failure(result.failures.first()));
     if (result.savedURLs.empty())
         co_return;
     m_deps.playScreenshotCapture();
@@ -655,6 +668,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
     setLastCaptureResult(result);
     if (result.isSuccess())
         m_deps.playScreenshotCapture();
+    tellIfNotSaved(result);
 }
 
 // MARK: - Repeat area
@@ -722,6 +736,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runRepeatAreaCapture() {
     setLastCaptureResult(result);
     if (result.isSuccess())
         m_deps.playScreenshotCapture();
+    tellIfNotSaved(result);
     hidden->restore();
 }
 

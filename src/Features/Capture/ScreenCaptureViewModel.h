@@ -258,6 +258,7 @@ private:
     void setCapturing(bool value);
     void setSaveDirectory(const QUrl& url);
     void setLastCaptureResult(const CaptureResult& result);
+    void tellIfNotSaved(const CaptureResult& result);
     std::optional<QUrl> askForExportDirectory();
     // The frontmost application's name for the file, read off the main thread.
     QCoro::Task<CaptureContext> frontmostContext() const;

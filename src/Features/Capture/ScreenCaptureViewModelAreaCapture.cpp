@@ -209,6 +209,7 @@ void ScreenCaptureViewModel::finishAreaCapture(const CaptureResult& result,
     setLastCaptureResult(result);
     if (result.isSuccess())
         m_deps.playScreenshotCapture();
+    tellIfNotSaved(result);
     m_lazyAreaSnapshotFailedDisplayIDs.clear();
     launch.hiddenWindowSession->restore();
 }

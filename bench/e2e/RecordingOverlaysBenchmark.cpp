@@ -79,12 +79,13 @@ struct Recorded {
 };
 
 // One recording of the script in a fresh instance; `effects` turns the overlays on.
-std::optional<Recorded> record(const QString& launcher, const QString& root, bool effects, int badgeSamples) {
+std::optional<Recorded> record(const QString& launcher, const QString& root, BenchUser::User user,
+                               bool effects, int badgeSamples) {
     QDir(root).removeRecursively();
-    const Folders folders = makeFolders(root);
+    const Folders folders = makeFolders(root, user);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     {
-        UserDefaults defaults(folders.home + "/.config/com.zelk.screenshot/defaults.json");
+        UserDefaults defaults(BenchUser::defaultsPath(folders.home));
         defaults.set(QStringLiteral("exportLocation"), folders.out);
         defaults.set(QStringLiteral("recording.fps"), 60);
         defaults.set(QStringLiteral("recording.captureAudio"), false);
@@ -252,8 +253,8 @@ int main(int argc, char** argv) {
                 }
             }
             QTest::qWait(500);
-            const auto a = record(arguments->launcher, dir.filePath("plain"), false, 0);
-            const auto b = record(arguments->launcher, dir.filePath("effects"), true, 5);
+            const auto a = record(arguments->launcher, dir.filePath("plain"), arguments->user, false, 0);
+            const auto b = record(arguments->launcher, dir.filePath("effects"), arguments->user, true, 5);
             if (compositor.state() == QProcess::Running) {
                 compositor.terminate();
                 compositor.waitForFinished(3000);

@@ -53,6 +53,7 @@ std::expected<void, QString> ProductionLaunchServices::skipStorageMigration() {
 
 std::expected<void, QString> ProductionLaunchServices::prepareDatabase() {
     const auto result = DatabaseManager::prepare();
+    m_moduleUnavailable = !result && result.error().moduleUnavailable;
     if (!result)
         return std::unexpected(result.error().localizedDescription());
     return {};

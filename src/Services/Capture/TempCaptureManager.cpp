@@ -28,12 +28,15 @@ LogContext fileNameContext(const QString& name) {
 }
 } // namespace
 
-TempCaptureManager::TempCaptureManager(Dependencies deps) : m_deps(std::move(deps)) {
-    QString support = m_deps.applicationSupportFolder.isEmpty() ? AppPaths::applicationSupport()
-                                                                : m_deps.applicationSupportFolder;
-    const QString temp = support.isEmpty()
-                             ? QDir(QDir::tempPath()).filePath(QStringLiteral("ZuriVedizoduvu_Captures"))
+QString TempCaptureManager::temporaryCaptureFolder(const QString& support) {
+    return support.isEmpty() ? QDir(QDir::tempPath()).filePath(QStringLiteral("ZuriVedizoduvu_Captures"))
                              : QDir(support).filePath(QStringLiteral("Captures"));
+}
+
+TempCaptureManager::TempCaptureManager(Dependencies deps) : m_deps(std::move(deps)) {
+    const QString temp =
+        temporaryCaptureFolder(m_deps.applicationSupportFolder.isEmpty() ? AppPaths::applicationSupport()
+                                                                         : m_deps.applicationSupportFolder);
     m_tempCaptureDirectory = QUrl::fromLocalFile(temp);
     m_recordingProcessingDirectory =
         QUrl::fromLocalFile(QDir(temp).filePath(QStringLiteral("RecordingProcessing")));

@@ -35,6 +35,9 @@ public:
     void setRecordingMetadata(RecordingMetadataStoring* store) { m_deps.recordingMetadata = store; }
 
     static inline const QString recordingMetadataFolderName = QStringLiteral("RecordingMetadata");
+    // The temporary-captures folder under an application-support folder (empty: the system's
+    // temporary folder).
+    static QString temporaryCaptureFolder(const QString& applicationSupportFolder);
 
     QUrl tempCaptureDirectory() const { return m_tempCaptureDirectory; }
     QUrl recordingProcessingDirectory() const { return m_recordingProcessingDirectory; }

@@ -221,10 +221,17 @@ struct RecordingInstance {
         return found;
     }
     // The selection overlay is up, then a drag from `from` to `to` gives the panel.
+    // The selection overlay mapped on the screen: a press before it is there reaches the window
+    // under it instead.
+    bool waitForSelectionOverlay() {
+        return waitServing(
+            app, [&] { return !visibleRecordingWindows(QStringLiteral("Area selection$")).isEmpty(); },
+            15000);
+    }
     bool selectArea(const QString& route, QPoint from, QPoint to) {
-        if (!::send(home, route) || !waitForLog(QStringLiteral("Area selection window activated {")))
+        if (!::send(home, route) || !waitForLog(QStringLiteral("Area selection window activated {")) ||
+            !waitForSelectionOverlay())
             return false;
-        QTest::qWait(400);
         drag(from, to);
         return waitForLog(QStringLiteral("Recording panel shown {"));
     }

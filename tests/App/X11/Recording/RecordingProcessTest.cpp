@@ -151,8 +151,8 @@ TEST_P(RecordingProcess, ApplicationRouteRecordsTheClickedWindow) {
     RecordingInstance instance;
     ASSERT_TRUE(instance.start()) << instance.log().toStdString();
     ASSERT_TRUE(::send(instance.home, QStringLiteral("zurivedizoduvu://record/application")) &&
-                instance.waitForLog(QStringLiteral("Area selection window activated {")));
-    QTest::qWait(400);
+                instance.waitForLog(QStringLiteral("Area selection window activated {")) &&
+                instance.waitForSelectionOverlay());
     xdotool({"mousemove", "560", "350"});
     QTest::qWait(300);
     xdotool({"mousemove", "570", "360"});
@@ -202,7 +202,7 @@ TEST_P(RecordingProcess, TheWindowKeySwitchesFromAnAreaToAWindow) {
         instance.app,
         [&] { return instance.log().count(QStringLiteral("Area selection window activated {")) >= 2; },
         10000));
-    QTest::qWait(400);
+    ASSERT_TRUE(instance.waitForSelectionOverlay());
     xdotool({"mousemove", "1050", "400"});
     QTest::qWait(300);
     xdotool({"mousemove", "1060", "410"});
@@ -494,7 +494,10 @@ TEST_P(RecordingProcess, GifModeCopiesTheGifAndRemovesTheMovie) {
     xdotool({"key", "Return"});
     ASSERT_TRUE(instance.waitForResultPanelClosed()) << instance.log().toStdString();
     EXPECT_FALSE(QFileInfo::exists(movies.first()));
-    EXPECT_TRUE(instance.metadataRecords().isEmpty()) << instance.metadataRecords().join(u'\n').toStdString();
+    // The metadata goes on the store's queue after the movie: wait for its file to go.
+    EXPECT_TRUE(waitServing(
+        instance.app, [&] { return instance.metadataRecords().isEmpty(); }, 10000))
+        << instance.metadataRecords().join(u'\n').toStdString();
     ASSERT_EQ(instance.gifs().size(), 1);
     const QString uris = QString::fromUtf8(
         toolOutput(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", "text/uri-list"}));

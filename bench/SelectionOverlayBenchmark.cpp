@@ -4,7 +4,9 @@
 // capture); then the same for `flameshot gui` to its overlay on screen. Then the commit of a
 // selection over eight windows of other processes: mouse-up → the stills the file is cut from,
 // for the frozen road (a crop of the frozen session) beside the live one (the overlay leaves, the
-// screen is grabbed). Prints median and p95.
+// screen is grabbed). Prints median and p95. The defaults are a returning user's unless
+// `--first-launch` is given; a run that times out fails the benchmark.
+#include "BenchUser.h"
 #include "Features/Annotate/InlineArea/InlineAreaAnnotateCoordinator.h"
 #include "Features/Annotate/InlineArea/InlineAreaAnnotatePanel.h"
 #include "Features/Annotate/InlineArea/InlineAreaAnnotateRootView.h"
@@ -106,16 +108,25 @@ void dragOut(AreaSelectionController& controller, QPointF from, QPointF to) {
     controller.areaSelectionWindowPointerEvent(w, P::dragged, to);
 }
 
+// A run that gave no result within its time: the benchmark fails rather than take the sample.
+int timedOut(const char* what, int run) {
+    std::printf("FAILED %s: run %d timed out\n", what, run + 1);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const BenchUser::User user = BenchUser::takeFromArguments(argc, argv);
     QApplication app(argc, argv);
     if (argc >= 4 && QByteArray(argv[1]) == "--window")
         return showWindow(QApplication::arguments());
+    BenchUser::printHeader(user);
     const int runs = 30;
     QTemporaryDir dir;
     X11ScreenCaptureBackend backend;
     UserDefaults defaults(dir.filePath("d.json"));
+    BenchUser::seed(defaults, user);
     ScreenCaptureManager::Dependencies deps;
     deps.backend = &backend;
     deps.defaults = &defaults;
@@ -160,6 +171,8 @@ int main(int argc, char** argv) {
         controller.startSelection(SelectionMode::screenshot, options, [](auto) {});
         while (size_t(counter.painted.size()) < controller.windowPool().size() && t.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (size_t(counter.painted.size()) < controller.windowPool().size())
+            return timedOut("trigger -> overlays painted", i);
         // A round trip on Qt's connection: the server has drawn the flushed overlays.
         OverlayPresentation::system().onScreenWindowNumbers();
         ours.push_back(t.nsecsElapsed() / 1e6);
@@ -195,6 +208,8 @@ int main(int argc, char** argv) {
             panel->rootView()->installEventFilter(&counter);
         while (counter.painted.size() < panels.size() && t.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (panels.isEmpty() || counter.painted.size() < panels.size())
+            return timedOut("in-place trigger -> panels painted", i);
         OverlayPresentation::system().onScreenWindowNumbers();
         inlineRuns.push_back(t.nsecsElapsed() / 1e6);
         if (!panels.isEmpty())
@@ -223,10 +238,8 @@ int main(int argc, char** argv) {
         bool shown = false;
         while (!(shown = fullScreenWindowOfOthersShown(root.size(), before)) && t.elapsed() < 10000)
             QThread::msleep(2);
-        if (!shown) {
-            std::printf("flameshot showed no overlay\n");
-            break;
-        }
+        if (!shown)
+            return timedOut("flameshot gui -> overlay on screen", i);
         peer.push_back(t.nsecsElapsed() / 1e6);
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
         for (int w = 0; w < 200 && fullScreenWindowOfOthersShown(root.size(), before); ++w)
@@ -289,8 +302,9 @@ int main(int argc, char** argv) {
         t.start();
         controller.areaSelectionWindowPointerEvent(controller.window(to),
                                                    AreaSelectionWindowDelegate::Pointer::up, to);
-        if (cut)
-            frozenCommits.push_back(t.nsecsElapsed() / 1e6);
+        if (!cut)
+            return timedOut("commit, frozen road", i);
+        frozenCommits.push_back(t.nsecsElapsed() / 1e6);
         QTest::qWait(100);
     }
     for (int i = 0; i < commitRuns; ++i) {
@@ -306,8 +320,9 @@ int main(int argc, char** argv) {
         t.start();
         controller.areaSelectionWindowPointerEvent(controller.window(to),
                                                    AreaSelectionWindowDelegate::Pointer::up, to);
-        if (taken)
-            liveCommits.push_back(t.nsecsElapsed() / 1e6);
+        if (!taken)
+            return timedOut("commit, live road", i);
+        liveCommits.push_back(t.nsecsElapsed() / 1e6);
         controller.cancelSelection();
         QTest::qWait(100);
     }

@@ -96,8 +96,14 @@ function(zr_library target)
 endfunction()
 
 # zr_test(<name> [LIBS targets...] [X11] [SHARDS n])
-# One test binary for the test sources of the calling folder. X11 tests run on a real X server.
+# One test binary for the test sources of the calling folder. X11 tests run on a real X server:
+# each entry in a desktop of its own (scripts/lib/x11-test-session), so they run side by side.
 # SHARDS splits a long binary into n ctest entries (gtest sharding), each with its own timeout.
+# A unit entry counts as two of ctest's slots, an x11 entry as one: process tests mostly wait, so
+# scripts/test gives ctest two slots a core and runs twice as many of them as of unit tests. What
+# bounds them is memory (a test and the application under the sanitizers hold over 1 GB): each
+# entry takes gigabytes of the "memory" resource that scripts/test declares from the free memory,
+# two for an x11 entry of the sanitizer build, one for any other x11 or sanitizer entry.
 function(zr_test name)
   cmake_parse_arguments(ARG "X11" "SHARDS" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -107,9 +113,13 @@ function(zr_test name)
   if(ARG_X11)
     target_link_libraries(${name} PRIVATE tests_main_x11)
     set(labels x11)
+    set(launcher ${PROJECT_SOURCE_DIR}/scripts/lib/x11-test-session)
+    set(slots 1)
   else()
     target_link_libraries(${name} PRIVATE tests_main)
     set(labels unit)
+    set(launcher)
+    set(slots 2)
   endif()
   target_link_libraries(${name} PRIVATE tests_support ${ARG_LIBS})
   zr_test_code(${name})
@@ -118,20 +128,23 @@ function(zr_test name)
     math(EXPR last "${ARG_SHARDS} - 1")
     set(tests)
     foreach(index RANGE ${last})
-      add_test(NAME ${name}_${index} COMMAND ${name})
+      add_test(NAME ${name}_${index} COMMAND ${launcher} $<TARGET_FILE:${name}>)
       set_tests_properties(${name}_${index} PROPERTIES
         ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
       list(APPEND tests ${name}_${index})
     endforeach()
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${launcher} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
     set(tests ${name})
   endif()
-  set_tests_properties(${tests} PROPERTIES LABELS "${labels}" TIMEOUT 300)
+  set_tests_properties(${tests} PROPERTIES LABELS "${labels}" TIMEOUT 300 PROCESSORS ${slots})
+  if(ARG_X11 AND ZR_SANITIZE)
+    set_tests_properties(${tests} PROPERTIES RESOURCE_GROUPS "memory:2")
+  elseif(ARG_X11 OR ZR_SANITIZE)
+    set_tests_properties(${tests} PROPERTIES RESOURCE_GROUPS "memory:1")
+  endif()
   if(ARG_X11)
-    # One screen for all of them: windows of one test would show in another's grabs.
-    set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK x11_screen)
     # The windows of other processes they show; built with the test even when it is built alone.
     add_dependencies(${name} zr_test_window zr_root_background)
   endif()

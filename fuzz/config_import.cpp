@@ -7,9 +7,6 @@
 #include "Services/Configuration/ZelkConfigurationImporter.h"
 #include "support/FakeConfigurationStores.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 namespace {
 
 struct Domain {
@@ -29,18 +26,12 @@ struct Domain {
     }
 };
 
-const QTemporaryDir& folder() {
-    static const QTemporaryDir dir;
-    return dir;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    for (const char* name : {"first.json", "second.json", "third.json"})
-        QFile::remove(folder().filePath(QString::fromLatin1(name)));
-    Domain first(folder().filePath(QStringLiteral("first.json")));
+    // Domains in memory: a file written and synced per input would make the target crawl.
+    Domain first{QString()};
     const QVariantMap before = first.defaults.storedValues();
     const QString exportedBefore = first.exported();
     const auto prepared = ZelkConfigurationImporter::prepareImport(text, first.defaults, first.stores);
@@ -59,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     first.keepStoreState();
     const QString exported = first.exported();
 
-    Domain second(folder().filePath(QStringLiteral("second.json")));
+    Domain second{QString()};
     const auto reread = ZelkConfigurationImporter::importTOML(exported, second.defaults, second.stores);
     // Every value an applied import stored is one the import accepts again.
     FUZZ_CHECK(!reread.hasErrors());
@@ -67,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A state the file cannot say (a cleared hot key still switched on, the open-editor hot key on
     // without keys) is said the one way the file can; from then on the text is a fixed point.
     const QString settled = second.exported();
-    Domain third(folder().filePath(QStringLiteral("third.json")));
+    Domain third{QString()};
     FUZZ_CHECK(!ZelkConfigurationImporter::importTOML(settled, third.defaults, third.stores).hasErrors());
     third.keepStoreState();
     FUZZ_CHECK(third.exported() == settled);

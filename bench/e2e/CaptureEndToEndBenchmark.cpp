@@ -1,11 +1,15 @@
 // End-to-end capture timings on the X display of $DISPLAY, the way a user meets them:
 //  - key press (XTest) of the full-screen shortcut of a running instance → the file complete in the
-//    export folder (its name appearing through inotify, the atomic save's last step);
+//    export folder (its name appearing through inotify, the atomic save's last step), on the plain
+//    screen and with our settings window open (which the capture must leave out);
 //  - the forwarding launch `zurivedizoduvu zurivedizoduvu://capture/fullscreen` as a whole process
 //    (time and peak memory, beside `true`), and its request → file time;
 //  - scrot, maim and `flameshot full` as whole processes to their files on the same screen content;
 //  - resident memory of our idle instance and of the idle flameshot daemon.
-// Usage: bench_capture_e2e <launcher> [runs]. scripts/bench-capture-e2e sets up the displays.
+// A returning user unless `--first-launch` is given; a run that gives no file fails the benchmark.
+// The screen content is another process's window, which repaints what our hidden windows uncover.
+// Usage: bench_capture_e2e <launcher> [runs] [--first-launch]. scripts/bench-capture-e2e sets up
+// the displays.
 #include "EndToEndSupport.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/TestScreenContent.h"
@@ -39,32 +43,69 @@
 
 using namespace EndToEnd;
 
+namespace {
+
+// The screen content, shown by a child process until it is killed; "shown" on its output once drawn.
+int showDesktop() {
+    TestScreenContent::DesktopWindow desktop;
+    desktop.setGeometry(QGuiApplication::primaryScreen()->virtualGeometry());
+    desktop.show();
+    if (!QTest::qWaitForWindowExposed(&desktop))
+        return 1;
+    QTest::qWait(100);
+    std::printf("shown\n");
+    std::fflush(stdout);
+    return QApplication::exec();
+}
+
+// The share of sampled pixels of `area` that differ between two captures of one screen.
+double differingShare(const QImage& a, const QImage& b, const QRect& area) {
+    const QRect r = area & a.rect() & b.rect();
+    int samples = 0, differing = 0;
+    for (int y = r.top(); y <= r.bottom(); y += 7)
+        for (int x = r.left(); x <= r.right(); x += 7) {
+            ++samples;
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                    std::abs(qBlue(p) - qBlue(q)) >
+                24)
+                ++differing;
+        }
+    return samples ? double(differing) / samples : 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication qapp(argc, argv);
+    if (argc >= 2 && QByteArray(argv[1]) == "--desktop")
+        return showDesktop();
     const auto arguments = parseArguments(argc, argv, 30);
     if (!arguments)
         return 2;
     const QString launcher = arguments->launcher;
     const int runs = arguments->runs;
     QTemporaryDir dir;
-    const Folders folders = makeFolders(dir.path());
+    const Folders folders = makeFolders(dir.path(), arguments->user);
     const QString home = folders.home;
     const QString out = folders.out;
     {
-        UserDefaults defaults(home + "/.config/com.zelk.screenshot/defaults.json");
+        UserDefaults defaults(BenchUser::defaultsPath(home));
         defaults.set(QStringLiteral("exportLocation"), out);
         // Keeps the full-screen capture on its default shortcut, Super+Shift+3.
         defaults.set(QStringLiteral("shortcuts.quorDefaults.v1"), true);
         defaults.synchronize();
     }
 
-    TestScreenContent::DesktopWindow desktop;
-    desktop.setGeometry(QGuiApplication::primaryScreen()->virtualGeometry());
-    desktop.show();
-    if (!QTest::qWaitForWindowExposed(&desktop))
-        std::fprintf(stderr, "the desktop window was not exposed; timings may include its first paint\n");
-    QTest::qWait(300);
+    QProcess desktop;
+    desktop.start(QApplication::applicationFilePath(), {QStringLiteral("--desktop")});
+    while (desktop.waitForReadyRead(10000) && !desktop.readAllStandardOutput().contains("shown")) {
+    }
+    if (desktop.state() != QProcess::Running) {
+        std::printf("the desktop window did not come up\n");
+        return 1;
+    }
     const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
     std::printf("== screen %dx%d, %d monitor(s)\n", screen.width(), screen.height(),
                 int(QGuiApplication::screens().size()));
@@ -88,7 +129,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not start %s\n", qPrintable(launcher));
         return 1;
     }
-    QTest::qWait(3000); // launch, shortcut registration, then idle
+    QTest::qWait(5000); // launch, shortcut registration, what start-up freed given back, then idle
     const long idleRss = rssKb(app.processId());
 
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -99,19 +140,91 @@ int main(int argc, char** argv) {
         return files.isEmpty() ? qint64(0) : files.first().size();
     };
 
-    // Key press → file.
+    const auto stopApp = [&] {
+        ::kill(pid_t(app.processId()), SIGTERM);
+        app.waitForFinished(5000);
+    };
+    const auto newestFile = [&] {
+        const QFileInfoList files =
+            QDir(out).entryInfoList({QStringLiteral("*.png")}, QDir::Files, QDir::Time);
+        return files.isEmpty() ? QString() : files.first().filePath();
+    };
+
+    // The full-screen shortcut pressed until its file is complete; nothing after 10 s.
+    KeySender keys;
+    const auto keyToFile = [&]() -> std::optional<double> {
+        drain(watch);
+        const auto t0 = Clock::now();
+        keys.chord({XK_Super_L, XK_Shift_L, XK_3});
+        if (!awaitFile(watch, ".png", 10000))
+            return std::nullopt;
+        return msSince(t0);
+    };
+
+    // Key press → file on the plain screen, and with our settings window open (hidden for the
+    // capture, shown again after), in turns: on a shared machine the load drifts between runs, and
+    // the ratio of the two comes from the same stretch of it.
     {
-        KeySender keys;
-        std::vector<double> times;
+        ClientWindows x;
+        const auto isSettings = [&](xcb_window_t w) {
+            return x.title(w).ends_with(" — Zelk Rovozizoro"); // the settings window's title
+        };
+        std::vector<double> plainTimes, openTimes;
+        QImage plainImage;
+        double worstShare = 0;
         for (int i = 0; i < runs; ++i) {
-            drain(watch);
-            const auto t0 = Clock::now();
-            keys.chord({XK_Super_L, XK_Shift_L, XK_3});
-            if (awaitFile(watch, ".png", 10000))
-                times.push_back(msSince(t0));
+            const auto plainMs = keyToFile();
+            if (!plainMs) {
+                stopApp();
+                return failTimedOut("ours: shortcut key press -> file", i, 10000);
+            }
+            plainTimes.push_back(*plainMs);
+            if (plainImage.isNull())
+                plainImage = QImage(newestFile());
+            QTest::qWait(400);
+
+            runProcess({launcher.toStdString(), "zurivedizoduvu://settings/general"}, env.data());
+            const auto settings = awaitWindow(x, isSettings, 10000);
+            if (!settings) {
+                for (xcb_window_t w : x.clients())
+                    std::printf("  client 0x%x \"%s\" viewable %d painted %d\n", w, x.title(w).c_str(),
+                                int(x.viewable(w)), int(x.shownAndPainted(w)));
+                stopApp();
+                return failTimedOut("ours: settings window shown", i, 10000);
+            }
+            const QRect area = x.frameRect(*settings);
+            QTest::qWait(400);
+            const auto openMs = keyToFile();
+            if (!openMs) {
+                stopApp();
+                return failTimedOut("ours: shortcut key press -> file, settings window open", i, 10000);
+            }
+            openTimes.push_back(*openMs);
+            worstShare = std::max(worstShare, differingShare(plainImage, QImage(newestFile()), area));
+            // Back after the capture, then closed for the next plain run.
+            if (!awaitWindow(x, isSettings, 10000)) {
+                stopApp();
+                return failTimedOut("ours: settings window shown again after the capture", i, 10000);
+            }
+            x.close(*settings);
+            if (!awaitHidden(x, *settings, 5000)) {
+                stopApp();
+                return failTimedOut("ours: settings window closed", i, 5000);
+            }
             QTest::qWait(400);
         }
-        report("ours: shortcut key press -> file", statsOf(times), QStringLiteral("%1 bytes").arg(newest()));
+        const Stats plain = statsOf(plainTimes), open = statsOf(openTimes);
+        report("ours: shortcut key press -> file", plain, QStringLiteral("%1 bytes").arg(newest()));
+        report("ours: key press -> file, settings window open", open,
+               QStringLiteral("x%1 of the plain road").arg(open.median / plain.median, 0, 'f', 2));
+        // What the settings window covered must read as the plain screen in every capture.
+        std::printf("ours: settings window area differing from the plain capture: at most %.1f %%\n",
+                    worstShare * 100);
+        if (worstShare > 0.02) {
+            stopApp();
+            std::printf("FAILED: a capture shows our settings window (or what it left behind)\n");
+            return 1;
+        }
     }
 
     // The forwarding launch, as a whole process and to the file.
@@ -127,14 +240,20 @@ int main(int argc, char** argv) {
             const ProcessRun run = runProcess({"/usr/bin/time", "-f", "%M", "-o", peakFile.toStdString(),
                                                launcher.toStdString(), "zurivedizoduvu://capture/fullscreen"},
                                               env.data());
-            if (run.ms >= 0 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) {
-                process.push_back(run.ms);
-                QFile f(peakFile);
-                if (f.open(QIODevice::ReadOnly))
-                    peak = std::max(peak, f.readAll().trimmed().toLong());
+            if (run.ms < 0 || !WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+                stopApp();
+                std::printf("FAILED ours: forwarding launch, run %d did not exit cleanly\n", i + 1);
+                return 1;
             }
-            if (awaitFile(watch, ".png", 10000))
-                toFile.push_back(msSince(t0));
+            process.push_back(run.ms);
+            QFile f(peakFile);
+            if (f.open(QIODevice::ReadOnly))
+                peak = std::max(peak, f.readAll().trimmed().toLong());
+            if (!awaitFile(watch, ".png", 10000)) {
+                stopApp();
+                return failTimedOut("ours: URL request -> file", i, 10000);
+            }
+            toFile.push_back(msSince(t0));
             QTest::qWait(400);
         }
         report("ours: forwarding launch (whole process, via time)", statsOf(process),
@@ -146,8 +265,7 @@ int main(int argc, char** argv) {
         report("true (process start floor)", statsOf(truth));
     }
     std::printf("ours: idle instance resident memory %.1f MB\n", double(idleRss) / 1024);
-    ::kill(pid_t(app.processId()), SIGTERM);
-    app.waitForFinished(5000);
+    stopApp();
 
     // The peers as whole processes, to their files.
     struct Peer {

@@ -7,18 +7,25 @@
 //    the same display showing the same capture full screen;
 //  - Ctrl+Shift+C on that capture → another client can read "image/png" from the clipboard, beside
 //    `maim | xclip -selection clipboard -t image/png` of the same display showing the same capture.
+// The instance runs as a returning user (onboarding done, the what's-new campaigns seen). A sample
+// that times out fails the run with what it saw, and each Ctrl+S is checked against the sidecar,
+// whose annotation count is printed beside the rows.
 // Usage: bench_editor_e2e <launcher> [runs]. scripts/bench-editor sets up the display.
 #include "EndToEndSupport.h"
 
 #include "Features/Annotate/Models/AnnotationItem.h"
 #include "Features/Annotate/Models/AnnotationSessionData.h"
 #include "Features/Annotate/Services/AnnotationSessionStore.h"
+#include "Platform/Foundation/UserDefaults.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -32,6 +39,33 @@
 using namespace EndToEnd;
 
 namespace {
+
+// A returning user's settings: onboarding done and every what's-new campaign seen, so no window
+// covers the probe.
+void seedReturningUser(const QString& home) {
+    UserDefaults defaults(home + QStringLiteral("/.config/com.zelk.screenshot/defaults.json"));
+    defaults.set(QStringLiteral("onboardingCompleted"), true);
+    QStringList seen;
+    QFile campaigns(QStringLiteral(ZR_WHATS_NEW_JSON));
+    if (campaigns.open(QIODevice::ReadOnly)) {
+        const QJsonArray list =
+            QJsonDocument::fromJson(campaigns.readAll()).object().value("campaigns").toArray();
+        for (const QJsonValue& c : list)
+            seen << c.toObject().value("id").toString();
+    }
+    defaults.set(QStringLiteral("seenFeatureCampaigns"), seen);
+    defaults.synchronize();
+}
+
+// A timed-out sample ends the run: a median with -1 folded in would say nothing.
+double checked(double ms, const char* what, int run, const QString& home) {
+    if (ms >= 0)
+        return ms;
+    std::fprintf(stderr, "timed out: %s (run %d)\n", what, run);
+    const QString log = logText(home);
+    std::fprintf(stderr, "last log lines:\n%s\n", qPrintable(log.right(3000)));
+    std::exit(1);
+}
 
 QColor probeColor(int run) {
     return QColor::fromHsv((run * 47) % 360, 255, 230);
@@ -144,6 +178,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(home + QStringLiteral("/run"));
     QFile::setPermissions(home + QStringLiteral("/run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    seedReturningUser(home);
     const std::vector<std::string> env = environmentFor(home);
     const QString images = home + QStringLiteral("/Images");
     QDir().mkpath(images);
@@ -177,7 +212,7 @@ int main(int argc, char** argv) {
         const QColor color = probeColor(i);
         auto t0 = Clock::now();
         const pid_t request = spawn({launcher, files[size_t(i)].toStdString()}, env);
-        ours.push_back(awaitPixel(probe, color, true, t0));
+        ours.push_back(checked(awaitPixel(probe, color, true, t0), "editor painted", i, home));
         reap(request);
         ::usleep(200000);
         keys.chord({XK_Escape}); // unchanged: closes at once
@@ -192,7 +227,7 @@ int main(int argc, char** argv) {
                                      .arg(window.y());
         const pid_t viewer =
             spawn({"feh", "--scale-down", "-g", geometry.toStdString(), files[size_t(i)].toStdString()}, env);
-        feh.push_back(awaitPixel(probe, color, true, t0));
+        feh.push_back(checked(awaitPixel(probe, color, true, t0), "feh painted", i, home));
         ::kill(viewer, SIGTERM);
         reap(viewer);
         awaitPixel(probe, color, false, Clock::now());
@@ -211,6 +246,7 @@ int main(int argc, char** argv) {
     const int inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ::inotify_add_watch(inotifyFd, images.toLocal8Bit().constData(), IN_MOVED_TO | IN_CREATE);
     std::vector<double> unmapped, written, maim;
+    qsizetype storedAnnotations = -1;
     for (int i = 0; i < runs; ++i) {
         const QString file = files[size_t(i)];
         AnnotationSessionData session;
@@ -229,11 +265,11 @@ int main(int argc, char** argv) {
 
         const QColor color = probeColor(i);
         const pid_t request = spawn({launcher, file.toStdString()}, env);
-        awaitPixel(probe, color, true, Clock::now());
+        checked(awaitPixel(probe, color, true, Clock::now()), "editor painted before Ctrl+S", i, home);
         reap(request);
         const auto id = windowNamed(QFileInfo(file).fileName());
         if (!id)
-            continue;
+            checked(-1, "the editor window by its title", i, home);
         // One more rectangle, so that there is something to save.
         keys.chord({XK_r});
         ::usleep(100000);
@@ -254,8 +290,25 @@ int main(int argc, char** argv) {
             }
         }
         const auto name = awaitFile(inotifyFd, qPrintable(QFileInfo(file).fileName()), 20000);
-        unmapped.push_back(gone);
-        written.push_back(name ? msSince(t0) : -1);
+        unmapped.push_back(checked(gone, "editor unmapped after Ctrl+S", i, home));
+        written.push_back(checked(name ? msSince(t0) : -1, "file written after Ctrl+S", i, home));
+        // The sidecar, written after the file, holds what was drawn: the 50 restored and the new one.
+        qsizetype count = -1;
+        const auto stored = Clock::now();
+        while (msSince(stored) < 10000) {
+            if (const auto s = store.load(QUrl::fromLocalFile(file)); s && s->annotations.size() == 51) {
+                count = s->annotations.size();
+                break;
+            }
+            ::usleep(20000);
+        }
+        if (count < 0) {
+            const auto s = store.load(QUrl::fromLocalFile(file));
+            std::fprintf(stderr, "the sidecar holds %lld annotations, not 51 (run %d)\n",
+                         s ? (long long)s->annotations.size() : -1LL, i);
+            checked(-1, "sidecar with the saved annotations", i, home);
+        }
+        storedAnnotations = count;
         ::usleep(300000);
 
         // maim writes the same picture: the capture shown full screen.
@@ -263,17 +316,19 @@ int main(int argc, char** argv) {
         awaitPixel(screen.center(), color, true, Clock::now());
         ::usleep(200000);
         const QString shot = home + QStringLiteral("/maim-%1.png").arg(i);
-        maim.push_back(runProcess({"maim", shot.toStdString()}).ms);
+        maim.push_back(checked(runProcess({"maim", shot.toStdString()}).ms, "maim", i, home));
         ::kill(shown, SIGTERM);
         reap(shown);
         awaitPixel(screen.center(), color, false, Clock::now());
     }
     ::close(inotifyFd);
     xcb_disconnect(xc);
-    report("Ctrl+S → editor unmapped (50 annotations)", statsOf(unmapped), QStringLiteral("goal ≤ 50 ms"));
+    const QString counted = QStringLiteral("sidecar: %1 annotations").arg(storedAnnotations);
+    report("Ctrl+S → editor unmapped (50 annotations)", statsOf(unmapped),
+           QStringLiteral("goal ≤ 50 ms, ") + counted);
     const Stats file = statsOf(written);
     const Stats peer = statsOf(maim);
-    report("Ctrl+S → file complete", file);
+    report("Ctrl+S → file complete", file, counted);
     report("maim → PNG of the display (same picture)", peer,
            QStringLiteral("ours/maim %1×").arg(file.median / peer.median, 0, 'f', 2));
 
@@ -283,13 +338,13 @@ int main(int argc, char** argv) {
         const QString file = files[size_t(i)];
         const QColor color = probeColor(i);
         const pid_t request = spawn({launcher, file.toStdString()}, env);
-        awaitPixel(probe, color, true, Clock::now());
+        checked(awaitPixel(probe, color, true, Clock::now()), "editor painted before Ctrl+Shift+C", i, home);
         reap(request);
         ::usleep(300000);
         clearClipboard();
         auto t0 = Clock::now();
         keys.chord({XK_Control_L, XK_Shift_L, XK_c});
-        copied.push_back(awaitClipboardPng(t0));
+        copied.push_back(checked(awaitClipboardPng(t0), "clipboard PNG after Ctrl+Shift+C", i, home));
         awaitPixel(probe, color, false, Clock::now());
         ::usleep(300000);
 
@@ -299,7 +354,7 @@ int main(int argc, char** argv) {
         clearClipboard();
         t0 = Clock::now();
         const pid_t pipeline = spawn({"sh", "-c", "maim | xclip -selection clipboard -t image/png"}, env);
-        peerCopied.push_back(awaitClipboardPng(t0));
+        peerCopied.push_back(checked(awaitClipboardPng(t0), "clipboard PNG from maim | xclip", i, home));
         reap(pipeline);
         ::kill(shown, SIGTERM);
         reap(shown);

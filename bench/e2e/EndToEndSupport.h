@@ -1,19 +1,26 @@
 #pragma once
 
-// What the end-to-end benchmarks share: timing, statistics, spawning, the folder watch and XTest
-// key presses on the display of $DISPLAY.
+// What the end-to-end benchmarks share: the user they measure, timing, statistics, spawning, the
+// folder watch, the client windows and XTest key presses on the display of $DISPLAY.
+#include "BenchUser.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/inotify.h>
@@ -31,28 +38,36 @@ namespace EndToEnd {
 
 using Clock = std::chrono::steady_clock;
 
-// The launcher and the number of runs from the command line; none (after the usage line) without a launcher.
+// The launcher, the number of runs and the user from the command line; none (after the usage line)
+// without a launcher. The header naming the user and the load is printed first.
 struct Arguments {
     QString launcher;
     int runs = 0;
+    BenchUser::User user = BenchUser::User::returning;
 };
 inline std::optional<Arguments> parseArguments(int argc, char** argv, int defaultRuns) {
+    const BenchUser::User user = BenchUser::takeFromArguments(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <launcher> [runs]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <launcher> [runs] [--first-launch]\n", argv[0]);
         return std::nullopt;
     }
-    return Arguments{QString::fromLocal8Bit(argv[1]), argc > 2 ? std::atoi(argv[2]) : defaultRuns};
+    BenchUser::printHeader(user);
+    return Arguments{QString::fromLocal8Bit(argv[1]), argc > 2 ? std::atoi(argv[2]) : defaultRuns, user};
 }
 
-// A home for the instance (with its runtime folder) and an output folder, inside `root`.
+// A home for the instance (with its runtime folder, set up for `user`) and an output folder,
+// inside `root`.
 struct Folders {
     QString home;
     QString out;
 };
-inline Folders makeFolders(const QString& root) {
+inline Folders makeFolders(const QString& root, BenchUser::User user) {
     Folders f{root + QStringLiteral("/home"), root + QStringLiteral("/out")};
     QDir().mkpath(f.home + QStringLiteral("/run"));
+    QFile::setPermissions(f.home + QStringLiteral("/run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir().mkpath(f.out);
+    BenchUser::seedHome(f.home, user);
     return f;
 }
 
@@ -83,6 +98,13 @@ inline Stats statsOf(std::vector<double> v) {
         return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
     };
     return {at(0.5), at(0.95), int(v.size())};
+}
+
+// A sample that timed out fails the benchmark: in a median it would hide the stall it stands for.
+inline int failTimedOut(const char* what, int run, int timeoutMs) {
+    std::printf("FAILED %s: run %d gave no result within %d ms\n", what, run + 1, timeoutMs);
+    std::fflush(stdout);
+    return 1;
 }
 
 inline void report(const char* what, const Stats& s, const QString& extra = {}) {
@@ -183,6 +205,147 @@ private:
     xcb_connection_t* m_c;
     xcb_key_symbols_t* m_symbols;
 };
+
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// The client windows of the display as the window manager lists them, and what they show.
+class ClientWindows {
+public:
+    ClientWindows() : m_c(xcb_connect(nullptr, nullptr)) {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        m_clientList = atom("_NET_CLIENT_LIST");
+        m_wmName = atom("_NET_WM_NAME");
+        m_utf8 = atom("UTF8_STRING");
+        m_protocols = atom("WM_PROTOCOLS");
+        m_delete = atom("WM_DELETE_WINDOW");
+    }
+    ~ClientWindows() { xcb_disconnect(m_c); }
+
+    std::vector<xcb_window_t> clients() {
+        Reply<xcb_get_property_reply_t> r(
+            xcb_get_property_reply(
+                m_c, xcb_get_property(m_c, 0, m_root, m_clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr),
+            &std::free);
+        if (!r || r->format != 32)
+            return {};
+        const auto* w = static_cast<const xcb_window_t*>(xcb_get_property_value(r.get()));
+        return {w, w + xcb_get_property_value_length(r.get()) / 4};
+    }
+    std::string text(xcb_window_t w, xcb_atom_t property, xcb_atom_t type) {
+        Reply<xcb_get_property_reply_t> r(
+            xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, w, property, type, 0, 1024), nullptr),
+            &std::free);
+        if (!r)
+            return {};
+        return {static_cast<const char*>(xcb_get_property_value(r.get())),
+                size_t(xcb_get_property_value_length(r.get()))};
+    }
+    std::string title(xcb_window_t w) { return text(w, m_wmName, m_utf8); }
+    std::string wmClass(xcb_window_t w) { return text(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING); }
+
+    // Mapped, and its content no longer one colour: the toolkit has drawn its first frame.
+    bool shownAndPainted(xcb_window_t w) {
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr), &std::free);
+        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE)
+            return false;
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, w), nullptr),
+                                          &std::free);
+        if (!g || g->width < 16 || g->height < 16)
+            return false;
+        // The middle of the window is enough to see a first frame (a corner may hold one plain
+        // colour, as the settings window's sidebar does), and cheap to read at every poll.
+        const uint16_t width = std::min<uint16_t>(g->width, 320), height = std::min<uint16_t>(g->height, 240);
+        // Read from the root, as the screen shows it: a native child of another depth would read
+        // as the parent's background.
+        Reply<xcb_translate_coordinates_reply_t> at(
+            xcb_translate_coordinates_reply(m_c, xcb_translate_coordinates(m_c, w, m_root, 0, 0), nullptr),
+            &std::free);
+        if (!at)
+            return false;
+        const int16_t x = int16_t(at->dst_x + (g->width - width) / 2),
+                      y = int16_t(at->dst_y + (g->height - height) / 2);
+        Reply<xcb_get_image_reply_t> image(
+            xcb_get_image_reply(
+                m_c, xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, x, y, width, height, ~0u),
+                nullptr),
+            &std::free);
+        if (!image)
+            return false;
+        const auto* px = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get()));
+        const int n = xcb_get_image_data_length(image.get()) / 4;
+        std::set<uint32_t> colours;
+        for (int i = 0; i < n && colours.size() < 4; i += 31)
+            colours.insert(px[i] & 0xffffff);
+        return colours.size() >= 4;
+    }
+    void close(xcb_window_t w) {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = w;
+        e.type = m_protocols;
+        e.data.data32[0] = m_delete;
+        e.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+        xcb_flush(m_c);
+    }
+    // The window with its window manager's frame, in root coordinates.
+    QRect frameRect(xcb_window_t w) {
+        xcb_window_t top = w;
+        for (int depth = 0; depth < 16; ++depth) {
+            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, top), nullptr),
+                                               &std::free);
+            if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+                break;
+            top = tree->parent;
+        }
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, top), nullptr),
+                                          &std::free);
+        return g ? QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width)
+                 : QRect();
+    }
+    bool viewable(xcb_window_t w) {
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr), &std::free);
+        return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        Reply<xcb_intern_atom_reply_t> r(
+            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(std::strlen(name)), name), nullptr),
+            &std::free);
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    xcb_connection_t* m_c;
+    xcb_window_t m_root;
+    xcb_atom_t m_clientList, m_wmName, m_utf8, m_protocols, m_delete;
+};
+
+// Polls until a client window that `matches` is shown and painted; its id, or nothing.
+inline std::optional<xcb_window_t>
+awaitWindow(ClientWindows& x, const std::function<bool(xcb_window_t)>& matches, int timeoutMs) {
+    const auto t0 = Clock::now();
+    while (msSince(t0) < timeoutMs) {
+        for (xcb_window_t w : x.clients())
+            if (matches(w) && x.shownAndPainted(w))
+                return w;
+        QThread::usleep(500);
+    }
+    return std::nullopt;
+}
+
+inline bool awaitHidden(ClientWindows& x, xcb_window_t w, int timeoutMs) {
+    const auto t0 = Clock::now();
+    while (msSince(t0) < timeoutMs) {
+        if (!x.viewable(w))
+            return true;
+        QThread::msleep(2);
+    }
+    return false;
+}
 
 inline std::vector<std::string> environmentFor(const QString& home) {
     std::vector<std::string> env;

@@ -35,12 +35,12 @@ int main(int argc, char** argv) {
     const QString launcher = arguments->launcher;
     const int runs = arguments->runs;
     QTemporaryDir dir;
-    const Folders folders = makeFolders(dir.path());
+    const Folders folders = makeFolders(dir.path(), arguments->user);
     const QString home = folders.home;
     const QString out = folders.out;
     const QRect area(320, 180, 640, 480); // root pixels
     {
-        UserDefaults defaults(home + "/.config/com.zelk.screenshot/defaults.json");
+        UserDefaults defaults(BenchUser::defaultsPath(home));
         defaults.set(QStringLiteral("exportLocation"), out);
         defaults.synchronize();
     }

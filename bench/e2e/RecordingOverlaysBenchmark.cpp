@@ -5,8 +5,8 @@
 //
 // Each recording starts a fresh instance (the options are read at its start), asks for a recording
 // by URL, drags the whole monitor and clicks Record; the same pointer and key script plays in both.
-// Needs a display with a window manager, xdotool, xcompmgr, and screenkey for the peer (skipped
-// without it; it is timed on the bare server).
+// Needs a display with a window manager, xdotool, xcompmgr, trayer, and screenkey for the peer
+// (skipped without it; it is timed on the bare server).
 #include "RecordingSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -79,12 +79,13 @@ struct Recorded {
 };
 
 // One recording of the script in a fresh instance; `effects` turns the overlays on.
-std::optional<Recorded> record(const QString& launcher, const QString& root, bool effects, int badgeSamples) {
+std::optional<Recorded> record(const QString& launcher, const QString& root, BenchUser::User user,
+                               bool effects, int badgeSamples) {
     QDir(root).removeRecursively();
-    const Folders folders = makeFolders(root);
+    const Folders folders = makeFolders(root, user);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     {
-        UserDefaults defaults(folders.home + "/.config/com.zelk.screenshot/defaults.json");
+        UserDefaults defaults(BenchUser::defaultsPath(folders.home));
         defaults.set(QStringLiteral("exportLocation"), folders.out);
         defaults.set(QStringLiteral("recording.fps"), 60);
         defaults.set(QStringLiteral("recording.captureAudio"), false);
@@ -209,6 +210,19 @@ int main(int argc, char** argv) {
     if (!arguments)
         return 2;
     QTemporaryDir dir;
+    // A tray host, as a person's desktop has: the tray icon then stops a whole-monitor recording
+    // and the bar stays out of the picture. Without one the bar is recorded too.
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"),
+               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                QStringLiteral("--height"), QStringLiteral("24")});
+    if (!tray.waitForStarted())
+        std::fprintf(stderr, "trayer is missing: the recording bar shows in the recordings\n");
+    const auto stopTray = qScopeGuard([&] {
+        tray.kill();
+        tray.waitForFinished();
+    });
     // Something to record and to click on, under the whole monitor.
     TestScreenContent::DesktopWindow desktop;
     desktop.setGeometry(QGuiApplication::primaryScreen()->virtualGeometry());
@@ -239,8 +253,8 @@ int main(int argc, char** argv) {
                 }
             }
             QTest::qWait(500);
-            const auto a = record(arguments->launcher, dir.filePath("plain"), false, 0);
-            const auto b = record(arguments->launcher, dir.filePath("effects"), true, 5);
+            const auto a = record(arguments->launcher, dir.filePath("plain"), arguments->user, false, 0);
+            const auto b = record(arguments->launcher, dir.filePath("effects"), arguments->user, true, 5);
             if (compositor.state() == QProcess::Running) {
                 compositor.terminate();
                 compositor.waitForFinished(3000);

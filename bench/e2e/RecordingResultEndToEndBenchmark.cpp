@@ -59,10 +59,10 @@ int main(int argc, char** argv) {
     const int seconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 60;
     const QString launcher = arguments->launcher;
     QTemporaryDir dir;
-    const Folders folders = makeFolders(dir.path());
+    const Folders folders = makeFolders(dir.path(), arguments->user);
     const QString home = folders.home;
     {
-        UserDefaults defaults(home + "/.config/com.zelk.screenshot/defaults.json");
+        UserDefaults defaults(BenchUser::defaultsPath(home));
         defaults.set(QStringLiteral("exportLocation"), folders.out);
         defaults.set(QStringLiteral("recording.fps"), 60);
         defaults.set(QStringLiteral("recording.captureAudio"), true);

@@ -4,9 +4,9 @@
 //  - first open: a fresh instance each run (the window and its first pane are made);
 //  - reopen: the window closed and asked for again in one instance;
 //  - the peer: `flameshot config` beside its running daemon, until its window is mapped and painted.
-// Usage: bench_settings_window <launcher> [runs]. scripts/bench-settings-window sets up the display.
+// Usage: bench_settings_window <launcher> [runs] [--first-launch]. scripts/bench-settings-window sets
+// up the display.
 #include "EndToEndSupport.h"
-#include "Platform/Foundation/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,121 +34,6 @@ namespace {
 
 using namespace EndToEnd;
 
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-// The client windows of the display as the window manager lists them, and what they show.
-class Display {
-public:
-    Display() : m_c(xcb_connect(nullptr, nullptr)) {
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-        m_clientList = atom("_NET_CLIENT_LIST");
-        m_wmName = atom("_NET_WM_NAME");
-        m_utf8 = atom("UTF8_STRING");
-        m_protocols = atom("WM_PROTOCOLS");
-        m_delete = atom("WM_DELETE_WINDOW");
-    }
-    ~Display() { xcb_disconnect(m_c); }
-
-    std::vector<xcb_window_t> clients() {
-        Reply<xcb_get_property_reply_t> r(
-            xcb_get_property_reply(
-                m_c, xcb_get_property(m_c, 0, m_root, m_clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr),
-            &std::free);
-        if (!r || r->format != 32)
-            return {};
-        const auto* w = static_cast<const xcb_window_t*>(xcb_get_property_value(r.get()));
-        return {w, w + xcb_get_property_value_length(r.get()) / 4};
-    }
-    std::string text(xcb_window_t w, xcb_atom_t property, xcb_atom_t type) {
-        Reply<xcb_get_property_reply_t> r(
-            xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, w, property, type, 0, 1024), nullptr),
-            &std::free);
-        if (!r)
-            return {};
-        return {static_cast<const char*>(xcb_get_property_value(r.get())),
-                size_t(xcb_get_property_value_length(r.get()))};
-    }
-    std::string title(xcb_window_t w) { return text(w, m_wmName, m_utf8); }
-    std::string wmClass(xcb_window_t w) { return text(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING); }
-
-    // Mapped, and its content no longer one colour: the toolkit has drawn its first frame.
-    bool shownAndPainted(xcb_window_t w) {
-        Reply<xcb_get_window_attributes_reply_t> a(
-            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr), &std::free);
-        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE)
-            return false;
-        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, w), nullptr),
-                                          &std::free);
-        if (!g || g->width < 16 || g->height < 16)
-            return false;
-        // The top-left corner is enough to see a first frame, and cheap to read at every poll.
-        const uint16_t width = std::min<uint16_t>(g->width, 320), height = std::min<uint16_t>(g->height, 240);
-        Reply<xcb_get_image_reply_t> image(
-            xcb_get_image_reply(
-                m_c, xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, width, height, ~0u), nullptr),
-            &std::free);
-        if (!image)
-            return false;
-        const auto* px = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get()));
-        const int n = xcb_get_image_data_length(image.get()) / 4;
-        std::set<uint32_t> colours;
-        for (int i = 0; i < n && colours.size() < 4; i += 31)
-            colours.insert(px[i] & 0xffffff);
-        return colours.size() >= 4;
-    }
-    void close(xcb_window_t w) {
-        xcb_client_message_event_t e{};
-        e.response_type = XCB_CLIENT_MESSAGE;
-        e.format = 32;
-        e.window = w;
-        e.type = m_protocols;
-        e.data.data32[0] = m_delete;
-        e.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(m_c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
-        xcb_flush(m_c);
-    }
-    bool viewable(xcb_window_t w) {
-        Reply<xcb_get_window_attributes_reply_t> a(
-            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr), &std::free);
-        return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-    }
-
-private:
-    xcb_atom_t atom(const char* name) {
-        Reply<xcb_intern_atom_reply_t> r(
-            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(std::strlen(name)), name), nullptr),
-            &std::free);
-        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
-
-    xcb_connection_t* m_c;
-    xcb_window_t m_root;
-    xcb_atom_t m_clientList, m_wmName, m_utf8, m_protocols, m_delete;
-};
-
-// Polls until a client window that `matches` is shown and painted; its id, or nothing.
-std::optional<xcb_window_t> awaitWindow(Display& x, const std::function<bool(xcb_window_t)>& matches,
-                                        int timeoutMs) {
-    const auto t0 = Clock::now();
-    while (msSince(t0) < timeoutMs) {
-        for (xcb_window_t w : x.clients())
-            if (matches(w) && x.shownAndPainted(w))
-                return w;
-        QThread::usleep(500);
-    }
-    return std::nullopt;
-}
-
-bool awaitHidden(Display& x, xcb_window_t w, int timeoutMs) {
-    const auto t0 = Clock::now();
-    while (msSince(t0) < timeoutMs) {
-        if (!x.viewable(w))
-            return true;
-        QThread::msleep(2);
-    }
-    return false;
-}
-
 pid_t spawn(const std::vector<std::string>& args, char** env) {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -172,35 +57,20 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 
 int main(int argc, char** argv) {
     QCoreApplication qapp(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <launcher> [runs]\n", argv[0]);
+    const auto arguments = parseArguments(argc, argv, 30);
+    if (!arguments)
         return 2;
-    }
-    const std::string launcher = argv[1];
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 30;
+    const std::string launcher = arguments->launcher.toStdString();
+    const int runs = arguments->runs;
     QTemporaryDir dir;
-    const QString home = dir.filePath(QStringLiteral("home"));
-    QDir().mkpath(home + "/run");
-    {
-        // No onboarding or what's-new window in the way.
-        UserDefaults defaults(home + "/.config/com.zelk.screenshot/defaults.json");
-        defaults.set(QStringLiteral("onboardingCompleted"), true);
-        defaults.synchronize();
-    }
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) {
-        const std::string s(*e);
-        if (s.rfind("HOME=", 0) != 0 && s.rfind("XDG_", 0) != 0)
-            envStrings.push_back(s);
-    }
-    envStrings.push_back("HOME=" + home.toStdString());
-    envStrings.push_back("XDG_RUNTIME_DIR=" + (home + "/run").toStdString());
+    const QString home = makeFolders(dir.path(), arguments->user).home;
+    const std::vector<std::string> envStrings = environmentFor(home);
     std::vector<char*> env;
     for (const std::string& s : envStrings)
         env.push_back(const_cast<char*>(s.c_str()));
     env.push_back(nullptr);
 
-    Display x;
+    ClientWindows x;
     const auto isSettings = [&](xcb_window_t w) { return endsWith(x.title(w), " — Zelk Rovozizoro"); };
     const std::vector<std::string> request{launcher, "zurivedizoduvu://settings/general"};
 
@@ -211,20 +81,29 @@ int main(int argc, char** argv) {
         const auto t0 = Clock::now();
         reap(spawn(request, env.data()));
         const auto window = awaitWindow(x, isSettings, 10000);
-        if (window) {
-            firstOpen.push_back(msSince(t0));
-            // A few reopens per instance; together they make as many runs as the first opens.
-            x.close(*window);
-            if (awaitHidden(x, *window, 3000)) {
-                QThread::msleep(200);
-                const auto t1 = Clock::now();
-                reap(spawn(request, env.data()));
-                if (awaitWindow(x, isSettings, 10000))
-                    reopen.push_back(msSince(t1));
-            }
+        const auto stop = [&] {
+            ::kill(app, SIGTERM);
+            reap(app);
+        };
+        if (!window) {
+            stop();
+            return failTimedOut("ours: settings request -> window painted (first open)", i, 10000);
         }
-        ::kill(app, SIGTERM);
-        reap(app);
+        firstOpen.push_back(msSince(t0));
+        x.close(*window);
+        if (!awaitHidden(x, *window, 3000)) {
+            stop();
+            return failTimedOut("ours: settings window closed", i, 3000);
+        }
+        QThread::msleep(200);
+        const auto t1 = Clock::now();
+        reap(spawn(request, env.data()));
+        if (!awaitWindow(x, isSettings, 10000)) {
+            stop();
+            return failTimedOut("ours: settings request -> window painted (reopen)", i, 10000);
+        }
+        reopen.push_back(msSince(t1));
+        stop();
         QThread::msleep(300);
     }
     report("ours: settings request -> window painted (first open)", statsOf(firstOpen));
@@ -247,11 +126,16 @@ int main(int argc, char** argv) {
                     return !before.count(w) && x.wmClass(w).find("flameshot") != std::string::npos;
                 },
                 10000);
-            if (window) {
-                peer.push_back(msSince(t0));
-                x.close(*window);
-                awaitHidden(x, *window, 3000);
+            if (!window) {
+                ::kill(config, SIGTERM);
+                reap(config);
+                ::kill(daemon, SIGTERM);
+                reap(daemon);
+                return failTimedOut("flameshot config -> window painted", i, 10000);
             }
+            peer.push_back(msSince(t0));
+            x.close(*window);
+            awaitHidden(x, *window, 3000);
             reap(config);
             QThread::msleep(200);
         }

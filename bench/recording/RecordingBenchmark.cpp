@@ -1,12 +1,16 @@
-// A 1080p60 mp4/high recording of the whole screen with the cursor and the system audio through
-// the recorder, then the same through `ffmpeg -f x11grab -draw_mouse 1` + `-f pulse` with libx264
-// at the same preset, bitrate, key-frame interval, profile and threads, in one run. The screen
-// shows a full-screen 60 fps animation (a child process) that flashes white once a second while a
-// beep plays into the default sink; the drift is the change of the flash-to-beep offset from the
+// Whole-screen 1920x1080 mp4/high recordings with the cursor and the system audio through the
+// recorder, each beside `ffmpeg -f x11grab -draw_mouse 1` + `-f pulse` with libx264 at the same
+// preset, bitrate, key-frame interval, profile and threads, in one run: at 30 and at 60 fps, on
+// the bare display and under xcompmgr. The screen holds 20 still windows and one animated window
+// (a child process) that draws a new picture every 8 ms: moving bars, a frame counter in black and
+// white blocks at its top, and a white flash once a second while a beep plays into the default
+// sink. A movie's distinct frames are the distinct counters it shows; the longest gap is the
+// longest time between two of them; the drift is the change of the flash-to-beep offset from the
 // first second to the last.
 //
-// Needs a 1920x1080 X display in DISPLAY and a PulseAudio server (scripts/bench-recording starts
-// both). Usage: bench_recording [--seconds N] [--preset P] [--json FILE]
+// Needs a 1920x1080 X display in DISPLAY, a PulseAudio server and xcompmgr (scripts/bench-recording
+// starts the first two). Usage: bench_recording [--seconds N] [--preset P] [--json FILE] [--out DIR]
+// (the movies stay in DIR, a new folder under the temporary folder by default).
 #include "Platform/Audio/AudioCapture.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
@@ -22,6 +26,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -37,8 +42,11 @@ extern char** environ;
 
 namespace {
 
-constexpr int kFps = 60;
 constexpr int kWidth = 1920, kHeight = 1080;
+// The animated window, and its counter: kBits blocks of kBlock pixels along its top edge.
+const QRect kAnimated(320, 180, 1280, 720);
+constexpr int kBits = 12, kBlock = 64;
+constexpr int kRepaintMs = 8;
 
 int64_t nowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -51,15 +59,16 @@ double cpuSeconds(const rusage& r) {
            double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-// The animation: moving bars at 60 fps, white for two frames at each whole second after `epoch`.
+// The animation: moving bars repainted every 8 ms with a frame counter, white for 34 ms at each
+// whole second after `epoch`.
 class Animation : public QWidget {
 public:
     explicit Animation(int64_t epoch) : m_epoch(epoch) {
         setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setGeometry(0, 0, kWidth, kHeight);
+        setGeometry(kAnimated);
         m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1000 / kFps);
+        m_timer.setInterval(kRepaintMs);
         connect(&m_timer, &QTimer::timeout, this, [this] { repaint(); });
         m_timer.start();
     }
@@ -69,18 +78,40 @@ public:
         const int64_t intoSecond = ((t % 1'000'000) + 1'000'000) % 1'000'000;
         if (t >= 0 && intoSecond < 34'000) {
             p.fillRect(rect(), Qt::white);
-            return;
+        } else {
+            p.fillRect(rect(), QColor(30, 40, 60));
+            const int shift = int((t / 16'667) * 12 % width());
+            for (int i = 0; i < 12; ++i)
+                p.fillRect((shift + i * 160) % width(), kBlock, 80, height() - kBlock,
+                           QColor(60 + i * 10, 90, 160 - i * 8));
         }
-        p.fillRect(rect(), QColor(30, 40, 60));
-        const int shift = int((t / 16'667) * 12 % kWidth);
-        for (int i = 0; i < 12; ++i)
-            p.fillRect((shift + i * 160) % kWidth, 0, 80, kHeight, QColor(60 + i * 10, 90, 160 - i * 8));
+        const uint32_t counter = ++m_counter;
+        for (int b = 0; b < kBits; ++b)
+            p.fillRect(b * kBlock, 0, kBlock, kBlock, (counter >> b) & 1 ? Qt::white : Qt::black);
     }
 
 private:
     int64_t m_epoch;
+    uint32_t m_counter = 0;
     QTimer m_timer;
 };
+
+// Twenty ordinary windows of other colours around and under the animated one.
+std::vector<std::unique_ptr<QWidget>> stillWindows() {
+    std::vector<std::unique_ptr<QWidget>> windows;
+    for (int i = 0; i < 20; ++i) {
+        auto w = std::make_unique<QWidget>();
+        w->setWindowTitle(QStringLiteral("Still %1").arg(i));
+        QPalette palette;
+        palette.setColor(QPalette::Window, QColor::fromHsv(i * 18, 120, 200));
+        w->setPalette(palette);
+        w->setAutoFillBackground(true);
+        w->setGeometry((i % 5) * 380 + 10, (i / 5) * 260 + 30, 360, 220);
+        w->show();
+        windows.push_back(std::move(w));
+    }
+    return windows;
+}
 
 QByteArray run(const QString& tool, const QStringList& args) {
     QProcess p;
@@ -94,8 +125,8 @@ struct Events {
     std::vector<double> flashes, beeps;
 };
 
-Events events(const QString& movie) {
-    Events e;
+// The video frames' times, in seconds of the file.
+std::vector<double> framePts(const QString& movie) {
     std::vector<double> pts;
     for (const QByteArray& line :
          run(QStringLiteral("ffprobe"),
@@ -105,11 +136,22 @@ Events events(const QString& movie) {
              .split('\n'))
         if (!line.trimmed().isEmpty())
             pts.push_back(line.trimmed().toDouble());
-    const QByteArray gray = run(QStringLiteral("ffmpeg"),
-                                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie,
-                                 QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
-                                 QStringLiteral("-vf"), QStringLiteral("scale=32:18,format=gray"),
-                                 QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-")});
+    return pts;
+}
+
+Events events(const QString& movie) {
+    Events e;
+    const std::vector<double> pts = framePts(movie);
+    const QByteArray gray =
+        run(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie,
+             QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-vf"),
+             QStringLiteral("crop=%1:%2:%3:%4,scale=32:18,format=gray")
+                 .arg(kAnimated.width())
+                 .arg(kAnimated.height() - kBlock)
+                 .arg(kAnimated.x())
+                 .arg(kAnimated.y() + kBlock),
+             QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-")});
     const size_t frames = std::min(pts.size(), size_t(gray.size()) / (32 * 18));
     bool white = false;
     for (size_t i = 0; i < frames; ++i) {
@@ -168,22 +210,84 @@ double drift(const Events& e) {
     return (offsets.back() - offsets.front()) * 1000;
 }
 
+// The counters a movie shows, frame by frame, with the frames' times.
+struct Counted {
+    std::vector<double> pts;
+    std::vector<int> counters;
+};
+
+Counted counted(const QString& movie) {
+    Counted c;
+    c.pts = framePts(movie);
+    // Each block's middle, averaged: compression noise stays far from the threshold.
+    const QByteArray gray =
+        run(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie,
+             QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-vf"),
+             QStringLiteral("crop=%1:%2:%3:%4,scale=%5:1:flags=area,format=gray")
+                 .arg(kBits * kBlock)
+                 .arg(kBlock / 2)
+                 .arg(kAnimated.x())
+                 .arg(kAnimated.y() + kBlock / 4)
+                 .arg(kBits),
+             QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-")});
+    const size_t frames = std::min(c.pts.size(), size_t(gray.size()) / kBits);
+    c.pts.resize(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        int value = 0;
+        for (int b = 0; b < kBits; ++b)
+            if (uchar(gray[qsizetype(i * kBits + b)]) > 128)
+                value |= 1 << b;
+        c.counters.push_back(value);
+    }
+    return c;
+}
+
 struct Figures {
     double cpu = 0;
     int64_t frames = 0;
-    int64_t dropped = 0;
-    int64_t duplicated = 0; // the peer's frames repeated to fill its constant rate: not grabbed either
+    int64_t distinct = 0;    // frames showing a counter no frame before them showed
+    double longestGapMs = 0; // between two distinct frames
+    int64_t dropped = -1;    // ours: what the diagnostics say was lost
+    int64_t duplicated = 0;  // the peer's frames repeated to fill its constant rate: not grabbed either
+    QJsonObject diagnostics; // ours: the frame diagnostics as logged
     double driftMs = 0;
     double firstFrameMs = 0;
+    double durationSeconds = 0;
     QString file;
     QJsonObject json() const {
-        return {{QStringLiteral("cpu_seconds"), cpu},
-                {QStringLiteral("frames"), qint64(frames)},
-                {QStringLiteral("dropped"), qint64(dropped)},
-                {QStringLiteral("duplicated"), qint64(duplicated)},
-                {QStringLiteral("drift_ms"), driftMs},
-                {QStringLiteral("first_frame_ms"), firstFrameMs},
-                {QStringLiteral("file"), file}};
+        QJsonObject o{{QStringLiteral("cpu_seconds"), cpu},
+                      {QStringLiteral("frames"), qint64(frames)},
+                      {QStringLiteral("distinct_frames"), qint64(distinct)},
+                      {QStringLiteral("longest_gap_ms"), longestGapMs},
+                      {QStringLiteral("duplicated"), qint64(duplicated)},
+                      {QStringLiteral("drift_ms"), driftMs},
+                      {QStringLiteral("first_frame_ms"), firstFrameMs},
+                      {QStringLiteral("file"), file}};
+        if (dropped >= 0)
+            o.insert(QStringLiteral("dropped_by_diagnostics"), qint64(dropped));
+        if (!diagnostics.isEmpty())
+            o.insert(QStringLiteral("diagnostics"), diagnostics);
+        return o;
+    }
+    void measure() {
+        if (auto facts = MovieStreamFacts::read(file)) {
+            frames = facts->videoFrames;
+            durationSeconds = facts->durationSeconds;
+        }
+        driftMs = drift(events(file));
+        const Counted c = counted(file);
+        QSet<int> seen;
+        double lastDistinct = -1;
+        for (size_t i = 0; i < c.counters.size(); ++i) {
+            if (seen.contains(c.counters[i]))
+                continue;
+            seen.insert(c.counters[i]);
+            ++distinct;
+            if (lastDistinct >= 0)
+                longestGapMs = std::max(longestGapMs, (c.pts[i] - lastDistinct) * 1000);
+            lastDistinct = c.pts[i];
+        }
     }
 };
 
@@ -196,26 +300,27 @@ void spin(int ms) {
     }
 }
 
-// Prints the recorder's frame diagnostics (frames received, appended, dropped by back-pressure),
-// which say where the frames that are not in the movie went.
-class FrameDiagnosticsPrinter : public DiagnosticLogger {
+// Keeps the recorder's frame diagnostics (frames received, appended, dropped by back-pressure,
+// missed deadlines), which say where the frames that are not in the movie went.
+class FrameDiagnostics : public DiagnosticLogger {
 public:
-    FrameDiagnosticsPrinter() { DiagnosticLogger::setSharedOverride(this); }
-    ~FrameDiagnosticsPrinter() override { DiagnosticLogger::setSharedOverride(nullptr); }
+    FrameDiagnostics() { DiagnosticLogger::setSharedOverride(this); }
+    ~FrameDiagnostics() override { DiagnosticLogger::setSharedOverride(nullptr); }
+    QJsonObject last;
 
 protected:
     void submit(DiagnosticLogEntry entry) override {
         if (entry.message != QLatin1String("Recording frame diagnostics") || !entry.context)
             return;
-        QStringList parts;
+        QJsonObject o;
         for (auto it = entry.context->cbegin(); it != entry.context->cend(); ++it)
-            parts << it.key() + QLatin1Char('=') + it.value();
-        std::fprintf(stderr, "ours: %s\n", qPrintable(parts.join(QLatin1Char(' '))));
+            o.insert(it.key(), it.value());
+        last = o;
     }
 };
 
-Figures recordOurs(const QString& folder, int seconds, const QString& preset) {
-    FrameDiagnosticsPrinter diagnostics;
+Figures recordOurs(const QString& folder, const QString& name, int seconds, int fps, const QString& preset) {
+    FrameDiagnostics diagnostics;
     X11ScreenCaptureBackend backend;
     ScreenRecordingManager::Dependencies deps;
     deps.backend = &backend;
@@ -225,14 +330,14 @@ Figures recordOurs(const QString& folder, int seconds, const QString& preset) {
     ScreenRecordingManager recorder(deps);
     RecordingPrepareRequest r;
     r.rect = QRectF(0, 0, kWidth, kHeight);
-    r.fps = kFps;
+    r.fps = fps;
     r.format = VideoFormat::mp4;
     r.quality = VideoQuality::high;
     r.captureSystemAudio = true;
     r.showCursor = true;
-    r.excludeOwnApplication = false;
+    r.excludeOwnApplication = true; // as the application records: its own windows are left out
     r.saveDirectory = QUrl::fromLocalFile(folder);
-    r.fileName = QStringLiteral("ours");
+    r.fileName = name;
     if (auto prepared = recorder.prepareRecording(r); !prepared) {
         std::fprintf(stderr, "prepare failed: %s\n", qPrintable(prepared.error().localizedDescription()));
         std::exit(1);
@@ -260,12 +365,17 @@ Figures recordOurs(const QString& folder, int seconds, const QString& preset) {
     getrusage(RUSAGE_SELF, &after);
     f.cpu = cpuSeconds(after) - cpuSeconds(before);
     f.file = movie ? movie->toLocalFile() : QString();
+    f.diagnostics = diagnostics.last;
+    f.dropped = diagnostics.last.value(QStringLiteral("missedFrames")).toString().toLongLong() +
+                diagnostics.last.value(QStringLiteral("droppedBackpressure")).toString().toLongLong() +
+                diagnostics.last.value(QStringLiteral("failedAppend")).toString().toLongLong();
     return f;
 }
 
-Figures recordPeer(const QString& folder, int seconds, const QString& preset, int64_t bitrate) {
+Figures recordPeer(const QString& folder, const QString& name, int seconds, int fps, const QString& preset,
+                   int64_t bitrate) {
     Figures f;
-    f.file = QDir(folder).filePath(QStringLiteral("peer.mp4"));
+    f.file = QDir(folder).filePath(name + QStringLiteral(".mp4"));
     const QString display = qEnvironmentVariable("DISPLAY");
     QByteArray monitor =
         run(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")}).trimmed() + ".monitor";
@@ -282,7 +392,7 @@ Figures recordPeer(const QString& folder, int seconds, const QString& preset, in
                            QStringLiteral("-draw_mouse"),
                            QStringLiteral("1"),
                            QStringLiteral("-framerate"),
-                           QString::number(kFps),
+                           QString::number(fps),
                            QStringLiteral("-video_size"),
                            QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
                            QStringLiteral("-i"),
@@ -304,7 +414,7 @@ Figures recordPeer(const QString& folder, int seconds, const QString& preset, in
                            QStringLiteral("-b:v"),
                            QString::number(bitrate),
                            QStringLiteral("-g"),
-                           QString::number(kFps),
+                           QString::number(fps),
                            QStringLiteral("-bf"), // the recorder reorders no frames either
                            QStringLiteral("0"),
                            QStringLiteral("-profile:v"),
@@ -378,9 +488,9 @@ Figures recordPeer(const QString& folder, int seconds, const QString& preset, in
 } // namespace
 
 int main(int argc, char** argv) {
-    int seconds = 20;
+    int seconds = 10;
     QString preset = QStringLiteral("veryfast");
-    QString jsonPath;
+    QString jsonPath, outPath;
     bool animate = false;
     int64_t epoch = 0;
     for (int i = 1; i < argc; ++i) {
@@ -391,6 +501,8 @@ int main(int argc, char** argv) {
             preset = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--json" && i + 1 < argc)
             jsonPath = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--out" && i + 1 < argc)
+            outPath = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--animate" && i + 1 < argc) {
             animate = true;
             epoch = std::atoll(argv[++i]);
@@ -399,17 +511,23 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     if (animate) {
+        const auto others = stillWindows();
         Animation animation(epoch);
         animation.show();
         return app.exec();
     }
-    QTemporaryDir dir;
-    const QString folder = qEnvironmentVariable("ZR_BENCH_RECORDING_DIR", dir.path());
+    QString folder = outPath.isEmpty() ? qEnvironmentVariable("ZR_BENCH_RECORDING_DIR") : outPath;
+    if (folder.isEmpty()) {
+        QTemporaryDir made(QDir::temp().filePath(QStringLiteral("bench-recording-XXXXXX")));
+        made.setAutoRemove(false);
+        folder = made.path();
+    }
     QDir().mkpath(folder);
+    const std::vector<int> rates{30, 60};
     // One beep a second for the whole run, its start the flashes' epoch.
     const QString wav = QDir(folder).filePath(QStringLiteral("beeps.wav"));
     {
-        const int rate = 48000, total = (seconds * 2 + 40) * rate;
+        const int rate = 48000, total = (seconds + 12) * 2 * int(rates.size()) * 2 * rate;
         QByteArray pcm(qsizetype(total) * 4, '\0');
         auto* out = reinterpret_cast<int16_t*>(pcm.data());
         for (int i = 0; i < total; ++i) {
@@ -439,43 +557,75 @@ int main(int argc, char** argv) {
     animation.waitForStarted();
     spin(1500);
 
-    const int64_t bitrate = RecordingVideoEncodingSettings::calculatedBitrate(
-        kWidth, kHeight, kFps, VideoQuality::high, VideoCodec::h264);
-    // ZR_BENCH_PEER_FIRST=1 swaps the order, to see what the machine's load does to the figures.
-    Figures ours, peer;
-    if (qEnvironmentVariableIntValue("ZR_BENCH_PEER_FIRST")) {
-        peer = recordPeer(folder, seconds, preset, bitrate);
-        ours = recordOurs(folder, seconds, preset);
-    } else {
-        ours = recordOurs(folder, seconds, preset);
-        peer = recordPeer(folder, seconds, preset, bitrate);
+    QJsonObject report;
+    std::printf("%-22s %11s %7s %8s %9s %8s %10s %9s %14s  %s\n", "", "cpu_seconds", "frames", "distinct",
+                "of_rate", "gap_fr", "lost(diag)", "drift_ms", "first_frame_ms", "file");
+    for (const bool composited : {false, true}) {
+        QProcess compositor;
+        if (composited) {
+            compositor.start(QStringLiteral("xcompmgr"), QStringList{});
+            if (!compositor.waitForStarted(5000)) {
+                std::fprintf(stderr, "xcompmgr is missing\n");
+                return 1;
+            }
+            spin(1000);
+        }
+        for (const int fps : rates) {
+            const QString scene = QStringLiteral("%1-%2fps").arg(composited ? "xcompmgr" : "bare").arg(fps);
+            const int64_t bitrate = RecordingVideoEncodingSettings::calculatedBitrate(
+                kWidth, kHeight, fps, VideoQuality::high, VideoCodec::h264);
+            // ZR_BENCH_PEER_FIRST=1 swaps the order, to see what the machine's load does to the figures.
+            Figures ours, peer;
+            if (qEnvironmentVariableIntValue("ZR_BENCH_PEER_FIRST")) {
+                peer = recordPeer(folder, QStringLiteral("peer-") + scene, seconds, fps, preset, bitrate);
+                ours = recordOurs(folder, QStringLiteral("ours-") + scene, seconds, fps, preset);
+            } else {
+                ours = recordOurs(folder, QStringLiteral("ours-") + scene, seconds, fps, preset);
+                peer = recordPeer(folder, QStringLiteral("peer-") + scene, seconds, fps, preset, bitrate);
+            }
+            ours.measure();
+            peer.measure();
+            for (auto [name, f] : {std::pair{"ours", &ours}, {"peer", &peer}}) {
+                const QString label = QStringLiteral("%1 %2").arg(scene, QLatin1String(name));
+                std::printf("%-22s %11.2f %7lld %8lld %9.3f %8.2f %10s %9.2f %14.1f  %s\n", qPrintable(label),
+                            f->cpu, (long long)f->frames, (long long)f->distinct,
+                            double(f->distinct) / (double(seconds) * fps), f->longestGapMs * fps / 1000,
+                            f->dropped >= 0 ? qPrintable(QString::number(f->dropped)) : "-", f->driftMs,
+                            f->firstFrameMs, qPrintable(f->file));
+            }
+            // What the movie lacks of the configured rate over its length, against what the
+            // diagnostics call lost; and the processor time per distinct frame each delivered.
+            const int64_t due = std::llround(ours.durationSeconds * fps);
+            const int64_t lacking = due - ours.distinct;
+            std::printf("%-22s cpu ratio (ours / peer) %.2f, per distinct frame %.2f (%.1f / %.1f ms); movie "
+                        "lacks %lld of %lld frames, diagnostics say %lld lost (%s%%)\n",
+                        qPrintable(scene), ours.cpu / peer.cpu,
+                        (ours.cpu / double(std::max<int64_t>(1, ours.distinct))) /
+                            (peer.cpu / double(std::max<int64_t>(1, peer.distinct))),
+                        ours.cpu * 1000 / double(std::max<int64_t>(1, ours.distinct)),
+                        peer.cpu * 1000 / double(std::max<int64_t>(1, peer.distinct)), (long long)lacking,
+                        (long long)due, (long long)ours.dropped,
+                        qPrintable(ours.diagnostics.value(QStringLiteral("dropRatePercent")).toString()));
+            report.insert(scene, QJsonObject{{QStringLiteral("ours"), ours.json()},
+                                             {QStringLiteral("peer"), peer.json()},
+                                             {QStringLiteral("cpu_ratio"), ours.cpu / peer.cpu},
+                                             {QStringLiteral("bitrate"), qint64(bitrate)}});
+            std::fflush(stdout);
+        }
+        if (composited) {
+            compositor.kill();
+            compositor.waitForFinished();
+        }
     }
     animation.kill();
     animation.waitForFinished();
     player.kill();
     player.waitForFinished();
-
-    for (Figures* f : {&ours, &peer}) {
-        if (auto facts = MovieStreamFacts::read(f->file))
-            f->frames = facts->videoFrames;
-        f->driftMs = drift(events(f->file));
-    }
-    // Ours: what the stream could not deliver or the writer could not take.
-    ours.dropped = std::max<int64_t>(0, int64_t(seconds) * kFps - ours.frames);
-    std::printf("%-6s %12s %8s %8s %11s %10s %15s  %s\n", "", "cpu_seconds", "frames", "dropped",
-                "duplicated", "drift_ms", "first_frame_ms", "file");
-    for (auto [name, f] : {std::pair{"ours", &ours}, {"peer", &peer}})
-        std::printf("%-6s %12.2f %8lld %8lld %11lld %10.2f %15.1f  %s\n", name, f->cpu, (long long)f->frames,
-                    (long long)f->dropped, (long long)f->duplicated, f->driftMs, f->firstFrameMs,
-                    qPrintable(f->file));
-    std::printf("cpu ratio (ours / peer): %.2f, x264 preset %s, %lld bit/s\n", ours.cpu / peer.cpu,
-                qPrintable(preset), (long long)bitrate);
+    std::printf("x264 preset %s, %d s each, movies in %s\n", qPrintable(preset), seconds, qPrintable(folder));
     if (!jsonPath.isEmpty()) {
         QFile out(jsonPath);
         out.open(QIODevice::WriteOnly);
-        out.write(QJsonDocument(QJsonObject{{QStringLiteral("ours"), ours.json()},
-                                            {QStringLiteral("peer"), peer.json()}})
-                      .toJson());
+        out.write(QJsonDocument(report).toJson());
     }
     return 0;
 }

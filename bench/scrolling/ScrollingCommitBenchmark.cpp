@@ -1,9 +1,12 @@
 // One commit of a scrolling capture under X, as a session runs it: a wheel click over a
-// 1920x1080 region of a page window, then the region's frame (grabbed with our own window inside
-// it left out), the stitch, and the preview shown. p50 and p95 of 60 commits split into capture,
+// 1280x800 region of a page window on a 1920x1080 screen, with the session's chrome where the
+// session puts it (beside the result bar, outside the region), then the region's frame (our own
+// windows left out), the stitch, and the preview shown. p50 and p95 of 60 commits split into capture,
 // leaving our windows out, stitch and publish, beside the stitcher's own append time on the same
-// frames, in the same run. Needs DISPLAY (scripts/bench-scrolling-commit starts an Xvfb).
+// frames in the same run, back to back and paced as the commits are. Needs DISPLAY
+// (scripts/bench-scrolling-commit starts an Xvfb).
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureChromeLayout.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureChromePanel.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureChromeViews.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureSessionModel.h"
@@ -17,6 +20,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -25,7 +29,7 @@
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080, kStep = 120, kCommits = 60;
+constexpr int kWidth = 1280, kHeight = 800, kStep = 120, kCommits = 60;
 
 // The page another application would show: a tall corpus page moved by whole clicks.
 class PageWindow : public QWidget {
@@ -79,15 +83,22 @@ int main(int argc, char** argv) {
     page.show();
     QTest::qWaitForWindowExposed(&page);
 
-    // Our window inside the region, as the pill stands there with a compositing manager (without
-    // one the session keeps it outside; here it stays, shaped to its chrome as the session shapes it).
-    ScrollingCaptureSessionModel model(QRectF(0, 0, kWidth, kHeight));
-    model.setPhase(ScrollingCapturePhase::capturing);
+    // The pill where the session places it: beside the result bar, outside the region.
     const ScreenSpace space(QGuiApplication::primaryScreen()->geometry());
+    const QRectF screen = QGuiApplication::primaryScreen()->geometry();
+    const QRectF region(0, screen.height() - kHeight, kWidth, kHeight); // y-up, at the root's top left
+    ScrollingCaptureSessionModel model(region);
+    model.setPhase(ScrollingCapturePhase::capturing);
     const bool composited = backend.hasCompositingManager();
     ScrollingCaptureChromePanel pill(new ScrollingCaptureAutoscrollPill(model, {}, ColorScheme::light), false,
                                      space, composited, QStringLiteral("scrolling-capture.pill"));
-    pill.place(QPointF(kWidth / 2.0 - 60, 12), pill.chromeSize());
+    const QSizeF barSize(200, 40);
+    const QPointF bar = ScrollingCaptureChromeLayout::barOrigin(
+        barSize, region, screen, ScrollingCaptureChromeLayout::HorizontalAnchor::center);
+    pill.place(QPointF(bar.x() - ScrollingCaptureChromeLayout::gap - pill.chromeSize().width(),
+                       bar.y() + (barSize.height() - pill.chromeSize().height()) / 2),
+               pill.chromeSize());
+    pill.show();
     ScrollingCapturePreviewWindow preview(space);
     QTest::qWait(500);
 
@@ -99,7 +110,7 @@ int main(int argc, char** argv) {
     ContentFilter plain;
     plain.display = displays.front();
     ContentFilter leavingOut = plain;
-    leavingOut.excludedWindowIDs = {quint32(pill.winId())};
+    leavingOut.excludedWindowIDs = {quint32(pill.winId()), quint32(preview.winId())};
     StreamConfiguration config;
     config.width = kWidth;
     config.height = kHeight;
@@ -121,7 +132,8 @@ int main(int argc, char** argv) {
         const int before = page.offset;
         QElapsedTimer click;
         click.start();
-        QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "960", "540", "click", "5"});
+        QProcess::execute(QStringLiteral("xdotool"), {"mousemove", QString::number(kWidth / 2),
+                                                      QString::number(kHeight / 2), "click", "5"});
         while (page.offset == before && click.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
@@ -138,7 +150,7 @@ int main(int argc, char** argv) {
         inCommit.add(stitcher.lastAppendTimings());
         const auto image = stitcher.previewImage(1600);
         if (image)
-            preview.show(*image, QRectF(kWidth - 260, 0, 240, 500));
+            preview.show(*image, ScrollingCaptureChromeLayout::previewFrame(region, screen, image->height()));
         preview.repaint();
         const double p = ms(t);
         if (update && update->outcome.kind == ScrollingCaptureStitchOutcome::Kind::appended)
@@ -162,6 +174,19 @@ int main(int argc, char** argv) {
         appendAlone.push_back(ms(t));
         alone.add(replay.lastAppendTimings());
     }
+    // The same again with the pause a commit has before its stitch (the click, the page's repaint,
+    // the grab): caches and clocks have cooled down as they have in the commit.
+    std::vector<double> appendPaced;
+    const auto pause = (unsigned long)std::max(0.0, percentile(latency, 0.5) - percentile(whole, 0.5));
+    ScrollingCaptureStitcher paced(480);
+    paced.start(frames.front());
+    for (size_t i = 1; i < frames.size(); ++i) {
+        QThread::msleep(pause);
+        QElapsedTimer t;
+        t.start();
+        paced.append(frames[i], 32768, kStep, false, false, true);
+        appendPaced.push_back(ms(t));
+    }
     const auto row = [](const char* name, const std::vector<double>& v) {
         std::printf("%-34s p50 %7.2f ms   p95 %7.2f ms\n", name, percentile(v, 0.5), percentile(v, 0.95));
     };
@@ -173,6 +198,7 @@ int main(int argc, char** argv) {
     row("publish (preview render + show)", publish);
     row("whole commit", whole);
     row("stitcher append alone, same frames", appendAlone);
+    row("the same, paced as the commits", appendPaced);
     row("click to preview shown", latency);
     std::printf("stitch stages p50, in the commit / alone (ms):");
     const auto stage = [](const char* name, const std::vector<double>& a, const std::vector<double>& b) {
@@ -188,5 +214,7 @@ int main(int argc, char** argv) {
     std::printf("\n");
     const double ratio = percentile(whole, 0.5) / std::max(percentile(appendAlone, 0.5), 1e-9);
     std::printf("whole commit / append alone (p50): %.2fx (goal <= 1.50x)\n", ratio);
+    std::printf("whole commit / the same append paced as the commits (p50): %.2fx\n",
+                percentile(whole, 0.5) / std::max(percentile(appendPaced, 0.5), 1e-9));
     return 0;
 }

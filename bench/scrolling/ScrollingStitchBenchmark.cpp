@@ -425,9 +425,9 @@ int main(int argc, char** argv) {
     }
     const auto pages = allPageClasses();
     const auto motions = allMotions();
-    const ExpectedStep steps[] = {{false, 1, true},  {true, 1.0, true}, {true, 1.0, false},
-                                  {true, 0.5, true}, {true, 0.8, true}, {true, 1.25, true},
-                                  {true, 2.0, true}, {true, 3.0, true}};
+    const ExpectedStep steps[] = {
+        {false, 1, true},   {true, 1.0, true}, {true, 1.0, false}, {true, 0.5, true}, {true, 0.8, true},
+        {true, 1.25, true}, {true, 2.0, true}, {true, 3.0, true},  {true, 0.2, true}, {true, 0.3, true}};
     const std::pair<int, int> sizes[] = {{480, 400},  {800, 600}, {120, 240}, {1280, 800},
                                          {360, 1200}, {40, 320},  {960, 80},  {1600, 1600}};
     std::map<QString, Tally> perClass;

@@ -1,30 +1,71 @@
-# Test services started and stopped by scripts/test. Sourced, not run.
+# Test services: one desktop (X server, window manager, session bus, keyring, notifications,
+# accessibility bus, sound server) for scripts/test, for each x11 test entry (x11-test-session)
+# and for anyone running a test or a benchmark by hand. Sourced, not run.
 
-TEST_HOME=$(mktemp -d /tmp/zr-test-home.XXXXXX)
+_zr_lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+_zr_root=$(cd "$_zr_lib_dir/../.." && pwd)
+TEST_HOME=$(mktemp -d "${TMPDIR:-/tmp}/zr-test-home.XXXXXX")
 _zr_pids=()
 
-# Xvfb on a free display number, with openbox as the window manager.
-start_test_display() {
-  local n i pid
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp +extension RANDR +extension COMPOSITE >"$TEST_HOME/xvfb.log" 2>&1 &
-    pid=$!
-    export DISPLAY=":$n"
-    for i in $(seq 1 100); do
-      # A server that lost the race for this number exits: another run's display is not ours.
-      kill -0 "$pid" 2>/dev/null || break
-      xdpyinfo >/dev/null 2>&1 && break
-      sleep 0.05
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-      _zr_pids+=("$pid")
-      break
-    fi
+# Polls a condition every 20 ms for at most $1 tenths of a second; the condition is the rest.
+# A condition that returns 2 has failed for good.
+_zr_wait_for() {
+  local tenths=$1 i status
+  shift
+  for ((i = 0; i < tenths * 5; i++)); do
+    "$@"
+    status=$?
+    [ "$status" = 0 ] && return 0
+    [ "$status" = 2 ] && return 1
+    sleep 0.02
   done
+  "$@"
+}
+
+# True once the window manager runs and has announced itself; gives up when it has died.
+_zr_window_manager_up() {
+  kill -0 "$1" 2>/dev/null || return 2
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+# Xvfb with openbox as the window manager. The server picks a free display number itself
+# (-displayfd), so runs side by side never race for one, and listens only on the abstract socket:
+# a socket file of a server that is going away could be unlinked under a new one of the same
+# number. Exports DISPLAY once openbox manages it.
+start_test_display() {
+  local attempt
+  for attempt in 1 2 3; do
+    _zr_start_display && return 0
+    echo "test display: attempt $attempt failed" >&2
+  done
+  return 1
+}
+
+_zr_start_display() {
+  local numberfile="$TEST_HOME/display-number" xvfb wm
+  : >"$numberfile"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -nolisten unix +extension RANDR +extension COMPOSITE \
+    3>"$numberfile" >"$TEST_HOME/xvfb.log" 2>&1 &
+  xvfb=$!
+  # The number is written once the server accepts connections.
+  if ! _zr_wait_for 200 test -s "$numberfile" || ! kill -0 "$xvfb" 2>/dev/null; then
+    echo "the test X server did not start:" >&2
+    cat "$TEST_HOME/xvfb.log" >&2
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    return 1
+  fi
+  export DISPLAY=":$(head -n 1 "$numberfile")"
   HOME="$TEST_HOME" openbox --sm-disable >"$TEST_HOME/openbox.log" 2>&1 &
-  _zr_pids+=($!)
-  sleep 0.3
+  wm=$!
+  if ! _zr_wait_for 200 _zr_window_manager_up "$wm"; then
+    echo "openbox did not take $DISPLAY:" >&2
+    cat "$TEST_HOME/openbox.log" >&2
+    kill "$wm" "$xvfb" 2>/dev/null
+    wait "$wm" "$xvfb" 2>/dev/null
+    return 1
+  fi
+  _zr_pids+=("$xvfb" "$wm")
   echo "test display $DISPLAY ready (Xvfb + openbox)"
 }
 
@@ -38,7 +79,9 @@ start_test_compositor() {
 }
 
 # The S3-compatible server (signature-checking) on 127.0.0.1, with the buckets the cloud tests use.
-# Exports ZR_TEST_S3_ENDPOINT; access key and secret key are the server's fixed test pair.
+# Exports ZR_TEST_S3_ENDPOINT and ZR_TEST_S3_FOLDER (its buckets on disk); access key and secret
+# key are the server's fixed test pair. scripts/test runs one for the unit tests, and each x11
+# session one of its own.
 # ZR_TEST_WITHOUT_S3=1 leaves it out (the cloud tests against it then fail under scripts/test).
 start_test_s3_server() {
   if [ "${ZR_TEST_WITHOUT_S3:-0}" = 1 ]; then
@@ -51,50 +94,56 @@ start_test_s3_server() {
     echo "S3 test server needs Node.js 20 or later (found ${major}); the cloud tests against it will fail" >&2
     return 0
   fi
-  scripts/install-test-peers
-  local dir="$TEST_HOME/s3" portfile="$TEST_HOME/s3.port" i
+  "$_zr_root/scripts/install-test-peers"
+  local dir="$TEST_HOME/s3" portfile="$TEST_HOME/s3.port"
   mkdir -p "$dir"
   # The server's continuation tokens are DES-sealed, which OpenSSL 3 keeps in its legacy provider.
-  node --openssl-legacy-provider scripts/lib/s3-test-server.js "$dir" "$portfile" zr-test zr-r2 >"$TEST_HOME/s3.log" 2>&1 &
+  node --openssl-legacy-provider "$_zr_lib_dir/s3-test-server.js" "$dir" "$portfile" zr-test zr-r2 \
+    >"$TEST_HOME/s3.log" 2>&1 &
   _zr_pids+=($!)
-  for i in $(seq 1 200); do
-    [ -s "$portfile" ] && break
-    sleep 0.05
-  done
-  if [ ! -s "$portfile" ]; then
+  if ! _zr_wait_for 100 test -s "$portfile"; then
     echo "S3 test server did not start:" >&2
     cat "$TEST_HOME/s3.log" >&2
     return 1
   fi
   export ZR_TEST_S3_ENDPOINT="http://127.0.0.1:$(cat "$portfile")"
-  export ZR_TEST_S3_ACCESS_KEY=S3RVER ZR_TEST_S3_SECRET_KEY=S3RVER
+  export ZR_TEST_S3_ACCESS_KEY=S3RVER ZR_TEST_S3_SECRET_KEY=S3RVER ZR_TEST_S3_FOLDER="$dir"
   echo "test S3 server ready at $ZR_TEST_S3_ENDPOINT"
 }
 
+_zr_notifications_up() {
+  dbus-send --session --print-reply --dest=org.freedesktop.Notifications /org/freedesktop/Notifications \
+    org.freedesktop.Notifications.GetServerInformation >/dev/null 2>&1
+}
+
 # A private D-Bus session with gnome-keyring (unlocked with a throw-away password) and a fake
-# notification service that records what it receives.
+# notification service that records what it receives. The bus stays our child, so it ends with
+# us, and the keyring leaves with the bus.
 start_test_dbus() {
-  local out
-  out=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
-  export DBUS_SESSION_BUS_ADDRESS=$(printf '%s\n' "$out" | sed -n 1p)
-  _zr_pids+=($(printf '%s\n' "$out" | sed -n 2p))
+  local addressfile="$TEST_HOME/dbus-address"
+  : >"$addressfile"
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$addressfile" >/dev/null 2>&1 &
+  _zr_pids+=($!)
+  if ! _zr_wait_for 100 test -s "$addressfile"; then
+    echo "the test session bus did not start" >&2
+    return 1
+  fi
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$addressfile")
   mkdir -p "$TEST_HOME/keyring-data" "$TEST_HOME/runtime"
   chmod 700 "$TEST_HOME/runtime"
-  # gnome-keyring leaves with the bus; its own pid is not ours to keep.
   printf 'zr-test-keyring' | XDG_DATA_HOME="$TEST_HOME/keyring-data" XDG_RUNTIME_DIR="$TEST_HOME/runtime" \
     gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
   export ZR_TEST_KEYRING_PASSWORD=zr-test-keyring
   export ZR_FAKE_NOTIFICATIONS_LOG="$TEST_HOME/notifications.jsonl"
   : >"$ZR_FAKE_NOTIFICATIONS_LOG"
-  scripts/lib/fake-notification-service >"$TEST_HOME/fake-notifications.log" 2>&1 &
+  "$_zr_lib_dir/fake-notification-service" >"$TEST_HOME/fake-notifications.log" 2>&1 &
   _zr_pids+=($!)
-  local i
-  for i in $(seq 1 100); do
-    dbus-send --session --print-reply --dest=org.freedesktop.Notifications /org/freedesktop/Notifications \
-      org.freedesktop.Notifications.GetServerInformation >/dev/null 2>&1 && break
-    sleep 0.05
-  done
+  _zr_wait_for 100 _zr_notifications_up || echo "the fake notification service did not start" >&2
   echo "test session bus ready (gnome-keyring, fake notifications)"
+}
+
+_zr_atspi_up() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1
 }
 
 # A private accessibility (AT-SPI) bus announced on the test session bus and on the test display,
@@ -104,12 +153,7 @@ start_test_atspi() {
   HOME="$TEST_HOME" XDG_RUNTIME_DIR="$TEST_HOME/runtime" \
     /usr/libexec/at-spi-bus-launcher --launch-immediately >"$TEST_HOME/atspi.log" 2>&1 &
   _zr_pids+=($!)
-  local i
-  for i in $(seq 1 100); do
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 &&
-      break
-    sleep 0.05
-  done
+  _zr_wait_for 100 _zr_atspi_up
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
     string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null
   export ZR_TEST_ATSPI=1
@@ -130,20 +174,28 @@ load-module module-remap-source source_name=zr_test_microphone master=zr_test_mi
 set-default-sink zr_test_speakers
 set-default-source zr_test_microphone
 EOF_PA
-  HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state"     pulseaudio -n -F "$dir/default.pa" --daemonize=no --exit-idle-time=-1 --disallow-exit     --use-pid-file=no --log-target=file:"$dir/pulseaudio.log" &
+  HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" \
+    pulseaudio -n -F "$dir/default.pa" --daemonize=no --exit-idle-time=-1 --disallow-exit \
+    --use-pid-file=no --log-target=file:"$dir/pulseaudio.log" &
   _zr_pids+=($!)
   export PULSE_SERVER="unix:$dir/runtime/native"
-  local i
-  for i in $(seq 1 100); do
-    pactl info >/dev/null 2>&1 && break
-    sleep 0.05
-  done
+  if ! _zr_wait_for 100 pactl info >/dev/null 2>&1; then
+    echo "the test PulseAudio did not start:" >&2
+    tail -n 20 "$dir/pulseaudio.log" >&2
+    return 1
+  fi
   echo "test PulseAudio ready at $PULSE_SERVER"
 }
 
+# Everything an x11 test may use but the S3 server: a desktop of its own.
+start_test_desktop() {
+  start_test_display && start_test_dbus && start_test_atspi && start_test_pulseaudio
+}
+
+# Newest first, so that clients go before the servers they talk to.
 stop_test_services() {
-  local p
-  for p in "${_zr_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  local i
+  for ((i = ${#_zr_pids[@]} - 1; i >= 0; i--)); do kill "${_zr_pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$TEST_HOME"
 }

@@ -7,10 +7,12 @@
 #include "ZuriVedizoduvuDeepLinkHandler.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/CrashSentinel.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/LogCleanupScheduler.h"
 #include "Services/Updates/UpdaterManager.h"
+#include "Shared/Localization/Texts/Common.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -80,6 +82,22 @@ void AppCoordinator::seedDefaults(UserDefaults& defaults) {
     }
 }
 
+// A settings file that could not be read was set aside and the settings start afresh: the user is
+// told once, naming the kept copy.
+void AppCoordinator::reportUnreadableSettings() {
+    const QString problem = m_defaults.loadError();
+    if (problem.isEmpty())
+        return;
+    const QString kept = m_defaults.loadKeptCopy();
+    logWarning(DiagnosticLogCategory::preferences, QStringLiteral("Settings file unreadable; settings reset"),
+               LogContext{{QStringLiteral("reason"), problem},
+                          {QStringLiteral("keptAs"), kept.isEmpty() ? QStringLiteral("none") : kept}});
+    const QString message =
+        kept.isEmpty() ? L10n::Common::settingsUnreadable() : L10n::Common::settingsUnreadableKeptAs(kept);
+    AppToastManager::shared().show(message, AppToastStyle::warning, AppToastPosition::bottomCenter, 6,
+                                   AppToastVariant::regular, AppToastIconMode::symbol);
+}
+
 void AppCoordinator::applicationDidFinishLaunching() {
     const QIcon icon = QIcon::fromTheme(QStringLiteral("zurivedizoduvu"));
     if (!icon.isNull())
@@ -90,6 +108,7 @@ void AppCoordinator::applicationDidFinishLaunching() {
     logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("App launch sequence started"),
             LogContext{{QStringLiteral("previousCrash"),
                         crashed ? QStringLiteral("true") : QStringLiteral("false")}});
+    reportUnreadableSettings();
     seedDefaults(m_defaults);
     const std::optional<ConfigurationAutoImportResult> imported = applyUserConfigurationIfNeeded();
 

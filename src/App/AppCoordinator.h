@@ -43,6 +43,7 @@ public:
     static inline const QString showOnboardingNotification = QStringLiteral("showOnboarding");
 
 private:
+    void reportUnreadableSettings();
     std::optional<ConfigurationAutoImportResult> applyUserConfigurationIfNeeded();
     void presentStartupExperience(const std::optional<ConfigurationAutoImportResult>& result);
     void observeNotifications();

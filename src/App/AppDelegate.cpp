@@ -142,6 +142,22 @@ bool AppDelegate::runDatabaseGate() {
     QString error = prepared.error();
     QString note;
     const QString path = m_deps.services->databasePath();
+    if (m_deps.services->databaseModuleUnavailable()) {
+        // The files are not at fault: a reset would move a healthy history away and still fail.
+        logErrorMessage(DiagnosticLogCategory::lifecycle,
+                        QStringLiteral("Database module unavailable; installation incomplete"));
+        m_deps.dialogs->runCritical(
+            QStringLiteral("The installation of Zelk Rovozizoro is incomplete."),
+            QStringLiteral("Zelk Rovozizoro could not load the part it needs to open its database, so it "
+                           "cannot start. The database was left as it is.\n\nDatabase:\n") +
+                path + QStringLiteral("\n\nError:\n") + error +
+                QStringLiteral("\n\nInstall Zelk Rovozizoro again, or start it from the folder it was "
+                               "installed or built in."),
+            {QStringLiteral("Quit Zelk Rovozizoro")}, true);
+        if (m_deps.terminate)
+            m_deps.terminate();
+        return false;
+    }
     for (;;) {
         const int choice =
             m_deps.dialogs->runCritical(QStringLiteral("Zelk Rovozizoro could not open its database."),

@@ -37,15 +37,19 @@ void showHistoryToast(const QString& message, AppToastStyle style, int durationM
                                    AppToastVariant::compact, AppToastIconMode::symbol);
 }
 
-bool confirmHistoryDelete(int count) {
+bool confirmHistoryDelete(const QList<CaptureHistoryRecord>& records) {
     HistoryFloatingManager* manager = HistoryFloatingManager::shared();
     QWidget* panel = manager ? manager->panelController().panel() : nullptr;
     QMessageBox box(panel);
     box.setObjectName(QStringLiteral("historyDeleteConfirmation"));
     box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(L10n::PreferencesHistory::deleteSelectedAlertTitle());
-    box.setText(L10n::PreferencesHistory::deleteSelectedAlertTitle());
-    box.setInformativeText(L10n::PreferencesHistory::deleteSelectedAlertMessage(count));
+    // One card's question names its file.
+    const QString question = records.size() == 1
+                                 ? L10n::PreferencesHistory::deleteOneAlertTitle(records.first().fileName)
+                                 : L10n::PreferencesHistory::deleteSelectedAlertTitle();
+    box.setWindowTitle(question);
+    box.setText(question);
+    box.setInformativeText(L10n::PreferencesHistory::deleteSelectedAlertMessage(int(records.size())));
     QPushButton* remove = box.addButton(L10n::Common::deleteAction(), QMessageBox::DestructiveRole);
     remove->setAccessibleName(L10n::Common::deleteAction());
     QPushButton* cancel = box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);

@@ -31,6 +31,9 @@ public:
     virtual std::expected<std::optional<QString>, QString> resetDatabaseFiles() = 0;
     virtual std::expected<void, QString> retryDatabaseInitialization() = 0;
     virtual QString databasePath() const = 0;
+    // The last database failure came from a missing SQLite module, not from the files: repair and
+    // reset cannot help, and the files are left alone.
+    virtual bool databaseModuleUnavailable() const { return false; }
 
     virtual void cleanupOrphanedTemporaryCaptures() = 0;
 };

@@ -1,7 +1,9 @@
 #include "ProductionLaunchServices.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QFutureWatcher>
+#include <QtConcurrentRun>
 
 #include "Features/Annotate/Components/AnnotateDragHandleView.h"
 #include "Features/Annotate/Services/AnnotationSessionStore.h"
@@ -11,18 +13,22 @@
 #include "ProductionConfigurationStores.h"
 #include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/Recording/RecordingMetadataCleanupScheduler.h"
+#include "Services/Capture/Recording/RecordingRecovery.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Configuration/ZelkConfigurationAutoImporter.h"
 #include "Services/Configuration/ZelkConfigurationLiveImporter.h"
 #include "Services/Configuration/ZelkConfigurationService.h"
 #include "Services/Configuration/ZelkConfigurationSyncCoordinator.h"
+#include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/History/CaptureHistoryRetentionService.h"
+#include "Services/History/CaptureHistoryStore.h"
 #include "Services/History/DatabaseManager.h"
 #include "Services/Migration/LegacyBrandingMigration.h"
 #include "Services/Migration/SandboxOffDataMigrationService.h"
 #include "Services/Notifications/SystemNotificationService.h"
 #include "Shared/Components/FeatureIntro/FeatureIntroManager.h"
 #include "Shared/Localization/Texts/PreferencesAdvanced.h"
+#include "Shared/Localization/Texts/Recording.h"
 
 std::expected<std::optional<SandboxMigrationOutcome>, QString>
 ProductionLaunchServices::runStorageMigration() {
@@ -48,6 +54,7 @@ std::expected<void, QString> ProductionLaunchServices::skipStorageMigration() {
 
 std::expected<void, QString> ProductionLaunchServices::prepareDatabase() {
     const auto result = DatabaseManager::prepare();
+    m_moduleUnavailable = !result && result.error().moduleUnavailable;
     if (!result)
         return std::unexpected(result.error().localizedDescription());
     return {};
@@ -79,8 +86,36 @@ QString ProductionLaunchServices::databasePath() const {
 }
 
 void ProductionLaunchServices::cleanupOrphanedTemporaryCaptures() {
+    recoverKilledRecordings();
     CaptureServices::tempCaptureManager().cleanupOrphanedFiles();
     AnnotateDragHandleView::removeLeftoverPreparedFiles();
+}
+
+// A recording that ended with its process left its movie in a processing folder: moved into the
+// save folder on a worker, then listed in the history and announced.
+void ProductionLaunchServices::recoverKilledRecordings() {
+    TempCaptureManager& temp = CaptureServices::tempCaptureManager();
+    const QStringList sessions =
+        RecordingRecovery::deadSessions(temp.recordingProcessingDirectory().toLocalFile());
+    if (sessions.isEmpty())
+        return;
+    temp.holdProcessingDirectories(sessions, true);
+    const QUrl save = temp.resolveSaveDirectory(
+        CaptureType::recording, SandboxFileAccessManager::shared().resolvedExportDirectoryURL());
+    auto* watcher = new QFutureWatcher<std::vector<RecordingRecovery::Recovered>>(qApp);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, qApp, [watcher, sessions] {
+        watcher->deleteLater();
+        CaptureServices::tempCaptureManager().holdProcessingDirectories(sessions, false);
+        for (const RecordingRecovery::Recovered& r : watcher->result()) {
+            CaptureHistoryStore::shared().addCapture(r.movie, CaptureHistoryType::video, r.durationSeconds,
+                                                     r.size.width(), r.size.height());
+            auto posting = SystemNotificationService::shared().post(
+                L10n::Recording::recoveredTitle(), L10n::Recording::recoveredBody(r.movie.fileName()));
+            QCoro::connect(std::move(posting), qApp, [](bool) {});
+        }
+    });
+    watcher->setFuture(
+        QtConcurrent::run([sessions, save] { return RecordingRecovery::recover(sessions, save); }));
 }
 
 namespace {

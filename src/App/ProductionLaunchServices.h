@@ -13,8 +13,13 @@ public:
     std::expected<std::optional<QString>, QString> resetDatabaseFiles() override;
     std::expected<void, QString> retryDatabaseInitialization() override;
     QString databasePath() const override;
+    bool databaseModuleUnavailable() const override { return m_moduleUnavailable; }
     // The temporary-captures sweep of the capture engine.
     void cleanupOrphanedTemporaryCaptures() override;
+
+private:
+    static void recoverKilledRecordings();
+    bool m_moduleUnavailable = false;
 };
 
 // The services of this build that the coordinator starts and stops.

@@ -27,6 +27,7 @@
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 #include "Shared/Services/SoundManager.h"
+#include <QSystemTrayIcon>
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -152,6 +153,15 @@ RecordingCoordinator& install(ScreenCaptureViewModel& viewModel, LinuxPlatform& 
         d.colorScheme = [] { return ThemeManager::shared().systemAppearance(); };
         d.setStatusItemIsStopControl = [](bool on) {
             AppStatusBarController::shared().setRecordingBarHiddenForRoom(on);
+        };
+        // No tray host (a bare window manager), or the icon turned off: nothing there to click.
+        d.hasTrayIcon = [] {
+            return QSystemTrayIcon::isSystemTrayAvailable() &&
+                   AppStatusBarController::shared().isMenuBarIconVisible();
+        };
+        d.stopShortcutText = [] {
+            const auto keys = KeyboardShortcutManager::shared().shortcut(GlobalShortcutKind::recording);
+            return keys ? keys->displayString(ModifierDomain::systemWide) : QString();
         };
         d.resultServices = resultServices();
         auto* c = new RecordingCoordinator(std::move(d), qApp);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 // Wire format: a 4-byte big-endian length, then the encoded request; the receiver answers one byte.
@@ -58,14 +59,46 @@ SingleInstance::Election SingleInstance::listen() {
     return Election::primary;
 }
 
+namespace {
+// The process at the other end of a connection (SO_PEERCRED); 0 when it cannot be told.
+qint64 peerProcess(QLocalSocket* socket) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return 0;
+    return credentials.pid;
+}
+} // namespace
+
 void SingleInstance::acceptConnections() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        const qint64 peer = peerProcess(socket);
+        int& open = m_openByPeer[peer];
+        if (open >= maxConnectionsPerPeer) {
+            // Said once per flood: until that process's connections are gone.
+            if (!m_warnedPeers.contains(peer)) {
+                m_warnedPeers.insert(peer);
+                logWarning(DiagnosticLogCategory::system,
+                           QStringLiteral("Rejected launch connections over the per-process limit"),
+                           LogContext{{QStringLiteral("pid"), QString::number(peer)}});
+            }
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++open;
         auto* buffer = new QByteArray;
-        QPointer<QLocalSocket> guard(socket);
         // A client that never finishes its message is dropped.
-        QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
+        QTimer::singleShot(idleTimeoutMs, socket, [socket] { socket->abort(); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, socket, [buffer] { delete buffer; });
+        connect(socket, &QObject::destroyed, this, [this, buffer, peer] {
+            delete buffer;
+            auto it = m_openByPeer.find(peer);
+            if (it != m_openByPeer.end() && --*it <= 0) {
+                m_openByPeer.erase(it);
+                m_warnedPeers.remove(peer);
+            }
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->readAll());
             if (buffer->size() < 4)

@@ -2,7 +2,9 @@
 
 #include "App/Launch/LaunchRequest.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 
 class QLocalServer;
 
@@ -26,6 +28,12 @@ public:
     // Tries to become the running instance.
     Election listen();
 
+    // A peer (process) holds at most this many connections at once; more are closed at once, so a
+    // flood of idle connections cannot keep the launchers waiting.
+    static constexpr int maxConnectionsPerPeer = 4;
+    // A connection that has not sent its whole request by then is closed.
+    static constexpr int idleTimeoutMs = 2000;
+
 Q_SIGNALS:
     void requestReceived(const LaunchRequest& request);
 
@@ -35,4 +43,6 @@ private:
     QString m_socketPath;
     QLocalServer* m_server = nullptr;
     int m_lockFd = -1;
+    QHash<qint64, int> m_openByPeer; // open connections per peer process id
+    QSet<qint64> m_warnedPeers;
 };

@@ -1,6 +1,7 @@
 #include "ZuriVedizoduvuApp.h"
 
 #include "App/AppTeardown.h"
+#include "Platform/Foundation/ProcessMemory.h"
 
 #include "AnnotateEditorWiring.h"
 #include "App/Launch/LaunchForwarding.h"
@@ -53,23 +54,51 @@
 #include <QSocketNotifier>
 #include <QThreadPool>
 
+#include <QEvent>
+#include <QPixmapCache>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
 namespace {
 
 // Start-up frees much of what it allocated (settings parsing, the first window list, one-off
-// threads), and the allocator keeps those pages. Once the launch has settled they go back to the
-// system, so that the idle tray holds only what it uses.
-void releaseFreedMemoryOnceSettled(QObject& context) {
-    QTimer::singleShot(3000, &context, [] { malloc_trim(0); });
-}
+// threads), and the allocator keeps those pages; it ran code and read tables of ours the idle tray
+// no longer needs. Once the launch has settled they go back to the system, so that the idle tray
+// holds only what it uses; again once our last shown window has been hidden for as long.
+class UnusedMemoryRelease final : public QObject {
+public:
+    explicit UnusedMemoryRelease(QGuiApplication& app) : QObject(&app) {
+        m_settle.setSingleShot(true);
+        m_settle.setInterval(3000);
+        connect(&m_settle, &QTimer::timeout, this, [] {
+            // A window shown meanwhile keeps what it uses until it goes too.
+            if (std::ranges::none_of(QGuiApplication::topLevelWindows(), &QWindow::isVisible)) {
+                // What the windows drew with is drawn again when the next one opens.
+                QPixmapCache::clear();
+                ProcessMemory::releaseUnusedPages();
+            }
+        });
+        m_settle.start();
+        app.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched->isWindowType())
+            m_settle.start();
+        return false;
+    }
+
+private:
+    QTimer m_settle;
+};
 
 // The pooled threads that start-up woke (signature check, migration, log cleanup, image scaling)
 // would each keep its stack for Qt's default 30 s; the tray idles between captures, and a task
@@ -316,7 +345,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     if (!isPrimary)
         logWarning(DiagnosticLogCategory::system, QStringLiteral("Single-instance socket unavailable"),
                    LogContext{{QStringLiteral("path"), socketPath}});
-    releaseFreedMemoryOnceSettled(app);
+    new UnusedMemoryRelease(app);
     // A signal that came while a launch alert was up ended its loop; the main loop would not end.
     const int status = g_terminationRequested ? 0 : app.exec();
     delegate.applicationWillTerminate();

@@ -41,7 +41,9 @@ public:
     }
     std::expected<void, QString> retryDatabaseInitialization() override { return next(retries, "retry"); }
     QString databasePath() const override { return QStringLiteral("/data/zurivedizoduvu.db"); }
+    bool databaseModuleUnavailable() const override { return moduleUnavailable; }
     void cleanupOrphanedTemporaryCaptures() override { calls << "cleanup"; }
+    bool moduleUnavailable = false;
 
 private:
     std::expected<void, QString> next(std::deque<std::expected<void, QString>>& q, const char* name) {
@@ -179,6 +181,22 @@ TEST_F(AppDelegateTest, DatabaseRecoveryRepairThenReset) {
     const auto reset = log.entries("Database reset during launch");
     ASSERT_EQ(reset.size(), 1u);
     EXPECT_EQ(reset[0].context->value("archive"), "/data/Recovery-1");
+}
+
+// A missing SQLite module is no fault of the files: the alert says the installation is incomplete,
+// offers no repair or reset, and nothing touches the database.
+TEST_F(AppDelegateTest, MissingDatabaseModuleQuitsWithoutTouchingTheDatabase) {
+    services.prepares = {std::unexpected(QString("The database cannot be opened: no module"))};
+    services.moduleUnavailable = true;
+    dialogs.answers = {0};
+    AppDelegate d = makeDelegate();
+    d.applicationDidFinishLaunching();
+    EXPECT_TRUE(terminated);
+    EXPECT_EQ(d.coordinator(), nullptr);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0], "The installation of Zelk Rovozizoro is incomplete.");
+    EXPECT_TRUE(dialogs.informatives[0].contains("Error:\nThe database cannot be opened: no module"));
+    EXPECT_EQ(services.calls, QStringList({"migrate", "prepare"}));
 }
 
 TEST_F(AppDelegateTest, ResetWithoutFilesLogsNothing) {

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtEndian>
@@ -238,6 +239,28 @@ TEST(LaunchRequest, WebAddressesAreNoFilesAndDockActionsTravel) {
     EXPECT_FALSE(LaunchRequest::decode(R"({"v":1,"urls":[],"files":[],"dockActions":"settings"})"));
 }
 
+LaunchRequest historyRequest() {
+    LaunchRequest request;
+    request.urls = {QUrl("zurivedizoduvu://history")};
+    return request;
+}
+
+// Sends `request` as a later launch does and answers what `instance` received; empty when the
+// launch was not answered. The client blocks on the acknowledgement, so it runs beside the loop.
+std::vector<LaunchRequest> forwardAndReceive(SingleInstance& instance, const QString& path,
+                                             const LaunchRequest& request) {
+    QSignalSpy spy(&instance, &SingleInstance::requestReceived);
+    bool delivered = false;
+    std::thread client([&] { delivered = LaunchForwarding::forward(path, request); });
+    waitUntil([&] { return !spy.isEmpty(); });
+    client.join();
+    std::vector<LaunchRequest> received;
+    if (delivered)
+        for (const QList<QVariant>& signal : spy)
+            received.push_back(signal.at(0).value<LaunchRequest>());
+    return received;
+}
+
 TEST(SingleInstance, ASecondLaunchHandsItsRequestToTheFirst) {
     TempHome home;
     const QString path = home.filePath("instance.socket");
@@ -246,17 +269,10 @@ TEST(SingleInstance, ASecondLaunchHandsItsRequestToTheFirst) {
     SingleInstance second(path);
     EXPECT_EQ(second.listen(), SingleInstance::Election::anotherInstance);
 
-    QSignalSpy spy(&first, &SingleInstance::requestReceived);
-    LaunchRequest request;
-    request.urls = {QUrl("zurivedizoduvu://history")};
-    // The client blocks on the acknowledgement, so it runs beside the event loop.
-    bool delivered = false;
-    std::thread client([&] { delivered = LaunchForwarding::forward(path, request); });
-    waitUntil([&] { return !spy.isEmpty(); });
-    client.join();
-    EXPECT_TRUE(delivered);
-    ASSERT_EQ(spy.size(), 1);
-    EXPECT_EQ(spy.at(0).at(0).value<LaunchRequest>(), request);
+    const LaunchRequest request = historyRequest();
+    const std::vector<LaunchRequest> received = forwardAndReceive(first, path, request);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received.front(), request);
     // The socket is private to the user.
     EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
 }
@@ -276,12 +292,19 @@ void sendRaw(const QString& path, const QByteArray& bytes) {
     }
 }
 
-TEST(SingleInstance, MalformedAndOversizedMessagesAreRejectedWithALogLine) {
+// The running instance in a home of its own, with the lines it logs.
+struct ListeningInstance {
     TempHome home;
     RecordingLogger log;
-    const QString path = home.filePath("instance.socket");
-    SingleInstance instance(path);
-    ASSERT_EQ(instance.listen(), SingleInstance::Election::primary);
+    QString path = home.filePath("instance.socket");
+    SingleInstance instance{path};
+    bool listening = instance.listen() == SingleInstance::Election::primary;
+};
+
+TEST(SingleInstance, MalformedAndOversizedMessagesAreRejectedWithALogLine) {
+    ListeningInstance l;
+    ASSERT_TRUE(l.listening);
+    auto& [home, log, path, instance, listening] = l;
     QSignalSpy spy(&instance, &SingleInstance::requestReceived);
     const QByteArray junk = "{\"v\":1,\"urls\":[\"https://elsewhere\"],\"files\":[]}";
     QByteArray framed(4, 0);
@@ -293,6 +316,39 @@ TEST(SingleInstance, MalformedAndOversizedMessagesAreRejectedWithALogLine) {
     EXPECT_TRUE(spy.isEmpty());
     EXPECT_EQ(log.entries("Rejected malformed launch request").size(), 1u);
     EXPECT_EQ(log.entries("Rejected oversized launch request").size(), 1u);
+}
+
+// Another process opening hundreds of idle connections keeps four at most, each for two seconds
+// at most: the launch of anybody else is still answered, and the flood is logged once.
+TEST(SingleInstance, AFloodOfIdleConnectionsFromOneProcessIsCappedAndTimedOut) {
+    ListeningInstance l;
+    ASSERT_TRUE(l.listening);
+    auto& [home, log, path, instance, listening] = l;
+    QProcess flood;
+    flood.start(QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import socket, sys, time\n"
+                                "s = [socket.socket(socket.AF_UNIX) for _ in range(300)]\n"
+                                "for c in s: c.connect(sys.argv[1])\n"
+                                "print('open', flush=True)\n"
+                                "time.sleep(30)\n"),
+                 path});
+    ASSERT_TRUE(flood.waitForStarted());
+    QByteArray said;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            flood.waitForReadyRead(10);
+            said += flood.readAllStandardOutput();
+            return said.contains("open");
+        },
+        10000))
+        << flood.readAllStandardError().toStdString();
+    ASSERT_TRUE(
+        waitUntil([&] { return log.contains("Rejected launch connections over the per-process limit"); }));
+    EXPECT_EQ(forwardAndReceive(instance, path, historyRequest()).size(), 1u);
+    EXPECT_EQ(log.entries("Rejected launch connections over the per-process limit").size(), 1u);
+    flood.kill();
+    flood.waitForFinished();
 }
 
 TEST(SingleInstance, AStaleSocketFileIsTakenOver) {

@@ -1,6 +1,7 @@
-// A capture into a folder whose file system is full: the engine's save error, no file left behind,
-// and the next capture elsewhere still works. The folder is a small tmpfs in a mount namespace of
-// this process alone; where that may not be made, the tests skip and say why.
+// A capture into a folder whose file system is full: the engine's save error with the system's
+// reason, no file left behind, the image kept elsewhere, and the next capture elsewhere still works. The
+// folder is a small tmpfs in a mount namespace of this process alone; where that may not be made, the tests
+// skip and say why.
 #include "Services/Capture/CaptureTestSupport.h"
 
 #include <QApplication>
@@ -84,7 +85,12 @@ TEST(DiskFullTest, CaptureIntoAFullFolderFailsWithTheSaveErrorAndLeavesNoFile) {
             run(f.manager->saveProcessedImage(image, QUrl::fromLocalFile(exportFolder),
                                               QStringLiteral("full"), ImageFormat::png(), 1.0, false, {}));
         ASSERT_FALSE(full.isSuccess());
-        EXPECT_EQ(full.error(), CaptureError::saveFailed(CaptureErrorText::failedToWriteImageToDisk()));
+        // The system's reason, and the image kept whole in the kept-captures folder.
+        const QString kept = QDir(f.keptFolder()).filePath(QStringLiteral("full.png"));
+        EXPECT_EQ(full.error(), CaptureError::saveFailed(CaptureErrorText::failedToWriteImageToDisk(
+                                                             QString::fromLocal8Bit(std::strerror(ENOSPC))))
+                                    .keptAs({kept, false}));
+        EXPECT_EQ(QImage(kept).convertToFormat(QImage::Format_RGB32), image);
         EXPECT_EQ(QDir(exportFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                   before);
 

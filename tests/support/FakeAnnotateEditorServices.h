@@ -3,9 +3,11 @@
 #include "Features/Annotate/Managers/AnnotateEditorDialogs.h"
 #include "Features/Annotate/Managers/AnnotateEditorServices.h"
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
+#include "Features/Annotate/Services/AnnotateSourceWriting.h"
 #include "Features/QuickAccess/Models/QuickAccessCloudUploading.h"
 #include "Platform/Foundation/UserDefaults.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeData>
@@ -79,8 +81,14 @@ public:
     QStringList events;
     std::deque<std::expected<QuickAccessCloudUploadResult, QString>> results;
     bool isConfigured() const override { return configured; }
+    // The bytes of each uploaded file, read as the upload starts, by its name.
+    QHash<QString, QByteArray> uploadedBytes;
+    QStringList uploadedPaths;
     QCoro::Task<std::expected<QuickAccessCloudUploadResult, QString>> upload(QUrl file) override {
         events << QStringLiteral("upload:") + file.fileName();
+        uploadedPaths << file.toLocalFile();
+        if (QFile f(file.toLocalFile()); f.open(QIODevice::ReadOnly))
+            uploadedBytes.insert(file.fileName(), f.readAll());
         if (results.empty())
             co_return std::unexpected(QStringLiteral("no answer scripted"));
         auto result = results.front();
@@ -109,6 +117,7 @@ public:
     bool rendersImage = true;
     std::optional<QString> writeError;
     QHash<QString, QImage> written; // by local path
+    bool writesFiles = false;
     std::unique_ptr<QMimeData> clipboard;
     ScriptedAnnotateEditorDialogs scriptedDialogs;
     quint64 generation = 0;
@@ -181,10 +190,7 @@ public:
     }
     QCoro::Task<std::expected<void, QString>> writeOffMain(QImage image, QUrl url) override {
         events << QStringLiteral("write:") + name(url);
-        if (writeError)
-            co_return std::unexpected(*writeError);
-        written.insert(url.toLocalFile(), image);
-        co_return std::expected<void, QString>{};
+        co_return store(image, url);
     }
     bool saveAs(AnnotateState&, const QUrl& url) override {
         events << QStringLiteral("saveAs:") + name(url);
@@ -192,11 +198,10 @@ public:
     }
     std::expected<void, QString> writeImage(const QImage& image, const QUrl& url) override {
         events << QStringLiteral("writeNow:") + name(url);
-        if (writeError)
-            return std::unexpected(*writeError);
-        written.insert(url.toLocalFile(), image);
-        return {};
+        return store(image, url);
     }
+    QUrl exportFolder;
+    QUrl exportDirectory() override { return exportFolder; }
     void copyEditedCaptureIfEnabled(const QUrl& url) override {
         events << QStringLiteral("copyEdited:") + name(url);
     }
@@ -218,6 +223,22 @@ public:
 
 private:
     static QString name(const QUrl& url) { return url.fileName(); }
+    // As the application's writer: only in the format of the file's extension, and onto the disk
+    // when the test asks for real files.
+    std::expected<void, QString> store(const QImage& image, const QUrl& url) {
+        if (writeError)
+            return std::unexpected(*writeError);
+        const auto bytes = AnnotateSourceWriting::encodedForFile(image, url);
+        if (!bytes)
+            return std::unexpected(QStringLiteral("the editor cannot write this file's format"));
+        if (writesFiles) {
+            QFile file(url.toLocalFile());
+            if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size())
+                return std::unexpected(file.errorString());
+        }
+        written.insert(url.toLocalFile(), image);
+        return {};
+    }
     std::optional<QImage> rendered() const {
         if (!rendersImage)
             return std::nullopt;

@@ -8,6 +8,7 @@
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "Platform/WindowSystem/X11/X11DisplayDirectory.h"
 #include "Platform/WindowSystem/X11/X11OverlayPresentation.h"
+#include "support/FailureSnapshot.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
     OverlayPresentation::setSystem(&overlays);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef ZR_TEST_X11
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FailureSnapshot);
+#endif
     const int result = RUN_ALL_TESTS();
 #ifdef ZR_TEST_X11
     ScreenCaptureBackend::setSharedOverride(nullptr);

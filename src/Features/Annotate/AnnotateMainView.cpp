@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QFrame* makeDivider(QWidget* parent, Qt::Orientation orientation) {
@@ -68,10 +70,12 @@ AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRout
     work->setSpacing(0);
     m_sidebar = new QWidget(this);
     m_sidebar->setObjectName(QStringLiteral("annotateSidebar"));
-    m_sidebar->setFixedWidth(sidebarWidth);
-    fillRow(m_sidebar, new AnnotateSidebarView(state, AnnotateSidebarDialogs::standard(),
-                                               SystemWallpaperManager::shared(),
-                                               AnnotateColorPaletteStore::shared(), m_sidebar));
+    auto* sidebarView =
+        new AnnotateSidebarView(state, AnnotateSidebarDialogs::standard(), SystemWallpaperManager::shared(),
+                                AnnotateColorPaletteStore::shared(), m_sidebar);
+    // Wider where a language's labels need it.
+    m_sidebar->setFixedWidth(std::max(sidebarWidth, sidebarView->requiredColumnWidth()));
+    fillRow(m_sidebar, sidebarView);
     m_sidebarDivider = makeDivider(this, Qt::Vertical);
     m_canvas = new AnnotateCanvasView(state, this);
     m_canvas->setAccessibleName(QStringLiteral("annotateCanvas"));
@@ -132,7 +136,6 @@ AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRout
             &AnnotateCanvasView::magnifyZoom);
     connect(&router, &AnnotateWindowEventRouter::annotateSpaceDown, m_canvas, &AnnotateCanvasView::spaceDown);
     connect(&router, &AnnotateWindowEventRouter::annotateSpaceUp, m_canvas, &AnnotateCanvasView::spaceUp);
-    connect(&router, &AnnotateWindowEventRouter::annotatePanDrag, m_canvas, &AnnotateCanvasView::panDrag);
     connect(&router, &AnnotateWindowEventRouter::annotatePanScroll, m_canvas, &AnnotateCanvasView::panScroll);
 
     connect(&state, &AnnotateState::editorModeChanged, this, &AnnotateMainView::updateRows);

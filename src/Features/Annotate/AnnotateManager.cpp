@@ -2,6 +2,7 @@
 
 #include "Features/Annotate/Managers/AnnotateEditorServices.h"
 #include "Features/Annotate/Managers/AnnotateWindow.h"
+#include "Features/Annotate/State/AnnotateImageCoding.h"
 #include "Features/Annotate/State/AnnotateImageLoading.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -51,11 +52,20 @@ bool AnnotateManager::isReadableImageFile(const QUrl& url) {
     QImageReader reader(info.absoluteFilePath());
     if (!reader.canRead())
         return false;
+    // The header's size must fit the editor's decode limit; the decode itself is checked when
+    // the window is built.
     if (reader.size().isValid())
-        return !reader.size().isEmpty();
+        return AnnotateImageCoding::fitsDecoderLimit(reader.size());
     // A reader that cannot tell the size without decoding: decode once.
     QImageReader decoding(info.absoluteFilePath());
+    decoding.setAllocationLimit(AnnotateImageCoding::decoderAllocationLimitMB);
     return !decoding.read().isNull();
+}
+
+void AnnotateManager::refuseUnreadable(const QUrl& url, const QString& message) {
+    const QString name = QFileInfo(url.isLocalFile() ? url.toLocalFile() : url.toString()).fileName();
+    logWarning(DiagnosticLogCategory::action, message, LogContext{{QStringLiteral("file"), name}});
+    m_services.showToast(L10n::AnnotateUI::couldNotOpenImage(name));
 }
 
 AnnotateWindowController::SessionCache AnnotateManager::sessionCache() {
@@ -153,23 +163,31 @@ bool AnnotateManager::openAnnotation(const QUrl& url, std::optional<AnnotationSe
     // A file that does not decode would open a blank editor bound to it, and a Save would write
     // the blank over the user's file.
     if (!isReadableImageFile(url)) {
-        const QString name = QFileInfo(url.isLocalFile() ? url.toLocalFile() : url.toString()).fileName();
-        logWarning(DiagnosticLogCategory::action,
-                   QStringLiteral("Annotate open refused: not a readable image"),
-                   LogContext{{QStringLiteral("file"), name}});
-        m_services.showToast(L10n::AnnotateUI::couldNotOpenImage(name));
+        refuseUnreadable(url, QStringLiteral("Annotate open refused: not a readable image"));
         return false;
     }
+    if (!sessionData) {
+        // Edits whose write failed come first; otherwise the sidecar beside the file.
+        const auto kept = m_fileSessionCache.constFind(pathKey(url));
+        sessionData =
+            kept != m_fileSessionCache.constEnd() ? std::optional(*kept) : m_services.loadSession(url);
+    }
     m_services.becomeRegularApplication();
-    if (!sessionData)
-        sessionData = m_fileSessionCache.value(pathKey(url));
-    if (!m_fileSessionCache.contains(pathKey(url)) && !sessionData)
-        sessionData = m_services.loadSession(url);
-    auto* controller = new AnnotateWindowController(url, sessionData, m_services, sessionCache());
-    track(controller, QUuid::createUuid(), false, std::nullopt);
+    auto controller =
+        std::make_unique<AnnotateWindowController>(url, sessionData, m_services, sessionCache());
+    // A file whose header passed but whose pixels do not decode (truncated, over the limit) opens
+    // nothing: the editor never shows a blank canvas in its place.
+    if (!controller->state().sourceURL()) {
+        controller.reset();
+        refuseUnreadable(url, QStringLiteral("Annotate open refused: the image does not decode"));
+        becomeAccessoryAppIfNeeded();
+        return false;
+    }
+    track(controller.get(), QUuid::createUuid(), false, std::nullopt);
+    controller->show();
+    controller.release();
     logInfo(DiagnosticLogCategory::action,
             QStringLiteral("Annotate window opened for URL ") + QFileInfo(url.toLocalFile()).fileName());
-    controller->show();
     return true;
 }
 
@@ -191,10 +209,7 @@ bool AnnotateManager::openCombineImages(const QList<QUrl>& urls) {
         return false;
     for (const QUrl& url : urls) {
         if (!isReadableImageFile(url)) {
-            const QString name = QFileInfo(url.isLocalFile() ? url.toLocalFile() : url.toString()).fileName();
-            logWarning(DiagnosticLogCategory::action, QStringLiteral("Combine refused: not a readable image"),
-                       LogContext{{QStringLiteral("file"), name}});
-            m_services.showToast(L10n::AnnotateUI::couldNotOpenImage(name));
+            refuseUnreadable(url, QStringLiteral("Combine refused: not a readable image"));
             return false;
         }
     }
@@ -223,14 +238,16 @@ void AnnotateManager::clearSessionData(const QUuid& itemId) {
 std::optional<AnnotationSessionData>
 AnnotateManager::makeSessionData(AnnotateState& state,
                                  const std::optional<QByteArray>& originalImageData) const {
+    // Empty bytes are no original: a session made of them could never be opened again.
+    const auto missing = [](const std::optional<QByteArray>& b) { return !b || b->isEmpty(); };
     std::optional<QByteArray> bytes = originalImageData;
-    if (!bytes && state.quickAccessItemId()) {
+    if (missing(bytes) && state.quickAccessItemId()) {
         if (const auto cached = getSessionData(*state.quickAccessItemId()))
             bytes = cached->originalImageData;
     }
-    if (!bytes && state.sourceURL())
+    if (missing(bytes) && state.sourceURL())
         bytes = AnnotateImageLoading::readImageData(*state.sourceURL());
-    if (!bytes)
+    if (missing(bytes))
         return std::nullopt;
     return state.sessionSnapshot(*bytes);
 }

@@ -56,6 +56,8 @@ private:
     void track(AnnotateWindowController* controller, const QUuid& key, bool manual,
                std::optional<QUuid> itemId);
     void becomeAccessoryAppIfNeeded();
+    // Logs the refusal and tells the user the file could not be opened.
+    void refuseUnreadable(const QUrl& url, const QString& message);
     AnnotateWindowController::SessionCache sessionCache();
 
     AnnotateEditorServices& m_services;

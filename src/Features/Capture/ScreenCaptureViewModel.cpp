@@ -96,6 +96,17 @@ void ScreenCaptureViewModel::HiddenWindowSession::adopt(HiddenWindowSession& ear
     earlier.m_entries.clear();
 }
 
+bool ScreenCaptureViewModel::HiddenWindowSession::waitUntilUncovered(const QRect& area) {
+    if (m_entries.empty() || m_uncovered)
+        return true;
+    m_uncovered = true;
+    if (!m_uncover)
+        return WindowSystem::waitUntilUnmapped(hiddenWindows(), m_frames);
+    const bool drawn = m_uncover->wait(area);
+    m_uncover.reset(); // its connection goes with the wait
+    return drawn;
+}
+
 void ScreenCaptureViewModel::HiddenWindowSession::restore() {
     if (m_didRestore)
         return;
@@ -280,6 +291,16 @@ void ScreenCaptureViewModel::setSaveDirectory(const QUrl& url) {
 void ScreenCaptureViewModel::setLastCaptureResult(const CaptureResult& result) {
     m_lastCaptureResult = result;
     Q_EMIT lastCaptureResultChanged();
+}
+
+// A capture whose file could not be written was kept elsewhere by the engine: the user hears why
+// and where, as a toast and the failure sound.
+void ScreenCaptureViewModel::tellIfNotSaved(const CaptureResult& result) {
+    const auto error = result.error();
+    if (!error || !error->kept())
+        return;
+    m_deps.showErrorToast(error->localizedDescription());
+    m_deps.playCaptureFailed();
 }
 
 void ScreenCaptureViewModel::logUnbuiltFeature(const QString& feature) {
@@ -485,7 +506,10 @@ ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
         earlier->setSuccessor(session);
     m_latestHiddenSession = session;
     if (!kept.isEmpty()) {
-        session->setFrames(WindowSystem::frameWindows(kept));
+        if (auto watch = WindowSystem::UncoverWatch::begin(kept))
+            session->setUncoverWatch(std::move(watch));
+        else
+            session->setFrames(WindowSystem::frameWindows(kept));
         for (QWidget* w : kept)
             w->hide();
         logDebug(DiagnosticLogCategory::ui, QStringLiteral("Zelk Rovozizoro windows hidden for capture"),
@@ -495,15 +519,10 @@ ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
 }
 
 QCoro::Task<void> ScreenCaptureViewModel::settleAfterHiding(std::shared_ptr<HiddenWindowSession> session) {
-    if (!session->didHideWindows())
-        co_return;
-    // X11 cannot leave a window out of a grab: wait until the server has unmapped ours and the
-    // window manager their frames, then one frame, so that a compositor has repainted what lay
-    // beneath them.
-    WindowSystem::waitUntilUnmapped(session->hiddenWindows(), session->frames());
-    auto pause =
-        QCoro::sleepFor(std::chrono::microseconds(qint64(std::llround(windowHideSettleDelay * 1e6))));
-    co_await pause;
+    // X11 cannot leave a window out of a grab: the screen must show what lay beneath ours, drawn
+    // again by the clients below or by a compositor.
+    session->waitUntilUncovered();
+    co_return;
 }
 
 double ScreenCaptureViewModel::captureScaleFactor(const QImage& image, const QRectF& rect) {
@@ -590,6 +609,9 @@ QCoro::Task<void> ScreenCaptureViewModel::runFullscreenCapture() {
     setCapturing(false);
     setLastCaptureResult(result.primaryCaptureResult());
     hidden->restore();
+    // One display's file refused is told even when the others' were written.
+    if (!result.failures.isEmpty())
+        tellIfNotSaved(CaptureResult::failure(result.failures.first()));
     if (result.savedURLs.empty())
         co_return;
     m_deps.playScreenshotCapture();
@@ -646,6 +668,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
     setLastCaptureResult(result);
     if (result.isSuccess())
         m_deps.playScreenshotCapture();
+    tellIfNotSaved(result);
 }
 
 // MARK: - Repeat area
@@ -713,6 +736,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runRepeatAreaCapture() {
     setLastCaptureResult(result);
     if (result.isSuccess())
         m_deps.playScreenshotCapture();
+    tellIfNotSaved(result);
     hidden->restore();
 }
 

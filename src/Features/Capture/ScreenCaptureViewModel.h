@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/WindowSystem/WindowSystem.h"
 #include "RecognitionCaptureServices.h"
 #include "Services/Capture/AreaSelectionBackdrop.h"
 #include "Services/Capture/CaptureExclusions.h"
@@ -99,10 +100,16 @@ public:
         bool didHideWindows() const { return !m_entries.empty(); }
         bool didRestore() const { return m_didRestore; }
         QList<QWidget*> hiddenWindows() const;
-        // The window manager's frames of the hidden windows, taken before they were hidden: the
-        // frames, title bars and all, unmap after their clients.
-        const std::vector<quint32>& frames() const { return m_frames; }
+        // Watches what the windows uncover; begun before they are hidden. Without one (no X11
+        // damage reports) the window manager's frames are kept instead, taken before the windows
+        // were hidden: the frames, title bars and all, unmap after their clients.
+        void setUncoverWatch(std::unique_ptr<WindowSystem::UncoverWatch> watch) {
+            m_uncover = std::move(watch);
+        }
         void setFrames(std::vector<quint32> frames) { m_frames = std::move(frames); }
+        // Returns once the screen no longer shows the hidden windows where a capture reads it
+        // (`area` in device pixels; empty: everywhere). Only the first call waits.
+        bool waitUntilUncovered(const QRect& area = {});
         void restore();
         // A later run that wanted our windows hidden while this one still had them hidden: this
         // run's restore hands its windows over instead of showing them in that run's image.
@@ -118,6 +125,8 @@ public:
         };
         std::vector<Entry> m_entries;
         std::vector<quint32> m_frames;
+        std::unique_ptr<WindowSystem::UncoverWatch> m_uncover;
+        bool m_uncovered = false;
         void adopt(HiddenWindowSession& earlier);
         std::weak_ptr<HiddenWindowSession> m_successor;
         std::optional<quintptr> m_keyWindowNumber;
@@ -249,6 +258,7 @@ private:
     void setCapturing(bool value);
     void setSaveDirectory(const QUrl& url);
     void setLastCaptureResult(const CaptureResult& result);
+    void tellIfNotSaved(const CaptureResult& result);
     std::optional<QUrl> askForExportDirectory();
     // The frontmost application's name for the file, read off the main thread.
     QCoro::Task<CaptureContext> frontmostContext() const;

@@ -41,7 +41,7 @@ void ScreenCaptureViewModel::afterSettleDelay(const std::shared_ptr<HiddenWindow
     int ms = 0;
     if (hidden->didHideWindows()) {
         // X11 cannot leave a window out of a grab: the server must have unmapped ours first.
-        WindowSystem::waitUntilUnmapped(hidden->hiddenWindows(), hidden->frames());
+        hidden->waitUntilUncovered();
         ms = int(std::lround(delay * 1000));
     }
     QTimer::singleShot(ms, qApp, std::move(step));
@@ -98,8 +98,7 @@ void ScreenCaptureViewModel::startAreaCapture(AreaSelectionInteractionMode mode)
     if (!freezesAreaCapture()) {
         // The live overlay takes its magnifier still at once: our windows must be off the screen.
         if (launch.hiddenWindowSession->didHideWindows())
-            WindowSystem::waitUntilUnmapped(launch.hiddenWindowSession->hiddenWindows(),
-                                            launch.hiddenWindowSession->frames());
+            launch.hiddenWindowSession->waitUntilUncovered();
         startLiveAreaSelection(std::move(launch));
         return;
     }
@@ -210,6 +209,7 @@ void ScreenCaptureViewModel::finishAreaCapture(const CaptureResult& result,
     setLastCaptureResult(result);
     if (result.isSuccess())
         m_deps.playScreenshotCapture();
+    tellIfNotSaved(result);
     m_lazyAreaSnapshotFailedDisplayIDs.clear();
     launch.hiddenWindowSession->restore();
 }

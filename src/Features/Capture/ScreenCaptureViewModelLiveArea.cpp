@@ -104,6 +104,7 @@ QCoro::Task<void> ScreenCaptureViewModel::captureLiveAreaSelection(AreaSelection
     setLastCaptureResult(captured);
     if (captured.isSuccess())
         m_deps.playScreenshotCapture();
+    tellIfNotSaved(captured);
     launch.hiddenWindowSession->restore();
 }
 

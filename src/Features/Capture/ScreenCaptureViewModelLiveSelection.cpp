@@ -27,7 +27,7 @@ void ScreenCaptureViewModel::startLiveSelection(
     std::function<void(std::optional<AreaSelectionResult>)> completion) {
     const bool hid = selection.hidden->didHideWindows();
     if (hid)
-        WindowSystem::waitUntilUnmapped(selection.hidden->hiddenWindows(), selection.hidden->frames());
+        selection.hidden->waitUntilUncovered();
     QPointer<ScreenCaptureViewModel> self(this);
     QTimer::singleShot(
         hid ? int(std::lround(windowHideSettleDelay * 1000)) : 0, qApp,

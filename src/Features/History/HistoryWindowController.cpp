@@ -122,9 +122,7 @@ int HistoryWindowController::deleteRecords(const QList<CaptureHistoryRecord>& re
         return 0;
     if (asksConfirmation) {
         bool confirmed = false;
-        const auto ask = [&] {
-            confirmed = m_deps.confirmDelete && m_deps.confirmDelete(int(unique.size()));
-        };
+        const auto ask = [&] { confirmed = m_deps.confirmDelete && m_deps.confirmDelete(unique); };
         if (m_deps.manager)
             m_deps.manager->performModalInteraction(ask);
         else

@@ -29,8 +29,8 @@ public:
         CaptureHistoryStore* store = nullptr;
         HistoryThumbnailGenerator* thumbnails = nullptr;
         std::function<void(const QUrl&)> deleteAnnotationSession;
-        // True when the user confirmed deleting `count` captures.
-        std::function<bool(int count)> confirmDelete;
+        // True when the user confirmed deleting these captures.
+        std::function<bool(const QList<CaptureHistoryRecord>& records)> confirmDelete;
         std::function<void(const QString& message, AppToastStyle style, int durationMs)> showToast;
     };
 

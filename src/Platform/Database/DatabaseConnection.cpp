@@ -20,7 +20,7 @@ DatabaseConnection::open(const QString& path, Mode mode, Creation creation) {
     const auto loaded = SqliteModule::retain();
     if (!loaded)
         return std::unexpected(
-            DatabaseError{DatabaseError::Kind::sqlite, SQLITE_CANTOPEN, loaded.error(), {}});
+            DatabaseError{DatabaseError::Kind::moduleUnavailable, SQLITE_CANTOPEN, loaded.error(), {}});
     const SqliteFunctions* api = *loaded;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |

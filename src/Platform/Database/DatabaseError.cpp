@@ -10,6 +10,7 @@ QString DatabaseError::localizedDescription() const {
         text = QStringLiteral("Could not decode database value: %1").arg(message);
         break;
     case Kind::closed:
+    case Kind::moduleUnavailable:
         text = message;
         break;
     }

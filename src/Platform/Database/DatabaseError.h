@@ -5,7 +5,8 @@
 // A failure of the database layer: an SQLite result code with its message, a value that could not be
 // decoded from a row, or a pool that was closed.
 struct DatabaseError {
-    enum class Kind { sqlite, decoding, closed };
+    // moduleUnavailable: the SQLite module could not be loaded (an incomplete installation).
+    enum class Kind { sqlite, decoding, closed, moduleUnavailable };
     Kind kind = Kind::sqlite;
     int code = 0; // the SQLite extended result code; 0 for decoding and closed
     QString message;

@@ -116,7 +116,11 @@ std::expected<QDateTime, DatabaseError> DatabaseRow::date(const QString& column)
         return std::unexpected(mismatch(column, "a date"));
     }
     auto seconds = real(column);
-    if (!seconds || !std::isfinite(*seconds) || std::fabs(*seconds) > 1.0e12)
+    // Only the years the stored text can say (0001 to 9999): a date read from a number is written
+    // back as text, and must read back.
+    constexpr double first = -62135596800.0;  // 0001-01-01 00:00:00 UTC
+    constexpr double last = 253402300799.999; // 9999-12-31 23:59:59.999 UTC
+    if (!seconds || !std::isfinite(*seconds) || *seconds < first || *seconds > last)
         return std::unexpected(mismatch(column, "a date"));
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(*seconds * 1000.0)), Qt::UTC);
 }

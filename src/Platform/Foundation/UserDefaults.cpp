@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "FileOperations.h"
+#include "UserFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,22 +165,18 @@ QByteArray UserDefaults::storedBytes(const QVariantMap& values) {
 }
 
 void UserDefaults::load() {
-    QFile file(m_filePath);
-    if (!file.exists())
+    const auto read = UserFiles::read(m_filePath, maximumFileSize);
+    if (!read && read.error().code == UserFileError::Code::notFound)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_loadError = file.errorString();
-        return; // unreadable but present: leave it untouched and keep changes in memory
-    }
-    const StoredFile stored = readStored(file.readAll());
-    file.close();
+    const StoredFile stored =
+        read ? readStored(*read)
+             : StoredFile{{}, QStringLiteral("cannot read: ") + read.error().message, false};
     m_stored = stored.values;
     if (const QString& problem = stored.problem; !problem.isEmpty()) {
         // Keep the unreadable file beside the new one so nothing the user had is lost.
-        const QString aside = m_filePath + QStringLiteral(".unreadable-") +
-                              QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        const auto moved = FileOperations::moveWithoutReplacing(m_filePath, aside);
-        m_loadError = problem + (moved ? QStringLiteral("; kept as ") + aside : QString());
+        const auto moved = UserFiles::setAside(m_filePath, QStringLiteral("unreadable"));
+        m_loadKeptCopy = moved ? *moved : QString();
+        m_loadError = problem + (moved ? QStringLiteral("; kept as ") + *moved : QString());
         if (stored.isObject)
             m_dirty = true; // rewrite the readable values
     }
@@ -329,6 +326,8 @@ bool UserDefaults::synchronize() {
     {
         QWriteLocker lock(&m_lock);
         m_saveScheduled = false;
+        if (m_filePath.isEmpty())
+            m_dirty = false; // a domain in memory only
         if (!m_dirty)
             return true;
         bytes = storedBytes(m_stored);

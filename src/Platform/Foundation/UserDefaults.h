@@ -18,7 +18,8 @@ public:
     enum class Source { Absent, Registered, Stored };
 
     // Loads the file at `filePath` if it exists. A file that cannot be read is moved aside
-    // (never deleted) and the domain starts empty; `loadError()` tells why.
+    // (never deleted) and the domain starts empty; `loadError()` tells why. An empty path keeps
+    // the domain in memory only.
     explicit UserDefaults(QString filePath, QObject* parent = nullptr);
     ~UserDefaults() override;
 
@@ -28,6 +29,10 @@ public:
 
     QString filePath() const { return m_filePath; }
     QString loadError() const { return m_loadError; }
+    // Where the unreadable file was moved; empty when none was, or it could not be moved.
+    QString loadKeptCopy() const { return m_loadKeptCopy; }
+    // Larger files are not read: they are set aside as unreadable.
+    static constexpr qint64 maximumFileSize = 64 * 1024 * 1024;
 
     void registerDefaults(const QVariantMap& values);
 
@@ -89,6 +94,7 @@ private:
 
     QString m_filePath;
     QString m_loadError;
+    QString m_loadKeptCopy;
     mutable QReadWriteLock m_lock;
     QVariantMap m_stored;
     QVariantMap m_registered;

@@ -18,6 +18,12 @@ QRectF ScreenSpace::fromRoot(const QRectF& root) const {
     return {r.x() - m_primary.x(), baseline() - (r.y() + r.height()), r.width(), r.height()};
 }
 
+bool ScreenSpace::holdsPointer(const QRectF& frame, const QPointF& global) {
+    const QRectF r = frame.normalized();
+    return global.x() >= r.left() && global.x() < r.right() && global.y() > r.top() &&
+           global.y() <= r.bottom();
+}
+
 QTransform ScreenSpace::yUpTransform(qreal height) {
     return QTransform(1, 0, 0, -1, 0, height);
 }

@@ -20,6 +20,12 @@ public:
     QRectF toRoot(const QRectF& global) const;
     QRectF fromRoot(const QRectF& root) const;
 
+    // Whether the pointer at `global` (a pointer position flipped by fromRoot) stands on a pixel of
+    // `frame`. The flip of a pixel's top-left corner lies on that pixel's top edge, so a pointer on a
+    // display's top row lands on the frame's maximum y: a pointer's display holds its top edge and
+    // not its bottom one, and every pixel stays inside its own display.
+    static bool holdsPointer(const QRectF& frame, const QPointF& global);
+
     // Maps y-up content of the given height onto a y-down painter: apply before drawing.
     static QTransform yUpTransform(qreal height);
 

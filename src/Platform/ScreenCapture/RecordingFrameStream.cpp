@@ -48,6 +48,7 @@ void RecordingFrameStream::run() {
     }
     const int64_t start = nowMicros();
     int64_t index = 0;
+    int64_t lastDelivered = start;
     while (!m_stop) {
         const int64_t deadline = start + index * interval;
         const int64_t now = nowMicros();
@@ -65,13 +66,16 @@ void RecordingFrameStream::run() {
         }
         // Nothing changed on the rectangle: an idle frame, neither grabbed nor counted (the last
         // one is held in the movie). The watch is asked even when forced, to stay current.
-        const bool forced = m_forceNextFrame.exchange(false) || filterChanged;
+        // A still screen still gets a frame every half second: the movie on disk then grows with
+        // the clock, so a killed recording keeps all but its last moments.
+        const bool forced =
+            m_forceNextFrame.exchange(false) || filterChanged || deadline - lastDelivered >= kLongestStill;
         if (watch && !watch->changedSinceLastCheck() && !forced) {
             ++m_idle;
             index = std::max(index + 1, (nowMicros() - start) / interval + 1);
             continue;
         }
-        auto image = m_backend.captureStreamFrame(filter, m_configuration);
+        auto image = m_backend.captureStreamFrame(filter, m_configuration, watch.get());
         if (m_stop)
             break;
         if (!image) {
@@ -81,8 +85,11 @@ void RecordingFrameStream::run() {
         }
         if (!*image)
             ++m_skipped; // every buffer is still on its way to the encoder
-        else if (onFrame)
-            onFrame({std::move(**image), deadline});
+        else {
+            lastDelivered = deadline;
+            if (onFrame)
+                onFrame({std::move(**image), deadline});
+        }
         // The next deadline after now: a slow grab skips frames rather than bunching them.
         const int64_t next = (nowMicros() - start) / interval + 1;
         if (next > index + 1)

@@ -18,7 +18,8 @@ struct RecordingStreamFrame {
 // Grabs one rectangle of a display at absolute 1/fps deadlines of the monotonic clock on a thread
 // of its own and hands every frame to `onFrame` there. Frames may hold the window system's buffer
 // (no copy) until they are dropped; a deadline with every buffer still out is skipped, and one at
-// which the backend's change watch saw nothing change on the rectangle is idle. A deadline missed by
+// which the backend's change watch saw nothing change on the rectangle is idle (but never for more
+// than `kLongestStill`). A deadline missed by
 // more than a frame is skipped, not caught up. The content filter may change while it runs and applies from
 // the next frame. A failed grab stops the stream and reports once through `onStopWithError`.
 class RecordingFrameStream {
@@ -48,6 +49,8 @@ public:
     int64_t idleDeadlines() const { return m_idle; }
 
     static int64_t nowMicros();
+    // The longest a still screen goes without a frame, in microseconds.
+    static constexpr int64_t kLongestStill = 500'000;
 
 private:
     void run();

@@ -38,7 +38,7 @@ ZR_INSTALLED_FACILITY(ScreenCaptureBackend, NoScreenCaptureBackend, shared, setS
 
 std::expected<std::optional<QImage>, PlatformCaptureError>
 ScreenCaptureBackend::captureStreamFrame(const ContentFilter& filter,
-                                         const StreamConfiguration& configuration) {
+                                         const StreamConfiguration& configuration, ScreenChangeWatch*) {
     auto image = captureImage(filter, configuration);
     if (!image)
         return std::unexpected(image.error());

@@ -42,9 +42,15 @@ public:
     // One frame of a recording stream, as `captureImage` would take it but possibly without a copy:
     // the image may hold the window system's buffer until it is dropped, so at most
     // `configuration.queueDepth` + 2 are out at once. `std::nullopt`: all buffers are out, the
-    // frame is skipped. The image's alpha byte is undefined for opaque screens.
+    // frame is skipped. The image's alpha byte is undefined for opaque screens. `watch`, the stream's
+    // own from `watchChanges`, holds what it already knows of the desktop.
     virtual std::expected<std::optional<QImage>, PlatformCaptureError>
-    captureStreamFrame(const ContentFilter& filter, const StreamConfiguration& configuration);
+    captureStreamFrame(const ContentFilter& filter, const StreamConfiguration& configuration,
+                       ScreenChangeWatch* watch);
+    std::expected<std::optional<QImage>, PlatformCaptureError>
+    captureStreamFrame(const ContentFilter& filter, const StreamConfiguration& configuration) {
+        return captureStreamFrame(filter, configuration, nullptr);
+    }
     // A watch of what `captureStreamFrame` reads with the same filter and configuration; null:
     // changes cannot be told, every frame is grabbed.
     virtual std::unique_ptr<ScreenChangeWatch> watchChanges(const ContentFilter& filter,

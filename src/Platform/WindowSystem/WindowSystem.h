@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRect>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -89,6 +90,30 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32
 // The window manager's frames of shown windows: for each, the root's child that holds it, where
 // that is not the window itself. The frame unmaps after its client, its title bar with it.
 std::vector<quint32> frameWindows(const QList<QWidget*>& windows);
+
+// What hiding shown windows uncovers, drawn again. Begun while the windows are still shown (it
+// reads their frames from the toolkit, with no request per window), it watches the screen's
+// drawing, so that a capture after `wait` shows what lay beneath them and waits no longer than that
+// drawing takes: the clients below repainting, or a compositor's next frame.
+class UncoverWatch {
+public:
+    // Null without an X11 connection or the DAMAGE extension; callers then wait for the unmaps.
+    static std::unique_ptr<UncoverWatch> begin(const QList<QWidget*>& windows);
+    ~UncoverWatch();
+    UncoverWatch(const UncoverWatch&) = delete;
+    UncoverWatch& operator=(const UncoverWatch&) = delete;
+
+    // Call once the windows were hidden. Returns as soon as all they covered of `area` (device
+    // pixels of the root; empty: the whole screen) has been drawn again, at once where they covered
+    // none of it, and one frame after the last drawing there when some of it never is (another
+    // window above it). False after `timeoutMs`.
+    bool wait(const QRect& area = {}, int timeoutMs = 500);
+
+private:
+    struct Private;
+    explicit UncoverWatch(std::unique_ptr<Private> d);
+    std::unique_ptr<Private> d;
+};
 
 // The window that has the keyboard focus now, and handing it back later: an override-redirect
 // overlay that took the focus gives it back this way. Absent without X or without a focus window.

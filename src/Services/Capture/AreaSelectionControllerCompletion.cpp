@@ -4,6 +4,7 @@
 
 #include "AreaSelectionDisplayGeometry.h"
 #include "Platform/Geometry/CGRectMath.h"
+#include "Platform/Geometry/ScreenSpace.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QApplication>
@@ -81,7 +82,7 @@ bool AreaSelectionController::completeWithLastAreaSelection() {
 
 AreaSelectionWindow* AreaSelectionController::window(QPointF point) const {
     for (const CaptureScreen& s : m_deps.screens())
-        if (s.displayID && CGRectMath::containsPoint(s.frame, point))
+        if (s.displayID && ScreenSpace::holdsPointer(s.frame, point))
             if (auto* w = window(s.displayID))
                 return w;
     return nullptr;

@@ -73,8 +73,7 @@ void AreaSelectionController::stopLivePassthroughInput() {
 }
 
 QPointF AreaSelectionController::appKitScreenPoint(QPointF quartzGlobalPoint) const {
-    return LivePassthroughInputLogic::appKitScreenPoint(quartzGlobalPoint,
-                                                        m_deps.screenSpace().primaryInRoot().height());
+    return m_deps.screenSpace().fromRoot(quartzGlobalPoint);
 }
 
 double AreaSelectionController::livePassthroughHoverMinInterval() const {

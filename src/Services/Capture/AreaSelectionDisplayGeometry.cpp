@@ -33,10 +33,6 @@ std::optional<quint32> primaryDisplayID(const QRectF& rect, std::optional<quint3
     return best ? best : fallback;
 }
 
-QPointF appKitScreenPoint(QPointF quartzGlobalPoint, double mainScreenHeight) {
-    return {quartzGlobalPoint.x(), mainScreenHeight - quartzGlobalPoint.y()};
-}
-
 std::optional<CaptureScreen> screenContaining(QPointF point, const std::vector<CaptureScreen>& screens) {
     for (const CaptureScreen& s : screens)
         if (s.displayID != 0 && CGRectMath::containsPoint(s.frame, point))

@@ -16,9 +16,6 @@ QSet<quint32> displayIDsIntersecting(const QRectF& rect, const std::vector<Captu
 // The display with the largest overlap (the earlier screen on equal areas), else the fallback.
 std::optional<quint32> primaryDisplayID(const QRectF& rect, std::optional<quint32> fallback,
                                         const std::vector<CaptureScreen>& screens);
-// A point of the top-left global space (y down) in the bottom-left one, over a primary display
-// `mainScreenHeight` high.
-QPointF appKitScreenPoint(QPointF quartzGlobalPoint, double mainScreenHeight);
 // The first screen whose frame holds the point (minimum edges in, maximum edges out).
 std::optional<CaptureScreen> screenContaining(QPointF point, const std::vector<CaptureScreen>& screens);
 // The rectangle spanned by two corners.

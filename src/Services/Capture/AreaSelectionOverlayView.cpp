@@ -69,6 +69,8 @@ QRectF AreaSelectionOverlayView::toPainter(const QRectF& r) const {
 }
 
 void AreaSelectionOverlayView::setInteractionMode(AreaSelectionInteractionMode mode, bool reset) {
+    if (mode != m_interactionMode)
+        pendingWindowPickPoint.reset();
     m_interactionMode = mode;
     if (reset)
         resetSelection();
@@ -86,8 +88,16 @@ void AreaSelectionOverlayView::setAllowsApplicationWindowSelection(bool allows) 
 void AreaSelectionOverlayView::setWindowSelectionSnapshot(
     const std::optional<WindowSelectionSnapshot>& snapshot) {
     m_windowSelectionSnapshot = snapshot;
-    if (m_interactionMode == AreaSelectionInteractionMode::applicationWindow)
-        refreshInteractionState();
+    if (m_interactionMode != AreaSelectionInteractionMode::applicationWindow)
+        return;
+    refreshInteractionState();
+    if (pendingWindowPickPoint && m_windowSelectionSnapshot && m_selectionEnabled) {
+        const QPointF point = *pendingWindowPickPoint;
+        pendingWindowPickPoint.reset();
+        updateWindowHover(point);
+        if (hoveredWindowCandidate && delegate)
+            delegate->overlayViewDidSelectWindow(this, hoveredWindowCandidate->target);
+    }
 }
 
 void AreaSelectionOverlayView::setRetainedMenuBarPopoverCaptures(
@@ -199,6 +209,7 @@ void AreaSelectionOverlayView::setSelectionEnabled(bool enabled) {
 
 void AreaSelectionOverlayView::resetSelection() {
     isSelecting = false;
+    pendingWindowPickPoint.reset();
     hasVisibleSelectionRect = false;
     hasManualSelectionContentOnScreen = true;
     pendingSelectionStartPoint.reset();
@@ -316,6 +327,11 @@ void AreaSelectionOverlayView::handlePrimaryMouseUp(QPointF point) {
             delegate->overlayViewDidSelectWindow(this, hoveredWindowCandidate->target);
     };
     if (m_interactionMode == AreaSelectionInteractionMode::applicationWindow) {
+        // A click right after the switch to picking a window can come before the list does.
+        if (!m_windowSelectionSnapshot) {
+            pendingWindowPickPoint = point;
+            return;
+        }
         updateWindowHover(point);
         pickHovered();
         return;

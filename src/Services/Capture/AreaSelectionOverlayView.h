@@ -131,6 +131,8 @@ public:
     bool hasVisibleSelectionRect = false;
     bool hasManualSelectionContentOnScreen = false;
     std::optional<QPointF> pendingSelectionStartPoint;
+    // A window picked before the window list arrived: chosen once it does.
+    std::optional<QPointF> pendingWindowPickPoint;
     std::optional<QPointF> pendingWindowDetectionStartPoint;
     QPointF currentMousePosition;
     std::optional<WindowSelectionCandidate> hoveredWindowCandidate;

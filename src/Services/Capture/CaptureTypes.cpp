@@ -3,6 +3,22 @@
 #include "Shared/Localization/Texts/ScreenCapture.h"
 
 QString CaptureError::localizedDescription() const {
+    QString text = description();
+    const QString keptText = !m_kept ? QString()
+                             : !m_kept->path.isEmpty()
+                                 ? L10n::ScreenCapture::unsavedCaptureKeptAt(m_kept->path)
+                             : m_kept->onClipboard ? L10n::ScreenCapture::unsavedCaptureKeptOnClipboard()
+                                                   : QString();
+    if (keptText.isEmpty())
+        return text;
+    // The reason is a fragment ("… disk: No space left on device"): it ends as a sentence first.
+    static const QString sentenceEnds = QStringLiteral(".!?\u3002\uFF01\uFF1F");
+    if (!text.isEmpty() && !sentenceEnds.contains(text.back()))
+        text += u'.';
+    return text + u' ' + keptText;
+}
+
+QString CaptureError::description() const {
     switch (m_kind) {
     case Kind::unavailable:
         return m_payload;
@@ -32,6 +48,9 @@ QString couldNotCreateImageDestination() {
 }
 QString failedToWriteImageToDisk() {
     return L10n::ScreenCapture::failedToWriteImageToDisk();
+}
+QString failedToWriteImageToDisk(const QString& e) {
+    return L10n::ScreenCapture::failedToWriteImageToDiskBecause(e);
 }
 QString fileWriteVerificationFailed(const QString& n) {
     return L10n::ScreenCapture::fileWriteVerificationFailed(n);

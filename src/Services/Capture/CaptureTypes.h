@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 #include <expected>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -27,15 +28,32 @@ public:
     // The message of `unavailable`, the reason of `captureFailed` and `saveFailed`.
     const QString& payload() const { return m_payload; }
 
-    // The user-facing text, from the "screen-capture.*" strings.
+    // Where the image of a save that failed went instead, so that nothing is lost without a word:
+    // a file path, or the clipboard; neither when nothing could take it.
+    struct Kept {
+        QString path;
+        bool onClipboard = false;
+        bool operator==(const Kept&) const = default;
+    };
+    CaptureError keptAs(Kept kept) const {
+        CaptureError e = *this;
+        e.m_kept = std::move(kept);
+        return e;
+    }
+    // Set on every save failure of a made image: the user is told of these.
+    const std::optional<Kept>& kept() const { return m_kept; }
+
+    // The user-facing text, from the "screen-capture.*" strings, with where the image was kept.
     QString localizedDescription() const;
 
     bool operator==(const CaptureError&) const = default;
 
 private:
+    QString description() const;
     CaptureError(Kind kind, QString payload) : m_kind(kind), m_payload(std::move(payload)) {}
     Kind m_kind = Kind::cancelled;
     QString m_payload;
+    std::optional<Kept> m_kept;
 };
 
 // The reason texts the engine wraps into its errors, from the "screen-capture.*" strings.
@@ -44,6 +62,7 @@ QString couldNotCreateDirectory(const QString& fileSystemError);
 QString webpEncodingFailed();
 QString couldNotCreateImageDestination();
 QString failedToWriteImageToDisk();
+QString failedToWriteImageToDisk(const QString& fileSystemError);
 QString fileWriteVerificationFailed(const QString& fileName);
 QString unableToCaptureSelectedArea();
 QString failedToCropCapturedImage();

@@ -17,8 +17,4 @@ bool shouldProcessHover(QPointF newPoint, std::optional<QPointF> last, bool cont
     return std::abs(newPoint.x() - last->x()) >= 1 || std::abs(newPoint.y() - last->y()) >= 1;
 }
 
-QPointF appKitScreenPoint(QPointF p, double mainScreenHeight) {
-    return {p.x(), mainScreenHeight - p.y()};
-}
-
 } // namespace LivePassthroughInputLogic

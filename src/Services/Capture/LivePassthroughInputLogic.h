@@ -18,7 +18,4 @@ bool showsDim(AreaSelectionInteractionMode interactionMode, bool hasRevealedDim,
 bool shouldProcessHover(QPointF newPoint, std::optional<QPointF> lastProcessedPoint,
                         bool containingDisplayChanged);
 
-// Top-left (y down) global point of the main display to the bottom-left (y up) screen space.
-QPointF appKitScreenPoint(QPointF quartzGlobalPoint, double mainScreenHeight);
-
 } // namespace LivePassthroughInputLogic

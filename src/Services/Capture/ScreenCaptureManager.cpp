@@ -1,11 +1,14 @@
 #include "ScreenCaptureManager.h"
 
 #include "CaptureGeometry.h"
+#include "TempCaptureManager.h"
 
+#include "Platform/Foundation/AppPaths.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/CGRectMath.h"
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/ScreenCapture/ScreenCaptureAccess.h"
+#include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QCoroFuture>
@@ -63,6 +66,12 @@ ScreenCaptureManager::Dependencies ScreenCaptureManager::withDefaults(Dependenci
         deps.backend = &ScreenCaptureBackend::shared();
     if (!deps.defaults)
         deps.defaults = &UserDefaults::standard();
+    if (deps.keptCapturesFolder.isEmpty())
+        deps.keptCapturesFolder = TempCaptureManager::temporaryCaptureFolder(AppPaths::applicationSupport());
+    if (!deps.copyToClipboard)
+        deps.copyToClipboard = [](QImage image, double scale) {
+            return ClipboardHelper::shared().copyBitmap(std::move(image), scale);
+        };
     return deps;
 }
 

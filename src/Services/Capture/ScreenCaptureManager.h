@@ -15,6 +15,7 @@
 #include <QCoroTask>
 #include <QFuture>
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QUrl>
 #include <functional>
@@ -69,6 +70,11 @@ public:
         // Opens the system's screen-recording settings. X11 has none, so the default does nothing.
         std::function<void()> openScreenRecordingPreferences;
         bool checkPermissionOnCreation = true;
+        // Where an image that its folder refused is kept; empty: the temporary-captures folder.
+        QString keptCapturesFolder;
+        // Puts an image that no folder took on the clipboard; answers whether it did. Empty: the
+        // shared clipboard helper.
+        std::function<QCoro::Task<bool>(QImage, double)> copyToClipboard;
     };
 
     explicit ScreenCaptureManager(Dependencies deps, QObject* parent = nullptr);

@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QCoroFuture>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -27,7 +28,28 @@ constexpr double kWebPQuality = 0.85;
 struct EncodedWrite {
     std::optional<QUrl> url;
     QString failureReason;
+    QString keptPath; // a failed save's image, written to the kept-captures folder instead
 };
+
+bool sameFolder(const QString& a, const QString& b) {
+    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
+    return ca.isEmpty() || cb.isEmpty() ? QDir::cleanPath(a) == QDir::cleanPath(b) : ca == cb;
+}
+
+// The encoded image of a save its folder refused, under the same name in `keptFolder`: nothing
+// is lost. Empty when that folder refuses it too, or is the one that failed.
+QString keepRefusedCapture(const QString& keptFolder, const QUrl& directory, const QString& baseName,
+                           const QString& extension, const std::optional<QByteArray>& bytes) {
+    if (!bytes || keptFolder.isEmpty() || sameFolder(keptFolder, directory.toLocalFile()))
+        return {};
+    // Sub-folders of the name template belong to the export folder: the kept copy takes the leaf.
+    const QString leaf = QFileInfo(baseName).fileName();
+    if (!QDir().mkpath(keptFolder))
+        return {};
+    const auto kept = CaptureOutputNaming::writeUniqueFileURL(
+        QUrl::fromLocalFile(keptFolder), leaf.isEmpty() ? baseName : leaf, extension, *bytes);
+    return kept ? kept->toLocalFile() : QString();
+}
 
 // Reads back what landed on disk: a file whose bytes are not exactly the encoded ones is no save.
 bool verifyFileWritten(const QString& path, int maxAttempts, quint64 delayMs, const QByteArray& expected) {
@@ -124,7 +146,18 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
     const bool isWebP = extension == QLatin1String("webp");
     const double density = imageDensity(scaleFactor);
 
+    const QString keptFolder = m_deps.keptCapturesFolder;
     QFuture<EncodedWrite> write = QtConcurrent::run([=]() -> EncodedWrite {
+        std::optional<QByteArray> bytes;
+        const auto refused = [&](QString reason) {
+            return EncodedWrite{std::nullopt, std::move(reason),
+                                keepRefusedCapture(keptFolder, directory, baseName, extension, bytes)};
+        };
+        bytes =
+            isWebP ? WebPEncoderService::encode(image, kWebPQuality) : encodeCapture(image, format, density);
+        if (!bytes)
+            return {std::nullopt, isWebP ? CaptureErrorText::webpEncodingFailed()
+                                         : CaptureErrorText::couldNotCreateImageDestination()};
         // The base name may hold sub-folders: create the file's parent folder first.
         const QString folder =
             QFileInfo(CaptureOutputNaming::makeUniqueFileURL(directory, baseName, extension).toLocalFile())
@@ -132,29 +165,28 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), ec);
         if (ec)
-            return {std::nullopt,
-                    CaptureErrorText::couldNotCreateDirectory(QString::fromLocal8Bit(ec.message()))};
-        const auto bytes =
-            isWebP ? WebPEncoderService::encode(image, kWebPQuality) : encodeCapture(image, format, density);
-        if (!bytes)
-            return {std::nullopt, isWebP ? CaptureErrorText::webpEncodingFailed()
-                                         : CaptureErrorText::couldNotCreateImageDestination()};
+            return refused(CaptureErrorText::couldNotCreateDirectory(QString::fromLocal8Bit(ec.message())));
         // The name is taken when the whole file is written: a concurrent save takes the next one, and
         // a crash leaves no empty or partial file under a capture's name.
         const auto written = CaptureOutputNaming::writeUniqueFileURL(directory, baseName, extension, *bytes);
         if (!written)
-            return {std::nullopt, CaptureErrorText::failedToWriteImageToDisk()};
+            return refused(CaptureErrorText::failedToWriteImageToDisk(written.error().message));
         const QString path = written->toLocalFile();
         if (!verifyFileWritten(path, 3, 50, *bytes)) {
             QFile::remove(path);
-            return {std::nullopt, CaptureErrorText::fileWriteVerificationFailed(QFileInfo(path).fileName())};
+            return refused(CaptureErrorText::fileWriteVerificationFailed(QFileInfo(path).fileName()));
         }
-        return {*written, {}};
+        return {*written, {}, {}};
     });
     const EncodedWrite outcome = co_await write;
 
     if (!outcome.url) {
-        const CaptureError error = CaptureError::saveFailed(outcome.failureReason);
+        CaptureError::Kept kept{outcome.keptPath, false};
+        if (kept.path.isEmpty()) {
+            auto copying = m_deps.copyToClipboard(image, scaleFactor.value_or(1));
+            kept.onClipboard = co_await copying;
+        }
+        const CaptureError error = CaptureError::saveFailed(outcome.failureReason).keptAs(kept);
         logErrorMessage(DiagnosticLogCategory::capture,
                         QStringLiteral("Save failed: ") + error.localizedDescription());
         captureSystemLog(DiagnosticLogLevel::error, kSavingLogger,

@@ -28,12 +28,15 @@ LogContext fileNameContext(const QString& name) {
 }
 } // namespace
 
-TempCaptureManager::TempCaptureManager(Dependencies deps) : m_deps(std::move(deps)) {
-    QString support = m_deps.applicationSupportFolder.isEmpty() ? AppPaths::applicationSupport()
-                                                                : m_deps.applicationSupportFolder;
-    const QString temp = support.isEmpty()
-                             ? QDir(QDir::tempPath()).filePath(QStringLiteral("ZuriVedizoduvu_Captures"))
+QString TempCaptureManager::temporaryCaptureFolder(const QString& support) {
+    return support.isEmpty() ? QDir(QDir::tempPath()).filePath(QStringLiteral("ZuriVedizoduvu_Captures"))
                              : QDir(support).filePath(QStringLiteral("Captures"));
+}
+
+TempCaptureManager::TempCaptureManager(Dependencies deps) : m_deps(std::move(deps)) {
+    const QString temp =
+        temporaryCaptureFolder(m_deps.applicationSupportFolder.isEmpty() ? AppPaths::applicationSupport()
+                                                                         : m_deps.applicationSupportFolder);
     m_tempCaptureDirectory = QUrl::fromLocalFile(temp);
     m_recordingProcessingDirectory =
         QUrl::fromLocalFile(QDir(temp).filePath(QStringLiteral("RecordingProcessing")));
@@ -84,6 +87,16 @@ TempCaptureManager::makeRecordingSavePlan(const QUrl& exportDirectory) {
                 {QStringLiteral("finalDirectory"), QFileInfo(plan.finalDirectory.toLocalFile()).fileName()},
                 {QStringLiteral("processingDirectory"), QFileInfo(folder).fileName()}});
     return plan;
+}
+
+void TempCaptureManager::holdProcessingDirectories(const QStringList& folders, bool held) {
+    QMutexLocker lock(&m_mutex);
+    for (const QString& folder : folders) {
+        if (held)
+            m_activeProcessingDirectories.insert(standardized(folder));
+        else
+            m_activeProcessingDirectories.remove(standardized(folder));
+    }
 }
 
 bool TempCaptureManager::isTempFile(const QUrl& url) const {

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <expected>
 #include <optional>
@@ -34,6 +35,9 @@ public:
     void setRecordingMetadata(RecordingMetadataStoring* store) { m_deps.recordingMetadata = store; }
 
     static inline const QString recordingMetadataFolderName = QStringLiteral("RecordingMetadata");
+    // The temporary-captures folder under an application-support folder (empty: the system's
+    // temporary folder).
+    static QString temporaryCaptureFolder(const QString& applicationSupportFolder);
 
     QUrl tempCaptureDirectory() const { return m_tempCaptureDirectory; }
     QUrl recordingProcessingDirectory() const { return m_recordingProcessingDirectory; }
@@ -45,6 +49,8 @@ public:
     void deleteTempFile(const QUrl& url);
     QUrl makeRecoveredRecordingURL(const QUrl& url) const;
     void deleteRecordingProcessingDirectory(const QUrl& url);
+    // Processing folders being recovered: the sweep leaves them alone until released.
+    void holdProcessingDirectories(const QStringList& folders, bool held);
     void cleanupOrphanedFiles();
 
     // Steps, public for their tests.

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/ProcessSandbox.h"
 #include "Platform/Foundation/SerialQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/UserFiles.h"
 #include "ZelkConfigurationAutoImporter.h"
 #include "ZelkConfigurationExporter.h"
 #include "ZelkConfigurationImporter.h"
@@ -51,19 +52,15 @@ std::expected<void, ZelkConfigurationFileError> createFolderFor(const QString& p
 
 // Reads the file as UTF-8 text; a missing file gives nothing.
 std::expected<std::optional<QString>, ZelkConfigurationFileError> readText(const QString& path) {
-    QFile file(path);
-    if (!QFileInfo(path).exists()) // a dangling link counts as missing
+    // A FIFO or a device is refused rather than waited on; a dangling link counts as missing.
+    const auto read = UserFiles::read(path, ZelkConfigurationService::maximumFileSize);
+    if (!read && read.error().code == UserFileError::Code::notFound)
         return std::optional<QString>();
-    if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(systemError(path, file.errorString()));
-    if (file.size() > ZelkConfigurationService::maximumFileSize)
+    if (!read && read.error().code == UserFileError::Code::tooLarge)
         return std::unexpected(ZelkConfigurationFileError::of(Kind::tooLarge, path));
-    // A file that grows while it is read is still cut at the limit.
-    const QByteArray bytes = file.read(ZelkConfigurationService::maximumFileSize + 1);
-    if (bytes.size() > ZelkConfigurationService::maximumFileSize)
-        return std::unexpected(ZelkConfigurationFileError::of(Kind::tooLarge, path));
-    if (file.error() != QFileDevice::NoError)
-        return std::unexpected(systemError(path, file.errorString()));
+    if (!read)
+        return std::unexpected(systemError(path, read.error().message));
+    const QByteArray& bytes = *read;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())

@@ -52,14 +52,22 @@ DatabaseArguments updateArguments(const CaptureHistoryRecord& record) {
     return values;
 }
 
-std::expected<QList<CaptureHistoryRecord>, DatabaseError> decodeAll(const std::vector<DatabaseRow>& rows) {
+// Rows are decoded one by one: a row that does not decode is left out with a line naming its rowid,
+// so that one bad row never hides the others.
+QList<CaptureHistoryRecord> decodeAll(const std::vector<DatabaseRow>& rows) {
     QList<CaptureHistoryRecord> records;
     records.reserve(qsizetype(rows.size()));
     for (const auto& row : rows) {
         auto record = CaptureHistoryRecord::fromRow(row);
-        if (!record)
-            return std::unexpected(record.error());
-        records.push_back(std::move(*record));
+        if (record) {
+            records.push_back(std::move(*record));
+            continue;
+        }
+        const auto rowid = row.int64(QStringLiteral("rowid"));
+        DiagnosticLogger::shared().logError(
+            storeCategory, diagnostic(record.error()), QStringLiteral("Capture history row skipped"),
+            LogContext{
+                {QStringLiteral("rowid"), rowid ? QString::number(*rowid) : QStringLiteral("unknown")}});
     }
     return records;
 }
@@ -458,7 +466,7 @@ int CaptureHistoryStore::updateFilePath(const QString& oldPath, const QString& n
     const QString newName = lastComponent(newPath);
     auto updated = pool->write<int>([&](DatabaseConnection& db) -> std::expected<int, DatabaseError> {
         auto records = fetchRecords(
-            db, QStringLiteral("SELECT * FROM captureHistoryRecord WHERE filePath = ?"), {oldPath});
+            db, QStringLiteral("SELECT rowid, * FROM captureHistoryRecord WHERE filePath = ?"), {oldPath});
         if (!records)
             return std::unexpected(records.error());
         for (CaptureHistoryRecord record : *records) {
@@ -495,7 +503,7 @@ QList<QUuid> CaptureHistoryStore::markFileChanged(const QUrl& url) {
     auto marked =
         pool->write<QList<QUuid>>([&](DatabaseConnection& db) -> std::expected<QList<QUuid>, DatabaseError> {
             auto records = fetchRecords(
-                db, QStringLiteral("SELECT * FROM captureHistoryRecord WHERE filePath = ?"), {path});
+                db, QStringLiteral("SELECT rowid, * FROM captureHistoryRecord WHERE filePath = ?"), {path});
             if (!records)
                 return std::unexpected(records.error());
             QList<QUuid> ids;
@@ -539,8 +547,9 @@ void CaptureHistoryStore::updateThumbnailPath(const QUuid& id, const std::option
     if (!pool)
         return;
     auto updated = pool->writeTransaction([&](DatabaseConnection& db) -> std::expected<void, DatabaseError> {
-        auto records = fetchRecords(db, QStringLiteral("SELECT * FROM captureHistoryRecord WHERE id = ?"),
-                                    {DatabaseValues::from(id)});
+        auto records =
+            fetchRecords(db, QStringLiteral("SELECT rowid, * FROM captureHistoryRecord WHERE id = ?"),
+                         {DatabaseValues::from(id)});
         if (!records)
             return std::unexpected(records.error());
         for (CaptureHistoryRecord record : *records) {

@@ -69,7 +69,7 @@ public:
     std::optional<QList<CaptureHistoryRecord>> fetchAllRecords();
 
     static inline const QString observedRequest =
-        QStringLiteral("SELECT * FROM captureHistoryRecord ORDER BY capturedAt DESC");
+        QStringLiteral("SELECT rowid, * FROM captureHistoryRecord ORDER BY capturedAt DESC");
 
 Q_SIGNALS:
     void recordsChanged();

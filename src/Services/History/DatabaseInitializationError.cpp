@@ -8,7 +8,8 @@ DatabaseInitializationError DatabaseInitializationError::directoryCreationFailed
 
 DatabaseInitializationError DatabaseInitializationError::openOrMigrationFailed(const QString& database,
                                                                                const DatabaseError& error) {
-    return {Kind::openOrMigrationFailed, database, error.localizedDescription(), error.code};
+    return {Kind::openOrMigrationFailed, database, error.localizedDescription(), error.code,
+            error.kind == DatabaseError::Kind::moduleUnavailable};
 }
 
 QString DatabaseInitializationError::errorDescription() const {

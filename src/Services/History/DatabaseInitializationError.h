@@ -11,6 +11,8 @@ struct DatabaseInitializationError {
     QString path;                  // the folder, or the database file
     QString underlyingDescription; // the localized description of the underlying error
     int underlyingCode = 0;
+    // The SQLite module is missing: the installation is incomplete and the files are not at fault.
+    bool moduleUnavailable = false;
 
     static DatabaseInitializationError directoryCreationFailed(const QString& directory,
                                                                const QString& description, int code = 0);

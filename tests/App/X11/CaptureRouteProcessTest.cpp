@@ -1,6 +1,8 @@
 #include "ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/TestCompositor.h"
+#include "support/TestWindowProcess.h"
 
 #include <QPainter>
 #include <QTest>
@@ -94,3 +96,77 @@ TEST(CaptureRouteProcess, FullscreenAndRepeatAreaRoutesWriteIntoTheExportFolder)
     ASSERT_TRUE(app.waitForFinished(5000));
     EXPECT_EQ(app.exitCode(), 0);
 }
+
+// A capture while our settings window is open: the window is hidden for it, the file shows what
+// lies beneath (another application's window, repainting what the hidden window uncovered), and
+// the window comes back. Without and with a compositing manager.
+class CaptureOverOurWindowProcess : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CaptureOverOurWindowProcess, TheSettingsWindowIsLeftOutAndComesBack) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    TempHome home;
+    const QString exportFolder = home.filePath(QStringLiteral("Captures"));
+    {
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("exportLocation"), exportFolder);
+        defaults.synchronize();
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    TestWindowProcess::Options backdrop;
+    backdrop.windowClass = QStringLiteral("Backdrop");
+    backdrop.title = QStringLiteral("Backdrop");
+    backdrop.geometry = screen.adjusted(40, 60, -40, -40);
+    backdrop.pattern = 3;
+    TestWindowProcess other(backdrop);
+    ASSERT_TRUE(other.waitUntilShown());
+
+    QProcess app;
+    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+    const auto capture = [&](int count) {
+        return send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")) &&
+               waitWhileRunning(
+                   app, [&] { return pngs(exportFolder).size() == size_t(count); }, 10000);
+    };
+    ASSERT_TRUE(capture(1)) << logText(home).toStdString();
+    const QString first = pngs(exportFolder).first();
+    const QImage plain(QDir(exportFolder).filePath(first));
+
+    const QString title = QStringLiteral("General — Zelk Rovozizoro");
+    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://settings/general")));
+    QRect settings;
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return !(settings = windowGeometry(title)).isEmpty(); }, 10000))
+        << logText(home).toStdString();
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return screenPixel(settings.center()) != plain.pixelColor(settings.center()); }, 5000))
+        << "the settings window never showed over the backdrop";
+
+    ASSERT_TRUE(capture(2)) << logText(home).toStdString();
+    QString newest;
+    for (const QString& name : pngs(exportFolder))
+        if (name != first)
+            newest = QDir(exportFolder).filePath(name);
+    const QImage over(newest);
+    ASSERT_EQ(over.size(), plain.size());
+    // Where the window and its frame were, the file shows the backdrop as the first capture had it.
+    const QRect area = settings.adjusted(-8, -30, 8, 8) & screen;
+    int samples = 0, differing = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 5)
+        for (int x = area.left(); x <= area.right(); x += 5) {
+            ++samples;
+            differing += over.pixel(x, y) != plain.pixel(x, y);
+        }
+    EXPECT_LT(differing, samples / 100)
+        << differing << " of " << samples << " sampled pixels show the settings window "
+        << "or what it left behind, in " << newest.toStdString();
+    EXPECT_TRUE(waitWhileRunning(
+        app, [&] { return !windowGeometry(title).isEmpty(); }, 5000))
+        << "the settings window did not come back";
+
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, CaptureOverOurWindowProcess, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "compositor" : "plain"; });

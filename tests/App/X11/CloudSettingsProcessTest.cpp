@@ -1,6 +1,7 @@
 #include "AccessibleControls.h"
 #include "ProcessTestSupport.h"
 #include "SettingsProcessFixture.h"
+#include "TestS3Storage.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Cloud/LifecycleXMLParser.h"
@@ -19,7 +20,6 @@ namespace {
 
 // The test session's home, where the S3 test server keeps its buckets; read before a test's own
 // temporary home takes its place.
-const QString sessionHome = qEnvironmentVariable("HOME");
 
 // A bucket that keeps a lifecycle configuration, because the S3 test server answers 501 to
 // "?lifecycle": the bucket exists (HEAD), and the configuration is read, written and deleted.
@@ -174,7 +174,7 @@ protected:
     }
     QStringList bucketObjects() {
         QStringList found;
-        QDirIterator it(QDir(sessionHome).filePath("s3/zr-test"), QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(QDir(testS3Folder()).filePath("zr-test"), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             found << it.next();
         return found;
@@ -187,7 +187,10 @@ TEST_P(CloudSettingsProcess, SaveAndTestThenUploadFromTheCard) {
     openOwnStorage();
     fill(secretKey);
     saveAndTest();
-    EXPECT_FALSE(awaitControl("Connection verified successfully!", ATSPI_ROLE_INVALID, 20000).isEmpty())
+    // The check's success line shows for a second before the summary replaces it, too short for a
+    // walk of the accessibility tree on a loaded machine: the log says the check passed.
+    EXPECT_TRUE(waitServing(
+        app, [&] { return logText(home).contains("Cloud configuration saved"); }, 20000))
         << logText(home).right(2000).toStdString();
     EXPECT_FALSE(awaitControl("Bucket: zr-test", ATSPI_ROLE_INVALID, 10000).isEmpty())
         << logText(home).right(2000).toStdString();
@@ -263,7 +266,10 @@ TEST_P(CloudSettingsProcess, PermanentRemovesOurLifecycleRule) {
     xdotool({"key", "End"});
     xdotool({"key", "Return"});
     saveAndTest();
-    EXPECT_FALSE(awaitControl("Connection verified successfully!", ATSPI_ROLE_INVALID, 20000).isEmpty())
+    // The check's success line shows for a second before the summary replaces it, too short for a
+    // walk of the accessibility tree on a loaded machine: the log says the check passed.
+    EXPECT_TRUE(waitServing(
+        app, [&] { return logText(home).contains("Cloud configuration saved"); }, 20000))
         << logText(home).right(2000).toStdString();
     EXPECT_TRUE(waitServing(
         app, [&] { return bucket.requests.contains("DELETE /zr-test?lifecycle"); }, 10000))

@@ -9,6 +9,7 @@
 #include "support/WaitUntil.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -271,6 +272,22 @@ protected:
     }
 
     // Where the newest card of the stack sits at the bottom right of the primary screen.
+    // Until two grabs of `area` 60 ms apart are the same.
+    static bool waitForStillScreen(QRect area, int timeoutMs = 10000) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        QImage last;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            QTest::qWait(60);
+            const QImage now =
+                screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+            if (!last.isNull() && now == last)
+                return true;
+            last = now;
+        }
+        return false;
+    }
     static QPoint newestCard() {
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect panel(available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616);
@@ -293,7 +310,10 @@ protected:
             return {};
         waitWhileRunning(
             app, [&] { return files().size() > before; }, 10000);
-        QTest::qWait(900); // the card slides in; nothing of its settling reaches the log
+        // The card slides in, and nothing of its settling reaches the log: wait for its place on
+        // the screen to hold still.
+        waitUntil([] { return !visibleWindows(QStringLiteral("Quick access")).isEmpty(); }, 10000);
+        waitForStillScreen(QRect(newestCard() - QPoint(90, 50), QSize(180, 100)));
         return files();
     }
 

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 // An ordinary window of the test, to click on beside the panel.
@@ -185,17 +187,25 @@ TEST_P(HistoryPanelProcess, ContextMenuDeleteAsksAndTrashes) {
     ASSERT_EQ(captureToCard().size(), 2);
     const QStringList names = savedCaptures();
     const auto deleteNewestFromMenu = [&](int presented) {
-        EXPECT_TRUE(toggle(presented));
-        EXPECT_TRUE(waitShown());
-        const QPoint newest = card(geometryOf(*panelWindow()), 0, presented == 1 ? 2 : 1);
+        ASSERT_TRUE(toggle(presented));
+        ASSERT_TRUE(waitShown());
+        const std::optional<QString> panel = panelWindow();
+        ASSERT_TRUE(panel);
+        const QPoint newest = card(geometryOf(*panel), 0, presented == 1 ? 2 : 1);
         xdotool({"mousemove", "--sync", QString::number(newest.x()), QString::number(newest.y())});
         xdotool({"click", "3"});
         EXPECT_TRUE(waitLog(QStringLiteral("Floating history modal interaction began"), presented * 2 - 1));
         QTest::qWait(300); // the menu maps; no event of it reaches the log
         key(QStringLiteral("Up"));
         key(QStringLiteral("Return"));
+        // One card's question names its file.
         EXPECT_TRUE(waitUntil(
-            [&] { return !visibleWindows(QStringLiteral("Delete Selected Captures?")).isEmpty(); }, 10000))
+            [&] {
+                return std::ranges::any_of(names, [](const QString& name) {
+                    return !visibleWindows(QStringLiteral("Delete \"%1\"?").arg(name)).isEmpty();
+                });
+            },
+            10000))
             << "it asks";
         key(QStringLiteral("Return"));
     };

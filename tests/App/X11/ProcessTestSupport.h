@@ -134,7 +134,18 @@ inline QString run(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-inline bool xdotool(const QStringList& args) {
+inline bool xdotool(QStringList args) {
+    // `mousemove --sync` to where the pointer already is waits for a motion that never comes.
+    if (args.size() >= 4 && args[0] == QStringLiteral("mousemove") && args[1] == QStringLiteral("--sync")) {
+        QProcess where;
+        where.start(QStringLiteral("xdotool"),
+                    {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+        where.waitForFinished(5000);
+        const QString at = QString::fromUtf8(where.readAllStandardOutput());
+        if (at.contains(QStringLiteral("X=%1\n").arg(args[2])) &&
+            at.contains(QStringLiteral("Y=%1\n").arg(args[3])))
+            args.removeAt(1);
+    }
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
     return p.waitForFinished(5000) && p.exitCode() == 0;

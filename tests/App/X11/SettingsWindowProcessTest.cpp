@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -150,17 +151,33 @@ protected:
             10000);
         return found;
     }
+    // Where the control is once its window holds still: the window manager may still move a
+    // window that has just mapped, and a click at its first place lands beside it.
+    QPoint settledCentre(Accessible& control) {
+        QRect last = control.extents();
+        waitServing(
+            app,
+            [&] {
+                QTest::qWait(100);
+                const QRect now = control.extents();
+                const bool still = now == last;
+                last = now;
+                return still;
+            },
+            5000);
+        return last.center();
+    }
     // Clicks the push button named `name`.
     void press(const QString& name) {
         auto button = awaitAccessible(ATSPI_ROLE_PUSH_BUTTON, name);
         ASSERT_TRUE(button && *button) << name.toStdString();
-        clickAt(button->extents().center());
+        clickAt(settledCentre(*button));
     }
     // Clicks the check box named `name` and waits until it shows `checked`.
     void toggle(const QString& name, bool checked) {
         auto box = awaitAccessible(ATSPI_ROLE_CHECK_BOX, name);
         ASSERT_TRUE(box && *box) << name.toStdString();
-        clickAt(box->extents().center());
+        clickAt(settledCentre(*box));
         const bool ok = waitServing(
             app, [&] { return box->isChecked() == checked; }, 5000);
         EXPECT_TRUE(ok) << name.toStdString();

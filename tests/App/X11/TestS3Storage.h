@@ -29,13 +29,15 @@ inline bool configureTestS3(UserDefaults& d, const QString& endpoint) {
            store.upsert(CloudKeychainItem::secretKey, qEnvironmentVariable("ZR_TEST_S3_SECRET_KEY"));
 }
 
-// The test services' home, where the S3 server keeps its data; read before a test moves HOME.
-inline const QString servicesHome = qEnvironmentVariable("HOME");
+// Where the S3 server of the run keeps its buckets (scripts/lib/test-services.sh).
+inline QString testS3Folder() {
+    return qEnvironmentVariable("ZR_TEST_S3_FOLDER");
+}
 
 // The objects the server holds in the bucket, by the last part of their keys.
 inline QStringList storedObjects() {
     QStringList names;
-    for (const QString& f : filesUnder(QDir(servicesHome).filePath(QStringLiteral("s3/zr-test"))))
+    for (const QString& f : filesUnder(QDir(testS3Folder()).filePath(QStringLiteral("zr-test"))))
         if (f.endsWith(QStringLiteral("._S3rver_object")))
             names << QFileInfo(f.chopped(int(qstrlen("._S3rver_object")))).fileName();
     return names;

@@ -169,6 +169,30 @@ TEST(ScreenCaptureViewModel, SaveColumnOffWritesIntoTheTemporaryCaptures) {
     EXPECT_FALSE(f.logger.contains("Zelk Rovozizoro windows hidden for capture"));
 }
 
+// An export folder that cannot take the file: the image is kept in the temporary captures, and the
+// user hears why and where, once; nothing runs after the capture.
+TEST(ScreenCaptureViewModel, UnsavedFullscreenCaptureIsKeptAndTold) {
+    ViewModelFixture f;
+    QFile blocker(f.dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    f.defaults.set(QStringLiteral("exportLocation"), f.dir.filePath("blocker/out"));
+    QCoro::waitFor(f.viewModel->runFullscreenCapture());
+    const QString temp = f.temp->tempCaptureDirectory().toLocalFile();
+    const QStringList kept = f.files(temp);
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_EQ(f.errorToasts.size(), 1);
+    EXPECT_TRUE(f.errorToasts[0].startsWith("Failed to save screenshot: Could not create the save folder: "))
+        << f.errorToasts[0].toStdString();
+    EXPECT_TRUE(
+        f.errorToasts[0].endsWith(" The screenshot was kept in " + QDir(temp).filePath(kept[0]) + "."))
+        << f.errorToasts[0].toStdString();
+    EXPECT_EQ(f.failedSounds, 1);
+    EXPECT_EQ(f.sounds, 0);
+    EXPECT_TRUE(f.historyRows.empty());
+    EXPECT_FALSE(f.viewModel->lastCaptureResult()->isSuccess());
+}
+
 TEST(ScreenCaptureViewModel, RepeatAreaReusesTheStoredRectangle) {
     ViewModelFixture f;
     f.backend.setDisplays({halvesDisplay(1, {0, 0}, {400, 300}, true)});

@@ -60,6 +60,7 @@ struct ViewModelFixture {
         md.appIdentityIssues = [] { return QStringList{}; };
         md.checkPermissionOnCreation = false;
         md.probeExecutable.clear();
+        md.keptCapturesFolder = TempCaptureManager::temporaryCaptureFolder(dir.filePath("support"));
         manager = std::make_unique<ScreenCaptureManager>(md);
         temp = std::make_unique<TempCaptureManager>(TempCaptureManager::Dependencies{
             &matrix, &fileAccess, &defaults, nullptr, nullptr, dir.filePath("support")});

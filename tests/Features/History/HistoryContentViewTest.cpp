@@ -14,6 +14,8 @@
 
 #include <QPainter>
 #include <QTest>
+#include <QVBoxLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,6 +26,7 @@ struct ContentFixture {
     std::unique_ptr<HistoryFloatingManager> manager;
     HistoryThumbnailGenerator thumbnails{
         HistoryThumbnailGenerator::Dependencies{history.thumbnails(), nullptr, {}}};
+    std::unique_ptr<QWidget> host; // a parent the view is made in, as the panel makes it
     std::unique_ptr<HistoryFloatingContentView> view;
     bool dark = false;
     bool reduceMotion = false;
@@ -37,7 +40,11 @@ struct ContentFixture {
         deps.panel.primaryInRoot = [] { return QRect(0, 0, 1920, 1080); };
         manager = std::make_unique<HistoryFloatingManager>(std::move(deps));
     }
-    void makeView(bool translucent) {
+    ~ContentFixture() {
+        if (host)
+            (void)view.release(); // the host deletes it
+    }
+    void makeView(bool translucent, QWidget* parent = nullptr) {
         HistoryFloatingContentView::Dependencies deps;
         deps.manager = manager.get();
         deps.controller = controller;
@@ -46,8 +53,9 @@ struct ContentFixture {
         deps.defaults = &history.defaults;
         deps.isDark = [this] { return dark; };
         deps.hasCompositingManager = [translucent] { return translucent; };
-        view = std::make_unique<HistoryFloatingContentView>(deps);
-        view->resize(920, 316);
+        view = std::make_unique<HistoryFloatingContentView>(deps, parent);
+        if (!parent)
+            view->resize(920, 316);
     }
     CaptureHistoryRecord capture(const QString& name, QColor color, int minutesAgo,
                                  CaptureHistoryType type = CaptureHistoryType::screenshot) {
@@ -84,6 +92,36 @@ TEST(HistoryFloatingContentView, StripShowsTheNewestOfTheFilterAndFollowsTheSele
     f.manager->setMaxDisplayedItems(-4);
     f.view->selectCompactFilter(std::nullopt);
     EXPECT_TRUE(f.view->compactRecords().isEmpty());
+}
+
+// The strip made on five records before it is first shown reveals its selected (newest) card
+// only once it has its width: that card stands whole at the start of the row.
+TEST(HistoryFloatingContentView, FirstShowFindsTheSelectedCardWhole) {
+    ContentFixture f;
+    for (int i = 0; i < 5; ++i)
+        f.capture(QStringLiteral("s%1.png").arg(i), QColor(40, 40, 200), 1 + i);
+    // Made inside the panel's host before either has a size, as the panel makes it.
+    f.host = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(f.host.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    f.makeView(false, f.host.get());
+    layout->addWidget(f.view.get());
+    f.host->resize(920, 316);
+    f.host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.view.get()));
+    HistoryCompactCarouselView* carousel = f.view->carousel();
+    ASSERT_TRUE(carousel->metrics().isScrollable()) << "five cards overflow the row";
+    EXPECT_EQ(f.view->compactScrollOffset(), 0);
+    // The first card, and the selected one, stand whole in the row.
+    for (HistoryCardView* card : carousel->cards()) {
+        if (card != carousel->cards().first() && card->record().id != f.view->selectedId())
+            continue;
+        const int bleed = int(std::lround(card->bleed()));
+        const int left = card->geometry().left() + bleed;
+        const int right = card->geometry().right() - bleed;
+        EXPECT_GE(left, 0) << card->record().fileName.toStdString();
+        EXPECT_LT(right, carousel->width()) << "card from " << left << " in a row " << carousel->width();
+    }
 }
 
 // A new selection springs, and a new filter springs the scrolled strip back to its start; with
@@ -343,7 +381,7 @@ TEST(HistoryFloatingContentView, DeletingTheSelectionKeepsWhatTheTrashRefusedSel
     actions.manager = f.manager.get();
     actions.fileManager = &trash;
     actions.store = f.store.get();
-    actions.confirmDelete = [&](int) { return ++asked > 0; };
+    actions.confirmDelete = [&](const QList<CaptureHistoryRecord>&) { return ++asked > 0; };
     actions.showToast = [&](const QString& m, AppToastStyle, int) { toasts << m; };
     HistoryWindowController controller(std::move(actions));
     f.controller = &controller;

@@ -50,7 +50,7 @@ struct ActionsFixture {
         deps.fileManager = &trash;
         deps.store = store.get();
         deps.deleteAnnotationSession = [this](const QUrl& url) { sidecarsDeleted << url; };
-        deps.confirmDelete = [this](int) {
+        deps.confirmDelete = [this](const QList<CaptureHistoryRecord>&) {
             ++confirmations;
             return confirms;
         };

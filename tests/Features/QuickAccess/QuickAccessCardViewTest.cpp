@@ -108,6 +108,14 @@ TEST(QuickAccessCardView, RendersIdleHoverProgressAndFailure) {
     const QColor disc = h.at(failed, 90, 56 - 15);
     EXPECT_GT(disc.red(), 180);
     EXPECT_LT(disc.green(), 90);
+    // And says why, in white under the disc.
+    EXPECT_EQ(h.card->uploadVeil()->failureReason(), QStringLiteral("The bucket refused the upload"));
+    EXPECT_EQ(h.card->uploadVeil()->accessibleDescription(), QStringLiteral("The bucket refused the upload"));
+    int textPixels = 0;
+    for (int y = 80; y < 108; ++y)
+        for (int x = 20; x < 160; ++x)
+            textPixels += isWhiteish(h.at(failed, x, y)) ? 1 : 0;
+    EXPECT_GT(textPixels, 20);
     EXPECT_TRUE(h.f.clipboard.calls.isEmpty());
     EXPECT_EQ(h.card->cloudUploadProgress(), 0);
 }

@@ -96,6 +96,30 @@ TEST_F(DatabaseLayerTest, ReadersRefuseMissingNullAndMismatchedValues) {
     EXPECT_EQ(r.text(QStringLiteral("nope")).error().kind, DatabaseError::Kind::decoding);
 }
 
+// A date stored as seconds is read only within the years the text form holds, so that writing it
+// back as text never makes a row that does not read back (a fuzz finding: seconds past year 9999).
+TEST(DatabaseValuesTest, NumericDatesStayWithinTheYearsOfTheTextForm) {
+    const auto columns = std::make_shared<const QStringList>(QStringList{QStringLiteral("at")});
+    const struct {
+        double seconds;
+        bool read;
+    } cases[] = {{0, true},
+                 {253402300799.0, true},
+                 {253402300800.0, false},
+                 {-62135596800.0, true},
+                 {-62135596801.0, false},
+                 {1e11, true},
+                 {1e12, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const DatabaseRow row(columns, {DatabaseValue{c.seconds}});
+        const auto date = row.date(QStringLiteral("at"));
+        ASSERT_EQ(date.has_value(), c.read);
+        if (date)
+            EXPECT_EQ(DatabaseValues::parseDate(DatabaseValues::formatDate(*date)), *date);
+    }
+}
+
 TEST(DatabaseValuesTest, ParsesTheDateFormsAndRejectsOthers) {
     const struct {
         const char* text;

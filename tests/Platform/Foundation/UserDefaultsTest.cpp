@@ -4,7 +4,9 @@
 #include <QSignalSpy>
 #include <cmath>
 #include <gtest/gtest.h>
+
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -117,6 +119,34 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAsideAndNothingIsLost) {
     const QStringList aside = QDir(home.path()).entryList({QStringLiteral("defaults.json.unreadable-*")});
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readTestFile(home.filePath(aside.first())), QByteArray("{ this is not json"));
+    EXPECT_EQ(d.loadKeptCopy(), home.filePath(aside.first()));
+}
+
+// A named pipe in the file's place is refused at once (never waited on) and set aside like any
+// unreadable file.
+TEST_F(UserDefaultsTest, AFifoInPlaceOfTheFileIsSetAsideNotWaitedOn) {
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    UserDefaults d(path);
+    EXPECT_TRUE(d.loadError().startsWith(QStringLiteral("cannot read: a named pipe")))
+        << d.loadError().toStdString();
+    EXPECT_TRUE(d.storedKeys().isEmpty());
+    EXPECT_TRUE(
+        QFileInfo(d.loadKeptCopy()).fileName().startsWith(QStringLiteral("defaults.json.unreadable-")));
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// An empty path is a domain in memory: values hold, and nothing is written anywhere.
+TEST_F(UserDefaultsTest, AnEmptyPathKeepsTheDomainInMemory) {
+    const QStringList before = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    {
+        UserDefaults d{QString()};
+        d.set(QStringLiteral("k"), 3);
+        EXPECT_EQ(d.integer(QStringLiteral("k")), 3);
+        EXPECT_TRUE(d.synchronize());
+        EXPECT_TRUE(d.loadError().isEmpty());
+    }
+    EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
 
 TEST_F(UserDefaultsTest, WritesCoalesceAndLandOnTheNextEventLoopTurn) {

@@ -12,17 +12,41 @@ struct Layout {
 
 class ScreenSpaceLayouts : public ::testing::TestWithParam<Layout> {};
 
+// The primary first, then the others.
+QList<QRect> monitorsOf(const Layout& layout) {
+    QList<QRect> monitors = layout.others;
+    monitors.prepend(layout.primary);
+    return monitors;
+}
+
 TEST_P(ScreenSpaceLayouts, RectsAndPointsRoundTripOnEveryMonitor) {
     const Layout layout = GetParam();
     const ScreenSpace space(layout.primary);
-    QList<QRect> monitors = layout.others;
-    monitors.prepend(layout.primary);
-    for (const QRect& m : monitors) {
+    for (const QRect& m : monitorsOf(layout)) {
         const QRectF inner(m.x() + 10.5, m.y() + 20.25, 100, 50);
         const QRectF global = space.fromRoot(inner);
         EXPECT_EQ(space.toRoot(global), inner) << layout.name;
         const QPointF p(m.x() + 3, m.bottom());
         EXPECT_EQ(space.toRoot(space.fromRoot(p)), p) << layout.name;
+    }
+}
+
+// A pointer on any pixel of a monitor, its edge rows and columns included, belongs to that monitor
+// and to no other: the top row of one is not the bottom edge of the monitor above it.
+TEST_P(ScreenSpaceLayouts, EveryPixelsPointerIsHeldByItsOwnMonitorOnly) {
+    const Layout layout = GetParam();
+    const ScreenSpace space(layout.primary);
+    const QList<QRect> monitors = monitorsOf(layout);
+    for (const QRect& m : monitors) {
+        for (const QPoint pixel : {m.topLeft(), m.topRight(), m.bottomLeft(), m.bottomRight(), m.center(),
+                                   QPoint(m.center().x(), m.top()), QPoint(m.left(), m.center().y())}) {
+            const QPointF global = space.fromRoot(QPointF(pixel));
+            for (const QRect& other : monitors)
+                EXPECT_EQ(ScreenSpace::holdsPointer(space.fromRoot(QRectF(other)), global), other == m)
+                    << layout.name << " pixel " << pixel.x() << "," << pixel.y();
+        }
+        EXPECT_FALSE(ScreenSpace::holdsPointer(space.fromRoot(QRectF(m)),
+                                               space.fromRoot(QPointF(m.x() + m.width(), m.y()))));
     }
 }
 

@@ -68,7 +68,6 @@ TEST(AreaSelectionDisplayGeometry, OwnerAndTouchedDisplaysOfARectangle) {
     unnumbered[0].displayID = 0;
     EXPECT_EQ(AreaSelectionDisplayGeometry::displayIDsIntersecting(QRectF(800, 100, 300, 100), unnumbered),
               (QSet<quint32>{2}));
-    EXPECT_EQ(AreaSelectionDisplayGeometry::appKitScreenPoint(QPointF(100, 0), 1000), QPointF(100, 1000));
     EXPECT_EQ(AreaSelectionDisplayGeometry::spannedRect(QPointF(30, 40), QPointF(10, 90)),
               QRectF(10, 40, 20, 50));
 }

@@ -167,6 +167,52 @@ TEST(AreaSelectionPassthrough, DragFromTheTapSelectsAcrossDisplaysAndEndsWithThe
     small.f.controller->cancelSelection();
 }
 
+// A press on any edge pixel of a display selects from there: its top row (whose flip lies on the
+// display's top edge), its left column and its bottom-right pixel, with one display and with two.
+TEST(AreaSelectionPassthrough, PressesOnEdgePixelsSelectOnTheirDisplay) {
+    struct Press {
+        QPointF root;
+        QPointF dragTo;
+        quint32 display;
+        QRectF rect; // y-up
+    };
+    // Display 1: root (0, 0) 1000 x 800. Display 2: root (1000, 0) 600 x 400, y-up 400...800.
+    const std::vector<Press> presses{
+        {{500, 0}, {560, 40}, 1, QRectF(500, 760, 60, 40)},
+        {{0, 300}, {60, 340}, 1, QRectF(0, 460, 60, 40)},
+        {{999, 799}, {939, 759}, 1, QRectF(939, 1, 60, 40)},
+        {{1300, 0}, {1360, 40}, 2, QRectF(1300, 760, 60, 40)},
+        {{1000, 200}, {1060, 240}, 2, QRectF(1000, 560, 60, 40)},
+        {{1599, 399}, {1539, 359}, 2, QRectF(1539, 401, 60, 40)},
+    };
+    for (const bool twoDisplays : {false, true}) {
+        for (const Press& press : presses) {
+            if (!twoDisplays && press.display == 2)
+                continue;
+            SCOPED_TRACE(QStringLiteral("%1 display(s), press at (%2, %3)")
+                             .arg(twoDisplays ? 2 : 1)
+                             .arg(press.root.x())
+                             .arg(press.root.y())
+                             .toStdString());
+            PassthroughFixture p;
+            p.f.defaults.set(QStringLiteral("screenshot.showSelectionAreaOverlay"), false);
+            if (!twoDisplays)
+                p.f.screens.pop_back();
+            p.startLive();
+            p.send(T::mouseMoved, press.root);
+            p.send(T::leftMouseDown, press.root);
+            p.send(T::leftMouseDragged, press.dragTo);
+            p.send(T::leftMouseUp, press.dragTo);
+            EXPECT_FALSE(p.f.logger.contains(
+                "Live passthrough consumed leftMouseDown with no pooled window under the point"));
+            ASSERT_EQ(p.calls, 1);
+            ASSERT_TRUE(p.result);
+            EXPECT_EQ(p.result->rect(), press.rect);
+            EXPECT_EQ(p.result->displayIDs, QSet<quint32>{press.display});
+        }
+    }
+}
+
 TEST(AreaSelectionPassthrough, ButtonsKeysAndScrollFromTheTap) {
     {
         PassthroughFixture p;

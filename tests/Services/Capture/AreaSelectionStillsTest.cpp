@@ -160,3 +160,55 @@ TEST(AreaSelectionController, DisplaysAttachedOrDetachedMidSessionJoinOrLeaveIt)
         EXPECT_EQ(calls, 1);
     }
 }
+
+namespace {
+
+struct PickedWindows : AreaSelectionOverlayViewDelegate {
+    std::vector<quint32> picked;
+    void overlayViewDidRequestDisplayActivation(AreaSelectionOverlayView*) override {}
+    void overlayViewDidRequestImmediateManualSelection(AreaSelectionOverlayView*) override {}
+    void overlayViewManualSelectionBeganAt(AreaSelectionOverlayView*, QPointF) override {}
+    void overlayViewManualSelectionChangedTo(AreaSelectionOverlayView*, QPointF) override {}
+    void overlayViewManualSelectionEndedAt(AreaSelectionOverlayView*, QPointF) override {}
+    void overlayViewDidSelectRect(AreaSelectionOverlayView*, QRectF) override {}
+    void overlayViewDidSelectWindow(AreaSelectionOverlayView*, const WindowCaptureTarget& t) override {
+        picked.push_back(t.windowID);
+    }
+    void overlayViewDidCancel(AreaSelectionOverlayView*) override {}
+};
+
+} // namespace
+
+// A click on a window right after the switch to picking windows, before the window list has
+// arrived, picks that window once it does; a new selection forgets it.
+TEST(AreaSelectionOverlayView, AWindowClickedBeforeTheListArrivesIsPickedWhenItDoes) {
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath("d.json"));
+    for (const bool resetFirst : {false, true}) {
+        SCOPED_TRACE(resetFirst);
+        AreaSelectionOverlayView view(defaults, nullptr);
+        PickedWindows delegate;
+        view.delegate = &delegate;
+        view.updateBounds(QRectF(0, 0, 400, 300));
+        view.setSelectionEnabled(true);
+        view.setAllowsApplicationWindowSelection(true);
+        view.setInteractionMode(AreaSelectionInteractionMode::applicationWindow, true);
+        view.handlePrimaryMouseDown({150, 150});
+        view.handlePrimaryMouseUp({150, 150});
+        EXPECT_TRUE(delegate.picked.empty());
+        if (resetFirst)
+            view.resetSelection();
+        WindowSelectionSnapshot snapshot;
+        WindowSelectionCandidate other;
+        other.target.windowID = 7;
+        other.target.frame = QRectF(300, 200, 50, 50);
+        WindowSelectionCandidate under;
+        under.target.windowID = 9;
+        under.target.frame = QRectF(100, 100, 120, 100);
+        snapshot.orderedCandidates = {other, under};
+        view.setWindowSelectionSnapshot(snapshot);
+        EXPECT_EQ(delegate.picked, resetFirst ? std::vector<quint32>{} : std::vector<quint32>{9});
+        view.setWindowSelectionSnapshot(snapshot); // picked once only
+        EXPECT_EQ(delegate.picked.size(), resetFirst ? 0u : 1u);
+    }
+}

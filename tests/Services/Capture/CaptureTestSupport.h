@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 // A manager over the fake backend with its own settings file, granted unless told otherwise.
 struct CaptureFixture {
@@ -18,11 +19,21 @@ struct CaptureFixture {
     FakeScreenCaptureBackend backend;
     std::unique_ptr<UserDefaults> defaults = std::make_unique<UserDefaults>(dir.filePath("defaults.json"));
     std::unique_ptr<ScreenCaptureManager> manager;
+    // What a refused save put on the clipboard, and whether the clipboard takes it.
+    std::vector<QImage> clipboardImages;
+    bool clipboardTakes = true;
+
+    QString keptFolder() const { return dir.filePath(QStringLiteral("Kept")); }
 
     explicit CaptureFixture(std::function<void(ScreenCaptureManager::Dependencies&)> adjust = {}) {
         ScreenCaptureManager::Dependencies deps;
         deps.backend = &backend;
         deps.defaults = defaults.get();
+        deps.keptCapturesFolder = keptFolder();
+        deps.copyToClipboard = [this](QImage image, double) -> QCoro::Task<bool> {
+            clipboardImages.push_back(image);
+            co_return clipboardTakes;
+        };
         deps.appIdentityIssues = [] { return QStringList{}; };
         deps.checkPermissionOnCreation = false;
         deps.probeExecutable.clear();

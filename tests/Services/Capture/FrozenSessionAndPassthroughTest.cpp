@@ -87,8 +87,6 @@ TEST(LivePassthroughInputLogic, DimHoverAndCoordinates) {
     EXPECT_TRUE(LivePassthroughInputLogic::shouldProcessHover({11, 10}, last, false));
     EXPECT_TRUE(LivePassthroughInputLogic::shouldProcessHover({10, 9}, last, false));
     EXPECT_TRUE(LivePassthroughInputLogic::shouldProcessHover({10, 10}, last, true));
-
-    EXPECT_EQ(LivePassthroughInputLogic::appKitScreenPoint({100, 0}, 900), QPointF(100, 900));
 }
 
 TEST(LivePassthroughCursor, HiderRestorerAndBackgroundControl) {

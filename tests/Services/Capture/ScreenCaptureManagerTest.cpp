@@ -9,6 +9,8 @@
 #include <QPromise>
 #include <QSignalSpy>
 #include <QtConcurrentRun>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -577,31 +579,64 @@ TEST(ImageSaving, ConcurrentSavesKeepBothAndAnnounce) {
     EXPECT_EQ(announced.count(), 2);
 }
 
-TEST(ImageSaving, ReadOnlyFolderFailsAndLeavesNothing) {
-    CaptureFixture f;
-    const QString folder = f.dir.filePath("locked");
-    QDir().mkpath(folder);
-    bool mounted = false;
-    if (::geteuid() == 0) {
-        // Root writes through permission bits: a read-only file system is the honest read-only folder.
-        mounted = ::mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", MS_RDONLY, "size=64k") == 0;
-        if (!mounted)
-            GTEST_SKIP() << "running as root without a read-only mount";
-    } else {
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+// A folder that refuses the file: nothing is left in it, and the image is kept in the kept-captures
+// folder, else on the clipboard, with the system's reason and the place in the message.
+TEST(ImageSaving, ReadOnlyFolderKeepsTheCaptureElsewhereWithTheReason) {
+    const QImage image = pattern(10, 10);
+    enum class Keep { folder, clipboard, nowhere };
+    for (const Keep keep : {Keep::folder, Keep::clipboard, Keep::nowhere}) {
+        SCOPED_TRACE(int(keep));
+        CaptureFixture f;
+        const QString folder = f.dir.filePath("locked");
+        QDir().mkpath(folder);
+        bool mounted = false;
+        if (::geteuid() == 0) {
+            // Root writes through permission bits: a read-only file system is the honest read-only folder.
+            mounted = ::mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+            if (!mounted)
+                GTEST_SKIP() << "running as root without a read-only mount";
+        } else {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        const QString reason = QString::fromLocal8Bit(std::strerror(mounted ? EROFS : EACCES));
+        f.clipboardTakes = keep == Keep::clipboard;
+        // A save into the kept folder itself leaves no other folder to keep it in.
+        if (keep != Keep::folder)
+            f.manager = std::make_unique<ScreenCaptureManager>([&] {
+                ScreenCaptureManager::Dependencies deps;
+                deps.backend = &f.backend;
+                deps.defaults = f.defaults.get();
+                deps.checkPermissionOnCreation = false;
+                deps.keptCapturesFolder = folder;
+                deps.copyToClipboard = [&f](QImage i, double) -> QCoro::Task<bool> {
+                    f.clipboardImages.push_back(i);
+                    co_return f.clipboardTakes;
+                };
+                return deps;
+            }());
+        auto result = run(f.manager->saveProcessedImage(image, QUrl::fromLocalFile(folder), QString("x"),
+                                                        ImageFormat::png(), 1.0, true, {}));
+        ASSERT_TRUE(result.error());
+        EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        QString expected = "Failed to save screenshot: Failed to write the image to disk: " + reason;
+        if (keep == Keep::folder) {
+            const QString kept = QDir(f.keptFolder()).filePath("x.png");
+            EXPECT_EQ(QImage(kept).convertToFormat(image.format()), image);
+            expected += ". The screenshot was kept in " + kept + ".";
+            EXPECT_TRUE(f.clipboardImages.empty());
+        } else {
+            ASSERT_EQ(f.clipboardImages.size(), 1u);
+            EXPECT_EQ(f.clipboardImages.front(), image);
+            if (keep == Keep::clipboard)
+                expected += ". The screenshot was copied to the clipboard.";
+        }
+        EXPECT_EQ(result.error()->localizedDescription(), expected);
+        EXPECT_TRUE(f.logger.contains("Save failed: " + expected));
+        if (mounted)
+            ::umount(folder.toLocal8Bit().constData());
+        else
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    auto result = run(f.manager->saveProcessedImage(pattern(10, 10), QUrl::fromLocalFile(folder),
-                                                    QString("x"), ImageFormat::png(), 1.0, true, {}));
-    ASSERT_TRUE(result.error());
-    EXPECT_EQ(result.error()->localizedDescription(),
-              "Failed to save screenshot: Failed to write the image to disk");
-    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
-    EXPECT_TRUE(
-        f.logger.contains("Save failed: Failed to save screenshot: Failed to write the image to disk"));
-    if (mounted)
-        ::umount(folder.toLocal8Bit().constData());
-    else
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST(ImageSaving, UncreatableFolder) {

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using Status = ZelkConfigurationSyncStatus;
 using ZelkConfigurationAutoImporter::contentSignature;
 
@@ -147,6 +149,14 @@ TEST_F(ServiceFixture, FileFailuresArePassedOnAndMarkNothing) {
         EXPECT_FALSE(applied()) << c.name;
         EXPECT_EQ(readTestFile(configPath()), c.bytes) << c.name;
     }
+    // A named pipe where the file should be: refused at once, never waited on for a writer.
+    QFile::remove(configPath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(configPath()).constData(), 0600), 0);
+    const auto piped = service.readConfigFile(configURL());
+    ASSERT_FALSE(piped);
+    EXPECT_TRUE(piped.error().localizedDescription().contains(QStringLiteral("a named pipe")))
+        << piped.error().localizedDescription().toStdString();
+    EXPECT_FALSE(service.syncManagedConfigIfSafe());
     // A folder where the file should be.
     QFile::remove(configPath());
     QDir().mkpath(configPath());

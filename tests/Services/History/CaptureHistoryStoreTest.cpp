@@ -197,27 +197,38 @@ TEST_F(CaptureHistoryStoreTest, AStoreWithoutDatabaseSkipsThenTakesItUpLater) {
     EXPECT_EQ(store->records().size(), 1); // the observation started, immediately delivering
 }
 
-TEST_F(CaptureHistoryStoreTest, AnUndecodableRowFailsTheObservationWhichThenStaysFrozen) {
-    auto store = f.makeStore();
-    const auto good = f.insertRow(QStringLiteral("/good.png"), QDateTime::currentDateTimeUtc());
-    ASSERT_TRUE(waitUntil([&] { return store->records().size() == 1; }));
-    ASSERT_TRUE(f.pool()->writeTransaction([](DatabaseConnection& db) {
-        return db.execute(
-            QStringLiteral(
-                "INSERT INTO captureHistoryRecord (id, filePath, fileName, captureType, fileSize, "
-                "capturedAt) VALUES (?, '/bad.png', 'bad.png', 'hologram', 1, '2020-01-01 00:00:00.000')"),
-            {DatabaseValues::from(QUuid::createUuid())});
-    }));
-    ASSERT_TRUE(waitUntil(
-        [&] { return logged(f.logger, QStringLiteral("Capture history database observation failed")); }));
-    f.insertRow(QStringLiteral("/later.png"), QDateTime::currentDateTimeUtc());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(store->records().size(), 1);  // frozen at its last list
-    EXPECT_FALSE(store->fetchAllRecords()); // the fetch that meets the row fails
-    // Removing rows still works, and the refresh after it fails on the bad row: the list stays.
-    store->remove({good.id});
-    EXPECT_FALSE(store->hasRecord(QStringLiteral("/good.png")));
-    EXPECT_TRUE(logged(f.logger, QStringLiteral("Capture history refresh failed")));
+// A row that does not decode (an id that is no UUID, an unknown type) is left out with a line naming
+// its rowid; the other rows are listed, and new captures still appear.
+TEST(CaptureHistoryStoreRows, AnUndecodableRowIsSkippedAndTheRestListed) {
+    for (const char* bad : {"'not-a-uuid', '/bad.png', 'bad.png', 'screenshot'",
+                            "'4b7f1c1e-5c1b-4c1e-9c1e-1c1e1c1e1c1e', '/bad.png', 'bad.png', 'hologram'"}) {
+        SCOPED_TRACE(bad);
+        HistoryFixture fixture;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < 9; ++i)
+            fixture.insertRow(QStringLiteral("/good%1.png").arg(i), now.addSecs(-i));
+        ASSERT_TRUE(fixture.pool()->writeTransaction([&](DatabaseConnection& db) {
+            return db.execute(QStringLiteral("INSERT INTO captureHistoryRecord (id, filePath, fileName, "
+                                             "captureType, fileSize, capturedAt) VALUES (") +
+                              QString::fromLatin1(bad) + QStringLiteral(", 1, '2020-01-01 00:00:00.000')"));
+        }));
+        auto store = fixture.makeStore();
+        ASSERT_TRUE(waitUntil([&] { return store->records().size() == 9; }));
+        QStringList skippedRows;
+        for (const auto& e : fixture.logger.entries())
+            if (e.message.startsWith(QStringLiteral("Capture history row skipped")) && e.context)
+                skippedRows << e.context->value(QStringLiteral("rowid"));
+        ASSERT_FALSE(skippedRows.isEmpty());
+        EXPECT_EQ(skippedRows.front(), QStringLiteral("10"));
+        ASSERT_TRUE(store->fetchAllRecords());
+        EXPECT_EQ(store->fetchAllRecords()->size(), 9);
+
+        fixture.insertRow(QStringLiteral("/later.png"), now.addSecs(5));
+        ASSERT_TRUE(waitUntil([&] { return store->records().size() == 10; }));
+        EXPECT_EQ(store->records().front().fileName, QStringLiteral("later.png"));
+        EXPECT_FALSE(logged(fixture.logger, QStringLiteral("Capture history database observation failed")));
+        EXPECT_EQ(fixture.rowCount(), 11); // the bad row stays in the file
+    }
 }
 
 } // namespace

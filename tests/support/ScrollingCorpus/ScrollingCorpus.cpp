@@ -111,6 +111,45 @@ void drawChat(QPainter& p, Random& rng, int width, int length) {
     }
 }
 
+// Digits three cells wide and five high, a cell two pixels square: a running number as a terminal
+// shows it, drawn the same wherever fonts differ.
+void drawNumber(QPainter& p, int number, int x, int y, const QColor& ink) {
+    static constexpr const char* kDigits[10] = {
+        "111101101101111", "010110010010111", "111001111100111", "111001111001111", "101101111001001",
+        "111100111001111", "111100111101111", "111001001001001", "111101111101111", "111101111001111"};
+    const QString text = QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
+    for (const QChar c : text) {
+        const char* cells = kDigits[c.digitValue()];
+        for (int i = 0; i < 15; ++i)
+            if (cells[i] == '1')
+                p.fillRect(x + 2 * (i % 3), y + 2 * (i / 3), 2, 2, ink);
+        x += 8;
+    }
+}
+
+// Rows of one text with a running number: the prefix and the rest of the row are the same blocks
+// on every row; `column` adds a narrow column that differs from row to row.
+void drawNumbered(QPainter& p, Random& rng, int width, int length, int pitch, bool column) {
+    const Palette palette{Qt::white, {QColor(20, 20, 20), QColor(0, 90, 180)}};
+    QImage prefix(40, 10, QImage::Format_RGB32);
+    QImage rest(std::max(width - 120, 8), 10, QImage::Format_RGB32);
+    for (QImage* part : {&prefix, &rest}) {
+        part->fill(Qt::white);
+        QPainter q(part);
+        drawTextLine(q, rng, palette, 0, part->width(), 0, 9);
+    }
+    for (int y = 4, row = 1; y + 10 <= length; y += pitch, ++row) {
+        p.drawImage(6, y, prefix);
+        drawNumber(p, row, 50, y, QColor(20, 20, 20));
+        p.drawImage(90, y, rest);
+        if (column) {
+            const int x0 = width * 6 / 10;
+            p.fillRect(x0 - 2, y - 1, 26, 12, Qt::white);
+            drawTextLine(p, rng, palette, x0, x0 + 22, y, 9);
+        }
+    }
+}
+
 // A photograph stand-in: a smooth gradient under per-pixel grain, drawn in device pixels.
 void drawNoise(QImage& image, Random& rng) {
     for (int y = 0; y < image.height(); ++y) {
@@ -141,7 +180,8 @@ QImage drawBar(int width, int height, int scale, const QColor& background, std::
 }
 
 // The offsets of the frames, and where the scroll input believes each one is.
-std::pair<std::vector<int>, std::vector<int>> offsetsOf(const SequenceSpec& spec, int viewport, Random& rng) {
+std::pair<std::vector<int>, std::vector<int>> offsetsOf(const SequenceSpec& spec, int viewport, Random& rng,
+                                                        int pitch) {
     std::vector<int> steps;
     std::vector<int> intended;
     for (int i = 1; i < spec.frameCount; ++i) {
@@ -190,6 +230,18 @@ std::pair<std::vector<int>, std::vector<int>> offsetsOf(const SequenceSpec& spec
         intended[steps.size() - 2] = steps[steps.size() - 2];
         steps.back() = -overshoot;
         intended.back() = -overshoot;
+    }
+    // A terminal scrolls by whole rows.
+    const auto wholeRows = [pitch](int step) {
+        if (pitch <= 0 || step == 0)
+            return step;
+        const int rows = std::max(int(std::lround(double(std::abs(step)) / pitch)), 1);
+        return (step > 0 ? 1 : -1) * rows * pitch;
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const bool eased = steps[i] != intended[i];
+        steps[i] = wholeRows(steps[i]);
+        intended[i] = eased ? std::max(wholeRows(intended[i]), steps[i]) : steps[i];
     }
     std::vector<int> offsets{0};
     std::vector<int> intendedOffsets{0};
@@ -251,6 +303,10 @@ QString name(PageClass page) {
         return QStringLiteral("spinner");
     case PageClass::stickyLater:
         return QStringLiteral("sticky-later");
+    case PageClass::numberedLines:
+        return QStringLiteral("numbered-lines");
+    case PageClass::numberedColumn:
+        return QStringLiteral("numbered-column");
     }
     return {};
 }
@@ -289,7 +345,8 @@ std::vector<PageClass> allPageClasses() {
             PageClass::fixedSidebar,   PageClass::blankEnd,
             PageClass::scrollBarThumb, PageClass::latePicture,
             PageClass::blinkingCaret,  PageClass::spinner,
-            PageClass::stickyLater};
+            PageClass::stickyLater,    PageClass::numberedLines,
+            PageClass::numberedColumn};
 }
 
 std::vector<Motion> allMotions() {
@@ -305,13 +362,17 @@ Sequence makeSequence(const SequenceSpec& spec) {
     const int s = std::max(spec.scale, 1);
     const int W = spec.width;
     const bool bars = spec.page == PageClass::stickyHeaderFooter || spec.page == PageClass::code;
-    sequence.headerHeight = bars ? std::min(44 * s, spec.height / 6) : 0;
+    sequence.headerHeight = bars                                     ? std::min(44 * s, spec.height / 6)
+                            : spec.page == PageClass::numberedColumn ? std::min(48 * s, spec.height / 6)
+                                                                     : 0;
+    const bool numbered = spec.page == PageClass::numberedLines || spec.page == PageClass::numberedColumn;
+    sequence.rowPitch = numbered ? numberedRowPitch(s) : 0;
     sequence.footerHeight =
         spec.page == PageClass::stickyHeaderFooter ? std::min(30 * s, spec.height / 8) : 0;
     const int viewport = spec.height - sequence.headerHeight - sequence.footerHeight;
     sequence.viewportHeight = viewport;
 
-    auto [offsets, intendedOffsets] = offsetsOf(spec, viewport, rng);
+    auto [offsets, intendedOffsets] = offsetsOf(spec, viewport, rng, sequence.rowPitch);
     int length = *std::max_element(offsets.begin(), offsets.end()) + viewport;
     int blank = 0;
     if (spec.page == PageClass::blankEnd) {
@@ -359,6 +420,10 @@ Sequence makeSequence(const SequenceSpec& spec) {
             break;
         case PageClass::darkMode:
             drawText(p, rng, dark, 12, lw - 12, ll, 14, 14, 8);
+            break;
+        case PageClass::numberedLines:
+        case PageClass::numberedColumn:
+            drawNumbered(p, rng, lw, ll, sequence.rowPitch / s, spec.page == PageClass::numberedColumn);
             break;
         case PageClass::fixedSidebar: {
             const int side = lw * 15 / 100;
@@ -481,6 +546,10 @@ Sequence makeSequence(const SequenceSpec& spec) {
         sequence.frames.push_back({frame, offset, intendedOffsets[index]});
     }
     return sequence;
+}
+
+int numberedRowPitch(int scale) {
+    return 18 * std::max(scale, 1);
 }
 
 bool Sequence::animated() const {

@@ -28,6 +28,10 @@ enum class PageClass {
     blinkingCaret,  // a caret in the text, shown on every second frame
     spinner,        // a spinner at a fixed place on screen, turning every frame
     stickyLater,    // a bar under a banner that scrolls with the page, then stays at the top
+    // A terminal or log: one text on every row, only a running number differs, stepped by whole rows.
+    numberedLines,
+    // The same under a sticky header, with a narrow column that varies from row to row.
+    numberedColumn,
 };
 
 enum class Motion {
@@ -88,9 +92,12 @@ struct Sequence {
     std::optional<int> expectedStep(const Frame& from, const Frame& frame) const;
     // Whether the page moves in time or sideways (no exact tall image then).
     bool animated() const;
+    int rowPitch = 0; // the rows of a numbered page, 0 for the others
 };
 
 Sequence makeSequence(const SequenceSpec& spec);
+// The row pitch of a numbered page at a scale.
+int numberedRowPitch(int scale);
 
 QString name(PageClass page);
 QString name(Motion motion);

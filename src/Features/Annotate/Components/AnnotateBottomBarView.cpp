@@ -348,9 +348,9 @@ void AnnotateBottomBarView::refreshActions() {
                     m_shortcuts, AnnotateActionShortcutKind::togglePin));
     m_copy->setTooltipText(tooltipText(L10n::AnnotateUI::copyToClipboard(), m_shortcuts,
                                        AnnotateActionShortcutKind::copyAndClose));
-    const bool hasFile = s.sourceURL().has_value();
-    m_delete->setEnabled(hasFile);
-    m_delete->setOpacity(hasFile ? 1.0 : 0.5);
+    const bool deletable = s.sourceURL().has_value() && !s.protectsSourceFiles();
+    m_delete->setEnabled(deletable);
+    m_delete->setOpacity(deletable ? 1.0 : 0.5);
 }
 
 void AnnotateBottomBarView::placeSections(bool animate) {

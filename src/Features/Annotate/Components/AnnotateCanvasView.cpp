@@ -551,15 +551,24 @@ void AnnotateCanvasView::keyReleaseEvent(QKeyEvent* event) {
     QWidget::keyReleaseEvent(event);
 }
 
-void AnnotateCanvasView::wheelEvent(QWheelEvent* event) {
+QPointF AnnotateCanvasView::wheelPanDelta(const QWheelEvent& event) {
     // A wheel notch is one line of 40 points, as a scroll step of the window.
-    const QPointF delta = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta())
-                                                        : QPointF(event->angleDelta()) / 120.0 * 40;
+    return !event.pixelDelta().isNull() ? QPointF(event.pixelDelta())
+                                        : QPointF(event.angleDelta()) / 120.0 * 40;
+}
+
+std::optional<double> AnnotateCanvasView::wheelZoomDelta(const QWheelEvent& event) {
+    if (event.angleDelta().y() == 0 && event.pixelDelta().y() == 0)
+        return std::nullopt;
+    return !event.pixelDelta().isNull() ? event.pixelDelta().y() / 10.0 : event.angleDelta().y() / 120.0;
+}
+
+void AnnotateCanvasView::wheelEvent(QWheelEvent* event) {
     if (event->modifiers() & Qt::ControlModifier) {
-        if (event->angleDelta().y() != 0 || event->pixelDelta().y() != 0)
-            scrollZoom(!event->pixelDelta().isNull() ? event->pixelDelta().y() / 10.0
-                                                     : event->angleDelta().y() / 120.0);
+        if (const auto delta = wheelZoomDelta(*event))
+            scrollZoom(*delta);
     } else {
+        const QPointF delta = wheelPanDelta(*event);
         panScroll(delta.x(), delta.y());
     }
     event->accept();

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QWheelEvent;
+
 class AnnotateCanvasDrawingView;
 class AnnotateShortcutManager;
 class QMenu;
@@ -68,6 +70,10 @@ public:
     static constexpr double zoomStep = 0.25;
     // The Ctrl-scroll zoom: 0.1 × delta.
     void scrollZoom(double delta);
+    // What a wheel event asks of the canvas: a pan in points, and a zoom step when it turns
+    // vertically (with Control held).
+    static QPointF wheelPanDelta(const QWheelEvent& event);
+    static std::optional<double> wheelZoomDelta(const QWheelEvent& event);
     // A pinch: the magnification is added as it is.
     void magnifyZoom(double magnification);
     void zoomIn();

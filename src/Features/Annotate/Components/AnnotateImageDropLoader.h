@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Features/Annotate/State/AnnotateImageCoding.h"
+
 #include <QByteArray>
 #include <QImage>
 
@@ -22,8 +24,8 @@ namespace AnnotateImageDropLoader {
 
 // Files larger than this are not read.
 inline constexpr qint64 maximumFileBytes = 512ll * 1024 * 1024;
-// Decoded images larger than this many megabytes are refused.
-inline constexpr int allocationLimitMegabytes = 1024;
+// Decoded images larger than the editor's one limit are refused.
+inline constexpr int allocationLimitMegabytes = AnnotateImageCoding::decoderAllocationLimitMB;
 
 // False when the drop offers nothing it can read; otherwise true, and `completion` runs exactly
 // once on a worker thread with the image or nothing.

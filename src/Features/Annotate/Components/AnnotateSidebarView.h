@@ -91,6 +91,9 @@ public:
     CompactSliderRow* shadowRow() const { return m_shadowRow; }
     CompactSliderRow* cornersRow() const { return m_cornersRow; }
     QList<QAbstractButton*> ratioButtons() const;
+    // The narrowest column whose ratio tiles show every label whole, in the current language,
+    // in either orientation and in the selected (bold) look.
+    int requiredColumnWidth() const;
     QList<QAbstractButton*> orientationButtons() const;
     QList<QAbstractButton*> alignmentCells() const;
     // The grid's click: the alignment written, then the alignment rule.

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -375,6 +376,27 @@ QWidget* AnnotateSidebarView::buildRatioSection() {
     }
     c->addWidget(m_ratioGrid);
     return section;
+}
+
+int AnnotateSidebarView::requiredColumnWidth() const {
+    SidebarPillButton probe;
+    SidebarPillButton::Look look;
+    look.font = Typography::labelSmall();
+    look.font.setWeight(QFont::DemiBold);
+    look.borderWidth = Size::strokeSelected;
+    probe.setLook(look);
+    int tile = 0;
+    for (AspectRatioOption option : EnumCases<AspectRatioOption>::all) {
+        for (AspectRatioOrientation orientation : EnumCases<AspectRatioOrientation>::all) {
+            probe.setText(effectiveDisplayName(option, orientation));
+            // A pixel each side for the outline.
+            tile = std::max(tile, probe.sizeHint().width() + 2);
+        }
+    }
+    const int columns = 3;
+    const QMargins margins = m_column->contentsMargins();
+    return columns * tile + (columns - 1) * int(GridConfig::gap) + margins.left() + margins.right() +
+           verticalScrollBar()->sizeHint().width();
 }
 
 QList<QAbstractButton*> AnnotateSidebarView::ratioButtons() const {

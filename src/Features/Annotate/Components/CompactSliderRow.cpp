@@ -1,11 +1,11 @@
 #include "CompactSliderRow.h"
 
 #include "Shared/Styles/DesignTokens.h"
+#include "SidebarSlider.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -52,10 +52,7 @@ CompactSliderRow::CompactSliderRow(const QString& label, double minimum, double 
             .arg(Size::radiusXs));
     header->addWidget(m_field);
     column->addLayout(header);
-    m_slider = new QSlider(Qt::Horizontal, this);
-    m_slider->setAccessibleName(label);
-    m_slider->setRange(0, sliderSteps);
-    m_slider->setPageStep(sliderSteps / 10);
+    m_slider = new SidebarSlider(label, this);
     column->addWidget(m_slider);
 
     connect(m_slider, &QSlider::sliderPressed, this, &CompactSliderRow::beginDrag);
@@ -63,7 +60,7 @@ CompactSliderRow::CompactSliderRow(const QString& label, double minimum, double 
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
         if (m_movingSlider)
             return;
-        const double v = m_minimum + (m_maximum - m_minimum) * position / sliderSteps;
+        const double v = SidebarSlider::value(position, m_minimum, m_maximum);
         if (m_isDragging) {
             dragTo(v);
             return;
@@ -93,10 +90,7 @@ void CompactSliderRow::setLocalValue(double value) {
 }
 
 int CompactSliderRow::sliderPosition(double value) const {
-    if (m_maximum <= m_minimum)
-        return 0;
-    const double t = std::clamp((value - m_minimum) / (m_maximum - m_minimum), 0.0, 1.0);
-    return int(std::lround(t * sliderSteps));
+    return SidebarSlider::position(value, m_minimum, m_maximum);
 }
 
 void CompactSliderRow::beginDrag() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SidebarSlider.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -7,14 +9,13 @@
 
 class QLabel;
 class QLineEdit;
-class QSlider;
 
 // The sidebar's labelled slider with a typed-value field. While the thumb moves only the preview
 // hook hears of it; the value is written once, at release, or when a typed number is applied.
 class CompactSliderRow : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int sliderSteps = 10'000;
+    static constexpr int sliderSteps = SidebarSlider::steps;
 
     CompactSliderRow(const QString& label, double minimum, double maximum, std::function<double()> value,
                      std::function<void(double)> commit, std::function<void(bool, double)> onDragging = {},
@@ -25,7 +26,7 @@ public:
 
     double localValue() const { return m_localValue; }
     bool isDragging() const { return m_isDragging; }
-    QSlider* slider() const { return m_slider; }
+    SidebarSlider* slider() const { return m_slider; }
     QLineEdit* field() const { return m_field; }
 
     // The thumb grabbed, moved and released.
@@ -52,6 +53,6 @@ private:
     double m_localValue = 0;
     bool m_isDragging = false;
     bool m_movingSlider = false;
-    QSlider* m_slider;
+    SidebarSlider* m_slider;
     QLineEdit* m_field;
 };

@@ -6,11 +6,11 @@
 #include "Shared/Styles/DesignTokens.h"
 #include "SidebarPillButton.h"
 #include "SidebarSectionHeader.h"
+#include "SidebarSlider.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,13 +41,11 @@ MockupSlider::MockupSlider(const QString& label, double minimum, double maximum,
     header->addStretch(1);
     header->addWidget(m_valueLabel);
     column->addLayout(header);
-    m_slider = new QSlider(Qt::Horizontal, this);
-    m_slider->setRange(0, sliderSteps);
-    m_slider->setAccessibleName(label);
+    m_slider = new SidebarSlider(label, this);
     column->addWidget(m_slider);
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
         if (!m_moving)
-            moveTo(m_minimum + (m_maximum - m_minimum) * position / sliderSteps);
+            moveTo(SidebarSlider::value(position, m_minimum, m_maximum));
     });
     refresh();
 }
@@ -61,8 +59,7 @@ void MockupSlider::refresh() {
     const double v = m_value();
     m_valueLabel->setText(format(v, m_decimals, m_suffix));
     m_moving = true;
-    const double t = m_maximum > m_minimum ? (v - m_minimum) / (m_maximum - m_minimum) : 0;
-    m_slider->setValue(int(std::lround(std::clamp(t, 0.0, 1.0) * sliderSteps)));
+    m_slider->setValue(SidebarSlider::position(v, m_minimum, m_maximum));
     m_moving = false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SidebarSlider.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,21 +10,20 @@
 class AnnotateState;
 class QAbstractButton;
 class QLabel;
-class QSlider;
 
 // A labelled slider bound straight to one mockup value: each move writes it. The value is shown
 // with a fixed number of decimals and a full stop, whatever the process locale.
 class MockupSlider : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int sliderSteps = 10'000;
+    static constexpr int sliderSteps = SidebarSlider::steps;
 
     MockupSlider(const QString& label, double minimum, double maximum, int decimals, const QString& suffix,
                  std::function<double()> value, std::function<void(double)> write, QWidget* parent = nullptr);
     void refresh();
     void moveTo(double value);
     QLabel* valueLabel() const { return m_valueLabel; }
-    QSlider* slider() const { return m_slider; }
+    SidebarSlider* slider() const { return m_slider; }
 
     // "%.Nf" followed by `suffix`, locale-free: -45 with one decimal and "°" is "-45.0°".
     static QString format(double value, int decimals, const QString& suffix = {});
@@ -35,7 +36,7 @@ private:
     std::function<double()> m_value;
     std::function<void(double)> m_write;
     QLabel* m_valueLabel;
-    QSlider* m_slider;
+    SidebarSlider* m_slider;
     bool m_moving = false;
 };
 

@@ -12,7 +12,16 @@
 
 namespace {
 constexpr QSizeF thumbnailSize(60, 38);
+
+QFont nameFont() {
+    return Typography::systemFont(9);
+}
 } // namespace
+
+QSize MockupPresetButtonInline::sizeHint() const {
+    const int name = QFontMetrics(nameFont()).horizontalAdvance(m_preset.name) + 4;
+    return {std::max(int(thumbnailSize.width()), name), 54};
+}
 
 MockupPresetButtonInline::MockupPresetButtonInline(MockupPreset preset, bool isSelected, QWidget* parent)
     : QAbstractButton(parent), m_preset(std::move(preset)), m_isSelected(isSelected) {
@@ -75,11 +84,11 @@ void MockupPresetButtonInline::paintEvent(QPaintEvent*) {
     p.setPen(m_isSelected ? QPen(PlatformColors::accent(), 2)
                           : QPen(withOpacity(QColor(142, 142, 147), 0.3), 1));
     p.drawPath(clip);
-    p.setFont(Typography::systemFont(9));
+    p.setFont(nameFont());
     p.setPen(m_isSelected ? PlatformColors::primary() : PlatformColors::secondary());
     const QRectF name(0, thumbnailSize.height() + 4, width(), height() - thumbnailSize.height() - 4);
     p.drawText(name, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-               fontMetrics().elidedText(m_preset.name, Qt::ElideRight, width()));
+               QFontMetrics(nameFont()).elidedText(m_preset.name, Qt::ElideRight, width()));
 }
 
 void MockupPresetButtonInline::enterEvent(QEnterEvent* event) {

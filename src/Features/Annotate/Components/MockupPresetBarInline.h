@@ -16,7 +16,8 @@ public:
     const MockupPreset& preset() const { return m_preset; }
     bool isSelected() const { return m_isSelected; }
     void setSelected(bool selected);
-    QSize sizeHint() const override { return {60, 54}; }
+    // The thumbnail's width, or the name's where it is wider.
+    QSize sizeHint() const override;
 
     // The thumbnail alone, 60 by 38 points.
     static QImage thumbnail(const MockupPreset& preset, double devicePixelRatio = 1);

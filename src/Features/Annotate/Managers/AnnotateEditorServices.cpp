@@ -3,6 +3,7 @@
 #include "AnnotateEditorDialogs.h"
 #include "Features/Annotate/Services/AnnotateExporter.h"
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
+#include "Features/Annotate/Services/AnnotateSourceWriting.h"
 #include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/Annotate/State/AnnotateSaving.h"
 #include "Features/Annotate/State/AnnotateState.h"
@@ -15,6 +16,7 @@
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Cloud/CloudManager.h"
 #include "Services/Diagnostics/AppToastManager.h"
+#include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/History/CaptureHistoryStore.h"
 #include "Shared/Services/SoundManager.h"
 
@@ -28,6 +30,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
+
+QString unwritableFormatError() {
+    return QStringLiteral("the editor cannot write this file's format");
+}
 
 class ProcessEditorServices : public AnnotateEditorServices {
 public:
@@ -112,9 +118,11 @@ public:
         return AnnotateExporter::renderFinalImage(state);
     }
     QCoro::Task<std::expected<void, QString>> writeOffMain(QImage image, QUrl target) override {
-        const QString extension = QFileInfo(target.toLocalFile()).suffix();
-        auto encoding = QtConcurrent::run(
-            [image = std::move(image), extension] { return AnnotateExporter::imageData(image, extension); });
+        if (!AnnotateSourceWriting::writableFormat(target))
+            co_return std::unexpected(unwritableFormatError());
+        auto encoding = QtConcurrent::run([image = std::move(image), target] {
+            return AnnotateSourceWriting::encodedForFile(image, target);
+        });
         const std::optional<QByteArray> bytes = co_await encoding;
         if (!bytes)
             co_return std::unexpected(QStringLiteral("the image could not be encoded"));
@@ -129,7 +137,9 @@ public:
         return AnnotateExporter::save(state, target);
     }
     std::expected<void, QString> writeImage(const QImage& image, const QUrl& target) override {
-        const auto bytes = AnnotateExporter::imageData(image, QFileInfo(target.toLocalFile()).suffix());
+        if (!AnnotateSourceWriting::writableFormat(target))
+            return std::unexpected(unwritableFormatError());
+        const auto bytes = AnnotateSourceWriting::encodedForFile(image, target);
         if (!bytes)
             return std::unexpected(QStringLiteral("the image could not be encoded"));
         const auto written = AnnotateExporter::writeImageData(*bytes, target);
@@ -138,6 +148,9 @@ public:
             return std::unexpected(written.error().message);
         }
         return {};
+    }
+    QUrl exportDirectory() override {
+        return SandboxFileAccessManager::shared().resolvedExportDirectoryURL();
     }
     void copyEditedCaptureIfEnabled(const QUrl& url) override {
         if (editedCaptureCopier)

@@ -81,6 +81,8 @@ public:
     virtual bool saveAs(AnnotateState& state, const QUrl& target) = 0;
     // Encodes by the target's extension and writes atomically, on the calling thread.
     virtual std::expected<void, QString> writeImage(const QImage& image, const QUrl& target) = 0;
+    // Where Save As starts for an image without a folder of its own.
+    virtual QUrl exportDirectory() = 0;
     // After a rewritten capture: the after-capture clipboard copy, when the settings ask for it.
     virtual void copyEditedCaptureIfEnabled(const QUrl& url) = 0;
 

@@ -2,21 +2,26 @@
 
 #include "AnnotateWindowEventRouter.h"
 #include "AnnotateWindowKeys.h"
+#include "Features/Annotate/Components/AnnotateCanvasView.h"
 #include "Features/Annotate/Components/AnnotateTextEditOverlay.h"
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Appearance/ThemeManager.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QNativeGestureEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextEdit>
+#include <QWheelEvent>
 
 AnnotateWindow::AnnotateWindow(const QRect& contentRect, QWidget* parent)
     : QWidget(parent, Qt::Window), m_shortcuts(&AnnotateShortcutManager::shared()) {
@@ -66,6 +71,8 @@ bool AnnotateWindow::isTextInputActive() const {
 }
 
 bool AnnotateWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel || event->type() == QEvent::NativeGesture)
+        return belongsToThisWindow(watched) && handlePointerGesture(watched, event);
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress &&
         event->type() != QEvent::KeyRelease)
         return false;
@@ -206,6 +213,55 @@ bool AnnotateWindow::handleKeyEvent(QKeyEvent* event) {
         break;
     }
     return true;
+}
+
+bool AnnotateWindow::handlePointerGesture(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // The canvas zooms and pans by itself; elsewhere in the window the requests go through the router.
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (qobject_cast<AnnotateCanvasView*>(w))
+            return false;
+    if (event->type() == QEvent::NativeGesture) {
+        const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() != Qt::ZoomNativeGesture || !m_router)
+            return false;
+        if (!m_inputLocked)
+            Q_EMIT m_router->annotateMagnifyZoom(gesture->value());
+        return true;
+    }
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    // One wheel event travels from the widget under the pointer up its parents; that widget decides.
+    const WheelStamp stamp{wheel->timestamp(), wheel->globalPosition(), wheel->angleDelta(),
+                           wheel->pixelDelta()};
+    if (m_lastWheel == stamp)
+        return false;
+    m_lastWheel = stamp;
+    if (!m_router)
+        return false;
+    if (m_inputLocked)
+        return true;
+    if (wheel->modifiers() & Qt::ControlModifier) {
+        const auto delta = AnnotateCanvasView::wheelZoomDelta(*wheel);
+        if (!delta)
+            return false;
+        Q_EMIT m_router->annotateScrollZoom(*delta);
+        return true;
+    }
+    if (!shouldPanForScroll(widget, *wheel))
+        return false;
+    const QPointF delta = AnnotateCanvasView::wheelPanDelta(*wheel);
+    Q_EMIT m_router->annotatePanScroll(delta.x(), delta.y());
+    return true;
+}
+
+bool AnnotateWindow::shouldPanForScroll(const QWidget* under, const QWheelEvent& wheel) const {
+    if (isTextInputActive() || !m_state || !m_state->canPanInteractively())
+        return false;
+    // Scrolling over the sidebar or another scroll view reaches that view.
+    for (const QWidget* w = under; w && w != this; w = w->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QScrollBar*>(w))
+            return false;
+    return !wheel.angleDelta().isNull() || !wheel.pixelDelta().isNull();
 }
 
 bool AnnotateWindow::handleSpace(QKeyEvent* event) {

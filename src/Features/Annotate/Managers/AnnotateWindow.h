@@ -7,9 +7,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class AnnotateShortcutManager;
 class QKeyEvent;
+class QWheelEvent;
 
 // The top-level window of one annotation editor: an ordinary managed window with the window
 // manager's decorations. An application event filter sees the keys of every widget inside it
@@ -59,6 +61,9 @@ private:
     void applyTheme();
     bool belongsToThisWindow(QObject* object) const;
     bool handleSpace(QKeyEvent* event);
+    // The wheel and pinch outside the canvas: zoom with Control, else a pan where the pan rule allows.
+    bool handlePointerGesture(QObject* watched, QEvent* event);
+    bool shouldPanForScroll(const QWidget* under, const QWheelEvent& wheel) const;
     void syncLevel();
 
     QPointer<AnnotateState> m_state;
@@ -69,6 +74,14 @@ private:
     bool m_restingAbove = false;
     bool m_inputLocked = false;
     // The key event seen last, to tell its first delivery from the ones to the parents.
+    struct WheelStamp {
+        quint64 timestamp;
+        QPointF globalPosition;
+        QPoint angleDelta;
+        QPoint pixelDelta;
+        bool operator==(const WheelStamp&) const = default;
+    };
+    std::optional<WheelStamp> m_lastWheel;
     const QKeyEvent* m_lastKeyEvent = nullptr;
     quint64 m_lastKeyTimestamp = 0;
     QEvent::Type m_lastKeyType = QEvent::None;

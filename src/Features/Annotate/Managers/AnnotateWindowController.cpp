@@ -7,6 +7,7 @@
 #include "Features/Annotate/AnnotateMainView.h"
 #include "Features/Annotate/Components/AnnotateCanvasDrawingView.h"
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
+#include "Features/Annotate/State/AnnotateImageCoding.h"
 #include "Features/Annotate/State/AnnotateImageLoading.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Features/Preferences/AnnotateClipboardImageBehavior.h"
@@ -28,9 +29,9 @@ namespace {
 
 constexpr int quickPropertiesBarHeight = 48;
 constexpr double thumbnailMaxSize = 200;
-// A clipboard file or raw image above this is no candidate; the decoder gets the same limit.
+// A clipboard file or raw image above this is no candidate.
 constexpr qint64 maxPastedImageBytes = 256LL * 1024 * 1024;
-constexpr int decoderAllocationLimitMB = 1024;
+using AnnotateImageCoding::decoderAllocationLimitMB;
 
 // The raw types of the clipboard tried in this order.
 const QStringList& rawImageTypes() {
@@ -44,19 +45,16 @@ const QStringList& rawImageTypes() {
 QImage decodeBounded(const QByteArray& bytes) {
     if (bytes.isEmpty() || bytes.size() > maxPastedImageBytes)
         return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(decoderAllocationLimitMB);
-    return reader.read();
+    const auto image = AnnotateImageCoding::decodedImage(bytes);
+    return image ? *image : QImage();
 }
 
 // A session's bytes decoded, with its point size or the screen's density applied.
 SharedImage restoredSessionImage(const QByteArray& bytes, const std::optional<QSizeF>& logicalSize) {
-    QImage image;
-    if (!image.loadFromData(bytes))
+    const auto decoded = AnnotateImageCoding::decodedImage(bytes);
+    if (!decoded)
         return nullptr;
+    QImage image = *decoded;
     if (logicalSize && logicalSize->width() > 0 && logicalSize->height() > 0) {
         image.setDevicePixelRatio(image.width() / logicalSize->width());
     } else if (const auto size = AnnotateImageLoading::normalizedRetinaLogicalSizeIfNeeded(
@@ -64,6 +62,17 @@ SharedImage restoredSessionImage(const QByteArray& bytes, const std::optional<QS
         image.setDevicePixelRatio(image.width() / size->width());
     }
     return std::make_shared<const QImage>(std::move(image));
+}
+
+// A session without its original cannot be edited again: its annotations would be drawn over the
+// file's pixels, which already hold them. The file opens as it is.
+void dropUnreadableSession(std::optional<AnnotationSessionData>& session, const QUrl& url) {
+    logWarning(
+        DiagnosticLogCategory::annotate,
+        QStringLiteral("Annotate session original unreadable; opening the file as it is"),
+        LogContext{{QStringLiteral("file"), QFileInfo(url.toLocalFile()).fileName()},
+                   {QStringLiteral("originalBytes"), QString::number(session->originalImageData.size())}});
+    session.reset();
 }
 
 SharedImage blankImage() {
@@ -95,7 +104,10 @@ AnnotateWindowController::AnnotateWindowController(const QuickAccessItem& item,
     std::optional<QUrl> source = item.url;
     if (session) {
         image = restoredSessionImage(session->originalImageData, session->sourceLogicalSize);
-        m_originalImageData = session->originalImageData;
+        if (image)
+            m_originalImageData = session->originalImageData;
+        else
+            dropUnreadableSession(session, item.url);
     }
     if (!image) {
         if (auto bytes = AnnotateImageLoading::readImageData(item.url)) {
@@ -130,13 +142,16 @@ AnnotateWindowController::AnnotateWindowController(const QUrl& url,
     SharedImage image;
     if (session) {
         image = restoredSessionImage(session->originalImageData, session->sourceLogicalSize);
-        m_originalImageData = session->originalImageData;
+        if (image)
+            m_originalImageData = session->originalImageData;
+        else
+            dropUnreadableSession(session, url);
     }
     if (!image) {
         // One read gives the pixels and the original bytes.
         if (auto bytes = AnnotateImageLoading::readImageData(url)) {
             image = AnnotateImageLoading::imageWithCorrectScale(*bytes);
-            if (image && !session)
+            if (image)
                 m_originalImageData = std::move(bytes);
         }
     }
@@ -442,11 +457,6 @@ void AnnotateWindowController::forceClose() {
 
 // ---- Save ----
 
-bool AnnotateWindowController::canSaveInPlace(const QUrl& url) {
-    const QString extension = QFileInfo(url.toLocalFile()).suffix().toLower();
-    return extension == u"png" || extension == u"jpg" || extension == u"jpeg" || extension == u"webp";
-}
-
 QString AnnotateWindowController::generateFileName(const std::optional<QUrl>& source, bool isCombine,
                                                    const QDateTime& now) {
     if (isCombine)
@@ -456,12 +466,17 @@ QString AnnotateWindowController::generateFileName(const std::optional<QUrl>& so
     const QFileInfo info(source->toLocalFile());
     // A source the editor cannot write in its own format is proposed as PNG.
     const QString extension =
-        info.suffix().isEmpty() || !canSaveInPlace(*source) ? QStringLiteral("png") : info.suffix();
+        AnnotateSourceWriting::writableFormat(*source) ? info.suffix() : QStringLiteral("png");
     return info.completeBaseName() + QStringLiteral("_annotated.") + extension;
 }
 
 QString AnnotateWindowController::generateFileName() const {
     return generateFileName(m_state->sourceURL(), m_state->isCombineMode(), QDateTime::currentDateTime());
+}
+
+AnnotateSourceWriting::Outcome
+AnnotateWindowController::sourceWriteOutcome(AnnotateSourceWriting::Road road) const {
+    return AnnotateSourceWriting::outcome(road, m_state->sourceURL());
 }
 
 bool AnnotateWindowController::combineSaveNeedsDialog() const {
@@ -482,8 +497,10 @@ void AnnotateWindowController::performSaveAndClose() {
         performCombineSave();
         return;
     }
-    // An out-of-date upload is replaced, after a confirmation, instead of only writing locally.
-    if (requiresCloudOverwriteConfirmation() && m_state->sourceURL()) {
+    // An out-of-date upload is replaced, after a confirmation, instead of only writing locally; a
+    // source the editor cannot write asks for a new file first.
+    if (requiresCloudOverwriteConfirmation() && sourceWriteOutcome(AnnotateSourceWriting::Road::reUpload) ==
+                                                    AnnotateSourceWriting::Outcome::writeInPlace) {
         showCloudOverwriteAlert(AnnotateEditorDialogs::CloudOverwriteContext::save,
                                 [this] { performCloudReUploadAndClose(); });
         return;
@@ -514,7 +531,11 @@ void AnnotateWindowController::copyToClipboardAndClose() {
 }
 
 std::optional<AnnotationSessionData> AnnotateWindowController::makeSessionData() const {
-    return m_cache.make ? m_cache.make(*m_state, m_originalImageData) : std::nullopt;
+    QElapsedTimer timer;
+    timer.start();
+    auto session = m_cache.make ? m_cache.make(*m_state, m_originalImageData) : std::nullopt;
+    m_lastSnapshotMs = timer.elapsed();
+    return session;
 }
 
 void AnnotateWindowController::saveSessionCache(const std::optional<AnnotationSessionData>& session) {
@@ -522,7 +543,8 @@ void AnnotateWindowController::saveSessionCache(const std::optional<AnnotationSe
         return;
     QElapsedTimer timer;
     timer.start();
-    const qint64 snapshotMs = timer.elapsed();
+    // The snapshot was made just before, by makeSessionData.
+    const qint64 snapshotMs = m_lastSnapshotMs;
     qint64 embeddedBytes = 0;
     for (const QByteArray& bytes : session->embeddedImageAssetsData)
         embeddedBytes += bytes.size();
@@ -534,7 +556,7 @@ void AnnotateWindowController::saveSessionCache(const std::optional<AnnotationSe
                  {QStringLiteral("embeddedAssets"), QString::number(session->embeddedImageAssetsData.size())},
                  {QStringLiteral("embeddedBytes"), QString::number(embeddedBytes)},
                  {QStringLiteral("snapshotMs"), QString::number(snapshotMs)},
-                 {QStringLiteral("totalMs"), QString::number(timer.elapsed())}});
+                 {QStringLiteral("totalMs"), QString::number(snapshotMs + timer.elapsed())}});
 }
 
 std::optional<QImage> AnnotateWindowController::captureCanvasThumbnail() const {
@@ -562,7 +584,8 @@ bool AnnotateWindowController::confirmTransparencyLoss(const QUrl& target) {
 void AnnotateWindowController::executeSave() {
     const auto source = m_state->sourceURL();
     // Without a file, or over a file of a format the editor does not write, the user picks one.
-    if (!source || !canSaveInPlace(*source)) {
+    if (sourceWriteOutcome(AnnotateSourceWriting::Road::save) !=
+        AnnotateSourceWriting::Outcome::writeInPlace) {
         performSaveAs();
         return;
     }
@@ -645,6 +668,8 @@ void AnnotateWindowController::performSaveAs() {
     request.mimeTypes = {QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
                          QStringLiteral("image/webp")};
     request.suggestedName = generateFileName();
+    request.directory =
+        AnnotateSaveDialogs::initialDirectory(m_state->sourceURL(), m_services.exportDirectory());
     QPointer<AnnotateWindowController> self(this);
     m_services.dialogs().runSavePanel(m_window, request, [self](std::optional<QUrl> chosen) {
         if (!self || !chosen)

@@ -6,6 +6,7 @@
 #include "Features/Annotate/Managers/AnnotateWindow.h"
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
 #include "Features/Annotate/Models/AnnotationSessionData.h"
+#include "Features/Annotate/Services/AnnotateSourceWriting.h"
 #include "Shared/Models/QuickAccessItem.h"
 
 #include <QByteArray>
@@ -110,8 +111,8 @@ public:
     void performSaveAndClose();
     bool combineSaveNeedsDialog() const;
     void performCombineSave();
-    // Over a source of one of the formats the editor writes (PNG, JPEG, WebP).
-    static bool canSaveInPlace(const QUrl& url);
+    // What the road does with the source file: written in place, a new file proposed, left alone.
+    AnnotateSourceWriting::Outcome sourceWriteOutcome(AnnotateSourceWriting::Road road) const;
     static QString generateFileName(const std::optional<QUrl>& source, bool isCombine, const QDateTime& now);
     QString generateFileName() const;
     void saveSessionCache(const std::optional<AnnotationSessionData>& session);
@@ -161,15 +162,24 @@ private:
     bool confirmTransparencyLoss(const QUrl& target);
     void copyToClipboardAndClose();
     enum class UploadOrigin { bar, save, copy };
+    // The source an upload's render is written into once the upload has succeeded.
+    struct UploadedEdit {
+        QUrl source;
+        std::optional<AnnotationSessionData> session;
+    };
     // Saves locally, uploads a new object and closes; each origin has its own fallback.
     void startReUpload(UploadOrigin origin);
     QCoro::Task<void> uploadAndClose(UploadOrigin origin, QUrl file, bool isTemporary,
-                                     std::optional<QImage> image, QDateTime started);
+                                     std::optional<QImage> image, std::optional<UploadedEdit> afterUpload,
+                                     QDateTime started);
     void lockForUpload(bool locked);
     void persistCommittedSession(const std::optional<AnnotationSessionData>& session, const QUrl& url);
     void updateCardThumbnail(const std::optional<QImage>& image);
     void showErrorBanner(const QString& message);
     std::optional<QUrl> writeTemporaryRender(const QImage& image, const QString& prefix);
+    // The edit of a source to upload, in a temporary folder of its own.
+    std::optional<QUrl> writeUploadRender(const QImage& image, const QUrl& source);
+    static void removeTemporaryRender(const QUrl& file);
     void deleteImage(const QUrl& source);
     static QCoro::Task<void> saveInBackground(AnnotateEditorServices& services, SessionCache cache,
                                               std::optional<AnnotateRenderSnapshot> snapshot,
@@ -187,4 +197,6 @@ private:
     AnnotateMainView* m_mainView = nullptr;
     bool m_isCloudUploading = false;
     std::optional<QRect> m_savedWindowFrame;
+    // How long the last session snapshot took, for the cache's log line.
+    mutable qint64 m_lastSnapshotMs = 0;
 };

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -26,6 +27,10 @@ namespace {
 
 constexpr int uploadMinimumVisibleMs = 600;
 constexpr int uploadCloseDelayMs = 150;
+
+QString uploadFolderPrefix() {
+    return QStringLiteral("zurivedizoduvu-upload-");
+}
 
 QString sharingFileName(const QUrl& url) {
     return QFileInfo(url.toLocalFile()).fileName();
@@ -60,7 +65,7 @@ bool AnnotateWindowController::requiresCloudOverwriteConfirmation() const {
 }
 
 bool AnnotateWindowController::protectsSourceFromImplicitCombineWrite() const {
-    return m_state->isCombineMode() && m_state->isManualImportSession();
+    return m_state->protectsSourceFiles();
 }
 
 void AnnotateWindowController::showCloudOverwriteAlert(AnnotateEditorDialogs::CloudOverwriteContext context,
@@ -114,17 +119,19 @@ void AnnotateWindowController::executeCopy() {
     const auto source = m_state->sourceURL();
     // An unchanged document is already what the file holds: nothing is rewritten.
     const bool changed = m_state->requiresRenderedOutputForSharing();
+    const bool writes =
+        sourceWriteOutcome(AnnotateSourceWriting::Road::copy) == AnnotateSourceWriting::Outcome::writeInPlace;
     const auto session = makeSessionData();
     if (source) {
         m_state->markAsSaved();
         saveSessionCache(session);
     }
     std::optional<quint64> generation;
-    if (m_quickAccessItemId && changed)
+    if (m_quickAccessItemId && changed && writes)
         generation = m_services.nextThumbnailGeneration(*m_quickAccessItemId);
     auto snapshot = m_state->makeRenderSnapshot();
     forceClose();
-    if (!image || !source || !changed)
+    if (!image || !source || !changed || !writes)
         return;
     // The background save refreshes the card and reports a failed write as every save does; the
     // clipboard was filled above and is left alone.
@@ -186,9 +193,23 @@ void AnnotateWindowController::startReUpload(UploadOrigin origin) {
         return;
     const auto session = makeSessionData();
     const std::optional<QImage> image = m_services.render(*m_state);
-    // The local save comes first, so the uploaded file holds the edit.
-    if (image && m_services.writeImage(*image, *source))
-        persistCommittedSession(session, *source);
+    QUrl file = *source;
+    bool temporary = false;
+    if (sourceWriteOutcome(AnnotateSourceWriting::Road::reUpload) ==
+        AnnotateSourceWriting::Outcome::writeInPlace) {
+        // The local save comes first, so the uploaded file holds the edit.
+        if (image && m_services.writeImage(*image, *source))
+            persistCommittedSession(session, *source);
+    } else {
+        // A source the editor cannot write stays as it is; the edit goes up as a render of its own.
+        const auto rendered = image ? writeUploadRender(*image, *source) : std::nullopt;
+        if (!rendered) {
+            showErrorBanner(L10n::AnnotateUI::saveFailedMessage());
+            return;
+        }
+        file = *rendered;
+        temporary = true;
+    }
     const QString mode = origin == UploadOrigin::save ? QStringLiteral("save") : QStringLiteral("copy");
     logInfo(
         DiagnosticLogCategory::cloud, QStringLiteral("Annotate cloud re-upload started"),
@@ -198,7 +219,8 @@ void AnnotateWindowController::startReUpload(UploadOrigin origin) {
         m_mainView->bottomBarView()->setCloudUploadProgress(0, 0);
         m_mainView->bottomBarView()->setCloudUploadProgress(0.8, 400);
     }
-    [[maybe_unused]] auto task = uploadAndClose(origin, *source, false, image, QDateTime::currentDateTime());
+    [[maybe_unused]] auto task =
+        uploadAndClose(origin, file, temporary, image, {}, QDateTime::currentDateTime());
 }
 
 void AnnotateWindowController::requestCloudUpload() {
@@ -230,6 +252,35 @@ std::optional<QUrl> AnnotateWindowController::writeTemporaryRender(const QImage&
     return url;
 }
 
+std::optional<QUrl> AnnotateWindowController::writeUploadRender(const QImage& image, const QUrl& source) {
+    // The source's name, in a folder of its own: the cloud object is named as the file it shows.
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(uploadFolderPrefix() + QStringLiteral("XXXXXX")));
+    if (!folder.isValid()) {
+        logErrorMessage(DiagnosticLogCategory::cloud, QStringLiteral("Annotate temp render write failed"));
+        return std::nullopt;
+    }
+    folder.setAutoRemove(false);
+    const QFileInfo info(source.toLocalFile());
+    const QString name = AnnotateSourceWriting::writableFormat(source)
+                             ? info.fileName()
+                             : info.completeBaseName() + QStringLiteral(".png");
+    const QUrl url = QUrl::fromLocalFile(QDir(folder.path()).filePath(name));
+    if (!m_services.writeImage(image, url)) {
+        logErrorMessage(DiagnosticLogCategory::cloud, QStringLiteral("Annotate temp render write failed"));
+        QDir(folder.path()).removeRecursively();
+        return std::nullopt;
+    }
+    return url;
+}
+
+void AnnotateWindowController::removeTemporaryRender(const QUrl& file) {
+    const QFileInfo info(file.toLocalFile());
+    QFile::remove(info.absoluteFilePath());
+    // An upload render's own folder goes with it.
+    if (info.dir().dirName().startsWith(uploadFolderPrefix()))
+        QDir().rmdir(info.absolutePath());
+}
+
 void AnnotateWindowController::handleCloudUpload() {
     if (m_isCloudUploading)
         return;
@@ -251,6 +302,7 @@ void AnnotateWindowController::handleCloudUpload() {
     const std::optional<QImage> image = m_services.render(*m_state);
     QUrl file;
     bool temporary = false;
+    std::optional<UploadedEdit> afterUpload;
     if (combined) {
         // A combined image has no file of its own: a temporary render goes up instead.
         const auto rendered =
@@ -263,11 +315,22 @@ void AnnotateWindowController::handleCloudUpload() {
         }
         file = *rendered;
         temporary = true;
-    } else {
+    } else if (!m_state->requiresRenderedOutputForSharing() || !image) {
+        // The file already holds what the editor shows.
         file = *source;
-        // The uploaded file holds the annotations; a failed write uploads the file as it is.
-        if (image && m_services.writeImage(*image, file) && session && m_services.shouldPersist(file))
-            m_services.persistSession(*session, file);
+    } else {
+        // The edit goes up as a render of its own: nothing is written over the source before a
+        // destination has taken the upload, and a source the editor cannot write is never rewritten.
+        const auto rendered = writeUploadRender(*image, *source);
+        if (!rendered) {
+            showErrorBanner(L10n::AnnotateUI::saveFailedMessage());
+            return;
+        }
+        file = *rendered;
+        temporary = true;
+        if (sourceWriteOutcome(AnnotateSourceWriting::Road::upload) ==
+            AnnotateSourceWriting::Outcome::writeInPlace)
+            afterUpload = UploadedEdit{*source, session};
     }
     lockForUpload(true);
     logInfo(DiagnosticLogCategory::cloud, QStringLiteral("Annotate cloud upload started"),
@@ -278,12 +341,14 @@ void AnnotateWindowController::handleCloudUpload() {
         m_mainView->bottomBarView()->setCloudUploadProgress(0, 0);
         m_mainView->bottomBarView()->setCloudUploadProgress(0.8, 400);
     }
-    [[maybe_unused]] auto task =
-        uploadAndClose(UploadOrigin::bar, file, temporary, image, QDateTime::currentDateTime());
+    [[maybe_unused]] auto task = uploadAndClose(UploadOrigin::bar, file, temporary, image,
+                                                std::move(afterUpload), QDateTime::currentDateTime());
 }
 
 QCoro::Task<void> AnnotateWindowController::uploadAndClose(UploadOrigin origin, QUrl file, bool isTemporary,
-                                                           std::optional<QImage> image, QDateTime started) {
+                                                           std::optional<QImage> image,
+                                                           std::optional<UploadedEdit> afterUpload,
+                                                           QDateTime started) {
     QPointer<AnnotateWindowController> self(this);
     AnnotateEditorServices& services = m_services;
     const std::optional<QString> oldKey = m_state->cloudKey();
@@ -301,7 +366,13 @@ QCoro::Task<void> AnnotateWindowController::uploadAndClose(UploadOrigin origin, 
     auto uploading = services.cloud().upload(file);
     const auto result = co_await uploading;
     if (isTemporary)
-        QFile::remove(file.toLocalFile());
+        removeTemporaryRender(file);
+    if (result && afterUpload && image) {
+        // The destination took the edit: now the source gets it too, with its session.
+        if (services.writeImage(*image, afterUpload->source) && afterUpload->session &&
+            services.shouldPersist(afterUpload->source))
+            services.persistSession(*afterUpload->session, afterUpload->source);
+    }
     if (result && oldKey) {
         [[maybe_unused]] auto cleanup = deleteOldCloudObject(services.cloud(), *oldKey);
     }
@@ -433,7 +504,9 @@ void AnnotateWindowController::restoreWindowAfterDrag(AnnotateDragRestorePresent
 
 void AnnotateWindowController::commitDragSuccessChangesIfNeeded() {
     const auto source = m_state->sourceURL();
-    if (!m_state->requiresRenderedOutputForSharing() || protectsSourceFromImplicitCombineWrite() || !source) {
+    if (!m_state->requiresRenderedOutputForSharing() || protectsSourceFromImplicitCombineWrite() ||
+        sourceWriteOutcome(AnnotateSourceWriting::Road::dragOut) !=
+            AnnotateSourceWriting::Outcome::writeInPlace) {
         m_state->markAsSaved();
         return;
     }
@@ -485,7 +558,7 @@ void AnnotateWindowController::importImages(const QList<QUrl>& urls) {
 
 void AnnotateWindowController::confirmAndDeleteImage() {
     const auto source = m_state->sourceURL();
-    if (!source || !m_window || m_isCloudUploading)
+    if (!source || !m_window || m_isCloudUploading || m_state->protectsSourceFiles())
         return;
     QPointer<AnnotateWindowController> self(this);
     const QUrl url = *source;

@@ -36,7 +36,6 @@ Q_SIGNALS:
     void annotateMagnifyZoom(double magnification);
     void annotateSpaceDown();
     void annotateSpaceUp();
-    void annotatePanDrag(double deltaX, double deltaY);
     void annotatePanScroll(double deltaX, double deltaY);
 
 private:

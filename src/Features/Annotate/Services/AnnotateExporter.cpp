@@ -1,4 +1,5 @@
 #include "Features/Annotate/Services/AnnotateExporter.h"
+#include "Features/Annotate/Services/AnnotateSourceWriting.h"
 
 #include "Features/Annotate/Models/AnnotateCanvasDefaults.h"
 #include "Features/Annotate/Models/AspectRatioOption.h"
@@ -673,15 +674,15 @@ bool saveToFile(const QImage& image, const QUrl& target) {
     const QString path = target.toLocalFile();
     logInfo(category, QStringLiteral("Background save"),
             LogContext{{QStringLiteral("file"), QFileInfo(path).fileName()}});
-    return writeBackgroundSave(imageData(image, QFileInfo(path).suffix()), target);
+    return writeBackgroundSave(AnnotateSourceWriting::encodedForFile(image, target), target);
 }
 
 QCoro::Task<bool> saveToFileOffMain(QImage image, QUrl target) {
     const QString path = target.toLocalFile();
-    auto encoding = QtConcurrent::run([image = std::move(image), path] {
+    auto encoding = QtConcurrent::run([image = std::move(image), path, target] {
         logInfo(category, QStringLiteral("Background save"),
                 LogContext{{QStringLiteral("file"), QFileInfo(path).fileName()}});
-        return imageData(image, QFileInfo(path).suffix());
+        return AnnotateSourceWriting::encodedForFile(image, target);
     });
     const std::optional<QByteArray> bytes = co_await encoding;
     co_return writeBackgroundSave(bytes, target);

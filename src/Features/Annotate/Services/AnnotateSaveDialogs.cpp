@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
@@ -62,6 +63,18 @@ std::unique_ptr<QFileDialog> AnnotateSaveDialogs::makeSavePanel(const SavePanelR
     QFileDialog* raw = dialog.get();
     QObject::connect(raw, &QFileDialog::filterSelected, raw,
                      [raw] { raw->setDefaultSuffix(preferredSuffix(raw->selectedMimeTypeFilter())); });
+    if (!request.directory.isEmpty())
+        dialog->setDirectory(request.directory);
     dialog->selectFile(request.suggestedName);
     return dialog;
+}
+
+QString AnnotateSaveDialogs::initialDirectory(const std::optional<QUrl>& source,
+                                              const QUrl& exportDirectory) {
+    if (source && source->isLocalFile()) {
+        const QFileInfo folder(QFileInfo(source->toLocalFile()).absolutePath());
+        if (folder.isDir())
+            return folder.absoluteFilePath();
+    }
+    return exportDirectory.toLocalFile();
 }

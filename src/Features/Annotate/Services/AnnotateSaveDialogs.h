@@ -17,6 +17,8 @@ public:
         // In the order the panel offers them.
         QStringList mimeTypes;
         QString suggestedName;
+        // The folder the panel opens in; the platform's choice when empty.
+        QString directory;
     };
 
     virtual ~AnnotateSaveDialogs() = default;
@@ -32,6 +34,8 @@ public:
     static AnnotateSaveDialogs& shared();
     // The dialog the shared save panel runs, with the request applied. The typed name gets the
     // extension of the chosen type when it has none.
+    // The source file's folder when it still exists, else the export folder.
+    static QString initialDirectory(const std::optional<QUrl>& source, const QUrl& exportDirectory);
     static std::unique_ptr<QFileDialog> makeSavePanel(const SavePanelRequest& request,
                                                       QWidget* parent = nullptr);
 };

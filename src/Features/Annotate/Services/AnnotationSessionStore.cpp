@@ -188,6 +188,12 @@ AnnotationSessionStore::readManifest(const QString& manifestPath) const {
 std::optional<PersistedAnnotationSession>
 AnnotationSessionStore::buildManifest(const AnnotationSessionData& session, const QUrl& url,
                                       const PersistedFileSignature& signature) const {
+    if (session.originalImageData.isEmpty()) {
+        // A sidecar without its original could never be edited again.
+        logWarning(sessionCategory, QStringLiteral("Annotation sidecar not written: no original image"),
+                   LogContext{{QStringLiteral("fileName"), QFileInfo(url.toLocalFile()).fileName()}});
+        return std::nullopt;
+    }
     const QString path = normalizedPath(url);
     const QString hash = pathHash(url);
     const auto previous = readManifest(sessionDirectory(hash) + u'/' + manifestName);

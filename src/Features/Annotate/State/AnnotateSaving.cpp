@@ -1,7 +1,9 @@
 #include "Features/Annotate/State/AnnotateSaving.h"
 
+#include "Features/Annotate/Services/AnnotateSourceWriting.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Shared/Services/SoundManager.h"
 
 #include <QFileInfo>
@@ -36,9 +38,12 @@ bool save(AnnotateState& state, const QUrl& target, SoundManager& sounds) {
         logErrorMessage(category, QStringLiteral("Save failed: render returned nil"));
         return false;
     }
-    const auto bytes = imageData(*image, file.suffix());
-    if (!bytes)
+    const auto bytes = AnnotateSourceWriting::encodedForFile(*image, target);
+    if (!bytes) {
+        logErrorMessage(category, QStringLiteral("Save failed: no encoder for the file's format"),
+                        LogContext{{QStringLiteral("format"), file.suffix()}});
         return false;
+    }
     const auto written = writeImageData(*bytes, target);
     if (!written) {
         sounds.play(QStringLiteral("Basso"));
@@ -59,7 +64,9 @@ void saveAs(AnnotateState& state, bool closeWindow, AnnotateSaveDialogs& dialogs
         return;
     const auto target = dialogs.runSavePanel(
         {{QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")},
-         generateFileName(state.sourceURL(), state.isCombineMode())});
+         generateFileName(state.sourceURL(), state.isCombineMode()),
+         AnnotateSaveDialogs::initialDirectory(
+             state.sourceURL(), SandboxFileAccessManager::shared().resolvedExportDirectoryURL())});
     if (!target || !target->isLocalFile())
         return;
     if (!confirmTransparencyLossIfNeeded(state.isCutoutApplied(), *target, dialogs))

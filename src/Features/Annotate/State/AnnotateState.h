@@ -593,6 +593,8 @@ public:
         Q_EMIT importWarningMessageChanged();
     }
     bool isManualImportSession() const { return m_isManualImportSession; }
+    // A combine of imported files: its source is one of its inputs, never written or deleted.
+    bool protectsSourceFiles() const { return m_isCombineMode && m_isManualImportSession; }
     void setManualImportSession(bool on) { m_isManualImportSession = on; }
     // The embedded images plus the base layer.
     qsizetype combineImageCount() const;

@@ -164,6 +164,13 @@ void HistoryCompactCarouselView::clampScrollOffsetIfNeeded() {
 }
 
 void HistoryCompactCarouselView::revealSelectedRecordIfNeeded() {
+    // Only once the row has its real width: before its first layout a widget is 100 wide, and
+    // the reveal would scroll the first card half out of the row for good.
+    if (!isVisible()) {
+        m_revealPending = true;
+        return;
+    }
+    m_revealPending = false;
     std::optional<qsizetype> index;
     for (qsizetype i = 0; i < m_records.size(); ++i)
         if (m_records[i].id == m_selectedId)
@@ -193,6 +200,12 @@ void HistoryCompactCarouselView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     clampScrollOffsetIfNeeded();
     layoutCards();
+}
+
+void HistoryCompactCarouselView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_revealPending)
+        revealSelectedRecordIfNeeded();
 }
 
 void HistoryCompactCarouselView::wheelEvent(QWheelEvent* event) {

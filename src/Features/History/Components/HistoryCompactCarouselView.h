@@ -72,6 +72,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -100,4 +101,5 @@ private:
     QElapsedTimer m_springClock;
     double m_springFrom = 0;
     double m_springTo = 0;
+    bool m_revealPending = false; // asked for before the row had its width
 };

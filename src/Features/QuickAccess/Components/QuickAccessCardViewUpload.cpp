@@ -106,13 +106,15 @@ QCoro::Task<void> QuickAccessCardView::uploadToCloud() {
         if (self) {
             m_isCloudUploading = false;
             m_cloudUploadProgress = 0;
-            // The failure shows on the card for a moment, then the card is as it was.
+            // The failure shows on the card for a moment, with its reason, then the card is as it was.
             m_showUploadFailure = true;
+            m_uploadVeil->setFailureReason(redactUrlQueries(result.error()));
             refreshVeils();
             refreshOverlay();
             Q_EMIT uploadFinished(false);
             QTimer::singleShot(uploadFailureDisplayMs, this, [this] {
                 m_showUploadFailure = false;
+                m_uploadVeil->setFailureReason({});
                 refreshVeils();
                 refreshOverlay();
             });

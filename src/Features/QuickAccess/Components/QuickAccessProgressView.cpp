@@ -3,6 +3,7 @@
 #include "Platform/Symbols/SymbolImage.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -51,6 +52,14 @@ int QuickAccessProgressView::percentage(double fraction) {
 void QuickAccessProgressView::setReduceMotion(bool reduceMotion) {
     m_reduceMotion = reduceMotion;
     updateSpinner();
+}
+
+void QuickAccessProgressView::setFailureReason(const QString& reason) {
+    if (m_failureReason == reason)
+        return;
+    m_failureReason = reason;
+    setAccessibleDescription(reason);
+    update();
 }
 
 void QuickAccessProgressView::setState(const QuickAccessProcessingState& state) {
@@ -170,6 +179,22 @@ void QuickAccessProgressView::paintEvent(QPaintEvent*) {
         p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(centre + QPointF(-5, -5), centre + QPointF(5, 5));
         p.drawLine(centre + QPointF(5, -5), centre + QPointF(-5, 5));
+        if (!m_failureReason.isEmpty()) {
+            // Up to three lines under the ring, cut with an ellipsis.
+            QFont font = p.font();
+            font.setPixelSize(11);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            const QRectF below(QRectF(rect()).left() + 6, ring.bottom() + 6, rect().width() - 12,
+                               QRectF(rect()).bottom() - ring.bottom() - 10);
+            const QFontMetricsF metrics(font);
+            const int lines = std::max(1, std::min(3, int(below.height() / metrics.lineSpacing())));
+            QString text = m_failureReason;
+            if (metrics.boundingRect(below, Qt::TextWordWrap, text).height() > lines * metrics.lineSpacing())
+                text = metrics.elidedText(text, Qt::ElideRight,
+                                          below.width() * lines - metrics.averageCharWidth() * 4);
+            p.drawText(below, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+        }
         return;
     }
 }

@@ -17,6 +17,9 @@ public:
     ~QuickAccessProgressView() override;
 
     void setState(const QuickAccessProcessingState& state);
+    // The reason shown under the cross of a failed state, so that the card says why; empty: none.
+    void setFailureReason(const QString& reason);
+    const QString& failureReason() const { return m_failureReason; }
     const QuickAccessProcessingState& state() const { return m_state; }
     void setReduceMotion(bool reduceMotion);
     // The fraction the ring draws now; it follows a new fraction with a 0.2 s ease-out.
@@ -37,6 +40,7 @@ private:
     double m_ringSize;
     double m_lineWidth;
     QuickAccessProcessingState m_state;
+    QString m_failureReason;
     bool m_reduceMotion = false;
     double m_displayed = 0;
     double m_rotation = 0;

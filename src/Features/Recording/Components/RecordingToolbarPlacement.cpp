@@ -66,6 +66,12 @@ std::optional<QPointF> recordingBarOrigin(const QSizeF& size, const QRectF& a,
     return std::nullopt;
 }
 
+QPointF barOriginWithoutRoom(const QSizeF& size, const QRectF& s) {
+    // Near the top: the keystroke badges sit at the bottom by default.
+    return {clampX(s.center().x() - size.width() / 2, size.width(), s),
+            s.bottom() - size.height() - screenEdgeInset * 4};
+}
+
 QPointF clampedOrigin(const QPointF& o, const QSizeF& size, const QRectF& f) {
     if (CGRectMath::isNull(f))
         return o;

@@ -28,6 +28,10 @@ std::optional<QPointF> recordingBarOrigin(const QSizeF& barSize, const QRectF& a
                                           const std::vector<QRectF>& visibleFrames,
                                           const QRectF& anchorScreen);
 
+// Where the bar goes when no place is left but it must stay (nothing else can stop the recording):
+// centred near the top of the rectangle's screen, in the movie.
+QPointF barOriginWithoutRoom(const QSizeF& barSize, const QRectF& anchorScreen);
+
 // The origin moved so that a rectangle of `size` lies inside `frame` (its minimum corner when it
 // is larger); unchanged for a null frame.
 QPointF clampedOrigin(const QPointF& origin, const QSizeF& size, const QRectF& frame);

@@ -217,8 +217,13 @@ void RecordingToolbarWindow::positionBar() {
     const auto screens = RecordingScreens::current();
     const QRectF screen = RecordingScreens::visibleFrameFor(
         m_anchor, screens, RecordingScreens::space().fromRoot(QPointF(QCursor::pos())));
-    const auto origin =
+    auto origin =
         RecordingToolbarPlacement::recordingBarOrigin(chromeSize(), m_anchor, visibleFrames(screens), screen);
+    if (!origin && keepsBarWithoutRoom && keepsBarWithoutRoom()) {
+        origin = RecordingToolbarPlacement::barOriginWithoutRoom(chromeSize(), screen);
+        if (!std::exchange(m_barKeptWithoutRoom, true) && onBarKeptWithoutRoom)
+            onBarKeptWithoutRoom();
+    }
     if (!origin) {
         hide();
         const bool first = !m_barHiddenForRoom;

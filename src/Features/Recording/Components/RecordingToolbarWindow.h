@@ -47,6 +47,10 @@ public:
     std::function<void()> onBarMoved;
     // Called once when the recording bar finds no place outside the recorded rectangle.
     std::function<void()> onBarHiddenForLackOfRoom;
+    // True when nothing but the bar can stop the recording (no tray): without room outside the
+    // rectangle it then stays inside it, and `onBarKeptWithoutRoom` is called once.
+    std::function<bool()> keepsBarWithoutRoom;
+    std::function<void()> onBarKeptWithoutRoom;
 
     RecordingToolbarState& state() const { return *m_state; }
     RecordingAnnotationState& annotationState() const { return *m_annotation; }
@@ -93,6 +97,7 @@ private:
     double m_annotateButtonCenterXOffset = 0;
     bool m_barVisible = false;
     bool m_barHiddenForRoom = false;
+    bool m_barKeptWithoutRoom = false;
     bool m_observingDefaults = false;
     QTimer m_originSave;
     QPointF m_pendingOrigin;

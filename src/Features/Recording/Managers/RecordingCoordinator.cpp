@@ -26,6 +26,7 @@
 #include "Shared/Localization/Texts/PreferencesCapture.h"
 #include "Shared/Localization/Texts/QuorRecord.h"
 #include "Shared/Localization/Texts/Recording.h"
+#include "Shared/Localization/Texts/RecordingToolbar.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
 #include <QApplication>
@@ -107,6 +108,10 @@ void RecordingCoordinator::setActive(bool active) {
         return;
     m_isActive = active;
     Q_EMIT activeChanged(active);
+}
+
+QString RecordingCoordinator::stopShortcutText() const {
+    return m_deps.stopShortcutText ? m_deps.stopShortcutText() : QString();
 }
 
 void RecordingCoordinator::toast(const QString& message, AppToastStyle style, double seconds) {
@@ -207,8 +212,25 @@ void RecordingCoordinator::presentToolbar(const QRectF& rect, RecordingCaptureMo
             self->m_deps.setStatusItemIsStopControl(true);
         if (!self->m_didToastHiddenBar) {
             self->m_didToastHiddenBar = true;
-            self->toast(L10n::PreferencesCapture::hoverBarVisibleDescription(), AppToastStyle::info, 4.0);
+            const QString keys = self->stopShortcutText();
+            self->toast(keys.isEmpty() ? L10n::PreferencesCapture::hoverBarVisibleDescription()
+                                       : L10n::RecordingToolbar::stopWithTrayOrShortcut(keys),
+                        AppToastStyle::info, 4.0);
         }
+    };
+    toolbar->keepsBarWithoutRoom = [self] {
+        return self && self->m_deps.hasTrayIcon && !self->m_deps.hasTrayIcon();
+    };
+    toolbar->onBarKeptWithoutRoom = [self, toolbar] {
+        if (!self)
+            return;
+        // It is in the picture anyway: recorded as it shows, not composed out of every frame.
+        if (self->m_deps.recorder)
+            self->m_deps.recorder->addExceptedWindow(quint32(toolbar->winId()));
+        if (std::exchange(self->m_didToastHiddenBar, true))
+            return;
+        if (const QString keys = self->stopShortcutText(); !keys.isEmpty())
+            self->toast(L10n::RecordingToolbar::stopWithBarOrShortcut(keys), AppToastStyle::info, 4.0);
     };
     m_toolbar = toolbar;
     setupEscapeMonitors();

@@ -71,6 +71,10 @@ public:
         std::function<ColorScheme()> colorScheme;
         // Where the tray icon takes the bar's place; told when the bar goes away or comes back.
         std::function<void(bool)> setStatusItemIsStopControl;
+        // Whether a tray shows our icon; absent: it does. Without one the bar stays on screen.
+        std::function<bool()> hasTrayIcon;
+        // The keys of the shortcut that stops a recording, as the user reads them; empty: none.
+        std::function<QString()> stopShortcutText;
         // The desktop's pointer and keys, for the click highlights and keystroke badges.
         DesktopInputObserver* desktopInput = nullptr;
         // Whether a password prompt has the focus: its keys never show.
@@ -191,6 +195,7 @@ private:
     void stopObservingRecording();
     void cleanup();
     void toast(const QString& message, AppToastStyle style, double seconds);
+    QString stopShortcutText() const;
     void play(const QString& name);
 
     Dependencies m_deps;

@@ -11,6 +11,9 @@ namespace {
 
 // 60 repaints a second while something moves.
 constexpr int tickMs = 16;
+// A frame drawn now is on the screen a refresh later: it shows the animation at that moment, so
+// the first frame of a fade-in is already its first step rather than its invisible start.
+constexpr double presentationLeadSeconds = 1.0 / 60;
 // Below this an antialiased edge or the end of a fade is left out of a shaped window.
 constexpr int faintAlpha = 40;
 
@@ -71,15 +74,20 @@ void RecordedOverlayWindow::updatePresence() {
         return;
     const double time = now();
     const bool wanted = showsSomething(time);
-    if (wanted == isVisible())
+    if (wanted == isVisible() && (wanted || m_composited || m_shownShape.isEmpty()))
         return;
     if (!wanted) {
-        hide();
+        // Without a compositor the window stays mapped with an empty shape: the next key or click
+        // then shows at once, without a map and its exposure to wait for.
+        if (m_composited)
+            hide();
+        else
+            (void)shapedContent(time + presentationLeadSeconds, paintBounds());
         return;
     }
     // The shape first, so that the window never shows what it drew before it was unmapped.
     if (!m_composited)
-        (void)shapedContent(time, paintBounds());
+        (void)shapedContent(time + presentationLeadSeconds, paintBounds());
     show();
     raise();
     Q_EMIT presented();
@@ -130,7 +138,7 @@ void RecordedOverlayWindow::tick() {
 }
 
 void RecordedOverlayWindow::paintEvent(QPaintEvent*) {
-    const double time = now();
+    const double time = now() + presentationLeadSeconds;
     QPainter painter(this);
     if (m_composited) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);

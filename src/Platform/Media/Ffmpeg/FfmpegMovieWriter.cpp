@@ -24,7 +24,9 @@ constexpr int kAudioRate = 48000;
 constexpr int kVideoTimescale = 90000;
 // Chunks of one sound track waiting for the writer thread; about half a second of PulseAudio's.
 constexpr int kAudioQueueDepth = 48;
-constexpr int kConvertThreads = 1;
+// The conversion runs on the grabbing thread, between two deadlines: split in two, a large frame
+// leaves the grab its time even at 60 a second.
+constexpr int kConvertThreads = 2;
 // Sound clocks wander against the frames' clock by a few milliseconds per chunk; only a larger
 // jump is a gap (filled with silence) or an overlap (cut).
 constexpr int64_t kAudioSlackSamples = kAudioRate / 20;
@@ -561,7 +563,10 @@ struct FfmpegMovieWriter::State {
         // delay would move the picture against the sound by that many frame gaps.
         video->max_b_frames = 0;
         video->bit_rate = settings.bitrate;
-        video->thread_count = settings.threads;
+        // x264 threads within a frame (below): a few serve a screen's frames, and many cost more
+        // in handing over than they gain.
+        const bool large = int64_t(encodedSize.width()) * encodedSize.height() > 1920 * 1088;
+        video->thread_count = settings.threads > 0 || hevc ? settings.threads : large ? 8 : 4;
         video->color_primaries = AVCOL_PRI_BT709;
         video->color_trc = AVCOL_TRC_BT709;
         video->colorspace = AVCOL_SPC_BT709;
@@ -578,8 +583,12 @@ struct FfmpegMovieWriter::State {
             av_opt_set(video->priv_data, "profile", profile, 0);
             // Rate control by the nominal rate, not the frame times: after dropped or idle frames a
             // timestamp-driven budget gives the next frames more bits, which cost more to encode
-            // and drop more frames in turn.
-            av_opt_set(video->priv_data, "x264-params", "force-cfr=1", 0);
+            // and drop more frames in turn. No look-ahead and threads within a frame, not across
+            // frames: a frame's packet leaves the encoder with the frame, so the file on disk is
+            // never seconds behind (a still screen sends two frames a second, and a look-ahead of
+            // thirty frames would hold fifteen seconds of it back from a kill).
+            av_opt_set(video->priv_data, "x264-params",
+                       "force-cfr=1:rc-lookahead=0:sync-lookahead=0:sliced-threads=1", 0);
         }
         if (int rc = avcodec_open2(video.get(), codec, nullptr); rc < 0)
             return std::unexpected(withContext("Cannot open the video encoder", rc));
@@ -619,8 +628,10 @@ struct FfmpegMovieWriter::State {
         if (int rc = avio_open(&format->pb, partial.toUtf8().constData(), AVIO_FLAG_WRITE); rc < 0)
             return std::unexpected(withContext("Cannot create the recording", rc));
         AVDictionary* options = nullptr;
-        // Each key frame (one a second) closes a fragment that plays without the rest.
+        // Each key frame (one a second) closes a fragment that plays without the rest, and so does
+        // each half second of frames in between, whatever the screen did.
         av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        av_dict_set(&options, "frag_duration", "500000", 0);
         const int header = avformat_write_header(format.get(), &options);
         av_dict_free(&options);
         if (header < 0)
@@ -835,13 +846,23 @@ std::expected<MovieStreamFacts, MediaError> readFfmpegMovieStreamFacts(const QSt
     if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
         facts.durationSeconds = double(format->duration) / AV_TIME_BASE;
     if (videoIndex >= 0) {
-        // The shortest frame duration and the frame count come from the packets' times.
+        // The frame count and the shortest frame duration come from the container's sample table
+        // (an hour of movie holds gigabytes of packets); only a file without one is walked.
+        AVStream* stream = format->streams[videoIndex];
         std::vector<int64_t> times;
-        std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
-        while (av_read_frame(format.get(), packet.get()) >= 0) {
-            if (packet->stream_index == videoIndex && packet->pts != AV_NOPTS_VALUE)
-                times.push_back(packet->pts);
-            av_packet_unref(packet.get());
+        const int entries = avformat_index_get_entries_count(stream);
+        times.reserve(size_t(std::max(0, entries)));
+        for (int i = 0; i < entries; ++i)
+            if (const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+                entry && !(entry->flags & AVINDEX_DISCARD_FRAME))
+                times.push_back(entry->timestamp);
+        if (times.empty()) {
+            std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
+            while (av_read_frame(format.get(), packet.get()) >= 0) {
+                if (packet->stream_index == videoIndex && packet->pts != AV_NOPTS_VALUE)
+                    times.push_back(packet->pts);
+                av_packet_unref(packet.get());
+            }
         }
         std::sort(times.begin(), times.end());
         facts.videoFrames = int64_t(times.size());
@@ -850,8 +871,7 @@ std::expected<MovieStreamFacts, MediaError> readFfmpegMovieStreamFacts(const QSt
             if (const int64_t d = times[i] - times[i - 1]; d > 0 && (shortest == 0 || d < shortest))
                 shortest = d;
         if (shortest > 0)
-            facts.videoFrameDurationMs =
-                double(shortest) * av_q2d(format->streams[videoIndex]->time_base) * 1000.0;
+            facts.videoFrameDurationMs = double(shortest) * av_q2d(stream->time_base) * 1000.0;
     }
     return facts;
 }

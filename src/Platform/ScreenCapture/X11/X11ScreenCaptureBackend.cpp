@@ -370,34 +370,62 @@ X11ScreenCaptureBackend::captureImage(const ContentFilter& filter, const StreamC
 
 std::unique_ptr<ScreenChangeWatch>
 X11ScreenCaptureBackend::watchChanges(const ContentFilter& filter, const StreamConfiguration& configuration) {
-    if (!isConnected() || !filter.includedWindowIDs.empty())
-        return nullptr; // a window's own pixels change where the root shows nothing of it
+    if (!isConnected())
+        return nullptr;
     StreamConfiguration rest = configuration;
+    // A window's own pixels change where the root shows nothing of it: the watch then only keeps
+    // the layout and the cursor.
     return X11Capture::ScreenChangeWatchX11::open(d->x.displayName, sourceRectangle(filter, rest),
-                                                  configuration.showsCursor);
+                                                  configuration.showsCursor,
+                                                  !filter.includedWindowIDs.empty());
 }
 
-std::expected<std::optional<QImage>, PlatformCaptureError>
-X11ScreenCaptureBackend::captureStreamFrame(const ContentFilter& filter,
-                                            const StreamConfiguration& configuration) {
+std::expected<std::optional<QImage>, PlatformCaptureError> X11ScreenCaptureBackend::captureStreamFrame(
+    const ContentFilter& filter, const StreamConfiguration& configuration, ScreenChangeWatch* anyWatch) {
     if (!isConnected())
         return std::unexpected(noDisplay());
+    auto* watch = dynamic_cast<X11Capture::ScreenChangeWatchX11*>(anyWatch);
     StreamConfiguration rest = configuration;
-    const QRect source = sourceRectangle(filter, rest);
+    // The stream's rectangle was fixed with its watch: no monitor list per frame.
+    const QRect source = watch ? watch->source() : sourceRectangle(filter, rest);
+    if (watch)
+        rest.sourceRect.reset();
     const xcb_screen_t* screen = d->x.screen;
     if (source.isEmpty() || !QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels).contains(source))
-        return ScreenCaptureBackend::captureStreamFrame(filter, configuration);
+        return ScreenCaptureBackend::captureStreamFrame(filter, configuration, nullptr);
     // The segment itself goes on to the encoder: the frame is never copied on our side.
     auto lent = d->grabber.grabLent(screen->root, source, std::max(1, configuration.queueDepth) + 2);
     d->noteSegmentUse(); // the stream's segments go back once it has been idle for a while
     if (!lent || !*lent)
         return lent;
     QImage& image = **lent;
-    if (auto composed = compose(image, source, filter); !composed)
+    if (watch) {
+        auto only = d->composer.keepOnlyIncluded(image, source, filter, watch->layout());
+        if (!only)
+            return std::unexpected(only.error());
+        if (!*only)
+            d->composer.leaveOutExcluded(image, source, filter, watch->layout());
+    } else if (auto composed = compose(image, source, filter); !composed) {
         return std::unexpected(composed.error());
-    if (configuration.showsCursor)
-        if (auto cursor = cursorImage())
+    }
+    if (configuration.showsCursor) {
+        std::optional<CursorImage> cursor;
+        if (watch) {
+            // Read again only when the cursor took another image; it sits where the pointer is.
+            auto& known = watch->cursor();
+            if (known.generation != watch->cursorGeneration()) {
+                known.image = cursorImage();
+                known.generation = watch->cursorGeneration();
+            }
+            cursor = known.image;
+            if (cursor)
+                cursor->position = watch->pointer();
+        } else {
+            cursor = cursorImage();
+        }
+        if (cursor)
             ScreenCaptureImages::paintCursor(image, source, *cursor);
+    }
     if (rest.width > 0 && rest.height > 0 && image.size() != QSize(rest.width, rest.height))
         return std::optional(ScreenCaptureImages::applyConfiguration(image, 1.0, rest));
     return lent;

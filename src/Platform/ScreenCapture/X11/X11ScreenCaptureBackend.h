@@ -24,8 +24,10 @@ public:
     shareableContent(bool includeDesktopWindows) override;
     std::expected<QImage, PlatformCaptureError>
     captureImage(const ContentFilter& filter, const StreamConfiguration& configuration) override;
+    using ScreenCaptureBackend::captureStreamFrame;
     std::expected<std::optional<QImage>, PlatformCaptureError>
-    captureStreamFrame(const ContentFilter& filter, const StreamConfiguration& configuration) override;
+    captureStreamFrame(const ContentFilter& filter, const StreamConfiguration& configuration,
+                       ScreenChangeWatch* watch) override;
     std::unique_ptr<ScreenChangeWatch> watchChanges(const ContentFilter& filter,
                                                     const StreamConfiguration& configuration) override;
     std::expected<QImage, PlatformCaptureError>

@@ -3,29 +3,53 @@
 #include "X11CaptureConnection.h"
 
 #include <xcb/damage.h>
+#include <xcb/shape.h>
 #include <xcb/xfixes.h>
 
 namespace X11Capture {
 
 std::unique_ptr<ScreenChangeWatchX11> ScreenChangeWatchX11::open(const QByteArray& displayName,
-                                                                 const QRect& source, bool followsCursor) {
+                                                                 const QRect& source, bool followsCursor,
+                                                                 bool everyFrameChanges) {
     std::unique_ptr<ScreenChangeWatchX11> watch(new ScreenChangeWatchX11);
     watch->m_x = std::make_unique<Connection>();
     Connection& x = *watch->m_x;
     x.open(displayName);
-    if (!x.isOpen() || !x.hasDamage || (followsCursor && !x.hasXfixes))
+    if (!x.isOpen() || !x.hasDamage || !x.hasXfixes)
         return nullptr;
+    xcb_connection_t* c = x.c;
     watch->m_source = source;
     watch->m_followsCursor = followsCursor;
-    watch->m_damageEvent = xcb_get_extension_data(x.c, &xcb_damage_id)->first_event;
-    watch->m_damage = xcb_generate_id(x.c);
+    watch->m_everyFrameChanges = everyFrameChanges;
+    watch->m_damageEvent = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
+    watch->m_fixesEvent = xcb_get_extension_data(c, &xcb_xfixes_id)->first_event;
+    watch->m_damage = xcb_generate_id(c);
     // Raw rectangles: every drawing is told with its area, and nothing has to be subtracted.
-    xcb_damage_create(x.c, watch->m_damage, x.root(), XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-    if (followsCursor) {
-        watch->m_fixesEvent = xcb_get_extension_data(x.c, &xcb_xfixes_id)->first_event;
-        xcb_xfixes_select_cursor_input(x.c, x.root(), XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+    xcb_damage_create(c, watch->m_damage, x.root(), XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    xcb_xfixes_select_cursor_input(c, x.root(), XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+    // The layout: windows made, mapped, moved, restacked or reshaped, and the manager's own list.
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, x.root(), XCB_CW_EVENT_MASK, &mask);
+    watch->m_stackingAtom = x.atom("_NET_CLIENT_LIST_STACKING");
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(x.screenNumber);
+    watch->m_compositorSelection = x.atom(selection.constData());
+    xcb_xfixes_select_selection_input(c, x.root(), watch->m_compositorSelection,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    if (x.hasShape) {
+        watch->m_shapeEvent = xcb_get_extension_data(c, &xcb_shape_id)->first_event;
+        // Selected before the tree is read: a window made in between is seen by its event.
+        if (Reply<xcb_query_tree_reply_t> tree{
+                xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr)}) {
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+                watch->followShape(children[i]);
+        }
     }
-    xcb_flush(x.c);
+    watch->m_compositing = x.hasCompositingManager();
+    watch->m_layout.compositing = watch->m_compositing;
+    xcb_flush(c);
     return watch;
 }
 
@@ -38,12 +62,19 @@ ScreenChangeWatchX11::~ScreenChangeWatchX11() {
         m_x->close();
 }
 
+void ScreenChangeWatchX11::followShape(uint32_t window) {
+    // A window gone meanwhile answers with an error event, which the check passes over.
+    if (m_shapeEvent)
+        xcb_shape_select_input(m_x->c, window, 1);
+}
+
 bool ScreenChangeWatchX11::changedSinceLastCheck() {
     Connection& x = *m_x;
     if (!x.isOpen())
         return true;
     bool changed = std::exchange(m_first, false);
     bool shapeChanged = false;
+    bool layoutChanged = false;
     while (XcbEvent event{xcb_poll_for_event(x.c)}) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == m_damageEvent + XCB_DAMAGE_NOTIFY) {
@@ -51,10 +82,36 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
             const QRect area(damage->geometry.x + damage->area.x, damage->geometry.y + damage->area.y,
                              damage->area.width, damage->area.height);
             changed = changed || area.intersects(m_source);
-        } else if (m_followsCursor && type == m_fixesEvent + XCB_XFIXES_CURSOR_NOTIFY) {
+        } else if (type == m_fixesEvent + XCB_XFIXES_CURSOR_NOTIFY) {
             shapeChanged = true;
+        } else if (type == m_fixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+            const auto* owner = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
+            if (owner->selection == m_compositorSelection) {
+                m_compositing = owner->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
+                                owner->owner != XCB_WINDOW_NONE;
+                layoutChanged = true;
+            }
+        } else if (m_shapeEvent && type == m_shapeEvent + XCB_SHAPE_NOTIFY) {
+            m_layout.reshaped.insert(
+                reinterpret_cast<const xcb_shape_notify_event_t*>(event.get())->affected_window);
+            layoutChanged = true;
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+            layoutChanged = layoutChanged || property->atom == m_stackingAtom;
+        } else if (type == XCB_CREATE_NOTIFY) {
+            followShape(reinterpret_cast<const xcb_create_notify_event_t*>(event.get())->window);
+            layoutChanged = true;
+        } else if (type == XCB_DESTROY_NOTIFY || type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY ||
+                   type == XCB_CONFIGURE_NOTIFY || type == XCB_REPARENT_NOTIFY ||
+                   type == XCB_CIRCULATE_NOTIFY || type == XCB_GRAVITY_NOTIFY) {
+            layoutChanged = true;
         }
     }
+    if (shapeChanged)
+        ++m_cursorGeneration;
+    if (layoutChanged)
+        ++m_layout.generation;
+    m_layout.compositing = m_compositing;
     if (m_followsCursor) {
         if (XcbReply<xcb_query_pointer_reply_t> p{
                 xcb_query_pointer_reply(x.c, xcb_query_pointer(x.c, x.root()), nullptr)}) {
@@ -68,7 +125,7 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
             m_pointer = pointer;
         }
     }
-    return changed || x.hasCompositingManager();
+    return changed || m_compositing || m_everyFrameChanges;
 }
 
 } // namespace X11Capture

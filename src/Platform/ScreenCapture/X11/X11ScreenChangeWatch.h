@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ScreenCapture/ScreenCaptureBackend.h"
+#include "X11WindowComposer.h"
 
 #include <QRect>
 #include <memory>
@@ -9,29 +10,58 @@ namespace X11Capture {
 
 struct Connection;
 
-// XDamage on the root, on a connection of its own: a root rectangle changed when a damage event
-// touched it since the last check, or the pointer moved over it or took another shape. Under a
-// compositing manager the root's damage does not follow the screen (the manager draws into its
-// overlay window), so every check says changed.
+// A recording stream's view of the desktop, on a connection of its own, read from events so that
+// the frame path asks the server only for the pixels: XDamage on the root (a root rectangle changed
+// when a damage event touched it since the last check, or the pointer moved over it or took another
+// shape), the root's substructure, shapes and stacking list (the window layout changed), the cursor
+// shape and the compositing manager's selection. Under a compositing manager the root's damage does
+// not follow the screen (the manager draws into its overlay window), and a window's own pixels
+// change where the root shows nothing of it: every check then says changed.
 class ScreenChangeWatchX11 final : public ScreenChangeWatch {
 public:
+    // `everyFrameChanges`: the stream reads a window's own pixels.
     static std::unique_ptr<ScreenChangeWatchX11> open(const QByteArray& displayName, const QRect& source,
-                                                      bool followsCursor);
+                                                      bool followsCursor, bool everyFrameChanges = false);
     ~ScreenChangeWatchX11() override;
 
     bool changedSinceLastCheck() override;
 
+    // The root rectangle the stream reads, fixed when it started.
+    const QRect& source() const { return m_source; }
+    bool compositing() const { return m_compositing; }
+    // Where the pointer was at the last check.
+    QPoint pointer() const { return m_pointer; }
+    // Grows whenever the cursor takes another image.
+    quint64 cursorGeneration() const { return m_cursorGeneration; }
+    // The window layout as last seen; rebuilt by the composer only after it changed.
+    WindowComposer::KnownLayout& layout() { return m_layout; }
+    // The cursor image last read, for the generation it was read in.
+    struct KnownCursor {
+        quint64 generation = ~0ull;
+        std::optional<CursorImage> image;
+    };
+    KnownCursor& cursor() { return m_cursor; }
+
 private:
     ScreenChangeWatchX11() = default;
+    void followShape(uint32_t window);
 
     std::unique_ptr<Connection> m_x;
     uint32_t m_damage = 0;
+    uint32_t m_compositorSelection = 0;
+    uint32_t m_stackingAtom = 0;
     uint8_t m_damageEvent = 0;
     uint8_t m_fixesEvent = 0;
+    uint8_t m_shapeEvent = 0;
     QRect m_source;
     bool m_followsCursor = false;
+    bool m_everyFrameChanges = false;
     bool m_first = true;
+    bool m_compositing = false;
     QPoint m_pointer{-1, -1};
+    quint64 m_cursorGeneration = 0;
+    WindowComposer::KnownLayout m_layout;
+    KnownCursor m_cursor;
 };
 
 } // namespace X11Capture

@@ -53,28 +53,62 @@ void awaitRepaint(xcb_connection_t* t, uint8_t damageEventBase) {
 std::vector<WindowComposer::TopLevel> WindowComposer::topLevels() {
     std::vector<TopLevel> out;
     xcb_connection_t* c = m_x.c;
+    const xcb_window_t root = m_x.root();
+    // Every request of a step goes out before its first reply is read: the walk costs a round
+    // trip per level of the tree, not one per window.
+    const std::vector<xcb_window_t> clients = m_describer.clientsBottomToTop();
+    std::vector<xcb_window_t> ancestor = clients;
+    std::vector<size_t> open(clients.size());
+    for (size_t i = 0; i < open.size(); ++i)
+        open[i] = i;
+    for (int level = 0; level < 64 && !open.empty(); ++level) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        cookies.reserve(open.size());
+        for (size_t i : open)
+            cookies.push_back(xcb_query_tree(c, ancestor[i]));
+        std::vector<size_t> next;
+        for (size_t k = 0; k < open.size(); ++k) {
+            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookies[k], nullptr));
+            if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+                continue;
+            ancestor[open[k]] = tree->parent;
+            next.push_back(open[k]);
+        }
+        open = std::move(next);
+    }
     QHash<xcb_window_t, xcb_window_t> clientOfFrame;
-    for (xcb_window_t client : m_describer.clientsBottomToTop())
-        clientOfFrame.insert(m_describer.topLevelAncestor(client), client);
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, m_x.root()), nullptr));
+    for (size_t i = 0; i < clients.size(); ++i)
+        clientOfFrame.insert(ancestor[i], clients[i]);
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
     if (!tree)
         return out;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> attributes(count);
+    std::vector<xcb_get_geometry_cookie_t> geometries(count);
+    for (int i = 0; i < count; ++i) {
+        attributes[i] = xcb_get_window_attributes(c, children[i]);
+        geometries[i] = xcb_get_geometry(c, children[i]);
+    }
     for (int i = 0; i < count; ++i) {
         Reply<xcb_get_window_attributes_reply_t> a(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
-        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
-            continue;
-        Reply<xcb_get_geometry_reply_t> g(
-            xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
-        if (!g)
+            xcb_get_window_attributes_reply(c, attributes[i], nullptr));
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometries[i], nullptr));
+        if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
             continue;
         const int border = g->border_width;
         out.push_back({children[i], clientOfFrame.value(children[i], children[i]),
                        QRect(g->x, g->y, g->width + 2 * border, g->height + 2 * border), border});
     }
     return out;
+}
+
+const std::vector<WindowComposer::TopLevel>& WindowComposer::topLevels(KnownLayout& known) {
+    if (known.builtFor != known.generation) {
+        known.tops = topLevels();
+        known.builtFor = known.generation;
+    }
+    return known.tops;
 }
 
 QRegion WindowComposer::coveredRegion(const TopLevel& t) {
@@ -158,23 +192,54 @@ std::optional<QRgb> WindowComposer::rootBackgroundColour() {
 bool WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const ContentFilter& filter) {
     if (!filter.excludesAnything() || !m_x.isOpen())
         return false;
-    const std::vector<TopLevel> tops = topLevels();
-    std::vector<bool> excluded(tops.size(), false);
-    std::vector<QRegion> covered(tops.size());
-    QRegion above, shown; // `shown`: where excluded windows are what the screen shows
-    for (size_t i = tops.size(); i-- > 0;) {
-        if (!tops[i].rect.intersects(source))
-            continue; // nothing of it in the image, whoever it belongs to
-        excluded[i] = filter.excludes(m_describer.pid(tops[i].client), tops[i].client);
-        covered[i] = coveredRegion(tops[i]);
-        if (excluded[i])
-            shown += covered[i] - above;
-        above += covered[i];
-    }
-    shown &= QRegion(source);
-    if (shown.isEmpty())
-        return false;
+    KnownLayout once;
+    leaveOutExcluded(image, source, filter, once);
+    return !once.shown.isEmpty();
+}
 
+void WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const ContentFilter& filter,
+                                      KnownLayout& known) {
+    if (!filter.excludesAnything() || !m_x.isOpen())
+        return;
+    const std::vector<TopLevel>& tops = topLevels(known);
+    if (known.excludedFor != known.builtFor || known.source != source ||
+        known.excludedProcesses != filter.excludedProcessIDs || known.excepted != filter.exceptingWindowIDs ||
+        known.excludedWindows != filter.excludedWindowIDs) {
+        known.excluded.assign(tops.size(), false);
+        known.covered.assign(tops.size(), QRegion());
+        QRegion above, shown;
+        for (size_t i = tops.size(); i-- > 0;) {
+            if (!tops[i].rect.intersects(source))
+                continue; // nothing of it in the image, whoever it belongs to
+            const xcb_window_t client = tops[i].client;
+            auto pid = known.pids.find(client);
+            if (pid == known.pids.end())
+                pid = known.pids.insert(client, m_describer.pid(client));
+            known.excluded[i] = filter.excludes(*pid, client);
+            auto coverage = known.coverage.find(tops[i].window);
+            if (coverage == known.coverage.end() || coverage->first != tops[i].rect ||
+                known.reshaped.contains(tops[i].window) || known.reshaped.contains(client))
+                coverage = known.coverage.insert(tops[i].window, {tops[i].rect, coveredRegion(tops[i])});
+            known.covered[i] = coverage->second;
+            if (known.excluded[i])
+                shown += known.covered[i] - above;
+            above += known.covered[i];
+        }
+        known.shown = shown & QRegion(source);
+        known.reshaped.clear();
+        known.excludedFor = known.builtFor;
+        known.source = source;
+        known.excludedProcesses = filter.excludedProcessIDs;
+        known.excepted = filter.exceptingWindowIDs;
+        known.excludedWindows = filter.excludedWindowIDs;
+    }
+    if (!known.shown.isEmpty())
+        composeOut(image, source, tops, known.excluded, known.covered, known.shown, known.compositing);
+}
+
+void WindowComposer::composeOut(QImage& image, const QRect& source, const std::vector<TopLevel>& tops,
+                                const std::vector<bool>& excluded, const std::vector<QRegion>& covered,
+                                const QRegion& shown, std::optional<bool> compositing) {
     const QPoint origin = source.topLeft();
     QPainter painter(&image);
     painter.setClipRegion(shown.translated(-origin));
@@ -190,16 +255,25 @@ bool WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const 
             continue;
         const QRect part = through.boundingRect();
         painter.setClipRegion(through.translated(-origin));
-        if (auto pixels = pixmapImage(tops[i].window, part, true))
+        if (auto pixels = pixmapImage(tops[i].window, part, true, compositing))
             painter.drawImage(part.topLeft() - origin, *pixels);
     }
-    return true;
 }
 
 std::expected<bool, PlatformCaptureError> WindowComposer::keepOnlyIncluded(QImage& image, const QRect& source,
                                                                            const ContentFilter& filter) {
-    if (filter.includedWindowIDs.empty() || !m_x.isOpen() || !m_x.hasComposite ||
-        !m_x.hasCompositingManager())
+    KnownLayout once;
+    return keepOnlyIncluded(image, source, filter, once);
+}
+
+std::expected<bool, PlatformCaptureError> WindowComposer::keepOnlyIncluded(QImage& image, const QRect& source,
+                                                                           const ContentFilter& filter,
+                                                                           KnownLayout& known) {
+    if (filter.includedWindowIDs.empty() || !m_x.isOpen() || !m_x.hasComposite)
+        return false;
+    if (!known.compositing)
+        known.compositing = m_x.hasCompositingManager();
+    if (!*known.compositing)
         return false;
     const auto included = [&](const TopLevel& t) {
         return std::find(filter.includedWindowIDs.begin(), filter.includedWindowIDs.end(), t.client) !=
@@ -207,7 +281,7 @@ std::expected<bool, PlatformCaptureError> WindowComposer::keepOnlyIncluded(QImag
                std::find(filter.includedWindowIDs.begin(), filter.includedWindowIDs.end(), t.window) !=
                    filter.includedWindowIDs.end();
     };
-    const std::vector<TopLevel> tops = topLevels();
+    const std::vector<TopLevel>& tops = topLevels(known);
     if (std::none_of(tops.begin(), tops.end(), included))
         return std::unexpected(PlatformCaptureError{QStringLiteral("The recorded window no longer exists")});
     QPainter painter(&image);
@@ -218,7 +292,7 @@ std::expected<bool, PlatformCaptureError> WindowComposer::keepOnlyIncluded(QImag
         const QRect part = t.rect.intersected(source);
         if (part.isEmpty() || !included(t))
             continue;
-        if (auto pixels = pixmapImage(t.window, part, false))
+        if (auto pixels = pixmapImage(t.window, part, false, true))
             painter.drawImage(part.topLeft() - source.topLeft(), *pixels);
     }
     return true;
@@ -237,17 +311,19 @@ std::expected<QImage, PlatformCaptureError> WindowComposer::topLevelImage(xcb_wi
     }
     if (!covered)
         return m_grabber.grab(m_x.root(), rect, m_x.screen->root_depth == 24);
-    return pixmapImage(top, rect, true);
+    return pixmapImage(top, rect, true, std::nullopt);
 }
 
 std::expected<QImage, PlatformCaptureError> WindowComposer::pixmapImage(xcb_window_t top, const QRect& rect,
-                                                                        bool waitForRepaint) {
+                                                                        bool waitForRepaint,
+                                                                        std::optional<bool> compositing) {
     if (!m_x.hasComposite)
         return std::unexpected(unreadable());
     xcb_connection_t* c = m_x.c;
-    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr));
-    Reply<xcb_translate_coordinates_reply_t> t(
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, top, m_x.root(), 0, 0), nullptr));
+    const auto geometryCookie = xcb_get_geometry(c, top);
+    const auto translateCookie = xcb_translate_coordinates(c, top, m_x.root(), 0, 0);
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, translateCookie, nullptr));
     if (!g || !t)
         return std::unexpected(PlatformCaptureError{QStringLiteral("The window no longer exists")});
     // The pixmap holds the top-level's border too.
@@ -259,7 +335,7 @@ std::expected<QImage, PlatformCaptureError> WindowComposer::pixmapImage(xcb_wind
         return std::unexpected(unreadable());
     const bool opaque = g->depth == 24;
 
-    if (m_x.hasCompositingManager()) {
+    if (compositing ? *compositing : m_x.hasCompositingManager()) {
         // The compositor keeps every window redirected: name the pixmap it already has.
         const xcb_pixmap_t pixmap = xcb_generate_id(c);
         Reply<xcb_generic_error_t> err(

@@ -5,7 +5,9 @@
 #include "X11ShmGrabber.h"
 #include "X11WindowDescriber.h"
 
+#include <QHash>
 #include <QRegion>
+#include <QSet>
 
 class QPainter;
 #include <expected>
@@ -46,9 +48,40 @@ public:
     // The root's viewable children, bottom to top.
     std::vector<TopLevel> topLevels();
 
+    // A recording stream's layout: its watch bumps `generation` when windows map, move, restack or
+    // change shape, and what is read of them here stays until then, so a frame asks nothing.
+    struct KnownLayout {
+        quint64 generation = 0;
+        std::optional<bool> compositing; // from the watch; absent: asked of the server
+        quint64 builtFor = ~0ull;
+        std::vector<TopLevel> tops;
+        QHash<xcb_window_t, std::optional<qint32>> pids; // a window keeps its process
+        // What each top-level covers, for the rectangle it had; the watch names the windows whose
+        // shape changed since, which are read again.
+        QHash<xcb_window_t, std::pair<QRect, QRegion>> coverage;
+        QSet<xcb_window_t> reshaped;
+        // What leaveOutExcluded found for `source` and `filter` in that layout.
+        quint64 excludedFor = ~0ull;
+        QRect source;
+        std::vector<qint32> excludedProcesses;
+        std::vector<quint32> excepted, excludedWindows;
+        std::vector<bool> excluded;
+        std::vector<QRegion> covered;
+        QRegion shown;
+    };
+    // The same with what `known` holds, read again only when its layout changed.
+    void leaveOutExcluded(QImage& image, const QRect& source, const ContentFilter& filter,
+                          KnownLayout& known);
+    std::expected<bool, PlatformCaptureError>
+    keepOnlyIncluded(QImage& image, const QRect& source, const ContentFilter& filter, KnownLayout& known);
+
 private:
-    std::expected<QImage, PlatformCaptureError> pixmapImage(xcb_window_t top, const QRect& rect,
-                                                            bool waitForRepaint);
+    const std::vector<TopLevel>& topLevels(KnownLayout& known);
+    void composeOut(QImage& image, const QRect& source, const std::vector<TopLevel>& tops,
+                    const std::vector<bool>& excluded, const std::vector<QRegion>& covered,
+                    const QRegion& shown, std::optional<bool> compositing);
+    std::expected<QImage, PlatformCaptureError>
+    pixmapImage(xcb_window_t top, const QRect& rect, bool waitForRepaint, std::optional<bool> compositing);
     // Where `t` really covers the screen: its rectangle less what its bounding shape cuts away
     // (a panel shaped to its rounded chrome covers nothing of its shadow margin).
     QRegion coveredRegion(const TopLevel& t);

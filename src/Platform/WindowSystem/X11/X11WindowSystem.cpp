@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 
@@ -18,7 +19,10 @@
 #include "Platform/X11/XcbProperties.h"
 #include "Platform/X11/XcbReply.h"
 
+#include <QRegion>
+#include <poll.h>
 #include <vector>
+#include <xcb/damage.h>
 #include <xcb/shape.h>
 #include <xcb/xinput.h>
 
@@ -375,6 +379,181 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32
         if (clock.elapsed() > timeoutMs)
             return false;
         QThread::msleep(2);
+    }
+}
+
+struct UncoverWatch::Private {
+    xcb_connection_t* c = nullptr;
+    xcb_damage_damage_t damage = XCB_NONE;
+    uint8_t firstEvent = 0;
+    QRegion covered;                   // root pixels our windows and their frames show
+    std::vector<xcb_window_t> watched; // our windows and their frames, until each is unmapped
+    ~Private() {
+        if (!c)
+            return;
+        if (damage != XCB_NONE)
+            xcb_damage_destroy(c, damage);
+        xcb_disconnect(c);
+    }
+};
+
+UncoverWatch::UncoverWatch(std::unique_ptr<Private> p) : d(std::move(p)) {}
+UncoverWatch::~UncoverWatch() = default;
+
+std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows) {
+    if (!connection(nullptr))
+        return nullptr;
+    auto p = std::make_unique<Private>();
+    // A connection of our own, whose events Qt's event thread does not take.
+    p->c = xcb_connect(nullptr, nullptr);
+    xcb_connection_t* c = p->c;
+    if (xcb_connection_has_error(c))
+        return nullptr;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_damage_id);
+    if (!ext || !ext->present)
+        return nullptr;
+    p->firstEvent = ext->first_event;
+    if (!xcbReply(xcb_damage_query_version_reply, c, xcb_damage_query_version(c, 1, 1)))
+        return nullptr;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+
+    // Each request below goes out for every window at once and its answers are read after: one
+    // round trip per step, whatever the number of windows.
+    std::vector<xcb_window_t> clients;
+    for (QWidget* w : windows)
+        if (w && w->isVisible() && w->windowHandle() && w->internalWinId())
+            clients.push_back(xcb_window_t(w->internalWinId()));
+    // The root's children that hold them: the window manager's frames (a level or two up).
+    std::vector<xcb_window_t> tops = clients;
+    for (int depth = 0; depth < 4; ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        for (xcb_window_t w : tops)
+            cookies.push_back(xcb_query_tree(c, w));
+        bool climbed = false;
+        for (size_t i = 0; i < tops.size(); ++i) {
+            const auto tree = xcbReply(xcb_query_tree_reply, c, cookies[i]);
+            if (tree && tree->parent != root && tree->parent != XCB_WINDOW_NONE) {
+                tops[i] = tree->parent;
+                climbed = true;
+            }
+        }
+        if (!climbed)
+            break;
+    }
+    // Only what is on screen now, and as it stands: its rectangle less the windows above it.
+    std::vector<xcb_get_window_attributes_cookie_t> states;
+    std::vector<xcb_get_geometry_cookie_t> shapes;
+    for (xcb_window_t w : tops) {
+        states.push_back(xcb_get_window_attributes(c, w));
+        shapes.push_back(xcb_get_geometry(c, w));
+    }
+    const auto stacking = xcb_query_tree(c, root);
+    size_t highest = 0;
+    std::vector<xcb_window_t> children;
+    if (const auto tree = xcbReply(xcb_query_tree_reply, c, stacking)) {
+        const xcb_window_t* list = xcb_query_tree_children(tree.get());
+        children.assign(list, list + xcb_query_tree_children_length(tree.get()));
+    }
+    for (size_t i = 0; i < tops.size(); ++i) {
+        const auto state = xcbReply(xcb_get_window_attributes_reply, c, states[i]);
+        const auto shape = xcbReply(xcb_get_geometry_reply, c, shapes[i]);
+        if (!state || !shape || state->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        p->covered += QRect(shape->x, shape->y, shape->width + 2 * shape->border_width,
+                            shape->height + 2 * shape->border_width);
+        p->watched.push_back(tops[i]);
+        if (tops[i] != clients[i])
+            p->watched.push_back(clients[i]);
+        const auto at = std::find(children.begin(), children.end(), tops[i]);
+        if (at != children.end())
+            highest = std::max(highest, size_t(at - children.begin()));
+    }
+    if (p->watched.empty())
+        return std::unique_ptr<UncoverWatch>(new UncoverWatch(std::move(p)));
+    std::vector<xcb_window_t> above(children.begin() + std::min(children.size(), highest + 1),
+                                    children.end());
+    std::vector<xcb_get_window_attributes_cookie_t> aboveStates;
+    std::vector<xcb_get_geometry_cookie_t> aboveShapes;
+    for (xcb_window_t w : above) {
+        aboveStates.push_back(xcb_get_window_attributes(c, w));
+        aboveShapes.push_back(xcb_get_geometry(c, w));
+    }
+    for (size_t i = 0; i < above.size(); ++i) {
+        const auto state = xcbReply(xcb_get_window_attributes_reply, c, aboveStates[i]);
+        const auto shape = xcbReply(xcb_get_geometry_reply, c, aboveShapes[i]);
+        if (state && shape && state->map_state == XCB_MAP_STATE_VIEWABLE &&
+            std::find(tops.begin(), tops.end(), above[i]) == tops.end())
+            p->covered -= QRect(shape->x, shape->y, shape->width + 2 * shape->border_width,
+                                shape->height + 2 * shape->border_width);
+    }
+    // Told when each leaves the screen, and of every drawing on it after.
+    const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    for (xcb_window_t w : p->watched)
+        xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &structure);
+    p->damage = xcb_generate_id(c);
+    xcb_damage_create(c, p->damage, root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    // In place before the unmaps, which go on Qt's connection.
+    if (!xcbReply(xcb_get_input_focus_reply, c, xcb_get_input_focus(c)))
+        return nullptr;
+    return std::unique_ptr<UncoverWatch>(new UncoverWatch(std::move(p)));
+}
+
+bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
+    if (xcb_connection_t* qt = connection(nullptr))
+        xcb_flush(qt); // the unmaps
+    QRegion pending = d->covered;
+    if (!area.isEmpty())
+        pending &= area;
+    if (pending.isEmpty() || d->watched.empty())
+        return true;
+    std::vector<xcb_window_t> shown = d->watched;
+    QElapsedTimer clock, sinceGone, sinceDrawn;
+    clock.start();
+    bool drawn = false;
+    const qint64 frameMs = qint64(oneFrameMs());
+    // A client below that paints its background first and its content a moment later.
+    constexpr qint64 settleMs = 3;
+    const int fd = xcb_get_file_descriptor(d->c);
+    for (;;) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(d->c)) {
+            const uint8_t type = e->response_type & 0x7f;
+            if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
+                const xcb_window_t w = type == XCB_UNMAP_NOTIFY
+                                           ? reinterpret_cast<const xcb_unmap_notify_event_t*>(e)->window
+                                           : reinterpret_cast<const xcb_destroy_notify_event_t*>(e)->window;
+                std::erase(shown, w);
+                if (shown.empty())
+                    sinceGone.start();
+            } else if (type == d->firstEvent + XCB_DAMAGE_NOTIFY && shown.empty()) {
+                // Only what is drawn once all of ours are off the screen shows what lies beneath.
+                const auto* n = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
+                const QRect rect(n->area.x, n->area.y, n->area.width, n->area.height);
+                if (pending.intersects(rect)) {
+                    pending -= rect;
+                    drawn = true;
+                    sinceDrawn.start();
+                }
+            }
+            std::free(e);
+        }
+        if (xcb_connection_has_error(d->c))
+            return true;
+        qint64 left = timeoutMs - clock.elapsed();
+        if (shown.empty()) {
+            if (pending.isEmpty() && sinceDrawn.elapsed() >= settleMs)
+                return true;
+            // What is left is not drawn again: a compositor drawing elsewhere than on the root, or
+            // nothing beneath that repaints.
+            if (!drawn ? sinceGone.elapsed() >= 2 * frameMs : sinceDrawn.elapsed() >= frameMs)
+                return true;
+            left = std::min(left, pending.isEmpty() ? settleMs - sinceDrawn.elapsed()
+                                                    : (drawn ? frameMs - sinceDrawn.elapsed()
+                                                             : 2 * frameMs - sinceGone.elapsed()));
+        }
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, int(std::max<qint64>(1, left)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/AppPaths.h"
 #include "Platform/Foundation/FileOperations.h"
+#include "Platform/Foundation/UserFiles.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QDir>
@@ -18,6 +19,9 @@
 namespace RecordingMetadataStore {
 
 namespace {
+
+// Larger indexes are not read: they are kept aside as unreadable.
+constexpr qint64 maximumIndexSize = 64 * 1024 * 1024;
 
 // The index is read, changed and written back whole: the main thread's saves and moves and the
 // clean-up on its worker take turns.
@@ -230,27 +234,15 @@ std::optional<StoreLocation> storeLocation(StoreLayout layout, bool createIfNeed
     return QFileInfo(root).isDir() ? std::optional(location) : std::nullopt;
 }
 
-MetadataIndex loadIndex(const StoreLocation& location, bool* readable) {
-    QFile file(location.index);
-    if (readable)
-        *readable = true;
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (readable)
-            *readable = false;
-        return {};
-    }
-    const QByteArray data = file.readAll();
+std::expected<MetadataIndex, QString> decodeIndex(const QByteArray& data) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return std::unexpected(parseError.errorString());
+    if (!document.object().value(QStringLiteral("entries")).isArray())
+        return std::unexpected(QStringLiteral("no entries"));
     MetadataIndex index;
-    QString problem = parseError.error != QJsonParseError::NoError ? parseError.errorString() : QString();
-    if (problem.isEmpty() && !document.object().value(QStringLiteral("entries")).isArray())
-        problem = QStringLiteral("no entries");
     for (const QJsonValue& v : document.object().value(QStringLiteral("entries")).toArray()) {
-        if (!problem.isEmpty())
-            break;
         const QJsonObject o = v.toObject();
         MetadataIndexEntry entry;
         entry.id = QUuid::fromString(o.value(QStringLiteral("id")).toString());
@@ -259,30 +251,17 @@ MetadataIndex loadIndex(const StoreLocation& location, bool* readable) {
             QByteArray::fromBase64Encoding(o.value(QStringLiteral("bookmarkData")).toString().toLatin1(),
                                            QByteArray::AbortOnBase64DecodingErrors);
         if (entry.id.isNull() || !o.value(QStringLiteral("lastKnownPath")).isString() ||
-            !o.value(QStringLiteral("bookmarkData")).isString() || !bookmark) {
-            problem = QStringLiteral("an entry lacks its id, path or bookmark");
-            break;
-        }
+            !o.value(QStringLiteral("bookmarkData")).isString() || !bookmark)
+            return std::unexpected(QStringLiteral("an entry lacks its id, path or bookmark"));
         entry.bookmarkData = *bookmark;
         if (o.value(QStringLiteral("staleSince")).isDouble())
             entry.staleSince = o.value(QStringLiteral("staleSince")).toDouble();
         index.entries.push_back(entry);
     }
-    if (!problem.isEmpty()) {
-        // The next save would replace it with only its own entry: keep the bad file beside it.
-        const QString kept = location.index + QStringLiteral(".corrupt-") +
-                             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        QFile::copy(location.index, kept);
-        logStoreError(QStringLiteral("Failed to decode metadata index at %1: %2 (kept as %3)")
-                          .arg(location.index, problem, QFileInfo(kept).fileName()));
-        if (readable)
-            *readable = false;
-        return {};
-    }
     return index;
 }
 
-std::expected<void, QString> saveIndex(const MetadataIndex& index, const StoreLocation& location) {
+QByteArray encodeIndex(const MetadataIndex& index) {
     QJsonArray entries;
     for (const MetadataIndexEntry& e : index.entries) {
         QJsonObject o{{QStringLiteral("id"), e.id.toString(QUuid::WithoutBraces).toUpper()},
@@ -292,9 +271,38 @@ std::expected<void, QString> saveIndex(const MetadataIndex& index, const StoreLo
             o.insert(QStringLiteral("staleSince"), *e.staleSince);
         entries.append(o);
     }
-    const QByteArray json =
-        QJsonDocument(QJsonObject{{QStringLiteral("entries"), entries}}).toJson(QJsonDocument::Indented);
-    if (auto written = FileOperations::writeAtomically(location.index, json); !written)
+    return QJsonDocument(QJsonObject{{QStringLiteral("entries"), entries}}).toJson(QJsonDocument::Indented);
+}
+
+MetadataIndex loadIndex(const StoreLocation& location, bool* readable) {
+    if (readable)
+        *readable = true;
+    const auto read = UserFiles::read(location.index, maximumIndexSize);
+    if (!read && read.error().code == UserFileError::Code::notFound)
+        return {};
+    const auto index = read ? decodeIndex(*read) : std::unexpected(read.error().message);
+    if (!index) {
+        // The next save would replace it with only its own entry: keep the bad file beside it, once
+        // however many sweeps meet it. A file that could not be read at all (a FIFO, too large)
+        // stays as it is, with no copy.
+        const auto kept =
+            read ? UserFiles::keepCopy(location.index, QStringLiteral("corrupt"), *read)
+                 : std::expected<UserFiles::KeptCopy, FileOperationError>(std::unexpected(
+                       FileOperationError{FileOperationError::Code::Other, QStringLiteral("not read")}));
+        if (!kept || kept->isNew)
+            logStoreError(QStringLiteral("Failed to decode metadata index at %1: %2 (kept as %3)")
+                              .arg(location.index, index.error(),
+                                   kept ? QFileInfo(kept->path).fileName()
+                                        : QStringLiteral("nothing: ") + kept.error().message));
+        if (readable)
+            *readable = false;
+        return {};
+    }
+    return *index;
+}
+
+std::expected<void, QString> saveIndex(const MetadataIndex& index, const StoreLocation& location) {
+    if (auto written = FileOperations::writeAtomically(location.index, encodeIndex(index)); !written)
         return std::unexpected(written.error().message);
     return {};
 }

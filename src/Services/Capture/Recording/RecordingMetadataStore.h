@@ -59,6 +59,10 @@ std::expected<void, QString> performOrphanCleanup(const QDateTime& now);
 std::optional<StoreLocation> storeLocation(StoreLayout layout, bool createIfNeeded, QString* error = nullptr);
 // `readable` (when given) is false when an index file is there but cannot be read or decoded.
 MetadataIndex loadIndex(const StoreLocation& location, bool* readable = nullptr);
+// The index file's JSON, both ways; decoding fails on the first entry that lacks its id, path or
+// bookmark.
+std::expected<MetadataIndex, QString> decodeIndex(const QByteArray& data);
+QByteArray encodeIndex(const MetadataIndex& index);
 std::expected<void, QString> saveIndex(const MetadataIndex& index, const StoreLocation& location);
 QString normalizedPath(const QUrl& url);
 // Our own minimal bookmark: path, device, inode, size and modification time. It resolves to the

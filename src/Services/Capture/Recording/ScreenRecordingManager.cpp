@@ -665,8 +665,10 @@ std::expected<void, RecordingError> ScreenRecordingManager::setupStream(const Ca
 }
 
 void ScreenRecordingManager::teardownStream() {
-    if (m_stream)
+    if (m_stream) {
         m_stream->stop();
+        m_missedFrames = m_stream->skippedDeadlines();
+    }
     m_stream.reset();
 }
 
@@ -927,7 +929,13 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
     const std::vector<RecordedMouseSample> samples =
         m_mouseTracker ? m_mouseTracker->stop() : std::vector<RecordedMouseSample>{};
     const std::optional<QUrl> writerURL = m_outputURL;
-    logRecordingFrameDiagnostics(writerURL, stats);
+    // The movie's facts are read from its container on a worker: the panel is not held up by them.
+    auto diagnosing = QtConcurrent::run([writerURL, stats, fps = m_fps, missed = m_missedFrames] {
+        logRecordingFrameDiagnostics(writerURL, stats, fps, missed);
+    });
+    co_await diagnosing;
+    if (!self)
+        co_return std::nullopt;
     auto normalizing = normalizeRecordingAudioForCompatibilityIfNeeded(writerURL);
     const RecordingAudioNormalizationResult normalized = co_await normalizing;
     if (!self)
@@ -938,8 +946,14 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
     const std::optional<QUrl> audioSource = co_await storing;
     if (!self)
         co_return std::nullopt;
-    const std::optional<QUrl> finalURL =
-        normalized.outputURL ? finalizeRecordingOutput(*normalized.outputURL) : std::nullopt;
+    // A move to another file system copies the whole movie: on a worker, while the recorder is
+    // stopping and nothing else touches it.
+    auto finalizing = QtConcurrent::run([this, output = normalized.outputURL]() -> std::optional<QUrl> {
+        return output ? finalizeRecordingOutput(*output) : std::nullopt;
+    });
+    const std::optional<QUrl> finalURL = co_await finalizing;
+    if (!self)
+        co_return std::nullopt;
     m_outputURL = finalURL;
     if (!finalURL) {
         deleteStoredRecordingAudioSourceIfUnused(audioSource);
@@ -1066,20 +1080,24 @@ std::expected<QUrl, QString> ScreenRecordingManager::moveRecordingOutput(const Q
 }
 
 void ScreenRecordingManager::logRecordingFrameDiagnostics(const std::optional<QUrl>& outputURL,
-                                                          const RecordingSession::VideoWriteStats& stats) {
+                                                          const RecordingSession::VideoWriteStats& stats,
+                                                          int fps, int64_t missedFrames) {
     if (stats.videoFramesReceived < 1 && !outputURL)
         return;
+    // A missed deadline is a frame lost as surely as one the writer refused.
+    const int64_t due = stats.videoFramesReceived + missedFrames;
     const double dropRate =
         stats.videoFramesReceived > 0
-            ? double(stats.videoFramesDroppedBackpressure + stats.videoFramesFailedAppend) /
-                  double(stats.videoFramesReceived) * 100
+            ? double(stats.videoFramesDroppedBackpressure + stats.videoFramesFailedAppend + missedFrames) /
+                  double(due) * 100
             : 0;
     LogContext context{
-        {QStringLiteral("configuredFPS"), QString::number(m_fps)},
+        {QStringLiteral("configuredFPS"), QString::number(fps)},
         {QStringLiteral("receivedFrames"), QString::number(stats.videoFramesReceived)},
         {QStringLiteral("appendedFrames"), QString::number(stats.videoFramesAppended)},
         {QStringLiteral("droppedBackpressure"), QString::number(stats.videoFramesDroppedBackpressure)},
         {QStringLiteral("failedAppend"), QString::number(stats.videoFramesFailedAppend)},
+        {QStringLiteral("missedFrames"), QString::number(missedFrames)},
         {QStringLiteral("dropRatePercent"), QString::asprintf("%.2f", dropRate)},
         {QStringLiteral("microphoneSamplesReceived"), QString::number(stats.microphoneSamplesReceived)},
         {QStringLiteral("microphoneSamplesAppended"), QString::number(stats.microphoneSamplesAppended)}};
@@ -1107,6 +1125,9 @@ void ScreenRecordingManager::logRecordingFrameDiagnostics(const std::optional<QU
 void ScreenRecordingManager::armInterruptionMonitoring() {
     m_didReportInterruption = false;
     m_healthCheckTick = 0;
+    m_missedFrames = 0;
+    m_framesLostAtLastHealthCheck = 0;
+    m_didWarnLostFrames = false;
     QPointer<ScreenRecordingManager> self(this);
     m_session.setOnWriterFailure([self](std::optional<MediaError> error) {
         const RecordingInterruption interruption =
@@ -1156,12 +1177,32 @@ void ScreenRecordingManager::checkRecordingHealth() {
             QStringLiteral("writer failed"));
         return;
     }
+    checkLostFrames();
     if (!m_outputURL)
         return;
     const auto available =
         RecordingInterruptions::availableBytes(QFileInfo(m_outputURL->toLocalFile()).path());
     if (available && RecordingInterruptions::isLowOnSpace(*available))
         reportInterruption(RecordingInterruption::insufficientStorage, QStringLiteral("low disk space"));
+}
+
+void ScreenRecordingManager::checkLostFrames() {
+    if (!m_stream)
+        return;
+    const RecordingSession::VideoWriteStats stats = m_session.videoWriteStats();
+    const int64_t lost =
+        m_stream->skippedDeadlines() + stats.videoFramesDroppedBackpressure + stats.videoFramesFailedAppend;
+    const int64_t recent = lost - std::exchange(m_framesLostAtLastHealthCheck, lost);
+    // More than a tenth of the last five seconds' frames: the movie visibly stutters.
+    if (recent * 10 <= int64_t(m_fps) * 5 || std::exchange(m_didWarnLostFrames, true))
+        return;
+    logWarning(kRecorderLog, QStringLiteral("Recording is losing frames"),
+               LogContext{{QStringLiteral("lostFrames"), QString::number(recent)},
+                          {QStringLiteral("missedFrames"), QString::number(m_stream->skippedDeadlines())},
+                          {QStringLiteral("droppedBackpressure"),
+                           QString::number(stats.videoFramesDroppedBackpressure)},
+                          {QStringLiteral("configuredFPS"), QString::number(m_fps)},
+                          {QStringLiteral("elapsedSeconds"), QString::number(m_elapsedSeconds)}});
 }
 
 void ScreenRecordingManager::reportInterruption(RecordingInterruption interruption, const QString& reason) {

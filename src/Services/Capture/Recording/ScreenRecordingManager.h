@@ -197,6 +197,9 @@ public:
     // Seconds recorded so far on the monotonic clock, pauses excluded (tests drive ticks directly).
     void updateElapsedTime();
 
+    // Moves a movie to `to`, or to the next free "_n" name beside it; never replaces a file.
+    static std::expected<QUrl, QString> moveRecordingOutput(const QUrl& from, const QUrl& to);
+
 Q_SIGNALS:
     void stateChanged(RecordingState state);
     void elapsedSecondsChanged(int seconds);
@@ -213,12 +216,15 @@ private:
     void cleanup();
     void cleanupRecordingProcessingDirectoryIfNeeded();
     std::optional<QUrl> finalizeRecordingOutput(const QUrl& writerURL);
-    std::expected<QUrl, QString> moveRecordingOutput(const QUrl& from, const QUrl& to);
-    void logRecordingFrameDiagnostics(const std::optional<QUrl>& outputURL,
-                                      const RecordingSession::VideoWriteStats& stats);
+    // Reads the movie's facts: call it off the main thread.
+    static void logRecordingFrameDiagnostics(const std::optional<QUrl>& outputURL,
+                                             const RecordingSession::VideoWriteStats& stats, int fps,
+                                             int64_t missedFrames);
     void armInterruptionMonitoring();
     void disarmInterruptionMonitoring();
     void checkRecordingHealth();
+    // Warns once when the stream and the writer lose more than a tenth of the frames between checks.
+    void checkLostFrames();
     void reportInterruption(RecordingInterruption interruption, const QString& reason);
     void setState(RecordingState state);
     void setElapsedSeconds(int seconds);
@@ -238,6 +244,11 @@ private:
     std::vector<std::shared_ptr<void>> m_deviceObservers;
     bool m_didReportInterruption = false;
     int m_healthCheckTick = 0;
+    // Frame deadlines the stream could not grab in time (a slow grab, every buffer out): lost
+    // frames the writer never saw, kept when the stream goes at the stop.
+    int64_t m_missedFrames = 0;
+    int64_t m_framesLostAtLastHealthCheck = 0;
+    bool m_didWarnLostFrames = false;
     QTimer m_timer;
     std::optional<int64_t> m_startTime;
     int64_t m_pausedDuration = 0;

@@ -127,6 +127,7 @@ public:
         double distancePoints = 0;
         std::optional<int> direction;
         qint64 epoch = 0;
+        double clicks = 0; // wheel clicks among the distance
     };
     void handBack(const std::optional<ConsumedScroll>& consumed);
     int normalizedExpectedDeltaPixels(int raw) const;
@@ -272,6 +273,9 @@ private:
     int m_previewPixelWidth = 480;
     int m_previewMaxPixelHeight = 1600;
     double m_pendingScrollDistancePoints = 0;
+    // Wheel clicks among the pending distance, and whether precise deltas came with them.
+    double m_pendingScrollClicks = 0;
+    bool m_pendingPreciseScroll = false;
     std::optional<int> m_pendingScrollDirection;
     bool m_pendingMixedDirections = false;
     qint64 m_pendingScrollEpoch = 0;

@@ -127,6 +127,10 @@ void ScrollingCaptureCoordinator::handleScrollEvent(const ScrollingCaptureScroll
     else
         m_pendingMixedDirections = true;
     m_pendingScrollDistancePoints += d;
+    if (event.hasPreciseDeltas)
+        m_pendingPreciseScroll = true;
+    else
+        m_pendingScrollClicks += std::abs(event.deltaY);
     m_lastScrollEventTime = scrollingCaptureUptime();
     if (m_model->isAutoScrolling() || m_autoScrollController.phase() != ScrollingCaptureAutoScrollPhase::idle)
         return;
@@ -135,6 +139,8 @@ void ScrollingCaptureCoordinator::handleScrollEvent(const ScrollingCaptureScroll
 
 void ScrollingCaptureCoordinator::resetPendingScroll() {
     m_pendingScrollDistancePoints = 0;
+    m_pendingScrollClicks = 0;
+    m_pendingPreciseScroll = false;
     m_pendingScrollDirection.reset();
     m_pendingMixedDirections = false;
     ++m_pendingScrollEpoch;
@@ -144,6 +150,7 @@ void ScrollingCaptureCoordinator::handBack(const std::optional<ConsumedScroll>& 
     if (!consumed || consumed->epoch != m_pendingScrollEpoch || std::abs(consumed->distancePoints) <= 0.5)
         return;
     m_pendingScrollDistancePoints += consumed->distancePoints;
+    m_pendingScrollClicks += consumed->clicks;
     if (!consumed->direction)
         return;
     if (!m_pendingScrollDirection || *m_pendingScrollDirection == *consumed->direction)
@@ -596,14 +603,24 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
     const double scrolledAt = m_lastScrollEventTime.value_or(0);
     std::optional<ConsumedScroll> consumed;
     if (!override)
-        consumed =
-            ConsumedScroll{m_pendingScrollDistancePoints, m_pendingScrollDirection, m_pendingScrollEpoch};
+        consumed = ConsumedScroll{m_pendingScrollDistancePoints, m_pendingScrollDirection,
+                                  m_pendingScrollEpoch, m_pendingScrollClicks};
     const bool mixed = m_pendingMixedDirections;
+    // Every application scrolls its own distance a wheel click, a terminal five rows: once a
+    // commit of whole clicks has shown how far, the clicks give the expectation, not one line each.
+    const double clicks = !override && !m_pendingPreciseScroll ? m_pendingScrollClicks : 0;
     std::optional<int> expected = override;
-    if (!override && std::abs(m_pendingScrollDistancePoints) > 2)
-        expected = normalizedExpectedDeltaPixels(
-            int(scrollingCaptureRound(m_pendingScrollDistancePoints * m_captureScaleFactor)));
+    if (!override && std::abs(m_pendingScrollDistancePoints) > 2) {
+        if (clicks >= 1 && m_pixelsPerClick && !m_autoScrollRun)
+            expected = (m_pendingScrollDistancePoints > 0 ? 1 : -1) *
+                       int(scrollingCaptureRound(clicks * *m_pixelsPerClick));
+        else
+            expected = normalizedExpectedDeltaPixels(
+                int(scrollingCaptureRound(m_pendingScrollDistancePoints * m_captureScaleFactor)));
+    }
     m_pendingScrollDistancePoints = 0;
+    m_pendingScrollClicks = 0;
+    m_pendingPreciseScroll = false;
     m_pendingScrollDirection.reset();
     m_pendingMixedDirections = false;
 
@@ -754,6 +771,8 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
             switch (u.outcome.kind) {
             case K::appended:
                 m_lastAcceptedDeltaPixels = u.outcome.deltaY;
+                if (clicks >= 1 && !m_autoScrollRun)
+                    m_pixelsPerClick = double(u.outcome.deltaY) / clicks;
                 m_needsRecoveryCommit = false;
                 if (m_model->message() == ScrollingCaptureMessage::scrollOrAutoscrollHint)
                     showMessage(std::nullopt, false);

@@ -1303,6 +1303,160 @@ ScrollingCaptureStitcher::currentUpdate(ScrollingCaptureStitchOutcome outcome, b
     return update;
 }
 
+namespace {
+
+// Pixels this far apart show different content: a dithering compositor's ±1 stays far under it.
+constexpr double kInkDifference = 12;
+
+// Two frames compared on every row and every column that changed between them. The sampled
+// scores can miss the one glyph that differs, and on rows of one text with a running number (a
+// terminal, a log) that glyph is all that tells the true shift from the ones a row pitch away.
+class ExactRows {
+public:
+    ExactRows(const RasterImage& previous, const RasterImage& current,
+              const ScrollingCaptureStitcher::Bands& bands)
+        : m_previous(previous), m_current(current), m_top(bands.header),
+          m_rows(std::max(previous.height - bands.header - bands.footer, 0)) {
+        // The columns that differ somewhere: a bar at the side that stays, or blank margins,
+        // would match at no shift or at every one.
+        m_x0 = previous.width;
+        m_x1 = 0;
+        for (int k = 0; k < m_rows; ++k) {
+            const auto* a = line(previous, m_top + k);
+            const auto* b = line(current, m_top + k);
+            int x = 0;
+            while (x < std::min(m_x0, previous.width) && !differs(a, b, x))
+                ++x;
+            m_x0 = std::min(m_x0, x);
+            int y = previous.width - 1;
+            while (y >= std::max(m_x1, m_x0) && !differs(a, b, y))
+                --y;
+            m_x1 = std::max(m_x1, y + 1);
+        }
+        if (m_x0 >= m_x1)
+            return; // the same frame
+        // Likewise the rows: a bar that stays (which rows of one text stepped by whole rows hide
+        // from the band detection) or blank rows at the page's end.
+        int first = 0;
+        while (first < m_rows && !rowDiffers(m_top + first, m_top + first))
+            ++first;
+        int last = m_rows;
+        while (last > first && !rowDiffers(m_top + last - 1, m_top + last - 1))
+            --last;
+        m_top += first;
+        m_rows = last - first;
+        m_previousHashes.resize(size_t(m_rows));
+        m_currentHashes.resize(size_t(m_rows));
+        m_detail.assign(size_t(m_rows) + 1, 0);
+        std::vector<char> detailed(size_t(m_rows), 0);
+        const auto hashRows = [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                m_previousHashes[k] = hash(previous, m_top + int(k));
+                m_currentHashes[k] = hash(current, m_top + int(k));
+                detailed[k] = plain(current, m_top + int(k)) ? 0 : 1;
+            }
+        };
+        // Large frames hash on two cores: each row into its own place.
+        if (std::int64_t(m_x1 - m_x0) * m_rows >= 1 << 20)
+            inTwo(size_t(m_rows), hashRows);
+        else
+            hashRows(0, size_t(m_rows));
+        for (int k = 0; k < m_rows; ++k)
+            m_detail[size_t(k) + 1] = m_detail[size_t(k)] + detailed[size_t(k)];
+    }
+
+    bool identical() const { return m_x0 >= m_x1; }
+    // The rows compared: those between the first and the last that differ unshifted.
+    int comparedRows() const { return m_rows; }
+
+    // Rows of the overlap at `deltaY` where some pixel differs; counting stops past `limit`.
+    int differingRows(ScrollingCaptureMergeDirection direction, int deltaY, int limit) const {
+        if (identical())
+            return 0;
+        const bool fromTop = direction == ScrollingCaptureMergeDirection::appendFromTop;
+        int count = 0;
+        for (int k = 0; k + deltaY < m_rows; ++k) {
+            // Bottom: row k of C shows row k + d of P; top: the other way.
+            const int p = fromTop ? k : k + deltaY;
+            const int c = fromTop ? k + deltaY : k;
+            if (m_previousHashes[size_t(p)] == m_currentHashes[size_t(c)])
+                continue;
+            if (rowDiffers(m_top + p, m_top + c) && ++count > limit)
+                return count;
+        }
+        return count;
+    }
+
+    // The shifts from 1 to `upTo` at which every row of an overlap with detail matches, at most
+    // `most` of them.
+    std::vector<int> exactShifts(ScrollingCaptureMergeDirection direction, int upTo, size_t most) const {
+        std::vector<int> shifts;
+        if (identical())
+            return shifts;
+        const bool fromTop = direction == ScrollingCaptureMergeDirection::appendFromTop;
+        for (int d = 1; d <= upTo && d < m_rows && shifts.size() < most; ++d) {
+            const int first = fromTop ? d : 0;
+            if (m_detail[size_t(first + m_rows - d)] - m_detail[size_t(first)] < 2)
+                continue; // blank rows match at any shift
+            if (differingRows(direction, d, 0) == 0)
+                shifts.push_back(d);
+        }
+        return shifts;
+    }
+
+private:
+    static const std::uint8_t* line(const RasterImage& raster, int row) {
+        return raster.pixels() + std::int64_t(row) * raster.bytesPerRow;
+    }
+    static bool differs(const std::uint8_t* a, const std::uint8_t* b, int x) {
+        std::uint32_t p, q;
+        std::memcpy(&p, a + 4 * x, 4);
+        std::memcpy(&q, b + 4 * x, 4);
+        return p != q && pixelDifference(a + 4 * x, b + 4 * x) > kInkDifference;
+    }
+    // Four lanes, so that the multiplications of a wide row overlap: every row of two frames is
+    // hashed at each append.
+    std::uint64_t hash(const RasterImage& raster, int row) const {
+        const auto* px = reinterpret_cast<const std::uint32_t*>(line(raster, row));
+        std::uint64_t lanes[4] = {1469598103934665603ull, 1099511628211ull, 7809847782465536322ull, 13ull};
+        int x = m_x0;
+        for (; x + 4 <= m_x1; x += 4)
+            for (int k = 0; k < 4; ++k)
+                lanes[k] = (lanes[k] ^ px[x + k]) * 0x100000001b3ull;
+        for (; x < m_x1; ++x)
+            lanes[0] = (lanes[0] ^ px[x]) * 0x100000001b3ull;
+        return lanes[0] ^ (lanes[1] << 1) ^ (lanes[2] << 2) ^ (lanes[3] << 3) ^ std::uint64_t(m_x1 - m_x0);
+    }
+    // One colour across the compared columns (to the bit: a grain of noise is detail).
+    bool plain(const RasterImage& raster, int row) const {
+        const auto* px = reinterpret_cast<const std::uint32_t*>(line(raster, row));
+        for (int x = m_x0 + 1; x < m_x1; ++x)
+            if (px[x] != px[m_x0])
+                return false;
+        return true;
+    }
+    bool rowDiffers(int previousRow, int currentRow) const {
+        const auto* a = line(m_previous, previousRow);
+        const auto* b = line(m_current, currentRow);
+        for (int x = m_x0; x < m_x1; ++x)
+            if (differs(a, b, x))
+                return true;
+        return false;
+    }
+
+    const RasterImage& m_previous;
+    const RasterImage& m_current;
+    int m_top = 0;
+    int m_rows = 0;
+    int m_x0 = 0;
+    int m_x1 = 0;
+    std::vector<std::uint64_t> m_previousHashes;
+    std::vector<std::uint64_t> m_currentHashes;
+    std::vector<int> m_detail; // rows of C with detail before each row
+};
+
+} // namespace
+
 std::optional<ScrollingCaptureStitchUpdate> ScrollingCaptureStitcher::start(const QImage& image) {
     auto raster = RasterImage::fromImage(image);
     if (!raster)
@@ -1395,6 +1549,11 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
     // two rows or more): they are the same screen only where every row agrees as well.
     if (D < m_duplicateFloor)
         D = std::max(D, fine(Direction::appendFromBottom, 0));
+    const ExactRows exact(P, C, bands);
+    const int content = P.height - bands.header - bands.footer;
+    // Rows that differ unshifted: frames equal on every row are the same screen; frames that
+    // differ on many rows moved, or changed, whatever the sampled difference says.
+    const int unshiftedRows = exact.differingRows(Direction::appendFromBottom, 0, content);
     m_timings.frameDifference = lap(clock);
 
     // Until the direction resolves it comes from the sign of the step the caller expects; without
@@ -1453,7 +1612,10 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
 
     const auto fast =
         bestMatch(P, C, bands, matchingExpected, std::nullopt, MatchSearchMode::guided, directions, 0, &fine);
-    if (!fast && D < m_duplicateFloor && !hasStrongVisionMovement(V))
+    // Equal on every row: the same screen, whatever shift repeating content also matches at.
+    if (exact.identical())
+        return result(fast ? Result::D2 : Result::D1, fast, Path::duplicateBoundary);
+    if (!fast && D < m_duplicateFloor && !hasStrongVisionMovement(V) && unshiftedRows <= content / 6)
         return result(Result::D1, std::nullopt, Path::duplicateBoundary);
 
     std::optional<Match> match;
@@ -1509,6 +1671,7 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
     // columns are matched again shifted sideways, but only where that shift makes the rows at
     // the estimated step all but exact (the frames are screen pixels) and the match found then
     // keeps to the estimate: periodic pages (table cells) match loosely at many shifts.
+    int matchSideways = 0;
     if (!match && V && V->agreementCount >= 2) {
         constexpr int maxSideways = 6;
         constexpr double exactRows = 1.5;
@@ -1526,6 +1689,7 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
             const auto shifted =
                 bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, {sidewaysDirection}, sideways, &fine);
             if (shifted && std::abs(shifted->deltaY - V->deltaPixels) <= 2) {
+                matchSideways = sideways;
                 match = shifted;
                 path = Path::recoveryVision;
             }
@@ -1536,13 +1700,81 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
     // found that matches on every row, the only short shift that does is the movement.
     const auto isExact = [&](const Match& m) { return fine(m.direction, m.deltaY) < m_duplicateFloor; };
     if (D >= m_duplicateFloor && (!match || !isExact(*match)))
-        if (auto exact =
-                soleExactShift(P, C, bands, directions,
-                               shortestSearchedShift(P.height - bands.header - bands.footer), fine)) {
-            match = exact;
+        if (auto shortShift = soleExactShift(
+                P, C, bands, directions, shortestSearchedShift(P.height - bands.header - bands.footer), fine);
+            shortShift && exact.differingRows(shortShift->direction, shortShift->deltaY, 0) == 0) {
+            match = shortShift;
             path = Path::recoveryVision;
         }
+    // The shifts at which every row matches decide where there are any: one is the movement,
+    // whatever the priors preferred; several are content that repeats (rows of one text), where
+    // only an expected step that names one of them may choose, and otherwise nothing is taken.
+    // Without one, a match that other shifts compare about as well as is such a repeat too,
+    // its true shift out of reach: refused rather than appended at the wrong place.
+    bool exactMatch = false;
+    bool periodic = false;
+    const int exactReach = exact.comparedRows() - std::max(32, exact.comparedRows() / 8);
+    const auto pixelMatch = [&](Direction direction, int d) -> std::optional<Match> {
+        const auto metrics = overlapMetrics(P, C, direction, d, bands);
+        if (!metrics)
+            return std::nullopt;
+        Match m{direction,
+                d,
+                metrics->pixelScore,
+                0,
+                metrics->strongBandCount,
+                metrics->bandCount,
+                metrics->worstBandScore,
+                metrics->bandVariance};
+        m.totalScore = m.pixelScore + consistencyPenalty(m, MatchSearchMode::guided);
+        return m;
+    };
+    if (exactReach >= 1) {
+        std::vector<std::pair<Direction, int>> exactShifts;
+        for (Direction direction : directions)
+            for (int d : exact.exactShifts(direction, exactReach, 8))
+                exactShifts.emplace_back(direction, d);
+        std::optional<std::pair<Direction, int>> chosen;
+        if (exactShifts.size() == 1) {
+            chosen = exactShifts.front();
+        } else if (exactShifts.size() > 1) {
+            periodic = true;
+            if (E && *E >= 1) {
+                // Named only when it lies clearly nearer to one of them than to any other.
+                std::sort(exactShifts.begin(), exactShifts.end(), [&](const auto& a, const auto& b) {
+                    return std::abs(a.second - *E) < std::abs(b.second - *E);
+                });
+                const int nearest = std::abs(exactShifts[0].second - *E);
+                const int next = std::abs(exactShifts[1].second - *E);
+                if (nearest <= std::max(*E / 10, 2) && next > 3 * std::max(nearest, 2)) {
+                    chosen = exactShifts[0];
+                    periodic = false;
+                }
+            }
+        } else if (match) {
+            const double own = match->pixelScore;
+            const double alike = own + std::max(0.75, 0.5 * own);
+            for (int d = 1; d <= exactReach && !periodic; ++d)
+                if (std::abs(d - match->deltaY) >= 8)
+                    if (const auto m = overlapMetrics(P, C, match->direction, d, bands, matchSideways);
+                        m && m->pixelScore <= alike)
+                        periodic = overlapHasDetail(C, *pixelMatch(match->direction, d), bands);
+        }
+        if (chosen) {
+            if (!match || match->direction != chosen->first || match->deltaY != chosen->second) {
+                match = pixelMatch(chosen->first, chosen->second);
+                path = Path::recoveryVision;
+            }
+            exactMatch = match.has_value();
+        }
+    }
     m_timings.searches = lap(clock);
+    if (periodic) {
+        ++m_matchNotFoundCount;
+        auto update = result(match ? Result::F2 : Result::F1, match, Path::alignmentFailed);
+        update.safety.reason = QStringLiteral("periodic-content");
+        return update;
+    }
 
     // A step short of what was hinted (the page's end, or a click that scrolls less than thought)
     // is no contradiction where every row matches at it and at no shorter shift.
@@ -1552,18 +1784,20 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
         const auto sole = soleExactShift(P, C, bands, {match->direction}, match->deltaY, fine);
         return sole && sole->deltaY == match->deltaY;
     };
-    if (E && *E >= 1 && match && !isVerifiedSettledPartialMatch(*match, *E, V, allowsSettledPartialStep) &&
+    if (E && *E >= 1 && match && !(exactMatch && expectedDeltaIsHint) &&
+        !isVerifiedSettledPartialMatch(*match, *E, V, allowsSettledPartialStep) &&
         stronglyContradictsKnownStep(*match, *E, V, expectedDeltaIsHint) && !isExactShortStep()) {
         ++m_matchNotFoundCount;
         return result(Result::F2, match, Path::alignmentFailed);
     }
-    if (isLikelyDuplicateBoundary(D, match, E, V))
+    // Differences on many rows are no repeated screen, however alike the samples.
+    if (!exactMatch && unshiftedRows <= content / 6 && isLikelyDuplicateBoundary(D, match, E, V))
         return result(Result::D2, match, Path::duplicateBoundary);
     if (!match) {
         ++m_matchNotFoundCount;
         return result(Result::F1, match, Path::alignmentFailed);
     }
-    if (isUncorroboratedWeakMatch(*match, V)) {
+    if (!exactMatch && isUncorroboratedWeakMatch(*match, V)) {
         ++m_matchNotFoundCount;
         return result(Result::F3, match, Path::alignmentFailed);
     }

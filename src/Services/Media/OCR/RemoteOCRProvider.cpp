@@ -135,7 +135,8 @@ QString RemoteOCRProvider::bodySnippet(const QByteArray& body, int limit) {
     const QString text = decoder.decode(head);
     if (decoder.hasError())
         return {};
-    return scrubbedCredentials(text.trimmed());
+    // The redaction can lengthen a short token: the limit holds for what is shown.
+    return scrubbedCredentials(text.trimmed()).left(limit);
 }
 
 QString RemoteOCRProvider::resolvedPrompt(OCRContentType contentType) const {

@@ -221,10 +221,17 @@ struct RecordingInstance {
         return found;
     }
     // The selection overlay is up, then a drag from `from` to `to` gives the panel.
+    // The selection overlay mapped on the screen: a press before it is there reaches the window
+    // under it instead.
+    bool waitForSelectionOverlay() {
+        return waitServing(
+            app, [&] { return !visibleRecordingWindows(QStringLiteral("Area selection$")).isEmpty(); },
+            15000);
+    }
     bool selectArea(const QString& route, QPoint from, QPoint to) {
-        if (!::send(home, route) || !waitForLog(QStringLiteral("Area selection window activated {")))
+        if (!::send(home, route) || !waitForLog(QStringLiteral("Area selection window activated {")) ||
+            !waitForSelectionOverlay())
             return false;
-        QTest::qWait(400);
         drag(from, to);
         return waitForLog(QStringLiteral("Recording panel shown {"));
     }
@@ -247,13 +254,19 @@ struct RecordingInstance {
         xdotool({"key", "shift+alt+r"});
         return waitForLog(QStringLiteral("Recording stopped {hasOutput=true"), 30000);
     }
-    // Launches, records the area from `from` to `to` while `during` runs and stops the recording.
-    ::testing::AssertionResult recordArea(QPoint from, QPoint to, const std::function<void()>& during) {
+    // Launches and records the area from `from` to `to`, until the recording has started.
+    ::testing::AssertionResult startRecordingArea(QPoint from, QPoint to) {
         if (!start())
             return ::testing::AssertionFailure() << "no launch\n" << log().toStdString();
         if (!selectArea(QStringLiteral("zurivedizoduvu://record/screen"), from, to) || !pressRecord() ||
             !waitForRecording())
             return ::testing::AssertionFailure() << "no recording\n" << log().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // Launches, records the area from `from` to `to` while `during` runs and stops the recording.
+    ::testing::AssertionResult recordArea(QPoint from, QPoint to, const std::function<void()>& during) {
+        if (auto started = startRecordingArea(from, to); !started)
+            return started;
         during();
         if (!stopWithShortcut())
             return ::testing::AssertionFailure() << "no stop\n" << log().toStdString();

@@ -151,8 +151,8 @@ TEST_P(RecordingProcess, ApplicationRouteRecordsTheClickedWindow) {
     RecordingInstance instance;
     ASSERT_TRUE(instance.start()) << instance.log().toStdString();
     ASSERT_TRUE(::send(instance.home, QStringLiteral("zurivedizoduvu://record/application")) &&
-                instance.waitForLog(QStringLiteral("Area selection window activated {")));
-    QTest::qWait(400);
+                instance.waitForLog(QStringLiteral("Area selection window activated {")) &&
+                instance.waitForSelectionOverlay());
     xdotool({"mousemove", "560", "350"});
     QTest::qWait(300);
     xdotool({"mousemove", "570", "360"});
@@ -202,7 +202,7 @@ TEST_P(RecordingProcess, TheWindowKeySwitchesFromAnAreaToAWindow) {
         instance.app,
         [&] { return instance.log().count(QStringLiteral("Area selection window activated {")) >= 2; },
         10000));
-    QTest::qWait(400);
+    ASSERT_TRUE(instance.waitForSelectionOverlay());
     xdotool({"mousemove", "1050", "400"});
     QTest::qWait(300);
     xdotool({"mousemove", "1060", "410"});
@@ -245,13 +245,25 @@ TEST_P(RecordingProcess, PauseFromTheBarLeavesTheRecordedSeconds) {
     EXPECT_NEAR(movieFacts(movies.first()).duration, *recorded, 0.4);
 }
 
-// The whole monitor of a one-monitor desktop leaves the bar no place outside it: the bar stays
-// hidden, the recording runs, and the record shortcut still stops it.
-TEST_P(RecordingProcess, AWholeMonitorRecordingHidesTheBar) {
+// The whole monitor of a one-monitor desktop leaves the bar no place outside it. With a tray host
+// the bar stays hidden, the tray icon stands in for it, and the record shortcut still stops it.
+TEST_P(RecordingProcess, AWholeMonitorRecordingWithATrayHidesTheBar) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
+    QProcess trayer;
+    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+    if (!trayer.waitForStarted())
+        ZR_SKIP_WITHOUT_PEER("needs the trayer tray host");
+    const auto stopTrayer = qScopeGuard([&] {
+        trayer.kill();
+        trayer.waitForFinished();
+    });
     RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
     ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    // The icon is docked before the recording asks whether a tray shows it.
+    ASSERT_TRUE(waitServing(
+        instance.app, [] { return !visibleRecordingWindows(QStringLiteral("panel")).isEmpty(); }, 5000));
+    QTest::qWait(500);
     ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {1, 1}, {1919, 1079}))
         << instance.log().toStdString();
     ASSERT_TRUE(instance.pressRecord());
@@ -264,6 +276,105 @@ TEST_P(RecordingProcess, AWholeMonitorRecordingHidesTheBar) {
     const QSize size = movieFacts(movies.first()).size; // all but the edge pixels the pointer cannot get past
     EXPECT_GE(size.width(), 1916);
     EXPECT_GE(size.height(), 1076);
+}
+
+// Without a tray host nothing else could stop it with the pointer: the bar stays on the screen
+// (and in the movie), and its stop button ends the recording with a movie.
+TEST_P(RecordingProcess, AWholeMonitorRecordingWithoutATrayKeepsItsStopButton) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {1, 1}, {1919, 1079}))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.pressRecord());
+    ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
+    // Placed on the screen: a new window first maps at the origin.
+    QRect bar;
+    EXPECT_TRUE(waitServing(
+        instance.app,
+        [&] {
+            bar = instance.controls();
+            return !bar.isEmpty() && bar.topLeft() != QPoint(0, 0) && QRect(0, 0, 1920, 1080).contains(bar);
+        },
+        5000))
+        << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height() << "\n"
+        << instance.log().toStdString();
+    QTest::qWait(1200);
+    bar = instance.controls();
+    // The stop button ends the bar: inside its 16-point shadow margin and 8-point padding.
+    pressAt(QPoint(bar.x() + bar.width() - 16 - 8 - 18, bar.y() + 16 + 22));
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording stopped {hasOutput=true"), 30000))
+        << instance.log().toStdString();
+    EXPECT_EQ(instance.movies().size(), 1);
+}
+
+// A nearly still screen (one change every two seconds) whose instance is killed after ten seconds
+// of recording: the next start moves the movie into the save folder, lists it in the history and
+// says so in a notification.
+TEST_P(RecordingProcess, AKilledRecordingIsGivenBackAtTheNextStart) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    const QRect area(300, 250, 400, 300);
+    std::array<std::unique_ptr<TestScreenContent::PatternWindow>, 2> faces{
+        std::make_unique<TestScreenContent::PatternWindow>(QImage(), QColor(40, 90, 160)),
+        std::make_unique<TestScreenContent::PatternWindow>(QImage(), QColor(200, 120, 40))};
+    for (auto& face : faces)
+        face->setGeometry(area.adjusted(-20, -20, 20, 20));
+    faces[0]->show();
+    int shown = 0;
+    QTimer change;
+    QObject::connect(&change, &QTimer::timeout, [&] {
+        faces[size_t(shown)]->hide();
+        shown = 1 - shown;
+        faces[size_t(shown)]->show();
+    });
+    QTest::qWait(300);
+
+    RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
+    ASSERT_TRUE(instance.startRecordingArea(area.topLeft(), area.bottomRight() + QPoint(1, 1)));
+    change.start(2000);
+    QTest::qWait(10000); // the length of the recording the kill cuts off
+    ::kill(static_cast<pid_t>(instance.app.processId()), SIGKILL);
+    ASSERT_TRUE(instance.app.waitForFinished(5000));
+    change.stop();
+    EXPECT_TRUE(instance.movies().isEmpty());
+
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording recovered {"), 30000))
+        << instance.log().toStdString();
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1) << instance.log().toStdString();
+    const MovieFacts f = movieFacts(movies.first());
+    EXPECT_GE(f.duration, 9.0) << movies.first().toStdString();
+    EXPECT_LE(f.duration, 11.0);
+    EXPECT_EQ(f.size, area.size());
+    // The history lists it, once the row is written.
+    const QString database =
+        instance.home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db"));
+    QString rows;
+    EXPECT_TRUE(waitServing(
+        instance.app,
+        [&] {
+            rows = QString::fromUtf8(toolOutput(
+                QStringLiteral("sqlite3"),
+                {database, "SELECT filePath, captureType FROM captureHistoryRecord WHERE isDeleted = 0"}));
+            return rows.contains(movies.first());
+        },
+        10000))
+        << rows.toStdString();
+    // And it says so.
+    QString notifications;
+    EXPECT_TRUE(waitServing(
+        instance.app,
+        [&] {
+            QFile log(qEnvironmentVariable("ZR_FAKE_NOTIFICATIONS_LOG"));
+            notifications = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+            return notifications.contains(QStringLiteral("Recording recovered")) &&
+                   notifications.contains(QFileInfo(movies.first()).fileName());
+        },
+        10000))
+        << notifications.toStdString();
 }
 
 // System audio and the test microphone: the panel opens over the recorded area, Return puts the
@@ -383,7 +494,10 @@ TEST_P(RecordingProcess, GifModeCopiesTheGifAndRemovesTheMovie) {
     xdotool({"key", "Return"});
     ASSERT_TRUE(instance.waitForResultPanelClosed()) << instance.log().toStdString();
     EXPECT_FALSE(QFileInfo::exists(movies.first()));
-    EXPECT_TRUE(instance.metadataRecords().isEmpty()) << instance.metadataRecords().join(u'\n').toStdString();
+    // The metadata goes on the store's queue after the movie: wait for its file to go.
+    EXPECT_TRUE(waitServing(
+        instance.app, [&] { return instance.metadataRecords().isEmpty(); }, 10000))
+        << instance.metadataRecords().join(u'\n').toStdString();
     ASSERT_EQ(instance.gifs().size(), 1);
     const QString uris = QString::fromUtf8(
         toolOutput(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", "text/uri-list"}));

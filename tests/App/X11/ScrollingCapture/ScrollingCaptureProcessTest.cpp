@@ -1,8 +1,7 @@
 // The scrolling-capture road through a running instance on the test display: the route, a drag
 // over the page window, Start, wheel clicks, and Copy, Download, Edit or Escape.
-#include "App/X11/ProcessTestSupport.h"
+#include "App/X11/ScrollingCapture/ScrollingProcessSupport.h"
 
-#include "Platform/Foundation/UserDefaults.h"
 #include "support/TestCompositor.h"
 #include "support/TestWindowProcess.h"
 
@@ -10,48 +9,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 
 namespace {
-
-QString toolOutput(const QString& tool, const QStringList& args) {
-    QProcess p;
-    p.start(tool, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Our viewable window of exactly this title, in root coordinates; empty when none is mapped.
-QRect mappedWindow(const QString& title) {
-    const QStringList ids =
-        toolOutput(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"})
-            .split(u'\n', Qt::SkipEmptyParts);
-    if (ids.isEmpty())
-        return {};
-    int x = 0, y = 0, w = 0, h = 0;
-    for (const QString& line :
-         toolOutput(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", ids.first()}).split(u'\n')) {
-        const int value = line.section(u'=', 1).toInt();
-        if (line.startsWith("X="))
-            x = value;
-        else if (line.startsWith("Y="))
-            y = value;
-        else if (line.startsWith("WIDTH="))
-            w = value;
-        else if (line.startsWith("HEIGHT="))
-            h = value;
-    }
-    return {x, y, w, h};
-}
-
-constexpr int inset = 14; // the panels' shadow margin
-
-void clickAtPoint(QPoint p, const QString& button = QStringLiteral("1")) {
-    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-    QTest::qWait(120);
-    xdotool({"click", button});
-}
 
 // Where the first row of `part` lies in `page`, searched near `expectedTop`; -1 when nowhere.
 int rowInPage(const QImage& page, const QImage& part, int x0) {
@@ -65,33 +25,13 @@ int rowInPage(const QImage& page, const QImage& part, int x0) {
     return -1;
 }
 
-struct Session {
-    TempHome home;
+struct Session : ScrollingInstance {
     QString exportFolder = home.filePath(QStringLiteral("Out"));
     QTemporaryDir scratch;
-    QProcess app;
     std::unique_ptr<TestWindowProcess> page;
     QRect region;
 
-    explicit Session(const QVariantMap& settings = {}) {
-        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
-        defaults.set(QStringLiteral("exportLocation"), exportFolder);
-        defaults.set(QStringLiteral("download.asksForLocation"), false);
-        for (auto it = settings.begin(); it != settings.end(); ++it)
-            defaults.set(it.key(), it.value());
-        defaults.synchronize();
-    }
-    ~Session() {
-        if (app.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-            app.waitForFinished(5000);
-        }
-    }
-    QString log() const { return logText(home); }
-    bool waitForLog(const QString& line, int timeoutMs = 15000, int count = 1) {
-        return waitServing(
-            app, [&] { return log().count(line) >= count; }, timeoutMs);
-    }
+    explicit Session(const QVariantMap& settings = {}) : ScrollingInstance(settings) {}
     QString pagePath() const { return scratch.filePath(QStringLiteral("page.png")); }
 
     // The page window, the instance, the route and a drag of a 440 × 440 region inside the page
@@ -150,12 +90,7 @@ struct Session {
         QTest::qWait(150);
     }
     // A result-bar button: edit, download, close, copy from the left.
-    void pressResult(int index) {
-        const QRect bar = mappedWindow(QStringLiteral("scrolling-capture.result-bar"));
-        // Below the region the tooltip band hangs under the bar, above it over the bar.
-        const int band = bar.center().y() > region.bottom() ? 0 : 34 + 6;
-        clickAtPoint(bar.topLeft() + QPoint(inset + 4 + index * 36 + 16, inset + band + 20));
-    }
+    void pressResult(int index) { pressResultButton(region, index); }
     QStringList mappedSessionWindows() const {
         QStringList names;
         for (const char* name :

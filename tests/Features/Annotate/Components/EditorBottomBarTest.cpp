@@ -103,8 +103,34 @@ TEST_F(EditorBottomBarTest, CloudStatesAndHints) {
     cloud = false;
     make(barImage());
     EXPECT_FALSE(bar->cloudButton()->isVisibleTo(bar.get()));
-    EXPECT_FALSE(bar->deleteButton()->isEnabled());
-    EXPECT_DOUBLE_EQ(bar->deleteButton()->opacity(), 0.5);
+}
+
+// Delete offers to trash the editor's own file only: never without one, and never an input of a
+// combine of imported files (which takes its first input as its source).
+TEST_F(EditorBottomBarTest, DeleteOnlyForTheEditorsOwnFile) {
+    const QUrl shot = QUrl::fromLocalFile(home.filePath("shot.png"));
+    struct Row {
+        const char* name;
+        std::optional<QUrl> source;
+        bool manualImport;
+        int imports;
+        bool deletable;
+    };
+    const Row rows[] = {
+        {"no file", std::nullopt, false, 0, false},
+        {"own file", shot, false, 0, true},
+        {"own file with an imported layer", shot, false, 1, true},
+        {"combine of imported files", shot, true, 1, false},
+    };
+    for (const Row& row : rows) {
+        make(barImage(), row.source);
+        state->setManualImportSession(row.manualImport);
+        for (int i = 0; i < row.imports; ++i)
+            state->addImportedImage(barImage(400, 300), QByteArray("bytes"));
+        EXPECT_EQ(state->isCombineMode(), row.imports > 0) << row.name;
+        EXPECT_EQ(bar->deleteButton()->isEnabled(), row.deletable) << row.name;
+        EXPECT_DOUBLE_EQ(bar->deleteButton()->opacity(), row.deletable ? 1.0 : 0.5) << row.name;
+    }
 }
 
 // The zoom menu lists the presets up to the largest reachable percentage, then 1:1 and Fit.

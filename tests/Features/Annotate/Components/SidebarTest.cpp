@@ -16,7 +16,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <clocale>
 #include <memory>
@@ -523,3 +525,47 @@ TEST_F(SidebarTest, MockupPresetsAndSliders) {
 }
 
 } // namespace
+
+// The wheel over the Padding slider leaves the padding as it was and scrolls the column: the slider
+// hands the wheel on (Qt passes an ignored wheel up to the parents, here the column's viewport)
+// and takes it only once it holds the focus.
+TEST_F(SidebarTest, WheelOverASliderScrollsTheColumn) {
+    view->resize(260, 320);
+    view->show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the column is taller than the view";
+    SidebarSlider* slider = view->paddingRow()->slider();
+    view->ensureWidgetVisible(slider, 0, 40);
+    QCoreApplication::processEvents();
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0) << "room to scroll back up";
+    const double padding = effects().padding;
+    const auto notch = [](QWidget* over, QPointF at) {
+        QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(over, &wheel);
+        return wheel.isAccepted();
+    };
+    const QPointF onSlider = slider->rect().center();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(notch(slider, onSlider)) << "handed on";
+    EXPECT_EQ(effects().padding, padding);
+    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_TRUE(notch(view->viewport(), slider->mapTo(view->viewport(), onSlider)));
+    EXPECT_LT(bar->value(), scrolled) << "the column moves";
+}
+
+// In a column of the width the sidebar asks for, every ratio tile shows its label whole, the
+// selected (bold) one included.
+TEST_F(SidebarTest, RatioLabelsFitTheirTiles) {
+    view->resize(view->requiredColumnWidth(), 900);
+    view->show();
+    for (AspectRatioOrientation orientation : EnumCases<AspectRatioOrientation>::all) {
+        state->setAspectRatioOrientation(orientation);
+        QCoreApplication::processEvents();
+        for (QAbstractButton* tile : view->ratioButtons())
+            EXPECT_GE(tile->width(), tile->sizeHint().width()) << tile->text().toStdString();
+    }
+}

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QWheelEvent>
 
 using ::testing::ElementsAre;
 
@@ -117,6 +118,9 @@ TEST_F(AnnotateWindowControllerTest, SaveAsRetriesAfterAFailure) {
     Q_EMIT controller->router()->annotateSaveAs();
     ASSERT_EQ(dialogs.savePanels.size(), 1u);
     EXPECT_EQ(dialogs.savePanelRequests.back().suggestedName, QStringLiteral("capture_annotated.png"));
+    EXPECT_EQ(dialogs.savePanelRequests.back().directory,
+              QFileInfo(home.filePath("capture.png")).absolutePath())
+        << "the source's own folder";
     services.writeError = QStringLiteral("Permission denied");
     dialogs.answer(dialogs.savePanels, std::optional(QUrl::fromLocalFile(QStringLiteral("/ro/out.png"))));
     EXPECT_EQ(dialogs.saveFailures, 1);
@@ -373,4 +377,31 @@ TEST_F(AnnotateWindowControllerTest, RowsFollowTheMode) {
     EXPECT_TRUE(shown(view->sidebarRow()));
     state.toggleSidebarVisibility();
     EXPECT_FALSE(shown(view->sidebarRow()));
+}
+
+// Control and the wheel over the bars zoom the canvas, as over the canvas itself.
+TEST_F(AnnotateWindowControllerTest, ControlWheelOverTheBarsZooms) {
+    ASSERT_TRUE(manager.openAnnotation(writeImage(QStringLiteral("zoom.png"), {400, 300})));
+    AnnotateWindowController* editor = onlyController();
+    QCoreApplication::processEvents();
+    AnnotateState& state = editor->state();
+    QWidget* bar = editor->mainView()->bottomBarView();
+    ASSERT_TRUE(bar);
+    quint64 time = 1;
+    const auto wheel = [&](QWidget* over, Qt::KeyboardModifiers modifiers, int dy) {
+        const QPointF at(5, 5);
+        QWheelEvent event(at, over->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        event.setTimestamp(time++);
+        QCoreApplication::sendEvent(over, &event);
+    };
+    const double before = state.zoomLevel();
+    wheel(bar, Qt::ControlModifier, 120);
+    EXPECT_GT(state.zoomLevel(), before) << "zoomed in";
+    const double zoomed = state.zoomLevel();
+    wheel(bar, Qt::ControlModifier, -120);
+    EXPECT_LT(state.zoomLevel(), zoomed) << "zoomed out";
+    const double settled = state.zoomLevel();
+    wheel(bar, Qt::ControlModifier, 0);
+    EXPECT_EQ(state.zoomLevel(), settled) << "a sideways turn is no zoom";
 }

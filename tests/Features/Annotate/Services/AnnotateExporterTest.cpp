@@ -211,8 +211,11 @@ TEST(AnnotateExporter, SavesOffTheMainThreadAndLogsFailures) {
 }
 
 TEST(AnnotateExporter, TheSavePanelOffersPngJpegAndWebpInOrder) {
+    TempHome home;
     const auto panel = AnnotateSaveDialogs::makeSavePanel(
-        {{"image/png", "image/jpeg", "image/webp"}, QStringLiteral("shot_annotated")});
+        {{"image/png", "image/jpeg", "image/webp"}, QStringLiteral("shot_annotated"), home.path()});
+    EXPECT_EQ(QFileInfo(panel->directory().absolutePath()), QFileInfo(home.path()))
+        << "opens where it was asked";
     EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
     ASSERT_EQ(panel->nameFilters().size(), 3);
     EXPECT_TRUE(panel->nameFilters()[0].contains("*.png"));
@@ -221,6 +224,20 @@ TEST(AnnotateExporter, TheSavePanelOffersPngJpegAndWebpInOrder) {
     EXPECT_EQ(panel->defaultSuffix(), "png");
     EXPECT_FALSE(panel->testOption(QFileDialog::ReadOnly));
     EXPECT_FALSE(panel->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+// Save As starts in the source's folder while it exists, else in the export folder.
+TEST(AnnotateExporter, SaveAsStartsInTheSourcesFolder) {
+    TempHome home;
+    const QUrl exports = QUrl::fromLocalFile(home.filePath("Exports"));
+    QDir().mkpath(home.filePath("shots"));
+    EXPECT_EQ(
+        AnnotateSaveDialogs::initialDirectory(QUrl::fromLocalFile(home.filePath("shots/a.png")), exports),
+        QFileInfo(home.filePath("shots")).absoluteFilePath());
+    EXPECT_EQ(
+        AnnotateSaveDialogs::initialDirectory(QUrl::fromLocalFile(home.filePath("gone/a.png")), exports),
+        exports.toLocalFile());
+    EXPECT_EQ(AnnotateSaveDialogs::initialDirectory(std::nullopt, exports), exports.toLocalFile());
 }
 
 TEST(AnnotateExporter, MockupTiltProjection) {

@@ -195,6 +195,25 @@ TEST(RecordingMetadataStore, ABadIndexIsKeptBesideTheNewOne) {
     EXPECT_TRUE(RecordingMetadataStore::load(second));
 }
 
+// The clean-up sweep meets an unreadable index at each launch and every half hour: it keeps one copy
+// of it and says so once, and leaves the index in place.
+TEST(RecordingMetadataStore, SweepsOverABadIndexKeepOneCopy) {
+    Store s;
+    ASSERT_TRUE(RecordingMetadataStore::save(sampleRecord(), s.video(QStringLiteral("a.mp4"))));
+    QFile index(s.location().index);
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    index.write("{ not json");
+    index.close();
+    for (int sweep = 0; sweep < 2; ++sweep)
+        (void)RecordingMetadataStore::performOrphanCleanup(
+            QDateTime::currentDateTimeUtc().addSecs(sweep * 1800));
+    const QDir folder(QFileInfo(s.location().index).path());
+    EXPECT_EQ(folder.entryList({QStringLiteral("index.json.corrupt-*")}, QDir::Files).size(), 1);
+    EXPECT_EQ(s.logger.entriesWithPrefix(QStringLiteral("Failed to decode metadata index at ")).size(), 1u);
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    EXPECT_EQ(index.readAll(), QByteArray("{ not json"));
+}
+
 TEST(RecordingMetadataStore, AudioSourcesAreCopiesAndStoredRecordsComeBackConverted) {
     Store s;
     const QUrl plain = s.video(QStringLiteral("source"));

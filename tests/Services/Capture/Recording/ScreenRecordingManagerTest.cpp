@@ -313,6 +313,48 @@ TEST(ScreenRecordingManager, StopMovesTheMovieIntoTheSaveFolderWithTheNextFreeNa
     EXPECT_TRUE(f.logger.contains(QStringLiteral("Recording stopped: Clip_2.mp4 (0s)")));
 }
 
+TEST(ScreenRecordingManager, DeadlinesTheStreamMissedAreLostFramesInTheHealthCheckAndTheDiagnostics) {
+    Recorder f;
+    int interruptions = 0;
+    f.recorder->onInterruption = [&](RecordingInterruption) { ++interruptions; };
+    ASSERT_TRUE(f.recorder->prepareRecording(f.request()));
+    ASSERT_TRUE(f.recorder->startRecording());
+    ASSERT_TRUE(waitUntil([&] { return f.recorder->session().videoWriteStats().videoFramesReceived > 0; }));
+    // One grab takes 800 ms: the 24 deadlines of 30 fps behind it are never grabbed, more than a
+    // tenth of the five seconds between two health checks.
+    f.backend.holdCaptures = true;
+    ASSERT_TRUE(waitUntil([&] { return f.backend.heldCaptures > 0; }));
+    QThread::msleep(800);
+    f.backend.holdCaptures = false;
+    const int received = f.backend.captures;
+    ASSERT_TRUE(waitUntil([&] { return f.backend.captures > received; }));
+    for (int tick = 0; tick < 10; ++tick) {
+        f.clock += 1'000'000;
+        f.recorder->updateElapsedTime();
+    }
+    const auto warned = f.logger.entries(QStringLiteral("Recording is losing frames"));
+    ASSERT_EQ(warned.size(), 1u); // once per recording
+    EXPECT_GE(warned.front().context->value(QStringLiteral("missedFrames")).toInt(), 20);
+    EXPECT_EQ(interruptions, 0); // a warning, not a reason to stop
+
+    bool done = false;
+    auto task = [&]() -> QCoro::Task<void> {
+        auto stopping = f.recorder->stopRecording();
+        co_await stopping;
+        done = true;
+    };
+    auto running = task();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    const auto diagnostics = f.logger.entries(QStringLiteral("Recording frame diagnostics"));
+    ASSERT_EQ(diagnostics.size(), 1u);
+    const auto& c = *diagnostics.front().context;
+    const int missed = c.value(QStringLiteral("missedFrames")).toInt();
+    const int receivedFrames = c.value(QStringLiteral("receivedFrames")).toInt();
+    EXPECT_GE(missed, 20);
+    EXPECT_EQ(c.value(QStringLiteral("dropRatePercent")),
+              QString::asprintf("%.2f", 100.0 * missed / (receivedFrames + missed)));
+}
+
 TEST(ScreenRecordingManager, HevcThatCannotKeepUpFallsBackToH264) {
     Recorder f;
     std::vector<MovieWriterSettings> asked;

@@ -36,6 +36,7 @@ struct AutoScrollPage {
     int noisyStills = 0;         // the next stills show noise instead of the page
     bool changingStills = false; // every still moves the page on
     std::function<void(int click)> onClick;
+    std::function<void()> onStill; // as a still is taken, before it is handed back
     FakeSyntheticScrollPoster poster;
     WarpingPointer pointer;
     QImage copied;
@@ -67,6 +68,8 @@ struct AutoScrollPage {
 
     QImage still() {
         ++stillCount;
+        if (onStill)
+            onStill();
         if (changingStills)
             offset = (offset + 23) % maxOffset();
         if (noisyStills > 0) {
@@ -245,9 +248,15 @@ TEST(AutoScrollDriver, CancellingDuringTheSettleWaitLeavesTheNextSessionAlone) {
     f.placePointer({50, 50});
     ScrollingCaptureCoordinator c(f.deps());
     f.capture(c);
-    f.onClick = [&](int click) {
-        if (click == 1)
-            QTimer::singleShot(60, &c, [&] { c.cancel(); }); // inside the 120 ms settle
+    // The settle wait's first still after the first click: the cancel lands inside the wait,
+    // whatever the machine's load.
+    bool cancelAsked = false;
+    f.onStill = [&] {
+        if (f.poster.clicks.size() == 1 && !cancelAsked) {
+            cancelAsked = true;
+            QMetaObject::invokeMethod(
+                &c, [&] { c.cancel(); }, Qt::QueuedConnection);
+        }
     };
     c.toggleAutoScroll();
     ASSERT_TRUE(waitUntil([&] { return !c.isActive(); }));

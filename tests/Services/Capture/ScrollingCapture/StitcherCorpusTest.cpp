@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 using namespace ScrollingCorpus;
 
@@ -20,7 +21,8 @@ struct Replay {
     std::optional<QImage> merged;
 };
 
-Replay replay(const Sequence& sequence, std::int64_t limit = 32768) {
+// `automatic`: each frame settled after its step, as automatic scrolling commits them.
+Replay replay(const Sequence& sequence, std::int64_t limit = 32768, bool automatic = false) {
     ScrollingCaptureStitcher stitcher(240);
     Replay r;
     const Frame* last = &sequence.frames.front();
@@ -32,9 +34,9 @@ Replay replay(const Sequence& sequence, std::int64_t limit = 32768) {
     for (size_t i = 1; i < sequence.frames.size(); ++i) {
         const Frame& frame = sequence.frames[i];
         r.reach = sign > 0 ? std::max(r.reach, frame.offset) : std::min(r.reach, frame.offset);
-        const auto update =
-            stitcher.append(frame.image, limit, sequence.expectedStep(*last, frame), false,
-                            sequence.spec.motion == Motion::smoothScroll, sequence.spec.expected.hint);
+        const auto update = stitcher.append(frame.image, limit, sequence.expectedStep(*last, frame), false,
+                                            automatic || sequence.spec.motion == Motion::smoothScroll,
+                                            sequence.spec.expected.hint);
         EXPECT_TRUE(update);
         if (!update)
             continue;
@@ -298,4 +300,84 @@ TEST(ScrollingCaptureCorpus, TakesTheShiftThatMatchesEveryRow) {
         ASSERT_TRUE(r.merged);
         EXPECT_TRUE(sameImage(*r.merged, sequence.groundTruth(r.firstAcceptedOffset, r.lastAcceptedOffset)));
     }
+}
+
+// Rows of one text that differ only in a running number (a terminal, a log), stepped by whole
+// rows: shifts a row pitch apart match on every pixel but a digit's. Whatever the hint (exact, a
+// fifth or a third of the step, none), committed by hand or settled by automatic scrolling, every
+// step is taken at its true place and the capture runs to the last frame.
+class NumberedRowsReplay : public ::testing::TestWithParam<std::tuple<PageClass, ExpectedStep>> {};
+
+TEST_P(NumberedRowsReplay, TakesEveryStepAtItsTruePlace) {
+    const auto [page, expected] = GetParam();
+    for (const Motion motion : {Motion::variableSteps, Motion::largeSteps})
+        for (const bool automatic : {false, true}) {
+            SequenceSpec spec;
+            spec.seed = 7 + std::uint32_t(motion);
+            spec.page = page;
+            spec.motion = motion;
+            spec.width = 480;
+            spec.height = 400;
+            spec.frameCount = 9;
+            spec.expected = expected;
+            const Sequence sequence = makeSequence(spec);
+            SCOPED_TRACE(
+                qPrintable(QStringLiteral("%1 %2 hint %3 %4")
+                               .arg(name(page), name(motion))
+                               .arg(expected.given ? expected.factor : 0)
+                               .arg(automatic ? QStringLiteral("automatic") : QStringLiteral("manual"))));
+            const Replay r = replay(sequence, 32768, automatic);
+            EXPECT_EQ(r.wrongAppends, 0);
+            EXPECT_EQ(r.lastAcceptedOffset, r.reach) << "content ended early";
+            ASSERT_TRUE(r.merged);
+            EXPECT_TRUE(
+                sameImage(*r.merged, sequence.groundTruth(r.firstAcceptedOffset, r.lastAcceptedOffset)));
+        }
+}
+INSTANTIATE_TEST_SUITE_P(ScrollingCaptureCorpus, NumberedRowsReplay,
+                         ::testing::Combine(::testing::Values(PageClass::numberedLines,
+                                                              PageClass::numberedColumn),
+                                            ::testing::Values(none, exact, ExpectedStep{true, 0.2, true},
+                                                              ExpectedStep{true, 0.3, true})));
+
+// Two frames that differ only in the digits of their numbers are no repeated screen, though every
+// sampled block of them is equal.
+TEST(ScrollingCaptureCorpus, FramesThatDifferInTheirNumbersOnlyAreNoDuplicate) {
+    SequenceSpec spec;
+    spec.page = PageClass::numberedLines;
+    spec.motion = Motion::smallSteps;
+    spec.width = 600;
+    spec.height = 800;
+    spec.frameCount = 2;
+    const Sequence sequence = makeSequence(spec);
+    ASSERT_EQ(sequence.frames[1].offset % sequence.rowPitch, 0);
+    for (const bool automatic : {false, true}) {
+        ScrollingCaptureStitcher stitcher(240);
+        ASSERT_TRUE(stitcher.start(sequence.frames[0].image));
+        const auto update =
+            stitcher.append(sequence.frames[1].image, 32768, std::nullopt, false, automatic, true);
+        ASSERT_TRUE(update);
+        EXPECT_EQ(update->outcome, ScrollingCaptureStitchOutcome::appended(sequence.frames[1].offset));
+        EXPECT_FALSE(update->likelyReachedBoundary);
+    }
+}
+
+// Where every row of the page is the same, no shift can be told from another: nothing is
+// appended, and the refusal says why.
+TEST(ScrollingCaptureCorpus, RefusesContentThatRepeatsRowForRow) {
+    QImage page(300, 2000, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    for (int y = 4; y < page.height(); y += 18)
+        for (int x = 10; x < 200; x += 7)
+            for (int k = 0; k < 9; ++k)
+                page.setPixel(x, y + k, qRgb(20, 20, 20));
+    const QImage first = page.copy(0, 0, 300, 400);
+    const QImage second = page.copy(0, 81, 300, 400);
+    ScrollingCaptureStitcher stitcher(240);
+    ASSERT_TRUE(stitcher.start(first));
+    const auto update = stitcher.append(second, 32768, 31, false, false, true);
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->outcome.kind, ScrollingCaptureStitchOutcome::Kind::ignoredAlignmentFailed);
+    EXPECT_EQ(update->safety.reason, QStringLiteral("periodic-content"));
+    EXPECT_EQ(stitcher.outputHeight(), 400);
 }

@@ -68,9 +68,26 @@ QPoint frameExtents(quint32 windowID) {
     return QPoint(values[0].trimmed().toInt(), values[2].trimmed().toInt());
 }
 
+QString xdotoolOutput(const QStringList& arguments) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    xdotool.waitForFinished(5000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+}
+
+// Asks the window manager again until the window is the active one: a request that reaches it
+// before it manages the window, or while another window maps, is dropped.
 void activate(quint32 windowID) {
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("windowactivate"), QString::number(windowID)});
+    const QString id = QString::number(windowID);
+    const bool active = waitUntil(
+        [&] {
+            if (xdotoolOutput({QStringLiteral("getactivewindow")}) == id)
+                return true;
+            xdotoolOutput({QStringLiteral("windowactivate"), id});
+            return xdotoolOutput({QStringLiteral("getactivewindow")}) == id;
+        },
+        10000);
+    EXPECT_TRUE(active) << "window " << windowID << " never became active";
 }
 
 TEST(WindowCaptureX11, ListsThreeWindowsWithTitlesClassesAndPidsInStackingOrder) {

@@ -226,6 +226,10 @@ TEST_F(RemoteOCRProviderTest, ResponsesAndStatuses) {
     EXPECT_EQ(RemoteOCRError::httpStatus(500, QStringLiteral("x")).localizedDescription(),
               QStringLiteral("The custom OCR endpoint returned an error (HTTP 500): x"));
     EXPECT_EQ(RemoteOCRProvider::bodySnippet(QByteArray("\xe2\x82", 2)), QString()); // a cut character
+    // A short token near the end grows into "[redacted]": the snippet still keeps its limit.
+    const QString redacted = RemoteOCRProvider::bodySnippet(QByteArray(190, 'e') + " Bearer ab");
+    EXPECT_EQ(redacted.size(), 200);
+    EXPECT_FALSE(redacted.contains(QStringLiteral("ab")));
 }
 
 TEST_F(RemoteOCRProviderTest, ConnectionTestAndRefusals) {

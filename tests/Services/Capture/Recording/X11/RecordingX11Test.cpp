@@ -428,7 +428,7 @@ struct Compositor {
     }
 };
 
-TEST(RecordingX11, OurOwnWindowIsLeftOutUnderACompositingManager) {
+TEST(RecordingX11, OurOwnWindowIsLeftOutUnderACompositingManagerAlsoWhereItMovesInLater) {
     Compositor compositor;
     if (!compositor.start())
         ZR_SKIP_WITHOUT_PEER("no xcompmgr");
@@ -441,26 +441,40 @@ TEST(RecordingX11, OurOwnWindowIsLeftOutUnderACompositingManager) {
     options.pattern = 3;
     TestWindowProcess other(options);
     ASSERT_TRUE(other.waitUntilShown());
-    // A settings-like window of ours over the middle of the area.
+    // A settings-like window of ours over the middle of the area, and one that comes in later.
     TestScreenContent::PatternWindow ours(QImage(), QColor(255, 0, 0));
     ours.setGeometry(QRect(area.center() - QPoint(50, 40), QSize(100, 80)));
     ours.show();
+    TestScreenContent::PatternWindow later(QImage(), QColor(255, 0, 0));
+    later.setGeometry(QRect(700, 500, 60, 60));
+    later.show();
     spin(600);
     auto r = f.request(area, QStringLiteral("Composited"));
     r.excludeOwnApplication = true;
     ASSERT_TRUE(f.recorder->prepareRecording(r));
     ASSERT_TRUE(f.recorder->startRecording());
     spin(1000);
+    // The stream reads the layout from events: a window moved in after the start is left out too.
+    later.move(area.topLeft() + QPoint(10, 10));
+    spin(1000);
     const auto movie = f.stop();
     ASSERT_TRUE(movie);
-    auto frame = MediaFrameReader::shared().frameAt(movie->toLocalFile(), 0.5, area.size());
-    ASSERT_TRUE(frame);
-    const QRgb middle = frame->pixel(area.width() / 2, area.height() / 2);
-    EXPECT_FALSE(qRed(middle) > 200 && qGreen(middle) < 60 && qBlue(middle) < 60)
-        << "our window shows in the movie: " << std::hex << middle;
+    const auto facts = MovieStreamFacts::read(movie->toLocalFile());
+    ASSERT_TRUE(facts);
     const QImage expected =
         testPattern(3, QRect(QPoint(area.width() / 2 - 20, area.height() / 2 - 20), QSize(40, 40)));
-    EXPECT_GT(imagePsnr(frame->copy(area.width() / 2 - 20, area.height() / 2 - 20, 40, 40), expected), 25.0);
+    for (const double at : {0.5, facts->durationSeconds - 0.2}) {
+        auto frame = MediaFrameReader::shared().frameAt(movie->toLocalFile(), at, area.size());
+        ASSERT_TRUE(frame);
+        for (const QPoint p : {QPoint(area.width() / 2, area.height() / 2), QPoint(40, 40)}) {
+            const QRgb pixel = frame->pixel(p);
+            EXPECT_FALSE(qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60)
+                << "our window shows in the movie at " << at << " s, " << p.x() << "," << p.y() << ": "
+                << std::hex << pixel;
+        }
+        EXPECT_GT(imagePsnr(frame->copy(area.width() / 2 - 20, area.height() / 2 - 20, 40, 40), expected),
+                  25.0);
+    }
 }
 
 TEST(RecordingX11, AWindowIsRecordedFromItsOwnPixelsUnderACompositingManager) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSlider>
+
+// The sidebar's horizontal slider over 0…steps, named for the accessibility tree. The wheel
+// scrolls the sidebar's column unless the slider holds the keyboard focus (a click or Tab gives it),
+// so scrolling past a slider never changes the image.
+class SidebarSlider : public QSlider {
+    Q_OBJECT
+public:
+    static constexpr int steps = 10'000;
+
+    SidebarSlider(const QString& accessibleName, QWidget* parent);
+
+    // The position of `value` within [minimum, maximum], clamped.
+    static int position(double value, double minimum, double maximum);
+    // The value at `position`.
+    static double value(int position, double minimum, double maximum);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};

@@ -1,0 +1,85 @@
+#pragma once
+
+// What the scrolling-capture process tests share: our chrome found by its window title, and
+// clicks as a person makes them.
+#include "App/X11/ProcessTestSupport.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QProcess>
+#include <QRect>
+#include <QTest>
+#include <QVariantMap>
+
+#include <csignal>
+
+inline QString toolOutput(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Our viewable window of exactly this title, in root coordinates; empty when none is mapped.
+inline QRect mappedWindow(const QString& title) {
+    const QStringList ids =
+        toolOutput(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"})
+            .split(u'\n', Qt::SkipEmptyParts);
+    if (ids.isEmpty())
+        return {};
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const QString& line :
+         toolOutput(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", ids.first()}).split(u'\n')) {
+        const int value = line.section(u'=', 1).toInt();
+        if (line.startsWith("X="))
+            x = value;
+        else if (line.startsWith("Y="))
+            y = value;
+        else if (line.startsWith("WIDTH="))
+            w = value;
+        else if (line.startsWith("HEIGHT="))
+            h = value;
+    }
+    return {x, y, w, h};
+}
+
+inline constexpr int chromeInset = 14; // the panels' shadow margin
+
+inline void clickAtPoint(QPoint p, const QString& button = QStringLiteral("1")) {
+    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+    QTest::qWait(120);
+    xdotool({"click", button});
+}
+
+// A result-bar button of the session over `region`: edit, download, close, copy from the left.
+inline void pressResultButton(const QRect& region, int index) {
+    const QRect bar = mappedWindow(QStringLiteral("scrolling-capture.result-bar"));
+    // Below the region the tooltip band hangs under the bar, above it over the bar.
+    const int band = bar.center().y() > region.bottom() ? 0 : 34 + 6;
+    clickAtPoint(bar.topLeft() + QPoint(chromeInset + 4 + index * 36 + 16, chromeInset + band + 20));
+}
+
+// The instance a session runs in: its own home, exporting to Out without asking, and its log.
+struct ScrollingInstance {
+    TempHome home;
+    QProcess app;
+
+    explicit ScrollingInstance(const QVariantMap& settings = {}) {
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("exportLocation"), home.filePath(QStringLiteral("Out")));
+        defaults.set(QStringLiteral("download.asksForLocation"), false);
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            defaults.set(it.key(), it.value());
+        defaults.synchronize();
+    }
+    ~ScrollingInstance() {
+        if (app.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            app.waitForFinished(5000);
+        }
+    }
+    QString log() const { return logText(home); }
+    bool waitForLog(const QString& line, int timeoutMs = 15000, int count = 1) {
+        return waitServing(
+            app, [&] { return log().count(line) >= count; }, timeoutMs);
+    }
+};

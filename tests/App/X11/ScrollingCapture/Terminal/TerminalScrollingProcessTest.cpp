@@ -1,0 +1,236 @@
+// A real terminal captured as a person captures a log: 500 numbered lines, scrolled by wheel
+// clicks and by the autoscroll pill; the tall image shows every line once, in order, as the
+// terminal itself draws it.
+#include "App/X11/ScrollingCapture/ScrollingProcessSupport.h"
+
+#include "support/TestCompositor.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kLines = 500;
+constexpr int kRows = 40;     // the terminal's rows
+constexpr int kClickRows = 5; // what one wheel click scrolls in xterm
+const QString kTitle = QStringLiteral("numbered-terminal");
+
+QImage grab(const QRect& r) {
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The client area of the mapped window of exactly this title, in root coordinates.
+QRect clientArea(const QString& title) {
+    const QString id =
+        toolOutput(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"})
+            .section(u'\n', 0, 0)
+            .trimmed();
+    if (id.isEmpty())
+        return {};
+    QRect area;
+    for (const QString& line : toolOutput(QStringLiteral("xwininfo"), {"-id", id}).split(u'\n')) {
+        const int value = line.section(u':', 1).trimmed().toInt();
+        if (line.contains(QLatin1String("Absolute upper-left X")))
+            area.moveLeft(value);
+        else if (line.contains(QLatin1String("Absolute upper-left Y")))
+            area.moveTop(value);
+        else if (line.trimmed().startsWith(QLatin1String("Width:")))
+            area.setWidth(value);
+        else if (line.trimmed().startsWith(QLatin1String("Height:")))
+            area.setHeight(value);
+    }
+    return area;
+}
+
+// Waits until `area` shows something else than `before` and holds still; null on a timeout.
+QImage settledChange(const QRect& area, const QImage& before, int timeoutMs = 10000) {
+    QElapsedTimer t;
+    t.start();
+    QImage last;
+    while (t.elapsed() < timeoutMs) {
+        const QImage now = grab(area);
+        if (now != before && now == last)
+            return now;
+        last = now;
+        QTest::qWait(40);
+    }
+    return {};
+}
+
+// xterm in DejaVu Sans Mono 12, no scroll bar or border, its cursor hidden, showing 500 numbered
+// lines (the last without a newline, so that no empty row follows it).
+struct Terminal {
+    QProcess process;
+    QRect text;
+
+    bool open() {
+        process.start(QStringLiteral("xterm"),
+                      {"-geometry", QStringLiteral("60x%1+80+60").arg(kRows), "-fa", "DejaVu Sans Mono",
+                       "-fs", "12", "+sb", "-b", "0", "-bw", "0", "-title", kTitle, "-e", "sh", "-c",
+                       QStringLiteral("printf '\\033[?25l'; seq -f 'line %04g of the page' 1 %1; "
+                                      "printf 'line %2 of the page'; exec sleep 100000")
+                           .arg(kLines - 1)
+                           .arg(kLines, 4, 10, QLatin1Char('0'))});
+        if (!process.waitForStarted(5000))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while ((text = clientArea(kTitle)).isEmpty() && t.elapsed() < 10000)
+            QTest::qWait(50);
+        return !text.isEmpty() && !settledChange(text, QImage()).isNull();
+    }
+    ~Terminal() {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            process.waitForFinished(3000);
+        }
+    }
+    void wheel(const QString& button, int clicks) const {
+        xdotool({"mousemove", QString::number(text.center().x()), QString::number(text.center().y())});
+        xdotool({"click", "--repeat", QString::number(clicks), "--delay", "15", button});
+    }
+    int rowHeight() const { return text.height() / kRows; }
+};
+
+// The 500 lines as the terminal draws them, page after page from the top; the terminal is back at
+// its top afterwards.
+QImage referenceOf(const Terminal& terminal) {
+    const int pitch = terminal.rowHeight();
+    QImage reference(terminal.text.width(), kLines * pitch, QImage::Format_RGB32);
+    QPainter painter(&reference);
+    const QImage bottom = grab(terminal.text);
+    terminal.wheel(QStringLiteral("4"), kLines / kClickRows + 10);
+    QImage page = settledChange(terminal.text, bottom);
+
+    const int lastTop = kLines - kRows;
+    for (int top = 0; !page.isNull(); top = std::min(top + kRows, lastTop)) {
+        painter.drawImage(0, top * pitch, page);
+
+        if (top == lastTop)
+            break;
+        terminal.wheel(QStringLiteral("5"), kRows / kClickRows);
+        page = settledChange(terminal.text, page);
+    }
+    painter.end();
+    terminal.wheel(QStringLiteral("4"), kLines / kClickRows + 10);
+    return page.isNull() || settledChange(terminal.text, page).isNull() ? QImage() : reference;
+}
+
+// Each line of `tall` that is not the reference's line of the same number, as "n shows m" (m is
+// 0 for a line that is no line of the reference).
+QStringList misplacedLines(const QImage& tall, const QImage& reference, int pitch) {
+    const auto strip = [pitch](const QImage& image, int line) {
+        const QImage rows = image.copy(0, line * pitch, image.width(), pitch);
+        return QByteArray(reinterpret_cast<const char*>(rows.constBits()), rows.sizeInBytes());
+    };
+    QHash<QByteArray, int> number;
+    for (int line = 0; line < kLines; ++line)
+        number.insert(strip(reference, line), line + 1);
+    QStringList misplaced;
+    for (int line = 0; line < tall.height() / pitch; ++line)
+        if (const int shown = number.value(strip(tall, line)); shown != line + 1)
+            misplaced << QStringLiteral("%1 shows %2").arg(line + 1).arg(shown);
+    return misplaced;
+}
+
+struct Session : ScrollingInstance {
+    QRect region;
+
+    // The instance, the route, a drag over exactly the terminal's text and Start.
+    bool begin(const QRect& text) {
+        region = text;
+        if (!startAndAwaitLaunch(app, home) ||
+            !::send(home, QStringLiteral("zurivedizoduvu://capture/scrolling")) ||
+            !waitForLog(QStringLiteral("Area selection window activated {")))
+            return false;
+        QTest::qWait(400);
+        drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
+        if (!waitForLog(QStringLiteral("Scrolling capture session ready {rect=%1x%2}")
+                            .arg(region.width())
+                            .arg(region.height())) ||
+            !waitServing(
+                app, [&] { return !mappedWindow(QStringLiteral("scrolling-capture.start")).isEmpty(); },
+                5000))
+            return false;
+        QTest::qWait(300);
+        clickAtPoint(mappedWindow(QStringLiteral("scrolling-capture.start")).center());
+        return waitServing(
+            app, [&] { return !mappedWindow(QStringLiteral("scrolling-capture.preview")).isEmpty(); }, 8000);
+    }
+    QImage copy() {
+        pressResultButton(region, 3);
+        if (!waitForLog(QStringLiteral("reason=copied"), 30000))
+            return {};
+        return clipboardImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+class TerminalScrollingProcess : public ::testing::TestWithParam<bool> {};
+
+void expectEveryLineOnce(const QImage& tall, const QImage& reference, int pitch, const Session& s) {
+    ASSERT_FALSE(tall.isNull()) << s.log().toStdString();
+    const QStringList misplaced = misplacedLines(tall, reference, pitch);
+    EXPECT_EQ(tall.size(), reference.size());
+    EXPECT_TRUE(misplaced.isEmpty()) << misplaced.size() << " lines misplaced: "
+                                     << misplaced.mid(0, 12).join(QStringLiteral(", ")).toStdString();
+    if ((tall != reference) && qEnvironmentVariableIsSet("ZR_SCROLL_DEBUG")) {
+        const QString dir = qEnvironmentVariable("ZR_SCROLL_DEBUG");
+        tall.save(dir + QStringLiteral("/terminal-tall.png"));
+        reference.save(dir + QStringLiteral("/terminal-reference.png"));
+        QFile log(dir + QStringLiteral("/terminal-app.log"));
+        if (log.open(QIODevice::WriteOnly))
+            log.write(s.log().toUtf8());
+    }
+}
+
+} // namespace
+
+// A hundred wheel clicks at a person's pace, each scrolling five lines, then Copy.
+TEST_P(TerminalScrollingProcess, WheelClicksCaptureEveryLineOnce) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    Terminal terminal;
+    ASSERT_TRUE(terminal.open());
+    ASSERT_EQ(terminal.text.height(), kRows * terminal.rowHeight());
+    const QImage reference = referenceOf(terminal);
+    ASSERT_FALSE(reference.isNull()) << "the terminal did not scroll";
+    Session s;
+    ASSERT_TRUE(s.begin(terminal.text)) << s.log().toStdString();
+    QImage shown = grab(terminal.text);
+    for (int click = 0; click < (kLines - kRows) / kClickRows; ++click) {
+        terminal.wheel(QStringLiteral("5"), 1);
+        shown = settledChange(terminal.text, shown);
+        ASSERT_FALSE(shown.isNull()) << "click " << click << " did not scroll the terminal";
+        QTest::qWait(400); // the next click a person makes
+    }
+    expectEveryLineOnce(s.copy(), reference, terminal.rowHeight(), s);
+}
+
+// The pill scrolls the terminal to its last line and halts there; Copy gives all 500 lines.
+TEST_P(TerminalScrollingProcess, AutoscrollCapturesEveryLineOnce) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    Terminal terminal;
+    ASSERT_TRUE(terminal.open());
+    const QImage reference = referenceOf(terminal);
+    ASSERT_FALSE(reference.isNull()) << "the terminal did not scroll";
+    Session s;
+    ASSERT_TRUE(s.begin(terminal.text)) << s.log().toStdString();
+    QTest::qWait(300);
+    clickAtPoint(mappedWindow(QStringLiteral("scrolling-capture.pill")).center());
+    ASSERT_TRUE(s.waitForLog(QStringLiteral("Scrolling capture auto-scroll ended {"), 100000))
+        << s.log().toStdString();
+    EXPECT_TRUE(s.log().contains(QStringLiteral("message=You've reached the bottom of this page")))
+        << s.log().toStdString();
+    expectEveryLineOnce(s.copy(), reference, terminal.rowHeight(), s);
+}
+
+INSTANTIATE_TEST_SUITE_P(CompositingManager, TerminalScrollingProcess, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WithXcompmgr" : "WithoutXcompmgr"; });

@@ -1,0 +1,86 @@
+#include "Platform/WindowSystem/WindowSystem.h"
+#include "support/TestCompositor.h"
+#include "support/TestWindowProcess.h"
+#include "support/WaitUntil.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Magenta : public QWidget {
+public:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::magenta); }
+};
+
+// The pixels of `area` on screen now that are our window's colour.
+int magentaPixels(const QRect& area) {
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                             .toImage();
+    int count = 0;
+    for (int y = 0; y < shown.height(); y += 2)
+        for (int x = 0; x < shown.width(); x += 2)
+            count += shown.pixelColor(x, y) == QColor(Qt::magenta);
+    return count;
+}
+
+class UncoverWatchX11 : public ::testing::TestWithParam<bool> {};
+
+} // namespace
+
+// Another application's window lies beneath ours; once the watch has waited, the screen shows it
+// where ours and its frame were, drawn again by that application or by the compositor. Without
+// and with a compositing manager.
+TEST_P(UncoverWatchX11, AfterTheWaitTheScreenShowsWhatLayBeneathOurHiddenWindow) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    TestWindowProcess::Options beneath;
+    beneath.windowClass = QStringLiteral("Beneath");
+    beneath.title = QStringLiteral("Beneath");
+    beneath.geometry = QRect(80, 80, 700, 500);
+    beneath.pattern = 2;
+    TestWindowProcess other(beneath);
+    ASSERT_TRUE(other.waitUntilShown());
+
+    for (int round = 0; round < 3; ++round) {
+        Magenta ours;
+        ours.setWindowTitle(QStringLiteral("Ours"));
+        ours.setGeometry(200, 200, 300, 200);
+        ours.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+        const QRect frame = ours.frameGeometry();
+        ASSERT_TRUE(waitUntil([&] { return magentaPixels(frame) > 0; }, 5000)) << "our window never showed";
+
+        auto watch = WindowSystem::UncoverWatch::begin({&ours});
+        ASSERT_TRUE(watch) << "the test display has the DAMAGE extension";
+        ours.hide();
+        EXPECT_TRUE(watch->wait());
+        EXPECT_EQ(magentaPixels(frame), 0) << "round " << round << ": the screen still shows our window";
+    }
+}
+
+// Where a capture reads none of what our window covered there is nothing to wait for.
+TEST_P(UncoverWatchX11, AnAreaOurWindowDidNotCoverIsReadyAtOnce) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    Magenta ours;
+    ours.setGeometry(200, 200, 300, 200);
+    ours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    auto watch = WindowSystem::UncoverWatch::begin({&ours});
+    ASSERT_TRUE(watch);
+    ours.hide();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(watch->wait(QRect(1000, 600, 200, 200)));
+    EXPECT_LT(clock.elapsed(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, UncoverWatchX11, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "compositor" : "plain"; });

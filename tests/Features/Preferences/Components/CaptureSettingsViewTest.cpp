@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSlider>
@@ -64,6 +65,8 @@ public:
     }
     std::vector<AudioInputDevice> inputDevices() override {
         const int call = asked.fetch_add(1);
+        if (call >= int(std::size(answers)))
+            return {}; // a listing the test did not plan for answers at once
         answers[call].acquire();
         return {{QStringLiteral("mic-%1").arg(call), QStringLiteral("Microphone %1").arg(call), false}};
     }
@@ -484,6 +487,12 @@ TEST_F(CapturePaneTest, MicrophonesComeFromTheSoundServer) {
 
 // Device lists come from another thread: only the newest reaches the pane, and none a closed one.
 TEST_F(CapturePaneTest, OnlyTheNewestMicrophoneListReachesALivePane) {
+    // Two listings are held in pool threads on purpose: on a 2-core machine the pool has no
+    // thread left for the second listing or for the pane's other work.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(threads, 6));
+    const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threads); });
     HeldAudio audio;
     auto d = deps();
     d.audio = &audio;

@@ -162,6 +162,8 @@ start_test_atspi() {
 
 # A private PulseAudio daemon on a socket of its own: a null sink as the default sink (its monitor
 # is the system audio) and a second null sink remapped into a plain source as the test microphone.
+# Without realtime scheduling, which it takes as root: a test daemon has no use for it, and its
+# realtime limits can end it on a loaded machine.
 start_test_pulseaudio() {
   local dir="$TEST_HOME/pulse"
   mkdir -p "$dir/runtime" "$dir/state"
@@ -175,8 +177,8 @@ set-default-sink zr_test_speakers
 set-default-source zr_test_microphone
 EOF_PA
   HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" \
-    pulseaudio -n -F "$dir/default.pa" --daemonize=no --exit-idle-time=-1 --disallow-exit \
-    --use-pid-file=no --log-target=file:"$dir/pulseaudio.log" &
+    pulseaudio -n -F "$dir/default.pa" --daemonize=no --exit-idle-time=-1 --disallow-exit --realtime=no \
+    --high-priority=no --use-pid-file=no --log-target=file:"$dir/pulseaudio.log" &
   _zr_pids+=($!)
   export PULSE_SERVER="unix:$dir/runtime/native"
   if ! _zr_wait_for 100 pactl info >/dev/null 2>&1; then

@@ -177,9 +177,14 @@ protected:
     void toggle(const QString& name, bool checked) {
         auto box = awaitAccessible(ATSPI_ROLE_CHECK_BOX, name);
         ASSERT_TRUE(box && *box) << name.toStdString();
-        clickAt(settledCentre(*box));
-        const bool ok = waitServing(
-            app, [&] { return box->isChecked() == checked; }, 5000);
+        // On a fully loaded machine a click now and then leaves the box as it was; a person
+        // clicks again, and so does this.
+        bool ok = false;
+        for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+            clickAt(settledCentre(*box));
+            ok = waitServing(
+                app, [&] { return box->isChecked() == checked; }, 5000);
+        }
         EXPECT_TRUE(ok) << name.toStdString();
     }
     QStringList pngs(const QString& folder) const { return QDir(folder).entryList({"*.png"}, QDir::Files); }

@@ -63,17 +63,7 @@ struct Session : ScrollingInstance {
         drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
         return waitForLog(QStringLiteral("Scrolling capture session ready {rect=440x440}"));
     }
-    bool start() {
-        if (!waitServing(
-                app, [&] { return !mappedWindow(QStringLiteral("scrolling-capture.start")).isEmpty(); },
-                5000))
-            return false;
-        QTest::qWait(300);
-        clickAtPoint(mappedWindow(QStringLiteral("scrolling-capture.start")).center());
-        // The first frame is in once the preview shows.
-        return waitServing(
-            app, [&] { return !mappedWindow(QStringLiteral("scrolling-capture.preview")).isEmpty(); }, 8000);
-    }
+    bool start() { return pressStartAndAwaitPreview(app); }
     // One wheel click at `at`, once the page has moved and the preview has had time to grow.
     void wheel(QPoint at, const QString& button = QStringLiteral("5"), bool expectGrowth = true) {
         const int scrolls = page->scrollCount();

@@ -50,6 +50,17 @@ inline void clickAtPoint(QPoint p, const QString& button = QStringLiteral("1")) 
     xdotool({"click", button});
 }
 
+// Presses the panel's start button once it shows; the first frame is in once the preview shows.
+inline bool pressStartAndAwaitPreview(QProcess& app) {
+    if (!waitServing(
+            app, [] { return !mappedWindow(QStringLiteral("scrolling-capture.start")).isEmpty(); }, 5000))
+        return false;
+    QTest::qWait(300);
+    clickAtPoint(mappedWindow(QStringLiteral("scrolling-capture.start")).center());
+    return waitServing(
+        app, [] { return !mappedWindow(QStringLiteral("scrolling-capture.preview")).isEmpty(); }, 8000);
+}
+
 // A result-bar button of the session over `region`: edit, download, close, copy from the left.
 inline void pressResultButton(const QRect& region, int index) {
     const QRect bar = mappedWindow(QStringLiteral("scrolling-capture.result-bar"));

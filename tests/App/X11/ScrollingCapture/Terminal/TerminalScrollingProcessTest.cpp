@@ -154,15 +154,9 @@ struct Session : ScrollingInstance {
         drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
         if (!waitForLog(QStringLiteral("Scrolling capture session ready {rect=%1x%2}")
                             .arg(region.width())
-                            .arg(region.height())) ||
-            !waitServing(
-                app, [&] { return !mappedWindow(QStringLiteral("scrolling-capture.start")).isEmpty(); },
-                5000))
+                            .arg(region.height())))
             return false;
-        QTest::qWait(300);
-        clickAtPoint(mappedWindow(QStringLiteral("scrolling-capture.start")).center());
-        return waitServing(
-            app, [&] { return !mappedWindow(QStringLiteral("scrolling-capture.preview")).isEmpty(); }, 8000);
+        return pressStartAndAwaitPreview(app);
     }
     QImage copy() {
         pressResultButton(region, 3);

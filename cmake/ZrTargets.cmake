@@ -105,7 +105,7 @@ endfunction()
 # entry takes gigabytes of the "memory" resource that scripts/test declares from the free memory,
 # two for an x11 entry of the sanitizer build, one for any other x11 or sanitizer entry.
 function(zr_test name)
-  cmake_parse_arguments(ARG "X11" "SHARDS" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "X11" "SHARDS" "LIBS;LOCKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   zr_autogen_tracks_sources(${name} ${sources})
@@ -143,6 +143,10 @@ function(zr_test name)
     set_tests_properties(${tests} PROPERTIES RESOURCE_GROUPS "memory:2")
   elseif(ARG_X11 OR ZR_SANITIZE)
     set_tests_properties(${tests} PROPERTIES RESOURCE_GROUPS "memory:1")
+  endif()
+  if(ARG_LOCKS)
+    # A peer every unit test shares, such as the run's sound server, which one test changes and another counts.
+    set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK "${ARG_LOCKS}")
   endif()
   if(ARG_X11)
     # The windows of other processes they show; built with the test even when it is built alone.

@@ -7,26 +7,12 @@
 #include "FfmpegSupport.h"
 
 extern "C" {
-#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 }
 
 namespace {
 
 using namespace FfmpegSupport;
-
-// Clockwise quarter turns the display matrix asks for (0…3).
-int quarterTurns(const AVStream* stream) {
-    size_t size = 0;
-    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (!matrix || size < 9 * sizeof(int32_t))
-        return 0;
-    const double counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-    if (std::isnan(counterClockwise))
-        return 0;
-    const long turns = std::lround(-counterClockwise / 90.0);
-    return int(((turns % 4) + 4) % 4);
-}
 
 QSize fitted(QSize size, const QSize& box) {
     if (box.isEmpty() || (size.width() <= box.width() && size.height() <= box.height()))

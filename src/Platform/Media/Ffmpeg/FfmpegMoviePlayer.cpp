@@ -2,7 +2,6 @@
 
 #include "FfmpegSupport.h"
 
-#include <QFile>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -401,32 +400,15 @@ private:
     std::thread m_thread;
 };
 
-std::unique_ptr<AVCodecContext, CodecCloser> openDecoder(const AVStream* stream) {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec)
-        return nullptr;
-    std::unique_ptr<AVCodecContext, CodecCloser> decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
-        return nullptr;
-    decoder->pkt_timebase = stream->time_base;
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
-        return nullptr;
-    return decoder;
-}
-
 } // namespace
 
 std::expected<std::unique_ptr<MoviePlayer>, MediaError>
 openFfmpegMoviePlayer(const QString& path, MoviePlayer::Callbacks callbacks) {
-    AVFormatContext* raw = nullptr;
-    if (int rc = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr); rc < 0)
-        return std::unexpected(avError("Cannot open the movie", rc));
-    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
-    if (int rc = avformat_find_stream_info(format.get(), nullptr); rc < 0)
-        return std::unexpected(avError("Cannot read the movie", rc));
-    const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (stream < 0)
-        return std::unexpected(avError("The movie has no picture", stream));
+    auto opened = openMovieFile(path);
+    if (!opened)
+        return std::unexpected(opened.error());
+    std::unique_ptr<AVFormatContext, FormatCloser> format = std::move(opened->format);
+    const int stream = opened->video;
     if (!avcodec_find_decoder(format->streams[stream]->codecpar->codec_id))
         return std::unexpected(avError("No decoder for the movie", AVERROR_DECODER_NOT_FOUND));
     auto decoder = openDecoder(format->streams[stream]);

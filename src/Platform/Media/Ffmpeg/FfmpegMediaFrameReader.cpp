@@ -10,17 +10,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
-namespace {
-
 using namespace FfmpegSupport;
-
-QSize fitted(QSize size, const QSize& box) {
-    if (box.isEmpty() || (size.width() <= box.width() && size.height() <= box.height()))
-        return size;
-    return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-}
-
-} // namespace
 
 std::expected<QImage, MediaError> FfmpegMediaFrameReader::frameAt(const QString& path, double seconds,
                                                                   const QSize& maximumSize) {
@@ -105,7 +95,7 @@ std::expected<QImage, MediaError> FfmpegMediaFrameReader::frameAt(const QString&
         display.setWidth(std::max(1, int(std::lround(double(chosen->width) * sar.num / sar.den))));
     const int turns = quarterTurns(stream);
     const QSize turned = (turns % 2) ? display.transposed() : display;
-    QSize scaled = fitted(turned, maximumSize);
+    QSize scaled = fittedSize(turned, maximumSize);
     if (turns % 2)
         scaled.transpose();
 

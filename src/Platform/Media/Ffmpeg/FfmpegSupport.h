@@ -65,6 +65,13 @@ inline int quarterTurns(const AVStream* stream) {
     return int(((turns % 4) + 4) % 4);
 }
 
+// `size` shrunk to fit `box` with its aspect kept; as it is when it fits or the box is empty.
+inline QSize fittedSize(QSize size, const QSize& box) {
+    if (box.isEmpty() || (size.width() <= box.width() && size.height() <= box.height()))
+        return size;
+    return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
 // Bounds on what opening a file may cost: how much is read and how much time is looked at to
 // find the streams, and the largest picture side we accept (a claimed 30000 × 30000 stream would
 // ask for gigabytes per frame).

@@ -1,0 +1,183 @@
+#include "Platform/Audio/AudioCapture.h"
+#include "Platform/Media/MovieFixtures.h"
+#include "Platform/Media/MoviePlayer.h"
+#include "support/PeerSkip.h"
+#include "support/TestTone.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool haveServer() {
+    return !qEnvironmentVariable("PULSE_SERVER").isEmpty() && TestTone::pactl({QStringLiteral("info")});
+}
+
+// What the test speakers play, from their monitor: float stereo at 48 kHz.
+class MonitorRecording {
+public:
+    bool start() {
+        m_parec.start(QStringLiteral("parec"),
+                      {"--device=zr_test_speakers.monitor", "--format=float32le", "--rate=48000",
+                       "--channels=2", "--raw", "--latency-msec=20"});
+        if (!m_parec.waitForStarted(5000))
+            return false;
+        // The monitor delivers once it runs (silence while nothing plays).
+        QElapsedTimer clock;
+        clock.start();
+        while (m_bytes.size() < 4800 * 8 && clock.elapsed() < 5000) {
+            m_parec.waitForReadyRead(50);
+            m_bytes += m_parec.readAllStandardOutput();
+        }
+        return m_bytes.size() >= 4800 * 8;
+    }
+    std::vector<float> stop() {
+        // The last 150 ms played reach the monitor after the pause.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 400) {
+            m_parec.waitForReadyRead(50);
+            m_bytes += m_parec.readAllStandardOutput();
+        }
+        m_parec.kill();
+        m_parec.waitForFinished(2000);
+        std::vector<float> samples(size_t(m_bytes.size()) / sizeof(float));
+        std::memcpy(samples.data(), m_bytes.constData(), samples.size() * sizeof(float));
+        return samples;
+    }
+    void collect() { m_bytes += m_parec.readAllStandardOutput(); }
+
+private:
+    QProcess m_parec;
+    QByteArray m_bytes;
+};
+
+// The stretch that holds sound (the silence before and after cut off).
+std::vector<float> heardPart(const std::vector<float>& samples) {
+    size_t first = 0, last = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (std::abs(samples[i]) > 0.01f) {
+            if (!first)
+                first = i;
+            last = i;
+        }
+    if (last <= first)
+        return {};
+    return {samples.begin() + ptrdiff_t(first & ~size_t(1)), samples.begin() + ptrdiff_t(last & ~size_t(1))};
+}
+
+double dominantFrequency(const std::vector<float>& samples, double from, double to) {
+    double best = from, strength = 0;
+    for (double f = from; f <= to; f += 1) {
+        const double s = TestTone::goertzel(samples, f, 48000);
+        if (s > strength) {
+            strength = s;
+            best = f;
+        }
+    }
+    return best;
+}
+
+struct Played {
+    std::vector<float> heard;
+    double movieSeconds = 0; // covered by a second of playing
+};
+
+// Plays `movie` from the start for one second of the wall clock into the test speakers.
+Played playOneSecond(const QString& movie, const std::function<void(MoviePlayer&)>& setUp) {
+    MoviePlayer::Callbacks callbacks;
+    callbacks.openSound = []() -> std::unique_ptr<AudioPlaybackStream> {
+        auto stream = AudioCapture::shared().playbackStream();
+        return stream ? std::move(*stream) : nullptr;
+    };
+    auto player = MoviePlayer::open(movie, std::move(callbacks));
+    EXPECT_TRUE(player);
+    if (!player)
+        return {};
+    setUp(**player);
+    MonitorRecording recording;
+    EXPECT_TRUE(recording.start());
+    (*player)->play();
+    // Timed once the sound runs: the sound server's first reports of what it played are rough.
+    QElapsedTimer clock;
+    clock.start();
+    while ((*player)->currentTime() <= 0.0 && clock.elapsed() < 3000)
+        std::this_thread::sleep_for(1ms);
+    while (clock.elapsed() < 300) {
+        recording.collect();
+        std::this_thread::sleep_for(10ms);
+    }
+    const double start = (*player)->currentTime();
+    clock.restart();
+    while (clock.elapsed() < 1000) {
+        recording.collect();
+        std::this_thread::sleep_for(10ms);
+    }
+    Played played;
+    played.movieSeconds = ((*player)->currentTime() - start) * 1000.0 / double(clock.elapsed());
+    (*player)->pause();
+    played.heard = heardPart(recording.stop());
+    return played;
+}
+
+class MoviePlayerSound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveServer())
+            ZR_SKIP_WITHOUT_PEER("no private PulseAudio server");
+        movie = MovieFixtures::movie(dir.path(), QStringLiteral("tones.mp4"), 4,
+                                     {MovieFixtures::tone(1000, 4), MovieFixtures::tone(440, 4)});
+        ASSERT_FALSE(movie.isEmpty());
+    }
+    QTemporaryDir dir;
+    QString movie;
+};
+
+} // namespace
+
+// Both tracks reach the speakers; a track at gain 0 is not heard.
+TEST_F(MoviePlayerSound, BothTracksAreHeardEachAtItsGain) {
+    struct Case {
+        std::vector<MoviePlayer::TrackGain> gains;
+        bool high, low; // 1000 Hz, 440 Hz heard
+    };
+    for (const Case& c : {Case{{}, true, true}, Case{{{0, 0}, {1, 1}}, false, true}}) {
+        const Played played = playOneSecond(movie, [&](MoviePlayer& p) { p.setTrackGains(c.gains); });
+        ASSERT_GT(played.heard.size(), size_t(48000)) << "not half a second of sound heard";
+        const double high = TestTone::goertzel(played.heard, 1000, 48000);
+        const double low = TestTone::goertzel(played.heard, 440, 48000);
+        // A sine of amplitude 0.125 measures about 0.06.
+        EXPECT_EQ(high > 0.02, c.high) << high;
+        EXPECT_EQ(low > 0.02, c.low) << low;
+        if (!c.high)
+            EXPECT_LT(high, low / 20);
+    }
+}
+
+// At twice the rate a second covers two of the movie and the tone keeps its pitch.
+TEST_F(MoviePlayerSound, TwiceTheRateKeepsThePitch) {
+    const Played played = playOneSecond(movie, [](MoviePlayer& p) {
+        p.setTrackGains({{1, 0}});
+        p.setRate(2);
+    });
+    ASSERT_GT(played.heard.size(), size_t(48000));
+    const double f = dominantFrequency(played.heard, 800, 1250);
+    EXPECT_NEAR(f, 1000, 20);
+    EXPECT_LT(TestTone::goertzel(played.heard, 2000, 48000),
+              TestTone::goertzel(played.heard, 1000, 48000) / 10);
+    EXPECT_NEAR(played.movieSeconds, 2.0, 0.2);
+}
+
+TEST_F(MoviePlayerSound, MutedPlaysNothing) {
+    const Played played = playOneSecond(movie, [](MoviePlayer& p) { p.setMuted(true); });
+    EXPECT_TRUE(played.heard.empty()) << played.heard.size() / 2 << " frames heard";
+    EXPECT_GT(played.movieSeconds, 0.5); // it played
+}

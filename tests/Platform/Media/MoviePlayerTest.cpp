@@ -446,7 +446,8 @@ TEST(MoviePlayer, RefusesFilesThatAreNoMovie) {
         const QByteArray before = MovieFixtures::digest(c.path);
         PlayedMovie played(c.path);
         EXPECT_FALSE(played.player) << c.path.toStdString();
-        EXPECT_TRUE(played.error.contains(c.says)) << c.path.toStdString() << ": " << played.error.toStdString();
+        EXPECT_TRUE(played.error.contains(c.says))
+            << c.path.toStdString() << ": " << played.error.toStdString();
         EXPECT_EQ(played.soundsAsked, 0);
         EXPECT_EQ(MovieFixtures::digest(c.path), before);
     }
@@ -499,4 +500,48 @@ TEST(MoviePlayer, ClosingDuringASeekDoesNotWaitForIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 20ms);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(afterClose, 0);
+}
+
+// A variable frame rate: 30 a second for a second, then 10 a second; each frame at its own time.
+TEST(MoviePlayer, VariableFrameRatesShowEachFrameAtItsOwnTime) {
+    QTemporaryDir dir;
+    const QString movie = dir.filePath(QStringLiteral("vfr.mkv"));
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2", "-vf",
+                                       "setpts='if(lt(N,30),N/30,1+(N-30)/10)/TB'", "-fps_mode",
+                                       "passthrough", "-c:v", "libx264", "-g", "60", movie}));
+    PlayedMovie played(movie, false);
+    ASSERT_TRUE(played.player);
+    for (const auto& [asked, shown] : {std::pair{0.5, 0.5}, {1.25, 1.2}, {1.39, 1.3}, {2.05, 2.0}}) {
+        const auto at = played.seekAndWait(asked);
+        ASSERT_TRUE(at);
+        EXPECT_NEAR(*at, shown, 1e-3) << asked;
+    }
+}
+
+// Pictures whose headers are damaged are skipped and counted; the rest plays to the end.
+TEST(MoviePlayer, DamagedPicturesAreSkippedAndCounted) {
+    QTemporaryDir dir;
+    const QString movie = dir.filePath(QStringLiteral("damaged.avi"));
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=3",
+                                       "-c:v", "mpeg4", "-g", "30", movie}));
+    {
+        QFile file(movie);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        int chunks = 0;
+        for (auto at = bytes.indexOf("00dc"); at >= 0; at = bytes.indexOf("00dc", at + 4))
+            if (++chunks % 10 == 5) // every tenth picture's header, after the chunk's size
+                bytes.replace(at + 8, 12, QByteArray(12, 0x55));
+        ASSERT_GT(chunks, 80);
+        file.seek(0);
+        file.write(bytes);
+    }
+    PlayedMovie played(movie, false);
+    ASSERT_TRUE(played.player) << played.error.toStdString();
+    played.player->setRate(MoviePlayer::fastestRate);
+    played.player->play();
+    ASSERT_TRUE(waitFor([&] { return played.ends == 1; }, 10s));
+    EXPECT_GT(played.lastFrame, 2.8);
+    EXPECT_GE(played.player->statistics().decodeErrors, 5);
+    EXPECT_GE(played.player->statistics().framesDecoded, 60);
 }

@@ -198,12 +198,15 @@ SeekFigures measureSeeks(const QString& movie, int count, const QString& scratch
         ffmpeg({"-ss", QString::number(t, 'f', 6), "-i", movie, "-frames:v", "1", "-f", "null", "-"});
         return double(timer.nsecsElapsed()) / 1e6;
     };
-    std::vector<double> startUps;
-    for (int i = 0; i < 5; ++i)
+    // Each seek beside a start-up of its own, so that both see the same load of the machine.
+    std::vector<double> startUps, peerTimes;
+    for (double t : times) {
         startUps.push_back(peerSeek(0));
+        peerTimes.push_back(peerSeek(t));
+    }
     const double startUp = percentile(startUps, 0.5);
-    for (double t : times)
-        figures.peer.push_back(std::max(0.0, peerSeek(t) - startUp));
+    for (double t : peerTimes)
+        figures.peer.push_back(std::max(0.0, t - startUp));
 
     FrameSlot slot;
     auto player = MoviePlayer::open(movie, slot.callbacks());

@@ -4,11 +4,13 @@
 #include "support/PeerSkip.h"
 #include "support/TestTone.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -21,13 +23,19 @@ bool haveServer() {
     return !qEnvironmentVariable("PULSE_SERVER").isEmpty() && TestTone::pactl({QStringLiteral("info")});
 }
 
-// What the test speakers play, from their monitor: float stereo at 48 kHz.
+// A null sink of this test's own as the default of our sound connection, so that nothing another
+// test plays is heard in its monitor.
+QString speakers() {
+    return QStringLiteral("zr_test_player_%1").arg(QCoreApplication::applicationPid());
+}
+
+// What our speakers play, from their monitor: float stereo at 48 kHz.
 class MonitorRecording {
 public:
     bool start() {
         m_parec.start(QStringLiteral("parec"),
-                      {"--device=zr_test_speakers.monitor", "--format=float32le", "--rate=48000",
-                       "--channels=2", "--raw", "--latency-msec=20"});
+                      {QStringLiteral("--device=%1.monitor").arg(speakers()), "--format=float32le",
+                       "--rate=48000", "--channels=2", "--raw", "--latency-msec=20"});
         if (!m_parec.waitForStarted(5000))
             return false;
         // The monitor delivers once it runs (silence while nothing plays).
@@ -86,12 +94,23 @@ double dominantFrequency(const std::vector<float>& samples, double from, double 
     return best;
 }
 
+// Seconds of `samples` that hold sound, in 10 ms blocks: what the output played, less its gaps.
+double soundSeconds(const std::vector<float>& samples) {
+    constexpr size_t block = 480 * 2;
+    int blocks = 0;
+    for (size_t at = 0; at + block <= samples.size(); at += block)
+        if (std::any_of(samples.begin() + ptrdiff_t(at), samples.begin() + ptrdiff_t(at + block),
+                        [](float v) { return std::abs(v) > 0.01f; }))
+            ++blocks;
+    return blocks * 0.01;
+}
+
 struct Played {
     std::vector<float> heard;
-    double movieSeconds = 0; // covered by a second of playing
+    double movieSeconds = 0; // where the movie stood when paused
 };
 
-// Plays `movie` from the start for one second of the wall clock into the test speakers.
+// Plays `movie` from the start for a second and a bit of the wall clock into our speakers.
 Played playOneSecond(const QString& movie, const std::function<void(MoviePlayer&)>& setUp) {
     MoviePlayer::Callbacks callbacks;
     callbacks.openSound = []() -> std::unique_ptr<AudioPlaybackStream> {
@@ -106,32 +125,37 @@ Played playOneSecond(const QString& movie, const std::function<void(MoviePlayer&
     MonitorRecording recording;
     EXPECT_TRUE(recording.start());
     (*player)->play();
-    // Timed once the sound runs: the sound server's first reports of what it played are rough.
     QElapsedTimer clock;
     clock.start();
-    while ((*player)->currentTime() <= 0.0 && clock.elapsed() < 3000)
-        std::this_thread::sleep_for(1ms);
-    while (clock.elapsed() < 300) {
+    while (clock.elapsed() < 1300) {
         recording.collect();
         std::this_thread::sleep_for(10ms);
     }
-    const double start = (*player)->currentTime();
-    clock.restart();
-    while (clock.elapsed() < 1000) {
-        recording.collect();
-        std::this_thread::sleep_for(10ms);
-    }
-    Played played;
-    played.movieSeconds = ((*player)->currentTime() - start) * 1000.0 / double(clock.elapsed());
     (*player)->pause();
+    Played played;
+    played.movieSeconds = (*player)->currentTime();
     played.heard = heardPart(recording.stop());
     return played;
 }
 
 class MoviePlayerSound : public ::testing::Test {
 protected:
+    // Before the first stream: the sound connection reads its default sink when it is made.
+    static void SetUpTestSuite() {
+        QByteArray module;
+        if (haveServer() && TestTone::pactl({"load-module", "module-null-sink", "rate=48000",
+                                             QStringLiteral("sink_name=%1").arg(speakers())},
+                                            &module)) {
+            s_module = QString::fromLatin1(module.trimmed());
+            qputenv("PULSE_SINK", speakers().toLatin1());
+        }
+    }
+    static void TearDownTestSuite() {
+        if (!s_module.isEmpty())
+            TestTone::pactl({"unload-module", s_module});
+    }
     void SetUp() override {
-        if (!haveServer())
+        if (!haveServer() || s_module.isEmpty())
             ZR_SKIP_WITHOUT_PEER("no private PulseAudio server");
         movie = MovieFixtures::movie(dir.path(), QStringLiteral("tones.mp4"), 4,
                                      {MovieFixtures::tone(1000, 4), MovieFixtures::tone(440, 4)});
@@ -139,6 +163,7 @@ protected:
     }
     QTemporaryDir dir;
     QString movie;
+    static inline QString s_module;
 };
 
 } // namespace
@@ -162,7 +187,8 @@ TEST_F(MoviePlayerSound, BothTracksAreHeardEachAtItsGain) {
     }
 }
 
-// At twice the rate a second covers two of the movie and the tone keeps its pitch.
+// At twice the rate a second of sound covers two of the movie (however the loaded machine lets
+// the output run) and the tone keeps its pitch.
 TEST_F(MoviePlayerSound, TwiceTheRateKeepsThePitch) {
     const Played played = playOneSecond(movie, [](MoviePlayer& p) {
         p.setTrackGains({{1, 0}});
@@ -173,7 +199,8 @@ TEST_F(MoviePlayerSound, TwiceTheRateKeepsThePitch) {
     EXPECT_NEAR(f, 1000, 20);
     EXPECT_LT(TestTone::goertzel(played.heard, 2000, 48000),
               TestTone::goertzel(played.heard, 1000, 48000) / 10);
-    EXPECT_NEAR(played.movieSeconds, 2.0, 0.2);
+    EXPECT_NEAR(played.movieSeconds / soundSeconds(played.heard), 2.0, 0.15)
+        << played.movieSeconds << " s of the movie in " << soundSeconds(played.heard) << " s of sound";
 }
 
 TEST_F(MoviePlayerSound, MutedPlaysNothing) {

@@ -263,6 +263,40 @@ TEST(MoviePlayer, PlaysAtTheRateWithTheSoundClockFollowing) {
     EXPECT_EQ(played.player->rate(), MoviePlayer::slowestRate);
 }
 
+// A rate change while playing goes to the tempo filter without a gap in the sound, and the time
+// follows the sound across it: what is heard at a moment is the movie's sound at the time shown.
+TEST(MoviePlayer, ARateChangeWhilePlayingLeavesNoGapAndTheTimeFollowsTheSound) {
+    QTemporaryDir dir;
+    const QString movie = rampMovie(dir);
+    ASSERT_FALSE(movie.isEmpty());
+    PlayedMovie played(movie);
+    ASSERT_TRUE(played.player && played.sound);
+    ASSERT_TRUE(waitFor([&] { return played.lastFrame == 0.0; }));
+    played.player->play();
+    played.sound->heard = 0.2;
+    writtenAt(*played.sound, 0.29);
+    played.player->setRate(2);
+    played.sound->heard = 0.3;
+    writtenAt(*played.sound, 0.39);
+    played.sound->heard = 0.6;
+    const float at = writtenAt(*played.sound, 0.69);
+    ASSERT_FALSE(std::isnan(at));
+    const auto written = played.sound->written();
+    float lowest = 1;
+    for (size_t i = size_t(0.05 * HeldSound::sampleRate) * 2; i < size_t(0.69 * HeldSound::sampleRate) * 2;
+         ++i)
+        lowest = std::min(lowest, written[i]);
+    EXPECT_GT(lowest, 0.004f); // the ramp never falls back to silence
+    // The tempo filter ripples a ramp a little: its mean over 20 ms.
+    double sum = 0;
+    const size_t middle = size_t(0.6 * HeldSound::sampleRate);
+    for (size_t frame = middle - 480; frame < middle + 480; ++frame)
+        sum += written[frame * 2];
+    const double heardMovie = 10 * sum / 960;
+    EXPECT_GT(heardMovie, 0.6 + 0.05); // part of it was played at twice the rate
+    EXPECT_NEAR(played.player->currentTime(), heardMovie, 0.03);
+}
+
 // Without an output (no sound server) a movie with sound plays silent on the wall clock, at its rate.
 TEST(MoviePlayer, WithoutAnOutputPlaysSilentAtTheRightSpeed) {
     QTemporaryDir dir;

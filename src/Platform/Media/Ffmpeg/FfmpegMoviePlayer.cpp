@@ -34,6 +34,9 @@ constexpr int kChannels = AudioPlaybackStream::channels;
 constexpr double kSoundAhead = 0.25;
 constexpr auto kSoundPoll = std::chrono::milliseconds(10);
 constexpr double kSoundStall = 1.0;
+// Sound frames that start this close to where the track has reached follow on: containers round
+// their times (Matroska to the millisecond), and a few samples of silence or cut would click.
+constexpr int64_t kTimestampSlack = kRate / 500;
 // Frames of the mix handed to the tempo filter at a time.
 constexpr int64_t kMixChunk = 1024;
 // A sound track this far behind what the file has been read to has nothing there: a gap, or its end.
@@ -403,6 +406,8 @@ private:
                 continue;
             const double queueEnd = m_soundBase + double(track.end) / kRate;
             auto first = int64_t(std::llround((queueEnd - start) * kRate));
+            if (std::abs(first) <= kTimestampSlack)
+                first = 0;
             if (first < 0) { // a gap before this frame
                 track.pending.insert(track.pending.end(), size_t(-first) * kChannels, 0.0f);
                 track.end += -first;

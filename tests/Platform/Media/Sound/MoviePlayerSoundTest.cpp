@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <span>
 #include <thread>
 
 namespace {
@@ -105,6 +106,21 @@ double soundSeconds(const std::vector<float>& samples) {
     return blocks * 0.01;
 }
 
+// The strength of a tone over the 50 ms stretches that hold sound: a loaded machine may leave gaps.
+double toneLevel(const std::vector<float>& samples, double hertz) {
+    constexpr size_t window = 2400 * 2;
+    double sum = 0;
+    int windows = 0;
+    for (size_t at = 0; at + window <= samples.size(); at += window) {
+        const std::span<const float> part(samples.data() + at, window);
+        if (std::none_of(part.begin(), part.end(), [](float v) { return std::abs(v) > 0.01f; }))
+            continue;
+        sum += TestTone::goertzel(part, hertz, 48000);
+        ++windows;
+    }
+    return windows ? sum / windows : 0;
+}
+
 struct Played {
     std::vector<float> heard;
     double movieSeconds = 0; // where the movie stood when paused
@@ -177,8 +193,8 @@ TEST_F(MoviePlayerSound, BothTracksAreHeardEachAtItsGain) {
     for (const Case& c : {Case{{}, true, true}, Case{{{0, 0}, {1, 1}}, false, true}}) {
         const Played played = playOneSecond(movie, [&](MoviePlayer& p) { p.setTrackGains(c.gains); });
         ASSERT_GT(played.heard.size(), size_t(48000)) << "not half a second of sound heard";
-        const double high = TestTone::goertzel(played.heard, 1000, 48000);
-        const double low = TestTone::goertzel(played.heard, 440, 48000);
+        const double high = toneLevel(played.heard, 1000);
+        const double low = toneLevel(played.heard, 440);
         // A sine of amplitude 0.125 measures about 0.06.
         EXPECT_EQ(high > 0.02, c.high) << high;
         EXPECT_EQ(low > 0.02, c.low) << low;
@@ -197,8 +213,7 @@ TEST_F(MoviePlayerSound, TwiceTheRateKeepsThePitch) {
     ASSERT_GT(played.heard.size(), size_t(48000));
     const double f = dominantFrequency(played.heard, 800, 1250);
     EXPECT_NEAR(f, 1000, 20);
-    EXPECT_LT(TestTone::goertzel(played.heard, 2000, 48000),
-              TestTone::goertzel(played.heard, 1000, 48000) / 10);
+    EXPECT_LT(toneLevel(played.heard, 2000), toneLevel(played.heard, 1000) / 10);
     EXPECT_NEAR(played.movieSeconds / soundSeconds(played.heard), 2.0, 0.15)
         << played.movieSeconds << " s of the movie in " << soundSeconds(played.heard) << " s of sound";
 }

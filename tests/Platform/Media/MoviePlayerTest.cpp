@@ -132,16 +132,25 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
 
 } // namespace
 
+// The ramp movie playing into a held output, its first frame shown (the opening's seek has reset
+// the output).
+class HeardRamp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString movie = rampMovie(m_dir);
+        ASSERT_FALSE(movie.isEmpty());
+        m_played = std::make_unique<PlayedMovie>(movie);
+        ASSERT_TRUE(m_played->player && m_played->sound);
+        ASSERT_TRUE(waitFor([&] { return m_played->lastFrame == 0.0; }));
+    }
+    QTemporaryDir m_dir;
+    std::unique_ptr<PlayedMovie> m_played;
+};
+
 // The sound times the picture: while nothing is heard the picture stands at its first frame (and
 // the output is fed meanwhile); once a second has been heard, the picture and the time are there.
-TEST(MoviePlayer, ThePictureFollowsWhatTheSoundOutputHasPlayed) {
-    QTemporaryDir dir;
-    const QString movie = rampMovie(dir);
-    ASSERT_FALSE(movie.isEmpty());
-    PlayedMovie played(movie);
-    ASSERT_TRUE(played.player);
-    ASSERT_TRUE(played.sound);
-    ASSERT_TRUE(waitFor([&] { return played.lastFrame == 0.0; }));
+TEST_F(HeardRamp, ThePictureFollowsWhatTheSoundOutputHasPlayed) {
+    PlayedMovie& played = *m_played;
     played.player->play();
     ASSERT_TRUE(waitFor([&] { return !played.sound->written().empty(); }));
     std::this_thread::sleep_for(400ms);
@@ -157,13 +166,8 @@ TEST(MoviePlayer, ThePictureFollowsWhatTheSoundOutputHasPlayed) {
 
 // A seek drops what the output held and feeds it the sound from the target on; the time starts
 // there. An output that stops playing hands the time over to the player's own clock.
-TEST(MoviePlayer, ASeekStartsTheSoundAtTheTargetAndAStalledOutputIsLeft) {
-    QTemporaryDir dir;
-    const QString movie = rampMovie(dir);
-    ASSERT_FALSE(movie.isEmpty());
-    PlayedMovie played(movie);
-    ASSERT_TRUE(played.player && played.sound);
-    ASSERT_TRUE(waitFor([&] { return played.lastFrame == 0.0; }));
+TEST_F(HeardRamp, ASeekStartsTheSoundAtTheTargetAndAStalledOutputIsLeft) {
+    PlayedMovie& played = *m_played;
     const int resets = played.sound->resets;
     played.player->seek(1.25);
     ASSERT_TRUE(waitFor([&] { return std::abs(played.lastFrame - 1.2) < 1e-6; }));
@@ -242,13 +246,8 @@ TEST(MoviePlayer, MixesEveryTrackAtItsGainWithMuteAndVolumeAfter) {
 
 // At twice the rate the sound runs through the movie twice as fast and the time follows it; the
 // rate set while paused is kept for the play.
-TEST(MoviePlayer, PlaysAtTheRateWithTheSoundClockFollowing) {
-    QTemporaryDir dir;
-    const QString movie = rampMovie(dir);
-    ASSERT_FALSE(movie.isEmpty());
-    PlayedMovie played(movie);
-    ASSERT_TRUE(played.player && played.sound);
-    ASSERT_TRUE(waitFor([&] { return played.lastFrame == 0.0; })); // the opening's seek has reset the output
+TEST_F(HeardRamp, PlaysAtTheRateWithTheSoundClockFollowing) {
+    PlayedMovie& played = *m_played;
     played.player->setRate(2);
     EXPECT_EQ(played.player->rate(), 2);
     played.player->play();
@@ -265,13 +264,8 @@ TEST(MoviePlayer, PlaysAtTheRateWithTheSoundClockFollowing) {
 
 // A rate change while playing goes to the tempo filter without a gap in the sound, and the time
 // follows the sound across it: what is heard at a moment is the movie's sound at the time shown.
-TEST(MoviePlayer, ARateChangeWhilePlayingLeavesNoGapAndTheTimeFollowsTheSound) {
-    QTemporaryDir dir;
-    const QString movie = rampMovie(dir);
-    ASSERT_FALSE(movie.isEmpty());
-    PlayedMovie played(movie);
-    ASSERT_TRUE(played.player && played.sound);
-    ASSERT_TRUE(waitFor([&] { return played.lastFrame == 0.0; }));
+TEST_F(HeardRamp, ARateChangeWhilePlayingLeavesNoGapAndTheTimeFollowsTheSound) {
+    PlayedMovie& played = *m_played;
     played.player->play();
     played.sound->heard = 0.2;
     writtenAt(*played.sound, 0.29);

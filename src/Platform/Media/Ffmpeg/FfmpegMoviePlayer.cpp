@@ -583,6 +583,10 @@ private:
     // Hands the output what it takes, a little ahead of what it has played; mute and volume act
     // here, after the mix and the tempo.
     void feedSound() {
+        {
+            std::lock_guard lock(m_mutex); // a new rate before more sound is made
+            applyRateLocked();
+        }
         for (int round = 0; round < 64; ++round) {
             if (m_outPending.empty() && !pullSound())
                 return;

@@ -113,6 +113,31 @@ RecordingMetadata cursorWalk(double seconds, int samplesPerSecond, unsigned seed
     return m;
 }
 
+struct PathFigures {
+    double milliseconds = 0; // median
+    double peakMegabytes = 0;
+    size_t samples = 0;
+};
+
+PathFigures measurePath(const RecordingMetadata& recording, const ZoomSegment& segment, double videoDuration,
+                        int rounds) {
+    std::vector<double> times;
+    int64_t peak = 0;
+    PathFigures figures;
+    for (int r = 0; r < rounds; ++r) {
+        const int64_t before = liveBytes.load();
+        peakBytes.store(before);
+        const auto start = Clock::now();
+        const AutoFocusCameraPath path = Engine::buildPath(recording, segment, videoDuration);
+        times.push_back(millisecondsSince(start));
+        peak = std::max(peak, peakBytes.load() - before);
+        figures.samples = path.size();
+    }
+    figures.milliseconds = median(times);
+    figures.peakMegabytes = double(peak) / (1024.0 * 1024.0);
+    return figures;
+}
+
 ZoomSegment zoom(double start, double duration, ZoomType type, QPointF center = {0.5, 0.5}) {
     return {QUuid::createUuid(), start, duration, 2.0, center, type, 0.6, 0.5, true};
 }
@@ -135,32 +160,11 @@ int main(int argc, char** argv) {
     // One automatic zoom of the longest kind, in the middle of the recording.
     const ZoomSegment followed = zoom(300, 30, ZoomType::auto_);
 
-    std::vector<double> pathTimes;
-    int64_t pathPeak = 0;
-    size_t pathSamples = 0;
-    for (int r = 0; r < rounds; ++r) {
-        const int64_t before = liveBytes.load();
-        peakBytes.store(before);
-        const auto start = Clock::now();
-        const AutoFocusCameraPath path = Engine::buildPath(recording, followed, 600);
-        pathTimes.push_back(millisecondsSince(start));
-        pathPeak = std::max(pathPeak, peakBytes.load() - before);
-        pathSamples = path.size();
-    }
-
+    const PathFigures path = measurePath(recording, followed, 600, rounds);
     // The same zoom near the end of a ten-hour recording: the path holds only the zoom's range.
     const RecordingMetadata tenHours = cursorWalk(36000, 60, 88);
-    const ZoomSegment late = zoom(35000, 30, ZoomType::auto_);
-    std::vector<double> longTimes;
-    int64_t longPeak = 0;
-    for (int r = 0; r < std::max(1, rounds / 5); ++r) {
-        const int64_t before = liveBytes.load();
-        peakBytes.store(before);
-        const auto start = Clock::now();
-        const AutoFocusCameraPath path = Engine::buildPath(tenHours, late, 36000);
-        longTimes.push_back(millisecondsSince(start));
-        longPeak = std::max(longPeak, peakBytes.load() - before);
-    }
+    const PathFigures tenHourPath =
+        measurePath(tenHours, zoom(35000, 30, ZoomType::auto_), 36000, std::max(1, rounds / 5));
 
     // A 60 s export: two automatic and two manual zooms, three speed changes.
     const std::vector<ZoomSegment> zooms{
@@ -187,9 +191,9 @@ int main(int argc, char** argv) {
         lookupTimes.push_back(millisecondsSince(start));
     }
 
-    const double pathMs = median(pathTimes), lookupsMs = median(lookupTimes);
-    const double peakMb = double(pathPeak) / (1024.0 * 1024.0);
-    const double longMs = median(longTimes), longPeakMb = double(longPeak) / (1024.0 * 1024.0);
+    const double pathMs = path.milliseconds, lookupsMs = median(lookupTimes), peakMb = path.peakMegabytes;
+    const double longMs = tenHourPath.milliseconds, longPeakMb = tenHourPath.peakMegabytes;
+    const size_t pathSamples = path.samples;
     const bool within = pathMs <= 50 && lookupsMs <= 4 && peakMb < 16 && longPeakMb < 16;
     std::printf("path of one 30 s automatic zoom over 10 min at 60 Hz: %.3f ms (budget 50), %zu samples, "
                 "peak %.3f MB (budget 16)\n",

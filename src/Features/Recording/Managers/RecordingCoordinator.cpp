@@ -124,8 +124,8 @@ void RecordingCoordinator::play(const QString& name) {
         m_deps.playSound(name);
 }
 
-QString RecordingCoordinator::recorderStateName() const {
-    return recordingStateName(m_deps.recorder->state());
+RecordingState RecordingCoordinator::recorderState() const {
+    return m_deps.recorder->state();
 }
 
 int RecordingCoordinator::elapsedSeconds() const {
@@ -527,7 +527,8 @@ bool RecordingCoordinator::beginRecordingStartAttempt(const QString& source) {
         return true;
     }
     logDebug(category, QStringLiteral("Recording start blocked: recorder busy"),
-             LogContext{{QStringLiteral("source"), source}, {QStringLiteral("state"), recorderStateName()}});
+             LogContext{{QStringLiteral("source"), source},
+                        {QStringLiteral("state"), recordingStateName(recorderState())}});
     return false;
 }
 
@@ -855,7 +856,7 @@ void RecordingCoordinator::cancel() {
     logInfo(category, QStringLiteral("Recording coordinator cancel requested"),
             LogContext{{QStringLiteral("isActive"), boolText(m_isActive)},
                        {QStringLiteral("isStarting"), boolText(m_isStartingRecording)},
-                       {QStringLiteral("recorderState"), recorderStateName()}});
+                       {QStringLiteral("recorderState"), recordingStateName(recorderState())}});
     if (m_isStartingRecording) {
         m_isStartCancelled = true;
         if (m_countdown)
@@ -989,7 +990,7 @@ void RecordingCoordinator::restartRecording() {
 
 void RecordingCoordinator::deleteRecording() {
     logInfo(category, QStringLiteral("Recording delete requested"),
-            LogContext{{QStringLiteral("recorderState"), recorderStateName()}});
+            LogContext{{QStringLiteral("recorderState"), recordingStateName(recorderState())}});
     stopObservingRecording();
     if (m_isStartingRecording) {
         // The start task sees the flag and leaves; the session ends here.

@@ -12,6 +12,7 @@
 #include "Platform/Geometry/CGRectMath.h"
 #include "Platform/Keyboard/KeyEvent.h"
 #include "Platform/Keyboard/KeyEventMonitor.h"
+#include "Platform/Keyboard/VirtualKey.h"
 #include "Platform/Media/MediaProperties.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Capture/AreaSelectionController.h"
@@ -42,7 +43,6 @@ namespace P = RecordingToolbarPreferences;
 namespace {
 
 constexpr auto category = DiagnosticLogCategory::recording;
-constexpr std::uint32_t escapeKeyCode = 53;
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -464,7 +464,7 @@ bool RecordingCoordinator::isApplicationToggleEvent(const KeyEvent& event) const
 }
 
 bool RecordingCoordinator::isPreRecordKeyEvent(const KeyEvent& event) const {
-    if (event.keyCode == escapeKeyCode)
+    if (event.keyCode == VirtualKey::escape)
         return !(m_deps.areaSelection && m_deps.areaSelection->isPresenting());
     return isApplicationToggleEvent(event);
 }
@@ -472,7 +472,7 @@ bool RecordingCoordinator::isPreRecordKeyEvent(const KeyEvent& event) const {
 bool RecordingCoordinator::handlePreRecordKeyEvent(const KeyEvent& event) {
     if (event.type != KeyEvent::Type::keyDown)
         return false;
-    if (event.keyCode == escapeKeyCode) {
+    if (event.keyCode == VirtualKey::escape) {
         if (m_deps.areaSelection && m_deps.areaSelection->isPresenting())
             return false;
         cancel();

@@ -1,10 +1,12 @@
 #include "Features/VideoEditor/AutoFocusPathCache.h"
 #include "Features/VideoEditor/VideoEditorSizeEstimate.h"
+#include "Features/VideoEditor/VideoEditorSnapshot.h"
 #include "support/RecordingLogger.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -93,4 +95,41 @@ TEST(VideoEditorState, CameraPathsAreRebuiltOnlyForChangedInputs) {
     EXPECT_TRUE(cache.rebuild(segments, &silent).empty());
     EXPECT_TRUE(cache.paths().isEmpty());
     EXPECT_TRUE(cache.rebuild(segments, nullptr).empty());
+}
+
+TEST(VideoEditorState, UnsavedChangesAreJudgedByValue) {
+    VideoEditorSnapshot saved;
+    saved.trimEnd = MediaTime(6000, 600);
+    struct Case {
+        const char* what;
+        std::function<void(VideoEditorSnapshot&)> change;
+        bool movie, gif;
+    } cases[] = {
+        {"nothing", [](auto&) {}, false, false},
+        {"end on another timescale", [](auto& s) { s.trimEnd = MediaTime(600000, 60000); }, false, false},
+        {"trim", [](auto& s) { s.trimStart = MediaTime(1, 600); }, true, false},
+        {"mute", [](auto& s) { s.isMuted = true; }, true, false},
+        {"padding", [](auto& s) { s.backgroundPadding = 0.000001; }, true, false},
+        {"style", [](auto& s) { s.backgroundStyle = BackgroundStyle::SolidColor{Qt::blue}; }, true, false},
+        {"zoom",
+         [](auto& s) {
+             s.zoomSegments.push_back({QUuid(), 0, 1, 2, {}, ZoomType::manual, 0.5, 0.5, true});
+         },
+         true, false},
+        {"speed",
+         [](auto& s) {
+             s.speedSegments.push_back({QUuid(), 0, 1, 2, true});
+         },
+         true, false},
+        {"quality", [](auto& s) { s.exportSettings.quality = ExportQuality::low; }, true, false},
+        {"preset", [](auto& s) { s.exportSettings.dimensionPreset = ExportDimensionPreset::percent50; }, true,
+         true},
+        {"custom width", [](auto& s) { s.exportSettings.customWidth = 640; }, true, true},
+    };
+    for (const auto& c : cases) {
+        VideoEditorSnapshot now = saved;
+        c.change(now);
+        EXPECT_EQ(now.differsFrom(saved, false), c.movie) << c.what;
+        EXPECT_EQ(now.differsFrom(saved, true), c.gif) << c.what;
+    }
 }

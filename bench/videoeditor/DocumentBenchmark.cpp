@@ -8,6 +8,8 @@
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "support/FakeVideoEditorPlayer.h"
 
+#include "BenchOptions.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -57,15 +59,8 @@ RecordingMetadata recording() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int rounds = 60;
-    QString jsonPath;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray a = argv[i];
-        if (a == "--rounds" && i + 1 < argc)
-            rounds = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--json" && i + 1 < argc)
-            jsonPath = QString::fromLocal8Bit(argv[++i]);
-    }
+    const BenchOptions options = BenchOptions::parse(argc, argv, 60);
+    const int rounds = options.rounds;
 
     QTemporaryDir folder;
     const QString moviePath = folder.filePath(QStringLiteral("recording.mov"));
@@ -126,18 +121,12 @@ int main(int argc, char** argv) {
         settingsP95, estimateOnMainThread ? "yes" : "no");
     std::printf("%s (%d rounds, 40 zooms, 10 min at 60 Hz)\n", within ? "within budget" : "OVER BUDGET",
                 rounds);
-    if (!jsonPath.isEmpty()) {
-        const QJsonObject ours{{QStringLiteral("zoom_edit_p95_ms"), zoomP95},
-                               {QStringLiteral("undo_p95_ms"), undoP95},
-                               {QStringLiteral("settings_p95_ms"), settingsP95},
-                               {QStringLiteral("estimate_on_main_thread"), estimateOnMainThread},
-                               {QStringLiteral("rounds"), rounds}};
-        QFile out(jsonPath);
-        if (!out.open(QIODevice::WriteOnly) ||
-            out.write(QJsonDocument(QJsonObject{{QStringLiteral("ours"), ours}}).toJson()) < 0) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(jsonPath));
-            return 2;
-        }
-    }
+    const QJsonObject ours{{QStringLiteral("zoom_edit_p95_ms"), zoomP95},
+                           {QStringLiteral("undo_p95_ms"), undoP95},
+                           {QStringLiteral("settings_p95_ms"), settingsP95},
+                           {QStringLiteral("estimate_on_main_thread"), estimateOnMainThread},
+                           {QStringLiteral("rounds"), rounds}};
+    if (!options.writeOurs(ours))
+        return 2;
     return within ? 0 : 1;
 }

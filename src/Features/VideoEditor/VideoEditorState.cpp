@@ -20,6 +20,8 @@ VideoEditorState::VideoEditorState(Dependencies deps, QObject* parent)
                    LogContext{{QStringLiteral("file"), QFileInfo(m_deps.url.toLocalFile()).fileName()}});
     m_player = m_deps.makePlayer(m_assetURL);
     m_playback = std::make_unique<VideoEditorPlayback>(*m_player, m_playbackState, m_timeline);
+    m_backgroundImages = std::make_unique<VideoEditorBackgroundImages>(
+        m_deps.backgroundImages.value_or(VideoEditorBackgroundImages::standardDependencies()));
 
     const std::optional<double> stored =
         m_deps.defaults ? m_deps.defaults->optionalDouble(transitionDurationKey) : std::nullopt;
@@ -114,6 +116,8 @@ void VideoEditorState::publish(const Facts& before) {
         m_player->setMuted(m_isMuted);
         Q_EMIT isMutedChanged();
     }
+    if (a.backgroundStyle != b.backgroundStyle)
+        m_backgroundImages->styleChanged(m_backgroundStyle);
     if (background)
         Q_EMIT backgroundChanged();
     if (before.selectedZoomId != now.selectedZoomId)

@@ -4,6 +4,7 @@
 #include "Features/VideoEditor/AutoFocusPathCache.h"
 #include "Features/VideoEditor/Models/ExportSettings.h"
 #include "Features/VideoEditor/Models/MediaTime.h"
+#include "Features/VideoEditor/VideoEditorBackgroundImages.h"
 #include "Features/VideoEditor/VideoEditorPlayback.h"
 #include "Features/VideoEditor/VideoEditorPlaybackState.h"
 #include "Features/VideoEditor/VideoEditorPlayer.h"
@@ -56,6 +57,8 @@ public:
         // The preview player of the chosen file.
         std::function<std::unique_ptr<VideoEditorPlayer>(const QUrl& assetURL)> makePlayer;
         UserDefaults* defaults = nullptr;
+        // The wallpaper pictures of the canvas; the wallpaper service and image filters when not given.
+        std::optional<VideoEditorBackgroundImages::Dependencies> backgroundImages;
     };
 
     explicit VideoEditorState(Dependencies deps, QObject* parent = nullptr);
@@ -116,6 +119,8 @@ public:
     bool isMuted() const { return m_isMuted; }
     void setMuted(bool muted); // an undo step
     const BackgroundStyle& backgroundStyle() const { return m_backgroundStyle; }
+    // The canvas pictures of a wallpaper or blurred style, for the preview.
+    const VideoEditorBackgroundImages& backgroundImages() const { return *m_backgroundImages; }
     double backgroundPadding() const { return m_backgroundPadding; }
     double backgroundShadowIntensity() const { return m_backgroundShadowIntensity; }
     double backgroundCornerRadius() const { return m_backgroundCornerRadius; }
@@ -195,6 +200,7 @@ private:
     VideoEditorUndoHistory m_history;
     VideoEditorTimeline m_timeline{m_history};
     std::unique_ptr<VideoEditorPlayback> m_playback;
+    std::unique_ptr<VideoEditorBackgroundImages> m_backgroundImages;
     AutoFocusPathCache m_paths;
     std::optional<RecordingMetadata> m_recordingMetadata;
     QSizeF m_naturalSize;

@@ -25,6 +25,7 @@ struct Opened {
     FakeVideoEditorPlayer* player = nullptr;
     QUrl playedFile;
     std::vector<QUrl> lookedUp;
+    std::vector<QUrl> pictureRequests;
 
     QUrl file(const QString& name, const QByteArray& content = "x") {
         writeTestFile(home.filePath(name), content);
@@ -46,6 +47,9 @@ struct Opened {
             return p;
         };
         deps.defaults = &defaults;
+        deps.backgroundImages = VideoEditorBackgroundImages::Dependencies{
+            [this](const QUrl& u, auto done) { pictureRequests.push_back(u); done(std::nullopt); },
+            [](const QImage& image, double) { return std::optional(image); }};
         return std::make_unique<VideoEditorState>(std::move(deps));
     }
 };
@@ -123,6 +127,13 @@ TEST(VideoEditorState, EditsPublishTrackUnsavedChangesAndUndo) {
     EXPECT_EQ(doc->backgroundPadding(), 0);
     EXPECT_EQ(doc->backgroundStyle(), BackgroundStyle(BackgroundStyle::SolidColor{Qt::green}));
     EXPECT_TRUE(doc->isMuted());
+
+    // Undo and redo of a wallpaper style load its picture again.
+    const QUrl wallpaper = QUrl::fromLocalFile(QStringLiteral("/pictures/w.jpg"));
+    doc->setBackgroundStyle(BackgroundStyle::Blurred{wallpaper});
+    doc->setBackgroundStyle(BackgroundStyle{});
+    doc->undo();
+    EXPECT_EQ(o.pictureRequests, (std::vector<QUrl>{wallpaper, wallpaper}));
 
     doc->markAsSaved();
     EXPECT_FALSE(doc->hasUnsavedChanges());

@@ -3,6 +3,7 @@
 #include "Features/VideoEditor/Services/ZoomCalculator.h"
 #include "Features/VideoEditor/VideoEditorSizeEstimate.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/Recording/RecordingMetadataStore.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QFileInfo>
@@ -34,8 +35,6 @@ VideoEditorState::VideoEditorState(Dependencies deps, QObject* parent)
 VideoEditorState::~VideoEditorState() = default;
 
 std::optional<RecordingMetadata> VideoEditorState::lookUpMetadata(const Dependencies& deps) const {
-    if (!deps.loadRecordingMetadata)
-        return std::nullopt;
     if (auto found = deps.loadRecordingMetadata(deps.url))
         return found;
     if (deps.originalURL && *deps.originalURL != deps.url)

@@ -5,6 +5,7 @@
 #include "Features/VideoEditor/Models/ExportSettings.h"
 #include "Features/VideoEditor/Models/MediaTime.h"
 #include "Features/VideoEditor/VideoEditorBackgroundImages.h"
+#include "Features/VideoEditor/VideoEditorFileInfo.h"
 #include "Features/VideoEditor/VideoEditorPlayback.h"
 #include "Features/VideoEditor/VideoEditorPlaybackState.h"
 #include "Features/VideoEditor/VideoEditorPlayer.h"
@@ -32,6 +33,14 @@ class VideoEditorState : public QObject {
     Q_PROPERTY(QSizeF naturalSize READ naturalSize NOTIFY naturalSizeChanged)
     Q_PROPERTY(MediaTime trimStart READ trimStart NOTIFY trimStartChanged)
     Q_PROPERTY(MediaTime trimEnd READ trimEnd NOTIFY trimEndChanged)
+    Q_PROPERTY(std::vector<ZoomSegment> zoomSegments READ zoomSegments NOTIFY zoomSegmentsChanged)
+    Q_PROPERTY(std::vector<SpeedSegment> speedSegments READ speedSegments NOTIFY speedSegmentsChanged)
+    Q_PROPERTY(std::optional<QUuid> selectedZoomId READ selectedZoomId NOTIFY selectedZoomIdChanged)
+    Q_PROPERTY(std::optional<QUuid> selectedSpeedId READ selectedSpeedId NOTIFY selectedSpeedIdChanged)
+    Q_PROPERTY(BackgroundStyle backgroundStyle READ backgroundStyle WRITE setBackgroundStyle NOTIFY
+                   backgroundChanged)
+    Q_PROPERTY(ExportSettings exportSettings READ exportSettings NOTIFY exportSettingsChanged)
+    Q_PROPERTY(bool isRightSidebarVisible READ isRightSidebarVisible NOTIFY isRightSidebarVisibleChanged)
     Q_PROPERTY(bool isMuted READ isMuted WRITE setMuted NOTIFY isMutedChanged)
     Q_PROPERTY(double zoomTransitionDuration READ zoomTransitionDuration WRITE setZoomTransitionDuration
                    NOTIFY zoomTransitionDurationChanged)
@@ -59,6 +68,8 @@ public:
         UserDefaults* defaults = nullptr;
         // The wallpaper pictures of the canvas; the wallpaper service and image filters when not given.
         std::optional<VideoEditorBackgroundImages::Dependencies> backgroundImages;
+        // The metadata store's move of a recording's association (the rename's).
+        VideoEditorFileInfo::MoveMetadataAssociation moveMetadataAssociation;
     };
 
     explicit VideoEditorState(Dependencies deps, QObject* parent = nullptr);
@@ -71,6 +82,17 @@ public:
     QUrl assetURL() const { return m_assetURL; }
     static QUrl editorAssetURL(const QUrl& url, const std::optional<RecordingMetadata>& metadata);
     bool isGIF() const;
+    QString filename() const;
+    QString fileExtension() const; // lower case
+    QString resolutionString() const;
+    QString aspectRatioString() const;
+    QString fileSizeString() const;
+    std::optional<QDateTime> fileCreationDate() const;
+    std::optional<QDateTime> fileModificationDate() const;
+    // Renames the edited file in its folder; the original follows when it was the same file.
+    std::expected<void, VideoEditorFileInfo::RenameError> renameFile(const QString& newName);
+    // Shows the file selected in the file manager; false when none could be asked.
+    bool openInFileManager() const;
     MediaTime duration() const { return m_timeline.duration(); }
     QSizeF naturalSize() const { return m_naturalSize; }
     const std::vector<VideoEditorAudioTrackRole>& audioTrackRoles() const { return m_audioTrackRoles; }
@@ -90,6 +112,8 @@ public:
     void setTrimStart(MediaTime time, bool recordUndo);
     void setTrimEnd(MediaTime time, bool recordUndo);
     const std::vector<ZoomSegment>& zoomSegments() const { return m_timeline.zoomSegments(); }
+    std::optional<QUuid> selectedZoomId() const { return m_timeline.selectedZoomId(); }
+    std::optional<ZoomSegment> selectedZoomSegment() const { return m_timeline.selectedZoomSegment(); }
     QUuid addZoom(double time);
     void updateZoom(const QUuid& id, const VideoEditorTimeline::ZoomChange& change);
     void removeZoom(const QUuid& id);
@@ -101,6 +125,8 @@ public:
                                        std::optional<double> transitionDuration = std::nullopt) const;
     const VideoEditorAutoFocusEngine::CameraPaths& autoFocusPaths() const { return m_paths.paths(); }
     const std::vector<SpeedSegment>& speedSegments() const { return m_timeline.speedSegments(); }
+    std::optional<QUuid> selectedSpeedId() const { return m_timeline.selectedSpeedId(); }
+    std::optional<SpeedSegment> selectedSpeedSegment() const { return m_timeline.selectedSpeedSegment(); }
     std::optional<QUuid> addSpeed(double lower, double upper, double rate);
     void updateSpeed(const QUuid& id, std::optional<double> rate, std::optional<double> startTime,
                      std::optional<double> duration);

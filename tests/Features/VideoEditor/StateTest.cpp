@@ -47,8 +47,14 @@ struct Opened {
             return p;
         };
         deps.defaults = &defaults;
+        deps.moveMetadataAssociation = [](const QUrl&, const QUrl&) -> std::expected<void, QString> {
+            return {};
+        };
         deps.backgroundImages = VideoEditorBackgroundImages::Dependencies{
-            [this](const QUrl& u, auto done) { pictureRequests.push_back(u); done(std::nullopt); },
+            [this](const QUrl& u, auto done) {
+                pictureRequests.push_back(u);
+                done(std::nullopt);
+            },
             [](const QImage& image, double) { return std::optional(image); }};
         return std::make_unique<VideoEditorState>(std::move(deps));
     }
@@ -83,6 +89,14 @@ TEST(VideoEditorState, CreationFindsMetadataChoosesTheFileAndClampsTheTransition
     EXPECT_EQ(o.playedFile, o.movie);
     EXPECT_EQ(o.log.entries(QStringLiteral("Recording audio source missing; previewing the movie")).size(),
               1u);
+
+    // Rename through the document: the original follows when it was the same file.
+    ASSERT_TRUE(fallback->renameFile(QStringLiteral(" Demo ")));
+    EXPECT_EQ(fallback->filename(), QStringLiteral("Demo.mov"));
+    EXPECT_EQ(fallback->originalURL(), fallback->sourceURL());
+    EXPECT_EQ(fallback->fileSizeString(), QStringLiteral("100 KB"));
+    EXPECT_EQ(fallback->renameFile(QStringLiteral("original")).error().code,
+              VideoEditorFileInfo::RenameError::Code::nameTaken);
 
     fallback->setZoomTransitionDuration(0.75004);
     EXPECT_EQ(fallback->zoomTransitionDuration(), 0.75004);

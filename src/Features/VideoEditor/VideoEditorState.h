@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Features/Annotate/Models/AspectRatioOption.h"
 #include "Features/Annotate/Models/BackgroundStyle.h"
+#include "Features/Annotate/Models/ImageAlignment.h"
 #include "Features/VideoEditor/AutoFocusPathCache.h"
 #include "Features/VideoEditor/Models/ExportSettings.h"
 #include "Features/VideoEditor/Models/MediaTime.h"
@@ -40,7 +42,31 @@ class VideoEditorState : public QObject {
     Q_PROPERTY(BackgroundStyle backgroundStyle READ backgroundStyle WRITE setBackgroundStyle NOTIFY
                    backgroundChanged)
     Q_PROPERTY(ExportSettings exportSettings READ exportSettings NOTIFY exportSettingsChanged)
-    Q_PROPERTY(bool isRightSidebarVisible READ isRightSidebarVisible NOTIFY isRightSidebarVisibleChanged)
+    Q_PROPERTY(bool isZoomTrackVisible READ isZoomTrackVisible WRITE setZoomTrackVisible NOTIFY
+                   isZoomTrackVisibleChanged)
+    Q_PROPERTY(bool isSpeedTrackVisible READ isSpeedTrackVisible WRITE setSpeedTrackVisible NOTIFY
+                   isSpeedTrackVisibleChanged)
+    Q_PROPERTY(bool isVideoInfoSidebarVisible READ isVideoInfoSidebarVisible WRITE setVideoInfoSidebarVisible
+                   NOTIFY isVideoInfoSidebarVisibleChanged)
+    Q_PROPERTY(bool isLeftSidebarVisible READ isLeftSidebarVisible WRITE setLeftSidebarVisible NOTIFY
+                   isLeftSidebarVisibleChanged)
+    Q_PROPERTY(bool isRightSidebarVisible READ isRightSidebarVisible WRITE setRightSidebarVisible NOTIFY
+                   isRightSidebarVisibleChanged)
+    Q_PROPERTY(ImageAlignment backgroundAlignment READ backgroundAlignment WRITE setBackgroundAlignment NOTIFY
+                   backgroundAlignmentChanged)
+    Q_PROPERTY(AspectRatioOption backgroundAspectRatio READ backgroundAspectRatio WRITE
+                   setBackgroundAspectRatio NOTIFY backgroundAspectRatioChanged)
+    Q_PROPERTY(bool isExporting READ isExporting WRITE setExporting NOTIFY isExportingChanged)
+    Q_PROPERTY(float exportProgress READ exportProgress WRITE setExportProgress NOTIFY exportProgressChanged)
+    Q_PROPERTY(QString exportStatusMessage READ exportStatusMessage WRITE setExportStatusMessage NOTIFY
+                   exportStatusMessageChanged)
+    Q_PROPERTY(std::optional<QUrl> cloudURL READ cloudURL WRITE setCloudURL NOTIFY cloudURLChanged)
+    Q_PROPERTY(std::optional<QString> cloudKey READ cloudKey WRITE setCloudKey NOTIFY cloudKeyChanged)
+    Q_PROPERTY(std::optional<QUuid> quickAccessItemId READ quickAccessItemId WRITE setQuickAccessItemId NOTIFY
+                   quickAccessItemIdChanged)
+    Q_PROPERTY(bool isRenamingFile READ isRenamingFile WRITE setRenamingFile NOTIFY isRenamingFileChanged)
+    Q_PROPERTY(int gifFrameCount READ gifFrameCount NOTIFY gifFrameCountChanged)
+    Q_PROPERTY(double gifDuration READ gifDuration NOTIFY gifDurationChanged)
     Q_PROPERTY(bool isMuted READ isMuted WRITE setMuted NOTIFY isMutedChanged)
     Q_PROPERTY(double zoomTransitionDuration READ zoomTransitionDuration WRITE setZoomTransitionDuration
                    NOTIFY zoomTransitionDurationChanged)
@@ -155,7 +181,60 @@ public:
     void setBackgroundPadding(double padding);
     void setBackgroundShadowIntensity(double intensity);
     void setBackgroundCornerRadius(double radius);
+    // Plain published fields: the views and the window write them; none is an edit.
+    bool isZoomTrackVisible() const { return m_isZoomTrackVisible; }
+    void setZoomTrackVisible(bool v) {
+        assign(m_isZoomTrackVisible, v, &VideoEditorState::isZoomTrackVisibleChanged);
+    }
+    bool isSpeedTrackVisible() const { return m_isSpeedTrackVisible; }
+    void setSpeedTrackVisible(bool v) {
+        assign(m_isSpeedTrackVisible, v, &VideoEditorState::isSpeedTrackVisibleChanged);
+    }
+    bool isVideoInfoSidebarVisible() const { return m_isVideoInfoSidebarVisible; }
+    void setVideoInfoSidebarVisible(bool v) {
+        assign(m_isVideoInfoSidebarVisible, v, &VideoEditorState::isVideoInfoSidebarVisibleChanged);
+    }
+    bool isLeftSidebarVisible() const { return m_isLeftSidebarVisible; }
+    void setLeftSidebarVisible(bool v) {
+        assign(m_isLeftSidebarVisible, v, &VideoEditorState::isLeftSidebarVisibleChanged);
+    }
     bool isRightSidebarVisible() const { return m_isRightSidebarVisible; }
+    void setRightSidebarVisible(bool v) {
+        assign(m_isRightSidebarVisible, v, &VideoEditorState::isRightSidebarVisibleChanged);
+    }
+    ImageAlignment backgroundAlignment() const { return m_backgroundAlignment; }
+    void setBackgroundAlignment(ImageAlignment a) {
+        assign(m_backgroundAlignment, a, &VideoEditorState::backgroundAlignmentChanged);
+    }
+    AspectRatioOption backgroundAspectRatio() const { return m_backgroundAspectRatio; }
+    void setBackgroundAspectRatio(AspectRatioOption r) {
+        assign(m_backgroundAspectRatio, r, &VideoEditorState::backgroundAspectRatioChanged);
+    }
+    bool isExporting() const { return m_isExporting; }
+    void setExporting(bool v) { assign(m_isExporting, v, &VideoEditorState::isExportingChanged); }
+    float exportProgress() const { return m_exportProgress; }
+    void setExportProgress(float p) { assign(m_exportProgress, p, &VideoEditorState::exportProgressChanged); }
+    QString exportStatusMessage() const { return m_exportStatusMessage; }
+    void setExportStatusMessage(const QString& m) {
+        assign(m_exportStatusMessage, m, &VideoEditorState::exportStatusMessageChanged);
+    }
+    std::optional<QUrl> cloudURL() const { return m_cloudURL; }
+    void setCloudURL(std::optional<QUrl> u) { assign(m_cloudURL, u, &VideoEditorState::cloudURLChanged); }
+    std::optional<QString> cloudKey() const { return m_cloudKey; }
+    void setCloudKey(std::optional<QString> k) { assign(m_cloudKey, k, &VideoEditorState::cloudKeyChanged); }
+    std::optional<QUuid> quickAccessItemId() const { return m_quickAccessItemId; }
+    void setQuickAccessItemId(std::optional<QUuid> id) {
+        assign(m_quickAccessItemId, id, &VideoEditorState::quickAccessItemIdChanged);
+    }
+    bool isRenamingFile() const { return m_isRenamingFile; }
+    void setRenamingFile(bool v) { assign(m_isRenamingFile, v, &VideoEditorState::isRenamingFileChanged); }
+    int gifFrameCount() const { return m_gifFrameCount; }
+    double gifDuration() const { return m_gifDuration; }
+    // Loading a GIF: its frame count and length.
+    void setGifFacts(int frameCount, double duration) {
+        assign(m_gifFrameCount, frameCount, &VideoEditorState::gifFrameCountChanged);
+        assign(m_gifDuration, duration, &VideoEditorState::gifDurationChanged);
+    }
     double zoomTransitionDuration() const { return m_zoomTransitionDuration; }
     // Stored clamped to 0.15...0.75 s (a value within 0.0001 of the clamp is kept) and written to the
     // defaults.
@@ -184,13 +263,34 @@ Q_SIGNALS:
     void isMutedChanged();
     void zoomTransitionDurationChanged();
     void backgroundChanged();
+    void isZoomTrackVisibleChanged();
+    void isSpeedTrackVisibleChanged();
+    void isVideoInfoSidebarVisibleChanged();
+    void isLeftSidebarVisibleChanged();
     void isRightSidebarVisibleChanged();
+    void backgroundAlignmentChanged();
+    void backgroundAspectRatioChanged();
+    void isExportingChanged();
+    void exportProgressChanged();
+    void exportStatusMessageChanged();
+    void cloudURLChanged();
+    void cloudKeyChanged();
+    void quickAccessItemIdChanged();
+    void isRenamingFileChanged();
+    void gifFrameCountChanged();
+    void gifDurationChanged();
     void exportSettingsChanged();
     void estimatedFileSizeChanged();
     void hasUnsavedChangesChanged();
     void undoStateChanged();
 
 private:
+    template <typename T> void assign(T& field, const T& value, void (VideoEditorState::*changed)()) {
+        if (field == value)
+            return;
+        field = value;
+        Q_EMIT(this->*changed)();
+    }
     // What an edit may change, compared before and after it.
     struct Facts {
         VideoEditorSnapshot saved;
@@ -234,7 +334,19 @@ private:
     bool m_isMuted = false;
     BackgroundStyle m_backgroundStyle;
     double m_backgroundPadding = 0, m_backgroundShadowIntensity = 0, m_backgroundCornerRadius = 0;
-    bool m_isRightSidebarVisible = false;
+    bool m_isZoomTrackVisible = true, m_isSpeedTrackVisible = true;
+    bool m_isVideoInfoSidebarVisible = false, m_isLeftSidebarVisible = false, m_isRightSidebarVisible = false;
+    ImageAlignment m_backgroundAlignment = ImageAlignment::center;
+    AspectRatioOption m_backgroundAspectRatio = AspectRatioOption::automatic;
+    bool m_isExporting = false;
+    float m_exportProgress = 0;
+    QString m_exportStatusMessage = QStringLiteral("Preparing...");
+    std::optional<QUrl> m_cloudURL;
+    std::optional<QString> m_cloudKey;
+    std::optional<QUuid> m_quickAccessItemId;
+    bool m_isRenamingFile = false;
+    int m_gifFrameCount = 0;
+    double m_gifDuration = 0;
     double m_zoomTransitionDuration = 0.4;
     ExportSettings m_exportSettings;
     qint64 m_estimatedFileSize = 0;

@@ -42,10 +42,7 @@ void VideoEditorState::openZoomConfiguration(const QUuid& id) {
     if (std::none_of(zooms.begin(), zooms.end(), [&](const ZoomSegment& s) { return s.id == id; }))
         return;
     edit([&] { m_timeline.setSelectedZoomId(id); });
-    if (!m_isRightSidebarVisible) {
-        m_isRightSidebarVisible = true;
-        Q_EMIT isRightSidebarVisibleChanged();
-    }
+    setRightSidebarVisible(true);
 }
 
 bool VideoEditorState::isAutoZoomActiveAtCurrentTime() const {

@@ -115,6 +115,15 @@ TEST(VideoEditorState, EditsPublishTrackUnsavedChangesAndUndo) {
     EXPECT_FALSE(doc->hasUnsavedChanges());
     QSignalSpy unsaved(doc.get(), &VideoEditorState::hasUnsavedChangesChanged);
 
+    // What has no snapshot never makes the document unsaved.
+    doc->setBackgroundAlignment(ImageAlignment::topLeft);
+    doc->setBackgroundAspectRatio(AspectRatioOption::square);
+    doc->setZoomTransitionDuration(0.3);
+    doc->setLeftSidebarVisible(true);
+    doc->playback().seek(sec(4));
+    EXPECT_FALSE(doc->hasUnsavedChanges());
+    EXPECT_EQ(doc->exportStatusMessage(), QStringLiteral("Preparing..."));
+
     doc->setBackgroundPadding(10);
     EXPECT_TRUE(doc->hasUnsavedChanges());
     doc->setBackgroundPadding(0);

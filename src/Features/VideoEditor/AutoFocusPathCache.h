@@ -18,6 +18,11 @@ public:
     std::vector<QUuid> rebuild(std::span<const ZoomSegment> segments, const RecordingMetadata* metadata,
                                double videoDuration = std::numeric_limits<double>::infinity());
     const VideoEditorAutoFocusEngine::CameraPaths& paths() const { return m_paths; }
+    // Forgets every path, so the next run builds them all (the movie's length became known).
+    void clear() {
+        m_paths.clear();
+        m_inputs.clear();
+    }
 
 private:
     struct Input {

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <cmath>
+#include <limits>
 
 VideoEditorState::VideoEditorState(Dependencies deps, QObject* parent)
     : QObject(parent), m_deps(std::move(deps)) {
@@ -68,11 +69,10 @@ void VideoEditorState::setMediaFacts(MediaTime duration, QSizeF naturalSize,
     Q_EMIT naturalSizeChanged();
     Q_EMIT trimStartChanged();
     Q_EMIT trimEndChanged();
-    if (!isGIF()) {
-        m_paths.rebuild(m_timeline.zoomSegments(), m_recordingMetadata ? &*m_recordingMetadata : nullptr,
-                        m_timeline.durationSeconds());
-        Q_EMIT autoFocusPathsChanged();
-    }
+    m_paths.clear();
+    if (!isGIF())
+        rebuildAutoFocusPaths();
+    Q_EMIT autoFocusPathsChanged();
     recalculateEstimatedFileSize();
 }
 
@@ -105,8 +105,7 @@ void VideoEditorState::publish(const Facts& before) {
         Q_EMIT trimEndChanged();
     if (zooms) {
         Q_EMIT zoomSegmentsChanged();
-        m_paths.rebuild(m_timeline.zoomSegments(), m_recordingMetadata ? &*m_recordingMetadata : nullptr,
-                        m_timeline.durationSeconds());
+        rebuildAutoFocusPaths();
         Q_EMIT autoFocusPathsChanged();
     }
     if (speeds)
@@ -129,6 +128,12 @@ void VideoEditorState::publish(const Facts& before) {
         evaluateUnsavedChanges();
     if (trims || speeds || mute || background)
         recalculateEstimatedFileSize();
+}
+
+void VideoEditorState::rebuildAutoFocusPaths() {
+    const double length = m_timeline.durationSeconds();
+    m_paths.rebuild(m_timeline.zoomSegments(), m_recordingMetadata ? &*m_recordingMetadata : nullptr,
+                    length > 0 ? length : std::numeric_limits<double>::infinity());
 }
 
 void VideoEditorState::evaluateUnsavedChanges() {

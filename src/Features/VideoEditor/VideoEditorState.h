@@ -317,6 +317,8 @@ private:
                          bool record);
     void revert(const EditorAction& action);
     void syncPlayerAudioWithExportSettings();
+    // Paths for the current zoom segments; no cursor sample after the movie's end, once that is known.
+    void rebuildAutoFocusPaths();
     std::optional<RecordingMetadata> lookUpMetadata(const Dependencies& deps) const;
 
     Dependencies m_deps;

@@ -108,6 +108,27 @@ TEST(VideoEditorState, CreationFindsMetadataChoosesTheFileAndClampsTheTransition
     EXPECT_EQ(o.defaults.doubleValue(VideoEditorState::transitionDurationKey), 0.4);
 }
 
+TEST(VideoEditorState, CameraPathsFollowTheMovieLengthOnceKnown) {
+    Opened o;
+    RecordingMetadata record;
+    record.samplesPerSecond = 2;
+    for (int i = 0; i <= 40; ++i)
+        record.mouseSamples.push_back({i * 0.5, 0.2 + i * 0.01, 0.5, true});
+    o.stored[o.movie] = record;
+    const auto doc = o.open(o.movie);
+    doc->setMediaFacts(sec(20), {1920, 1080}, {});
+    const QUuid zoom = doc->addZoom(11);
+    doc->updateZoom(zoom, {.duration = 8.0});
+    ASSERT_FALSE(doc->autoFocusPaths().value(zoom).empty());
+    EXPECT_GT(doc->autoFocusPaths().value(zoom).back().time, 12);
+
+    // The movie turns out shorter than the cursor record: the same zoom's path is built again.
+    doc->setMediaFacts(sec(12), {1920, 1080}, {});
+    const AutoFocusCameraPath path = doc->autoFocusPaths().value(zoom);
+    ASSERT_FALSE(path.empty());
+    EXPECT_LE(path.back().time, 12);
+}
+
 TEST(VideoEditorState, EditsPublishTrackUnsavedChangesAndUndo) {
     Opened o;
     const auto doc = o.open(o.movie);

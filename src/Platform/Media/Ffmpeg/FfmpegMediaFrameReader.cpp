@@ -7,34 +7,10 @@
 #include "FfmpegSupport.h"
 
 extern "C" {
-#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 }
 
-namespace {
-
 using namespace FfmpegSupport;
-
-// Clockwise quarter turns the display matrix asks for (0…3).
-int quarterTurns(const AVStream* stream) {
-    size_t size = 0;
-    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (!matrix || size < 9 * sizeof(int32_t))
-        return 0;
-    const double counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-    if (std::isnan(counterClockwise))
-        return 0;
-    const long turns = std::lround(-counterClockwise / 90.0);
-    return int(((turns % 4) + 4) % 4);
-}
-
-QSize fitted(QSize size, const QSize& box) {
-    if (box.isEmpty() || (size.width() <= box.width() && size.height() <= box.height()))
-        return size;
-    return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-}
-
-} // namespace
 
 std::expected<QImage, MediaError> FfmpegMediaFrameReader::frameAt(const QString& path, double seconds,
                                                                   const QSize& maximumSize) {
@@ -119,7 +95,7 @@ std::expected<QImage, MediaError> FfmpegMediaFrameReader::frameAt(const QString&
         display.setWidth(std::max(1, int(std::lround(double(chosen->width) * sar.num / sar.den))));
     const int turns = quarterTurns(stream);
     const QSize turned = (turns % 2) ? display.transposed() : display;
-    QSize scaled = fitted(turned, maximumSize);
+    QSize scaled = fittedSize(turned, maximumSize);
     if (turns % 2)
         scaled.transpose();
 

@@ -140,8 +140,8 @@ inline std::expected<OpenedMovie, MediaError> openMovieFile(const QString& path,
 }
 
 // An opened decoder for `stream`, held to the largest picture above; empty when there is no
-// decoder for it or it cannot be opened.
-inline std::unique_ptr<AVCodecContext, CodecCloser> openDecoder(const AVStream* stream) {
+// decoder for it or it cannot be opened. `threads` 0 lets the decoder choose.
+inline std::unique_ptr<AVCodecContext, CodecCloser> openDecoder(const AVStream* stream, int threads = 1) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         return nullptr;
@@ -150,6 +150,7 @@ inline std::unique_ptr<AVCodecContext, CodecCloser> openDecoder(const AVStream* 
         return nullptr;
     decoder->pkt_timebase = stream->time_base;
     decoder->max_pixels = int64_t(kLargestSide) * kLargestSide;
+    decoder->thread_count = threads;
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
         return nullptr;
     return decoder;

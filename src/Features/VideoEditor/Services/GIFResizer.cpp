@@ -1,5 +1,6 @@
 #include "GIFResizer.h"
 
+#include "Features/VideoEditor/Models/VideoEditorExportLayout.h"
 #include "Platform/Foundation/FileOperations.h"
 #include "Platform/Media/GIFFrameEncoder.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -32,15 +33,6 @@ QString GIFResizeError::localizedDescription() const {
     return {};
 }
 
-QRectF GIFResizer::aspectFitRect(QSizeF source, QSizeF canvas) {
-    if (source.width() <= 0 || source.height() <= 0 || canvas.width() <= 0 || canvas.height() <= 0)
-        return QRectF(QPointF(0, 0), canvas);
-    const double scale = std::min(canvas.width() / source.width(), canvas.height() / source.height());
-    const QSizeF drawn = source * scale;
-    return QRectF(QPointF((canvas.width() - drawn.width()) / 2, (canvas.height() - drawn.height()) / 2),
-                  drawn);
-}
-
 namespace {
 
 GIFResizeError failure(GIFResizeError::Kind kind, QString detail = {}) {
@@ -53,7 +45,7 @@ QImage drawnOnCanvas(const QImage& frame, QSize canvas) {
     image.fill(Qt::black);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(GIFResizer::aspectFitRect(frame.size(), canvas), frame);
+    painter.drawImage(VideoEditorExportLayout::aspectFitRect(frame.size(), canvas), frame);
     return image;
 }
 

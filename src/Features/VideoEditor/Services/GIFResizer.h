@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QUrl>
@@ -56,7 +55,4 @@ public:
 
     // None when the file cannot be read as a GIF with a decodable first frame. Any thread.
     static std::optional<GIFMetadata> metadata(const QUrl& url);
-
-    // Where a picture of `source` size lies, scaled to fit and centred, inside `canvas`.
-    static QRectF aspectFitRect(QSizeF source, QSizeF canvas);
 };

@@ -75,6 +75,27 @@ recordedAudioTrackRoles(const std::vector<int>& trackIDs, const std::optional<Re
     return std::nullopt;
 }
 
+std::vector<VideoEditorAudioTrackRole> audioTrackRoles(const std::vector<int>& trackIDs,
+                                                       const std::optional<RecordingMetadata>& metadata) {
+    const auto recorded = recordedAudioTrackRoles(trackIDs, metadata);
+    if (!recorded)
+        return VideoEditorAudioTrackRole::roles(int(trackIDs.size()));
+    std::vector<VideoEditorAudioTrackRole> roles;
+    roles.reserve(recorded->size());
+    for (const RecordingAudioSourceTrackRole role : *recorded)
+        roles.push_back(role == RecordingAudioSourceTrackRole::microphone
+                            ? VideoEditorAudioTrackRole::microphone()
+                            : VideoEditorAudioTrackRole::systemAudio());
+    return roles;
+}
+
+QStringList roleIDs(const std::vector<VideoEditorAudioTrackRole>& roles) {
+    QStringList ids;
+    for (const VideoEditorAudioTrackRole& role : roles)
+        ids << role.id();
+    return ids;
+}
+
 LogContext videoMetadataContext(double durationSeconds, QSizeF naturalSize, int audioTracks,
                                 const QStringList& roleIDs) {
     return LogContext{{QStringLiteral("duration"), QString::number(durationSeconds, 'f', 2) + u's'},

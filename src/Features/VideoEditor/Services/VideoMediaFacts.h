@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/VideoEditor/Models/VideoEditorAudioTrackRole.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/MovieStreamFacts.h"
 #include "Services/Capture/Recording/RecordingMetadata.h"
@@ -33,25 +34,18 @@ namespace VideoMediaLoading {
 
 // The roles the recording metadata gives the file's audio tracks (in the file's order): matched
 // by track id when every track is named, else the stored role list when it has one entry per
-// track; none when neither fits, and the caller takes the count rule. A track id named twice
+// track; none when neither fits (the count rule decides then). A track id named twice
 // keeps its first role. Metadata that names ids the file lacks is logged once.
 std::optional<std::vector<RecordingAudioSourceTrackRole>>
 recordedAudioTrackRoles(const std::vector<int>& trackIDs, const std::optional<RecordingMetadata>& metadata);
 
-// The editor's roles: the recorded ones mapped through `fromRecording`, else `countRule`.
-template <typename Role, typename FromRecording>
-std::vector<Role> audioTrackRoles(const std::vector<int>& trackIDs,
-                                  const std::optional<RecordingMetadata>& metadata,
-                                  std::vector<Role> countRule, FromRecording fromRecording) {
-    const auto recorded = recordedAudioTrackRoles(trackIDs, metadata);
-    if (!recorded)
-        return countRule;
-    std::vector<Role> roles;
-    roles.reserve(recorded->size());
-    for (const RecordingAudioSourceTrackRole role : *recorded)
-        roles.push_back(fromRecording(role));
-    return roles;
-}
+// The role of each of the movie's audio tracks (ids in the file's order): the recorded ones,
+// else the count rule.
+std::vector<VideoEditorAudioTrackRole> audioTrackRoles(const std::vector<int>& trackIDs,
+                                                       const std::optional<RecordingMetadata>& metadata);
+
+// Each role's `id`, in order.
+QStringList roleIDs(const std::vector<VideoEditorAudioTrackRole>& roles);
 
 // The contexts of "Video metadata loaded" and "GIF metadata loaded": sizes as whole numbers
 // ("0x0" without a picture; a size that is not finite reads 0), the duration as "%.2fs".

@@ -101,16 +101,12 @@ TEST(VideoMediaFactsTest, RolesFromTheRecordingByTrackIdElseTheStoredListElseNon
             << c.what;
     }
 
-    // The editor's own roles: the recorded ones mapped, else the count rule as given.
-    enum class EditorRole { system, microphone, other };
-    const auto map = [](Role r) {
-        return r == Role::microphone ? EditorRole::microphone : EditorRole::system;
-    };
-    const std::vector<EditorRole> countRule{EditorRole::system, EditorRole::other};
-    EXPECT_EQ(VideoMediaLoading::audioTrackRoles({3, 2}, metadataWith({{2, system}, {3, microphone}}, {}),
-                                                 countRule, map),
-              (std::vector<EditorRole>{EditorRole::microphone, EditorRole::system}));
-    EXPECT_EQ(VideoMediaLoading::audioTrackRoles({3, 2}, std::nullopt, countRule, map), countRule);
+    // The editor's roles: the recorded ones, else the count rule.
+    using EditorRole = VideoEditorAudioTrackRole;
+    EXPECT_EQ(VideoMediaLoading::audioTrackRoles({3, 2}, metadataWith({{2, system}, {3, microphone}}, {})),
+              (std::vector{EditorRole::microphone(), EditorRole::systemAudio()}));
+    EXPECT_EQ(VideoMediaLoading::audioTrackRoles({3, 2}, metadataWith({{2, system}}, {system})),
+              (std::vector{EditorRole::systemAudio(), EditorRole::microphone()}));
 }
 
 TEST(VideoMediaFactsTest, MoviesAsTheEditorLoadsThem) {
@@ -125,13 +121,20 @@ TEST(VideoMediaFactsTest, MoviesAsTheEditorLoadsThem) {
     EXPECT_EQ(facts->naturalSize, QSizeF(180, 320));
     EXPECT_TRUE(facts->audioTrackIDs.empty());
 
-    // 0 to 3 sound tracks, each with its id in the file's order; no picture: size 0 × 0.
+    // 0 to 3 sound tracks without recording metadata: the count rule. No picture: size 0 × 0.
+    const QStringList countRule[] = {
+        {},
+        {QStringLiteral("mixed")},
+        {QStringLiteral("systemAudio"), QStringLiteral("microphone")},
+        {QStringLiteral("systemAudio"), QStringLiteral("microphone"), QStringLiteral("additional-3")}};
     for (int tones = 0; tones <= 3; ++tones) {
         const QString clip = dir.filePath(QStringLiteral("tones-%1.mp4").arg(tones));
         ASSERT_TRUE(makeClip(clip, true, tones));
         facts = QCoro::waitFor(VideoMediaFacts::load(clip));
         ASSERT_TRUE(facts);
-        EXPECT_EQ(facts->audioTrackIDs.size(), size_t(tones));
+        EXPECT_EQ(VideoMediaLoading::roleIDs(
+                      VideoMediaLoading::audioTrackRoles(facts->audioTrackIDs, std::nullopt)),
+                  countRule[tones]);
     }
     const QString sound = dir.filePath(QStringLiteral("sound.mp4"));
     ASSERT_TRUE(makeClip(sound, false, 2));

@@ -136,14 +136,19 @@ TEST(VideoMediaFactsTest, MoviesAsTheEditorLoadsThem) {
                       VideoMediaLoading::audioTrackRoles(facts->audioTrackIDs, std::nullopt)),
                   countRule[tones]);
     }
+    // Sound tracks numbered 3 and 2 in the file, as a recording whose metadata names them.
     const QString sound = dir.filePath(QStringLiteral("sound.mp4"));
-    ASSERT_TRUE(makeClip(sound, false, 2));
+    ASSERT_TRUE(makeClip(sound, false, 2,
+                         {"-streamid", "0:3", "-streamid", "1:2", "-use_stream_ids_as_track_ids", "1"}));
     facts = QCoro::waitFor(VideoMediaFacts::load(sound));
     ASSERT_TRUE(facts);
     EXPECT_FALSE(facts->hasVideoTrack);
     EXPECT_NEAR(facts->durationSeconds.value_or(0), 2.0, 0.1);
     EXPECT_EQ(facts->naturalSize, QSizeF(0, 0));
-    EXPECT_EQ(facts->audioTrackIDs, (std::vector<int>{1, 2}));
+    EXPECT_EQ(facts->audioTrackIDs, (std::vector<int>{3, 2}));
+    EXPECT_EQ(VideoMediaLoading::roleIDs(VideoMediaLoading::audioTrackRoles(
+                  facts->audioTrackIDs, metadataWith({{2, Role::systemAudio}, {3, Role::microphone}}, {}))),
+              (QStringList{QStringLiteral("microphone"), QStringLiteral("systemAudio")}));
     EXPECT_EQ(VideoMediaLoading::videoMetadataContext(
                   *facts->durationSeconds, facts->naturalSize, 2,
                   {QStringLiteral("systemAudio"), QStringLiteral("microphone")}),

@@ -66,7 +66,8 @@ std::optional<GIFImageSequence::Frame> GIFImageSequence::next() {
     }
     Frame frame;
     frame.image = m_reader->read();
-    if (frame.image.isNull()) {
+    // A frame larger than the screen it was announced on is as much outside input as the screen.
+    if (frame.image.isNull() || frame.image.width() > maximumSide || frame.image.height() > maximumSide) {
         m_ended = true;
         return std::nullopt;
     }

@@ -158,9 +158,9 @@ TEST_P(EditorBarsProcess, PinKeepsTheWindowAboveOnceItLosesFocus) {
     ASSERT_TRUE(waitUntil([&] { return isAbove(*editor); }, 5000));
     xdotool({"windowactivate", "--sync", *editor});
     ASSERT_TRUE(click(QStringLiteral("Unpin window (Ctrl+Super+P)")));
+    ASSERT_TRUE(controlCentre(QStringLiteral("Pin window (Ctrl+Super+P)")));
     xdotool({"windowactivate", "--sync", QString::number(other.windowID())});
-    QTest::qWait(500);
-    EXPECT_FALSE(isAbove(*editor));
+    EXPECT_TRUE(waitUntil([&] { return !isAbove(*editor); }, 5000));
 }
 
 // The handle dragged onto another application's window under the editor: the editor gets out of
@@ -368,8 +368,7 @@ TEST_P(EditorBarsProcess, FailedTrashMoveKeepsEverything) {
     ASSERT_TRUE(click(QStringLiteral("Delete")));
     ASSERT_TRUE(
         waitUntil([&] { return visibleWindows(QStringLiteral("Delete Rovozizoro")).size() == 1; }, 5000));
-    xdotool({"windowactivate", "--sync", visibleWindows(QStringLiteral("Delete Rovozizoro")).first()});
-    QTest::qWait(200);
+    ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Delete Rovozizoro")).first()));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitUntil([&] { return bannerPixels(frame) > redBefore + 400; }, 10000))
         << "the failure shows in the banner\n"
@@ -387,8 +386,7 @@ TEST_P(EditorBarsProcess, FailedTrashMoveKeepsEverything) {
     ASSERT_TRUE(click(QStringLiteral("Delete")));
     ASSERT_TRUE(
         waitUntil([&] { return visibleWindows(QStringLiteral("Delete Rovozizoro")).size() == 1; }, 5000));
-    xdotool({"windowactivate", "--sync", visibleWindows(QStringLiteral("Delete Rovozizoro")).first()});
-    QTest::qWait(200);
+    ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Delete Rovozizoro")).first()));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 5000)) << logText(home).toStdString();
     EXPECT_FALSE(QFileInfo::exists(capture));

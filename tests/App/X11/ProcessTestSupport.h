@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
+#include <QWidget>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -207,6 +208,24 @@ inline QImage settledScreen(const QRect& r, int stillMs = 200) {
     return settled(
                grab, [](const QImage&) { return true; }, stillMs)
         .value_or(grab());
+}
+
+// Waits until the screen shows the middle of `window` as the window paints itself: through the
+// compositor where there is one, once the window manager has placed it. False when it never does.
+inline bool awaitOnScreen(QWidget& window, int timeoutMs = 5000) {
+    return waitUntil(
+        [&] {
+            const QRect middle(window.geometry().center() - QPoint(100, 100), QSize(200, 200));
+            const QImage painted = window.grab(QRect(window.mapFromGlobal(middle.topLeft()), middle.size()))
+                                       .toImage()
+                                       .convertToFormat(QImage::Format_RGB32);
+            const QImage shown = QGuiApplication::primaryScreen()
+                                     ->grabWindow(0, middle.x(), middle.y(), middle.width(), middle.height())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+            return painted == shown;
+        },
+        timeoutMs);
 }
 
 // What a command printed, trimmed (empty when it failed or took over 5 s).

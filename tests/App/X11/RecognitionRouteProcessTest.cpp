@@ -47,7 +47,7 @@ void prepareHome(const TempHome& home, const QString& exportFolder) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return ::testing::AssertionFailure() << "content window not shown";
-    QTest::qWait(300);
+    awaitOnScreen(window);
     if (!startAndAwaitLaunch(app, home))
         return ::testing::AssertionFailure() << logText(home).toStdString();
     if (!send(home, route))

@@ -95,7 +95,15 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
     ASSERT_TRUE(waitWhileRunning(
         app, [&] { return !isGreen(screenPixel(chrome)); }, 10000));
     ASSERT_TRUE(xdotool({"mousemove", QString::number(card.x()), QString::number(card.y())}));
-    QTest::qWait(300);
+    // The card's shortcuts hold their keys only while it is hovered.
+    ASSERT_TRUE(waitWhileRunning(
+        app,
+        [&] {
+            return logSinceLast(logText(home), QStringLiteral("Quick access screenshot added"))
+                .contains(QStringLiteral("Quick access hover shortcuts armed"));
+        },
+        10000))
+        << logText(home).toStdString();
     ASSERT_TRUE(xdotool({"key", "ctrl+c"}));
     EXPECT_TRUE(waitWhileRunning(
         app, [&] { return logText(home).contains("Quick access copied image to clipboard"); }, 15000))

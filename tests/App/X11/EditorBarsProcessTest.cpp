@@ -57,19 +57,23 @@ protected:
     void dragOut(QPoint to, bool cancel) {
         const auto handle = controlCentre(QStringLiteral("Drag to app"), 10000);
         ASSERT_TRUE(handle);
-        xdotool({"mousemove", QString::number(handle->x()), QString::number(handle->y())});
-        QTest::qWait(200);
+        const int drags = logText(home).count(QStringLiteral("[AnnotateDrag] Session started"));
+        xdotool({"mousemove", "--sync", QString::number(handle->x()), QString::number(handle->y())});
         xdotool({"mousedown", "1"});
         for (int i = 1; i <= 12; ++i) {
             const QPoint p = *handle + (to - *handle) * i / 12;
             xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
             QTest::qWait(60);
         }
-        QTest::qWait(300);
+        // The drag has begun before it is let go or cancelled.
+        EXPECT_TRUE(waitLog(QStringLiteral("[AnnotateDrag] Session started"), drags + 1))
+            << logText(home).toStdString();
         // Without --clearmodifiers, which would release the button first.
         if (cancel) {
+            const int ended = logText(home).count(QStringLiteral("[AnnotateDrag] Drag ended"));
             xdotool({"key", "Escape"});
-            QTest::qWait(300);
+            EXPECT_TRUE(waitLog(QStringLiteral("[AnnotateDrag] Drag ended"), ended + 1))
+                << logText(home).toStdString();
         }
         xdotool({"mouseup", "1"});
     }

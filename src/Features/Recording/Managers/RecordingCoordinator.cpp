@@ -432,6 +432,8 @@ void RecordingCoordinator::setupEscapeMonitors() {
                 Qt::QueuedConnection);
         });
     }
+    logDebug(category, QStringLiteral("Recording key monitors started"),
+             LogContext{{QStringLiteral("systemWide"), boolText(m_systemKeyMonitor)}});
 }
 
 void RecordingCoordinator::removeEscapeMonitors() {

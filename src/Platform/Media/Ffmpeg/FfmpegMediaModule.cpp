@@ -4,6 +4,7 @@
 #include "FfmpegMovieAudioMix.h"
 #include "FfmpegMoviePlayer.h"
 #include "FfmpegMovieSampleReader.h"
+#include "FfmpegMovieStreamFacts.h"
 #include "FfmpegMovieWriter.h"
 #include "Platform/Media/MediaBackend.h"
 

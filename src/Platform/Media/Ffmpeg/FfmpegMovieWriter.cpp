@@ -1,5 +1,6 @@
 #include "FfmpegMovieWriter.h"
 
+#include "FfmpegMovieRemuxer.h"
 #include "FfmpegSupport.h"
 
 #include <QFile>
@@ -31,13 +32,6 @@ constexpr int kConvertThreads = 2;
 // jump is a gap (filled with silence) or an overlap (cut).
 constexpr int64_t kAudioSlackSamples = kAudioRate / 20;
 
-struct OutputCloser {
-    void operator()(AVFormatContext* c) const {
-        if (c->pb)
-            avio_closep(&c->pb);
-        avformat_free_context(c);
-    }
-};
 struct PoolCloser {
     void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
 };
@@ -48,74 +42,6 @@ MediaError withContext(const char* what, int code) {
 
 QSize evenSize(QSize size) {
     return QSize(size.width() + (size.width() & 1), size.height() + (size.height() & 1));
-}
-
-const char* formatName(MovieWriterSettings::Container container) {
-    return container == MovieWriterSettings::Container::mp4 ? "mp4" : "mov";
-}
-
-// Copies every packet of the fragmented file into `target` with one index (in front for mp4).
-// `videoShiftMicros`: how far the fragmenting muxer moved the video later to keep its decode times
-// from going below zero; the copy takes it back (with an edit list), so sound and picture line up.
-std::expected<void, MediaError> remux(const QString& source, const QString& target,
-                                      MovieWriterSettings::Container container, int64_t videoShiftMicros) {
-    AVFormatContext* rawInput = nullptr;
-    if (int rc = avformat_open_input(&rawInput, source.toUtf8().constData(), nullptr, nullptr); rc < 0)
-        return std::unexpected(withContext("Cannot read the recorded movie", rc));
-    std::unique_ptr<AVFormatContext, FormatCloser> input(rawInput);
-    if (int rc = avformat_find_stream_info(input.get(), nullptr); rc < 0)
-        return std::unexpected(withContext("Cannot read the recorded movie", rc));
-
-    AVFormatContext* rawOutput = nullptr;
-    if (int rc = avformat_alloc_output_context2(&rawOutput, nullptr, formatName(container),
-                                                target.toUtf8().constData());
-        rc < 0)
-        return std::unexpected(withContext("Cannot create the movie", rc));
-    std::unique_ptr<AVFormatContext, OutputCloser> output(rawOutput);
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        AVStream* in = input->streams[i];
-        AVStream* out = avformat_new_stream(output.get(), nullptr);
-        if (!out)
-            return std::unexpected(withContext("Out of memory", AVERROR(ENOMEM)));
-        if (int rc = avcodec_parameters_copy(out->codecpar, in->codecpar); rc < 0)
-            return std::unexpected(withContext("Cannot create the movie", rc));
-        out->codecpar->codec_tag = in->codecpar->codec_id == AV_CODEC_ID_HEVC ? MKTAG('h', 'v', 'c', '1') : 0;
-        out->time_base = in->time_base;
-    }
-    if (int rc = avio_open(&output->pb, target.toUtf8().constData(), AVIO_FLAG_WRITE); rc < 0)
-        return std::unexpected(withContext("Cannot create the movie", rc));
-    AVDictionary* options = nullptr;
-    if (container == MovieWriterSettings::Container::mp4)
-        av_dict_set(&options, "movflags", "+faststart", 0);
-    const int header = avformat_write_header(output.get(), &options);
-    av_dict_free(&options);
-    if (header < 0)
-        return std::unexpected(withContext("Cannot write the movie", header));
-    std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
-    for (;;) {
-        const int rc = av_read_frame(input.get(), packet.get());
-        if (rc == AVERROR_EOF)
-            break;
-        if (rc < 0)
-            return std::unexpected(withContext("Cannot read the recorded movie", rc));
-        const AVStream* in = input->streams[packet->stream_index];
-        if (in->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && videoShiftMicros > 0) {
-            const int64_t shift = av_rescale_q(videoShiftMicros, AVRational{1, 1000000}, in->time_base);
-            if (packet->pts != AV_NOPTS_VALUE)
-                packet->pts -= shift;
-            if (packet->dts != AV_NOPTS_VALUE)
-                packet->dts -= shift;
-        }
-        av_packet_rescale_ts(packet.get(), in->time_base, output->streams[packet->stream_index]->time_base);
-        packet->pos = -1;
-        if (int w = av_interleaved_write_frame(output.get(), packet.get()); w < 0)
-            return std::unexpected(withContext("Cannot write the movie", w));
-    }
-    if (int rc = av_write_trailer(output.get()); rc < 0)
-        return std::unexpected(withContext("Cannot write the movie", rc));
-    if (int rc = avio_closep(&output->pb); rc < 0)
-        return std::unexpected(withContext("Cannot write the movie", rc));
-    return {};
 }
 
 } // namespace
@@ -533,7 +459,8 @@ struct FfmpegMovieWriter::State {
             av_log_set_level(AV_LOG_ERROR);
         encodedSize = evenSize(settings.frameSize);
         AVFormatContext* raw = nullptr;
-        if (int rc = avformat_alloc_output_context2(&raw, nullptr, formatName(settings.container),
+        if (int rc = avformat_alloc_output_context2(&raw, nullptr,
+                                                    FfmpegMovieRemuxer::formatName(settings.container),
                                                     partial.toUtf8().constData());
             rc < 0)
             return std::unexpected(withContext("Cannot create the recording", rc));
@@ -786,7 +713,7 @@ std::expected<void, MediaError> FfmpegMovieWriter::finish(std::optional<int64_t>
     s.format.reset();
     const QString& target = s.settings.path;
     QFile::remove(target);
-    auto rewritten = remux(s.partial, target, s.settings.container, s.videoShiftMicros);
+    auto rewritten = FfmpegMovieRemuxer::remux(s.partial, target, s.settings.container, s.videoShiftMicros);
     if (rewritten) {
         QFile::remove(s.partial);
     } else {
@@ -820,58 +747,4 @@ void FfmpegMovieWriter::cancel() {
 MovieWriter::Counters FfmpegMovieWriter::counters() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->counters;
-}
-
-std::expected<MovieStreamFacts, MediaError> readFfmpegMovieStreamFacts(const QString& path) {
-    AVFormatContext* raw = nullptr;
-    if (int rc = avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr); rc < 0)
-        return std::unexpected(withContext("Cannot open the movie", rc));
-    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
-    if (int rc = avformat_find_stream_info(format.get(), nullptr); rc < 0)
-        return std::unexpected(withContext("Cannot read the movie", rc));
-    MovieStreamFacts facts;
-    int videoIndex = -1;
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        const AVStream* stream = format->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            ++facts.audioStreams;
-        } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && videoIndex < 0) {
-            videoIndex = int(i);
-            facts.videoAverageFps = stream->avg_frame_rate.den ? av_q2d(stream->avg_frame_rate) : 0;
-            facts.videoCodec = QString::fromLatin1(avcodec_get_name(stream->codecpar->codec_id));
-            facts.videoWidth = stream->codecpar->width;
-            facts.videoHeight = stream->codecpar->height;
-        }
-    }
-    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-        facts.durationSeconds = double(format->duration) / AV_TIME_BASE;
-    if (videoIndex >= 0) {
-        // The frame count and the shortest frame duration come from the container's sample table
-        // (an hour of movie holds gigabytes of packets); only a file without one is walked.
-        AVStream* stream = format->streams[videoIndex];
-        std::vector<int64_t> times;
-        const int entries = avformat_index_get_entries_count(stream);
-        times.reserve(size_t(std::max(0, entries)));
-        for (int i = 0; i < entries; ++i)
-            if (const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
-                entry && !(entry->flags & AVINDEX_DISCARD_FRAME))
-                times.push_back(entry->timestamp);
-        if (times.empty()) {
-            std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
-            while (av_read_frame(format.get(), packet.get()) >= 0) {
-                if (packet->stream_index == videoIndex && packet->pts != AV_NOPTS_VALUE)
-                    times.push_back(packet->pts);
-                av_packet_unref(packet.get());
-            }
-        }
-        std::sort(times.begin(), times.end());
-        facts.videoFrames = int64_t(times.size());
-        int64_t shortest = 0;
-        for (size_t i = 1; i < times.size(); ++i)
-            if (const int64_t d = times[i] - times[i - 1]; d > 0 && (shortest == 0 || d < shortest))
-                shortest = d;
-        if (shortest > 0)
-            facts.videoFrameDurationMs = double(shortest) * av_q2d(stream->time_base) * 1000.0;
-    }
-    return facts;
 }

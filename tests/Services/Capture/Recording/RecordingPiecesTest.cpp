@@ -11,15 +11,6 @@
 
 namespace {
 
-CaptureDisplay screen(quint32 id, QRect frame, bool primary, double scale = 1) {
-    CaptureDisplay d;
-    d.displayID = id;
-    d.frame = frame;
-    d.isPrimary = primary;
-    d.scaleFactor = scale;
-    return d;
-}
-
 void touch(const QString& path) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -49,8 +40,9 @@ TEST(RecordingHealthMonitor, ChecksEveryFifthTickAndWarnsAndReportsOnce) {
 
 TEST(RecordingPreparation, ChoosesTheScreenTheTargetOverlapsMost) {
     // Root: primary 1920×1080 at the origin, a second screen to its right.
-    const std::vector<CaptureDisplay> screens{screen(1, {0, 0, 1920, 1080}, true),
-                                              screen(2, {1920, 0, 1280, 1024}, false, 2)};
+    const std::vector<CaptureDisplay> screens{
+        {1, QStringLiteral("A"), QRect(0, 0, 1920, 1080), 1.0, true, {}},
+        {2, QStringLiteral("B"), QRect(1920, 0, 1280, 1024), 2.0, false, {}}};
     struct Case {
         QRectF target; // global points, y up from the primary's bottom
         quint32 display;

@@ -1,16 +1,8 @@
 #include "MediaBackend.h"
 
-#include "Platform/Foundation/OnDemandModule.h"
+#include "Platform/Foundation/ModuleLoader.h"
 
 namespace {
-
-OnDemandModule& module() {
-    static OnDemandModule module(QStringLiteral("Movie support"),
-                                 modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MODULE_BUILT),
-                                            QStringLiteral(ZR_MODULE_INSTALLED)),
-                                 ZR_MEDIA_BACKEND_SYMBOL);
-    return module;
-}
 
 // Answers every call when the module is missing.
 class MissingFrameReader final : public MediaFrameReader {
@@ -53,7 +45,22 @@ std::expected<std::unique_ptr<GIFFrameEncoder>, MediaError> GIFFrameEncoder::cre
     const auto backend = MediaBackendModule::backend();
     if (!backend)
         return std::unexpected(backend.error());
-    return (*backend)->createGIFEncoder(size);
+    return (*backend)->createGIFEncoder(size, nullptr);
+}
+
+std::expected<std::unique_ptr<GIFFrameEncoder>, MediaError>
+GIFFrameEncoder::createWithPalette(const QSize& size, const GIFPalette& palette) {
+    const auto backend = MediaBackendModule::backend();
+    if (!backend)
+        return std::unexpected(backend.error());
+    return (*backend)->createGIFEncoder(size, &palette);
+}
+
+std::expected<std::unique_ptr<GIFPaletteBuilder>, MediaError> GIFPaletteBuilder::create(const QSize& size) {
+    const auto backend = MediaBackendModule::backend();
+    if (!backend)
+        return std::unexpected(backend.error());
+    return (*backend)->createGIFPaletteBuilder(size);
 }
 
 std::expected<std::unique_ptr<MovieSampleReader>, MediaError> MovieSampleReader::open(const QString& path) {

@@ -65,7 +65,7 @@ void RecordingCoordinator::cancel() {
     logInfo(stopCategory, QStringLiteral("Recording coordinator cancel requested"),
             LogContext{{QStringLiteral("isActive"), LogText::flag(m_isActive)},
                        {QStringLiteral("isStarting"), LogText::flag(m_isStartingRecording)},
-                       {QStringLiteral("recorderState"), recorderStateName()}});
+                       {QStringLiteral("recorderState"), recordingStateName(recorderState())}});
     if (m_isStartingRecording) {
         m_isStartCancelled = true;
         if (m_countdown)
@@ -199,7 +199,7 @@ void RecordingCoordinator::restartRecording() {
 
 void RecordingCoordinator::deleteRecording() {
     logInfo(stopCategory, QStringLiteral("Recording delete requested"),
-            LogContext{{QStringLiteral("recorderState"), recorderStateName()}});
+            LogContext{{QStringLiteral("recorderState"), recordingStateName(recorderState())}});
     stopObservingRecording();
     if (m_isStartingRecording) {
         // The start task sees the flag and leaves; the session ends here.

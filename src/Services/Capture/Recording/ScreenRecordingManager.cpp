@@ -27,22 +27,6 @@
 #include <cmath>
 #include <unistd.h>
 
-QString recordingStateName(RecordingState state) {
-    switch (state) {
-    case RecordingState::idle:
-        return QStringLiteral("idle");
-    case RecordingState::preparing:
-        return QStringLiteral("preparing");
-    case RecordingState::recording:
-        return QStringLiteral("recording");
-    case RecordingState::paused:
-        return QStringLiteral("paused");
-    case RecordingState::stopping:
-        break;
-    }
-    return QStringLiteral("stopping");
-}
-
 QString RecordingError::localizedDescription() const {
     switch (kind) {
     case Kind::setupFailed:

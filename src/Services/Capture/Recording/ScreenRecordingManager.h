@@ -11,6 +11,7 @@
 #include "RecordingPreparation.h"
 #include "RecordingSession.h"
 #include "Services/Capture/CaptureOutputNaming.h"
+#include "Services/Capture/RecordingState.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -28,9 +29,6 @@ class AudioCaptureStream;
 class RecordingFrameStream;
 class TempCaptureManager;
 class UserDefaults;
-
-enum class RecordingState { idle, preparing, recording, paused, stopping };
-QString recordingStateName(RecordingState state);
 
 struct RecordingError {
     enum class Kind {

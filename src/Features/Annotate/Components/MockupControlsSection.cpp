@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 MockupSlider::MockupSlider(const QString& label, double minimum, double maximum, int decimals,
                            const QString& suffix, std::function<double()> value,
@@ -77,12 +78,13 @@ MockupControlsSection::MockupControlsSection(AnnotateState& state, QWidget* pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    using Read = double (AnnotateState::*)() const;
+    // The getters live on the state's parts: called through std::invoke, which converts the state.
+    using Read = std::function<double(const AnnotateState&)>;
     using Write = void (AnnotateState::*)(double);
     const auto slider = [this](const QString& label, double lo, double hi, int decimals,
                                const QString& suffix, Read read, Write write) {
         auto* s = new MockupSlider(
-            label, lo, hi, decimals, suffix, [this, read] { return m_state ? ((*m_state).*read)() : 0.0; },
+            label, lo, hi, decimals, suffix, [this, read] { return m_state ? read(*m_state) : 0.0; },
             [this, write](double v) {
                 if (m_state)
                     ((*m_state).*write)(v);

@@ -15,6 +15,7 @@
 #include "Features/VideoEditor/VideoEditorTimeline.h"
 #include "Features/VideoEditor/VideoEditorUndoHistory.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QSizeF>
 #include <QUrl>
@@ -124,6 +125,10 @@ public:
     const std::vector<VideoEditorAudioTrackRole>& audioTrackRoles() const { return m_audioTrackRoles; }
     const std::optional<RecordingMetadata>& recordingMetadata() const { return m_recordingMetadata; }
     bool hasMouseTrackingData() const;
+    // Reads the file's facts on a worker and puts them in (the whole range kept, the snapshot
+    // taken again), with the recording metadata and the camera paths; a GIF gets its size, frame
+    // count and length and loses metadata and paths. A file that cannot be read is logged.
+    QCoro::Task<> loadMetadata();
     // Loading: the facts, the whole range kept and the snapshot taken again; not an edit.
     void setMediaFacts(MediaTime duration, QSizeF naturalSize, std::vector<VideoEditorAudioTrackRole> roles);
 
@@ -320,6 +325,7 @@ private:
     // Paths for the current zoom segments; no cursor sample after the movie's end, once that is known.
     void rebuildAutoFocusPaths();
     std::optional<RecordingMetadata> lookUpMetadata(const Dependencies& deps) const;
+    void loadRecordingMetadata();
 
     Dependencies m_deps;
     QUrl m_sourceURL, m_originalURL, m_assetURL;

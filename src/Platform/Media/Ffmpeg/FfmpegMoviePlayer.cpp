@@ -583,6 +583,10 @@ private:
     // Hands the output what it takes, a little ahead of what it has played; mute and volume act
     // here, after the mix and the tempo.
     void feedSound() {
+        {
+            std::lock_guard lock(m_mutex); // a new rate before more sound is made
+            applyRateLocked();
+        }
         for (int round = 0; round < 64; ++round) {
             if (m_outPending.empty() && !pullSound())
                 return;
@@ -990,14 +994,13 @@ openFfmpegMoviePlayer(const QString& path, MoviePlayer::Callbacks callbacks) {
             player.tracks.push_back(std::move(track));
         }
     }
-    if (!player.tracks.empty()) {
-        if (callbacks.openSound)
-            player.output = callbacks.openSound();
-        if (!player.output) {
+    if (!player.tracks.empty() && callbacks.openSound) {
+        player.output = callbacks.openSound();
+        if (!player.output)
             qInfo("The movie plays without sound: no sound output");
-            player.tracks.clear();
-        }
     }
+    if (!player.output)
+        player.tracks.clear();
     for (unsigned i = 0; i < player.format->nb_streams; ++i)
         player.format->streams[i]->discard = AVDISCARD_ALL;
     picture->discard = AVDISCARD_DEFAULT;

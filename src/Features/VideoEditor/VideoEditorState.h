@@ -16,6 +16,7 @@
 #include "Features/VideoEditor/VideoEditorUndoHistory.h"
 
 #include <QCoroTask>
+#include <QImage>
 #include <QObject>
 #include <QSizeF>
 #include <QUrl>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <type_traits>
 
+class MediaFrameReader;
 class UserDefaults;
 
 // The document of one video editor window: the edited file, its preview player, the facts read
@@ -97,6 +99,8 @@ public:
         std::optional<VideoEditorBackgroundImages::Dependencies> backgroundImages;
         // The metadata store's move of a recording's association (the rename's).
         VideoEditorFileInfo::MoveMetadataAssociation moveMetadataAssociation;
+        // The frame strip's frames; the movie module's reader when not given.
+        MediaFrameReader* frameReader = nullptr;
     };
 
     explicit VideoEditorState(Dependencies deps, QObject* parent = nullptr);
@@ -129,6 +133,11 @@ public:
     // taken again), with the recording metadata and the camera paths; a GIF gets its size, frame
     // count and length and loses metadata and paths. A file that cannot be read is logged.
     QCoro::Task<> loadMetadata();
+    // The strip of small frames across the whole movie, taken once the facts are loaded; a GIF
+    // or a movie without length gets none. The strip is replaced whole when a run ends.
+    QCoro::Task<> extractFrames();
+    const std::vector<QImage>& frameThumbnails() const { return m_frameThumbnails; }
+    bool isExtractingFrames() const { return m_isExtractingFrames; }
     // Loading: the facts, the whole range kept and the snapshot taken again; not an edit.
     void setMediaFacts(MediaTime duration, QSizeF naturalSize, std::vector<VideoEditorAudioTrackRole> roles);
 
@@ -284,6 +293,8 @@ Q_SIGNALS:
     void isRenamingFileChanged();
     void gifFrameCountChanged();
     void gifDurationChanged();
+    void frameThumbnailsChanged();
+    void isExtractingFramesChanged();
     void exportSettingsChanged();
     void estimatedFileSizeChanged();
     void hasUnsavedChangesChanged();
@@ -353,6 +364,8 @@ private:
     std::optional<QString> m_cloudKey;
     std::optional<QUuid> m_quickAccessItemId;
     bool m_isRenamingFile = false;
+    std::vector<QImage> m_frameThumbnails;
+    bool m_isExtractingFrames = false;
     int m_gifFrameCount = 0;
     double m_gifDuration = 0;
     double m_zoomTransitionDuration = 0.4;

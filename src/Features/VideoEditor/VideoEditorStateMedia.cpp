@@ -1,4 +1,5 @@
 #include "Features/VideoEditor/Services/GIFResizer.h"
+#include "Features/VideoEditor/Services/VideoFrameStrip.h"
 #include "Features/VideoEditor/Services/VideoMediaFacts.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -82,4 +83,19 @@ void VideoEditorState::loadRecordingMetadata() {
     m_recordingMetadata = lookUpMetadata(current);
     rebuildAutoFocusPaths();
     Q_EMIT autoFocusPathsChanged();
+}
+
+QCoro::Task<> VideoEditorState::extractFrames() {
+    if (isGIF() || !(m_timeline.durationSeconds() > 0))
+        co_return;
+    QPointer<VideoEditorState> self(this);
+    assign(m_isExtractingFrames, true, &VideoEditorState::isExtractingFramesChanged);
+    MediaFrameReader* reader = m_deps.frameReader ? m_deps.frameReader : &MediaFrameReader::shared();
+    auto strip = co_await VideoFrameStrip::extract(m_sourceURL.toLocalFile(), m_naturalSize,
+                                                   m_timeline.durationSeconds(), reader);
+    if (!self)
+        co_return;
+    m_frameThumbnails = std::move(strip.frames);
+    Q_EMIT frameThumbnailsChanged();
+    assign(m_isExtractingFrames, false, &VideoEditorState::isExtractingFramesChanged);
 }

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QFile>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +80,36 @@ TEST(VideoEditorMediaLoading, GifFactsClearTheRecordingMetadata) {
     EXPECT_EQ(doc->duration(), MediaTime::zero());
     EXPECT_TRUE(doc->audioTrackRoles().empty());
     EXPECT_TRUE(o.log.contains(QStringLiteral("GIF metadata loaded")));
+
+    QSignalSpy extracting(doc.get(), &VideoEditorState::isExtractingFramesChanged);
+    QCoro::waitFor(doc->extractFrames());
+    EXPECT_TRUE(doc->frameThumbnails().empty());
+    EXPECT_EQ(extracting.count(), 0) << "a GIF gets no strip";
+}
+
+// The strip spans the whole movie with the default profile's 25 upright frames of at most
+// 120 × 68, flagged while it is taken; before the facts are loaded there is nothing to take.
+TEST(VideoEditorMediaLoading, FrameStripAcrossTheMovie) {
+    Opened o;
+    const QString movie = MovieFixtures::movie(o.home.filePath(QString()), QStringLiteral("plain.mp4"), 2);
+    if (movie.isEmpty())
+        ZR_SKIP_WITHOUT_PEER("ffmpeg cannot make the test movies");
+    const auto doc = o.open(QUrl::fromLocalFile(movie));
+    QSignalSpy extracting(doc.get(), &VideoEditorState::isExtractingFramesChanged);
+    QCoro::waitFor(doc->extractFrames());
+    EXPECT_EQ(extracting.count(), 0) << "a strip taken with no length known";
+
+    QCoro::waitFor(doc->loadMetadata());
+    QCoro::waitFor(doc->extractFrames());
+    EXPECT_EQ(extracting.count(), 2);
+    EXPECT_FALSE(doc->isExtractingFrames());
+    ASSERT_EQ(doc->frameThumbnails().size(), 25u);
+    for (const QImage& frame : doc->frameThumbnails())
+        EXPECT_TRUE(frame.width() <= 120 && frame.height() <= 68 && frame.width() >= 119)
+            << frame.width() << "x" << frame.height();
+    const auto logged = o.log.entries(QStringLiteral("Frame strip extracted"));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(contextValue(logged[0], QStringLiteral("strategy")), QStringLiteral("default"));
 }
 
 // A file that is no movie: one logged failure with the demuxer's text, the document stays

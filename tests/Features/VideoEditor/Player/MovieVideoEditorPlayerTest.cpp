@@ -129,6 +129,26 @@ TEST_F(DocumentOverMovie, TheEndOfTheRangePausesAndReturnsToTheStart) {
     EXPECT_EQ(player->rate(), 0);
 }
 
+// A drag's many scrubs end on the last one's frame; frames of positions left since are never
+// shown, and the player merges the requests into a few seeks.
+TEST_F(DocumentOverMovie, ScrubbingShowsOnlyTheLastPositionsFrame) {
+    doc->playback().startScrubbing();
+    std::vector<MediaTime> shown;
+    QObject::connect(player, &VideoEditorPlayer::frameChanged, [&] { shown.push_back(player->frameTime()); });
+    const int64_t seeksBefore = player->moviePlayer()->statistics().seeks;
+    for (int i = 0; i < 100; ++i)
+        doc->playback().scrub(sec(0.5 + i / 30.0)); // on frames
+    doc->playback().endScrubbing();
+    const MediaTime last = sec(0.5 + 99 / 30.0);
+    ASSERT_TRUE(frameAt(last)) << player->frameTime().seconds().value_or(-1);
+    for (const MediaTime& t : shown)
+        EXPECT_EQ(t, last) << "a frame of an older scrub was shown";
+    EXPECT_EQ(doc->playbackState().currentTime(), last);
+    EXPECT_LE(player->moviePlayer()->statistics().seeks - seeksBefore, 5);
+    const QImage expected = MovieFixtures::ffmpegFrame(movie, *last.seconds(), o.home.filePath(QString()));
+    EXPECT_GE(imagePsnr(player->frame(), expected), 40);
+}
+
 // Frames arrive scaled to fit the surface, aspect kept.
 TEST_F(DocumentOverMovie, FramesAtTheSurfacesSize) {
     player->setOutputSize(QSize(320, 320));

@@ -123,8 +123,9 @@ TEST_F(MoviePlayerSound, BothTracksAreHeardEachAtItsGain) {
         // A sine of amplitude 0.125 measures about 0.06.
         EXPECT_EQ(high > 0.02, c.high) << high;
         EXPECT_EQ(low > 0.02, c.low) << low;
-        if (!c.high)
+        if (!c.high) {
             EXPECT_LT(high, low / 20);
+        }
     }
 }
 

@@ -348,7 +348,7 @@ private:
     std::unique_ptr<VideoEditorBackgroundImages> m_backgroundImages;
     AutoFocusPathCache m_paths;
     std::optional<RecordingMetadata> m_recordingMetadata;
-    QSizeF m_naturalSize;
+    QSizeF m_naturalSize{0, 0};
     std::vector<VideoEditorAudioTrackRole> m_audioTrackRoles;
     bool m_isMuted = false;
     BackgroundStyle m_backgroundStyle;

@@ -18,7 +18,9 @@ QCoro::Task<> VideoEditorState::loadMetadata() {
     loadRecordingMetadata();
     if (isGIF()) {
         const QUrl url = m_sourceURL;
-        const auto gif = co_await QtConcurrent::run([url] { return GIFResizer::metadata(url); });
+        // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
+        auto reading = QtConcurrent::run([url] { return GIFResizer::metadata(url); });
+        const auto gif = co_await reading;
         if (!self)
             co_return;
         if (gif) {
@@ -36,7 +38,8 @@ QCoro::Task<> VideoEditorState::loadMetadata() {
         co_return;
     }
 
-    auto facts = co_await VideoMediaFacts::load(m_assetURL.toLocalFile());
+    auto loading = VideoMediaFacts::load(m_assetURL.toLocalFile());
+    auto facts = co_await loading;
     if (!self)
         co_return;
     if (!facts) {
@@ -91,8 +94,9 @@ QCoro::Task<> VideoEditorState::extractFrames() {
     QPointer<VideoEditorState> self(this);
     assign(m_isExtractingFrames, true, &VideoEditorState::isExtractingFramesChanged);
     MediaFrameReader* reader = m_deps.frameReader ? m_deps.frameReader : &MediaFrameReader::shared();
-    auto strip = co_await VideoFrameStrip::extract(m_sourceURL.toLocalFile(), m_naturalSize,
-                                                   m_timeline.durationSeconds(), reader);
+    auto extracting = VideoFrameStrip::extract(m_sourceURL.toLocalFile(), m_naturalSize,
+                                               m_timeline.durationSeconds(), reader);
+    auto strip = co_await extracting;
     if (!self)
         co_return;
     m_frameThumbnails = std::move(strip.frames);

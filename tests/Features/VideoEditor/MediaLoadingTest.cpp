@@ -112,6 +112,30 @@ TEST(VideoEditorMediaLoading, FrameStripAcrossTheMovie) {
     EXPECT_EQ(contextValue(logged[0], QStringLiteral("strategy")), QStringLiteral("default"));
 }
 
+// Sound alone: the length, the whole range and the count rule's role; no picture, so the size
+// stays 0 × 0 and the strip is empty under its own profile.
+TEST(VideoEditorMediaLoading, SoundWithoutPicture) {
+    Opened o;
+    const QString clip = o.home.filePath(QStringLiteral("voice.m4a"));
+    if (!MovieFixtures::ffmpeg({"-f", "lavfi", "-i", MovieFixtures::tone(440, 2), "-c:a", "aac", clip}))
+        ZR_SKIP_WITHOUT_PEER("ffmpeg cannot make the test clip");
+    const auto doc = o.open(QUrl::fromLocalFile(clip));
+    QCoro::waitFor(doc->loadMetadata());
+    EXPECT_NEAR(doc->duration().seconds().value_or(0), 2, 0.1);
+    EXPECT_EQ(doc->trimEnd(), doc->duration());
+    EXPECT_EQ(doc->audioTrackRoles(), VideoEditorAudioTrackRole::roles(1));
+    EXPECT_EQ(doc->naturalSize(), QSizeF(0, 0));
+    const auto loaded = o.log.entries(QStringLiteral("Video metadata loaded"));
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(contextValue(loaded[0], QStringLiteral("size")), QStringLiteral("0x0"));
+
+    QCoro::waitFor(doc->extractFrames());
+    EXPECT_TRUE(doc->frameThumbnails().empty());
+    const auto strip = o.log.entries(QStringLiteral("Frame strip extracted"));
+    ASSERT_EQ(strip.size(), 1u);
+    EXPECT_EQ(contextValue(strip[0], QStringLiteral("strategy")), QStringLiteral("default-no-track"));
+}
+
 // A file that is no movie: one logged failure with the demuxer's text, the document stays
 // usable with nothing set, and the file is left as it was.
 TEST(VideoEditorMediaLoading, DamagedMovieLogsTheFailureAndKeepsTheFile) {
@@ -125,7 +149,7 @@ TEST(VideoEditorMediaLoading, DamagedMovieLogsTheFailureAndKeepsTheFile) {
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_FALSE(o.log.contains(QStringLiteral("Video metadata loaded")));
     EXPECT_EQ(doc->duration(), MediaTime::zero());
-    EXPECT_EQ(doc->naturalSize(), QSizeF());
+    EXPECT_EQ(doc->naturalSize(), QSizeF(0, 0));
     doc->playback().seek(MediaTime::fromSeconds(3));
     EXPECT_EQ(doc->playbackState().currentTime(), MediaTime::zero());
     EXPECT_EQ(MovieFixtures::digest(broken.toLocalFile()), before);

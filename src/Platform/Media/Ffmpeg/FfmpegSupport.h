@@ -139,8 +139,8 @@ inline std::expected<OpenedMovie, MediaError> openMovieFile(const QString& path,
     return movie;
 }
 
-// An opened decoder for `stream`, held to the largest picture above, on `threads` threads (0: as
-// many as the machine has); empty when there is no decoder for it or it cannot be opened.
+// An opened decoder for `stream`, held to the largest picture above; empty when there is no
+// decoder for it or it cannot be opened. `threads` 0 lets the decoder choose.
 inline std::unique_ptr<AVCodecContext, CodecCloser> openDecoder(const AVStream* stream, int threads = 1) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)

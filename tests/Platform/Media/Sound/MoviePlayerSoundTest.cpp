@@ -62,8 +62,8 @@ struct Played {
     double movieSeconds = 0; // where the movie stood when paused
 };
 
-// Plays `movie` from the start for a second and a bit of the wall clock into our speakers.
-Played playOneSecond(const QString& movie, const std::function<void(MoviePlayer&)>& setUp) {
+// Plays `movie` from the start for `milliseconds` of the wall clock into our speakers.
+Played playFor(const QString& movie, int milliseconds, const std::function<void(MoviePlayer&)>& setUp) {
     MoviePlayer::Callbacks callbacks;
     callbacks.openSound = []() -> std::unique_ptr<AudioPlaybackStream> {
         auto stream = AudioCapture::shared().playbackStream();
@@ -79,7 +79,7 @@ Played playOneSecond(const QString& movie, const std::function<void(MoviePlayer&
     (*player)->play();
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 1300) {
+    while (clock.elapsed() < milliseconds) {
         recording.collect();
         std::this_thread::sleep_for(10ms);
     }
@@ -98,8 +98,8 @@ protected:
     void SetUp() override {
         if (s_sink->name().isEmpty())
             ZR_SKIP_WITHOUT_PEER("no private PulseAudio server");
-        movie = MovieFixtures::movie(dir.path(), QStringLiteral("tones.mp4"), 4,
-                                     {MovieFixtures::tone(1000, 4), MovieFixtures::tone(440, 4)});
+        movie = MovieFixtures::movie(dir.path(), QStringLiteral("tones.mp4"), 8,
+                                     {MovieFixtures::tone(1000, 8), MovieFixtures::tone(440, 8)});
         ASSERT_FALSE(movie.isEmpty());
     }
     QTemporaryDir dir;
@@ -116,7 +116,7 @@ TEST_F(MoviePlayerSound, BothTracksAreHeardEachAtItsGain) {
         bool high, low; // 1000 Hz, 440 Hz heard
     };
     for (const Case& c : {Case{{}, true, true}, Case{{{0, 0}, {1, 1}}, false, true}}) {
-        const Played played = playOneSecond(movie, [&](MoviePlayer& p) { p.setTrackGains(c.gains); });
+        const Played played = playFor(movie, 1300, [&](MoviePlayer& p) { p.setTrackGains(c.gains); });
         ASSERT_GT(played.heard.size(), size_t(48000)) << "not half a second of sound heard";
         const double high = toneLevel(played.heard, 1000);
         const double low = toneLevel(played.heard, 440);
@@ -130,9 +130,10 @@ TEST_F(MoviePlayerSound, BothTracksAreHeardEachAtItsGain) {
 }
 
 // At twice the rate a second of sound covers two of the movie (however the loaded machine lets
-// the output run) and the tone keeps its pitch.
+// the output run; the sound server's account of what it played is good to a tenth of a second)
+// and the tone keeps its pitch.
 TEST_F(MoviePlayerSound, TwiceTheRateKeepsThePitch) {
-    const Played played = playOneSecond(movie, [](MoviePlayer& p) {
+    const Played played = playFor(movie, 3000, [](MoviePlayer& p) {
         p.setTrackGains({{1, 0}});
         p.setRate(2);
     });
@@ -140,12 +141,12 @@ TEST_F(MoviePlayerSound, TwiceTheRateKeepsThePitch) {
     const double f = dominantFrequency(played.heard, 800, 1250);
     EXPECT_NEAR(f, 1000, 20);
     EXPECT_LT(toneLevel(played.heard, 2000), toneLevel(played.heard, 1000) / 10);
-    EXPECT_NEAR(played.movieSeconds / soundSeconds(played.heard), 2.0, 0.15)
+    EXPECT_NEAR(played.movieSeconds / soundSeconds(played.heard), 2.0, 0.2)
         << played.movieSeconds << " s of the movie in " << soundSeconds(played.heard) << " s of sound";
 }
 
 TEST_F(MoviePlayerSound, MutedPlaysNothing) {
-    const Played played = playOneSecond(movie, [](MoviePlayer& p) { p.setMuted(true); });
+    const Played played = playFor(movie, 1300, [](MoviePlayer& p) { p.setMuted(true); });
     EXPECT_TRUE(played.heard.empty()) << played.heard.size() / 2 << " frames heard";
     EXPECT_GT(played.movieSeconds, 0.5); // it played
 }

@@ -84,7 +84,7 @@ void VideoEditorPlayback::returnToStart() {
 QString VideoEditorPlayback::formatTime(MediaTime time) {
     const auto seconds = time.seconds();
     if (!seconds || !(std::fabs(*seconds) < 1e15))
-        return QStringLiteral("--:--");
+        return QStringLiteral("00:00");
     const qint64 s = qint64(*seconds);
     const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
     if (s < 3600)

@@ -30,7 +30,7 @@ public:
     void startScrubbing();
     void endScrubbing();
 
-    // "00:59", "59:59", "1:00:00"; "--:--" for a time that is not a number of seconds.
+    // "00:59", "59:59", "1:00:00"; "00:00" for a time that is not a number of seconds.
     static QString formatTime(MediaTime time);
 
 private:

@@ -3,7 +3,9 @@
 #include "Features/VideoEditor/Models/AudioTrackGains.h"
 #include "Features/VideoEditor/Models/MediaTime.h"
 
+#include <QImage>
 #include <QObject>
+#include <QSize>
 #include <optional>
 
 // The preview player of a video document, on the main thread: the document's view of the movie
@@ -31,6 +33,11 @@ public:
     virtual void setVolume(float volume) = 0;
     // One constant gain per audio track; none plays every track at its own level.
     virtual void setAudioTrackGains(std::optional<AudioTrackGains> gains) = 0;
+    // The preview surface's size in pixels: frames arrive scaled to fit it (never above the
+    // movie's size); empty: the movie's size.
+    virtual void setOutputSize(QSize) {}
+    // The frame of the playhead, upright; null until one is decoded.
+    virtual QImage frame() const { return {}; }
 
 Q_SIGNALS:
     // Every observer interval while playing. A seek is not reported: the document publishes the
@@ -38,4 +45,6 @@ Q_SIGNALS:
     void timeChanged(MediaTime time);
     // Played to the end of the movie (the player stays there, paused or not as it was).
     void playedToEnd();
+    // A new frame is shown.
+    void frameChanged();
 };

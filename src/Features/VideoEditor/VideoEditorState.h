@@ -15,6 +15,8 @@
 #include "Features/VideoEditor/VideoEditorTimeline.h"
 #include "Features/VideoEditor/VideoEditorUndoHistory.h"
 
+#include <QCoroTask>
+#include <QImage>
 #include <QObject>
 #include <QSizeF>
 #include <QUrl>
@@ -23,6 +25,7 @@
 #include <optional>
 #include <type_traits>
 
+class MediaFrameReader;
 class UserDefaults;
 
 // The document of one video editor window: the edited file, its preview player, the facts read
@@ -96,6 +99,8 @@ public:
         std::optional<VideoEditorBackgroundImages::Dependencies> backgroundImages;
         // The metadata store's move of a recording's association (the rename's).
         VideoEditorFileInfo::MoveMetadataAssociation moveMetadataAssociation;
+        // The frame strip's frames; the movie module's reader when not given.
+        MediaFrameReader* frameReader = nullptr;
     };
 
     explicit VideoEditorState(Dependencies deps, QObject* parent = nullptr);
@@ -124,6 +129,15 @@ public:
     const std::vector<VideoEditorAudioTrackRole>& audioTrackRoles() const { return m_audioTrackRoles; }
     const std::optional<RecordingMetadata>& recordingMetadata() const { return m_recordingMetadata; }
     bool hasMouseTrackingData() const;
+    // Reads the file's facts on a worker and puts them in (the whole range kept, the snapshot
+    // taken again), with the recording metadata and the camera paths; a GIF gets its size, frame
+    // count and length and loses metadata and paths. A file that cannot be read is logged.
+    QCoro::Task<> loadMetadata();
+    // The strip of small frames across the whole movie, taken once the facts are loaded; a GIF
+    // or a movie without length gets none. The strip is replaced whole when a run ends.
+    QCoro::Task<> extractFrames();
+    const std::vector<QImage>& frameThumbnails() const { return m_frameThumbnails; }
+    bool isExtractingFrames() const { return m_isExtractingFrames; }
     // Loading: the facts, the whole range kept and the snapshot taken again; not an edit.
     void setMediaFacts(MediaTime duration, QSizeF naturalSize, std::vector<VideoEditorAudioTrackRole> roles);
 
@@ -279,6 +293,8 @@ Q_SIGNALS:
     void isRenamingFileChanged();
     void gifFrameCountChanged();
     void gifDurationChanged();
+    void frameThumbnailsChanged();
+    void isExtractingFramesChanged();
     void exportSettingsChanged();
     void estimatedFileSizeChanged();
     void hasUnsavedChangesChanged();
@@ -320,6 +336,7 @@ private:
     // Paths for the current zoom segments; no cursor sample after the movie's end, once that is known.
     void rebuildAutoFocusPaths();
     std::optional<RecordingMetadata> lookUpMetadata(const Dependencies& deps) const;
+    void loadRecordingMetadata();
 
     Dependencies m_deps;
     QUrl m_sourceURL, m_originalURL, m_assetURL;
@@ -331,7 +348,7 @@ private:
     std::unique_ptr<VideoEditorBackgroundImages> m_backgroundImages;
     AutoFocusPathCache m_paths;
     std::optional<RecordingMetadata> m_recordingMetadata;
-    QSizeF m_naturalSize;
+    QSizeF m_naturalSize{0, 0};
     std::vector<VideoEditorAudioTrackRole> m_audioTrackRoles;
     bool m_isMuted = false;
     BackgroundStyle m_backgroundStyle;
@@ -347,6 +364,8 @@ private:
     std::optional<QString> m_cloudKey;
     std::optional<QUuid> m_quickAccessItemId;
     bool m_isRenamingFile = false;
+    std::vector<QImage> m_frameThumbnails;
+    bool m_isExtractingFrames = false;
     int m_gifFrameCount = 0;
     double m_gifDuration = 0;
     double m_zoomTransitionDuration = 0.4;

@@ -88,5 +88,6 @@ TEST(VideoEditorPlaybackTime, Texts) {
         {59.9, "00:59"}, {61.5, "01:01"}, {3599, "59:59"}, {3600, "1:00:00"}, {7325, "2:02:05"}};
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(VideoEditorPlayback::formatTime(MediaTime::fromSeconds(seconds)), QLatin1String(text));
-    EXPECT_EQ(VideoEditorPlayback::formatTime(MediaTime::invalid()), QStringLiteral("--:--"));
+    EXPECT_EQ(VideoEditorPlayback::formatTime(MediaTime::invalid()), QStringLiteral("00:00"));
+    EXPECT_EQ(VideoEditorPlayback::formatTime(MediaTime::indefinite()), QStringLiteral("00:00"));
 }

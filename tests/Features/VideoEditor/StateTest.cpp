@@ -1,8 +1,4 @@
-#include "Features/VideoEditor/VideoEditorState.h"
-#include "Platform/Foundation/UserDefaults.h"
-#include "support/FakeVideoEditorPlayer.h"
-#include "support/RecordingLogger.h"
-#include "support/TempHome.h"
+#include "Features/VideoEditor/DocumentFixture.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -15,50 +11,6 @@ namespace {
 MediaTime sec(double s) {
     return MediaTime::fromSeconds(s);
 }
-
-struct Opened {
-    TempHome home;
-    RecordingLogger log;
-    UserDefaults defaults{QString()};
-    QUrl movie = file(QStringLiteral("clip.mov"), QByteArray(100'000, 'm'));
-    std::map<QUrl, RecordingMetadata> stored;
-    FakeVideoEditorPlayer* player = nullptr;
-    QUrl playedFile;
-    std::vector<QUrl> lookedUp;
-    std::vector<QUrl> pictureRequests;
-
-    QUrl file(const QString& name, const QByteArray& content = "x") {
-        writeTestFile(home.filePath(name), content);
-        return QUrl::fromLocalFile(home.filePath(name));
-    }
-    std::unique_ptr<VideoEditorState> open(QUrl url, std::optional<QUrl> original = std::nullopt) {
-        VideoEditorState::Dependencies deps;
-        deps.url = url;
-        deps.originalURL = original;
-        deps.loadRecordingMetadata = [this](const QUrl& u) -> std::optional<RecordingMetadata> {
-            lookedUp.push_back(u);
-            const auto it = stored.find(u);
-            return it == stored.end() ? std::nullopt : std::optional(it->second);
-        };
-        deps.makePlayer = [this](const QUrl& asset) {
-            playedFile = asset;
-            auto p = std::make_unique<FakeVideoEditorPlayer>();
-            player = p.get();
-            return p;
-        };
-        deps.defaults = &defaults;
-        deps.moveMetadataAssociation = [](const QUrl&, const QUrl&) -> std::expected<void, QString> {
-            return {};
-        };
-        deps.backgroundImages = VideoEditorBackgroundImages::Dependencies{
-            [this](const QUrl& u, auto done) {
-                pictureRequests.push_back(u);
-                done(std::nullopt);
-            },
-            [](const QImage& image, double) { return std::optional(image); }};
-        return std::make_unique<VideoEditorState>(std::move(deps));
-    }
-};
 
 } // namespace
 

@@ -2,7 +2,7 @@
 #include "Platform/Media/MovieFixtures.h"
 #include "Platform/Media/MoviePlayer.h"
 #include "support/PeerSkip.h"
-#include "support/TestTone.h"
+#include "support/TestSink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,55 +19,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-bool haveServer() {
-    return !qEnvironmentVariable("PULSE_SERVER").isEmpty() && TestTone::pactl({QStringLiteral("info")});
-}
-
-// A null sink of this test's own as the default of our sound connection, so that nothing another
-// test plays is heard in its monitor.
-QString speakers() {
-    return QStringLiteral("zr_test_player_%1").arg(QCoreApplication::applicationPid());
-}
-
-// What our speakers play, from their monitor: float stereo at 48 kHz.
-class MonitorRecording {
-public:
-    bool start() {
-        m_parec.start(QStringLiteral("parec"),
-                      {QStringLiteral("--device=%1.monitor").arg(speakers()), "--format=float32le",
-                       "--rate=48000", "--channels=2", "--raw", "--latency-msec=20"});
-        if (!m_parec.waitForStarted(5000))
-            return false;
-        // The monitor delivers once it runs (silence while nothing plays).
-        QElapsedTimer clock;
-        clock.start();
-        while (m_bytes.size() < 4800 * 8 && clock.elapsed() < 5000) {
-            m_parec.waitForReadyRead(50);
-            m_bytes += m_parec.readAllStandardOutput();
-        }
-        return m_bytes.size() >= 4800 * 8;
-    }
-    std::vector<float> stop() {
-        // The last 150 ms played reach the monitor after the pause.
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 400) {
-            m_parec.waitForReadyRead(50);
-            m_bytes += m_parec.readAllStandardOutput();
-        }
-        m_parec.kill();
-        m_parec.waitForFinished(2000);
-        std::vector<float> samples(size_t(m_bytes.size()) / sizeof(float));
-        std::memcpy(samples.data(), m_bytes.constData(), samples.size() * sizeof(float));
-        return samples;
-    }
-    void collect() { m_bytes += m_parec.readAllStandardOutput(); }
-
-private:
-    QProcess m_parec;
-    QByteArray m_bytes;
-};
 
 // The stretch that holds sound (the silence before and after cut off).
 std::vector<float> heardPart(const std::vector<float>& samples) {
@@ -106,21 +57,6 @@ double soundSeconds(const std::vector<float>& samples) {
     return blocks * 0.01;
 }
 
-// The strength of a tone over the 50 ms stretches that hold sound: a loaded machine may leave gaps.
-double toneLevel(const std::vector<float>& samples, double hertz) {
-    constexpr size_t window = 2400 * 2;
-    double sum = 0;
-    int windows = 0;
-    for (size_t at = 0; at + window <= samples.size(); at += window) {
-        const std::span<const float> part(samples.data() + at, window);
-        if (std::none_of(part.begin(), part.end(), [](float v) { return std::abs(v) > 0.01f; }))
-            continue;
-        sum += TestTone::goertzel(part, hertz, 48000);
-        ++windows;
-    }
-    return windows ? sum / windows : 0;
-}
-
 struct Played {
     std::vector<float> heard;
     double movieSeconds = 0; // where the movie stood when paused
@@ -138,7 +74,7 @@ Played playFor(const QString& movie, int milliseconds, const std::function<void(
     if (!player)
         return {};
     setUp(**player);
-    MonitorRecording recording;
+    MonitorRecording recording(TestSink::defaultName());
     EXPECT_TRUE(recording.start());
     (*player)->play();
     QElapsedTimer clock;
@@ -157,21 +93,10 @@ Played playFor(const QString& movie, int milliseconds, const std::function<void(
 class MoviePlayerSound : public ::testing::Test {
 protected:
     // Before the first stream: the sound connection reads its default sink when it is made.
-    static void SetUpTestSuite() {
-        QByteArray module;
-        if (haveServer() && TestTone::pactl({"load-module", "module-null-sink", "rate=48000",
-                                             QStringLiteral("sink_name=%1").arg(speakers())},
-                                            &module)) {
-            s_module = QString::fromLatin1(module.trimmed());
-            qputenv("PULSE_SINK", speakers().toLatin1());
-        }
-    }
-    static void TearDownTestSuite() {
-        if (!s_module.isEmpty())
-            TestTone::pactl({"unload-module", s_module});
-    }
+    static void SetUpTestSuite() { s_sink = std::make_unique<TestSink>(); }
+    static void TearDownTestSuite() { s_sink.reset(); }
     void SetUp() override {
-        if (!haveServer() || s_module.isEmpty())
+        if (s_sink->name().isEmpty())
             ZR_SKIP_WITHOUT_PEER("no private PulseAudio server");
         movie = MovieFixtures::movie(dir.path(), QStringLiteral("tones.mp4"), 8,
                                      {MovieFixtures::tone(1000, 8), MovieFixtures::tone(440, 8)});
@@ -179,7 +104,7 @@ protected:
     }
     QTemporaryDir dir;
     QString movie;
-    static inline QString s_module;
+    static inline std::unique_ptr<TestSink> s_sink;
 };
 
 } // namespace

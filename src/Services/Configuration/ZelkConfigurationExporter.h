@@ -33,8 +33,6 @@ void writeCapture(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigur
 QString customModelsJSON(const UserDefaults& defaults);
 void writeAfterCapture(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores, CaptureType type);
 void writeRecording(SimpleTOMLWriter& writer, UserDefaults& defaults);
-// The stored click-highlight colour, or the default one.
-QColor storedMouseColor(const UserDefaults& defaults);
 void writeHistory(SimpleTOMLWriter& writer, UserDefaults& defaults);
 void writeCloud(SimpleTOMLWriter& writer, UserDefaults& defaults);
 void writeAnnotate(SimpleTOMLWriter& writer, UserDefaults& defaults);

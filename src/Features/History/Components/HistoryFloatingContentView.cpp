@@ -18,6 +18,7 @@
 #include "Shared/Localization/Texts/PreferencesHistory.h"
 
 #include "Features/History/HistoryPalette.h"
+#include "Services/History/HistorySettings.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -307,7 +308,7 @@ HistoryFloatingContentView::HistoryFloatingContentView(Dependencies dependencies
     }
     if (m_deps.defaults)
         connect(m_deps.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-            if (key == HistoryBackgroundStyles::storageKey)
+            if (key == HistorySettings::backgroundStyle.name())
                 restyle();
         });
     refresh();

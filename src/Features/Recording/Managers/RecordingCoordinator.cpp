@@ -16,7 +16,9 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/CaptureOverlayShortcut.h"
+#include "Services/Capture/CaptureSettings.h"
 #include "Services/Capture/Recording/RecordingInterruptions.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -73,7 +75,7 @@ RecordingCoordinator::RecordingCoordinator(Dependencies deps, QObject* parent)
     if (!m_deps.defaults)
         m_deps.defaults = &UserDefaults::standard();
     connect(m_deps.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == P::dimNonSelectedAreaKey)
+        if (key == RecordingSettings::dimNonSelectedArea.name())
             dimPreferenceDidChange();
     });
     RecordingCoordinatorOverlays::Dependencies overlays;
@@ -255,7 +257,7 @@ void RecordingCoordinator::showRegionOverlay(const QRectF& rect, bool interactio
 }
 
 std::pair<bool, std::vector<quint32>> RecordingCoordinator::recordingCaptureExclusionConfiguration() const {
-    if (!P::boolValue(*m_deps.defaults, P::includeOwnAppKey, false))
+    if (!RecordingSettings::includeOwnApp.read(*m_deps.defaults))
         return {true, {}};
     std::vector<quint32> ids;
     for (const auto& overlay : m_overlays)
@@ -349,7 +351,7 @@ void RecordingCoordinator::restartSelection(RecordingCaptureMode mode) {
     if (m_deps.captureManager)
         prefetch = m_deps.captureManager->prefetchShareableContent(false, false);
     options.applicationConfiguration = AreaSelectionApplicationConfiguration{
-        prefetch, !P::boolValue(*m_deps.defaults, P::includeOwnAppKey, false), {}};
+        prefetch, !RecordingSettings::includeOwnApp.read(*m_deps.defaults), {}};
     options.initialInteractionMode = mode == RecordingCaptureMode::application
                                          ? AreaSelectionInteractionMode::applicationWindow
                                          : AreaSelectionInteractionMode::manualRegion;
@@ -605,8 +607,8 @@ std::expected<void, RecordingError> RecordingCoordinator::prepareRecorder(const 
     r.captureMicrophone = options.captureMicrophone;
     r.microphoneDeviceID = options.microphoneDeviceID;
     r.showCursor = options.showCursor;
-    r.excludeDesktopIcons = P::boolValue(*m_deps.defaults, QStringLiteral("hideDesktopIcons"), false);
-    r.excludeDesktopWidgets = P::boolValue(*m_deps.defaults, QStringLiteral("hideDesktopWidgets"), false);
+    r.excludeDesktopIcons = CaptureSettings::hideDesktopIcons.read(*m_deps.defaults);
+    r.excludeDesktopWidgets = CaptureSettings::hideDesktopWidgets.read(*m_deps.defaults);
     r.excludeOwnApplication = excludeOwnApplication;
     r.excludedWindowIDs = excludedWindowIDs;
     r.context = context;
@@ -788,7 +790,7 @@ void RecordingCoordinator::startRecordingWithoutMicrophone() {
 // MARK: - Remembered area
 
 void RecordingCoordinator::saveLastAreaRect(const QRectF& rect) {
-    m_deps.defaults->set(QStringLiteral("recording.lastAreaRect"),
+    m_deps.defaults->set(RecordingSettings::lastAreaRectKey,
                          QVariantMap{{QStringLiteral("x"), rect.x()},
                                      {QStringLiteral("y"), rect.y()},
                                      {QStringLiteral("width"), rect.width()},
@@ -796,7 +798,7 @@ void RecordingCoordinator::saveLastAreaRect(const QRectF& rect) {
 }
 
 std::optional<QRectF> RecordingCoordinator::loadLastAreaRect() const {
-    const QVariantMap map = m_deps.defaults->dictionary(QStringLiteral("recording.lastAreaRect"));
+    const QVariantMap map = m_deps.defaults->dictionary(RecordingSettings::lastAreaRectKey);
     double values[4];
     const char* names[4] = {"x", "y", "width", "height"};
     for (int i = 0; i < 4; ++i) {

@@ -27,6 +27,22 @@ bool SyntheticScrollPoster::post(Direction direction, double now) {
     return true;
 }
 
+SyntheticScrollPoster::Outcome SyntheticScrollPoster::post(Direction direction, double now,
+                                                           const PointerCheck& check) {
+    const int b = button(direction);
+    const Outcome outcome = postClickIf(b, check);
+    if (outcome == Outcome::posted)
+        m_posted.push_back({b, now});
+    return outcome;
+}
+
+SyntheticScrollPoster::Outcome SyntheticScrollPoster::postClickIf(int b, const PointerCheck& check) {
+    const auto at = pointer();
+    if (!at || !check(*at))
+        return Outcome::pointerRefused;
+    return postClick(b) ? Outcome::posted : Outcome::failed;
+}
+
 bool SyntheticScrollPoster::claim(int b, int sourceDevice, double now) {
     std::erase_if(m_posted, [&](const Posted& p) { return now - p.at > claimWindowSeconds; });
     if (sourceDevice != 0) {

@@ -40,3 +40,24 @@ TEST(SyntheticScrollPoster, ARefusedClickIsNotRecorded) {
     EXPECT_FALSE(p.claim(5, 0, 1.0));
     EXPECT_TRUE(p.clicks.empty());
 }
+
+TEST(SyntheticScrollPoster, ACheckedClickGoesOnlyWhereTheCheckAcceptsThePointer) {
+    FakeSyntheticScrollPoster p;
+    p.current = SyntheticScrollPoster::Pointer{QPoint(5, 5), 7};
+    using Outcome = SyntheticScrollPoster::Outcome;
+    const auto overWindow = [](quint32 w) {
+        return [w](const SyntheticScrollPoster::Pointer& at) { return at.topLevel == w; };
+    };
+    EXPECT_EQ(p.post(SyntheticScrollPoster::Direction::towardEnd, 1.0, overWindow(8)),
+              Outcome::pointerRefused);
+    EXPECT_TRUE(p.clicks.empty());
+    EXPECT_EQ(p.post(SyntheticScrollPoster::Direction::towardEnd, 1.0, overWindow(7)), Outcome::posted);
+    EXPECT_TRUE(p.claim(5, 0, 1.0));
+    p.current.reset(); // no pointer: nowhere to click
+    EXPECT_EQ(p.post(SyntheticScrollPoster::Direction::towardEnd, 1.0, overWindow(7)),
+              Outcome::pointerRefused);
+    p.current = SyntheticScrollPoster::Pointer{QPoint(5, 5), 7};
+    p.failFrom = 1;
+    EXPECT_EQ(p.post(SyntheticScrollPoster::Direction::towardEnd, 1.0, overWindow(7)), Outcome::failed);
+    EXPECT_FALSE(p.claim(5, 0, 1.0));
+}

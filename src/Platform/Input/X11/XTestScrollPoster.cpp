@@ -48,6 +48,22 @@ bool XTestScrollPoster::postClick(int button) {
     return xcb_flush(c) > 0;
 }
 
+SyntheticScrollPoster::Outcome XTestScrollPoster::postClickIf(int button, const PointerCheck& check) {
+    if (!isAvailable())
+        return Outcome::failed;
+    xcb_connection_t* c = d->connection.get();
+    // Holding the server keeps other clients from moving the pointer between the check and the
+    // click; the fake input of this connection is still taken at once.
+    xcb_grab_server(c);
+    const auto at = pointer();
+    Outcome outcome = Outcome::pointerRefused;
+    if (at && check(*at))
+        outcome = postClick(button) ? Outcome::posted : Outcome::failed;
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+    return outcome;
+}
+
 std::optional<int> XTestScrollPoster::syntheticDevice() const {
     if (d->device)
         return *d->device;

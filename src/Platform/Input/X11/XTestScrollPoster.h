@@ -15,6 +15,7 @@ public:
 
 protected:
     bool postClick(int button) override;
+    Outcome postClickIf(int button, const PointerCheck& check) override;
     std::optional<int> syntheticDevice() const override;
 
 private:

@@ -327,18 +327,27 @@ QCoro::Task<bool> ScrollingCaptureCoordinator::postAutoScrollBurst(ScrollingCapt
             if (!self)
                 co_return false;
         }
-        // A click goes wherever the real pointer is: never into another window.
-        const auto pointer = m_deps.scrollPoster->pointer();
-        const auto location = pointerLocation();
-        if (!pointer || !location || !m_selectedRect->adjusted(2, 2, -2, -2).contains(*location) ||
-            (m_autoScrollTopLevel && pointer->topLevel != *m_autoScrollTopLevel)) {
+        // A click goes wherever the real pointer is: never into another window. The check and
+        // the click are one step, so a pointer moved away in between takes no click.
+        const ScreenSpace space = m_deps.space ? m_deps.space() : ScreenSpace();
+        const QRectF inside = m_selectedRect->adjusted(2, 2, -2, -2);
+        std::optional<quint32> topLevel = m_autoScrollTopLevel;
+        const auto outcome =
+            m_deps.scrollPoster->post(SyntheticScrollPoster::Direction::towardEnd, scrollingCaptureUptime(),
+                                      [&](const SyntheticScrollPoster::Pointer& p) {
+                                          if (!inside.contains(space.fromRoot(QPointF(p.root))) ||
+                                              (topLevel && p.topLevel != *topLevel))
+                                              return false;
+                                          topLevel = p.topLevel;
+                                          return true;
+                                      });
+        if (outcome == SyntheticScrollPoster::Outcome::pointerRefused) {
             m_autoScrollController.requestStop(Stop::userToggle);
             break;
         }
-        if (!m_autoScrollTopLevel)
-            m_autoScrollTopLevel = pointer->topLevel;
-        if (!m_deps.scrollPoster->post(SyntheticScrollPoster::Direction::towardEnd, scrollingCaptureUptime()))
+        if (outcome != SyntheticScrollPoster::Outcome::posted)
             break;
+        m_autoScrollTopLevel = topLevel;
         ++posted;
         m_autoScrollController.noteSyntheticEvent(scrollingCaptureUptime(), m_sessionGeneration);
         ++m_metrics.autoScrollTickCount;

@@ -28,5 +28,16 @@ TEST(XTestScrollPosterX11, PostedClicksReachTheDesktopAndOnlyThoseAreClaimed) {
     xdotool({"click", "5"});
     ASSERT_TRUE(waitUntil([&] { return claimed.size() == 2; }));
     EXPECT_EQ(claimed, (std::vector<bool>{true, false}));
+    // A checked click goes only where the check accepts the pointer of that moment.
+    using Outcome = SyntheticScrollPoster::Outcome;
+    const auto at = [](QPoint p) {
+        return [p](const SyntheticScrollPoster::Pointer& now) { return now.root == p; };
+    };
+    EXPECT_EQ(poster.post(SyntheticScrollPoster::Direction::towardEnd, 0.0, at(QPoint(1, 1))),
+              Outcome::pointerRefused);
+    EXPECT_EQ(poster.post(SyntheticScrollPoster::Direction::towardEnd, 0.0, at(QPoint(321, 123))),
+              Outcome::posted);
+    ASSERT_TRUE(waitUntil([&] { return claimed.size() == 3; }));
+    EXPECT_TRUE(claimed.back()); // the refused one never reached the desktop
     observer.unsubscribe(subscription);
 }

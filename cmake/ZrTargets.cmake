@@ -176,11 +176,17 @@ function(zr_module_library target)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
-# zr_module_loader(<library> <source> <module target>)
-# <source> of <library> loads the module: it is told ZR_BUILD_DIR, ZR_MODULE_BUILT (the build tree's
-# module) and ZR_MODULE_INSTALLED, and the module is built with the library.
+# zr_module_loader(<library> <source> <module target> FEATURE <text> ENTRY <macro>)
+# <source> of <library> loads the module through the one accessor of Platform/Foundation/ModuleLoader.h:
+# it is told what the module brings (FEATURE, in its errors), the macro naming the module's entry
+# (ENTRY), ZR_BUILD_DIR, ZR_MODULE_BUILT (the build tree's module) and ZR_MODULE_INSTALLED, and the
+# module is built with the library.
 function(zr_module_loader library source module)
+  cmake_parse_arguments(PARSE_ARGV 3 ARG "" "FEATURE;ENTRY" "")
+  if(NOT ARG_FEATURE OR NOT ARG_ENTRY)
+    message(FATAL_ERROR "zr_module_loader(${library}): FEATURE and ENTRY are required")
+  endif()
   add_dependencies(${library} ${module})
   set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON COMPILE_DEFINITIONS
-    "ZR_BUILD_DIR=\"${PROJECT_BINARY_DIR}\";ZR_MODULE_BUILT=\"$<TARGET_FILE:${module}>\";ZR_MODULE_INSTALLED=\"${CMAKE_INSTALL_FULL_LIBDIR}/zurivedizoduvu/$<TARGET_FILE_NAME:${module}>\"")
+    "ZR_MODULE_FEATURE=\"${ARG_FEATURE}\";ZR_MODULE_ENTRY=${ARG_ENTRY};ZR_BUILD_DIR=\"${PROJECT_BINARY_DIR}\";ZR_MODULE_BUILT=\"$<TARGET_FILE:${module}>\";ZR_MODULE_INSTALLED=\"${CMAKE_INSTALL_FULL_LIBDIR}/zurivedizoduvu/$<TARGET_FILE_NAME:${module}>\"")
 endfunction()

@@ -81,7 +81,10 @@ int main(int argc, char** argv) {
     PageWindow page;
     page.setGeometry(0, 0, kWidth, kHeight);
     page.show();
-    QTest::qWaitForWindowExposed(&page);
+    if (!QTest::qWaitForWindowExposed(&page)) {
+        std::fprintf(stderr, "the page window was never shown\n");
+        return 1;
+    }
 
     // The pill where the session places it: beside the result bar, outside the region.
     const ScreenSpace space(QGuiApplication::primaryScreen()->geometry());

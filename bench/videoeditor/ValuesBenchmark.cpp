@@ -7,6 +7,8 @@
 #include "Features/VideoEditor/Services/SpeedTimeMap.h"
 #include "Features/VideoEditor/Services/VideoEditorAutoFocusEngine.h"
 
+#include "BenchOptions.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -146,15 +148,8 @@ ZoomSegment zoom(double start, double duration, ZoomType type, QPointF center = 
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int rounds = 15;
-    QString jsonPath;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray a = argv[i];
-        if (a == "--rounds" && i + 1 < argc)
-            rounds = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--json" && i + 1 < argc)
-            jsonPath = QString::fromLocal8Bit(argv[++i]);
-    }
+    const BenchOptions options = BenchOptions::parse(argc, argv, 15);
+    const int rounds = options.rounds;
 
     const RecordingMetadata recording = cursorWalk(600, 60, 87);
     // One automatic zoom of the longest kind, in the middle of the recording.
@@ -203,20 +198,14 @@ int main(int argc, char** argv) {
     std::printf("camera state and speed map for 1800 frames: %.3f ms (budget 4)   [checksum %.3f]\n",
                 lookupsMs, checksum);
     std::printf("%s (median of %d rounds)\n", within ? "within budget" : "OVER BUDGET", rounds);
-    if (!jsonPath.isEmpty()) {
-        const QJsonObject ours{{QStringLiteral("path_ms"), pathMs},
-                               {QStringLiteral("lookups_ms"), lookupsMs},
-                               {QStringLiteral("path_peak_mb"), peakMb},
-                               {QStringLiteral("path_samples"), qint64(pathSamples)},
-                               {QStringLiteral("ten_hour_path_ms"), longMs},
-                               {QStringLiteral("ten_hour_path_peak_mb"), longPeakMb},
-                               {QStringLiteral("rounds"), rounds}};
-        QFile out(jsonPath);
-        if (!out.open(QIODevice::WriteOnly) ||
-            out.write(QJsonDocument(QJsonObject{{QStringLiteral("ours"), ours}}).toJson()) < 0) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(jsonPath));
-            return 2;
-        }
-    }
+    const QJsonObject ours{{QStringLiteral("path_ms"), pathMs},
+                           {QStringLiteral("lookups_ms"), lookupsMs},
+                           {QStringLiteral("path_peak_mb"), peakMb},
+                           {QStringLiteral("path_samples"), qint64(pathSamples)},
+                           {QStringLiteral("ten_hour_path_ms"), longMs},
+                           {QStringLiteral("ten_hour_path_peak_mb"), longPeakMb},
+                           {QStringLiteral("rounds"), rounds}};
+    if (!options.writeOurs(ours))
+        return 2;
     return within ? 0 : 1;
 }

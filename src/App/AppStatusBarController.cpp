@@ -142,13 +142,13 @@ void AppStatusBarController::setRecordingBarHiddenForRoom(bool hidden) {
     renderStatusItem();
 }
 
-QString AppStatusBarController::menuBarTitleString(RecorderState state, const QString& duration,
+QString AppStatusBarController::menuBarTitleString(RecordingState state, const QString& duration,
                                                    bool showTime) {
     if (!showTime)
         return {};
-    if (state == RecorderState::recording)
+    if (state == RecordingState::recording)
         return duration;
-    if (state == RecorderState::paused)
+    if (state == RecordingState::paused)
         return QStringLiteral("|| ") + duration;
     return {};
 }
@@ -157,10 +157,10 @@ QString AppStatusBarController::statusItemTooltip(const RecordingStatus& status)
     const QString duration = status.formattedDuration();
     if (status.isActive() && (!isHoverBarVisible() || m_recordingBarHiddenForRoom))
         return L10n::RecordingToolbar::clickToStop(duration);
-    if (status.state == RecorderState::recording)
+    if (status.state == RecordingState::recording)
         return L10n::RecordingToolbar::recordingInProgress() + QStringLiteral(" (") + duration +
                QStringLiteral(")");
-    if (status.state == RecorderState::paused)
+    if (status.state == RecordingState::paused)
         return L10n::RecordingToolbar::recordingPaused() + QStringLiteral(" (") + duration +
                QStringLiteral(")");
     return kIdleTooltip;
@@ -360,7 +360,7 @@ void AppStatusBarController::syncTrackedPreferencesWindowExclusion() {
         return;
     }
     const auto windowID = static_cast<quint32>(window->winId());
-    if (recorder().state == RecorderState::idle) {
+    if (recorder().state == RecordingState::idle) {
         removeTrackedPreferencesWindowExclusion();
         return;
     }
@@ -438,13 +438,14 @@ void AppStatusBarController::logMenuAction(const QString& action, LogContext con
 // MARK: - Action handlers
 
 void AppStatusBarController::stopRecordingAction() {
-    logMenuAction(QStringLiteral("stopRecording"), {{QStringLiteral("state"), toRaw(recorder().state)}});
+    logMenuAction(QStringLiteral("stopRecording"),
+                  {{QStringLiteral("state"), recordingStateName(recorder().state)}});
     stopRecording();
 }
 
 void AppStatusBarController::togglePauseRecordingAction() {
     logMenuAction(QStringLiteral("togglePauseRecording"),
-                  {{QStringLiteral("state"), toRaw(recorder().state)}});
+                  {{QStringLiteral("state"), recordingStateName(recorder().state)}});
     if (m_viewModel)
         m_viewModel->togglePauseRecording();
 }

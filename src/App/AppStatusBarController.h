@@ -65,7 +65,7 @@ public:
     DeepLinkTargets* screenCaptureViewModel() const { return m_viewModel; }
     void stopRecording();
 
-    static QString menuBarTitleString(RecorderState state, const QString& duration, bool showTime);
+    static QString menuBarTitleString(RecordingState state, const QString& duration, bool showTime);
     bool showsRecordingTimeOnMenuBar() const;
     bool isHoverBarVisible() const;
     // The recording bar found no place outside the recorded rectangle: the icon is the stop control.

@@ -60,18 +60,6 @@ void CaptureDeepLinkTargets::openPreferencesWindow(std::optional<PreferencesTab>
 
 namespace {
 
-RecorderState recorderStateFromName(const QString& name) {
-    if (name == QLatin1String("preparing"))
-        return RecorderState::preparing;
-    if (name == QLatin1String("recording"))
-        return RecorderState::recording;
-    if (name == QLatin1String("paused"))
-        return RecorderState::paused;
-    if (name == QLatin1String("stopping"))
-        return RecorderState::stopping;
-    return RecorderState::idle;
-}
-
 ScreenCaptureViewModel* g_viewModel = nullptr;
 
 bool isRecordingSessionActive() {
@@ -141,7 +129,7 @@ RecordingStatus CaptureDeepLinkTargets::recordingStatus() const {
     RecordingCoordinating* recorder = m_viewModel.recordingCoordinator();
     if (!recorder)
         return {};
-    return RecordingStatus{recorderStateFromName(recorder->recorderStateName()), recorder->elapsedSeconds()};
+    return RecordingStatus{recorder->recorderState(), recorder->elapsedSeconds()};
 }
 
 void CaptureDeepLinkTargets::stopRecordingFromStatusItem() {

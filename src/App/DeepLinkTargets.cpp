@@ -3,22 +3,6 @@
 #include "Platform/ScreenCapture/ScreenCaptureAccess.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
-QString toRaw(RecorderState state) {
-    switch (state) {
-    case RecorderState::idle:
-        return QStringLiteral("idle");
-    case RecorderState::preparing:
-        return QStringLiteral("preparing");
-    case RecorderState::recording:
-        return QStringLiteral("recording");
-    case RecorderState::paused:
-        return QStringLiteral("paused");
-    case RecorderState::stopping:
-        return QStringLiteral("stopping");
-    }
-    return {};
-}
-
 QString RecordingStatus::formattedDuration() const {
     const qint64 total = std::max<qint64>(0, elapsedSeconds);
     return QStringLiteral("%1:%2")

@@ -1,21 +1,18 @@
 #pragma once
 
 #include "Features/Preferences/PreferencesTab.h"
+#include "Services/Capture/RecordingState.h"
 
 #include <QList>
 #include <QUrl>
 #include <optional>
 
-// The recorder's states, as the status item and its menu follow them.
-enum class RecorderState { idle, preparing, recording, paused, stopping };
-QString toRaw(RecorderState state);
-
 struct RecordingStatus {
-    RecorderState state = RecorderState::idle;
+    RecordingState state = RecordingState::idle;
     qint64 elapsedSeconds = 0;
     // Minutes and seconds, each at least two digits: "01:05", "125:00".
     QString formattedDuration() const;
-    bool isActive() const { return state == RecorderState::recording || state == RecorderState::paused; }
+    bool isActive() const { return state == RecordingState::recording || state == RecordingState::paused; }
 };
 
 // A configured shortcut as a menu can show it: the stored modifier bits (command 0x100, shift

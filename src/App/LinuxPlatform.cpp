@@ -48,6 +48,7 @@ struct LinuxPlatform::Parts {
     XInputKeyEventMonitor recordingKeyMonitor;
     XInputKeyEventMonitor historyKeyMonitor;
     XInputKeyEventMonitor cloudUploadsKeyMonitor;
+    XInputKeyEventMonitor scrollingKeyMonitor;
     XInputPointerMotionMonitor recordingPointerMonitor;
     XInputDesktopInputObserver desktopInput;
     XTestScrollPoster scrollPoster;
@@ -103,6 +104,10 @@ KeyEventMonitor* LinuxPlatform::historyKeyMonitor() const {
 
 KeyEventMonitor* LinuxPlatform::cloudUploadsKeyMonitor() const {
     return &d->cloudUploadsKeyMonitor;
+}
+
+KeyEventMonitor* LinuxPlatform::scrollingKeyMonitor() const {
+    return &d->scrollingKeyMonitor;
 }
 
 DesktopInputObserver* LinuxPlatform::desktopInput() const {

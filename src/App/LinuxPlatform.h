@@ -28,6 +28,8 @@ public:
     KeyEventMonitor* historyKeyMonitor() const;
     // The upload-history window's own, for the same.
     KeyEventMonitor* cloudUploadsKeyMonitor() const;
+    // The scrolling capture's own: Escape ends a capture while another application has the keys.
+    KeyEventMonitor* scrollingKeyMonitor() const;
     // The one observer of the desktop's buttons, motion and keys; its clients share its connection.
     DesktopInputObserver* desktopInput() const;
 

@@ -13,7 +13,6 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Input/DesktopInputObserver.h"
 #include "Platform/Input/SyntheticScrollPoster.h"
-#include "Platform/Keyboard/X11/XInputKeyEventMonitor.h"
 #include "Platform/ScreenCapture/PointerControl.h"
 #include "Platform/ScreenCapture/ScreenCaptureBackend.h"
 #include "Platform/WindowSystem/WindowSystem.h"
@@ -142,7 +141,6 @@ std::vector<ScrollingCaptureCoordinator::Display> displays() {
 } // namespace
 
 void install(ScreenCaptureViewModel& viewModel, LinuxPlatform& platform) {
-    static XInputKeyEventMonitor escapeMonitor;
     static ScrollingCaptureWheelMonitor wheel(platform.desktopInput(), &SyntheticScrollPoster::shared(),
                                               [] { return RecordingScreens::space(); });
     ScrollingCaptureCoordinator::Dependencies d;
@@ -179,7 +177,7 @@ void install(ScreenCaptureViewModel& viewModel, LinuxPlatform& platform) {
     d.colorScheme = [] { return ThemeManager::shared().systemAppearance(); };
     d.makeRegionOverlays = [] { return std::make_unique<RegionBorders>(); };
     d.scrollMonitor = &wheel;
-    d.globalKeyMonitor = &escapeMonitor;
+    d.globalKeyMonitor = platform.scrollingKeyMonitor();
     d.defaults = &UserDefaults::standard();
     d.scrollPoster = &SyntheticScrollPoster::shared();
     d.pointerControl = &PointerControl::shared();

@@ -47,12 +47,12 @@ void StatusMenuBuilder::addItems(const MenuBarCustomizationStore& store) {
     if (status.isActive()) {
         addItem(L10n::Menu::stopRecording(status.formattedDuration()), "stopRecordingAction",
                 QStringLiteral("stop.fill"), true);
-        const RecorderState state = m_viewModel.recordingStatus().state;
-        const bool paused = state == RecorderState::paused;
+        const RecordingState state = m_viewModel.recordingStatus().state;
+        const bool paused = state == RecordingState::paused;
         addItem(paused ? L10n::RecordingToolbar::resumeRecording() : L10n::RecordingToolbar::pauseRecording(),
                 "togglePauseRecordingAction",
                 paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"),
-                state == RecorderState::recording || paused);
+                state == RecordingState::recording || paused);
         m_menu.addSeparator();
     }
     for (MenuBarItemGroup group : allCases<MenuBarItemGroup>()) {
@@ -140,7 +140,7 @@ QAction* StatusMenuBuilder::addItem(MenuBarItemKind kind) {
         enabled = permission;
         break;
     case Gate::permissionWhileIdle:
-        enabled = permission && m_viewModel.recordingStatus().state == RecorderState::idle;
+        enabled = permission && m_viewModel.recordingStatus().state == RecordingState::idle;
         break;
     case Gate::permissionWithoutScrolling:
         enabled = permission && !m_viewModel.isScrollingCaptureActive();

@@ -154,7 +154,7 @@ TEST_F(AppStatusBarControllerTest, RecordingSectionsAndEnabling) {
         store.setHidden(k, false);
     controller->setup(&targets, nullptr);
 
-    targets.status = {RecorderState::recording, 125};
+    targets.status = {RecordingState::recording, 125};
     rebuild();
     EXPECT_EQ(layout().mid(0, 3), (QStringList{"stopRecordingAction", "togglePauseRecordingAction", "-"}));
     EXPECT_EQ(title("stopRecordingAction"), "Stop Recording (02:05)");
@@ -162,12 +162,12 @@ TEST_F(AppStatusBarControllerTest, RecordingSectionsAndEnabling) {
     EXPECT_FALSE(item("recordScreenAction")->isEnabled());
     saveRender(renderMenu(controller->menu()), "status-menu-recording-all-items");
 
-    targets.status.state = RecorderState::paused;
+    targets.status.state = RecordingState::paused;
     rebuild();
     EXPECT_EQ(title("togglePauseRecordingAction"), "Resume recording");
     EXPECT_EQ(item("togglePauseRecordingAction")->property("symbolName").toString(), "play.fill");
 
-    for (RecorderState s : {RecorderState::preparing, RecorderState::stopping}) {
+    for (RecordingState s : {RecordingState::preparing, RecordingState::stopping}) {
         targets.status.state = s;
         rebuild();
         EXPECT_EQ(item("stopRecordingAction"), nullptr);
@@ -175,7 +175,7 @@ TEST_F(AppStatusBarControllerTest, RecordingSectionsAndEnabling) {
         EXPECT_FALSE(item("recordApplicationAction")->isEnabled());
     }
 
-    targets.status.state = RecorderState::idle;
+    targets.status.state = RecordingState::idle;
     targets.permission = false;
     targets.scrolling = true;
     rebuild();
@@ -264,7 +264,7 @@ TEST_F(AppStatusBarControllerTest, ActionsAreLoggedAndReachTheirOwners) {
 
     item("quitAction")->trigger();
     EXPECT_EQ(terminations, 1);
-    targets.status = {RecorderState::recording, 3};
+    targets.status = {RecordingState::recording, 3};
     rebuild();
     item("stopRecordingAction")->trigger();
     EXPECT_EQ(logger.entries("Menu action invoked").back().context->value("state"), "recording");
@@ -288,28 +288,28 @@ TEST_F(AppStatusBarControllerTest, StatusItemVisibilityFollowsTheSetting) {
 }
 
 TEST_F(AppStatusBarControllerTest, TitleTooltipAndStopControl) {
-    EXPECT_EQ(AppStatusBarController::menuBarTitleString(RecorderState::recording, "01:05", true), "01:05");
-    EXPECT_EQ(AppStatusBarController::menuBarTitleString(RecorderState::paused, "01:05", true), "|| 01:05");
-    EXPECT_EQ(AppStatusBarController::menuBarTitleString(RecorderState::paused, "01:05", false), "");
-    EXPECT_EQ(AppStatusBarController::menuBarTitleString(RecorderState::stopping, "01:05", true), "");
+    EXPECT_EQ(AppStatusBarController::menuBarTitleString(RecordingState::recording, "01:05", true), "01:05");
+    EXPECT_EQ(AppStatusBarController::menuBarTitleString(RecordingState::paused, "01:05", true), "|| 01:05");
+    EXPECT_EQ(AppStatusBarController::menuBarTitleString(RecordingState::paused, "01:05", false), "");
+    EXPECT_EQ(AppStatusBarController::menuBarTitleString(RecordingState::stopping, "01:05", true), "");
 
     controller->setup(&targets, nullptr);
     EXPECT_EQ(controller->statusItemTooltip(), "Zelk Rovozizoro");
     saveRender(controller->renderedIcon(64), "tray-idle");
 
-    targets.status = {RecorderState::recording, 65};
+    targets.status = {RecordingState::recording, 65};
     controller->recorderElapsedDidChange();
     EXPECT_EQ(controller->statusItemTitle(), "01:05");
     EXPECT_EQ(controller->statusItemTooltip(), "Recording in progress (01:05)");
     EXPECT_FALSE(controller->isShowingStopImage());
     saveRender(controller->renderedIcon(64), "tray-recording");
 
-    targets.status.state = RecorderState::paused;
+    targets.status.state = RecordingState::paused;
     controller->recorderStateDidChange();
     EXPECT_EQ(controller->statusItemTitle(), "|| 01:05");
     EXPECT_EQ(controller->statusItemTooltip(), "Recording paused (01:05)");
 
-    targets.status = {RecorderState::recording, 12};
+    targets.status = {RecordingState::recording, 12};
     defaults.set("recording.hoverBarVisible", false);
     QCoreApplication::processEvents(); // the coalesced render
     EXPECT_TRUE(controller->isShowingStopImage());
@@ -325,7 +325,7 @@ TEST_F(AppStatusBarControllerTest, TitleTooltipAndStopControl) {
     QCoreApplication::processEvents();
     EXPECT_EQ(controller->statusItemTitle(), "");
 
-    targets.status.state = RecorderState::preparing;
+    targets.status.state = RecordingState::preparing;
     controller->recorderStateDidChange();
     EXPECT_FALSE(controller->isShowingStopImage());
     controller->statusBarButtonClicked(Qt::LeftButton);
@@ -377,7 +377,7 @@ TEST_F(AppStatusBarControllerTest, ProcessingShowsOneSpinnerAndRestoresTheIdleIm
     saveRender(controller->renderedIcon(64), "tray-processing");
     EXPECT_NE(controller->renderedIcon(44), idle);
 
-    targets.status = {RecorderState::recording, 5};
+    targets.status = {RecordingState::recording, 5};
     defaults.set("recording.hoverBarVisible", false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(controller->isShowingStopImage());
@@ -406,7 +406,7 @@ TEST_F(AppStatusBarControllerTest, SettingsWindowElevatesOnceAndIsExcludedFromRe
     EXPECT_EQ(controller->trackedPreferencesExcludedWindowID(), std::nullopt);
 
     const QString id = QString::number(quint32(window.winId()));
-    targets.status = {RecorderState::recording, 1};
+    targets.status = {RecordingState::recording, 1};
     controller->recorderStateDidChange();
     controller->recorderStateDidChange();
     EXPECT_EQ(targets.calls.filter("exclude:"), QStringList{"exclude:" + id});
@@ -431,7 +431,7 @@ TEST_F(AppStatusBarControllerTest, ExclusionIsLiftedWhenTheRecorderReturnsToIdle
     QWidget window;
     settingsWindow = &window;
     controller->setup(&targets, nullptr);
-    targets.status = {RecorderState::preparing, 0};
+    targets.status = {RecordingState::preparing, 0};
     controller->openPreferencesWindow(PreferencesTab::general);
     ASSERT_TRUE(controller->trackedPreferencesExcludedWindowID());
     targets.status = {};

@@ -32,7 +32,7 @@ TEST(CaptureDeepLinkTargets, TheShortcutListHotKeyTogglesTheCheatSheet) {
 namespace {
 class StatusRecordingSession : public RecordingCoordinating {
 public:
-    QString state = QStringLiteral("paused");
+    RecordingState state = RecordingState::paused;
     QStringList calls;
     bool isActive() const override { return true; }
     std::optional<QRectF> loadLastAreaRect() const override { return std::nullopt; }
@@ -42,7 +42,7 @@ public:
     void togglePenFromShortcut() override {}
     void restartFromShortcut() override {}
     void deleteFromShortcut() override {}
-    QString recorderStateName() const override { return state; }
+    RecordingState recorderState() const override { return state; }
     int elapsedSeconds() const override { return 65; }
     void togglePause() override { calls << QStringLiteral("pause"); }
     void addRuntimeExcludedWindow(quint32 id) override { calls << QString::number(id); }
@@ -56,7 +56,7 @@ TEST(CaptureDeepLinkTargets, TheStatusItemSeesAndStopsTheRunningSession) {
     ViewModelFixture f([&](ScreenCaptureViewModel::Dependencies& d) { d.recordingCoordinator = &session; });
     CaptureDeepLinkTargets targets(*f.viewModel, nullptr);
     const RecordingStatus status = targets.recordingStatus();
-    EXPECT_EQ(status.state, RecorderState::paused);
+    EXPECT_EQ(status.state, RecordingState::paused);
     EXPECT_EQ(status.formattedDuration(), QStringLiteral("01:05"));
     targets.togglePauseRecording();
     targets.stopRecordingFromStatusItem();

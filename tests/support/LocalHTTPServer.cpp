@@ -19,12 +19,16 @@ QByteArray reasonPhrase(int status) {
         return "Created";
     case 204:
         return "No Content";
+    case 307:
+        return "Temporary Redirect";
     case 308:
         return "Resume Incomplete";
     case 401:
         return "Unauthorized";
     case 404:
         return "Not Found";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Status";
     }
@@ -41,6 +45,10 @@ LocalHTTPServer::~LocalHTTPServer() = default;
 
 QUrl LocalHTTPServer::baseURL() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()));
+}
+
+QUrl LocalHTTPServer::url(const QString& path) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
 }
 
 QList<LocalHTTPServer::Request> LocalHTTPServer::requests(const QByteArray& method,
@@ -95,6 +103,9 @@ void LocalHTTPServer::accept() {
                 if (c.remaining > 0)
                     return;
                 m_requests.append(c.request);
+                c.headerDone = false;
+                if (silent)
+                    continue;
                 const Response response = m_handler ? m_handler(c.request) : Response{};
                 QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
                                  reasonPhrase(response.status) + "\r\n";
@@ -103,7 +114,6 @@ void LocalHTTPServer::accept() {
                 out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n" +
                        response.body;
                 socket->write(out);
-                c.headerDone = false;
                 if (c.buffer.isEmpty() && socket->bytesAvailable() == 0)
                     return;
             }

@@ -10,7 +10,8 @@
 
 // A scripted HTTP/1.1 server on 127.0.0.1 for the peers our clients talk to. Runs on the thread that
 // made it (the test's, whose event loop QCoro::waitFor spins). Each request is answered by the
-// handler; every request is recorded, its body only up to `recordedBodyLimit` bytes.
+// handler (an empty 200 without one), or by nothing at all while `silent` is set; every request is
+// recorded, its body only up to `recordedBodyLimit` bytes.
 class LocalHTTPServer : public QObject {
     Q_OBJECT
 public:
@@ -34,10 +35,12 @@ public:
     ~LocalHTTPServer() override;
 
     void setHandler(Handler handler) { m_handler = std::move(handler); }
-    QUrl baseURL() const; // http://127.0.0.1:<port>/
+    QUrl baseURL() const;                // http://127.0.0.1:<port>/
+    QUrl url(const QString& path) const; // `path` (with its query) as encoded, on this server
     const QList<Request>& requests() const { return m_requests; }
     QList<Request> requests(const QByteArray& method, const QString& pathPrefix = {}) const;
     qint64 recordedBodyLimit = 16 * 1024 * 1024;
+    bool silent = false; // take the requests and never answer
 
     static Response json(int status, const QByteArray& body);
 

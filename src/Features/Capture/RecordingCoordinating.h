@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Services/Capture/AreaSelectionBackdrop.h"
+#include "Services/Capture/RecordingState.h"
 
 #include <QRectF>
 #include <functional>
@@ -29,7 +30,7 @@ public:
     virtual void deleteFromShortcut() = 0;
 
     // The recorder as the shortcuts and the status item see it.
-    virtual QString recorderStateName() const = 0; // "idle", "preparing", "recording", "paused", "stopping"
+    virtual RecordingState recorderState() const = 0;
     virtual int elapsedSeconds() const = 0;
     virtual void togglePause() = 0;
     virtual void addRuntimeExcludedWindow(quint32 windowID) = 0;

@@ -55,11 +55,6 @@ bool canBecomeKey(const QWidget* w) {
     return w && !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
 }
 
-// Without a recorder nothing records.
-QString recorderStateName() {
-    return QStringLiteral("idle");
-}
-
 } // namespace
 
 // MARK: - Hidden window session
@@ -396,7 +391,7 @@ void ScreenCaptureViewModel::toggleRecordingFromShortcut(AreaSelectionInteractio
     RecordingCoordinating* recorder = m_deps.recordingCoordinator;
     if (recorder && recorder->isActive()) {
         logInfo(DiagnosticLogCategory::recording, QStringLiteral("Recording shortcut: stop"),
-                LogContext{{QStringLiteral("recorderState"), recorder->recorderStateName()},
+                LogContext{{QStringLiteral("recorderState"), recordingStateName(recorder->recorderState())},
                            {QStringLiteral("initialMode"), initialMode}});
         recorder->stopFromStatusItem();
         return;
@@ -408,15 +403,16 @@ void ScreenCaptureViewModel::toggleRecordingFromShortcut(AreaSelectionInteractio
 
 void ScreenCaptureViewModel::togglePauseFromShortcut() {
     RecordingCoordinating* recorder = m_deps.recordingCoordinator;
-    const QString state = recorder ? recorder->recorderStateName() : recorderStateName();
-    if (state != QStringLiteral("recording") && state != QStringLiteral("paused")) {
+    // Without a recorder nothing records.
+    const RecordingState state = recorder ? recorder->recorderState() : RecordingState::idle;
+    if (state != RecordingState::recording && state != RecordingState::paused) {
         logDebug(DiagnosticLogCategory::recording,
                  QStringLiteral("Pause shortcut ignored: no active recording"),
-                 LogContext{{QStringLiteral("state"), state}});
+                 LogContext{{QStringLiteral("state"), recordingStateName(state)}});
         return;
     }
     logInfo(DiagnosticLogCategory::recording, QStringLiteral("Pause shortcut: toggle"),
-            LogContext{{QStringLiteral("fromState"), state}});
+            LogContext{{QStringLiteral("fromState"), recordingStateName(state)}});
     recorder->togglePause();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Keyboard/KeyEventMonitor.h"
+#include "Platform/Keyboard/VirtualKey.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "ShortcutOverlayView.h"
 
@@ -113,7 +114,7 @@ void ShortcutOverlayManager::setupEscapeMonitors() {
     if (m_deps.keyMonitor) {
         QPointer<ShortcutOverlayManager> self(this);
         m_globalEscapeMonitor = m_deps.keyMonitor->start([self](const KeyEvent& event) {
-            if (event.keyCode != 53 || !self)
+            if (event.keyCode != VirtualKey::escape || !self)
                 return;
             MainThread::async(self.data(), [self] {
                 if (self)

@@ -1,17 +1,9 @@
 #include "AudioCapture.h"
 
 #include "Platform/Foundation/InstalledFacility.h"
-#include "Platform/Foundation/OnDemandModule.h"
+#include "Platform/Foundation/ModuleLoader.h"
 
 namespace {
-
-OnDemandModule& module() {
-    static OnDemandModule module(QStringLiteral("Sound recording"),
-                                 modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MODULE_BUILT),
-                                            QStringLiteral(ZR_MODULE_INSTALLED)),
-                                 "zrPulseAudioCapture");
-    return module;
-}
 
 // Loads the PulseAudio module with the first request; without it there is no source and no device.
 class ModuleAudioCapture final : public AudioCapture {

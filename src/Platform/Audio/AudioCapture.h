@@ -69,3 +69,6 @@ public:
     static AudioCapture& shared();
     static void setShared(AudioCapture* capture);
 };
+
+// The PulseAudio module's one exported symbol.
+#define ZR_AUDIO_CAPTURE_SYMBOL "zrPulseAudioCapture"

@@ -1,21 +1,13 @@
 #include "BarcodeReaderModule.h"
 #include "BarcodeReader.h"
 
-#include "Platform/Foundation/OnDemandModule.h"
+#include "Platform/Foundation/ModuleLoader.h"
 
 #include <atomic>
 
 namespace {
 
 std::atomic<BarcodeReader*> g_override{nullptr};
-
-OnDemandModule& module() {
-    static OnDemandModule module(QStringLiteral("Barcode reading"),
-                                 modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MODULE_BUILT),
-                                            QStringLiteral(ZR_MODULE_INSTALLED)),
-                                 ZR_BARCODE_READER_SYMBOL);
-    return module;
-}
 
 // The shared reader: the module is loaded when the first image is read.
 class ModuleBarcodeReader final : public BarcodeReader {

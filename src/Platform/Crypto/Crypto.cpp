@@ -1,19 +1,11 @@
 #include "Crypto.h"
 #include "CryptoModule.h"
 
-#include "Platform/Foundation/OnDemandModule.h"
+#include "Platform/Foundation/ModuleLoader.h"
 
 #include <QDebug>
 
 namespace {
-
-OnDemandModule& module() {
-    static OnDemandModule module(QStringLiteral("Cryptography"),
-                                 modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MODULE_BUILT),
-                                            QStringLiteral(ZR_MODULE_INSTALLED)),
-                                 ZR_CRYPTO_SYMBOL);
-    return module;
-}
 
 // The module's functions, or null (said once) when it cannot be loaded: then every digest and
 // key is empty and every seal or open fails, as each function reports its own failures.

@@ -1,18 +1,6 @@
 #include "SqliteModule.h"
 
-#include "Platform/Foundation/OnDemandModule.h"
-
-namespace {
-
-OnDemandModule& module() {
-    static OnDemandModule module(QStringLiteral("The database"),
-                                 modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MODULE_BUILT),
-                                            QStringLiteral(ZR_MODULE_INSTALLED)),
-                                 ZR_SQLITE_SYMBOL);
-    return module;
-}
-
-} // namespace
+#include "Platform/Foundation/ModuleLoader.h"
 
 std::expected<const SqliteFunctions*, QString> SqliteModule::retain() {
     return module().retain<const SqliteFunctions>();

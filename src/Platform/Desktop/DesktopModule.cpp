@@ -1,22 +1,10 @@
 #include "DesktopModule.h"
 
-#include "Platform/Foundation/OnDemandModule.h"
+#include "Platform/Foundation/ModuleLoader.h"
 
 #include <QDebug>
 
 #include <mutex>
-
-namespace {
-
-OnDemandModule& module() {
-    static OnDemandModule module(QStringLiteral("Desktop integration"),
-                                 modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MODULE_BUILT),
-                                            QStringLiteral(ZR_MODULE_INSTALLED)),
-                                 ZR_DESKTOP_SYMBOL);
-    return module;
-}
-
-} // namespace
 
 namespace DesktopModule {
 

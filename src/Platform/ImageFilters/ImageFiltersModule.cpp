@@ -1,6 +1,6 @@
 #include "ImageFilters.h"
 
-#include "Platform/Foundation/OnDemandModule.h"
+#include "Platform/Foundation/ModuleLoader.h"
 
 #include <atomic>
 
@@ -8,14 +8,6 @@ namespace {
 
 // OpenCV's core and imgproc, and the numeric libraries behind them, live in a module: an idle
 // application maps none of them.
-OnDemandModule& module() {
-    static OnDemandModule module(QStringLiteral("Image filters"),
-                                 modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MODULE_BUILT),
-                                            QStringLiteral(ZR_MODULE_INSTALLED)),
-                                 ZR_IMAGE_FILTERS_SYMBOL);
-    return module;
-}
-
 ImageFilters* loaded() {
     const auto filters = module().offer<ImageFilters>();
     return filters ? *filters : nullptr;

@@ -17,15 +17,16 @@ struct DesktopButtonEvent {
     int sourceDevice = 0; // the input device that produced it, 0 when unknown
 };
 
-// What one client of the observer wants to hear. Unset handlers are skipped.
+// What one client of the observer wants to hear. Unset handlers are skipped, so a client names
+// only the ones it needs.
 struct DesktopInputHandlers {
-    std::function<void(const DesktopButtonEvent&)> onButton;
-    std::function<void(const QPointF& rootLocation)> onMotion;
+    std::function<void(const DesktopButtonEvent&)> onButton{};
+    std::function<void(const QPointF& rootLocation)> onMotion{};
     // Key presses in the system-wide domain, auto-repeats flagged; modifier keys come as
     // flagsChanged. Key data is handed over and never logged.
-    std::function<void(const KeyEvent&)> onKeyDown;
+    std::function<void(const KeyEvent&)> onKeyDown{};
     // The held modifiers (event flags, system-wide domain) whenever they change.
-    std::function<void(std::uint64_t modifierFlags)> onModifiersChanged;
+    std::function<void(std::uint64_t modifierFlags)> onModifiersChanged{};
 };
 
 // Observes the desktop's pointer and keys without taking them: every event still reaches the

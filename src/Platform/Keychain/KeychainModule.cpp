@@ -1,16 +1,8 @@
 #include "KeychainModule.h"
 
-#include "Platform/Foundation/OnDemandModule.h"
+#include "Platform/Foundation/ModuleLoader.h"
 
 namespace {
-
-OnDemandModule& module() {
-    static OnDemandModule module(QStringLiteral("The keychain"),
-                                 modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MODULE_BUILT),
-                                            QStringLiteral(ZR_MODULE_INSTALLED)),
-                                 ZR_KEYCHAIN_SYMBOL);
-    return module;
-}
 
 std::expected<Keychain*, KeychainError> keychain() {
     const auto loaded = module().offer<Keychain>();

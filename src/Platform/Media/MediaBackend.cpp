@@ -1,16 +1,8 @@
 #include "MediaBackend.h"
 
-#include "Platform/Foundation/OnDemandModule.h"
+#include "Platform/Foundation/ModuleLoader.h"
 
 namespace {
-
-OnDemandModule& module() {
-    static OnDemandModule module(QStringLiteral("Movie support"),
-                                 modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MODULE_BUILT),
-                                            QStringLiteral(ZR_MODULE_INSTALLED)),
-                                 ZR_MEDIA_BACKEND_SYMBOL);
-    return module;
-}
 
 // Answers every call when the module is missing.
 class MissingFrameReader final : public MediaFrameReader {

@@ -1,6 +1,6 @@
 #include "SegmentationModule.h"
 
-#include "Platform/Foundation/OnDemandModule.h"
+#include "Platform/Foundation/ModuleLoader.h"
 
 namespace {
 
@@ -18,14 +18,6 @@ public:
 private:
     QString m_detail;
 };
-
-OnDemandModule& module() {
-    static OnDemandModule module(QStringLiteral("Cut-out support"),
-                                 modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MODULE_BUILT),
-                                            QStringLiteral(ZR_MODULE_INSTALLED)),
-                                 ZR_SEGMENTATION_SYMBOL);
-    return module;
-}
 
 } // namespace
 

@@ -1,16 +1,8 @@
 #include "SoundModule.h"
 
-#include "Platform/Foundation/OnDemandModule.h"
+#include "Platform/Foundation/ModuleLoader.h"
 
 namespace {
-
-OnDemandModule& module() {
-    static OnDemandModule module(QStringLiteral("Sound"),
-                                 modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MODULE_BUILT),
-                                            QStringLiteral(ZR_MODULE_INSTALLED)),
-                                 ZR_SOUND_SYMBOL);
-    return module;
-}
 
 // Without the module nothing plays; the callers treat that as a failed sound.
 SoundPlayer* player() {

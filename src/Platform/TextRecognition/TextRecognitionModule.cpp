@@ -1,18 +1,10 @@
 #include "TextRecognitionModule.h"
 
-#include "Platform/Foundation/OnDemandModule.h"
+#include "Platform/Foundation/ModuleLoader.h"
 
 namespace {
 
 std::atomic<TextRecognizer*> g_override{nullptr};
-
-OnDemandModule& module() {
-    static OnDemandModule module(QStringLiteral("Text recognition"),
-                                 modulePath(QStringLiteral(ZR_BUILD_DIR), QStringLiteral(ZR_MODULE_BUILT),
-                                            QStringLiteral(ZR_MODULE_INSTALLED)),
-                                 ZR_TEXT_RECOGNITION_SYMBOL);
-    return module;
-}
 
 // The shared recognizer: services take it when they are made, so the module is only loaded when
 // the first image is read.

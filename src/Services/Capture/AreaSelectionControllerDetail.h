@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Keyboard/VirtualKey.h"
+
 #include <QRectF>
 #include <QString>
 #include <cstdint>
@@ -8,7 +10,6 @@
 // rectangle text of its log lines.
 namespace AreaSelectionControllerDetail {
 
-constexpr std::uint32_t keyEscape = 53, keyReturn = 36, keyTab = 48, keySpace = 49;
 constexpr int watchdogTicksPerRun = 6;
 constexpr int maxRecreations = 2;
 

@@ -58,7 +58,7 @@ bool AreaSelectionController::applyManualSelectionPointerSample(QPointF point) {
 }
 
 bool AreaSelectionController::handleManualSelectionSpaceEvent(const KeyEvent& e) {
-    if (e.keyCode != keySpace || !m_manualSelectionStartPoint || !m_manualSelectionCurrentPoint)
+    if (e.keyCode != VirtualKey::space || !m_manualSelectionStartPoint || !m_manualSelectionCurrentPoint)
         return false;
     if (e.type == KeyEvent::Type::keyUp) {
         if (!e.isRepeat) // Qt's auto-repeat sends a release before each repeated press

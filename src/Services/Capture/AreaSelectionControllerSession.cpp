@@ -188,15 +188,15 @@ void AreaSelectionController::applyBackdrop(const AreaSelectionBackdrop& given, 
 bool AreaSelectionController::isSessionKeyEvent(const KeyEvent& e) const {
     if (e.type != KeyEvent::Type::keyDown)
         return false;
-    if (e.keyCode == keyEscape)
+    if (e.keyCode == VirtualKey::escape)
         return true;
-    if (e.keyCode == keyReturn)
+    if (e.keyCode == VirtualKey::returnKey)
         return m_allowsRepeatAreaCompletion;
     if (!m_allowsApplicationWindowSelection)
         return false;
     // Tab toggles only where window picking is offered: elsewhere it would leave every display
     // without selection until pressed again.
-    if (e.keyCode == keyTab)
+    if (e.keyCode == VirtualKey::tab)
         return true;
     return m_selectionMode == SelectionMode::recording
                ? CaptureOverlayShortcutSettings::matchesRecordingApplicationCaptureShortcut(*m_deps.defaults,
@@ -207,11 +207,11 @@ bool AreaSelectionController::isSessionKeyEvent(const KeyEvent& e) const {
 bool AreaSelectionController::handleSessionKeyEvent(const KeyEvent& e) {
     if (!isSessionKeyEvent(e))
         return false;
-    if (e.keyCode == keyEscape) {
+    if (e.keyCode == VirtualKey::escape) {
         cancelSelection();
         return true;
     }
-    if (e.keyCode == keyReturn)
+    if (e.keyCode == VirtualKey::returnKey)
         return completeWithLastAreaSelection();
     toggleInteractionMode();
     return true;

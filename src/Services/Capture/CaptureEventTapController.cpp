@@ -1,5 +1,6 @@
 #include "CaptureEventTapController.h"
 
+#include "Platform/Keyboard/VirtualKey.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 std::optional<CaptureButtonEvent> captureButtonEvent(CaptureInputEvent::Type type) {
@@ -24,13 +25,18 @@ std::optional<CaptureButtonEvent> captureButtonEvent(CaptureInputEvent::Type typ
 
 namespace {
 
-// The session keys and their stored codes; the keypad's Enter (76) is a second Return.
+// The session keys and their stored codes; the keypad's Enter is a second Return.
 constexpr std::pair<CaptureKeyEvent, std::uint32_t> sessionKeys[] = {
-    {CaptureKeyEvent::escape, 53},      {CaptureKeyEvent::upArrow, 126},
-    {CaptureKeyEvent::downArrow, 125},  {CaptureKeyEvent::leftArrow, 123},
-    {CaptureKeyEvent::rightArrow, 124}, {CaptureKeyEvent::enter, 36},
-    {CaptureKeyEvent::enter, 76},       {CaptureKeyEvent::space, 49},
-    {CaptureKeyEvent::tab, 48},         {CaptureKeyEvent::c, 8}};
+    {CaptureKeyEvent::escape, VirtualKey::escape},
+    {CaptureKeyEvent::upArrow, VirtualKey::upArrow},
+    {CaptureKeyEvent::downArrow, VirtualKey::downArrow},
+    {CaptureKeyEvent::leftArrow, VirtualKey::leftArrow},
+    {CaptureKeyEvent::rightArrow, VirtualKey::rightArrow},
+    {CaptureKeyEvent::enter, VirtualKey::returnKey},
+    {CaptureKeyEvent::enter, VirtualKey::keypadEnter},
+    {CaptureKeyEvent::space, VirtualKey::space},
+    {CaptureKeyEvent::tab, VirtualKey::tab},
+    {CaptureKeyEvent::c, VirtualKey::c}};
 
 } // namespace
 

@@ -2,12 +2,12 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/ModifierDomain.h"
+#include "Platform/Keyboard/VirtualKey.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/PreferencesShortcuts.h"
 
 namespace {
 
-constexpr std::uint32_t escapeKeyCode = 53;
 // Independent overlay shortcuts are hot keys; single keys carry no modifiers to read.
 constexpr ModifierDomain overlayDomain = ModifierDomain::systemWide;
 
@@ -64,7 +64,7 @@ std::uint32_t CaptureOverlayShortcut::carbonModifiers(const KeyEvent& event) {
 }
 
 std::optional<CaptureOverlayShortcut> CaptureOverlayShortcut::fromEvent(const KeyEvent& event) {
-    if (event.type != KeyEvent::Type::keyDown || event.keyCode == escapeKeyCode)
+    if (event.type != KeyEvent::Type::keyDown || event.keyCode == VirtualKey::escape)
         return std::nullopt;
     const std::uint32_t bits = carbonModifiers(event);
     if (bits != 0) {

@@ -156,8 +156,10 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
         bytes =
             isWebP ? WebPEncoderService::encode(image, kWebPQuality) : encodeCapture(image, format, density);
         if (!bytes)
-            return {std::nullopt, isWebP ? CaptureErrorText::webpEncodingFailed()
-                                         : CaptureErrorText::couldNotCreateImageDestination()};
+            return {std::nullopt,
+                    isWebP ? CaptureErrorText::webpEncodingFailed()
+                           : CaptureErrorText::couldNotCreateImageDestination(),
+                    {}};
         // The base name may hold sub-folders: create the file's parent folder first.
         const QString folder =
             QFileInfo(CaptureOutputNaming::makeUniqueFileURL(directory, baseName, extension).toLocalFile())

@@ -25,9 +25,10 @@ const QList<Codec::KeyName>& Codec::keyNames() {
 
 const QList<Codec::ModifierName>& Codec::modifierNames() {
     static const QList<ModifierName> names = {
-        {"command", commandKey, true}, {"cmd", commandKey, false}, {"shift", shiftKey, true},
-        {"option", optionKey, true},   {"alt", optionKey, false},  {"control", controlKey, true},
-        {"ctrl", controlKey, false},
+        {"command", ModifierBits::command, true}, {"cmd", ModifierBits::command, false},
+        {"shift", ModifierBits::shift, true},     {"option", ModifierBits::option, true},
+        {"alt", ModifierBits::option, false},     {"control", ModifierBits::control, true},
+        {"ctrl", ModifierBits::control, false},
     };
     return names;
 }

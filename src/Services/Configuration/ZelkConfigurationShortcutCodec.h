@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Keyboard/ModifierDomain.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,12 +12,6 @@
 // settings keep on every platform. Key names are those of the one key table of
 // Platform/Keyboard. Pure functions.
 struct ZelkConfigurationShortcutCodec {
-    static constexpr quint32 commandKey = 0x100;
-    static constexpr quint32 shiftKey = 0x200;
-    static constexpr quint32 optionKey = 0x800;
-    static constexpr quint32 controlKey = 0x1000;
-    static constexpr quint32 functionKey = 0x2000; // stored, but has no name in the file
-
     // The key code and modifier mask of a stored shortcut (a global one or a capture-overlay key).
     struct KeyCombination {
         quint32 keyCode = 0;

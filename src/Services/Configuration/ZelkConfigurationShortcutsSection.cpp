@@ -23,20 +23,20 @@ struct NamedShortcut {
 
 // Card actions, with the card's default shortcuts (all with command).
 const NamedShortcut cardActions[] = {
-    {"copy", ShortcutConfig{8, Codec::commandKey}},
-    {"saveOrOpen", ShortcutConfig{1, Codec::commandKey}},
-    {"dismiss", ShortcutConfig{13, Codec::commandKey}},
-    {"delete", ShortcutConfig{51, Codec::commandKey}},
-    {"edit", ShortcutConfig{14, Codec::commandKey}},
-    {"uploadToCloud", ShortcutConfig{32, Codec::commandKey}},
-    {"pinToScreen", ShortcutConfig{35, Codec::commandKey}},
+    {"copy", ShortcutConfig{8, ModifierBits::command}},
+    {"saveOrOpen", ShortcutConfig{1, ModifierBits::command}},
+    {"dismiss", ShortcutConfig{13, ModifierBits::command}},
+    {"delete", ShortcutConfig{51, ModifierBits::command}},
+    {"edit", ShortcutConfig{14, ModifierBits::command}},
+    {"uploadToCloud", ShortcutConfig{32, ModifierBits::command}},
+    {"pinToScreen", ShortcutConfig{35, ModifierBits::command}},
 };
 
 const NamedShortcut editorActions[] = {
-    {"copyAndClose", ShortcutConfig{8, Codec::commandKey | Codec::shiftKey}},
-    {"toggleSidebar", ShortcutConfig{11, Codec::commandKey}},
-    {"togglePin", ShortcutConfig{35, Codec::commandKey | Codec::controlKey}},
-    {"cloudUpload", ShortcutConfig{32, Codec::commandKey}},
+    {"copyAndClose", ShortcutConfig{8, ModifierBits::command | ModifierBits::shift}},
+    {"toggleSidebar", ShortcutConfig{11, ModifierBits::command}},
+    {"togglePin", ShortcutConfig{35, ModifierBits::command | ModifierBits::control}},
+    {"cloudUpload", ShortcutConfig{32, ModifierBits::command}},
     {"autoRedactSensitiveData", std::nullopt},
 };
 
@@ -108,9 +108,9 @@ QStringList pathOf(const QString& table) {
 
 std::optional<ShortcutConfig> defaultGlobalShortcut(GlobalShortcutKind kind) {
     if (kind == GlobalShortcutKind::area)
-        return ShortcutConfig{0, Codec::commandKey | Codec::shiftKey};
+        return ShortcutConfig{0, ModifierBits::command | ModifierBits::shift};
     if (kind == GlobalShortcutKind::recording)
-        return ShortcutConfig{15, Codec::shiftKey | Codec::optionKey};
+        return ShortcutConfig{15, ModifierBits::shift | ModifierBits::option};
     return std::nullopt;
 }
 
@@ -203,7 +203,7 @@ void writeShortcuts(SimpleTOMLWriter& writer) {
     writeShortcutTable(writer, QStringLiteral("shortcuts.overlay.area_application_capture"), true, keyA);
     writeShortcutTable(writer, QStringLiteral("shortcuts.overlay.recording_application_capture"), true, keyA);
     writeShortcutTable(writer, QStringLiteral("shortcuts.quick_access.edit_latest_capture"), false,
-                       ShortcutConfig{36, Codec::commandKey});
+                       ShortcutConfig{36, ModifierBits::command});
     writer.section(QStringLiteral("shortcuts.quick_access.card_actions"));
     writer.value(QStringLiteral("enabled"), true);
     for (const NamedShortcut& action : cardActions)
@@ -328,7 +328,7 @@ void collectQuickAccessCardActionShortcuts(ZelkConfigurationReader& reader,
             continue;
         }
         // The card's keys act in our own windows: shift alone would shadow typing.
-        constexpr quint32 required = Codec::commandKey | Codec::optionKey | Codec::controlKey;
+        constexpr quint32 required = ModifierBits::command | ModifierBits::option | ModifierBits::control;
         const std::optional<ShortcutConfig> shortcut = requiredModifierShortcut(keys);
         if (!shortcut || (shortcut->modifiers & required) == 0) {
             reader.error(table + QStringLiteral(" has an invalid shortcut"));

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/AppPaths.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Extensions/FileURL.h"
 #include "Shared/Localization/Texts/CaptureStorage.h"
 
@@ -93,38 +94,5 @@ QCoro::Task<qint64> CaptureStorageManager::calculateCacheSize() const {
 QString CaptureStorageManager::formattedSize(qint64 bytes) {
     if (bytes == 0)
         return L10n::CaptureStorage::empty();
-    const QLocale locale;
-    const double magnitude = std::abs(double(bytes));
-    if (magnitude < 1000.0) {
-        return bytes == 1 || bytes == -1 ? QStringLiteral("%1 byte").arg(locale.toString(bytes))
-                                         : QStringLiteral("%1 bytes").arg(locale.toString(bytes));
-    }
-    // The file style: decimal units, no fraction for KB, one for MB, two for GB, trailing zeros dropped.
-    struct Unit {
-        double size;
-        const char* name;
-        int digits;
-    };
-    static constexpr Unit units[] = {{1e3, "KB", 0}, {1e6, "MB", 1}, {1e9, "GB", 2}};
-    std::size_t index = 0;
-    while (index + 1 < std::size(units) && magnitude >= units[index + 1].size)
-        ++index;
-    // 999,999 bytes reads "1 MB", not "1,000 KB".
-    const auto rounded = [&](std::size_t i) {
-        const double scale = std::pow(10.0, units[i].digits);
-        return std::round(magnitude / units[i].size * scale) / scale;
-    };
-    if (index + 1 < std::size(units) && rounded(index) >= 1000.0)
-        ++index;
-    const Unit* unit = &units[index];
-    const double value = double(bytes) / unit->size;
-    QString number = locale.toString(value, 'f', unit->digits);
-    if (unit->digits > 0) {
-        const QString decimal = locale.decimalPoint();
-        while (number.endsWith(locale.zeroDigit()) && number.contains(decimal))
-            number.chop(1);
-        if (number.endsWith(decimal))
-            number.chop(decimal.size());
-    }
-    return QStringLiteral("%1 %2").arg(number, QLatin1String(unit->name));
+    return ByteCountFormatter::string(bytes);
 }

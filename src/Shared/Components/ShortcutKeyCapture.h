@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Keyboard/KeyEvent.h"
+#include "Platform/Keyboard/VirtualKey.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,7 +20,7 @@ public:
     ShortcutKeyCapture(ModifierDomain domain, ShortcutRecordingSuppression* suppression,
                        std::function<void(const KeyEvent&)> onKeyDown, QObject* parent = nullptr);
 
-    static bool isEscape(const KeyEvent& event) { return event.keyCode == 53; }
+    static bool isEscape(const KeyEvent& event) { return event.keyCode == VirtualKey::escape; }
     // Delete or Forward Delete without Shift, Control, Option or Command.
     static bool isClearKey(const KeyEvent& event);
     ~ShortcutKeyCapture() override;

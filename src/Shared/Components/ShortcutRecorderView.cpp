@@ -1,30 +1,18 @@
 #include "ShortcutRecorderView.h"
 
-#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/PreferencesShortcuts.h"
 #include "Shared/Localization/Texts/ShortcutRecorder.h"
 #include "ShortcutControlStyle.h"
-#include "ShortcutKeyCapture.h"
-#include "ShortcutRecorderControls.h"
-#include "ShortcutRecordingSuppression.h"
 #include "ShortcutValidationHighlight.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHideEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace S = ShortcutControlStyle;
 
 ShortcutRecorderView::ShortcutRecorderView(Inputs inputs, QWidget* parent)
-    : QWidget(parent), m_in(std::move(inputs)) {
-    if (!m_in.suppression)
-        m_in.suppression = ShortcutRecordingSuppression::shared();
-    m_capture = new ShortcutKeyCapture(
-        m_in.domain, m_in.suppression, [this](const KeyEvent& e) { handleKey(e); }, this);
-    m_capture->setOnInterrupted([this] { stopRecording(); });
-
+    : KeyRecorderRow(inputs.domain, inputs.suppression, inputs.isEnabled, parent), m_in(std::move(inputs)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(12);
@@ -57,36 +45,13 @@ ShortcutRecorderView::ShortcutRecorderView(Inputs inputs, QWidget* parent)
     // The texts take the free width, so a wrapping description uses all of it.
     row->addLayout(texts, 1);
 
-    m_button = new ShortcutKeycapButton(this);
-    connect(m_button, &QAbstractButton::clicked, this, [this] { startRecording(); });
-    row->addWidget(m_button);
-    m_highlight = new ShortcutValidationHighlight(m_button, m_in.validationIssue);
-
-    m_reset = new ShortcutResetButton(this);
-    connect(m_reset, &QAbstractButton::clicked, this, [this] { resetToDefault(); });
-    row->addWidget(m_reset);
-    nameRecorderControls(m_button, m_reset, m_in.label);
-
-    if (m_in.isEnabled) {
-        const RecorderSwitch control = addRecorderSwitch(
-            row, this, *m_in.isEnabled, L10n::ShortcutRecorder::switchNamed(m_in.label), [this](bool on) {
-                setSwitchState(on);
-                if (m_in.onEnabledChanged)
-                    m_in.onEnabledChanged(on);
-            });
-        m_switchCaption = control.caption;
-        m_toggle = control.toggle;
-    }
+    addControls(row, m_in.label, m_in.validationIssue, m_in.onEnabledChanged);
     refresh();
-}
-
-ShortcutRecorderView::~ShortcutRecorderView() {
-    stopRecording();
 }
 
 void ShortcutRecorderView::refresh() {
     ShortcutKeycapButton::Label label;
-    if (m_isRecording)
+    if (isRecording())
         label = {ShortcutKeycapButton::Label::Kind::prompt, L10n::ShortcutRecorder::pressKeys(), {}, 100};
     else if (m_in.shortcut)
         label = {ShortcutKeycapButton::Label::Kind::keycaps,
@@ -104,16 +69,7 @@ void ShortcutRecorderView::refresh() {
                  L10n::PreferencesShortcuts::setShortcut(),
                  {},
                  104};
-    m_button->setLabel(label);
-    m_button->setRecording(m_isRecording);
-    const bool editable = isInteractionEnabled();
-    m_button->setEnabled(editable);
-    m_button->setToolTip(editable ? L10n::ShortcutRecorder::clickToRecord()
-                                  : L10n::ShortcutRecorder::turnOnToEdit());
-    m_reset->setEnabled(editable && !m_isRecording && m_in.shortcut != m_in.defaultShortcut);
-    if (m_switchCaption)
-        m_switchCaption->setText(editable ? L10n::Common::on() : L10n::Common::off());
-    setRecorderRowOpacity(this, rowOpacity());
+    showState(label, m_in.shortcut != m_in.defaultShortcut);
 }
 
 void ShortcutRecorderView::setShortcut(std::optional<ShortcutConfig> shortcut) {
@@ -121,36 +77,9 @@ void ShortcutRecorderView::setShortcut(std::optional<ShortcutConfig> shortcut) {
     refresh();
 }
 
-void ShortcutRecorderView::setSwitchState(bool on) {
-    if (!m_in.isEnabled)
-        return;
-    m_in.isEnabled = on;
-    if (m_toggle && m_toggle->isChecked() != on) {
-        const QSignalBlocker blocker(m_toggle);
-        m_toggle->setChecked(on);
-    }
-    if (!on)
-        stopRecording();
-    refresh();
-}
-
 void ShortcutRecorderView::setValidationIssue(std::optional<ShortcutValidationIssue> issue) {
     m_in.validationIssue = issue;
-    m_highlight->setIssue(issue);
-}
-
-void ShortcutRecorderView::startRecording() {
-    if (m_isRecording || !isInteractionEnabled())
-        return;
-    m_isRecording = true;
-    m_capture->start();
-    refresh();
-}
-
-void ShortcutRecorderView::stopRecording() {
-    m_isRecording = false;
-    m_capture->stop();
-    refresh();
+    highlight()->setIssue(issue);
 }
 
 void ShortcutRecorderView::resetToDefault() {
@@ -158,36 +87,24 @@ void ShortcutRecorderView::resetToDefault() {
         setShortcut(m_in.defaultShortcut);
 }
 
-void ShortcutRecorderView::handleKey(const KeyEvent& event) {
-    if (ShortcutKeyCapture::isEscape(event)) {
-        stopRecording();
-        return;
-    }
-    if (ShortcutKeyCapture::isClearKey(event)) {
-        if (m_in.onShortcutChanged)
-            m_in.onShortcutChanged(std::nullopt);
-        stopRecording();
-        return;
-    }
+void ShortcutRecorderView::clear() {
+    if (m_in.onShortcutChanged)
+        m_in.onShortcutChanged(std::nullopt);
+}
+
+bool ShortcutRecorderView::record(const KeyEvent& event) {
     if (m_in.keyForm) {
         // A refused key is not taken and the row keeps listening.
         const auto recorded = m_in.keyForm->record(event);
-        if (recorded && m_in.onShortcutChanged && m_in.onShortcutChanged(recorded)) {
-            setShortcut(recorded);
-            stopRecording();
-        }
-        return;
+        if (!recorded || !m_in.onShortcutChanged || !m_in.onShortcutChanged(recorded))
+            return false;
+        setShortcut(recorded);
+        return true;
     }
-    if (const auto recorded = ShortcutConfig::fromEvent(event)) {
-        if (m_in.onShortcutChanged)
-            m_in.onShortcutChanged(recorded);
-        stopRecording();
-    }
-}
-
-void ShortcutRecorderView::hideEvent(QHideEvent* event) {
-    // Leaving the screen ends a recording, so no monitor or suspension stays behind.
-    if (!isVisible())
-        stopRecording();
-    QWidget::hideEvent(event);
+    const auto recorded = ShortcutConfig::fromEvent(event);
+    if (!recorded)
+        return false;
+    if (m_in.onShortcutChanged)
+        m_in.onShortcutChanged(recorded);
+    return true;
 }

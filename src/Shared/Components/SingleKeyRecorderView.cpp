@@ -1,18 +1,12 @@
 #include "SingleKeyRecorderView.h"
 
 #include "Shared/Localization/Texts/CaptureKind.h"
-#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/PreferencesShortcuts.h"
 #include "Shared/Localization/Texts/ShortcutRecorder.h"
 #include "ShortcutControlStyle.h"
-#include "ShortcutKeyCapture.h"
-#include "ShortcutRecorderControls.h"
-#include "ShortcutRecordingSuppression.h"
 #include "ShortcutValidationHighlight.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHideEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -66,13 +60,8 @@ private:
 } // namespace
 
 SingleKeyRecorderView::SingleKeyRecorderView(Inputs inputs, QWidget* parent)
-    : QWidget(parent), m_in(std::move(inputs)) {
-    if (!m_in.suppression)
-        m_in.suppression = ShortcutRecordingSuppression::shared();
-    m_capture = new ShortcutKeyCapture(
-        ModifierDomain::application, m_in.suppression, [this](const KeyEvent& e) { handleKey(e); }, this);
-    m_capture->setOnInterrupted([this] { stopRecording(); });
-
+    : KeyRecorderRow(ModifierDomain::application, inputs.suppression, inputs.isEnabled, parent),
+      m_in(std::move(inputs)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(12);
@@ -103,53 +92,25 @@ SingleKeyRecorderView::SingleKeyRecorderView(Inputs inputs, QWidget* parent)
     m_usedBy->setPalette(usedPalette);
     row->addWidget(m_usedBy);
 
-    m_button = new ShortcutKeycapButton(this);
-    connect(m_button, &QAbstractButton::clicked, this, [this] { startRecording(); });
-    row->addWidget(m_button);
-    m_highlight = new ShortcutValidationHighlight(m_button, m_in.validationIssue);
-
-    m_reset = new ShortcutResetButton(this);
-    connect(m_reset, &QAbstractButton::clicked, this, [this] { resetToDefault(); });
-    row->addWidget(m_reset);
-    nameRecorderControls(m_button, m_reset, m_in.toolName);
-
-    const RecorderSwitch control = addRecorderSwitch(
-        row, this, m_in.isEnabled, L10n::ShortcutRecorder::switchNamed(m_in.toolName), [this](bool on) {
-            setSwitchState(on);
-            if (m_in.onEnabledChanged)
-                m_in.onEnabledChanged(on);
-        });
-    m_switchCaption = control.caption;
-    m_toggle = control.toggle;
+    addControls(row, m_in.toolName, m_in.validationIssue, m_in.onEnabledChanged);
     refresh();
-}
-
-SingleKeyRecorderView::~SingleKeyRecorderView() {
-    stopRecording();
 }
 
 void SingleKeyRecorderView::refresh() {
     ShortcutKeycapButton::Label label;
-    if (m_isRecording)
+    if (isRecording())
         label = {ShortcutKeycapButton::Label::Kind::prompt, QStringLiteral("..."), {}, 40};
     else if (m_in.shortcut)
         label = {ShortcutKeycapButton::Label::Kind::keycaps, {}, {m_in.shortcut->toUpper()}, 0};
     else
         label = {
             ShortcutKeycapButton::Label::Kind::placeholder, L10n::PreferencesShortcuts::setKey(), {}, 72};
-    m_button->setLabel(label);
-    m_button->setRecording(m_isRecording);
-    m_button->setEnabled(m_in.isEnabled);
-    m_button->setToolTip(m_in.isEnabled ? L10n::ShortcutRecorder::clickToRecord()
-                                        : L10n::ShortcutRecorder::turnOnToEdit());
-    m_reset->setEnabled(m_in.isEnabled && !m_isRecording && m_in.shortcut != m_in.defaultShortcut);
-    const bool showUsedBy = m_in.isEnabled && !m_in.validationIssue && m_in.conflictingToolName;
+    const bool showUsedBy = isInteractionEnabled() && !m_in.validationIssue && m_in.conflictingToolName;
     m_usedBy->setVisible(showUsedBy);
     if (showUsedBy)
         m_usedBy->setText(QStringLiteral("\u26A0 ") +
                           L10n::ShortcutRecorder::usedBy(*m_in.conflictingToolName));
-    m_switchCaption->setText(m_in.isEnabled ? L10n::Common::on() : L10n::Common::off());
-    setRecorderRowOpacity(this, m_in.isEnabled ? 1.0 : 0.62);
+    showState(label, m_in.shortcut != m_in.defaultShortcut);
 }
 
 void SingleKeyRecorderView::setShortcut(std::optional<QString> key) {
@@ -157,20 +118,9 @@ void SingleKeyRecorderView::setShortcut(std::optional<QString> key) {
     refresh();
 }
 
-void SingleKeyRecorderView::setSwitchState(bool on) {
-    m_in.isEnabled = on;
-    if (m_toggle->isChecked() != on) {
-        const QSignalBlocker blocker(m_toggle);
-        m_toggle->setChecked(on);
-    }
-    if (!on)
-        stopRecording();
-    refresh();
-}
-
 void SingleKeyRecorderView::setValidationIssue(std::optional<ShortcutValidationIssue> issue) {
     m_in.validationIssue = issue;
-    m_highlight->setIssue(issue);
+    highlight()->setIssue(issue);
     refresh();
 }
 
@@ -179,50 +129,24 @@ void SingleKeyRecorderView::setConflictingToolName(std::optional<QString> name) 
     refresh();
 }
 
-void SingleKeyRecorderView::startRecording() {
-    if (m_isRecording || !m_in.isEnabled)
-        return;
-    m_isRecording = true;
-    m_capture->start();
-    refresh();
-}
-
-void SingleKeyRecorderView::stopRecording() {
-    m_isRecording = false;
-    m_capture->stop();
-    refresh();
-}
-
 void SingleKeyRecorderView::resetToDefault() {
     if (m_in.onChanged && m_in.onChanged(m_in.defaultShortcut))
         setShortcut(m_in.defaultShortcut);
 }
 
-void SingleKeyRecorderView::handleKey(const KeyEvent& event) {
-    if (ShortcutKeyCapture::isEscape(event)) {
-        stopRecording();
-        return;
-    }
-    if (ShortcutKeyCapture::isClearKey(event)) {
-        if (m_in.onChanged)
-            m_in.onChanged(std::nullopt);
-        stopRecording();
-        return;
-    }
-    const QString characters = event.charactersIgnoringModifiers.toLower();
-    if (characters.isEmpty())
-        return;
-    const QChar c = characters.at(0);
-    const bool accepted = c.isLetterOrNumber() || c.isPunct() || c.isSymbol();
-    if (!accepted)
-        return;
+void SingleKeyRecorderView::clear() {
     if (m_in.onChanged)
-        m_in.onChanged(QString(c));
-    stopRecording();
+        m_in.onChanged(std::nullopt);
 }
 
-void SingleKeyRecorderView::hideEvent(QHideEvent* event) {
-    if (!isVisible())
-        stopRecording();
-    QWidget::hideEvent(event);
+bool SingleKeyRecorderView::record(const KeyEvent& event) {
+    const QString characters = event.charactersIgnoringModifiers.toLower();
+    if (characters.isEmpty())
+        return false;
+    const QChar c = characters.at(0);
+    if (!c.isLetterOrNumber() && !c.isPunct() && !c.isSymbol())
+        return false;
+    if (m_in.onChanged)
+        m_in.onChanged(QString(c));
+    return true;
 }

@@ -1,20 +1,13 @@
 #pragma once
 
-#include "Platform/Keyboard/KeyEvent.h"
-#include "ShortcutValidationIssue.h"
+#include "KeyRecorderRow.h"
 
 #include <QColor>
-#include <QWidget>
 #include <functional>
 #include <optional>
 
-class QCheckBox;
 class QLabel;
-class ShortcutKeyCapture;
-class ShortcutKeycapButton;
 class ShortcutRecordingSuppression;
-class ShortcutResetButton;
-class ShortcutValidationHighlight;
 
 // Where an annotation tool can be used.
 enum class AnnotationToolContext { screenshotOnly, recordingOnly, both };
@@ -28,7 +21,7 @@ std::vector<AnnotationToolBadge> badges(AnnotationToolContext context);
 
 // The settings row of one annotation tool's single-key shortcut. The owner decides in `onChanged`
 // whether a key (or clearing it) is taken and feeds the accepted key back through setShortcut.
-class SingleKeyRecorderView : public QWidget {
+class SingleKeyRecorderView : public KeyRecorderRow {
     Q_OBJECT
 public:
     struct Inputs {
@@ -46,37 +39,19 @@ public:
     };
 
     explicit SingleKeyRecorderView(Inputs inputs, QWidget* parent = nullptr);
-    ~SingleKeyRecorderView() override;
 
     void setShortcut(std::optional<QString> key);
-    void setSwitchState(bool on);
     void setValidationIssue(std::optional<ShortcutValidationIssue> issue);
     void setConflictingToolName(std::optional<QString> name);
+    void resetToDefault() override;
 
-    bool isRecording() const { return m_isRecording; }
-    ShortcutKeycapButton* keycapButton() const { return m_button; }
-    ShortcutResetButton* resetButton() const { return m_reset; }
     QLabel* usedByLabel() const { return m_usedBy; }
-    QCheckBox* toggle() const { return m_toggle; }
-
-    void startRecording();
-    void stopRecording();
-    void resetToDefault();
-
-protected:
-    void hideEvent(QHideEvent* event) override;
 
 private:
-    void handleKey(const KeyEvent& event);
-    void refresh();
+    void refresh() override;
+    void clear() override;
+    bool record(const KeyEvent& event) override;
 
     Inputs m_in;
-    bool m_isRecording = false;
-    ShortcutKeyCapture* m_capture;
-    ShortcutKeycapButton* m_button;
-    ShortcutResetButton* m_reset;
     QLabel* m_usedBy;
-    QLabel* m_switchCaption;
-    QCheckBox* m_toggle;
-    ShortcutValidationHighlight* m_highlight;
 };

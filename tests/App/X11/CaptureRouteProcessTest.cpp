@@ -126,7 +126,7 @@ TEST_P(CaptureOverOurWindowProcess, TheSettingsWindowIsLeftOutAndComesBack) {
     const auto capture = [&](int count) {
         return send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")) &&
                waitWhileRunning(
-                   app, [&] { return pngs(exportFolder).size() == size_t(count); }, 10000);
+                   app, [&] { return pngs(exportFolder).size() == qsizetype(count); }, 10000);
     };
     ASSERT_TRUE(capture(1)) << logText(home).toStdString();
     const QString first = pngs(exportFolder).first();

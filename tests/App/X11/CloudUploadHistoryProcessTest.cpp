@@ -3,7 +3,7 @@
 #include "Services/Cloud/CloudUploadHistoryStore.h"
 #include "Services/History/DatabaseManager.h"
 #include "TestS3Storage.h"
-#include "support/LocalHttpServer.h"
+#include "support/LocalHTTPServer.h"
 #include "support/PeerSkip.h"
 #include "support/TestMonitors.h"
 #include "support/ViewRendering.h"
@@ -39,18 +39,17 @@ QByteArray pngOf(QColor color) {
 class CloudUploadHistoryProcess : public EditorProcess {
 protected:
     const QString endpoint = qEnvironmentVariable("ZR_TEST_S3_ENDPOINT");
-    LocalHttpServer images;
+    LocalHTTPServer images;
     QStringList served;
 
     void SetUp() override {
         EditorProcess::SetUp();
-        images.answer = [this](const LocalHttpServer::Request& r) {
-            served << QString::fromUtf8(r.path);
+        images.setHandler([this](const LocalHTTPServer::Request& r) {
+            served << QString::fromUtf8(r.target);
             const QByteArray body =
-                pngOf(r.path.contains("gamma") ? QColor(40, 160, 90) : QColor(220, 90, 40));
-            return "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-                   QByteArray::number(body.size()) + "\r\n\r\n" + body;
-        };
+                pngOf(r.target.contains("gamma") ? QColor(40, 160, 90) : QColor(220, 90, 40));
+            return LocalHTTPServer::Response{200, body, {{"Content-Type", "image/png"}}};
+        });
     }
 
     CloudUploadRecord record(const QString& name, const QUrl& link, const QString& key, int ageSeconds,

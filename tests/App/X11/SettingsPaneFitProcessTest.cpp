@@ -199,8 +199,9 @@ TEST_P(SettingsPaneFit, EveryControlOfEveryPaneIsNamedAndWithinReachInEnglishAnd
             EXPECT_TRUE(faults.isEmpty()) << pane.title.toStdString() << "\n"
                                           << faults.join(u'\n').toStdString();
         }
-        if (language != QLatin1String("en"))
+        if (language != QLatin1String("en")) {
             EXPECT_GE(translated, 8) << "the panes are shown in German";
+        }
         app.terminate();
         ASSERT_TRUE(app.waitForFinished(10000));
     }

@@ -91,7 +91,7 @@ public:
     void togglePenFromShortcut() override {}
     void restartFromShortcut() override {}
     void deleteFromShortcut() override {}
-    QString recorderStateName() const override { return QStringLiteral("idle"); }
+    RecordingState recorderState() const override { return RecordingState::idle; }
     int elapsedSeconds() const override { return 0; }
     void togglePause() override {}
     void addRuntimeExcludedWindow(quint32) override {}

@@ -335,7 +335,7 @@ namespace {
 class ScriptedRecordingSession : public RecordingCoordinating {
 public:
     bool active = false;
-    QString state = QStringLiteral("idle");
+    RecordingState state = RecordingState::idle;
     QStringList calls;
     bool isActive() const override { return active; }
     std::optional<QRectF> loadLastAreaRect() const override { return std::nullopt; }
@@ -349,7 +349,7 @@ public:
     void togglePenFromShortcut() override { calls << QStringLiteral("pen"); }
     void restartFromShortcut() override { calls << QStringLiteral("restart"); }
     void deleteFromShortcut() override { calls << QStringLiteral("delete"); }
-    QString recorderStateName() const override { return state; }
+    RecordingState recorderState() const override { return state; }
     int elapsedSeconds() const override { return 0; }
     void togglePause() override { calls << QStringLiteral("pause"); }
     void addRuntimeExcludedWindow(quint32) override {}
@@ -362,7 +362,7 @@ public:
 TEST(ScreenCaptureViewModel, RecordingShortcutsReachTheRunningSession) {
     ScriptedRecordingSession session;
     ViewModelFixture f([&](ScreenCaptureViewModel::Dependencies& d) { d.recordingCoordinator = &session; });
-    session.state = QStringLiteral("preparing");
+    session.state = RecordingState::preparing;
     f.viewModel->shortcutTriggered(ShortcutAction::pauseResumeRecording);
     EXPECT_EQ(f.logger.entries(QStringLiteral("Pause shortcut ignored: no active recording"))
                   .front()
@@ -372,7 +372,7 @@ TEST(ScreenCaptureViewModel, RecordingShortcutsReachTheRunningSession) {
     EXPECT_TRUE(session.calls.isEmpty());
 
     session.active = true;
-    session.state = QStringLiteral("recording");
+    session.state = RecordingState::recording;
     for (ShortcutAction a : {ShortcutAction::applicationRecording, ShortcutAction::pauseResumeRecording,
                              ShortcutAction::togglePenRecording, ShortcutAction::restartRecording,
                              ShortcutAction::deleteRecording})

@@ -203,10 +203,12 @@ TEST(HistoryFloatingContentView, RendersInEveryStyle) {
                     ViewRendering::countPixels(image, QRect(0, 60, 920, 256), [](const QColor& c) {
                         return c.blue() > 200 && c.red() < 60 && c.green() > 100 && c.green() < 160;
                     });
-                for (HistoryCardView* card : f.view->carousel()->cards())
-                    if (card->isSelected())
+                for (HistoryCardView* card : f.view->carousel()->cards()) {
+                    if (card->isSelected()) {
                         EXPECT_EQ(card->motion().scale(card->motionNow()), 1.02)
                             << "a card that appears selected shows so at once";
+                    }
+                }
                 if (withCards) {
                     EXPECT_GT(accent, 300)
                         << "the selected card's accent border and Restore, " << name.toStdString();

@@ -104,7 +104,10 @@ TEST_F(ConfigAccessFixture, TheStartUpOpensTheFolderPageAloneWithOneDot) {
     EXPECT_EQ(SplashWindow::windowSize({1280, 775}), QSizeF(1088, 658.75));
 
     ZelkOnboardingWindowController panel({});
-    SplashWindowController splash(defaults, [] { return true; }, panel, {services()});
+    SplashOnboardingRootView::Services pages;
+    pages.configAccess = services();
+    SplashWindowController splash(
+        defaults, [] { return true; }, panel, pages);
     defaults.set("onboardingCompleted", true);
     defaults.set("splashSkipped", true); // the skip rules hold for the splash page only
     splash.showConfigurationAccess();

@@ -125,8 +125,9 @@ TEST_F(OnboardingFlowFixture, PagesDotsAndTheWelcomeMoveUnlessTheDesktopReducesM
                        welcome->logoGrowth() == 1.0;
             },
             3000));
-        if (!reduced)
+        if (!reduced) {
             EXPECT_GT(largest, 1.0);
+        }
     }
 }
 
@@ -294,13 +295,13 @@ TEST_F(ShortcutsFixture, AcceptingShakesAndEmphasisesOnlyWhileAClashRemains) {
     page.accept();
     EXPECT_TRUE(page.isCardHighlighted());
     QList<int> swings;
-    QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             if (swings.isEmpty() ? page.shakeOffset() != 0 : swings.last() != page.shakeOffset())
                 swings << page.shakeOffset();
             return swings.size() >= 7;
         },
-        600);
+        600));
     EXPECT_EQ(swings, (QList<int>{-8, 8, -6, 6, -3, 3, 0}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !page.isCardHighlighted(); }, 1000));
     EXPECT_EQ(accepted, 0);
@@ -325,14 +326,7 @@ TEST_F(ShortcutsFixture, AcceptingShakesAndEmphasisesOnlyWhileAClashRemains) {
     still.show();
     still.accept();
     EXPECT_TRUE(still.isCardHighlighted());
-    bool moved = false;
-    QTest::qWaitFor(
-        [&] {
-            moved = moved || still.shakeOffset() != 0;
-            return false;
-        },
-        450);
-    EXPECT_FALSE(moved);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return still.shakeOffset() != 0; }, 450)) << "the button moved";
     EXPECT_EQ(accepted, 1);
 }
 

@@ -140,7 +140,7 @@ TEST_F(PanelFixture, RendersInLightAndDark) {
 
 TEST_F(PanelFixture, SplashShowsThePanelUnlessOnboardingIsDoneAndCaptureAllowed) {
     bool permitted = true;
-    ZelkOnboardingWindowController panel({[this] { return services(); }, {}, [] { return true; }});
+    ZelkOnboardingWindowController panel({[this] { return services(); }, {}, [] { return true; }, {}, {}});
     SplashWindowController splash(
         defaults, [&] { return permitted; }, panel);
     const struct {

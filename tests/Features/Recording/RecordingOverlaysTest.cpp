@@ -329,7 +329,7 @@ TEST(RecordingOverlayWiring, SetsUpWhatTheOptionsAskAndTearsDownInOrder) {
     EXPECT_EQ(overlays->clickHighlightWindow()->rippleCount(), 0);
     overlays->cleanupClickHighlightOverlay();
 
-    RecordingToolbarWindow toolbar(recordingRect, {&defaults, ColorScheme::light, true, {}, {}});
+    RecordingToolbarWindow toolbar(recordingRect, {&defaults, ColorScheme::light, true, {}, {}, {}, {}});
     RecordingAnnotationState& state = toolbar.annotationState();
     overlays->setupAnnotationOverlay(recordingRect, nullptr); // no bar: skipped
     EXPECT_TRUE(logger.contains("Annotation overlay setup skipped: toolbar missing"));

@@ -160,9 +160,10 @@ TEST(RecordingResultView, SavingTextAndTheCardInEveryPhase) {
                     saving = l;
             EXPECT_EQ(saving->isVisible(), s.progress) << s.name;
             // The narrowest card still has room for how far the conversion is.
-            if (s.mode == RecordingOutputMode::gif && s.progress)
+            if (s.mode == RecordingOutputMode::gif && s.progress) {
                 EXPECT_GE(saving->width(), saving->fontMetrics().horizontalAdvance(QStringLiteral("42%")))
                     << saving->width();
+            }
             // The preview is black, the bar the scheme's panel colour, the scrubber track dark.
             EXPECT_LE(ViewRendering::distance(image.pixelColor(240, 135), Qt::black), 2) << s.name;
             EXPECT_LE(ViewRendering::distance(image.pixelColor(20, 338),

@@ -217,7 +217,8 @@ TEST(VideoEditorAutoFocusEngine, PathCoversOnlyTheZoomOfALongRecording) {
     ASSERT_FALSE(path.empty());
     EXPECT_GE(path.front().time, zoom.startTime - Engine::pathLeadSeconds - 1 / 60.0);
     EXPECT_LE(path.back().time, zoom.endTime() + Engine::pathTailSeconds + 1 / 60.0);
-    EXPECT_LT(path.size(), size_t(17 * 60 + 10));
+    EXPECT_LT(path.size(),
+              size_t((zoom.duration + Engine::pathLeadSeconds + Engine::pathTailSeconds) * 60 + 10));
     // Samples after the video's end play no part.
     EXPECT_TRUE(Engine::buildPath(m, autoZoom(35000, 10), 20).empty());
 }

@@ -115,8 +115,9 @@ TEST(DatabaseValuesTest, NumericDatesStayWithinTheYearsOfTheTextForm) {
         const DatabaseRow row(columns, {DatabaseValue{c.seconds}});
         const auto date = row.date(QStringLiteral("at"));
         ASSERT_EQ(date.has_value(), c.read);
-        if (date)
+        if (date) {
             EXPECT_EQ(DatabaseValues::parseDate(DatabaseValues::formatDate(*date)), *date);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/Keyboard/ShortcutConfig.h"
 #include "Platform/Keyboard/KeyCodeTable.h"
+#include "Platform/Keyboard/VirtualKey.h"
 #include "Platform/Keyboard/X11/XkbKeyboardLayout.h"
 #include "support/FakeKeyboard.h"
 
@@ -123,6 +124,42 @@ TEST(ShortcutConfig, TableRoundTrips) {
     }
     EXPECT_EQ(KeyCodeTable::entryForKeysym('A')->keyCode, 0u);
     EXPECT_EQ(KeyCodeTable::entryForKeysym(0xff61)->keyCode, 108u); // Print
+}
+
+// Each named key is the key the table knows by that Qt key, so a mistyped code shows here.
+TEST(ShortcutConfig, NamedKeysAreTheTablesKeys) {
+    const std::pair<std::uint32_t, int> named[] = {
+        {VirtualKey::a, Qt::Key_A},
+        {VirtualKey::s, Qt::Key_S},
+        {VirtualKey::z, Qt::Key_Z},
+        {VirtualKey::c, Qt::Key_C},
+        {VirtualKey::p, Qt::Key_P},
+        {VirtualKey::returnKey, Qt::Key_Return},
+        {VirtualKey::tab, Qt::Key_Tab},
+        {VirtualKey::space, Qt::Key_Space},
+        {VirtualKey::deleteKey, Qt::Key_Backspace},
+        {VirtualKey::escape, Qt::Key_Escape},
+        {VirtualKey::leftShift, Qt::Key_Shift},
+        {VirtualKey::keypadEnter, Qt::Key_Enter},
+        {VirtualKey::home, Qt::Key_Home},
+        {VirtualKey::pageUp, Qt::Key_PageUp},
+        {VirtualKey::forwardDelete, Qt::Key_Delete},
+        {VirtualKey::end, Qt::Key_End},
+        {VirtualKey::pageDown, Qt::Key_PageDown},
+        {VirtualKey::leftArrow, Qt::Key_Left},
+        {VirtualKey::rightArrow, Qt::Key_Right},
+        {VirtualKey::downArrow, Qt::Key_Down},
+        {VirtualKey::upArrow, Qt::Key_Up},
+    };
+    for (const auto& [code, qtKey] : named) {
+        const KeyCodeEntry* e = KeyCodeTable::entry(code);
+        ASSERT_NE(e, nullptr) << code;
+        EXPECT_EQ(e->qtKey, qtKey) << code;
+    }
+    const KeyCodeEntry* rightShift = KeyCodeTable::entry(VirtualKey::rightShift);
+    ASSERT_NE(rightShift, nullptr);
+    EXPECT_TRUE(rightShift->isModifierKey);
+    EXPECT_NE(rightShift->xKeycode, KeyCodeTable::entry(VirtualKey::leftShift)->xKeycode);
 }
 
 struct LayoutCase {

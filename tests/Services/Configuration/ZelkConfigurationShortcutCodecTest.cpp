@@ -70,7 +70,8 @@ TEST(ZelkConfigurationShortcutCodec, ModifierNamesAndAliasesRoundTrip) {
         EXPECT_EQ(Codec::carbonModifiers({u(entry.name)}), entry.bit) << entry.name;
         EXPECT_EQ(Codec::carbonModifiers({u(entry.name).toUpper()}), entry.bit) << entry.name;
     }
-    const quint32 named = Codec::commandKey | Codec::shiftKey | Codec::optionKey | Codec::controlKey;
+    const quint32 named =
+        ModifierBits::command | ModifierBits::shift | ModifierBits::option | ModifierBits::control;
     for (quint32 mask = 0; mask <= 0x3F00; mask += 0x100) {
         const QStringList written = Codec::exportModifiers({0, mask});
         EXPECT_EQ(Codec::carbonModifiers(written), mask & named) << mask;

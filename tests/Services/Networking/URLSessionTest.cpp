@@ -1,6 +1,6 @@
 #include "Services/Networking/URLSession.h"
 
-#include "support/LocalHttpServer.h"
+#include "support/LocalHTTPServer.h"
 #include <QCoroTask>
 
 #include <QElapsedTimer>
@@ -24,10 +24,10 @@ public:
 } // namespace
 
 TEST(URLSession, SendsTheRequestAndReturnsStatusHeadersAndBody) {
-    LocalHttpServer server;
-    server.answer = [](const LocalHttpServer::Request&) {
-        return QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 7\r\nETag: \"abc\"\r\n\r\nmissing");
-    };
+    LocalHTTPServer server;
+    server.setHandler([](const LocalHTTPServer::Request&) {
+        return LocalHTTPServer::Response{404, "missing", {{"ETag", "\"abc\""}}};
+    });
     URLSession session;
     URLRequest request(server.url(QStringLiteral("/bucket/a%23b%2Bc")));
     request.httpMethod = "PUT";
@@ -40,10 +40,10 @@ TEST(URLSession, SendsTheRequestAndReturnsStatusHeadersAndBody) {
     EXPECT_EQ(result->first, "missing");
     EXPECT_EQ(result->second.statusCode, 404); // a status is the caller's business, not a failure
     EXPECT_EQ(result->second.value("etag"), "\"abc\"");
-    ASSERT_EQ(server.requests.size(), 1);
-    const auto& r = server.requests[0];
+    ASSERT_EQ(server.requests().size(), 1);
+    const auto& r = server.requests()[0];
     EXPECT_EQ(r.method, "PUT");
-    EXPECT_EQ(r.path, "/bucket/a%23b%2Bc"); // the path goes out exactly as encoded
+    EXPECT_EQ(r.target, "/bucket/a%23b%2Bc"); // the path goes out exactly as encoded
     EXPECT_EQ(r.body, "payload");
     EXPECT_EQ(r.header("Host"), "127.0.0.1:1"); // the caller's Host header is the one sent
     EXPECT_EQ(delegate.lastSent, 7);
@@ -51,7 +51,7 @@ TEST(URLSession, SendsTheRequestAndReturnsStatusHeadersAndBody) {
 }
 
 TEST(URLSession, UploadsAFileWithProgressAndHandlesHeadAndDelete) {
-    LocalHttpServer server;
+    LocalHTTPServer server;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("shot.png"));
     QFile file(path);
@@ -67,21 +67,21 @@ TEST(URLSession, UploadsAFileWithProgressAndHandlesHeadAndDelete) {
     RecordingDelegate delegate;
     auto uploaded = QCoro::waitFor(session.upload(request, path, &delegate));
     ASSERT_TRUE(uploaded);
-    EXPECT_EQ(server.requests.last().body, bytes);
-    EXPECT_EQ(server.requests.last().header("Content-Length"), "300000");
+    EXPECT_EQ(server.requests().last().body, bytes);
+    EXPECT_EQ(server.requests().last().header("Content-Length"), "300000");
     EXPECT_GE(delegate.calls, 1);
     EXPECT_EQ(delegate.lastSent, bytes.size());
 
     for (const QByteArray& method : {QByteArray("HEAD"), QByteArray("DELETE"), QByteArray("OPTIONS")}) {
-        server.answer = [](const LocalHttpServer::Request&) {
-            return QByteArray("HTTP/1.1 204 No Content\r\n\r\n");
-        };
+        server.setHandler([](const LocalHTTPServer::Request&) {
+            return LocalHTTPServer::Response{204, {}, {}};
+        });
         URLRequest r(server.url(QStringLiteral("/bucket")));
         r.httpMethod = method;
         auto result = QCoro::waitFor(session.data(r));
         ASSERT_TRUE(result) << method.constData();
         EXPECT_EQ(result->second.statusCode, 204);
-        EXPECT_EQ(server.requests.last().method, method);
+        EXPECT_EQ(server.requests().last().method, method);
     }
 
     auto missing = QCoro::waitFor(session.upload(request, dir.filePath(QStringLiteral("gone.png"))));
@@ -93,7 +93,7 @@ TEST(URLSession, ReportsTransportFailures) {
     URLSession session;
     {
         // A server that takes the request and never answers: the idle time-out ends it.
-        LocalHttpServer server;
+        LocalHTTPServer server;
         server.silent = true;
         URLRequest request(server.url(QStringLiteral("/slow")));
         request.timeoutInterval = std::chrono::milliseconds(300);
@@ -121,7 +121,7 @@ TEST(URLSession, ReportsTransportFailures) {
 TEST(URLSession, ConnectTimeoutEndsAHandshakeThatNeverCompletes) {
     // TLS to a server that accepts the connection and never answers: the secure connection never
     // opens, so the connect time-out ends the exchange long before the idle one would.
-    LocalHttpServer server;
+    LocalHTTPServer server;
     server.silent = true;
     URLSession::Configuration configuration;
     configuration.connectTimeout = std::chrono::milliseconds(300);

@@ -154,6 +154,25 @@ TEST_F(RecorderTest, SwitchResetAndDisappearing) {
     EXPECT_EQ(suppression.count, 0);
 }
 
+// A row destroyed mid-recording, of either kind, gives the hot keys back.
+TEST_F(RecorderTest, ARowDestroyedWhileRecordingEndsTheSuppression) {
+    auto shortcutRow = row(ShortcutConfig{7, command}, std::nullopt, true);
+    shortcutRow->startRecording();
+    EXPECT_EQ(suppression.count, 1);
+    shortcutRow.reset();
+    EXPECT_EQ(suppression.count, 0);
+
+    SingleKeyRecorderView::Inputs in;
+    in.toolName = "Rectangle";
+    in.suppression = &suppression;
+    auto singleKey = std::make_unique<SingleKeyRecorderView>(std::move(in));
+    singleKey->show();
+    singleKey->startRecording();
+    EXPECT_EQ(suppression.count, 1);
+    singleKey.reset();
+    EXPECT_EQ(suppression.count, 0);
+}
+
 TEST_F(RecorderTest, RendersTheRows) {
     QWidget sheet;
     sheet.resize(560, 200);

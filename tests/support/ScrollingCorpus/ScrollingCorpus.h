@@ -63,7 +63,7 @@ struct SequenceSpec {
     int scale = 1;
     int frameCount = 10;
     bool noise = false; // ±1 on every channel of every frame
-    ExpectedStep expected;
+    ExpectedStep expected{};
 };
 
 struct Frame {

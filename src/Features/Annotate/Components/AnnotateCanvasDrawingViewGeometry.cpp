@@ -5,6 +5,7 @@
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Keyboard/KeyEvent.h"
 #include "Platform/Keyboard/ModifierDomain.h"
+#include "Platform/Keyboard/VirtualKey.h"
 
 #include <QKeyEvent>
 
@@ -146,13 +147,6 @@ std::optional<AnnotationItem> AnnotateCanvasDrawingView::hitTestAnnotation(QPoin
 
 // ---- Keys ----
 
-namespace {
-namespace MacKey {
-constexpr std::uint32_t z = 6, returnKey = 36, deleteKey = 51, escape = 53, forwardDelete = 117, left = 123,
-                        right = 124, down = 125, up = 126;
-}
-} // namespace
-
 void AnnotateCanvasDrawingView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Shift && handleShiftChange(true))
         return;
@@ -179,23 +173,23 @@ void AnnotateCanvasDrawingView::keyPressEvent(QKeyEvent* event) {
                          : nullptr);
     };
     switch (key->keyCode) {
-    case MacKey::z:
+    case VirtualKey::z:
         act(command ? std::function<void(AnnotateState&)>(
                           [shift](AnnotateState& st) { shift ? st.redo() : st.undo(); })
                     : nullptr);
         return;
-    case MacKey::returnKey:
+    case VirtualKey::returnKey:
         act(s.isCropInteractionActive()
                 ? std::function<void(AnnotateState&)>([](AnnotateState& st) { st.confirmCropInteraction(); })
                 : nullptr);
         return;
-    case MacKey::deleteKey:
-    case MacKey::forwardDelete:
+    case VirtualKey::deleteKey:
+    case VirtualKey::forwardDelete:
         act(hasSelection ? std::function<void(AnnotateState&)>(
                                [](AnnotateState& st) { st.deleteSelectedAnnotation(); })
                          : nullptr);
         return;
-    case MacKey::escape:
+    case VirtualKey::escape:
         if (s.isCropInteractionActive())
             act([](AnnotateState& st) { st.cancelCrop(); });
         else
@@ -204,16 +198,16 @@ void AnnotateCanvasDrawingView::keyPressEvent(QKeyEvent* event) {
                 st.finishTextEditing();
             });
         return;
-    case MacKey::left:
+    case VirtualKey::leftArrow:
         nudge(-step, 0);
         return;
-    case MacKey::right:
+    case VirtualKey::rightArrow:
         nudge(step, 0);
         return;
-    case MacKey::down:
+    case VirtualKey::downArrow:
         nudge(0, -step);
         return;
-    case MacKey::up:
+    case VirtualKey::upArrow:
         nudge(0, step);
         return;
     default:

@@ -2,6 +2,7 @@
 
 #include "Platform/Keyboard/KeyEvent.h"
 #include "Platform/Keyboard/ModifierDomain.h"
+#include "Platform/Keyboard/VirtualKey.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -32,14 +33,14 @@ UndoIsolatedTextView::KeyAction UndoIsolatedTextView::actionFor(const QKeyEvent&
         return KeyAction::none;
     // The function flag that arrows and navigation keys carry plays no part here.
     const std::uint64_t flags = key->modifierFlags & EventFlags::shortcutRelevant & ~EventFlags::function;
-    constexpr std::uint32_t z = 6, returnKey = 36, enter = 76, escape = 53;
-    if (key->keyCode == z && flags == EventFlags::command)
+    if (key->keyCode == VirtualKey::z && flags == EventFlags::command)
         return KeyAction::undo;
-    if (key->keyCode == z && flags == (EventFlags::command | EventFlags::shift))
+    if (key->keyCode == VirtualKey::z && flags == (EventFlags::command | EventFlags::shift))
         return KeyAction::redo;
-    if ((key->keyCode == returnKey || key->keyCode == enter) && flags == EventFlags::command)
+    if ((key->keyCode == VirtualKey::returnKey || key->keyCode == VirtualKey::keypadEnter) &&
+        flags == EventFlags::command)
         return KeyAction::commit;
-    if (key->keyCode == escape)
+    if (key->keyCode == VirtualKey::escape)
         return KeyAction::cancel;
     return KeyAction::none;
 }

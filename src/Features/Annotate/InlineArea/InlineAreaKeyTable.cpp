@@ -20,17 +20,18 @@ bool exactlyCommand(const KeyEvent& e) {
 
 bool matchesCommandZ(const KeyEvent& e, bool shift) {
     return isDown(e) && exactlyCommand(e) && ((e.modifierFlags & EventFlags::shift) != 0) == shift &&
-           keyIs(e, keyZ, u"z");
+           keyIs(e, VirtualKey::z, u"z");
 }
 
 bool isSpace(const KeyEvent& e) {
-    return e.keyCode == keySpace && (e.type == KeyEvent::Type::keyDown || e.type == KeyEvent::Type::keyUp);
+    return e.keyCode == VirtualKey::space &&
+           (e.type == KeyEvent::Type::keyDown || e.type == KeyEvent::Type::keyUp);
 }
 
 } // namespace
 
 bool matchesCommandSaveShortcut(const KeyEvent& e) {
-    return isDown(e) && exactlyCommand(e) && keyIs(e, keyS, u"s");
+    return isDown(e) && exactlyCommand(e) && keyIs(e, VirtualKey::s, u"s");
 }
 bool matchesUndoShortcut(const KeyEvent& e) {
     return matchesCommandZ(e, false);
@@ -40,7 +41,7 @@ bool matchesRedoShortcut(const KeyEvent& e) {
 }
 bool matchesCommandCopyShortcut(const KeyEvent& e) {
     return isDown(e) && (e.modifierFlags & (commandFamily | EventFlags::shift)) == EventFlags::command &&
-           keyIs(e, keyC, u"c");
+           keyIs(e, VirtualKey::c, u"c");
 }
 
 InlineAreaKeyAction keyAction(const KeyEvent& e, InlineAreaKeySource source, InlineAreaAnnotatePhase phase,
@@ -61,24 +62,24 @@ InlineAreaKeyAction keyAction(const KeyEvent& e, InlineAreaKeySource source, Inl
             return {Kind::copyImage};
         if (isSpace(e))
             return {Kind::moveModifier, isDown(e)};
-        if (isDown(e) && (e.keyCode == keyReturn || e.keyCode == keyEnter))
+        if (isDown(e) && (e.keyCode == VirtualKey::returnKey || e.keyCode == VirtualKey::keypadEnter))
             return {Kind::finish};
-        if (isDown(e) && e.keyCode == keyEscape)
+        if (isDown(e) && e.keyCode == VirtualKey::escape)
             return {Kind::cancel};
         return {Kind::passThrough};
     }
-    if (isDown(e) && e.keyCode == keyEscape)
+    if (isDown(e) && e.keyCode == VirtualKey::escape)
         return {Kind::cancel};
     if (!localOrKey)
         return {Kind::passThrough};
-    if (isDown(e) && e.keyCode == keyTab)
+    if (isDown(e) && e.keyCode == VirtualKey::tab)
         return {Kind::toggleDetectionMode};
     if (source == InlineAreaKeySource::local && e.type == KeyEvent::Type::flagsChanged &&
-        (e.keyCode == keyLeftShift || e.keyCode == keyRightShift) && (e.modifierFlags & EventFlags::shift) &&
-        (e.modifierFlags & commandFamily) == 0)
+        (e.keyCode == VirtualKey::leftShift || e.keyCode == VirtualKey::rightShift) &&
+        (e.modifierFlags & EventFlags::shift) && (e.modifierFlags & commandFamily) == 0)
         return {Kind::toggleMagnifierColorFormat};
-    if (isDown(e) &&
-        (matchesCommandCopyShortcut(e) || (e.keyCode == keyC && (e.modifierFlags & commandFamily) == 0)))
+    if (isDown(e) && (matchesCommandCopyShortcut(e) ||
+                      (e.keyCode == VirtualKey::c && (e.modifierFlags & commandFamily) == 0)))
         return {Kind::copyMagnifierColor};
     return {Kind::passThrough};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Keyboard/KeyEvent.h"
+#include "Platform/Keyboard/VirtualKey.h"
 
 enum class InlineAreaAnnotatePhase { selecting, annotating };
 enum class InlineAreaKeySource { local, global };
@@ -31,9 +32,6 @@ enum class InlineAreaRightClickAction { cancel, returnToSelecting, passThrough }
 // The keys of the in-place capture, over key events in the application's modifier domain
 // (command is Control). Pure.
 namespace InlineAreaKeyTable {
-
-inline constexpr std::uint32_t keyS = 1, keyZ = 6, keyC = 8, keyReturn = 36, keyTab = 48, keySpace = 49,
-                               keyEscape = 53, keyLeftShift = 56, keyRightShift = 60, keyEnter = 76;
 
 InlineAreaKeyAction keyAction(const KeyEvent& event, InlineAreaKeySource source,
                               InlineAreaAnnotatePhase phase, bool hasTextResponder, bool hasKeyWindow,

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/KeyEventMonitor.h"
+#include "Platform/Keyboard/VirtualKey.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/History/HistorySettings.h"
 #include "Shared/Localization/Texts/CloudOperation.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr auto history = DiagnosticLogCategory::history;
 constexpr auto cloud = DiagnosticLogCategory::cloud;
-constexpr std::uint32_t escapeKeyCode = 53;
 
 HistoryFloatingManager* g_shared = nullptr;
 
@@ -382,7 +382,7 @@ void HistoryFloatingManager::setupEscapeMonitors() {
         return;
     QPointer<HistoryFloatingManager> self(this);
     m_deps.escapeMonitor->start([self](const KeyEvent& event) {
-        if (event.keyCode != escapeKeyCode || event.isRepeat)
+        if (event.keyCode != VirtualKey::escape || event.isRepeat)
             return;
         QMetaObject::invokeMethod(
             self.data(),

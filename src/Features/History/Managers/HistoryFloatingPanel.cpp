@@ -1,6 +1,7 @@
 #include "HistoryFloatingPanel.h"
 
 #include "Platform/Keyboard/KeyEvent.h"
+#include "Platform/Keyboard/VirtualKey.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 
 #include <QKeyEvent>
@@ -14,9 +15,6 @@
 #include <QTimer>
 
 namespace {
-
-constexpr std::uint32_t keyA = 0, keyC = 8, keyP = 35, keyReturn = 36, keyDelete = 51, keyEnter = 76,
-                        keyForwardDelete = 117, keyEscape = 53;
 
 // The modifiers that decide a key; Caps Lock and the keypad flag are left out, since X reports
 // NumLock on most desktops and neither is a modifier the user holds.
@@ -80,21 +78,21 @@ bool HistoryFloatingPanel::handleKey(QKeyEvent* qtEvent) {
     const std::optional<KeyEvent> key = KeyEvent::fromQt(*qtEvent, ModifierDomain::application);
     if (!key || key->type != KeyEvent::Type::keyDown)
         return false;
-    if (key->keyCode == keyEscape)
+    if (key->keyCode == VirtualKey::escape)
         return m_keys.escape && m_keys.escape();
     if (isTextInputActive())
         return false;
     const std::uint64_t held = heldModifiers(key->modifierFlags);
     if (held == EventFlags::command) {
-        if (key->keyCode == keyC) {
+        if (key->keyCode == VirtualKey::c) {
             Q_EMIT copySelection();
             return true;
         }
-        if (key->keyCode == keyA) {
+        if (key->keyCode == VirtualKey::a) {
             Q_EMIT selectAll();
             return true;
         }
-        if (key->keyCode == keyP) {
+        if (key->keyCode == VirtualKey::p) {
             if (m_keys.togglePin)
                 m_keys.togglePin();
             return true;
@@ -113,11 +111,11 @@ bool HistoryFloatingPanel::handleKey(QKeyEvent* qtEvent) {
     }
     // The function flag is implied for the navigation keys; it does not count as held here.
     if ((held & ~EventFlags::function) == 0) {
-        if (key->keyCode == keyDelete || key->keyCode == keyForwardDelete) {
+        if (key->keyCode == VirtualKey::deleteKey || key->keyCode == VirtualKey::forwardDelete) {
             Q_EMIT deleteSelection();
             return true;
         }
-        if (key->keyCode == keyReturn || key->keyCode == keyEnter) {
+        if (key->keyCode == VirtualKey::returnKey || key->keyCode == VirtualKey::keypadEnter) {
             Q_EMIT activateSelection();
             return true;
         }

@@ -12,6 +12,7 @@
 #include "Services/Cloud/CloudUsageService.h"
 #include "Services/Cloud/ZelkCloudAPI.h"
 #include "Shared/Components/ActivitySpinner.h"
+#include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Localization/Texts/CloudSettings.h"
 #include "Shared/Localization/Texts/CloudTransfer.h"
@@ -186,27 +187,7 @@ CloudSettingsView::CloudSettingsView(Dependencies deps, QWidget* parent)
 }
 
 QString CloudSettingsView::hostedByteCount(qint64 bytes) {
-    if (bytes < 1024)
-        return QString::number(bytes) + (bytes == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
-    // Fewer fraction digits for the small units, as file sizes are usually written; no trailing zeros.
-    static const struct {
-        const char* unit;
-        int decimals;
-    } units[] = {{"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2}};
-    double value = double(bytes) / 1024;
-    int index = 0;
-    while (value >= 1024 && index < 4) {
-        value /= 1024;
-        ++index;
-    }
-    QString number = QLocale::c().toString(value, 'f', units[index].decimals);
-    if (number.contains(u'.')) {
-        while (number.endsWith(u'0'))
-            number.chop(1);
-        if (number.endsWith(u'.'))
-            number.chop(1);
-    }
-    return number + u' ' + QLatin1String(units[index].unit);
+    return ByteCountFormatter::string(bytes, ByteCountFormatter::Base::binary, QLocale::c());
 }
 
 void CloudSettingsView::rebuild() {

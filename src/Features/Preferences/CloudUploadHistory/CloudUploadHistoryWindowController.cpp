@@ -4,6 +4,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/Keyboard/KeyEventMonitor.h"
+#include "Platform/Keyboard/VirtualKey.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Shared/Localization/Texts/PreferencesCloudHistory.h"
@@ -17,8 +18,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr std::uint32_t escapeKeyCode = 53;
 
 CloudUploadHistoryWindowController* g_shared = nullptr;
 
@@ -214,7 +213,7 @@ void CloudUploadHistoryWindowController::setupEscapeMonitors() {
     QPointer<CloudUploadHistoryWindowController> self(this);
     // Only watches: the key still reaches the application that has the focus.
     m_deps.escapeMonitor->start([self](const KeyEvent& event) {
-        if (event.keyCode != escapeKeyCode || event.isRepeat ||
+        if (event.keyCode != VirtualKey::escape || event.isRepeat ||
             (event.modifierFlags & 0xFFFF0000ull & ~(EventFlags::numericPad | EventFlags::function)) != 0)
             return;
         QMetaObject::invokeMethod(

@@ -1,6 +1,7 @@
 #include "CloudUploadRecordDisplay.h"
 
 #include "Services/History/HistoryFormatterCache.h"
+#include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Extensions/FileURL.h"
 
 #include <QLocale>
@@ -36,6 +37,5 @@ QString CloudUploadRecordDisplay::relativeUploadTime(const CloudUploadRecord& re
 }
 
 QString CloudUploadRecordDisplay::formattedFileSize(const CloudUploadRecord& record) {
-    return QLocale().formattedDataSize(record.fileSize, record.fileSize < 1000 * 1000 ? 0 : 1,
-                                       QLocale::DataSizeSIFormat);
+    return ByteCountFormatter::string(record.fileSize);
 }

@@ -12,6 +12,7 @@
 #include "Platform/Geometry/CGRectMath.h"
 #include "Platform/Keyboard/KeyEvent.h"
 #include "Platform/Keyboard/KeyEventMonitor.h"
+#include "Platform/Keyboard/VirtualKey.h"
 #include "Platform/Media/MediaProperties.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Capture/AreaSelectionController.h"
@@ -44,7 +45,6 @@ namespace P = RecordingToolbarPreferences;
 namespace {
 
 constexpr auto category = DiagnosticLogCategory::recording;
-constexpr std::uint32_t escapeKeyCode = 53;
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -126,8 +126,8 @@ void RecordingCoordinator::play(const QString& name) {
         m_deps.playSound(name);
 }
 
-QString RecordingCoordinator::recorderStateName() const {
-    return recordingStateName(m_deps.recorder->state());
+RecordingState RecordingCoordinator::recorderState() const {
+    return m_deps.recorder->state();
 }
 
 int RecordingCoordinator::elapsedSeconds() const {
@@ -466,7 +466,7 @@ bool RecordingCoordinator::isApplicationToggleEvent(const KeyEvent& event) const
 }
 
 bool RecordingCoordinator::isPreRecordKeyEvent(const KeyEvent& event) const {
-    if (event.keyCode == escapeKeyCode)
+    if (event.keyCode == VirtualKey::escape)
         return !(m_deps.areaSelection && m_deps.areaSelection->isPresenting());
     return isApplicationToggleEvent(event);
 }
@@ -474,7 +474,7 @@ bool RecordingCoordinator::isPreRecordKeyEvent(const KeyEvent& event) const {
 bool RecordingCoordinator::handlePreRecordKeyEvent(const KeyEvent& event) {
     if (event.type != KeyEvent::Type::keyDown)
         return false;
-    if (event.keyCode == escapeKeyCode) {
+    if (event.keyCode == VirtualKey::escape) {
         if (m_deps.areaSelection && m_deps.areaSelection->isPresenting())
             return false;
         cancel();
@@ -529,7 +529,8 @@ bool RecordingCoordinator::beginRecordingStartAttempt(const QString& source) {
         return true;
     }
     logDebug(category, QStringLiteral("Recording start blocked: recorder busy"),
-             LogContext{{QStringLiteral("source"), source}, {QStringLiteral("state"), recorderStateName()}});
+             LogContext{{QStringLiteral("source"), source},
+                        {QStringLiteral("state"), recordingStateName(recorderState())}});
     return false;
 }
 
@@ -857,7 +858,7 @@ void RecordingCoordinator::cancel() {
     logInfo(category, QStringLiteral("Recording coordinator cancel requested"),
             LogContext{{QStringLiteral("isActive"), boolText(m_isActive)},
                        {QStringLiteral("isStarting"), boolText(m_isStartingRecording)},
-                       {QStringLiteral("recorderState"), recorderStateName()}});
+                       {QStringLiteral("recorderState"), recordingStateName(recorderState())}});
     if (m_isStartingRecording) {
         m_isStartCancelled = true;
         if (m_countdown)
@@ -991,7 +992,7 @@ void RecordingCoordinator::restartRecording() {
 
 void RecordingCoordinator::deleteRecording() {
     logInfo(category, QStringLiteral("Recording delete requested"),
-            LogContext{{QStringLiteral("recorderState"), recorderStateName()}});
+            LogContext{{QStringLiteral("recorderState"), recordingStateName(recorderState())}});
     stopObservingRecording();
     if (m_isStartingRecording) {
         // The start task sees the flag and leaves; the session ends here.

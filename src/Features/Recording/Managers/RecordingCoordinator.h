@@ -97,7 +97,7 @@ public:
     void togglePenFromShortcut() override;
     void restartFromShortcut() override;
     void deleteFromShortcut() override;
-    QString recorderStateName() const override;
+    RecordingState recorderState() const override;
     int elapsedSeconds() const override;
     void togglePause() override;
     void addRuntimeExcludedWindow(quint32 windowID) override;

@@ -1,6 +1,7 @@
 #include "KeystrokeMonitorService.h"
 
 #include "Platform/Keyboard/ShortcutConfig.h"
+#include "Platform/Keyboard/VirtualKey.h"
 
 #include <QStringList>
 
@@ -64,35 +65,35 @@ std::optional<QString> KeystrokeMonitorService::format(const KeyEvent& event) {
 
 std::optional<QString> KeystrokeMonitorService::specialKeyName(std::uint32_t keyCode) {
     switch (keyCode) {
-    case 36:
+    case VirtualKey::returnKey:
         return QStringLiteral("\u23CE");
-    case 48:
+    case VirtualKey::tab:
         return QStringLiteral("\u21E5");
-    case 49:
+    case VirtualKey::space:
         return QStringLiteral("\u2423");
-    case 51:
+    case VirtualKey::deleteKey:
         return QStringLiteral("\u232B");
-    case 53:
+    case VirtualKey::escape:
         return QStringLiteral("\u238B");
-    case 76:
+    case VirtualKey::keypadEnter:
         return QStringLiteral("\u2324");
-    case 117:
+    case VirtualKey::forwardDelete:
         return QStringLiteral("\u2326");
-    case 123:
+    case VirtualKey::leftArrow:
         return QStringLiteral("\u2190");
-    case 124:
+    case VirtualKey::rightArrow:
         return QStringLiteral("\u2192");
-    case 125:
+    case VirtualKey::downArrow:
         return QStringLiteral("\u2193");
-    case 126:
+    case VirtualKey::upArrow:
         return QStringLiteral("\u2191");
-    case 115:
+    case VirtualKey::home:
         return QStringLiteral("Home");
-    case 119:
+    case VirtualKey::end:
         return QStringLiteral("End");
-    case 116:
+    case VirtualKey::pageUp:
         return QStringLiteral("PgUp");
-    case 121:
+    case VirtualKey::pageDown:
         return QStringLiteral("PgDn");
     default:
         break;

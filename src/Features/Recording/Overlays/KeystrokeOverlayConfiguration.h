@@ -9,9 +9,9 @@ class UserDefaults;
 enum class KeystrokeOverlayPosition { bottomCenter, bottomLeft, bottomRight, topCenter, topLeft, topRight };
 
 namespace KeystrokeOverlayPositions {
-constexpr std::array all{KeystrokeOverlayPosition::bottomCenter, KeystrokeOverlayPosition::bottomLeft,
-                         KeystrokeOverlayPosition::bottomRight,  KeystrokeOverlayPosition::topCenter,
-                         KeystrokeOverlayPosition::topLeft,      KeystrokeOverlayPosition::topRight};
+inline constexpr std::array all{KeystrokeOverlayPosition::bottomCenter, KeystrokeOverlayPosition::bottomLeft,
+                                KeystrokeOverlayPosition::bottomRight,  KeystrokeOverlayPosition::topCenter,
+                                KeystrokeOverlayPosition::topLeft,      KeystrokeOverlayPosition::topRight};
 QString rawValue(KeystrokeOverlayPosition position);
 std::optional<KeystrokeOverlayPosition> fromRawValue(const QString& raw);
 QString displayName(KeystrokeOverlayPosition position);

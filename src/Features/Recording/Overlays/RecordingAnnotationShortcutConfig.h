@@ -10,8 +10,8 @@ class UserDefaults;
 enum class AnnotationShortcutModifier { shift, control, option };
 
 namespace AnnotationShortcutModifiers {
-constexpr std::array all{AnnotationShortcutModifier::shift, AnnotationShortcutModifier::control,
-                         AnnotationShortcutModifier::option};
+inline constexpr std::array all{AnnotationShortcutModifier::shift, AnnotationShortcutModifier::control,
+                                AnnotationShortcutModifier::option};
 QString rawValue(AnnotationShortcutModifier modifier);
 // The event flag of the modifier (system-wide: option is Alt).
 std::uint64_t flag(AnnotationShortcutModifier modifier);

@@ -1,6 +1,9 @@
 #pragma once
 
+// moc cannot parse the concepts behind <compare>; it needs nothing of it.
+#ifndef Q_MOC_RUN
 #include <compare>
+#endif
 #include <cstdint>
 #include <optional>
 

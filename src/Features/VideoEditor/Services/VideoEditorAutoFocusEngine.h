@@ -29,7 +29,7 @@ struct AutoFocusAccuracyMetrics {
 // Seconds of cursor history the path starts before its segment, so the camera has settled when
 // the zoom begins, and how long it runs on after the segment's end.
 inline constexpr double pathLeadSeconds = 5.0;
-inline constexpr double pathTailSeconds = 1.0;
+inline constexpr double pathTailSeconds = 5.0;
 // One path sample per sixtieth of a second of a gap between cursor samples, up to ten minutes' worth.
 inline constexpr int64_t maximumStepsPerGap = 60 * 600;
 

@@ -59,22 +59,6 @@ DiagnosticError diagnosticOf(const MediaError& error) {
 
 } // namespace
 
-QString recordingStateName(RecordingState state) {
-    switch (state) {
-    case RecordingState::idle:
-        return QStringLiteral("idle");
-    case RecordingState::preparing:
-        return QStringLiteral("preparing");
-    case RecordingState::recording:
-        return QStringLiteral("recording");
-    case RecordingState::paused:
-        return QStringLiteral("paused");
-    case RecordingState::stopping:
-        break;
-    }
-    return QStringLiteral("stopping");
-}
-
 QString RecordingError::localizedDescription() const {
     switch (kind) {
     case Kind::setupFailed:

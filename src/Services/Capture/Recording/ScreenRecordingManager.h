@@ -9,6 +9,7 @@
 #include "RecordingMouseTracker.h"
 #include "RecordingSession.h"
 #include "Services/Capture/CaptureOutputNaming.h"
+#include "Services/Capture/RecordingState.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -26,9 +27,6 @@ class AudioCaptureStream;
 class RecordingFrameStream;
 class TempCaptureManager;
 class UserDefaults;
-
-enum class RecordingState { idle, preparing, recording, paused, stopping };
-QString recordingStateName(RecordingState state);
 
 struct RecordingError {
     enum class Kind {

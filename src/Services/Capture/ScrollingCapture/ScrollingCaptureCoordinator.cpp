@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/KeyEventMonitor.h"
+#include "Platform/Keyboard/VirtualKey.h"
 #include "ScrollingCaptureAsync.h"
 #include "ScrollingCaptureChromePanel.h"
 #include "ScrollingCaptureCoordinatorChrome.h"
@@ -13,9 +14,7 @@
 #include <QKeyEvent>
 #include <QPromise>
 
-namespace {
-constexpr std::uint32_t escapeKeyCode = 53;
-}
+namespace {}
 
 ScrollingCaptureCoordinator::ScrollingCaptureCoordinator(Dependencies deps, QObject* parent)
     : QObject(parent), m_deps(std::move(deps)) {}
@@ -418,7 +417,7 @@ void ScrollingCaptureCoordinator::installSessionKeyMonitors() {
     if (m_deps.globalKeyMonitor) {
         QPointer<ScrollingCaptureCoordinator> self(this);
         m_deps.globalKeyMonitor->start([self](const KeyEvent& key) {
-            if (key.keyCode != escapeKeyCode || key.isRepeat)
+            if (key.keyCode != VirtualKey::escape || key.isRepeat)
                 return;
             QMetaObject::invokeMethod(
                 self,

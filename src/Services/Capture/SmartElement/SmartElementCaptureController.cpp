@@ -3,6 +3,7 @@
 #include "Platform/Geometry/CGRectMath.h"
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/Keyboard/KeyEventMonitor.h"
+#include "Platform/Keyboard/VirtualKey.h"
 #include "Platform/WindowSystem/DisplayDirectory.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Capture/ScreenCaptureManager.h"
@@ -14,9 +15,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace {
-constexpr std::uint32_t escapeKeyCode = 53;
-}
+namespace {}
 
 SmartElementCaptureController::SmartElementCaptureController(Dependencies deps, QObject* parent)
     : QObject(parent), m_deps(std::move(deps)) {}
@@ -81,7 +80,7 @@ void SmartElementCaptureController::installEscapeMonitors() {
     if (!m_deps.globalKeyMonitor)
         return;
     m_deps.globalKeyMonitor->start([self = QPointer(this)](const KeyEvent& event) {
-        if (event.keyCode != escapeKeyCode || !self)
+        if (event.keyCode != VirtualKey::escape || !self)
             return;
         QMetaObject::invokeMethod(
             self.data(),

@@ -623,9 +623,11 @@ TEST_P(RecordingProcess, ThePreviewPlaysSeeksAndDownloadsACopy) {
     const QImage reference = movieFrame(movie, shownFrame, dir.path());
     ASSERT_FALSE(reference.isNull());
     // The fixture tells frames apart: two frames off is another colour.
-    for (const int other : {shownFrame - 2, shownFrame + 2})
-        if (other >= 0 && other < int(timeline.frames.size()))
+    for (const int other : {shownFrame - 2, shownFrame + 2}) {
+        if (other >= 0 && other < int(timeline.frames.size())) {
             EXPECT_LT(imagePsnr(movieFrame(movie, other, dir.path()), reference), 25.0);
+        }
+    }
     clickAt({x, scrubber.center().y()});
     const QSizeF fitted = QSizeF(reference.size()).scaled(QSizeF(preview.size()), Qt::KeepAspectRatio);
     const QRect picture(QPoint(preview.x() + int((preview.width() - fitted.width()) / 2),

@@ -44,10 +44,12 @@ protected:
             done(P::Snapshot{P::ScreenRecording::granted, true, true, false, true,
                              P::Notifications::unavailable});
         };
-        pages.shortcuts = {[] { return false; }, [] {},
+        pages.shortcuts = {[] { return false; },
+                           [] {},
                            [](GlobalShortcutKind) {
                                return QStringList{"Shift", "Super", "3"};
-                           }};
+                           },
+                           {}};
         pages.enableShortcuts = [this] { ++shortcutsEnabled; };
         pages.captureShortcuts = [] { return QStringList{"Shift Super 3"}; };
         pages.relaunch = [this] {
@@ -170,10 +172,12 @@ TEST_P(ShortcutsPageLayoutX11, GroupsKeepTheirRowsAndThePageScrolls) {
     SplashOnboardingRootView::Services pages;
     pages.defaults = &defaults;
     pages.languages = &languages;
-    pages.shortcuts = {[] { return true; }, [] {},
+    pages.shortcuts = {[] { return true; },
+                       [] {},
                        [](GlobalShortcutKind) {
                            return QStringList{"Shift", "Super", "3"};
-                       }};
+                       },
+                       {}};
     SplashOnboardingRootView root(
         true, SplashScreen::shortcuts, {}, [] {}, pages);
     root.resize(SplashWindow::windowSize(QGuiApplication::primaryScreen()->availableSize()).toSize());

@@ -3,7 +3,7 @@
 #include "Services/Security/OCRKeychainStore.h"
 #include "support/FakeURLSession.h"
 #include "support/InMemoryKeychain.h"
-#include "support/LocalHttpServer.h"
+#include "support/LocalHTTPServer.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -278,48 +278,45 @@ TEST_F(RemoteOCRProviderTest, PlainHttpOnTheNetworkIsRefusedOnlyWhenAKeyWouldBeS
 
 // Against a real HTTP server on 127.0.0.1, through the application's URL session.
 TEST_F(RemoteOCRProviderTest, LocalServer) {
-    LocalHttpServer server;
+    LocalHTTPServer server;
     URLSession urlSession;
-    auto respond = [](const QByteArray& status, const QByteArray& body, const QByteArray& extra = {}) {
-        return "HTTP/1.1 " + status +
-               "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-               "\r\n" + extra + "\r\n" + body;
-    };
+    auto respond = [](int status, const QByteArray& body) { return LocalHTTPServer::json(status, body); };
     const auto base = server.url(QStringLiteral("/v1")).toString();
     auto recognize = [&](double timeout = 60) {
         RemoteOCRProvider provider(model(base), keys, urlSession, timeout);
         return QCoro::waitFor(provider.recognize(remoteRequest()));
     };
 
-    server.answer = [&](const auto&) { return respond("200 OK", answer(QStringLiteral("Einstellungen"))); };
+    server.setHandler([&](const auto&) { return respond(200, answer(QStringLiteral("Einstellungen"))); });
     auto result = recognize();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->text, QStringLiteral("Einstellungen"));
-    ASSERT_EQ(server.requests.size(), 1);
-    EXPECT_EQ(server.requests[0].path, QByteArray("/v1/chat/completions"));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].target, QByteArray("/v1/chat/completions"));
 
-    server.answer = [&](const auto&) { return respond("503 Service Unavailable", "busy"); };
+    server.setHandler([&](const auto&) { return respond(503, "busy"); });
     result = recognize();
     ASSERT_FALSE(result);
     EXPECT_EQ(remoteError(result), RemoteOCRError::httpStatus(503, QStringLiteral("busy")));
 
-    server.answer = [&](const auto&) { return respond("200 OK", "{not json"); };
+    server.setHandler([&](const auto&) { return respond(200, "{not json"); });
     result = recognize();
     ASSERT_FALSE(result);
     EXPECT_EQ(remoteError(result).kind, K::invalidResponse);
 
     // A redirect comes back as the error it is; its target is never asked.
-    server.answer = [&](const auto& r) {
-        if (r.path.startsWith("/elsewhere"))
-            return respond("200 OK", answer(QStringLiteral("followed")));
-        return respond("307 Temporary Redirect", {},
-                       "Location: " + server.url(QStringLiteral("/elsewhere")).toEncoded() + "\r\n");
-    };
-    const auto before = server.requests.size();
+    server.setHandler([&](const auto& r) {
+        if (r.target.startsWith("/elsewhere"))
+            return respond(200, answer(QStringLiteral("followed")));
+        LocalHTTPServer::Response redirect = respond(307, {});
+        redirect.headers.append({"Location", server.url(QStringLiteral("/elsewhere")).toEncoded()});
+        return redirect;
+    });
+    const auto before = server.requests().size();
     result = recognize();
     ASSERT_FALSE(result);
     EXPECT_EQ(remoteError(result), RemoteOCRError::httpStatus(307, {}));
-    EXPECT_EQ(server.requests.size(), before + 1);
+    EXPECT_EQ(server.requests().size(), before + 1);
 
     server.silent = true;
     result = recognize(0.3);

@@ -1,0 +1,250 @@
+#include "Features/VideoEditor/VideoEditorState.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/FakeVideoEditorPlayer.h"
+#include "support/RecordingLogger.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+namespace {
+
+MediaTime sec(double s) {
+    return MediaTime::fromSeconds(s);
+}
+
+struct Opened {
+    TempHome home;
+    RecordingLogger log;
+    UserDefaults defaults{QString()};
+    QUrl movie = file(QStringLiteral("clip.mov"), QByteArray(100'000, 'm'));
+    std::map<QUrl, RecordingMetadata> stored;
+    FakeVideoEditorPlayer* player = nullptr;
+    QUrl playedFile;
+    std::vector<QUrl> lookedUp;
+    std::vector<QUrl> pictureRequests;
+
+    QUrl file(const QString& name, const QByteArray& content = "x") {
+        writeTestFile(home.filePath(name), content);
+        return QUrl::fromLocalFile(home.filePath(name));
+    }
+    std::unique_ptr<VideoEditorState> open(QUrl url, std::optional<QUrl> original = std::nullopt) {
+        VideoEditorState::Dependencies deps;
+        deps.url = url;
+        deps.originalURL = original;
+        deps.loadRecordingMetadata = [this](const QUrl& u) -> std::optional<RecordingMetadata> {
+            lookedUp.push_back(u);
+            const auto it = stored.find(u);
+            return it == stored.end() ? std::nullopt : std::optional(it->second);
+        };
+        deps.makePlayer = [this](const QUrl& asset) {
+            playedFile = asset;
+            auto p = std::make_unique<FakeVideoEditorPlayer>();
+            player = p.get();
+            return p;
+        };
+        deps.defaults = &defaults;
+        deps.moveMetadataAssociation = [](const QUrl&, const QUrl&) -> std::expected<void, QString> {
+            return {};
+        };
+        deps.backgroundImages = VideoEditorBackgroundImages::Dependencies{
+            [this](const QUrl& u, auto done) {
+                pictureRequests.push_back(u);
+                done(std::nullopt);
+            },
+            [](const QImage& image, double) { return std::optional(image); }};
+        return std::make_unique<VideoEditorState>(std::move(deps));
+    }
+};
+
+} // namespace
+
+TEST(VideoEditorState, CreationFindsMetadataChoosesTheFileAndClampsTheTransition) {
+    Opened o;
+    const QUrl original = o.file(QStringLiteral("original.mov"));
+    RecordingMetadata record;
+    record.mouseSamples = {{0, 0.5, 0.5, true}};
+    const QUrl kept = o.file(QStringLiteral("audio.mov"));
+    record.audioSourceURL = kept;
+    o.stored[original] = record;
+    o.defaults.set(VideoEditorState::transitionDurationKey, 2.0);
+
+    const auto doc = o.open(o.movie, original);
+    EXPECT_EQ(o.lookedUp, (std::vector<QUrl>{o.movie, original}));
+    EXPECT_TRUE(doc->hasMouseTrackingData());
+    EXPECT_EQ(doc->assetURL(), kept);
+    EXPECT_EQ(doc->zoomTransitionDuration(), 0.75);
+    EXPECT_EQ(o.defaults.doubleValue(VideoEditorState::transitionDurationKey), 0.75);
+
+    // The kept audio source deleted: the movie itself plays, with one warning.
+    QFile::remove(kept.toLocalFile());
+    o.stored[o.movie] = record;
+    o.lookedUp.clear();
+    const auto fallback = o.open(o.movie, o.movie);
+    EXPECT_EQ(o.lookedUp.size(), 1u) << "the same file is looked up once";
+    EXPECT_EQ(fallback->assetURL(), o.movie);
+    EXPECT_EQ(o.playedFile, o.movie);
+    EXPECT_EQ(o.log.entries(QStringLiteral("Recording audio source missing; previewing the movie")).size(),
+              1u);
+
+    // Rename through the document: the original follows when it was the same file.
+    ASSERT_TRUE(fallback->renameFile(QStringLiteral(" Demo ")));
+    EXPECT_EQ(fallback->filename(), QStringLiteral("Demo.mov"));
+    EXPECT_EQ(fallback->originalURL(), fallback->sourceURL());
+    EXPECT_EQ(fallback->fileSizeString(), QStringLiteral("100 KB"));
+    EXPECT_EQ(fallback->renameFile(QStringLiteral("original")).error().code,
+              VideoEditorFileInfo::RenameError::Code::nameTaken);
+
+    fallback->setZoomTransitionDuration(0.75004);
+    EXPECT_EQ(fallback->zoomTransitionDuration(), 0.75004);
+    EXPECT_EQ(o.defaults.doubleValue(VideoEditorState::transitionDurationKey), 0.75);
+    fallback->setZoomTransitionDuration(0.76);
+    EXPECT_EQ(fallback->zoomTransitionDuration(), 0.75);
+    o.defaults.remove(VideoEditorState::transitionDurationKey);
+    EXPECT_EQ(o.open(o.movie)->zoomTransitionDuration(), 0.4);
+    EXPECT_EQ(o.defaults.doubleValue(VideoEditorState::transitionDurationKey), 0.4);
+}
+
+TEST(VideoEditorState, CameraPathsFollowTheMovieLengthOnceKnown) {
+    Opened o;
+    RecordingMetadata record;
+    record.samplesPerSecond = 2;
+    for (int i = 0; i <= 40; ++i)
+        record.mouseSamples.push_back({i * 0.5, 0.2 + i * 0.01, 0.5, true});
+    o.stored[o.movie] = record;
+    const auto doc = o.open(o.movie);
+    doc->setMediaFacts(sec(20), {1920, 1080}, {});
+    const QUuid zoom = doc->addZoom(11);
+    doc->updateZoom(zoom, {.duration = 8.0});
+    ASSERT_FALSE(doc->autoFocusPaths().value(zoom).empty());
+    EXPECT_GT(doc->autoFocusPaths().value(zoom).back().time, 12);
+
+    // The movie turns out shorter than the cursor record: the same zoom's path is built again.
+    doc->setMediaFacts(sec(12), {1920, 1080}, {});
+    const AutoFocusCameraPath path = doc->autoFocusPaths().value(zoom);
+    ASSERT_FALSE(path.empty());
+    EXPECT_LE(path.back().time, 12);
+}
+
+TEST(VideoEditorState, EditsPublishTrackUnsavedChangesAndUndo) {
+    Opened o;
+    const auto doc = o.open(o.movie);
+    doc->setMediaFacts(sec(10), {1920, 1080}, {VideoEditorAudioTrackRole::mixed()});
+    EXPECT_FALSE(doc->hasUnsavedChanges());
+    QSignalSpy unsaved(doc.get(), &VideoEditorState::hasUnsavedChangesChanged);
+
+    // What has no snapshot never makes the document unsaved.
+    doc->setBackgroundAlignment(ImageAlignment::topLeft);
+    doc->setBackgroundAspectRatio(AspectRatioOption::square);
+    doc->setZoomTransitionDuration(0.3);
+    doc->setLeftSidebarVisible(true);
+    doc->playback().seek(sec(4));
+    EXPECT_FALSE(doc->hasUnsavedChanges());
+    EXPECT_EQ(doc->exportStatusMessage(), QStringLiteral("Preparing..."));
+
+    doc->setBackgroundPadding(10);
+    EXPECT_TRUE(doc->hasUnsavedChanges());
+    doc->setBackgroundPadding(0);
+    EXPECT_FALSE(doc->hasUnsavedChanges()) << "changed back by hand";
+    doc->setMuted(true);
+    EXPECT_TRUE(o.player->isMuted());
+    EXPECT_TRUE(doc->hasUnsavedChanges());
+    doc->setBackgroundStyle(BackgroundStyle::SolidColor{Qt::green});
+    const QUuid zoom = doc->addZoom(9.8);
+    EXPECT_EQ(doc->zoomSegments().front().startTime, 8.8);
+    doc->setTrimStart(sec(2), true);
+    EXPECT_GT(unsaved.count(), 4);
+
+    // Undo every edit: clean again without a save; mute and background come back too.
+    while (doc->canUndo())
+        doc->undo();
+    EXPECT_FALSE(doc->hasUnsavedChanges());
+    EXPECT_FALSE(doc->isMuted());
+    EXPECT_FALSE(o.player->isMuted());
+    EXPECT_TRUE(doc->backgroundStyle().isNone());
+    EXPECT_TRUE(doc->zoomSegments().empty());
+    for (int step = 0; step < 4; ++step) // padding 10, padding 0, mute, style
+        doc->redo();
+    EXPECT_EQ(doc->backgroundPadding(), 0);
+    EXPECT_EQ(doc->backgroundStyle(), BackgroundStyle(BackgroundStyle::SolidColor{Qt::green}));
+    EXPECT_TRUE(doc->isMuted());
+
+    // Undo and redo of a wallpaper style load its picture again.
+    const QUrl wallpaper = QUrl::fromLocalFile(QStringLiteral("/pictures/w.jpg"));
+    doc->setBackgroundStyle(BackgroundStyle::Blurred{wallpaper});
+    doc->setBackgroundStyle(BackgroundStyle{});
+    doc->undo();
+    EXPECT_EQ(o.pictureRequests, (std::vector<QUrl>{wallpaper, wallpaper}));
+
+    doc->markAsSaved();
+    EXPECT_FALSE(doc->hasUnsavedChanges());
+    EXPECT_FALSE(doc->canUndo());
+    EXPECT_FALSE(doc->canRedo());
+    doc->setMuted(false);
+    EXPECT_TRUE(doc->hasUnsavedChanges()) << "back to what it was before the save is a change";
+    (void)zoom;
+}
+
+TEST(VideoEditorState, PlayheadTrimAndSilentMovies) {
+    Opened o;
+    const auto doc = o.open(o.movie);
+    // Before the facts load (or when loading failed) the first mute change counts.
+    doc->setMuted(true);
+    EXPECT_TRUE(doc->hasUnsavedChanges());
+    doc->setMuted(false);
+    doc->setMediaFacts(sec(10), {1920, 1080}, {});
+    doc->playback().seek(sec(8));
+    doc->setTrimEnd(sec(6), true);
+    EXPECT_EQ(doc->playbackState().currentTime(), sec(6));
+    EXPECT_EQ(o.player->seeks.back(), sec(6));
+    doc->undo();
+    EXPECT_EQ(doc->trimEnd(), sec(10));
+    EXPECT_EQ(doc->playbackState().currentTime(), sec(6)) << "undo leaves the playhead";
+
+    // No audio track: mute and volumes are no edit of the export.
+    doc->markAsSaved();
+    doc->setMuted(true);
+    ExportSettings settings = doc->exportSettings();
+    settings.audioVolume = 0.2f;
+    doc->updateExportSettings(settings);
+    EXPECT_FALSE(doc->hasUnsavedChanges());
+}
+
+TEST(VideoEditorEstimate, SettingsUpdatesSyncTheSoundAndKeepTheNewestEstimate) {
+    Opened o;
+    const auto doc = o.open(o.movie);
+    using Role = VideoEditorAudioTrackRole;
+    doc->setMediaFacts(sec(60), {1920, 1080}, {Role::systemAudio(), Role::microphone()});
+    QSignalSpy estimates(doc.get(), &VideoEditorState::estimatedFileSizeChanged);
+
+    ExportSettings settings;
+    settings.audioMode = AudioExportMode::mute;
+    doc->updateExportSettings(settings);
+    EXPECT_TRUE(doc->isMuted());
+    EXPECT_TRUE(o.player->isMuted());
+    EXPECT_FALSE(o.player->gains);
+    settings.audioMode = AudioExportMode::custom;
+    settings.systemAudioVolume = 0.5f;
+    settings.microphoneAudioVolume = 2.0f;
+    doc->updateExportSettings(settings);
+    EXPECT_FALSE(o.player->isMuted());
+    ASSERT_TRUE(o.player->gains);
+    EXPECT_EQ(o.player->gains->gains, (std::vector<AudioTrackGain>{{0, 0.5f}, {1, 2.0f}}));
+    settings.quality = ExportQuality::medium;
+    settings.dimensionPreset = ExportDimensionPreset::percent50;
+    doc->updateExportSettings(settings);
+
+    // Several requests in flight: only the newest one's result stands.
+    const qint64 newest = qint64(100'000 * 0.25 * double(0.6f));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->estimatedFileSize() == newest; }, 10000));
+    // Let every earlier request finish and deliver: none may overwrite the newest.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doc->estimatedFileSize(), newest);
+    EXPECT_GE(estimates.count(), 1);
+    EXPECT_TRUE(doc->hasUnsavedChanges());
+}

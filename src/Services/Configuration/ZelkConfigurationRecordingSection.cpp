@@ -13,9 +13,6 @@ namespace {
 
 using namespace RecordingSettings;
 
-// Read only by the video editor, which is still to come.
-constexpr Setting<double> videoEditorZoomTransitionDuration{"videoEditor.zoom.transitionDuration", 0.4};
-
 const QStringList recordingFormats{QStringLiteral("mov"), QStringLiteral("mp4")};
 const QStringList recordingQualities{QStringLiteral("high"), QStringLiteral("medium"), QStringLiteral("low")};
 const QStringList recordingOutputModes{QStringLiteral("video"), QStringLiteral("gif")};

@@ -47,4 +47,8 @@ inline constexpr Setting<QString> annotationShortcutModifier{"recording.annotati
 inline constexpr Setting<double> annotationShortcutHoldDuration{"recording.annotation.shortcutHoldDuration",
                                                                 0.3};
 
+// The video editor's zoom transition, in seconds; the configuration file keeps it with the recording.
+inline constexpr Setting<double> videoEditorZoomTransitionDuration{"videoEditor.zoom.transitionDuration",
+                                                                   0.4};
+
 } // namespace RecordingSettings

@@ -45,7 +45,22 @@ std::expected<std::unique_ptr<GIFFrameEncoder>, MediaError> GIFFrameEncoder::cre
     const auto backend = MediaBackendModule::backend();
     if (!backend)
         return std::unexpected(backend.error());
-    return (*backend)->createGIFEncoder(size);
+    return (*backend)->createGIFEncoder(size, nullptr);
+}
+
+std::expected<std::unique_ptr<GIFFrameEncoder>, MediaError>
+GIFFrameEncoder::createWithPalette(const QSize& size, const GIFPalette& palette) {
+    const auto backend = MediaBackendModule::backend();
+    if (!backend)
+        return std::unexpected(backend.error());
+    return (*backend)->createGIFEncoder(size, &palette);
+}
+
+std::expected<std::unique_ptr<GIFPaletteBuilder>, MediaError> GIFPaletteBuilder::create(const QSize& size) {
+    const auto backend = MediaBackendModule::backend();
+    if (!backend)
+        return std::unexpected(backend.error());
+    return (*backend)->createGIFPaletteBuilder(size);
 }
 
 std::expected<std::unique_ptr<MovieSampleReader>, MediaError> MovieSampleReader::open(const QString& path) {

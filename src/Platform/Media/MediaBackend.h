@@ -13,7 +13,11 @@
 // them.
 struct MediaBackend {
     MediaFrameReader& (*frameReader)();
-    std::expected<std::unique_ptr<GIFFrameEncoder>, MediaError> (*createGIFEncoder)(const QSize& size);
+    // Without a palette each frame gets its own.
+    std::expected<std::unique_ptr<GIFFrameEncoder>, MediaError> (*createGIFEncoder)(
+        const QSize& size, const GIFPalette* palette);
+    std::expected<std::unique_ptr<GIFPaletteBuilder>, MediaError> (*createGIFPaletteBuilder)(
+        const QSize& size);
     std::expected<std::unique_ptr<MovieSampleReader>, MediaError> (*openMovie)(const QString& path);
     std::optional<MediaProperties> (*readProperties)(const QString& path);
     std::expected<std::unique_ptr<MovieWriter>, MediaError> (*createMovieWriter)(

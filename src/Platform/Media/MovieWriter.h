@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MediaError.h"
+#include "MovieStreamFacts.h"
 
 #include <QImage>
 #include <QSize>
@@ -78,18 +79,4 @@ public:
 
     static std::expected<std::unique_ptr<MovieWriter>, MediaError>
     create(const MovieWriterSettings& settings);
-};
-
-// What a finished movie says of its streams, for the frame diagnostics and tests.
-struct MovieStreamFacts {
-    double videoAverageFps = 0;      // 0 when unknown
-    double videoFrameDurationMs = 0; // the shortest frame duration seen by the container, 0 when unknown
-    double durationSeconds = 0;
-    int64_t videoFrames = 0; // as stored in the container, 0 when it does not say
-    int audioStreams = 0;
-    QString videoCodec; // "h264", "hevc"…
-    int videoWidth = 0;
-    int videoHeight = 0;
-
-    static std::expected<MovieStreamFacts, MediaError> read(const QString& path);
 };

@@ -92,3 +92,41 @@ TEST_F(FfmpegMediaFrameReaderTest, ReportsFilesThatAreNoMovie) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FfmpegMediaFrameReaderTest, StripWalksOneDecoderThroughEveryTime) {
+    // Key frames every second: most times are reached by decoding on, a few by seeking.
+    const QString keyed = dir.filePath(QStringLiteral("keyed.mp4"));
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=640x360:rate=10:duration=4", "-c:v", "mpeg4",
+                           "-q:v", "2", "-g", "10", keyed}));
+    std::vector<double> times;
+    for (int i = 0; i < 9; ++i)
+        times.push_back(i * 0.5);
+    times.push_back(4.0); // the duration: the last frame
+    const int before = reader.openedDecoders();
+    const auto strip = reader.framesAt(keyed, times, 0, QSize(120, 68));
+    EXPECT_EQ(reader.openedDecoders() - before, 1);
+    ASSERT_EQ(strip.size(), times.size());
+    for (size_t i = 0; i < times.size(); ++i) {
+        ASSERT_TRUE(strip[i]) << i;
+        EXPECT_EQ(strip[i]->size(), QSize(120, 68));
+        const auto alone = reader.frameAt(keyed, times[i], QSize(120, 68));
+        ASSERT_TRUE(alone);
+        EXPECT_LT(difference(*strip[i], *alone), 1.0) << "time " << times[i];
+    }
+    EXPECT_GT(difference(strip[0].value(), strip[1].value()), 2.0);
+    EXPECT_LT(difference(strip.back().value(), reference(keyed, QStringLiteral("3.9"))), 12.0);
+
+    // Upright and fitted for a turned movie; every time fails alike for a file that is no movie.
+    const auto turned = reader.framesAt(rotated, {0, 1.9}, 1.0 / 30, QSize(120, 68));
+    ASSERT_TRUE(turned[1]);
+    EXPECT_EQ(turned[1]->size(), QSize(38, 68));
+    EXPECT_LT(difference(*turned[1], reference(rotated, QStringLiteral("1.9"))), 14.0);
+    const auto none = reader.framesAt(dir.filePath(QStringLiteral("missing.mp4")), {0, 1}, 0, QSize(120, 68));
+    ASSERT_EQ(none.size(), 2u);
+    EXPECT_FALSE(none[0]);
+    EXPECT_FALSE(none[1]);
+}
+
+} // namespace

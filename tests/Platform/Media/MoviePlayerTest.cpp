@@ -69,7 +69,7 @@ struct PlayedMovie {
 
     explicit PlayedMovie(const QString& path) {
         MoviePlayer::Callbacks callbacks;
-        callbacks.onFrame = [this](const QImage&, double seconds) { lastFrame = seconds; };
+        callbacks.onFrame = [this](const QImage&, double seconds, uint64_t) { lastFrame = seconds; };
         callbacks.openSound = [this] {
             ++soundsAsked;
             auto owned = std::make_unique<HeldSound>();
@@ -130,10 +130,12 @@ TEST(MoviePlayer, ASeekStartsTheSoundAtTheTargetAndAStalledOutputIsLeft) {
     ASSERT_TRUE(waitFor([&] { return std::abs(played.lastFrame - 1.2) < 1e-6; }));
     EXPECT_EQ(played.sound->resets, resets + 1);
     played.player->play();
-    ASSERT_TRUE(waitFor([&] { return !played.sound->written().empty(); }));
+    // 80 ms in (past the tempo filter's fade-in) the sound says 1.33 s.
+    constexpr size_t at = HeldSound::sampleRate * 8 / 100 * HeldSound::channels;
+    ASSERT_TRUE(waitFor([&] { return played.sound->written().size() > at + 1; }));
     const std::vector<float> written = played.sound->written();
-    EXPECT_NEAR(written[0], 0.125f, 1e-4);
-    EXPECT_NEAR(written[1], 0.125f, 1e-4);
+    EXPECT_NEAR(written[at], 0.133f, 2e-3);
+    EXPECT_NEAR(written[at + 1], 0.133f, 2e-3);
     EXPECT_NEAR(played.player->currentTime(), 1.25, 1e-6);
 
     // Nothing heard for over a second: the picture goes on without the sound.

@@ -18,10 +18,12 @@ RecordingResultModel::RecordingResultModel(QUrl videoURL, RecordingOutputMode ou
     // Frames come from the player's thread; each one is handed over to the main thread (and
     // dropped with the model, whose destructor stops the player first).
     MoviePlayer::Callbacks callbacks;
-    callbacks.onFrame = [this](const QImage& frame, double) {
+    callbacks.onFrame = [this](const QImage& frame, double, uint64_t serial) {
         QMetaObject::invokeMethod(
             this,
-            [this, frame] {
+            [this, frame, serial] {
+                if (m_player && serial < m_player->seekSerial())
+                    return; // of a position left since
                 m_frame = frame;
                 Q_EMIT frameChanged();
             },
@@ -61,7 +63,7 @@ void RecordingResultModel::attachPlayer() {
 }
 
 RecordingResultModel::~RecordingResultModel() {
-    m_player.reset(); // joins its thread before the queued frames' target goes
+    m_player.reset(); // its callbacks stop before the queued frames' target goes
 }
 
 void RecordingResultModel::observeTime() {

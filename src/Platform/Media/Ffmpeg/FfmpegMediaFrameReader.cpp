@@ -6,129 +6,162 @@
 
 #include "FfmpegSupport.h"
 
-extern "C" {
-#include <libavutil/display.h>
-#include <libavutil/imgutils.h>
-}
+using namespace FfmpegSupport;
 
 namespace {
 
-using namespace FfmpegSupport;
-
-// Clockwise quarter turns the display matrix asks for (0…3).
-int quarterTurns(const AVStream* stream) {
-    size_t size = 0;
-    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (!matrix || size < 9 * sizeof(int32_t))
-        return 0;
-    const double counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-    if (std::isnan(counterClockwise))
-        return 0;
-    const long turns = std::lround(-counterClockwise / 90.0);
-    return int(((turns % 4) + 4) % 4);
+// The decoded frame as it is shown: pixel aspect applied, turned, scaled down to fit the box.
+std::expected<QImage, MediaError> shownImage(AVFormatContext* format, AVStream* stream, AVFrame* frame,
+                                             int turns, const QSize& maximumSize,
+                                             std::unique_ptr<SwsContext, ScaleCloser>& scaler) {
+    QSize display(frame->width, frame->height);
+    const AVRational sar = av_guess_sample_aspect_ratio(format, stream, frame);
+    if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
+        display.setWidth(std::max(1, int(std::lround(double(frame->width) * sar.num / sar.den))));
+    const QSize turned = (turns % 2) ? display.transposed() : display;
+    QSize scaled = fittedSize(turned, maximumSize);
+    if (turns % 2)
+        scaled.transpose();
+    auto image = scaledImage(scaler, frame, scaled);
+    if (!image)
+        return std::unexpected(image.error());
+    if (turns != 0)
+        return image->transformed(QTransform().rotate(90.0 * turns));
+    return std::move(*image);
 }
 
-QSize fitted(QSize size, const QSize& box) {
-    if (box.isEmpty() || (size.width() <= box.width() && size.height() <= box.height()))
-        return size;
-    return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-}
+// One decoder walking forward through the picture stream.
+class FrameWalk {
+public:
+    FrameWalk(AVFormatContext* format, int index, AVCodecContext* decoder)
+        : m_format(format), m_index(index), m_stream(format->streams[index]), m_decoder(decoder) {}
+
+    bool allocated() const { return m_packet && m_frame && m_held; }
+    AVFrame* held() const { return m_haveFrame ? m_held.get() : nullptr; }
+    int lastError() const { return m_lastError; }
+
+    // Leaves the first frame at or after `target` (stream ticks) in `held`, or the last frame of
+    // the movie when none lies there.
+    void advance(int64_t target) {
+        if (m_haveFrame && pts(m_held.get()) >= target)
+            return;
+        if (shouldSeek(target) && av_seek_frame(m_format, m_index, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+            avcodec_flush_buffers(m_decoder);
+            m_readPts = AV_NOPTS_VALUE;
+            m_flushing = false;
+        }
+        for (;;) {
+            int rc = avcodec_receive_frame(m_decoder, m_frame.get());
+            if (rc == 0) {
+                av_frame_unref(m_held.get());
+                av_frame_move_ref(m_held.get(), m_frame.get());
+                m_haveFrame = true;
+                if (const int64_t p = pts(m_held.get()); p == AV_NOPTS_VALUE || p >= target)
+                    return;
+                continue;
+            }
+            if (rc != AVERROR(EAGAIN)) {
+                if (rc != AVERROR_EOF)
+                    m_lastError = rc;
+                return;
+            }
+            if (m_flushing)
+                return;
+            rc = av_read_frame(m_format, m_packet.get());
+            if (rc < 0) {
+                m_flushing = true;
+                avcodec_send_packet(m_decoder, nullptr);
+                continue;
+            }
+            if (m_packet->stream_index == m_index) {
+                if (m_packet->pts != AV_NOPTS_VALUE)
+                    m_readPts =
+                        std::max(m_readPts == AV_NOPTS_VALUE ? m_packet->pts : m_readPts, m_packet->pts);
+                const int sent = avcodec_send_packet(m_decoder, m_packet.get());
+                if (sent < 0 && sent != AVERROR(EAGAIN))
+                    m_lastError = sent;
+            }
+            av_packet_unref(m_packet.get());
+        }
+    }
+
+private:
+    static int64_t pts(const AVFrame* frame) { return frame->best_effort_timestamp; }
+
+    // Seeking costs a decode from the key frame on: only worth it when a key frame lies between
+    // what has been read and the target (or nothing has been read yet and the target is past
+    // the start), or when the walk has passed the end.
+    bool shouldSeek(int64_t target) const {
+        if (m_flushing)
+            return true;
+        if (m_readPts == AV_NOPTS_VALUE)
+            return target > startTicks();
+        const int key = av_index_search_timestamp(m_stream, target, AVSEEK_FLAG_BACKWARD);
+        const AVIndexEntry* entry = key >= 0 ? avformat_index_get_entry(m_stream, key) : nullptr;
+        return entry && entry->timestamp > m_readPts;
+    }
+
+    int64_t startTicks() const { return m_stream->start_time == AV_NOPTS_VALUE ? 0 : m_stream->start_time; }
+
+    AVFormatContext* m_format;
+    int m_index;
+    AVStream* m_stream;
+    AVCodecContext* m_decoder;
+    std::unique_ptr<AVPacket, PacketCloser> m_packet{av_packet_alloc()};
+    std::unique_ptr<AVFrame, FrameCloser> m_frame{av_frame_alloc()};
+    std::unique_ptr<AVFrame, FrameCloser> m_held{av_frame_alloc()};
+    bool m_haveFrame = false;
+    bool m_flushing = false;
+    int m_lastError = 0;
+    int64_t m_readPts = AV_NOPTS_VALUE; // the latest picture packet handed to the decoder
+};
 
 } // namespace
 
 std::expected<QImage, MediaError> FfmpegMediaFrameReader::frameAt(const QString& path, double seconds,
                                                                   const QSize& maximumSize) {
-    AVFormatContext* rawFormat = nullptr;
-    if (int rc = avformat_open_input(&rawFormat, path.toUtf8().constData(), nullptr, nullptr); rc < 0)
-        return std::unexpected(avError("Cannot open movie", rc));
-    std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
-    if (int rc = avformat_find_stream_info(format.get(), nullptr); rc < 0)
-        return std::unexpected(avError("Cannot read movie streams", rc));
+    return std::move(framesAt(path, {seconds}, 0, maximumSize).front());
+}
 
-    const AVCodec* codec = nullptr;
-    const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (index < 0 || !codec)
-        return std::unexpected(avError("No video track", index < 0 ? index : AVERROR_DECODER_NOT_FOUND));
-    AVStream* stream = format->streams[index];
-
-    std::unique_ptr<AVCodecContext, CodecCloser> decoder(avcodec_alloc_context3(codec));
+std::vector<std::expected<QImage, MediaError>>
+FfmpegMediaFrameReader::framesAt(const QString& path, const std::vector<double>& times,
+                                 double toleranceSeconds, const QSize& maximumSize) {
+    std::vector<std::expected<QImage, MediaError>> frames;
+    const auto everyTime = [&](MediaError error) {
+        frames.assign(times.size(), std::unexpected(error));
+        return frames;
+    };
+    auto opened = openMovieFile(path);
+    if (!opened)
+        return everyTime(opened.error());
+    AVFormatContext* format = opened->format.get();
+    AVStream* stream = format->streams[opened->video];
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if (int(i) != opened->video)
+            format->streams[i]->discard = AVDISCARD_ALL;
+    auto decoder = openDecoder(stream, 0);
     if (!decoder)
-        return std::unexpected(avError("Cannot create decoder", AVERROR(ENOMEM)));
-    if (int rc = avcodec_parameters_to_context(decoder.get(), stream->codecpar); rc < 0)
-        return std::unexpected(avError("Cannot configure decoder", rc));
-    if (int rc = avcodec_open2(decoder.get(), codec, nullptr); rc < 0)
-        return std::unexpected(avError("Cannot open decoder", rc));
+        return everyTime(avError("Cannot open decoder", AVERROR_DECODER_NOT_FOUND));
+    ++m_openedDecoders;
+    FrameWalk walk(format, opened->video, decoder.get());
+    if (!walk.allocated())
+        return everyTime(avError("Out of memory", AVERROR(ENOMEM)));
 
-    const AVRational base = stream->time_base;
-    const double wanted = std::max(0.0, seconds);
-    const int64_t target = int64_t(std::llround(wanted * base.den / std::max(1, base.num)));
-    if (wanted > 0.0) {
-        // Seek to the key frame before the time, then decode forward to it.
-        if (av_seek_frame(format.get(), index, target, AVSEEK_FLAG_BACKWARD) >= 0)
-            avcodec_flush_buffers(decoder.get());
-    }
-
-    std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
-    std::unique_ptr<AVFrame, FrameCloser> chosen(av_frame_alloc());
-    if (!packet || !frame || !chosen)
-        return std::unexpected(avError("Out of memory", AVERROR(ENOMEM)));
-    bool haveFrame = false;
-    bool reachedTarget = false;
-    bool flushing = false;
-    int lastError = 0;
-    while (!reachedTarget) {
-        int rc = avcodec_receive_frame(decoder.get(), frame.get());
-        if (rc == 0) {
-            av_frame_unref(chosen.get());
-            av_frame_move_ref(chosen.get(), frame.get());
-            haveFrame = true;
-            const int64_t pts = chosen->best_effort_timestamp;
-            reachedTarget = pts == AV_NOPTS_VALUE || pts >= target;
-            continue;
-        }
-        if (rc == AVERROR_EOF)
-            break;
-        if (rc != AVERROR(EAGAIN)) {
-            lastError = rc;
-            break;
-        }
-        if (flushing)
-            break;
-        rc = av_read_frame(format.get(), packet.get());
-        if (rc < 0) {
-            flushing = true;
-            avcodec_send_packet(decoder.get(), nullptr);
-            continue;
-        }
-        if (packet->stream_index == index) {
-            const int sent = avcodec_send_packet(decoder.get(), packet.get());
-            if (sent < 0 && sent != AVERROR(EAGAIN))
-                lastError = sent;
-        }
-        av_packet_unref(packet.get());
-    }
-    if (!haveFrame)
-        return std::unexpected(
-            avError("No frame could be decoded", lastError ? lastError : AVERROR_INVALIDDATA));
-
-    // The size as shown: stored size with the pixel aspect applied, then turned.
-    QSize display(chosen->width, chosen->height);
-    const AVRational sar = av_guess_sample_aspect_ratio(format.get(), stream, chosen.get());
-    if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
-        display.setWidth(std::max(1, int(std::lround(double(chosen->width) * sar.num / sar.den))));
-    const int turns = quarterTurns(stream);
-    const QSize turned = (turns % 2) ? display.transposed() : display;
-    QSize scaled = fitted(turned, maximumSize);
-    if (turns % 2)
-        scaled.transpose();
-
+    const double tick = av_q2d(stream->time_base);
+    const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    const int64_t tolerance = std::max<int64_t>(0, std::llround(std::max(0.0, toleranceSeconds) / tick));
     std::unique_ptr<SwsContext, ScaleCloser> scaler;
-    auto scaledFrame = scaledImage(scaler, chosen.get(), scaled);
-    if (!scaledFrame)
-        return std::unexpected(scaledFrame.error());
-    QImage image = std::move(*scaledFrame);
-    if (turns != 0)
-        image = image.transformed(QTransform().rotate(90.0 * turns));
-    return image;
+    frames.reserve(times.size());
+    for (const double seconds : times) {
+        const double wanted = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+        walk.advance(start + std::llround(wanted / tick) - tolerance);
+        AVFrame* frame = walk.held();
+        if (!frame) {
+            frames.push_back(std::unexpected(avError(
+                "No frame could be decoded", walk.lastError() ? walk.lastError() : AVERROR_INVALIDDATA)));
+            continue;
+        }
+        frames.push_back(shownImage(format, stream, frame, opened->quarterTurns, maximumSize, scaler));
+    }
+    return frames;
 }

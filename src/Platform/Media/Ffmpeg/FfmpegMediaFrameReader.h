@@ -2,9 +2,20 @@
 
 #include "Platform/Media/MediaFrameReader.h"
 
-// MediaFrameReader over libavformat, libavcodec and libswscale.
+#include <atomic>
+
+// MediaFrameReader over libavformat, libavcodec and libswscale. A single frame is a walk of one
+// time.
 class FfmpegMediaFrameReader : public MediaFrameReader {
 public:
     std::expected<QImage, MediaError> frameAt(const QString& path, double seconds,
                                               const QSize& maximumSize) override;
+    std::vector<std::expected<QImage, MediaError>> framesAt(const QString& path,
+                                                            const std::vector<double>& times,
+                                                            double toleranceSeconds,
+                                                            const QSize& maximumSize) override;
+    int openedDecoders() const override { return m_openedDecoders.load(); }
+
+private:
+    std::atomic<int> m_openedDecoders{0};
 };

@@ -4,6 +4,7 @@
 #include "FfmpegMovieAudioMix.h"
 #include "FfmpegMoviePlayer.h"
 #include "FfmpegMovieSampleReader.h"
+#include "FfmpegMovieStreamFacts.h"
 #include "FfmpegMovieWriter.h"
 #include "Platform/Media/MediaBackend.h"
 
@@ -14,11 +15,19 @@ MediaFrameReader& frameReader() {
     return reader;
 }
 
-std::expected<std::unique_ptr<GIFFrameEncoder>, MediaError> createGIFEncoder(const QSize& size) {
-    auto encoder = FfmpegGIFFrameEncoder::create(size);
+std::expected<std::unique_ptr<GIFFrameEncoder>, MediaError> createGIFEncoder(const QSize& size,
+                                                                             const GIFPalette* palette) {
+    auto encoder = FfmpegGIFFrameEncoder::create(size, palette ? std::optional(*palette) : std::nullopt);
     if (!encoder)
         return std::unexpected(encoder.error());
     return std::unique_ptr<GIFFrameEncoder>(std::move(*encoder));
+}
+
+std::expected<std::unique_ptr<GIFPaletteBuilder>, MediaError> createGIFPaletteBuilder(const QSize& size) {
+    auto builder = FfmpegGIFPaletteBuilder::create(size);
+    if (!builder)
+        return std::unexpected(builder.error());
+    return std::unique_ptr<GIFPaletteBuilder>(std::move(*builder));
 }
 
 std::expected<std::unique_ptr<MovieSampleReader>, MediaError> openMovie(const QString& path) {
@@ -38,6 +47,7 @@ createMovieWriter(const MovieWriterSettings& settings) {
 extern "C" __attribute__((visibility("default"))) const MediaBackend* zrMediaBackend() {
     static const MediaBackend backend{&frameReader,
                                       &createGIFEncoder,
+                                      &createGIFPaletteBuilder,
                                       &openMovie,
                                       &readFfmpegMediaProperties,
                                       &createMovieWriter,

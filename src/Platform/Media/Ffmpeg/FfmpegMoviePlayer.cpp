@@ -2,17 +2,23 @@
 
 #include "FfmpegSupport.h"
 
-#include <QFile>
+#include <QTransform>
+#include <QtGlobal>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 }
 
 using namespace FfmpegSupport;
@@ -23,90 +29,202 @@ using PlayerClock = std::chrono::steady_clock;
 
 constexpr int kRate = AudioPlaybackStream::sampleRate;
 constexpr int kChannels = AudioPlaybackStream::channels;
-// Sound decoded ahead of the output, and the longest the picture waits on it.
+// Sound written to the output ahead of what has been heard, and the longest the picture waits
+// on an output that does not move.
 constexpr double kSoundAhead = 0.25;
 constexpr auto kSoundPoll = std::chrono::milliseconds(10);
 constexpr double kSoundStall = 1.0;
+// Frames of the mix handed to the tempo filter at a time.
+constexpr int64_t kMixChunk = 1024;
+// A sound track this far behind what the file has been read to has nothing there: a gap, or its end.
+constexpr int64_t kInterleaveSlack = kRate;
+// Pictures read ahead while the sound is fed; at 8× the sound runs far ahead of the picture.
+constexpr size_t kMostQueuedPackets = 1024;
 
 struct SoundTrack {
     int stream = -1;
+    int index = 0; // among the file's sound tracks
     std::unique_ptr<AVCodecContext, CodecCloser> decoder;
-    std::unique_ptr<AudioPlaybackStream> output;
+    std::unique_ptr<SwrContext, ResamplerCloser> resampler;
+    std::vector<float> pending; // decoded, from the mix's position on
+    int64_t end = 0;            // frames since the sound's start that the track has reached
+    bool finished = false;
 };
 
-class FfmpegMoviePlayer final : public MoviePlayer {
+// Output frames from `output` on play the movie from `movie` seconds at `rate`.
+struct RateSpan {
+    int64_t output = 0;
+    double movie = 0;
+    double rate = 1;
+};
+
+struct OpenedPlayer {
+    std::unique_ptr<AVFormatContext, FormatCloser> format;
+    int video = -1;
+    int quarterTurns = 0;
+    std::unique_ptr<AVCodecContext, CodecCloser> decoder;
+    std::vector<SoundTrack> tracks;
+    int soundTrackCount = 0;
+    std::unique_ptr<AudioPlaybackStream> output;
+    double duration = 0;
+    QSize naturalSize; // the pixel aspect applied, turned upright
+};
+
+// The decode thread and everything it touches; the player's handle may go before it ends.
+class PlayerCore {
 public:
-    FfmpegMoviePlayer(std::unique_ptr<AVFormatContext, FormatCloser> format, int stream,
-                      std::unique_ptr<AVCodecContext, CodecCloser> decoder, SoundTrack sound, double duration,
-                      Callbacks callbacks)
-        : m_format(std::move(format)), m_stream(stream), m_decoder(std::move(decoder)),
-          m_sound(std::move(sound)), m_duration(duration), m_callbacks(std::move(callbacks)) {
+    PlayerCore(OpenedPlayer opened, MoviePlayer::Callbacks callbacks)
+        : m_format(std::move(opened.format)), m_stream(opened.video), m_turns(opened.quarterTurns),
+          m_decoder(std::move(opened.decoder)), m_tracks(std::move(opened.tracks)),
+          m_output(std::move(opened.output)), m_duration(opened.duration), m_naturalSize(opened.naturalSize),
+          m_soundTrackCount(opened.soundTrackCount), m_callbacks(std::move(callbacks)) {
+        m_gains.assign(size_t(m_soundTrackCount), 1.0f);
         m_seekRequest = 0;
-        m_thread = std::thread([this] { loop(); });
     }
 
-    ~FfmpegMoviePlayer() override {
+    static void start(const std::shared_ptr<PlayerCore>& core) {
+        core->m_thread = std::thread([core] { core->loop(); });
+    }
+
+    // The thread is left to end by itself; no callback runs once this returns.
+    void close() {
         {
             std::lock_guard lock(m_mutex);
             m_stopping = true;
+            m_stop = true;
         }
         m_wake.notify_all();
-        m_thread.join();
+        {
+            std::lock_guard lock(m_callbackMutex);
+            m_callbacksOff = true;
+        }
+        m_thread.detach();
     }
 
-    void play() override {
+    void play() {
         std::lock_guard lock(m_mutex);
         if (m_playing)
             return;
         m_anchorPosition = m_position;
         m_anchor = PlayerClock::now();
         m_playing = true;
-        if (m_sound.output)
-            m_sound.output->setPaused(false);
+        if (m_output)
+            m_output->setPaused(false);
         m_wake.notify_all();
     }
 
-    void pause() override {
+    void pause() {
         std::lock_guard lock(m_mutex);
         if (!m_playing)
             return;
         m_position = clockLocked();
         m_playing = false;
-        if (m_sound.output)
-            m_sound.output->setPaused(true);
+        if (m_output)
+            m_output->setPaused(true);
         m_wake.notify_all();
     }
 
-    void seek(double seconds) override {
+    void seek(double seconds) {
         std::lock_guard lock(m_mutex);
-        m_position = std::clamp(seconds, 0.0, m_duration > 0 ? m_duration : seconds);
+        if (!std::isfinite(seconds))
+            seconds = 0;
+        m_position = std::clamp(seconds, 0.0, m_duration > 0 ? m_duration : std::max(seconds, 0.0));
         m_anchorPosition = m_position;
         m_anchor = PlayerClock::now();
         m_seekRequest = m_position;
+        m_requestSerial = m_requestSerial + 1;
+        m_lastTold = m_position;
         m_soundClock = false; // until the output has dropped what it held
         m_wake.notify_all();
     }
 
-    bool isPlaying() const override {
+    uint64_t seekSerial() const { return m_requestSerial; }
+
+    bool isPlaying() const {
         std::lock_guard lock(m_mutex);
         return m_playing;
     }
 
-    double currentTime() const override {
+    // Once a seek is asked for, the time stands at its target until the seek is done, and from
+    // there it only goes forward.
+    double currentTime() const {
         std::lock_guard lock(m_mutex);
-        return m_playing ? clockLocked() : m_position;
+        if (!m_playing || m_seekRequest || m_seeking)
+            return m_position;
+        m_lastTold = std::max(m_lastTold, clockLocked());
+        return m_lastTold;
     }
 
-    double duration() const override { return m_duration; }
+    double duration() const { return m_duration; }
+
+    void setRate(double rate) {
+        if (!std::isfinite(rate))
+            return;
+        rate = std::clamp(rate, MoviePlayer::slowestRate, MoviePlayer::fastestRate);
+        std::lock_guard lock(m_mutex);
+        if (rate == m_rate)
+            return;
+        if (m_playing && !m_soundClock) {
+            m_anchorPosition = clockLocked();
+            m_anchor = PlayerClock::now();
+        }
+        m_rate = rate; // the thread tells the tempo filter and marks where the output changes
+        m_wake.notify_all();
+    }
+
+    double rate() const {
+        std::lock_guard lock(m_mutex);
+        return m_rate;
+    }
+
+    void setTrackGains(const std::vector<MoviePlayer::TrackGain>& gains) {
+        std::lock_guard lock(m_mutex);
+        std::fill(m_gains.begin(), m_gains.end(), 1.0f);
+        for (const auto& g : gains)
+            if (g.track >= 0 && g.track < int(m_gains.size()) && std::isfinite(g.gain))
+                m_gains[size_t(g.track)] = std::max(g.gain, 0.0f);
+    }
+
+    void setMuted(bool muted) { m_muted = muted; }
+    void setVolume(float volume) {
+        if (std::isfinite(volume))
+            m_volume = std::max(volume, 0.0f);
+    }
+
+    void setOutputSize(QSize size) {
+        std::lock_guard lock(m_mutex);
+        if (size == m_outputSize)
+            return;
+        m_outputSize = size;
+        m_republish = true;
+        m_wake.notify_all();
+    }
+
+    QSize naturalSize() const { return m_naturalSize; }
+    int soundTrackCount() const { return m_soundTrackCount; }
+
+    MoviePlayer::Statistics statistics() const {
+        return {m_framesDecoded.load(), m_seeks.load(), m_decodeErrors.load()};
+    }
 
 private:
+    // Movie seconds of what the output has played: the rate spans map its frames onto the movie.
+    double soundClockLocked() const {
+        const double heard = m_output->playedSeconds() * kRate;
+        const RateSpan* span = &m_spans.front();
+        for (const RateSpan& s : m_spans)
+            if (double(s.output) <= heard)
+                span = &s;
+        return span->movie + std::max(0.0, heard - double(span->output)) / kRate * span->rate;
+    }
+
     double clockLocked() const {
         double t = 0;
         if (m_soundClock) {
-            t = m_soundBase + m_sound.output->playedSeconds();
+            t = soundClockLocked();
         } else {
             const double elapsed = std::chrono::duration<double>(PlayerClock::now() - m_anchor).count();
-            t = m_anchorPosition + elapsed;
+            t = m_anchorPosition + elapsed * m_rate;
         }
         return m_duration > 0 ? std::min(t, m_duration) : t;
     }
@@ -118,15 +236,28 @@ private:
         m_anchorPosition = clockLocked();
         m_anchor = PlayerClock::now();
         m_soundClock = false;
-        // Nothing feeds the output any more: what is held, and what would be decoded, is dropped
-        // until a seek brings the sound back.
-        m_soundPending.clear();
+        // Nothing feeds the output any more, until a seek brings the sound back.
         m_soundAbandoned = true;
     }
 
+    // A new rate reaches the tempo filter; the output frames pulled from now on play at it.
+    void applyRateLocked() {
+        if (m_appliedRate == m_rate)
+            return;
+        if (m_output) {
+            const RateSpan& last = m_spans.back();
+            const double movie = last.movie + double(m_outPulled - last.output) / kRate * last.rate;
+            m_spans.push_back({m_outPulled, movie, m_rate});
+            while (m_spans.size() > 1 && double(m_spans[1].output) <= m_output->playedSeconds() * kRate)
+                m_spans.pop_front();
+        }
+        m_appliedRate = m_rate;
+        if (m_graph)
+            sendTempo(m_rate);
+    }
+
     // Seconds from the picture's start, for the picture's frames and the sound's alike.
-    double secondsOf(const AVFrame* frame, int stream) const {
-        const int64_t pts = frame->best_effort_timestamp;
+    double secondsOf(int64_t pts, int stream) const {
         if (pts == AV_NOPTS_VALUE)
             return 0;
         double t = double(pts) * av_q2d(m_format->streams[stream]->time_base);
@@ -135,6 +266,18 @@ private:
             t -= double(picture->start_time) * av_q2d(picture->time_base);
         return t;
     }
+    double secondsOf(const AVFrame* frame, int stream) const {
+        return secondsOf(frame->best_effort_timestamp, stream);
+    }
+
+    SoundTrack* trackOf(int stream) {
+        for (auto& t : m_tracks)
+            if (t.stream == stream)
+                return &t;
+        return nullptr;
+    }
+
+    bool soundWanted() const { return m_output && !m_soundAbandoned; }
 
     // Reads one packet: the picture's wait in their queue, the sound is decoded at once. False at
     // the end of the movie (or on a read error).
@@ -143,9 +286,12 @@ private:
             return false;
         if (av_read_frame(m_format.get(), m_packet.get()) < 0) {
             m_drained = true;
-            if (m_sound.decoder) {
-                avcodec_send_packet(m_sound.decoder.get(), nullptr);
-                decodeSound();
+            for (auto& track : m_tracks) {
+                if (soundWanted()) {
+                    avcodec_send_packet(track.decoder.get(), nullptr);
+                    decodeSound(track);
+                }
+                track.finished = true;
             }
             return false;
         }
@@ -153,24 +299,42 @@ private:
             std::unique_ptr<AVPacket, PacketCloser> queued(av_packet_alloc());
             av_packet_move_ref(queued.get(), m_packet.get());
             m_videoPackets.push_back(std::move(queued));
-        } else if (m_sound.decoder && !m_soundAbandoned && m_packet->stream_index == m_sound.stream) {
-            avcodec_send_packet(m_sound.decoder.get(), m_packet.get());
-            decodeSound();
+        } else if (SoundTrack* track = trackOf(m_packet->stream_index); track && soundWanted()) {
+            if (m_packet->pts != AV_NOPTS_VALUE) {
+                const double t = secondsOf(m_packet->pts, track->stream);
+                m_demuxFrames = std::max(m_demuxFrames, int64_t((t - m_soundBase) * kRate));
+            }
+            const int sent = avcodec_send_packet(track->decoder.get(), m_packet.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN))
+                ++m_decodeErrors;
+            decodeSound(*track);
         }
         av_packet_unref(m_packet.get());
         return true;
     }
 
-    // The next decoded frame, or none at the end of the movie.
+    // The next decoded picture, or none at the end of the movie. Packets the decoder refuses are
+    // skipped and counted.
     bool decodeNext(AVFrame* frame) {
+        int errors = 0;
         for (;;) {
             const int rc = avcodec_receive_frame(m_decoder.get(), frame);
-            if (rc == 0)
+            if (rc == 0) {
+                ++m_framesDecoded;
                 return true;
-            if (rc != AVERROR(EAGAIN))
+            }
+            if (rc == AVERROR_EOF || m_stop)
                 return false;
+            if (rc != AVERROR(EAGAIN)) {
+                ++m_decodeErrors;
+                if (++errors > 1000) // a decoder that only fails
+                    return false;
+                continue;
+            }
             if (!m_videoPackets.empty()) {
-                avcodec_send_packet(m_decoder.get(), m_videoPackets.front().get());
+                const int sent = avcodec_send_packet(m_decoder.get(), m_videoPackets.front().get());
+                if (sent < 0 && sent != AVERROR(EAGAIN))
+                    ++m_decodeErrors;
                 m_videoPackets.pop_front();
                 continue;
             }
@@ -183,12 +347,19 @@ private:
         }
     }
 
-    // Decoded sound goes on the queue at its place in the movie: what lies before the queue's end
-    // (decoded from before a seek's target) is dropped, a gap is filled with silence.
-    void decodeSound() {
-        while (avcodec_receive_frame(m_sound.decoder.get(), m_soundFrame.get()) == 0) {
+    // Decoded sound goes on the track's queue at its place in the movie: what lies before the
+    // queue's end (decoded from before a seek's target) is dropped, a gap is filled with silence.
+    void decodeSound(SoundTrack& track) {
+        for (;;) {
+            const int rc = avcodec_receive_frame(track.decoder.get(), m_soundFrame.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+                return;
+            if (rc < 0) {
+                ++m_decodeErrors;
+                return;
+            }
             const AVFrame* frame = m_soundFrame.get();
-            if (!m_resampler) {
+            if (!track.resampler) {
                 SwrContext* raw = nullptr;
                 AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
                 AVChannelLayout source = frame->ch_layout;
@@ -199,56 +370,253 @@ private:
                     av_frame_unref(m_soundFrame.get());
                     continue;
                 }
-                m_resampler.reset(raw);
+                track.resampler.reset(raw);
             }
-            const int room = swr_get_out_samples(m_resampler.get(), frame->nb_samples);
-            std::vector<float> out(size_t(std::max(room, 0)) * kChannels);
-            uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(out.data())};
+            const int room = swr_get_out_samples(track.resampler.get(), frame->nb_samples);
+            m_resampled.resize(size_t(std::max(room, 0)) * kChannels);
+            uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(m_resampled.data())};
             const int got =
-                room > 0 ? swr_convert(m_resampler.get(), planes, room,
+                room > 0 ? swr_convert(track.resampler.get(), planes, room,
                                        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples)
                          : 0;
-            const double start = secondsOf(frame, m_sound.stream);
+            const double start = secondsOf(frame, track.stream);
             av_frame_unref(m_soundFrame.get());
             if (got <= 0)
                 continue;
-            const double queueEnd = m_soundBase + double(m_soundQueued) / kRate;
+            const double queueEnd = m_soundBase + double(track.end) / kRate;
             auto first = int64_t(std::llround((queueEnd - start) * kRate));
             if (first < 0) { // a gap before this frame
-                m_soundPending.insert(m_soundPending.end(), size_t(-first) * kChannels, 0.0f);
-                m_soundQueued += -first;
+                track.pending.insert(track.pending.end(), size_t(-first) * kChannels, 0.0f);
+                track.end += -first;
                 first = 0;
             }
             if (first >= got)
                 continue;
-            m_soundPending.insert(m_soundPending.end(), out.begin() + first * kChannels,
-                                  out.begin() + size_t(got) * kChannels);
-            m_soundQueued += got - first;
+            track.pending.insert(track.pending.end(), m_resampled.begin() + first * kChannels,
+                                 m_resampled.begin() + ptrdiff_t(got) * kChannels);
+            track.end += got - first;
         }
     }
 
-    double pendingSoundSeconds() const { return double(m_soundPending.size() / kChannels) / kRate; }
+    // How far every track has reached, past the mix: a finished track, or one far behind what has
+    // been read, has silence there.
+    int64_t mixable() const {
+        int64_t limit = std::numeric_limits<int64_t>::max();
+        int64_t longest = m_mixed;
+        for (const auto& t : m_tracks) {
+            longest = std::max(longest, t.end);
+            if (!t.finished)
+                limit = std::min(limit, std::max(t.end, m_demuxFrames - kInterleaveSlack));
+        }
+        if (limit == std::numeric_limits<int64_t>::max())
+            limit = longest;
+        return std::max<int64_t>(limit - m_mixed, 0);
+    }
 
-    // Hands the output what it takes and decodes on until a little is held ahead of it.
+    bool allTracksFinished() const {
+        return std::all_of(m_tracks.begin(), m_tracks.end(), [](const SoundTrack& t) { return t.finished; });
+    }
+
+    // One chunk of the tracks, each at its gain, into the tempo filter. False when there is none.
+    bool pushMix() {
+        while (mixable() == 0 && !allTracksFinished() && m_videoPackets.size() < kMostQueuedPackets &&
+               readPacket()) {
+        }
+        int64_t n = std::min(mixable(), kMixChunk);
+        if (n == 0 && !allTracksFinished()) // the picture's queue is full: the sound has a gap
+            n = kMixChunk;
+        if (n == 0)
+            return false;
+        std::vector<float> gains;
+        {
+            std::lock_guard lock(m_mutex);
+            gains = m_gains;
+        }
+        std::unique_ptr<AVFrame, FrameCloser> mix(av_frame_alloc());
+        mix->format = AV_SAMPLE_FMT_FLT;
+        mix->sample_rate = kRate;
+        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        av_channel_layout_copy(&mix->ch_layout, &stereo);
+        mix->nb_samples = int(n);
+        mix->pts = m_mixed;
+        if (av_frame_get_buffer(mix.get(), 0) < 0)
+            return false;
+        auto* out = reinterpret_cast<float*>(mix->data[0]);
+        std::fill(out, out + n * kChannels, 0.0f);
+        for (auto& t : m_tracks) {
+            const float gain = gains[size_t(t.index)];
+            const size_t have = std::min(size_t(n), t.pending.size() / kChannels) * kChannels;
+            if (gain != 0)
+                for (size_t i = 0; i < have; ++i)
+                    out[i] += gain * t.pending[i];
+            t.pending.erase(t.pending.begin(), t.pending.begin() + ptrdiff_t(have));
+            t.end = std::max(t.end, m_mixed + n);
+        }
+        m_mixed += n;
+        return av_buffersrc_add_frame(m_source, mix.get()) >= 0;
+    }
+
+    void sendTempo(double rate) {
+        if (m_tempoIsRubberband) {
+            avfilter_graph_send_command(m_graph.get(), "tempo0", "tempo",
+                                        QByteArray::number(rate).constData(), nullptr, 0, 0);
+        } else { // two atempo in a row reach 0.25× and 8× within each one's range
+            const QByteArray half = QByteArray::number(std::sqrt(rate));
+            avfilter_graph_send_command(m_graph.get(), "tempo0", "tempo", half.constData(), nullptr, 0, 0);
+            avfilter_graph_send_command(m_graph.get(), "tempo1", "tempo", half.constData(), nullptr, 0, 0);
+        }
+    }
+
+    // The mix → tempo (pitch kept) → stereo float at 48 kHz. Rubberband where libavfilter has
+    // it, atempo otherwise.
+    bool buildGraph(double rate) {
+        m_graph.reset(avfilter_graph_alloc());
+        m_source = m_sink = nullptr;
+        if (!m_graph)
+            return false;
+        m_graph->nb_threads = 1;
+        const char* sourceArgs = "time_base=1/48000:sample_rate=48000:sample_fmt=flt:channel_layout=stereo";
+        if (avfilter_graph_create_filter(&m_source, avfilter_get_by_name("abuffer"), "in", sourceArgs,
+                                         nullptr, m_graph.get()) < 0 ||
+            avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("abuffersink"), "out", nullptr,
+                                         nullptr, m_graph.get()) < 0)
+            return false;
+        const AVSampleFormat formats[] = {AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_NONE};
+        const int rates[] = {kRate, -1};
+        av_opt_set_int_list(m_sink, "sample_fmts", formats, AV_SAMPLE_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
+        av_opt_set_int_list(m_sink, "sample_rates", rates, -1, AV_OPT_SEARCH_CHILDREN);
+        av_opt_set(m_sink, "ch_layouts", "stereo", AV_OPT_SEARCH_CHILDREN);
+        std::vector<AVFilterContext*> chain{m_source};
+        AVFilterContext* tempo = nullptr;
+        m_tempoIsRubberband = false;
+        if (const AVFilter* rubberband = avfilter_get_by_name("rubberband");
+            rubberband &&
+            avfilter_graph_create_filter(&tempo, rubberband, "tempo0",
+                                         QByteArray("tempo=" + QByteArray::number(rate)).constData(), nullptr,
+                                         m_graph.get()) >= 0) {
+            m_tempoIsRubberband = true;
+            chain.push_back(tempo);
+        } else {
+            const QByteArray args = "tempo=" + QByteArray::number(std::sqrt(rate));
+            for (const char* name : {"tempo0", "tempo1"}) {
+                if (avfilter_graph_create_filter(&tempo, avfilter_get_by_name("atempo"), name,
+                                                 args.constData(), nullptr, m_graph.get()) < 0)
+                    return false;
+                chain.push_back(tempo);
+            }
+        }
+        chain.push_back(m_sink);
+        for (size_t i = 0; i + 1 < chain.size(); ++i)
+            if (avfilter_link(chain[i], 0, chain[i + 1], 0) < 0)
+                return false;
+        return avfilter_graph_config(m_graph.get(), nullptr) >= 0;
+    }
+
+    // Pulls what the tempo filter has, feeding it the mix as it asks. False once the sound is over.
+    bool pullSound() {
+        if (m_soundDone)
+            return false;
+        if (!m_graph) {
+            double rate = 1;
+            {
+                std::lock_guard lock(m_mutex);
+                rate = m_appliedRate;
+            }
+            if (!buildGraph(rate)) {
+                qWarning("The movie's sound cannot be played at its rate; it plays silent");
+                m_graph.reset();
+                m_soundDone = true;
+                return false;
+            }
+        }
+        for (;;) {
+            const int rc = av_buffersink_get_frame(m_sink, m_soundFrame.get());
+            if (rc >= 0) {
+                const auto* samples = reinterpret_cast<const float*>(m_soundFrame->data[0]);
+                m_outPending.insert(m_outPending.end(), samples,
+                                    samples + m_soundFrame->nb_samples * kChannels);
+                m_outPulled += m_soundFrame->nb_samples;
+                av_frame_unref(m_soundFrame.get());
+                return true;
+            }
+            if (rc != AVERROR(EAGAIN)) {
+                m_soundDone = true;
+                return false;
+            }
+            if (!pushMix()) {
+                if (m_graphFlushed) {
+                    m_soundDone = true;
+                    return false;
+                }
+                m_graphFlushed = true;
+                if (av_buffersrc_add_frame(m_source, nullptr) < 0) {
+                    m_soundDone = true;
+                    return false;
+                }
+            }
+        }
+    }
+
+    // Hands the output what it takes, a little ahead of what it has played; mute and volume act
+    // here, after the mix and the tempo.
     void feedSound() {
-        while (!m_drained && pendingSoundSeconds() < kSoundAhead && m_videoPackets.size() < 240)
-            readPacket();
-        if (m_soundPending.empty())
+        for (int round = 0; round < 64; ++round) {
+            if (m_outPending.empty() && !pullSound())
+                return;
+            if (double(m_outWritten) / kRate - m_output->playedSeconds() > kSoundAhead)
+                return;
+            const float level = m_muted ? 0.0f : m_volume.load();
+            std::span<const float> chunk(m_outPending);
+            if (level != 1.0f) {
+                m_leveled.assign(m_outPending.begin(), m_outPending.end());
+                for (float& s : m_leveled)
+                    s *= level;
+                chunk = m_leveled;
+            }
+            const size_t taken = m_output->write(chunk);
+            m_outPending.erase(m_outPending.begin(), m_outPending.begin() + ptrdiff_t(taken * kChannels));
+            m_outWritten += int64_t(taken);
+            if (taken == 0)
+                return;
+        }
+    }
+
+    bool soundOverLocked() const { return m_soundDone && m_outPending.empty(); }
+
+    // The size frames are handed at: the asked one within the movie's, upright.
+    QSize outputSizeLocked() const {
+        const QSize shown = fittedSize(m_naturalSize, m_outputSize);
+        return (m_turns % 2) ? shown.transposed() : shown;
+    }
+
+    void publish(const AVFrame* frame, double seconds, uint64_t serial) {
+        QSize size;
+        {
+            std::lock_guard lock(m_mutex);
+            size = outputSizeLocked();
+        }
+        if (size.isEmpty())
+            size = QSize(frame->width, frame->height);
+        auto image = scaledImage(m_scaler, frame, size);
+        if (m_shown.get() != frame) {
+            av_frame_unref(m_shown.get());
+            av_frame_ref(m_shown.get(), frame);
+            m_shownSeconds = seconds;
+        }
+        if (!image)
             return;
-        const size_t taken = m_sound.output->write(m_soundPending);
-        m_soundPending.erase(m_soundPending.begin(), m_soundPending.begin() + ptrdiff_t(taken * kChannels));
+        if (m_turns != 0)
+            *image = image->transformed(QTransform().rotate(90.0 * m_turns));
+        std::lock_guard lock(m_callbackMutex);
+        if (!m_callbacksOff && m_callbacks.onFrame && serial == m_requestSerial)
+            m_callbacks.onFrame(*image, seconds, serial);
     }
 
-    void publish(const AVFrame* frame, double seconds) {
-        auto image = scaledImage(m_scaler, frame, QSize(frame->width, frame->height));
-        if (image && m_callbacks.onFrame)
-            m_callbacks.onFrame(*image, seconds);
-    }
-
-    // From the key frame before `target` up to the last frame that starts at or before it.
-    void seekTo(double target, AVFrame* frame) {
+    // Decodes from the key frame before `from` up to the last picture that starts at or before
+    // `target` into `shown`, the one after it into m_pending.
+    bool decodeUpTo(double from, double target, AVFrame* frame, AVFrame* shown) {
         const AVStream* s = m_format->streams[m_stream];
-        int64_t ts = int64_t(std::llround(target / av_q2d(s->time_base)));
+        int64_t ts = int64_t(std::llround(std::max(from, 0.0) / av_q2d(s->time_base)));
         if (s->start_time != AV_NOPTS_VALUE)
             ts += s->start_time;
         av_seek_frame(m_format.get(), m_stream, ts, AVSEEK_FLAG_BACKWARD);
@@ -257,31 +625,65 @@ private:
         m_drained = false;
         m_videoFlushed = false;
         m_pending.reset();
-        if (m_sound.decoder) {
-            avcodec_flush_buffers(m_sound.decoder.get());
-            m_resampler.reset();
-            m_soundPending.clear();
-            m_soundAbandoned = false;
-            m_soundQueued = 0;
-            m_soundBase = target;
-            if (m_sound.output)
-                m_sound.output->reset();
-        }
-        std::unique_ptr<AVFrame, FrameCloser> shown(av_frame_alloc());
         bool have = false;
-        while (decodeNext(frame)) {
+        while (!m_stop && decodeNext(frame)) {
             const double t = secondsOf(frame, m_stream);
             if (have && t > target + 1e-6) {
                 m_pending.reset(av_frame_clone(frame)); // the next one to play
                 av_frame_unref(frame);
                 break;
             }
-            av_frame_unref(shown.get());
-            av_frame_move_ref(shown.get(), frame);
+            av_frame_unref(shown);
+            av_frame_move_ref(shown, frame);
             have = true;
         }
-        if (have)
-            publish(shown.get(), secondsOf(shown.get(), m_stream));
+        return have;
+    }
+
+    void resetSound(double target) {
+        for (auto& t : m_tracks) {
+            avcodec_flush_buffers(t.decoder.get());
+            t.resampler.reset();
+            t.pending.clear();
+            t.end = 0;
+            t.finished = false;
+        }
+        m_soundAbandoned = false;
+        m_soundBase = target;
+        m_mixed = 0;
+        m_demuxFrames = 0;
+        m_graph.reset();
+        m_source = m_sink = nullptr;
+        m_graphFlushed = false;
+        m_soundDone = m_tracks.empty() || !m_output;
+        m_outPending.clear();
+        m_outPulled = 0;
+        m_outWritten = 0;
+        if (m_output)
+            m_output->reset();
+    }
+
+    // From the key frame before `target` up to the last picture that starts at or before it. Past
+    // the end of what can be decoded (a cut file whose index goes on) it lands on the last picture.
+    // Returns where the movie now stands.
+    double seekTo(double target, uint64_t serial, AVFrame* frame) {
+        ++m_seeks;
+        resetSound(target);
+        std::unique_ptr<AVFrame, FrameCloser> shown(av_frame_alloc());
+        bool have = decodeUpTo(target, target, frame, shown.get());
+        double from = target;
+        for (double back = 2; !have && !m_stop && from > 0; back *= 4) {
+            from = std::max(0.0, target - back);
+            have = decodeUpTo(from, target, frame, shown.get());
+        }
+        if (!have)
+            return target;
+        const double t = secondsOf(shown.get(), m_stream);
+        publish(shown.get(), t, serial);
+        if (t >= target - 1.0)
+            return target;
+        resetSound(t); // beyond the last picture: the movie stands there, and its sound starts there
+        return t;
     }
 
     // While the sound times the picture: the clock passes to the steady one once the sound has
@@ -289,44 +691,78 @@ private:
     void watchSoundLocked() {
         if (!m_soundClock)
             return;
-        const double heard = m_sound.output->playedSeconds();
+        const double heard = m_output->playedSeconds();
         const auto now = PlayerClock::now();
         if (heard != m_lastHeard) {
             m_lastHeard = heard;
             m_lastHeardChange = now;
         }
-        const bool ended =
-            m_drained && m_soundPending.empty() && heard >= double(m_soundQueued) / kRate - 0.03;
+        const bool ended = soundOverLocked() && heard >= double(m_outWritten) / kRate - 0.03;
         if (ended || std::chrono::duration<double>(now - m_lastHeardChange).count() > kSoundStall)
             leaveSoundClockLocked();
+    }
+
+    void endLocked(std::unique_lock<std::mutex>& lock) {
+        m_playing = false;
+        // A file cut short ends at its last picture; a whole one at its duration.
+        const double last = m_shownSeconds;
+        m_position = (m_duration > 0 && last < m_duration - 1.0) ? last : m_duration;
+        if (m_output)
+            m_output->setPaused(true);
+        lock.unlock();
+        {
+            std::lock_guard gate(m_callbackMutex);
+            if (!m_callbacksOff && m_callbacks.onEnd)
+                m_callbacks.onEnd();
+        }
+        lock.lock();
     }
 
     void loop() {
         m_packet.reset(av_packet_alloc());
         m_soundFrame.reset(av_frame_alloc());
+        m_shown.reset(av_frame_alloc());
         std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
         std::unique_lock lock(m_mutex);
         while (!m_stopping) {
             if (m_seekRequest) {
                 const double target = *m_seekRequest;
+                const uint64_t serial = m_requestSerial;
                 m_seekRequest.reset();
+                m_seeking = true;
                 lock.unlock();
-                seekTo(target, frame.get());
+                const double landed = seekTo(target, serial, frame.get());
                 lock.lock();
-                if (!m_seekRequest) { // playing goes on from the shown frame, however long the seek took
+                m_seeking = false;
+                if (!m_seekRequest) { // playing goes on from the target, however long the seek took
                     m_anchor = PlayerClock::now();
-                    m_anchorPosition = target;
-                    m_soundClock = m_sound.output != nullptr;
+                    m_anchorPosition = landed;
+                    m_position = landed;
+                    m_lastTold = landed;
+                    m_spans = {{0, m_soundBase, m_rate}};
+                    m_appliedRate = m_rate;
+                    m_soundClock = !m_soundDone;
                     m_lastHeard = 0;
                     m_lastHeardChange = PlayerClock::now();
                 }
                 continue;
             }
+            if (m_republish) {
+                m_republish = false;
+                if (!m_playing && m_shown->width > 0) {
+                    const uint64_t serial = m_requestSerial;
+                    lock.unlock();
+                    publish(m_shown.get(), m_shownSeconds, serial);
+                    lock.lock();
+                }
+                continue;
+            }
             if (!m_playing) {
-                m_wake.wait(lock, [&] { return m_stopping || m_playing || m_seekRequest; });
+                m_wake.wait(lock, [&] { return m_stopping || m_playing || m_seekRequest || m_republish; });
                 m_lastHeardChange = PlayerClock::now(); // a pause is no stall
                 continue;
             }
+            applyRateLocked();
             const bool timedBySound = m_soundClock;
             lock.unlock();
             if (timedBySound)
@@ -339,116 +775,200 @@ private:
             lock.lock();
             watchSoundLocked();
             if (!m_pending) {
-                // The end: paused on the last frame, the clock at the duration.
-                m_playing = false;
-                m_position = m_duration;
-                if (m_sound.output)
-                    m_sound.output->setPaused(true);
-                lock.unlock();
-                if (m_callbacks.onEnd)
-                    m_callbacks.onEnd();
-                lock.lock();
+                endLocked(lock);
                 continue;
             }
             const double due = secondsOf(m_pending.get(), m_stream);
-            auto when = PlayerClock::now() + std::chrono::duration_cast<PlayerClock::duration>(
-                                                 std::chrono::duration<double>(due - clockLocked()));
+            auto when =
+                PlayerClock::now() + std::chrono::duration_cast<PlayerClock::duration>(
+                                         std::chrono::duration<double>((due - clockLocked()) / m_rate));
             if (m_soundClock) // the sound's clock is looked at again, and the output fed, meanwhile
                 when = std::min(when, PlayerClock::now() + kSoundPoll);
             if (due > clockLocked() && (m_wake.wait_until(lock, when, [&] {
-                    return m_stopping || !m_playing || m_seekRequest;
+                    return m_stopping || !m_playing || m_seekRequest || m_republish ||
+                           m_rate != m_appliedRate;
                 }) || due > clockLocked()))
                 continue; // the pending frame stays for later, unless a seek drops it
+            // Pictures already overdue are passed over: only the latest due one is scaled and shown.
             std::unique_ptr<AVFrame, FrameCloser> now(m_pending.release());
+            double nowSeconds = due;
+            const uint64_t serial = m_requestSerial;
             lock.unlock();
-            publish(now.get(), due);
+            for (;;) {
+                if (timedBySound)
+                    feedSound();
+                if (!decodeNext(frame.get()))
+                    break;
+                const double t = secondsOf(frame.get(), m_stream);
+                lock.lock();
+                const bool overdue = t <= clockLocked() && !m_seekRequest && !m_stopping;
+                lock.unlock();
+                if (!overdue) {
+                    m_pending.reset(av_frame_clone(frame.get()));
+                    av_frame_unref(frame.get());
+                    break;
+                }
+                now.reset(av_frame_clone(frame.get()));
+                av_frame_unref(frame.get());
+                nowSeconds = t;
+            }
+            publish(now.get(), nowSeconds, serial);
             lock.lock();
         }
     }
 
     std::unique_ptr<AVFormatContext, FormatCloser> m_format;
-    int m_stream = -1;
+    const int m_stream;
+    const int m_turns;
     std::unique_ptr<AVCodecContext, CodecCloser> m_decoder;
-    SoundTrack m_sound;
+    std::vector<SoundTrack> m_tracks;
+    const std::unique_ptr<AudioPlaybackStream> m_output;
     const double m_duration;
-    Callbacks m_callbacks;
+    const QSize m_naturalSize;
+    const int m_soundTrackCount;
+    const MoviePlayer::Callbacks m_callbacks;
+
+    // The thread's own.
     std::unique_ptr<AVPacket, PacketCloser> m_packet;
     std::unique_ptr<SwsContext, ScaleCloser> m_scaler;
-    std::unique_ptr<AVFrame, FrameCloser> m_pending;                    // decoded, not yet shown
+    std::unique_ptr<AVFrame, FrameCloser> m_pending; // decoded, not yet shown
+    std::unique_ptr<AVFrame, FrameCloser> m_shown;   // the last one handed out
+    double m_shownSeconds = 0;
     std::deque<std::unique_ptr<AVPacket, PacketCloser>> m_videoPackets; // read, not yet decoded
     bool m_drained = false;
     bool m_videoFlushed = false;
-    // The sound: decoded and not yet taken by the output, and how much was queued since the seek.
+    // The sound: each track decoded into its queue, mixed, through the tempo filter, to the output.
     std::unique_ptr<AVFrame, FrameCloser> m_soundFrame;
-    std::unique_ptr<SwrContext, ResamplerCloser> m_resampler;
-    std::vector<float> m_soundPending;
-    bool m_soundAbandoned = false; // the player thread's: the picture goes on without the sound
-    int64_t m_soundQueued = 0;
+    std::vector<float> m_resampled;
+    bool m_soundAbandoned = false; // the picture goes on without the sound
+    int64_t m_mixed = 0;           // frames of the mix since the sound's start
+    int64_t m_demuxFrames = 0;     // how far the file has been read, in the same frames
+    std::unique_ptr<AVFilterGraph, GraphCloser> m_graph;
+    AVFilterContext* m_source = nullptr;
+    AVFilterContext* m_sink = nullptr;
+    bool m_tempoIsRubberband = false;
+    bool m_graphFlushed = false;
+    bool m_soundDone = true;
+    std::vector<float> m_outPending; // from the tempo filter, not yet taken by the output
+    std::vector<float> m_leveled;
+    int64_t m_outWritten = 0;
 
+    // Shared with the controls.
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
+    std::atomic<bool> m_stop{false}; // read unlocked by the long decodes
     bool m_playing = false;
+    bool m_seeking = false;
+    bool m_republish = false;
     std::optional<double> m_seekRequest;
+    std::atomic<uint64_t> m_requestSerial{0};
     double m_position = 0;
+    mutable double m_lastTold = 0;
     double m_anchorPosition = 0;
     PlayerClock::time_point m_anchor = PlayerClock::now();
-    // The picture follows the sound's clock: the movie time of the output's start, and its watch.
+    double m_rate = 1;
+    double m_appliedRate = 1;
+    std::vector<float> m_gains;
+    std::atomic<bool> m_muted{false};
+    std::atomic<float> m_volume{1.0f};
+    QSize m_outputSize;
+    // The picture follows the sound's clock: where the output's frames lie in the movie, and its watch.
     bool m_soundClock = false;
     double m_soundBase = 0;
+    std::deque<RateSpan> m_spans{RateSpan{}};
+    int64_t m_outPulled = 0; // frames taken from the tempo filter since the sound's start
     double m_lastHeard = 0;
     PlayerClock::time_point m_lastHeardChange = PlayerClock::now();
+
+    std::atomic<int64_t> m_framesDecoded{0};
+    std::atomic<int64_t> m_seeks{0};
+    std::atomic<int64_t> m_decodeErrors{0};
+
+    std::mutex m_callbackMutex; // held while a callback runs, so that closing waits it out
+    bool m_callbacksOff = false;
     std::thread m_thread;
 };
 
-std::unique_ptr<AVCodecContext, CodecCloser> openDecoder(const AVStream* stream) {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec)
-        return nullptr;
-    std::unique_ptr<AVCodecContext, CodecCloser> decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
-        return nullptr;
-    decoder->pkt_timebase = stream->time_base;
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
-        return nullptr;
-    return decoder;
-}
+class FfmpegMoviePlayer final : public MoviePlayer {
+public:
+    explicit FfmpegMoviePlayer(std::shared_ptr<PlayerCore> core) : m_core(std::move(core)) {
+        PlayerCore::start(m_core);
+    }
+    // Closing never waits for a seek or a decode under way: the thread ends by itself.
+    ~FfmpegMoviePlayer() override { m_core->close(); }
+
+    void play() override { m_core->play(); }
+    void pause() override { m_core->pause(); }
+    void seek(double seconds) override { m_core->seek(seconds); }
+    bool isPlaying() const override { return m_core->isPlaying(); }
+    double currentTime() const override { return m_core->currentTime(); }
+    double duration() const override { return m_core->duration(); }
+    uint64_t seekSerial() const override { return m_core->seekSerial(); }
+    void setRate(double rate) override { m_core->setRate(rate); }
+    double rate() const override { return m_core->rate(); }
+    void setTrackGains(std::vector<TrackGain> gains) override { m_core->setTrackGains(gains); }
+    void setMuted(bool muted) override { m_core->setMuted(muted); }
+    void setVolume(float volume) override { m_core->setVolume(volume); }
+    void setOutputSize(QSize size) override { m_core->setOutputSize(size); }
+    QSize naturalSize() const override { return m_core->naturalSize(); }
+    int soundTrackCount() const override { return m_core->soundTrackCount(); }
+    Statistics statistics() const override { return m_core->statistics(); }
+
+private:
+    std::shared_ptr<PlayerCore> m_core;
+};
 
 } // namespace
 
 std::expected<std::unique_ptr<MoviePlayer>, MediaError>
 openFfmpegMoviePlayer(const QString& path, MoviePlayer::Callbacks callbacks) {
-    AVFormatContext* raw = nullptr;
-    if (int rc = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr); rc < 0)
-        return std::unexpected(avError("Cannot open the movie", rc));
-    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
-    if (int rc = avformat_find_stream_info(format.get(), nullptr); rc < 0)
-        return std::unexpected(avError("Cannot read the movie", rc));
-    const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (stream < 0)
-        return std::unexpected(avError("The movie has no picture", stream));
-    if (!avcodec_find_decoder(format->streams[stream]->codecpar->codec_id))
+    auto opened = openMovieFile(path);
+    if (!opened)
+        return std::unexpected(opened.error());
+    OpenedPlayer player;
+    player.format = std::move(opened->format);
+    player.video = opened->video;
+    player.quarterTurns = opened->quarterTurns;
+    AVStream* picture = player.format->streams[player.video];
+    if (!avcodec_find_decoder(picture->codecpar->codec_id))
         return std::unexpected(avError("No decoder for the movie", AVERROR_DECODER_NOT_FOUND));
-    auto decoder = openDecoder(format->streams[stream]);
-    if (!decoder)
+    player.decoder = openDecoder(picture);
+    if (!player.decoder)
         return std::unexpected(avError("Cannot open the decoder", AVERROR(EINVAL)));
-    // The sound, when the movie has a track we can decode and an output is offered; else silent.
-    SoundTrack sound;
-    const int audio = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, stream, nullptr, 0);
-    if (audio >= 0 && callbacks.openSound) {
-        if (auto soundDecoder = openDecoder(format->streams[audio]))
-            if (auto output = callbacks.openSound()) {
-                sound.stream = audio;
-                sound.decoder = std::move(soundDecoder);
-                sound.output = std::move(output);
-            }
+    QSize stored(picture->codecpar->width, picture->codecpar->height);
+    const AVRational sar = av_guess_sample_aspect_ratio(player.format.get(), picture, nullptr);
+    if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
+        stored.setWidth(std::max(1, int(std::lround(double(stored.width()) * sar.num / sar.den))));
+    player.naturalSize = (player.quarterTurns % 2) ? stored.transposed() : stored;
+
+    // Every sound track we can decode, mixed, when an output is offered; else silent.
+    player.soundTrackCount = int(opened->audio.size());
+    for (int i = 0; i < player.soundTrackCount; ++i) {
+        const int stream = opened->audio[size_t(i)];
+        if (auto decoder = openDecoder(player.format->streams[stream])) {
+            SoundTrack track;
+            track.stream = stream;
+            track.index = i;
+            track.decoder = std::move(decoder);
+            player.tracks.push_back(std::move(track));
+        }
     }
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        if (int(i) != stream && int(i) != sound.stream)
-            format->streams[i]->discard = AVDISCARD_ALL;
-    double duration = 0;
-    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-        duration = double(format->duration) / AV_TIME_BASE;
-    return std::make_unique<FfmpegMoviePlayer>(std::move(format), stream, std::move(decoder),
-                                               std::move(sound), duration, std::move(callbacks));
+    if (!player.tracks.empty()) {
+        if (callbacks.openSound)
+            player.output = callbacks.openSound();
+        if (!player.output) {
+            qInfo("The movie plays without sound: no sound output");
+            player.tracks.clear();
+        }
+    }
+    for (unsigned i = 0; i < player.format->nb_streams; ++i)
+        player.format->streams[i]->discard = AVDISCARD_ALL;
+    picture->discard = AVDISCARD_DEFAULT;
+    for (const auto& t : player.tracks)
+        player.format->streams[t.stream]->discard = AVDISCARD_DEFAULT;
+    if (player.format->duration != AV_NOPTS_VALUE && player.format->duration > 0)
+        player.duration = double(player.format->duration) / AV_TIME_BASE;
+    auto core = std::make_shared<PlayerCore>(std::move(player), std::move(callbacks));
+    return std::make_unique<FfmpegMoviePlayer>(std::move(core));
 }

@@ -30,5 +30,3 @@ private:
     struct State;
     std::unique_ptr<State> m_state;
 };
-
-std::expected<MovieStreamFacts, MediaError> readFfmpegMovieStreamFacts(const QString& path);

@@ -5,15 +5,19 @@
 
 #include "Platform/Media/MediaError.h"
 
+#include <QFile>
 #include <QImage>
+#include <cmath>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -47,6 +51,110 @@ struct ResamplerCloser {
 struct GraphCloser {
     void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
 };
+
+// Clockwise quarter turns the display matrix asks for (0…3).
+inline int quarterTurns(const AVStream* stream) {
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return 0;
+    const double counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (std::isnan(counterClockwise))
+        return 0;
+    const long turns = std::lround(-counterClockwise / 90.0);
+    return int(((turns % 4) + 4) % 4);
+}
+
+// `size` shrunk to fit `box` with its aspect kept; as it is when it fits or the box is empty.
+inline QSize fittedSize(QSize size, const QSize& box) {
+    if (box.isEmpty() || (size.width() <= box.width() && size.height() <= box.height()))
+        return size;
+    return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+// Bounds on what opening a file may cost: how much is read and how much time is looked at to
+// find the streams, and the largest picture side we accept (a claimed 30000 × 30000 stream would
+// ask for gigabytes per frame).
+constexpr int64_t kProbeSize = 8 << 20;                // bytes
+constexpr int64_t kAnalyzeDuration = 5 * AV_TIME_BASE; // microseconds
+constexpr int kLargestSide = 16384;
+
+// A movie file opened for reading, its streams found within the bounds above.
+struct OpenedMovie {
+    std::unique_ptr<AVFormatContext, FormatCloser> format;
+    int video = -1;         // the best picture stream; -1 when the file has none
+    std::vector<int> audio; // every sound stream, in the file's order
+    int quarterTurns = 0;   // clockwise turns the picture is shown with
+};
+
+inline bool tooLarge(const AVStream* stream) {
+    const AVCodecParameters* p = stream->codecpar;
+    return p->codec_type == AVMEDIA_TYPE_VIDEO && (p->width > kLargestSide || p->height > kLargestSide);
+}
+
+// Opens `path` with the bounds above. A file without a picture is refused unless `pictureNeeded`
+// is false; the error carries the demuxer's text.
+inline std::expected<OpenedMovie, MediaError> openMovieFile(const QString& path, bool pictureNeeded = true) {
+    AVDictionary* options = nullptr;
+    av_dict_set_int(&options, "probesize", kProbeSize, 0);
+    av_dict_set_int(&options, "analyzeduration", kAnalyzeDuration, 0);
+    AVFormatContext* raw = nullptr;
+    const int opened = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return std::unexpected(avError("Cannot open the movie", opened));
+    OpenedMovie movie;
+    movie.format.reset(raw);
+    const auto refuseLarge = [&]() -> std::optional<MediaError> {
+        for (unsigned i = 0; i < raw->nb_streams; ++i)
+            if (tooLarge(raw->streams[i]))
+                return MediaError{
+                    QStringLiteral("The movie's picture is larger than %1 pixels a side").arg(kLargestSide),
+                    AVERROR_INVALIDDATA};
+        return std::nullopt;
+    };
+    // Checked before the streams are analysed too: analysing decodes, and would allocate frames.
+    if (auto error = refuseLarge())
+        return std::unexpected(*error);
+    // The decoders the analysis opens are held to the same bound.
+    std::vector<AVDictionary*> streamOptions(raw->nb_streams, nullptr);
+    for (auto& o : streamOptions)
+        av_dict_set_int(&o, "max_pixels", int64_t(kLargestSide) * kLargestSide, 0);
+    const int found = avformat_find_stream_info(raw, streamOptions.empty() ? nullptr : streamOptions.data());
+    for (auto& o : streamOptions)
+        av_dict_free(&o);
+    if (found < 0)
+        return std::unexpected(avError("Cannot read the movie", found));
+    if (auto error = refuseLarge())
+        return std::unexpected(*error);
+    const int video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video < 0 && pictureNeeded)
+        return std::unexpected(avError("The movie has no picture", video));
+    movie.video = std::max(video, -1);
+    if (movie.video >= 0)
+        movie.quarterTurns = quarterTurns(raw->streams[movie.video]);
+    for (unsigned i = 0; i < raw->nb_streams; ++i)
+        if (raw->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            movie.audio.push_back(int(i));
+    return movie;
+}
+
+// An opened decoder for `stream`, held to the largest picture above; empty when there is no
+// decoder for it or it cannot be opened. `threads` 0 lets the decoder choose.
+inline std::unique_ptr<AVCodecContext, CodecCloser> openDecoder(const AVStream* stream, int threads = 1) {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return nullptr;
+    std::unique_ptr<AVCodecContext, CodecCloser> decoder(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
+        return nullptr;
+    decoder->pkt_timebase = stream->time_base;
+    decoder->max_pixels = int64_t(kLargestSide) * kLargestSide;
+    decoder->thread_count = threads;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return nullptr;
+    return decoder;
+}
 
 // The frame scaled to `size` as opaque Format_RGB32; `scaler` is reused while it still fits.
 // Chroma is interpolated to every output pixel: without it, subsampled movies come out with

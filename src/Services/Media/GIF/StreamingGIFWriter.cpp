@@ -25,23 +25,43 @@ StreamingGIFWriter::~StreamingGIFWriter() {
 
 std::expected<std::unique_ptr<StreamingGIFWriter>, GIFConversionError>
 StreamingGIFWriter::open(const QString& path, int width, int height, int loopCount,
-                         std::unique_ptr<GIFFrameEncoder> encoder) {
+                         std::unique_ptr<GIFFrameEncoder> encoder, bool sharedColorTable) {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
         return std::unexpected(GIFConversionError::destinationCreationFailed());
     std::unique_ptr<StreamingGIFWriter> writer(new StreamingGIFWriter(std::move(file), std::move(encoder)));
+    writer->m_width = width;
+    writer->m_height = height;
+    writer->m_loopCount = loopCount;
+    writer->m_sharesColorTable = sharedColorTable;
+    if (!sharedColorTable)
+        if (auto written = writer->writeHeader(nullptr); !written)
+            return std::unexpected(written.error());
+    return writer;
+}
+
+std::expected<void, GIFConversionError> StreamingGIFWriter::writeHeader(const EncodedFrame* tableSource) {
+    m_hasHeader = true;
     QByteArray header("GIF89a");
-    appendLittleEndian16(header, width);
-    appendLittleEndian16(header, height);
-    header.append(3, '\0'); // no global colour table, background 0, square pixels
+    appendLittleEndian16(header, m_width);
+    appendLittleEndian16(header, m_height);
+    if (tableSource) {
+        const bool screen = !tableSource->screenColorTable.isEmpty();
+        m_globalColorTable = screen ? tableSource->screenColorTable : tableSource->colorTable;
+        const int exponent =
+            screen ? tableSource->screenColorTableSizeExponent : tableSource->colorTableSizeExponent;
+        header.append(char(0xF0 | (exponent & 0x07))); // 8 bits per primary
+        header.append(2, '\0');
+        header.append(m_globalColorTable);
+    } else {
+        header.append(3, '\0'); // no global colour table, background 0, square pixels
+    }
     header.append("\x21\xFF\x0B", 3);
     header.append("NETSCAPE2.0");
     header.append("\x03\x01", 2);
-    appendLittleEndian16(header, loopCount);
+    appendLittleEndian16(header, m_loopCount);
     header.append('\0');
-    if (auto written = writer->write(header); !written)
-        return std::unexpected(written.error());
-    return writer;
+    return write(header);
 }
 
 std::expected<void, GIFConversionError> StreamingGIFWriter::write(const QByteArray& bytes) {
@@ -65,6 +85,9 @@ std::expected<void, GIFConversionError> StreamingGIFWriter::appendEncoded(const 
     const std::optional<EncodedFrame> frame = extractFrame(singleFrameGIF);
     if (!frame)
         return std::unexpected(GIFConversionError::finalizationFailed());
+    if (!m_hasHeader)
+        if (auto written = writeHeader(m_sharesColorTable ? &*frame : nullptr); !written)
+            return written;
     QByteArray block;
     block.reserve(frame->colorTable.size() + frame->imageData.size() + 18);
     block.append("\x21\xF9\x04\x04", 4); // leave in place, no transparent colour
@@ -75,8 +98,13 @@ std::expected<void, GIFConversionError> StreamingGIFWriter::appendEncoded(const 
     appendLittleEndian16(block, 0);
     appendLittleEndian16(block, frame->width);
     appendLittleEndian16(block, frame->height);
-    block.append(char(0x80 | (frame->isInterlaced ? 0x40 : 0) | (frame->colorTableSizeExponent & 0x07)));
-    block.append(frame->colorTable);
+    const char interlaced = frame->isInterlaced ? 0x40 : 0;
+    if (!m_globalColorTable.isEmpty() && frame->colorTable == m_globalColorTable) {
+        block.append(interlaced);
+    } else {
+        block.append(char(0x80 | interlaced | (frame->colorTableSizeExponent & 0x07)));
+        block.append(frame->colorTable);
+    }
     block.append(frame->imageData);
     return write(block);
 }
@@ -85,6 +113,9 @@ std::expected<void, GIFConversionError> StreamingGIFWriter::finish() {
     if (m_isFinished)
         return {};
     m_isFinished = true;
+    if (!m_hasHeader)
+        if (auto written = writeHeader(nullptr); !written)
+            return written;
     if (auto written = write(QByteArray(1, char(0x3B))); !written)
         return written;
     if (!m_file->flush())
@@ -157,6 +188,10 @@ std::optional<StreamingGIFWriter::EncodedFrame> StreamingGIFWriter::extractFrame
     if (!end || *end > bytes.size())
         return std::nullopt;
     frame.imageData = bytes.mid(position, *end - position);
+    if (globalExponent >= 0) {
+        frame.screenColorTable = globalTable;
+        frame.screenColorTableSizeExponent = std::uint8_t(globalExponent);
+    }
     frame.isInterlaced = flags & 0x40;
     return frame;
 }

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Platform/Media/MovieStreamFacts.h"
+
+std::expected<MovieStreamFacts, MediaError> readFfmpegMovieStreamFacts(const QString& path);

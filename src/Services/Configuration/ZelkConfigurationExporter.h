@@ -18,11 +18,6 @@ inline constexpr qint64 schemaVersion = 1;
 QString exportTOML(UserDefaults& defaults, ZelkConfigurationStores& stores);
 void writeRootKeys(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores);
 
-// Typed reads with a fallback: a missing key or one of another kind gives the fallback.
-bool boolValue(const UserDefaults& defaults, const QString& key, bool fallback);
-qint64 integerValue(const UserDefaults& defaults, const QString& key, qint64 fallback);
-double doubleValue(const UserDefaults& defaults, const QString& key, double fallback);
-
 // Sections
 void writeGeneral(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigurationStores& stores);
 QString language(const UserDefaults& defaults);

@@ -6,13 +6,17 @@
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "ZuriVedizoduvuDeepLinkHandler.h"
 
+#include "Features/Splash/SplashSettings.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/CrashSentinel.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/DiagnosticsSettings.h"
 #include "Services/Diagnostics/LogCleanupScheduler.h"
+#include "Services/History/HistorySettings.h"
 #include "Services/Updates/UpdaterManager.h"
 #include "Shared/Localization/Texts/Common.h"
+#include "Shared/Models/ApplicationSettings.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -64,22 +68,20 @@ void AppCoordinator::handleDeepLink(const QUrl& url) {
 }
 
 void AppCoordinator::seedDefaults(UserDefaults& defaults) {
-    const std::pair<const char*, QVariant> seeds[] = {
-        {"diagnostics.retentionDays", qlonglong(3)},
-        {"urlSchemeEnabled", true},
-        {"history.enabled", true},
-        {"history.retentionDays", qlonglong(30)},
-        {"history.maxCount", qlonglong(500)},
-        {"history.openOnLaunch", false},
-        {"history.floating.enabled", true},
-        {"history.floating.position", QStringLiteral("topCenter")},
-        {"history.floating.maxDisplayedItems", qlonglong(10)},
+    // Stored with their declared defaults, so that every later reader finds them.
+    const auto seed = [&defaults](const auto& setting) {
+        if (!defaults.object(setting.name()).isValid())
+            setting.write(defaults, setting.fallback());
     };
-    for (const auto& [key, value] : seeds) {
-        const QString k = QString::fromLatin1(key);
-        if (!defaults.object(k).isValid())
-            defaults.set(k, value);
-    }
+    seed(DiagnosticsSettings::retentionDays);
+    seed(ApplicationSettings::urlSchemeEnabled);
+    seed(HistorySettings::enabled);
+    seed(HistorySettings::retentionDays);
+    seed(HistorySettings::maxCount);
+    seed(HistorySettings::openOnLaunch);
+    seed(HistorySettings::floatingEnabled);
+    seed(HistorySettings::floatingPosition);
+    seed(HistorySettings::floatingMaxDisplayedItems);
 }
 
 // A settings file that could not be read was set aside and the settings start afresh: the user is
@@ -198,7 +200,7 @@ std::optional<ConfigurationAutoImportResult> AppCoordinator::applyUserConfigurat
 void AppCoordinator::presentStartupExperience(const std::optional<ConfigurationAutoImportResult>& result) {
     const bool accessOnboarding =
         result && result->status == ConfigurationAutoImportResult::Status::skippedPermissionRequired &&
-        m_defaults.boolValue(QStringLiteral("onboardingCompleted")) &&
+        m_defaults.boolValue(SplashSettings::onboardingCompleted.name()) &&
         !m_defaults.boolValue(QStringLiteral("configuration.accessOnboardingPrompted"));
     if (accessOnboarding) {
         m_defaults.set(QStringLiteral("configuration.accessOnboardingPrompted"), true);

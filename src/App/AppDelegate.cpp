@@ -5,6 +5,7 @@
 #include "DeepLinkTargets.h"
 #include "LaunchServices.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Activation/ApplicationActivation.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 namespace {
@@ -54,8 +55,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_coordinator = m_deps.makeCoordinator();
 
     // Only a stored Boolean false hides the application from the task bar.
-    const QVariant showDock = m_deps.defaults->object(QStringLiteral("showDock"));
-    if (!(showDock.typeId() == QMetaType::Bool && !showDock.toBool()) && m_deps.setDockIconVisible)
+    if (ApplicationActivation::showDock.readExactly(*m_deps.defaults) && m_deps.setDockIconVisible)
         m_deps.setDockIconVisible(true);
 
     m_coordinator->applicationDidFinishLaunching();

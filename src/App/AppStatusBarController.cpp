@@ -10,8 +10,10 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Activation/ApplicationActivation.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/Texts/RecordingToolbar.h"
+#include "Shared/Models/ApplicationSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,9 +27,6 @@
 namespace {
 
 const QString kIdleTooltip = QStringLiteral("Zelk Rovozizoro");
-const QString kHoverBarVisibleKey = QStringLiteral("recording.hoverBarVisible");
-const QString kShowTimeOnMenuBarKey = QStringLiteral("recording.showTimeOnMenuBar");
-const QString kShowMenuBarIconKey = QStringLiteral("showMenuBarIcon");
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -82,7 +81,7 @@ void AppStatusBarController::setup(DeepLinkTargets* viewModel, UpdaterManager* u
 }
 
 void AppStatusBarController::syncStatusItemVisibility() {
-    if (m_deps.defaults->optionalBool(kShowMenuBarIconKey) == false) {
+    if (!ApplicationSettings::showMenuBarIcon.read(*m_deps.defaults)) {
         removeStatusItem();
         return;
     }
@@ -103,7 +102,7 @@ void AppStatusBarController::syncStatusItemVisibility() {
 }
 
 void AppStatusBarController::setMenuBarIconVisible(bool visible) {
-    m_deps.defaults->set(kShowMenuBarIconKey, visible);
+    ApplicationSettings::showMenuBarIcon.write(*m_deps.defaults, visible);
     syncStatusItemVisibility();
 }
 
@@ -121,11 +120,11 @@ void AppStatusBarController::removeStatusItem() {
 // MARK: - Rendering
 
 bool AppStatusBarController::showsRecordingTimeOnMenuBar() const {
-    return m_deps.defaults->optionalBool(kShowTimeOnMenuBarKey).value_or(true);
+    return RecordingSettings::showTimeOnMenuBar.read(*m_deps.defaults);
 }
 
 bool AppStatusBarController::isHoverBarVisible() const {
-    return m_deps.defaults->optionalBool(kHoverBarVisibleKey).value_or(true);
+    return RecordingSettings::hoverBarVisible.read(*m_deps.defaults);
 }
 
 RecordingStatus AppStatusBarController::recorder() const {

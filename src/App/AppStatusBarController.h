@@ -55,7 +55,8 @@ public:
 
     void setup(DeepLinkTargets* viewModel, UpdaterManager* updater);
     void setMenuBarIconVisible(bool visible);
-    // Adds or removes the status item as "showMenuBarIcon" says (the configuration import calls it).
+    // Adds or removes the status item as ApplicationSettings::showMenuBarIcon says (the configuration import
+    // calls it).
     void syncStatusItemVisibility();
     bool isMenuBarIconVisible() const { return m_statusItem != nullptr; }
     void setProcessing(bool processing);

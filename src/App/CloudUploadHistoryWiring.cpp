@@ -13,6 +13,7 @@
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Cloud/CloudManager.h"
 #include "Services/Cloud/CloudUploadHistoryStore.h"
+#include "Services/History/HistorySettings.h"
 #include "Services/Networking/URLSession.h"
 #include "Shared/Localization/AppLanguageManager.h"
 #include "Shared/Services/WebLinkOpener.h"
@@ -56,7 +57,7 @@ QWidget* makeView(CloudUploadHistoryWindowController& controller) {
                      &CloudUploadHistoryView::restyle);
     QObject::connect(&UserDefaults::standard(), &UserDefaults::valueChanged, view,
                      [view](const QString& key) {
-                         if (key == HistoryBackgroundStyles::storageKey)
+                         if (key == HistorySettings::backgroundStyle.name())
                              view->restyle();
                      });
     return view;

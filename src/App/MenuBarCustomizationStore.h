@@ -2,6 +2,7 @@
 
 #include "MenuBarIconStyle.h"
 #include "MenuBarItemKind.h"
+#include "Shared/Models/ApplicationSettings.h"
 
 #include <QList>
 #include <QObject>
@@ -15,8 +16,8 @@ class UserDefaults;
 class MenuBarCustomizationStore : public QObject {
     Q_OBJECT
 public:
-    static inline const QString itemOrderKey = QStringLiteral("menuBar.itemOrder");
-    static inline const QString hiddenItemsKey = QStringLiteral("menuBar.hiddenItems");
+    static inline const QString itemOrderKey = ApplicationSettings::menuBarItemOrderKey;
+    static inline const QString hiddenItemsKey = ApplicationSettings::menuBarHiddenItemsKey;
     static inline const QString iconStyleKey = QStringLiteral("menuBar.iconStyle");
 
     explicit MenuBarCustomizationStore(UserDefaults& defaults, QObject* parent = nullptr);

@@ -4,6 +4,7 @@
 
 #include "Features/Onboarding/ZelkOnboardingWindowController.h"
 #include "Features/Preferences/PreferencesWindowController.h"
+#include "Features/Splash/SplashSettings.h"
 #include "Features/Splash/SplashWindowController.h"
 #include "Platform/Desktop/DesktopMotion.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -55,7 +56,7 @@ ZelkOnboardingView::Services onboardingServices(UserDefaults& defaults) {
     s.relaunch = [] { return AppLanguageManager::shared().relaunchApplication(); };
     s.keyCaps = boundKeyCaps;
     s.markOnboardingCompleted = [&defaults] {
-        defaults.set(SplashWindowController::onboardingCompletedKey, true);
+        defaults.set(SplashSettings::onboardingCompleted.name(), true);
     };
     return s;
 }

@@ -3,12 +3,12 @@
 #include "DeepLinkTargets.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Models/ApplicationSettings.h"
 #include "ZuriVedizoduvuDeepLinkAction.h"
 
 bool ZuriVedizoduvuDeepLinkHandler::isSchemeEnabled(const UserDefaults& defaults) {
     // Only a stored Boolean false disables the scheme; a text or an absent value does not.
-    const QVariant v = defaults.object(QStringLiteral("urlSchemeEnabled"));
-    return !(v.typeId() == QMetaType::Bool && !v.toBool());
+    return ApplicationSettings::urlSchemeEnabled.readExactly(defaults);
 }
 
 void ZuriVedizoduvuDeepLinkHandler::handle(const QUrl& url) {

@@ -1,6 +1,7 @@
 #include "OCRResultNotifier.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Media/OCR/OCRSettings.h"
 #include "Services/Notifications/OCRNotificationContent.h"
 #include "Services/Notifications/SystemNotificationService.h"
 #include "Shared/Localization/Texts/Common.h"
@@ -26,8 +27,7 @@ OCRResultNotifier& OCRResultNotifier::shared() {
 }
 
 bool OCRResultNotifier::isEnabled(const UserDefaults& defaults) {
-    const QVariant value = defaults.object(enabledKey);
-    return value.typeId() == QMetaType::Bool && value.toBool();
+    return OCRSettings::successNotificationEnabled.readExactly(defaults);
 }
 
 void OCRResultNotifier::report(const OCRCaptureOutcome& outcome) {

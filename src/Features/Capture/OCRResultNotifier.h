@@ -13,8 +13,6 @@ class UserDefaults;
 // switched them on, else (or when the desktop did not take it) as a toast.
 class OCRResultNotifier {
 public:
-    static inline const QString enabledKey = QStringLiteral("ocr.successNotificationEnabled");
-
     struct Dependencies {
         UserDefaults* defaults = nullptr;
         // True when the desktop took the notification.

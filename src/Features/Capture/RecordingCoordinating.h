@@ -14,7 +14,7 @@ class RecordingCoordinating {
 public:
     virtual ~RecordingCoordinating() = default;
     virtual bool isActive() const = 0;
-    // The stored last recording area ("recording.lastAreaRect"), or nothing.
+    // The stored last recording area (RecordingSettings::lastAreaRectKey), or nothing.
     virtual std::optional<QRectF> loadLastAreaRect() const = 0;
     // While a session is active the request is ignored and `onSessionEnded` runs at once;
     // otherwise it runs once, when the new session ends.

@@ -3,6 +3,7 @@
 #include "RecordingCoordinating.h"
 
 #include "Services/Capture/ActiveWindowResolver.h"
+#include "Services/Capture/CaptureSettings.h"
 
 #include "Features/QuickAccess/Services/QuickAccessSound.h"
 
@@ -10,6 +11,7 @@
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/ScreenshotImageFormat.h"
 #include "Services/Capture/ScreenshotLastAreaStore.h"
@@ -456,21 +458,19 @@ ImageFormat ScreenCaptureViewModel::resolvedFormat() const {
 }
 
 bool ScreenCaptureViewModel::showsCursorInScreenshots() const {
-    const QVariant v = m_deps.defaults->object(QStringLiteral("screenshot.showCursor"));
-    return v.typeId() == QMetaType::Bool && v.toBool();
+    return CaptureSettings::showCursor.readExactly(*m_deps.defaults);
 }
 
 bool ScreenCaptureViewModel::freezesAreaCapture() const {
-    const QVariant v = m_deps.defaults->object(QStringLiteral("screenshot.freezeArea"));
-    return v.typeId() == QMetaType::Bool && v.toBool();
+    return CaptureSettings::freezeArea.readExactly(*m_deps.defaults);
 }
 
 bool ScreenCaptureViewModel::includesOwnAppInScreenshots() const {
-    return m_deps.defaults->boolValue(QStringLiteral("screenshot.includeOwnApp"));
+    return CaptureSettings::includeOwnApp.read(*m_deps.defaults);
 }
 
 bool ScreenCaptureViewModel::includesOwnAppInRecordings() const {
-    return m_deps.defaults->boolValue(QStringLiteral("recording.includeOwnApp"));
+    return RecordingSettings::includeOwnApp.read(*m_deps.defaults);
 }
 
 bool ScreenCaptureViewModel::shouldHideOwnWindowsForRecordingToolbarFlow() const {
@@ -478,11 +478,11 @@ bool ScreenCaptureViewModel::shouldHideOwnWindowsForRecordingToolbarFlow() const
 }
 
 bool ScreenCaptureViewModel::excludesDesktopIcons() const {
-    return m_deps.defaults->boolValue(QStringLiteral("hideDesktopIcons"));
+    return CaptureSettings::hideDesktopIcons.read(*m_deps.defaults);
 }
 
 bool ScreenCaptureViewModel::excludesDesktopWidgets() const {
-    return m_deps.defaults->boolValue(QStringLiteral("hideDesktopWidgets"));
+    return CaptureSettings::hideDesktopWidgets.read(*m_deps.defaults);
 }
 
 std::shared_ptr<ScreenCaptureViewModel::HiddenWindowSession>

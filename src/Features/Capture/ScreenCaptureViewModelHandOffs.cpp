@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/AreaSelectionController.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -147,7 +148,7 @@ void ScreenCaptureViewModel::startRecordingFlow(AreaSelectionInteractionMode mod
         }
         const auto restore = [hidden] { hidden->restore(); };
         if (mode == AreaSelectionInteractionMode::manualRegion &&
-            self->m_deps.defaults->boolValue(QStringLiteral("recording.rememberLastArea"))) {
+            RecordingSettings::rememberLastArea.read(*self->m_deps.defaults)) {
             if (const auto area = recorder->loadLastAreaRect()) {
                 self->m_isAreaSelectionActive = false;
                 logInfo(DiagnosticLogCategory::recording, QStringLiteral("Using saved recording area"),

@@ -3,7 +3,9 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/TempCaptureManager.h"
+#include "Services/Clipboard/ImageFormatOption.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Media/Cutout/ForegroundCutoutSettings.h"
 #include "Shared/Localization/Texts/ForegroundCutout.h"
 #include "Shared/Localization/Texts/ScreenCapture.h"
 
@@ -22,8 +24,7 @@ struct ScreenCaptureViewModel::CutoutRun {
 };
 
 bool ScreenCaptureViewModel::isBackgroundCutoutAutoCropEnabled() const {
-    const QVariant v = m_deps.defaults->object(QStringLiteral("backgroundCutout.autoCropEnabled"));
-    return v.typeId() != QMetaType::Bool || v.toBool();
+    return ForegroundCutoutSettings::autoCropEnabled.readExactly(*m_deps.defaults);
 }
 
 ScreenCaptureViewModel::CutoutOutput
@@ -51,12 +52,11 @@ ScreenCaptureViewModel::resolveObjectCutoutOutputImage(const ForegroundCutoutRes
 }
 
 ScreenCaptureViewModel::CutoutFormat ScreenCaptureViewModel::resolvedCutoutOutputFormat() const {
-    const QVariant stored = m_deps.defaults->object(QStringLiteral("screenshot.format"));
-    const QString raw = stored.typeId() == QMetaType::QString ? stored.toString() : QString();
-    if (raw == u"webp")
+    const ImageFormatOption stored = storedImageFormatOption(*m_deps.defaults);
+    if (stored == ImageFormatOption::webp)
         return {ImageFormat::webp(), false};
     // JPEG cannot hold the transparent background.
-    return {ImageFormat::png(), raw == u"jpeg"};
+    return {ImageFormat::png(), stored == ImageFormatOption::jpeg};
 }
 
 void ScreenCaptureViewModel::showCutoutFailureToast(

@@ -5,6 +5,7 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/LogText.h"
 #include "Services/Media/OCR/OCRLinkDetector.h"
+#include "Services/Media/OCR/OCRSettings.h"
 #include "Services/Media/QR/OCRQRPayloadComposer.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/OCR.h"
@@ -208,9 +209,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runOCRRecognition(std::shared_ptr<Reco
         services.report(OCRCaptureOutcome{OCRCaptureOutcome::TextCopied{*composed}});
         if (services.successNotificationsEnabled())
             services.playSound(QuickAccessSound::ocrSuccess);
-        const QVariant linkDetection = m_deps.defaults->object(QStringLiteral("ocr.linkDetectionEnabled"));
-        const bool detectLinks = linkDetection.typeId() != QMetaType::Bool || linkDetection.toBool();
-        if (detectLinks) {
+        if (OCRSettings::linkDetectionEnabled.readExactly(*m_deps.defaults)) {
             auto detection = OCRLinkDetector::detectWebLinksInBackground(*composed, 3);
             const QList<QUrl> links = co_await detection;
             if (!links.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Shared/Localization/Texts/PreferencesAnnotate.h"
+#include "Shared/Models/AnnotateSettings.h"
 
 QString toRaw(AnnotateClipboardImageBehavior behavior) {
     switch (behavior) {
@@ -30,7 +31,7 @@ QString displayName(AnnotateClipboardImageBehavior behavior) {
 namespace AnnotateClipboardImageBehaviors {
 
 AnnotateClipboardImageBehavior stored(const UserDefaults& userDefaults) {
-    const QVariant value = userDefaults.object(key);
+    const QVariant value = userDefaults.object(AnnotateSettings::clipboardImageOpenBehavior.name());
     if (value.typeId() != QMetaType::QString)
         return AnnotateClipboardImageBehavior::ask;
     return fromRaw<AnnotateClipboardImageBehavior>(value.toString())
@@ -38,7 +39,7 @@ AnnotateClipboardImageBehavior stored(const UserDefaults& userDefaults) {
 }
 
 void persist(AnnotateClipboardImageBehavior behavior, UserDefaults& userDefaults) {
-    userDefaults.set(key, toRaw(behavior));
+    AnnotateSettings::clipboardImageOpenBehavior.write(userDefaults, toRaw(behavior));
 }
 
 } // namespace AnnotateClipboardImageBehaviors

@@ -7,7 +7,7 @@
 class UserDefaults;
 
 // What the annotation editor does with an image on the clipboard when it is opened by hand.
-// Stored by raw value under "annotate.clipboardImageOpenBehavior".
+// Stored by raw value (AnnotateSettings::clipboardImageOpenBehavior).
 enum class AnnotateClipboardImageBehavior { ask, loadAutomatically, doNothing };
 
 QString toRaw(AnnotateClipboardImageBehavior behavior);
@@ -22,8 +22,6 @@ template <> struct EnumCases<AnnotateClipboardImageBehavior> {
 };
 
 namespace AnnotateClipboardImageBehaviors {
-
-inline const QString key = QStringLiteral("annotate.clipboardImageOpenBehavior");
 
 // The stored behaviour; `ask` when the key holds no text or a text that is no raw value.
 AnnotateClipboardImageBehavior stored(const UserDefaults& userDefaults);

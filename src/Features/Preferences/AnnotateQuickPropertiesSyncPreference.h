@@ -7,9 +7,7 @@ class UserDefaults;
 // Whether the per-tool values of the quick-properties bar are kept in step.
 namespace AnnotateQuickPropertiesSyncPreference {
 
-inline const QString key = QStringLiteral("annotate.quickPropertiesSyncEnabled");
-
-// True unless the key holds exactly a Boolean false.
+// True unless AnnotateSettings::quickPropertiesSyncEnabled holds exactly a Boolean false.
 bool isEnabled(const UserDefaults& userDefaults);
 
 } // namespace AnnotateQuickPropertiesSyncPreference

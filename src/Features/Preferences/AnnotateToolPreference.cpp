@@ -2,6 +2,7 @@
 
 #include "EditorPreferenceValues.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Shared/Models/AnnotateSettings.h"
 
 #include <algorithm>
 
@@ -26,11 +27,13 @@ std::optional<AnnotationToolType> storedTool(const QString& key, const UserDefau
 } // namespace
 
 bool remembersLastTool(const UserDefaults& userDefaults) {
-    return exactBool(userDefaults.object(rememberLastToolKey)).value_or(false);
+    return exactBool(userDefaults.object(AnnotateSettings::rememberLastTool.name()))
+        .value_or(AnnotateSettings::rememberLastTool.defaultValue);
 }
 
 AnnotationToolType defaultTool(const UserDefaults& userDefaults) {
-    return storedTool(defaultToolKey, userDefaults).value_or(AnnotationToolType::selection);
+    return storedTool(AnnotateSettings::defaultTool.name(), userDefaults)
+        .value_or(AnnotationToolType::selection);
 }
 
 AnnotationToolType initialTool(const UserDefaults& userDefaults) {

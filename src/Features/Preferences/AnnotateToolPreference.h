@@ -11,11 +11,9 @@ class UserDefaults;
 // start tools; any other stored tool counts as none.
 namespace AnnotateToolPreference {
 
-inline const QString rememberLastToolKey = QStringLiteral("annotate.rememberLastTool");
-inline const QString defaultToolKey = QStringLiteral("annotate.defaultTool");
 inline const QString lastUsedToolKey = QStringLiteral("annotate.lastUsedTool");
 
-// False unless the key holds exactly a Boolean true.
+// False unless AnnotateSettings::rememberLastTool holds exactly a Boolean true.
 bool remembersLastTool(const UserDefaults& userDefaults);
 // The stored default tool, or `selection`.
 AnnotationToolType defaultTool(const UserDefaults& userDefaults);

@@ -2,11 +2,13 @@
 
 #include "EditorPreferenceValues.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Shared/Models/AnnotateSettings.h"
 
 namespace CombineSaveAsEditPreference {
 
 bool isEnabled(const UserDefaults& userDefaults) {
-    return exactBool(userDefaults.object(key)).value_or(true);
+    return exactBool(userDefaults.object(AnnotateSettings::combineSaveAsEdit.name()))
+        .value_or(AnnotateSettings::combineSaveAsEdit.defaultValue);
 }
 
 } // namespace CombineSaveAsEditPreference

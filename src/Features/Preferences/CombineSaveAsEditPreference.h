@@ -7,9 +7,7 @@ class UserDefaults;
 // Whether saving a combined image goes without a save dialog (the editor asks for one when off).
 namespace CombineSaveAsEditPreference {
 
-inline const QString key = QStringLiteral("annotate.combineSaveAsEdit");
-
-// True unless the key holds exactly a Boolean false.
+// True unless AnnotateSettings::combineSaveAsEdit holds exactly a Boolean false.
 bool isEnabled(const UserDefaults& userDefaults);
 
 } // namespace CombineSaveAsEditPreference

@@ -1,6 +1,14 @@
 #include "QuorDefaultsMigration.h"
 
+#include "Features/Preferences/PreferencesManager.h"
+#include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/CaptureOutputNaming.h"
+#include "Services/Capture/CaptureSettings.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
+#include "Services/Media/OCR/OCRSettings.h"
+#include "Shared/Models/ApplicationSettings.h"
+#include "Shared/Services/SoundManager.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,16 +21,18 @@ bool g_didMigrateThisLaunch = false;
 
 const std::vector<std::pair<QString, QVariant>>& legacyDefaults() {
     static const std::vector<std::pair<QString, QVariant>> table{
-        {QStringLiteral("playSounds"), true},
-        {QStringLiteral("quickAccess.playSounds"), true},
-        {QStringLiteral("floatingScreenshot.enabled"), true},
-        {QStringLiteral("screenshot.autoDetectWindowUnderCursor"), false},
-        {QStringLiteral("screenshot.showMagnifierByDefault"), false},
-        {QStringLiteral("ocr.successNotificationEnabled"), true},
-        {QStringLiteral("recording.rememberLastArea"), true},
-        {QStringLiteral("recording.format"), QStringLiteral("mov")},
-        {QStringLiteral("screenshot.fileNameTemplate"), QStringLiteral("ZuriVedizoduvu_{datetime}_{ms}")},
-        {QStringLiteral("recording.fileNameTemplate"), QStringLiteral("ZuriVedizoduvu_Recording_{datetime}")},
+        {SoundManager::playSounds.name(), true},
+        {SoundManager::quickAccessPlaySounds.name(), true},
+        {QuickAccessManager::enabledSetting.name(), true},
+        {CaptureSettings::autoDetectWindowUnderCursor.name(), false},
+        {CaptureSettings::showMagnifierByDefault.name(), false},
+        {OCRSettings::successNotificationEnabled.name(), true},
+        {RecordingSettings::rememberLastArea.name(), true},
+        {RecordingSettings::format.name(), QStringLiteral("mov")},
+        {CaptureOutputKinds::screenshotFileNameTemplate.name(),
+         QStringLiteral("ZuriVedizoduvu_{datetime}_{ms}")},
+        {CaptureOutputKinds::recordingFileNameTemplate.name(),
+         QStringLiteral("ZuriVedizoduvu_Recording_{datetime}")},
     };
     return table;
 }
@@ -103,22 +113,22 @@ bool run(UserDefaults& defaults) {
             changed = true;
         }
     }
-    const QVariant matrixValue = defaults.object(QStringLiteral("afterCaptureActions"));
+    const QVariant matrixValue = defaults.object(PreferencesManager::afterCaptureActionsKey);
     if (matrixValue.typeId() == QMetaType::QByteArray) {
         const auto matrix = decodeMatrix(matrixValue.toByteArray());
         if (matrix && *matrix == legacyAfterCaptureActions()) {
-            defaults.remove(QStringLiteral("afterCaptureActions"));
+            defaults.remove(PreferencesManager::afterCaptureActionsKey);
             changed = true;
         }
     }
-    if (const auto hidden = defaults.optionalStringArray(QStringLiteral("menuBar.hiddenItems"));
+    if (const auto hidden = defaults.optionalStringArray(ApplicationSettings::menuBarHiddenItemsKey);
         hidden && hidden->isEmpty()) {
-        defaults.remove(QStringLiteral("menuBar.hiddenItems"));
+        defaults.remove(ApplicationSettings::menuBarHiddenItemsKey);
         changed = true;
     }
-    if (const auto order = defaults.optionalStringArray(QStringLiteral("menuBar.itemOrder"));
+    if (const auto order = defaults.optionalStringArray(ApplicationSettings::menuBarItemOrderKey);
         order && *order == legacyMenuBarItemOrder()) {
-        defaults.remove(QStringLiteral("menuBar.itemOrder"));
+        defaults.remove(ApplicationSettings::menuBarItemOrderKey);
         changed = true;
     }
     g_didMigrateThisLaunch = changed;

@@ -1,22 +1,27 @@
 #include "QuorPreferenceDefaults.h"
 
+#include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/CaptureSettings.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
+#include "Services/Media/OCR/OCRSettings.h"
+#include "Shared/Models/AnnotateSettings.h"
+#include "Shared/Services/SoundManager.h"
 
 namespace QuorPreferenceDefaults {
 
 const QVariantMap& values() {
-    static const QVariantMap table{
-        {QStringLiteral("playSounds"), false},
-        {QStringLiteral("quickAccess.playSounds"), false},
-        {QStringLiteral("floatingScreenshot.enabled"), false},
-        {QStringLiteral("screenshot.autoDetectWindowUnderCursor"), true},
-        {QStringLiteral("screenshot.autoDetectElementUnderCursor"), false},
-        {QStringLiteral("screenshot.showMagnifierByDefault"), true},
-        {QStringLiteral("screenshot.showMagnifierColorPanel"), true},
-        {QStringLiteral("ocr.successNotificationEnabled"), false},
-        {QStringLiteral("recording.rememberLastArea"), false},
-        {QStringLiteral("annotate.rememberLastTool"), false},
-    };
+    static const QVariantMap table = [] {
+        QVariantMap values;
+        for (const Setting<bool>* setting :
+             {&SoundManager::playSounds, &SoundManager::quickAccessPlaySounds,
+              &QuickAccessManager::enabledSetting, &CaptureSettings::autoDetectWindowUnderCursor,
+              &CaptureSettings::autoDetectElementUnderCursor, &CaptureSettings::showMagnifierByDefault,
+              &CaptureSettings::showMagnifierColorPanel, &OCRSettings::successNotificationEnabled,
+              &RecordingSettings::rememberLastArea, &AnnotateSettings::rememberLastTool})
+            values.insert(setting->name(), setting->defaultValue);
+        return values;
+    }();
     return table;
 }
 

@@ -1,5 +1,6 @@
 #include "OnboardingPageGraph.h"
 
+#include "Features/Splash/SplashSettings.h"
 #include "OnboardingFlowView.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -91,13 +92,13 @@ PageDots dots(SplashScreen current, const QList<SplashScreen>& steps) {
 namespace OnboardingFlowView {
 
 bool hasCompletedOnboarding(const UserDefaults& defaults) {
-    return defaults.boolValue(QStringLiteral("onboardingCompleted"));
+    return defaults.boolValue(SplashSettings::onboardingCompleted.name());
 }
 
 void resetOnboarding(UserDefaults& defaults) {
-    defaults.set(QStringLiteral("onboardingCompleted"), false);
-    defaults.set(QStringLiteral("splashSkipped"), false);
-    defaults.remove(QStringLiteral("splash.skipOnceAfterOnboardingRelaunch"));
+    SplashSettings::onboardingCompleted.write(defaults, false);
+    SplashSettings::splashSkipped.write(defaults, false);
+    SplashSettings::skipOnceAfterOnboardingRelaunch.remove(defaults);
 }
 
 } // namespace OnboardingFlowView

@@ -6,6 +6,7 @@
 #include "Features/Onboarding/Components/SplashContentView.h"
 #include "Features/Onboarding/DesignSystem/TolvDesignSystem.h"
 #include "Features/Onboarding/Managers/OnboardingLocalizationController.h"
+#include "Features/Splash/SplashSettings.h"
 #include "OnboardingPageGraph.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -305,7 +306,7 @@ bool SplashOnboardingRootView::reducesMotion() const {
 
 void SplashOnboardingRootView::handleSplashContinue(bool skipSplash) {
     if (skipSplash)
-        defaults().set(QStringLiteral("splashSkipped"), true);
+        SplashSettings::splashSkipped.write(defaults(), true);
     if (!m_needsOnboarding) {
         dismiss();
         return;
@@ -325,14 +326,14 @@ void SplashOnboardingRootView::handleComplete() {
     if (m_isCompletingOnboarding)
         return;
     m_isCompletingOnboarding = true;
-    defaults().set(QStringLiteral("onboardingCompleted"), true);
+    SplashSettings::onboardingCompleted.write(defaults(), true);
     const bool relaunch = m_localization->requiresRelaunchOnCompletion();
     m_localization->commitLanguageSelection();
     if (!relaunch) {
         fadeOut(m_onDismiss);
         return;
     }
-    defaults().set(QStringLiteral("splash.skipOnceAfterOnboardingRelaunch"), true);
+    SplashSettings::skipOnceAfterOnboardingRelaunch.write(defaults(), true);
     fadeOut([this] {
         const auto relaunched =
             m_services.relaunch ? m_services.relaunch() : m_localization->relaunchApplication();

@@ -1,6 +1,7 @@
 #include "SplashWindowController.h"
 
 #include "Features/Onboarding/ZelkOnboardingWindowController.h"
+#include "Features/Splash/SplashSettings.h"
 #include "OnboardingFlowView.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/WindowSystem/WindowSystem.h"
@@ -36,8 +37,8 @@ void SplashWindowController::setShared(SplashWindowController* controller) {
 }
 
 void SplashWindowController::show(bool forceOnboarding) {
-    if (!forceOnboarding && m_defaults.boolValue(onboardingCompletedKey) && m_hasPermission &&
-        m_hasPermission())
+    if (!forceOnboarding && m_defaults.boolValue(SplashSettings::onboardingCompleted.name()) &&
+        m_hasPermission && m_hasPermission())
         return;
     m_onboarding.show();
 }
@@ -60,14 +61,14 @@ void SplashWindowController::showWindow(bool forceOnboarding, SplashScreen initi
     }
     const bool completed = OnboardingFlowView::hasCompletedOnboarding(m_defaults);
     if (initialScreen == SplashScreen::splash && !forceOnboarding) {
-        const QString skipOnce = QStringLiteral("splash.skipOnceAfterOnboardingRelaunch");
-        if (m_defaults.boolValue(skipOnce) && completed) {
+        const auto& skipOnce = SplashSettings::skipOnceAfterOnboardingRelaunch;
+        if (m_defaults.boolValue(skipOnce.name()) && completed) {
             logDebug(DiagnosticLogCategory::ui,
                      QStringLiteral("Splash skipped once after onboarding relaunch"));
-            m_defaults.remove(skipOnce);
+            skipOnce.remove(m_defaults);
             return;
         }
-        if (completed && m_defaults.boolValue(QStringLiteral("splashSkipped"))) {
+        if (completed && m_defaults.boolValue(SplashSettings::splashSkipped.name())) {
             logDebug(DiagnosticLogCategory::ui, QStringLiteral("Splash skipped by user preference"));
             return;
         }

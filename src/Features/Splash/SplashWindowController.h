@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Splash/SplashSettings.h"
 #include "SplashOnboardingRootView.h"
 #include "SplashScreen.h"
 
@@ -16,8 +17,6 @@ class ZelkOnboardingWindowController;
 class SplashWindowController : public QObject {
     Q_OBJECT
 public:
-    static inline const QString onboardingCompletedKey = QStringLiteral("onboardingCompleted");
-
     SplashWindowController(UserDefaults& defaults, std::function<bool()> hasScreenCapturePermission,
                            ZelkOnboardingWindowController& onboarding,
                            SplashOnboardingRootView::Services pages = {}, QObject* parent = nullptr);

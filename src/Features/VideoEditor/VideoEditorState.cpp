@@ -4,6 +4,7 @@
 #include "Features/VideoEditor/VideoEditorSizeEstimate.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/Recording/RecordingMetadataStore.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QFileInfo>
@@ -25,10 +26,11 @@ VideoEditorState::VideoEditorState(Dependencies deps, QObject* parent)
     m_backgroundImages = std::make_unique<VideoEditorBackgroundImages>(
         m_deps.backgroundImages.value_or(VideoEditorBackgroundImages::standardDependencies()));
 
-    const std::optional<double> stored =
-        m_deps.defaults ? m_deps.defaults->optionalDouble(transitionDurationKey) : std::nullopt;
-    setZoomTransitionDuration(
-        stored && std::isfinite(*stored) ? ZoomCalculator::clampTransitionDuration(*stored) : 0.4);
+    const auto& transition = RecordingSettings::videoEditorZoomTransitionDuration;
+    const std::optional<double> stored = m_deps.defaults ? transition.stored(*m_deps.defaults) : std::nullopt;
+    setZoomTransitionDuration(stored && std::isfinite(*stored)
+                                  ? ZoomCalculator::clampTransitionDuration(*stored)
+                                  : transition.defaultValue);
     m_recordingMetadata = metadata;
     m_saved = snapshot();
 }
@@ -167,7 +169,7 @@ void VideoEditorState::setZoomTransitionDuration(double seconds) {
     const bool changed = stored != m_zoomTransitionDuration;
     m_zoomTransitionDuration = stored;
     if (m_deps.defaults)
-        m_deps.defaults->set(transitionDurationKey, clamped);
+        RecordingSettings::videoEditorZoomTransitionDuration.write(*m_deps.defaults, clamped);
     if (changed)
         Q_EMIT zoomTransitionDurationChanged();
 }

@@ -85,8 +85,6 @@ class VideoEditorState : public QObject {
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY undoStateChanged)
 
 public:
-    static inline const QString transitionDurationKey = QStringLiteral("videoEditor.zoom.transitionDuration");
-
     struct Dependencies {
         QUrl url;
         std::optional<QUrl> originalURL;

@@ -44,8 +44,7 @@ bool ApplicationActivation::isOrdinaryWindow(const QWidget* w, const QWidget* ex
 }
 
 void ApplicationActivation::revertActivationPolicyToAccessoryIfNeeded(const QWidget* excluding) {
-    const QVariant showDock = m_defaults.object(QStringLiteral("showDock"));
-    if (!(showDock.typeId() == QMetaType::Bool && !showDock.toBool()))
+    if (showDock.readExactly(m_defaults))
         return;
     for (const QWidget* w : QApplication::topLevelWidgets())
         if (isOrdinaryWindow(w, excluding))

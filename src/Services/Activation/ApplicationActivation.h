@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/Setting.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -13,7 +15,10 @@ enum class ActivationPolicy { regular, accessory };
 class ApplicationActivation : public QObject {
     Q_OBJECT
 public:
-    // The application starts as an accessory; launch makes it regular unless "showDock" is false.
+    // Only a stored false keeps the application out of the task bar.
+    static constexpr Setting<bool> showDock{"showDock", true};
+
+    // The application starts as an accessory; launch makes it regular unless showDock is false.
     explicit ApplicationActivation(UserDefaults& defaults, QObject* parent = nullptr);
     ~ApplicationActivation() override;
     static ApplicationActivation& shared();
@@ -25,7 +30,7 @@ public:
     // popup window, not a tool or splash window, not kept above others.
     static bool isOrdinaryWindow(const QWidget* window, const QWidget* excluding);
 
-    // When "showDock" holds false and no ordinary window stays open, back to an accessory.
+    // When showDock holds false and no ordinary window stays open, back to an accessory.
     void revertActivationPolicyToAccessoryIfNeeded(const QWidget* excluding);
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "AreaSelectionController.h"
 
+#include "CaptureSettings.h"
 #include "LivePassthroughInputLogic.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/KeyEvent.h"
@@ -13,8 +14,7 @@
 
 bool AreaSelectionController::shouldUseLivePassthroughInput(
     SelectionMode mode, const QHash<quint32, AreaSelectionBackdrop>& backdrops) const {
-    const bool setting =
-        m_deps.defaults->optionalBool(QStringLiteral("screenshot.livePassthrough")).value_or(true);
+    const bool setting = CaptureSettings::livePassthrough.read(*m_deps.defaults);
     if (mode != SelectionMode::screenshot || !backdrops.isEmpty())
         return false;
     return setting;
@@ -227,7 +227,7 @@ void AreaSelectionController::updateLivePassthroughDimVisibility() {
         return;
     const bool shows = LivePassthroughInputLogic::showsDim(
         m_interactionMode, m_hasRevealedLivePassthroughDim, m_manualSelectionStartPoint.has_value(),
-        m_deps.defaults->optionalBool(QStringLiteral("screenshot.showSelectionAreaOverlay")).value_or(true));
+        CaptureSettings::showSelectionAreaOverlay.read(*m_deps.defaults));
     for (auto& [id, w] : m_windowPool)
         if (w)
             w->overlayView()->setLivePassthroughDimHidden(!shows);

@@ -6,6 +6,7 @@
 #include "Platform/Geometry/CGRectMath.h"
 #include "Platform/Keyboard/KeyEvent.h"
 #include "Platform/Keyboard/ModifierDomain.h"
+#include "Services/Capture/CaptureSettings.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/LogText.h"
 #include "Shared/Localization/Texts/ScreenCapture.h"
@@ -17,10 +18,6 @@
 #include <cmath>
 
 namespace {
-
-bool boolSetting(const UserDefaults& d, const QString& key, bool fallback) {
-    return d.optionalBool(key).value_or(fallback);
-}
 
 QString overlayRectText(const QRectF& r) {
     return QStringLiteral("(%1, %2, %3, %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -176,9 +173,8 @@ void AreaSelectionOverlayView::clearBackdrop() {
 }
 
 void AreaSelectionOverlayView::resetMagnifierZoomForNewSession() {
-    m_magnifier.resetZoom(boolSetting(m_defaults, QStringLiteral("screenshot.showMagnifierByDefault"), true));
-    m_magnifier.setShowsColorPanel(
-        boolSetting(m_defaults, QStringLiteral("screenshot.showMagnifierColorPanel"), true));
+    m_magnifier.resetZoom(CaptureSettings::showMagnifierByDefault.read(m_defaults));
+    m_magnifier.setShowsColorPanel(CaptureSettings::showMagnifierColorPanel.read(m_defaults));
     m_magnifier.setShowsCoordinatesInPanel(true);
 }
 
@@ -216,14 +212,10 @@ void AreaSelectionOverlayView::resetSelection() {
     m_layers.selectionBorder.reset();
     m_layers.cursorProxy.reset();
     updateCoordinateIndicator(currentMousePosition);
-    m_showSelectionAreaOverlay =
-        boolSetting(m_defaults, QStringLiteral("screenshot.showSelectionAreaOverlay"), true);
-    m_magnifier.reverseZoomDirection =
-        boolSetting(m_defaults, QStringLiteral("screenshot.reverseMagnifierZoomDirection"), false);
-    autoDetectWindowUnderCursor =
-        boolSetting(m_defaults, QStringLiteral("screenshot.autoDetectWindowUnderCursor"), true);
-    autoDetectElementUnderCursor =
-        boolSetting(m_defaults, QStringLiteral("screenshot.autoDetectElementUnderCursor"), false);
+    m_showSelectionAreaOverlay = CaptureSettings::showSelectionAreaOverlay.read(m_defaults);
+    m_magnifier.reverseZoomDirection = CaptureSettings::reverseMagnifierZoomDirection.read(m_defaults);
+    autoDetectWindowUnderCursor = CaptureSettings::autoDetectWindowUnderCursor.read(m_defaults);
+    autoDetectElementUnderCursor = CaptureSettings::autoDetectElementUnderCursor.read(m_defaults);
     pendingWindowDetectionStartPoint.reset();
     hoveredSmartElementRect.reset();
     if (isAutoElementDetectionActive())

@@ -1,7 +1,7 @@
 #pragma once
 
-// What a capture leaves out of its image: the desktop's icons ("hideDesktopIcons"), its widgets
-// ("hideDesktopWidgets") and this application's own windows.
+// What a capture leaves out of its image: the desktop's icons and widgets (CaptureSettings) and
+// this application's own windows.
 struct CaptureExclusions {
     bool desktopIcons = false;
     bool desktopWidgets = false;

@@ -11,13 +11,14 @@
 #include <QRegularExpression>
 
 namespace CaptureOutputKinds {
+const Setting<QString>& templateSetting(CaptureOutputKind k) {
+    return k == CaptureOutputKind::screenshot ? screenshotFileNameTemplate : recordingFileNameTemplate;
+}
 QString templatePreferenceKey(CaptureOutputKind k) {
-    return k == CaptureOutputKind::screenshot ? QStringLiteral("screenshot.fileNameTemplate")
-                                              : QStringLiteral("recording.fileNameTemplate");
+    return templateSetting(k).name();
 }
 QString defaultTemplate(CaptureOutputKind k) {
-    return k == CaptureOutputKind::screenshot ? QStringLiteral("screenshot-{dateCompact}-{timeCompact}")
-                                              : QStringLiteral("recording-{dateCompact}-{timeCompact}");
+    return templateSetting(k).fallback();
 }
 QString legacyDefaultTemplate(CaptureOutputKind k) {
     return k == CaptureOutputKind::screenshot ? QStringLiteral("Plimvo_{datetime}_{ms}")

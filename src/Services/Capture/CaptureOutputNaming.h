@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/FileOperations.h"
+#include "Platform/Foundation/Setting.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,6 +16,11 @@ struct ShareableContent;
 enum class CaptureOutputKind { screenshot, recording };
 
 namespace CaptureOutputKinds {
+inline constexpr Setting<QString> screenshotFileNameTemplate{"screenshot.fileNameTemplate",
+                                                             "screenshot-{dateCompact}-{timeCompact}"};
+inline constexpr Setting<QString> recordingFileNameTemplate{"recording.fileNameTemplate",
+                                                            "recording-{dateCompact}-{timeCompact}"};
+const Setting<QString>& templateSetting(CaptureOutputKind kind);
 QString templatePreferenceKey(CaptureOutputKind kind);
 QString defaultTemplate(CaptureOutputKind kind);
 QString legacyDefaultTemplate(CaptureOutputKind kind);

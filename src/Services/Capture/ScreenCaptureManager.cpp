@@ -9,6 +9,7 @@
 #include "Platform/Geometry/CGRectMath.h"
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/ScreenCapture/ScreenCaptureAccess.h"
+#include "Services/Capture/CaptureSettings.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
@@ -31,8 +32,7 @@ qint64 nowMs() {
 const QString kLogger = QStringLiteral("ScreenCaptureManager");
 
 bool ignoreShadowsSingleWindow(const UserDefaults& defaults) {
-    return !UserDefaults::numberAsBool(defaults.object(QStringLiteral("capture.includeWindowShadow")))
-                .value_or(true);
+    return !CaptureSettings::includeWindowShadow.read(defaults);
 }
 
 } // namespace
@@ -151,8 +151,8 @@ void ScreenCaptureManager::updatePermissionStatus(bool systemGranted) {
     setPermissionStatus(ScreenRecordingPermissionStatus::granted(), true);
     if (!m_requiresRelaunchToActivate) {
         prefetchShareableContent(false, false);
-        if (m_deps.defaults->boolValue(QStringLiteral("hideDesktopIcons")) ||
-            m_deps.defaults->boolValue(QStringLiteral("hideDesktopWidgets")))
+        if (CaptureSettings::hideDesktopIcons.read(*m_deps.defaults) ||
+            CaptureSettings::hideDesktopWidgets.read(*m_deps.defaults))
             prefetchShareableContent(true, false);
     }
 }

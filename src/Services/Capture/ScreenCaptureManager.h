@@ -263,7 +263,7 @@ private:
     void setRequiresRelaunch(bool value);
     void setCapturing(bool value);
     QStringList appIdentityIssues() const;
-    // "capture.includeWindowShadow": absent or not a Boolean keeps the shadows.
+    // CaptureSettings::includeWindowShadow: absent or not a Boolean keeps the shadows.
     bool includesWindowShadow() const;
 
     void logShareableContentLoad(ShareableContentCacheMode mode, const QString& source, qint64 startedAtMs);

@@ -4,10 +4,7 @@
 #include "Services/Clipboard/ImageFormatOption.h"
 
 ImageFormat screenshotImageFormat(const UserDefaults& defaults) {
-    const QVariant stored = defaults.object(QStringLiteral("screenshot.format"));
-    const auto option =
-        stored.typeId() == QMetaType::QString ? imageFormatOptionFromRaw(stored.toString()) : std::nullopt;
-    switch (option.value_or(ImageFormatOption::png)) {
+    switch (storedImageFormatOption(defaults)) {
     case ImageFormatOption::png:
         return ImageFormat::png();
     case ImageFormatOption::jpeg:

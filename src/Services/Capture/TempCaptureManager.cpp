@@ -6,6 +6,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "ScreenCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/History/HistorySettings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -245,7 +246,7 @@ bool TempCaptureManager::shouldPreserveForHistoryRetention(const QString& path, 
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         return false;
-    const qint64 days = m_deps.defaults->integer(QStringLiteral("history.retentionDays"));
+    const qint64 days = m_deps.defaults->integer(HistorySettings::retentionDays.name());
     if (days == 0)
         return true;
     QDateTime date = info.lastModified();
@@ -271,9 +272,7 @@ void TempCaptureManager::cleanupOrphanedFiles() {
         QMutexLocker lock(&m_mutex);
         active = m_activeProcessingDirectories;
     }
-    const std::optional<bool> historySwitch =
-        UserDefaults::numberAsBool(m_deps.defaults->object(QStringLiteral("history.enabled")));
-    const bool historyEnabled = historySwitch.value_or(true);
+    const bool historyEnabled = HistorySettings::enabled.read(*m_deps.defaults);
     const bool databaseAvailable = m_deps.history && m_deps.history->isDatabaseAvailable();
 
     int removed = 0, keptWithRecord = 0, keptRecent = 0;

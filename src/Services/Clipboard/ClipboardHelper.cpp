@@ -235,9 +235,7 @@ QCoro::Task<void> ClipboardHelper::copyImageOffMain(QUrl fileURL) {
 }
 
 ImageFormatOption ClipboardHelper::currentFormat() const {
-    const auto raw =
-        m_deps.defaults ? m_deps.defaults->optionalString(QStringLiteral("screenshot.format")) : std::nullopt;
-    return raw ? imageFormatOptionFromRaw(*raw).value_or(ImageFormatOption::png) : ImageFormatOption::png;
+    return m_deps.defaults ? storedImageFormatOption(*m_deps.defaults) : ImageFormatOption::png;
 }
 
 std::optional<QByteArray> ClipboardHelper::encodeRendered(const QImage& image, ImageFormatOption format) {

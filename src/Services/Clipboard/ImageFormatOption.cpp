@@ -23,3 +23,7 @@ std::optional<ImageFormatOption> imageFormatOptionFromRaw(const QString& raw) {
 QString fileExtension(ImageFormatOption format) {
     return format == ImageFormatOption::jpeg ? QStringLiteral("jpg") : toRaw(format);
 }
+
+ImageFormatOption storedImageFormatOption(const UserDefaults& defaults) {
+    return imageFormatOptionFromRaw(imageFormatSetting.read(defaults)).value_or(ImageFormatOption::png);
+}

@@ -9,6 +9,7 @@
 #include "R2CloudProvider.h"
 #include "S3CloudProvider.h"
 #include "S3MultipartUploader.h"
+#include "Services/Cloud/CloudSettings.h"
 #include "Services/Networking/URLSession.h"
 #include "Shared/Localization/Texts/CloudPassword.h"
 #include "Shared/Localization/Texts/CloudSettings.h"
@@ -32,14 +33,14 @@ const CloudLog& managerLog() {
 }
 
 namespace Keys {
-const QString configured = QStringLiteral("cloud.configured");
-const QString providerType = QStringLiteral("cloud.providerType");
-const QString bucket = QStringLiteral("cloud.bucket");
-const QString region = QStringLiteral("cloud.region");
-const QString endpoint = QStringLiteral("cloud.endpoint");
-const QString customDomain = QStringLiteral("cloud.customDomain");
-const QString expireTime = QStringLiteral("cloud.expireTime");
-const QString passwordSkipped = QStringLiteral("cloud.passwordSkipped");
+const QString configured = CloudSettings::configured.name();
+const QString providerType = CloudSettings::providerType.name();
+const QString bucket = CloudSettings::bucket.name();
+const QString region = CloudSettings::region.name();
+const QString endpoint = CloudSettings::endpoint.name();
+const QString customDomain = CloudSettings::customDomain.name();
+const QString expireTime = CloudSettings::expireTime.name();
+const QString passwordSkipped = CloudSettings::passwordSkipped.name();
 } // namespace Keys
 
 QString boolText(bool value) {

@@ -1,6 +1,7 @@
 #include "CloudStorageMode.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Cloud/CloudSettings.h"
 
 QString toRaw(CloudStorageMode mode) {
     return mode == CloudStorageMode::zelkCloud ? QStringLiteral("zelk_cloud") : QStringLiteral("custom");
@@ -17,7 +18,7 @@ CloudStorageMode resolve(const std::optional<QString>& storedRawValue, bool hasC
 
 CloudStorageMode stored(const UserDefaults& defaults) {
     return resolve(defaults.optionalString(defaultsKey),
-                   defaults.boolValue(QStringLiteral("cloud.configured")));
+                   defaults.boolValue(CloudSettings::configured.name()));
 }
 
 } // namespace CloudStorageModes

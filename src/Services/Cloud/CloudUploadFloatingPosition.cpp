@@ -31,7 +31,7 @@ QString displayName(CloudUploadFloatingPosition position) {
 }
 
 CloudUploadFloatingPosition stored(const UserDefaults& defaults) {
-    return fromRaw<CloudUploadFloatingPosition>(defaults.optionalString(defaultsKey).value_or(QString()))
+    return fromRaw<CloudUploadFloatingPosition>(setting.read(defaults))
         .value_or(CloudUploadFloatingPosition::center);
 }
 

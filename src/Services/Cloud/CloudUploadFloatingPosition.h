@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/RawEnum.h"
+#include "Platform/Foundation/Setting.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -22,7 +23,7 @@ template <> struct EnumCases<CloudUploadFloatingPosition> {
 
 namespace CloudUploadFloatingPositions {
 
-inline const QString defaultsKey = QStringLiteral("cloud.uploads.floatingPosition");
+inline constexpr Setting<QString> setting{"cloud.uploads.floatingPosition", "center"};
 
 // "Top", "Center" or "Bottom", in the language of the process.
 QString displayName(CloudUploadFloatingPosition position);

@@ -1,7 +1,14 @@
 // The capture tables: export, default document and import.
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/CaptureOutputNaming.h"
+#include "Services/Capture/CaptureSettings.h"
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureSessionModel.h"
+#include "Services/Clipboard/ImageFormatOption.h"
+#include "Services/Media/Cutout/ForegroundCutoutSettings.h"
 #include "Services/Media/OCR/CustomOCRModel.h"
+#include "Services/Media/OCR/CustomOCRModelStore.h"
+#include "Services/Media/OCR/OCRModelSelection.h"
+#include "Services/Media/OCR/OCRSettings.h"
 #include "Services/Security/OCRKeychainStoring.h"
 #include "ZelkConfigurationExporter.h"
 #include "ZelkConfigurationImporter.h"
@@ -17,35 +24,31 @@
 
 namespace {
 
-const QString customModelsKey = QStringLiteral("ocr.customModels");
-const QString selectedModelKey = QStringLiteral("ocr.selectedModel");
-const QString formatKey = QStringLiteral("screenshot.format");
-
 struct Flag {
     const char* table;
     const char* key;
-    const char* defaultsKey;
-    bool fallback;
+    const Setting<bool>* setting;
 };
 
 // In export order; `format` sits between naming and the screenshot flags.
 constexpr Flag desktopFlags[] = {
-    {"capture", "hide_desktop_icons", "hideDesktopIcons", false},
-    {"capture", "hide_desktop_widgets", "hideDesktopWidgets", false},
+    {"capture", "hide_desktop_icons", &CaptureSettings::hideDesktopIcons},
+    {"capture", "hide_desktop_widgets", &CaptureSettings::hideDesktopWidgets},
 };
 constexpr Flag screenshotFlags[] = {
-    {"capture.screenshot", "include_zurivedizoduvu", "screenshot.includeOwnApp", false},
-    {"capture.screenshot", "show_cursor", "screenshot.showCursor", false},
-    {"capture.screenshot", "freeze_area", "screenshot.freezeArea", false},
-    {"capture.screenshot", "show_selection_area_overlay", "screenshot.showSelectionAreaOverlay", true},
-    {"capture.screenshot", "reverse_magnifier_zoom_direction", "screenshot.reverseMagnifierZoomDirection",
-     false},
-    {"capture.screenshot", "show_magnifier_by_default", "screenshot.showMagnifierByDefault", true},
-    {"capture.screenshot", "show_magnifier_color_panel", "screenshot.showMagnifierColorPanel", true},
-    {"capture.scrolling", "show_hints", "scrollingCapture.showHints", true},
-    {"capture.ocr", "success_notification", "ocr.successNotificationEnabled", false},
+    {"capture.screenshot", "include_zurivedizoduvu", &CaptureSettings::includeOwnApp},
+    {"capture.screenshot", "show_cursor", &CaptureSettings::showCursor},
+    {"capture.screenshot", "freeze_area", &CaptureSettings::freezeArea},
+    {"capture.screenshot", "show_selection_area_overlay", &CaptureSettings::showSelectionAreaOverlay},
+    {"capture.screenshot", "reverse_magnifier_zoom_direction",
+     &CaptureSettings::reverseMagnifierZoomDirection},
+    {"capture.screenshot", "show_magnifier_by_default", &CaptureSettings::showMagnifierByDefault},
+    {"capture.screenshot", "show_magnifier_color_panel", &CaptureSettings::showMagnifierColorPanel},
+    {"capture.scrolling", "show_hints", &ScrollingCaptureConfiguration::showHints},
+    {"capture.ocr", "success_notification", &OCRSettings::successNotificationEnabled},
 };
-constexpr Flag cutoutFlag = {"capture.object_cutout", "auto_crop", "backgroundCutout.autoCropEnabled", true};
+constexpr Flag cutoutFlag = {"capture.object_cutout", "auto_crop",
+                             &ForegroundCutoutSettings::autoCropEnabled};
 
 struct MatrixColumn {
     const char* key;
@@ -78,9 +81,7 @@ void writeFlags(SimpleTOMLWriter& writer, const UserDefaults* defaults, std::spa
             currentTable = table;
         }
         writer.value(QString::fromLatin1(flag.key),
-                     defaults ? ZelkConfigurationExporter::boolValue(
-                                    *defaults, QString::fromLatin1(flag.defaultsKey), flag.fallback)
-                              : flag.fallback);
+                     defaults ? flag.setting->read(*defaults) : flag.setting->defaultValue);
     }
 }
 
@@ -112,7 +113,7 @@ constexpr qsizetype maxCustomModels = 100;
 namespace ZelkConfigurationExporter {
 
 QString customModelsJSON(const UserDefaults& defaults) {
-    const QByteArray data = defaults.data(customModelsKey);
+    const QByteArray data = defaults.data(CustomOCRModelStore::settingsKey);
     if (data.isEmpty())
         return QStringLiteral("[]");
     const QJsonDocument document = QJsonDocument::fromJson(data);
@@ -146,12 +147,10 @@ void writeCapture(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigur
     writer.value(QStringLiteral("recording_template"),
                  CaptureOutputNaming::resolvedTemplate(CaptureOutputKind::recording, defaults));
     writer.section(QStringLiteral("capture.screenshot"));
-    writer.value(QStringLiteral("format"),
-                 defaults.optionalString(formatKey).value_or(QStringLiteral("png")));
+    writer.value(QStringLiteral("format"), imageFormatSetting.read(defaults));
     table = QStringLiteral("capture.screenshot");
     writeFlags(writer, &defaults, screenshotFlags, table);
-    writer.value(QStringLiteral("selected_model"),
-                 defaults.optionalString(selectedModelKey).value_or(QStringLiteral("builtin")));
+    writer.value(QStringLiteral("selected_model"), OCRModelSelection::setting.read(defaults));
     writer.value(QStringLiteral("custom_models"), customModelsJSON(defaults));
     writeFlags(writer, &defaults, {&cutoutFlag, 1}, table);
     writeAfterCapture(writer, stores, CaptureType::screenshot);
@@ -235,7 +234,8 @@ void collectCustomOCRModels(ZelkConfigurationReader& reader, UserDefaults& defau
 
     // A stored key goes only to the server it was entered for.
     QList<CustomOCRModel> stored;
-    const QJsonDocument storedDocument = QJsonDocument::fromJson(defaults.data(customModelsKey));
+    const QJsonDocument storedDocument =
+        QJsonDocument::fromJson(defaults.data(CustomOCRModelStore::settingsKey));
     for (const QJsonValue& entry : storedDocument.array())
         if (auto model = CustomOCRModel::fromJson(entry, now))
             stored.append(std::move(*model));
@@ -276,22 +276,19 @@ void collectCustomOCRModels(ZelkConfigurationReader& reader, UserDefaults& defau
                 if (!stillListed)
                     keychainStore->deleteKey(previous.id);
             }
-        d->set(customModelsKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
+        d->set(CustomOCRModelStore::settingsKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
     });
 }
 
 void collectCapture(ZelkConfigurationReader& reader, UserDefaults& defaults, ZelkConfigurationStores& stores,
                     ZelkConfigurationMutations& mutations) {
     UserDefaults* const d = &defaults;
-    auto store = [d](const char* key) {
-        return [d, key = QString::fromLatin1(key)](const auto& value) { d->set(key, value); };
-    };
     for (const Flag& flag : desktopFlags)
-        collectBool(reader, path(flag.table, flag.key), mutations, store(flag.defaultsKey));
+        collectBool(reader, path(flag.table, flag.key), mutations, storeInto(defaults, *flag.setting));
     collectString(reader, {"capture", "naming", "screenshot_template"}, mutations,
-                  store("screenshot.fileNameTemplate"));
+                  storeInto(defaults, CaptureOutputKinds::screenshotFileNameTemplate));
     collectString(reader, {"capture", "naming", "recording_template"}, mutations,
-                  store("recording.fileNameTemplate"));
+                  storeInto(defaults, CaptureOutputKinds::recordingFileNameTemplate));
 
     if (const std::optional<QString> format = reader.string(QStringList{"capture", "screenshot", "format"})) {
         if (*format != QStringLiteral("png") && *format != QStringLiteral("jpeg") &&
@@ -300,13 +297,15 @@ void collectCapture(ZelkConfigurationReader& reader, UserDefaults& defaults, Zel
             reader.error(QStringLiteral("capture.screenshot.format must be png, jpeg, or webp"));
             return;
         }
-        mutations.push_back([d, value = *format] { d->set(formatKey, value); });
+        mutations.push_back([d, value = *format] { imageFormatSetting.write(*d, value); });
     }
     for (const Flag& flag : screenshotFlags)
-        collectBool(reader, path(flag.table, flag.key), mutations, store(flag.defaultsKey));
-    collectString(reader, {"capture", "ocr", "selected_model"}, mutations, store("ocr.selectedModel"));
+        collectBool(reader, path(flag.table, flag.key), mutations, storeInto(defaults, *flag.setting));
+    collectString(reader, {"capture", "ocr", "selected_model"}, mutations,
+                  storeInto(defaults, OCRModelSelection::setting));
     collectCustomOCRModels(reader, defaults, stores.ocrKeychainStore(), mutations);
-    collectBool(reader, path(cutoutFlag.table, cutoutFlag.key), mutations, store(cutoutFlag.defaultsKey));
+    collectBool(reader, path(cutoutFlag.table, cutoutFlag.key), mutations,
+                storeInto(defaults, *cutoutFlag.setting));
 
     ZelkConfigurationStores* const s = &stores;
     for (const CaptureType type : {CaptureType::screenshot, CaptureType::recording})

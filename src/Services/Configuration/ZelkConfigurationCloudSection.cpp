@@ -2,22 +2,16 @@
 // written here; the keyring keeps them.
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Cloud/CloudExpireTime.h"
+#include "Services/Cloud/CloudSettings.h"
 #include "Services/Cloud/CloudStorageMode.h"
 #include "Services/Cloud/CloudUploadFloatingPosition.h"
 #include "Services/Cloud/ZelkCloudAPI.h"
+#include "Shared/Models/AnnotateSettings.h"
 #include "ZelkConfigurationExporter.h"
 #include "ZelkConfigurationFlag.h"
 #include "ZelkConfigurationImporter.h"
 
 namespace {
-
-const QString cloudProviderKey = QStringLiteral("cloud.providerType");
-const QString cloudBucketKey = QStringLiteral("cloud.bucket");
-const QString cloudRegionKey = QStringLiteral("cloud.region");
-const QString cloudEndpointKey = QStringLiteral("cloud.endpoint");
-const QString cloudCustomDomainKey = QStringLiteral("cloud.customDomain");
-const QString cloudExpireTimeKey = QStringLiteral("cloud.expireTime");
-const QString cloudConfiguredKey = QStringLiteral("cloud.configured");
 
 const QStringList cloudStorages{QStringLiteral("zelk_cloud"), QStringLiteral("custom")};
 const QStringList cloudProviders{QStringLiteral("aws_s3"), QStringLiteral("cloudflare_r2"),
@@ -39,23 +33,23 @@ const QStringList startTools{
 
 using AnnotateFlag = ZelkConfigurationFlag;
 constexpr AnnotateFlag annotateFlags[] = {
-    {"remember_last_tool", "annotate.rememberLastTool", false},
-    {"close_after_drag", "annotate.closeAfterDrag", true},
-    {"bring_forward_after_drag", "annotate.bringForwardAfterDrag", false},
-    {"quick_properties_sync", "annotate.quickPropertiesSyncEnabled", true},
-    {"combine_save_as_edit", "annotate.combineSaveAsEdit", true},
-    {"crop_snap_to_edges", "annotate.cropSnapToEdgesEnabled", true},
-    {"highlighter_text_snapping", "annotate.highlighterTextSnappingEnabled", true},
+    {"remember_last_tool", &AnnotateSettings::rememberLastTool},
+    {"close_after_drag", &AnnotateSettings::closeAfterDrag},
+    {"bring_forward_after_drag", &AnnotateSettings::bringForwardAfterDrag},
+    {"quick_properties_sync", &AnnotateSettings::quickPropertiesSyncEnabled},
+    {"combine_save_as_edit", &AnnotateSettings::combineSaveAsEdit},
+    {"crop_snap_to_edges", &AnnotateSettings::cropSnapToEdgesEnabled},
+    {"highlighter_text_snapping", &AnnotateSettings::highlighterTextSnappingEnabled},
 };
 
 QString storedOr(const UserDefaults& defaults, const QString& key, const QString& fallback) {
     return defaults.optionalString(key).value_or(fallback);
 }
 
-QString storedAmong(const UserDefaults& defaults, const QString& key, const QStringList& allowed,
-                    const QString& fallback) {
-    const std::optional<QString> text = defaults.optionalString(key);
-    return text && allowed.contains(*text) ? *text : fallback;
+QString storedAmong(const UserDefaults& defaults, const Setting<QString>& setting,
+                    const QStringList& allowed) {
+    const std::optional<QString> text = setting.stored(defaults);
+    return text && allowed.contains(*text) ? *text : setting.fallback();
 }
 
 QStringList c(const char* key) {
@@ -70,19 +64,17 @@ void writeCloud(SimpleTOMLWriter& writer, UserDefaults& defaults) {
     writer.section(QStringLiteral("cloud"));
     writer.value(QStringLiteral("storage"), toRaw(CloudStorageModes::stored(defaults)));
     writer.value(QStringLiteral("zelk_cloud_expire_time"), toRaw(ZelkCloudAPI::storedExpireTime(defaults)));
-    const QString provider = storedOr(defaults, cloudProviderKey, QStringLiteral("aws_s3"));
+    const QString provider = CloudSettings::providerType.read(defaults);
     writer.value(QStringLiteral("provider"), provider);
     if (provider == QStringLiteral("google_drive")) {
         writer.value(QStringLiteral("folder_name"),
-                     storedOr(defaults, cloudBucketKey, QStringLiteral("Zelk Rovozizoro")));
+                     storedOr(defaults, CloudSettings::bucket.name(), QStringLiteral("Zelk Rovozizoro")));
     } else {
-        writer.value(QStringLiteral("bucket"), storedOr(defaults, cloudBucketKey, QString()));
-        writer.value(QStringLiteral("region"),
-                     storedOr(defaults, cloudRegionKey, QStringLiteral("us-east-1")));
-        writer.value(QStringLiteral("endpoint"), storedOr(defaults, cloudEndpointKey, QString()));
-        writer.value(QStringLiteral("custom_domain"), storedOr(defaults, cloudCustomDomainKey, QString()));
-        writer.value(QStringLiteral("expire_time"),
-                     storedOr(defaults, cloudExpireTimeKey, QStringLiteral("7d")));
+        writer.value(QStringLiteral("bucket"), CloudSettings::bucket.read(defaults));
+        writer.value(QStringLiteral("region"), CloudSettings::region.read(defaults));
+        writer.value(QStringLiteral("endpoint"), CloudSettings::endpoint.read(defaults));
+        writer.value(QStringLiteral("custom_domain"), CloudSettings::customDomain.read(defaults));
+        writer.value(QStringLiteral("expire_time"), CloudSettings::expireTime.read(defaults));
     }
     writer.value(QStringLiteral("uploads_window_position"),
                  toRaw(CloudUploadFloatingPositions::stored(defaults)));
@@ -91,13 +83,11 @@ void writeCloud(SimpleTOMLWriter& writer, UserDefaults& defaults) {
 void writeAnnotate(SimpleTOMLWriter& writer, UserDefaults& defaults) {
     writer.section(QStringLiteral("annotate"));
     writer.value(QStringLiteral("clipboard_image_open_behavior"),
-                 storedAmong(defaults, QStringLiteral("annotate.clipboardImageOpenBehavior"),
-                             clipboardBehaviors, QStringLiteral("ask")));
-    writer.value(QStringLiteral("default_tool"), storedAmong(defaults, QStringLiteral("annotate.defaultTool"),
-                                                             startTools, QStringLiteral("selection")));
+                 storedAmong(defaults, AnnotateSettings::clipboardImageOpenBehavior, clipboardBehaviors));
+    writer.value(QStringLiteral("default_tool"),
+                 storedAmong(defaults, AnnotateSettings::defaultTool, startTools));
     for (const AnnotateFlag& flag : annotateFlags)
-        writer.value(QString::fromLatin1(flag.key),
-                     boolValue(defaults, QString::fromLatin1(flag.defaultsKey), flag.fallback));
+        writer.value(QString::fromLatin1(flag.key), flag.setting->read(defaults));
 }
 
 } // namespace ZelkConfigurationExporter
@@ -119,10 +109,11 @@ void writeCloud(SimpleTOMLWriter& writer) {
 
 void writeAnnotate(SimpleTOMLWriter& writer) {
     writer.section(QStringLiteral("annotate"));
-    writer.value(QStringLiteral("clipboard_image_open_behavior"), "ask");
-    writer.value(QStringLiteral("default_tool"), "selection");
+    writer.value(QStringLiteral("clipboard_image_open_behavior"),
+                 AnnotateSettings::clipboardImageOpenBehavior.fallback());
+    writer.value(QStringLiteral("default_tool"), AnnotateSettings::defaultTool.fallback());
     for (const AnnotateFlag& flag : annotateFlags)
-        writer.value(QString::fromLatin1(flag.key), flag.fallback);
+        writer.value(QString::fromLatin1(flag.key), flag.setting->defaultValue);
 }
 
 } // namespace ZelkConfigurationDefaultDocument
@@ -135,8 +126,8 @@ void collectCloud(ZelkConfigurationReader& reader, UserDefaults& defaults,
     auto store = [d](const QString& key) { return [d, key](const QString& value) { d->set(key, value); }; };
     // While a custom storage is configured, its description stays with its keyring credentials: a
     // file from another machine must not point them at another service.
-    const bool configured = defaults.boolValue(cloudConfiguredKey);
-    const QString configuredProvider = storedOr(defaults, cloudProviderKey, QStringLiteral("aws_s3"));
+    const bool configured = defaults.boolValue(CloudSettings::configured.name());
+    const QString configuredProvider = CloudSettings::providerType.read(defaults);
     // Compared as an export of this machine writes them, so its own file warns of nothing.
     auto collectDescription = [&](const char* key, const QString& defaultsKey, const QString& fallback,
                                   const QStringList* allowed) {
@@ -160,29 +151,29 @@ void collectCloud(ZelkConfigurationReader& reader, UserDefaults& defaults,
                       store(ZelkCloudAPI::expireTimeDefaultsKey));
     const QString bucketFallback =
         configuredProvider == QStringLiteral("google_drive") ? QStringLiteral("Zelk Rovozizoro") : QString();
-    collectDescription("provider", cloudProviderKey, QStringLiteral("aws_s3"), &cloudProviders);
-    collectDescription("bucket", cloudBucketKey, bucketFallback, nullptr);
-    collectDescription("folder_name", cloudBucketKey, bucketFallback, nullptr);
-    collectDescription("region", cloudRegionKey, QStringLiteral("us-east-1"), nullptr);
-    collectDescription("endpoint", cloudEndpointKey, QString(), nullptr);
-    collectString(reader, c("custom_domain"), mutations, store(cloudCustomDomainKey));
-    collectEnumString(reader, c("expire_time"), customExpiries, mutations, store(cloudExpireTimeKey));
+    collectDescription("provider", CloudSettings::providerType.name(), QStringLiteral("aws_s3"),
+                       &cloudProviders);
+    collectDescription("bucket", CloudSettings::bucket.name(), bucketFallback, nullptr);
+    collectDescription("folder_name", CloudSettings::bucket.name(), bucketFallback, nullptr);
+    collectDescription("region", CloudSettings::region.name(), QStringLiteral("us-east-1"), nullptr);
+    collectDescription("endpoint", CloudSettings::endpoint.name(), QString(), nullptr);
+    collectString(reader, c("custom_domain"), mutations, store(CloudSettings::customDomain.name()));
+    collectEnumString(reader, c("expire_time"), customExpiries, mutations,
+                      store(CloudSettings::expireTime.name()));
     collectEnumString(reader, c("uploads_window_position"), uploadsPositions, mutations,
-                      store(CloudUploadFloatingPositions::defaultsKey));
+                      storeInto(defaults, CloudUploadFloatingPositions::setting));
 }
 
 void collectAnnotate(ZelkConfigurationReader& reader, UserDefaults& defaults,
                      ZelkConfigurationMutations& mutations) {
-    UserDefaults* const d = &defaults;
-    auto store = [d](const QString& key) { return [d, key](const auto& value) { d->set(key, value); }; };
     const QString table = QStringLiteral("annotate");
     collectEnumString(reader, {table, QStringLiteral("clipboard_image_open_behavior")}, clipboardBehaviors,
-                      mutations, store(QStringLiteral("annotate.clipboardImageOpenBehavior")));
+                      mutations, storeInto(defaults, AnnotateSettings::clipboardImageOpenBehavior));
     collectEnumString(reader, {table, QStringLiteral("default_tool")}, startTools, mutations,
-                      store(QStringLiteral("annotate.defaultTool")));
+                      storeInto(defaults, AnnotateSettings::defaultTool));
     for (const AnnotateFlag& flag : annotateFlags)
         collectBool(reader, {table, QString::fromLatin1(flag.key)}, mutations,
-                    store(QString::fromLatin1(flag.defaultsKey)));
+                    storeInto(defaults, *flag.setting));
 }
 
 } // namespace ZelkConfigurationImporter

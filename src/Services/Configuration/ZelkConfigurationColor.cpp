@@ -1,5 +1,7 @@
 #include "ZelkConfigurationColor.h"
 
+#include "Services/Capture/Recording/RecordingSettings.h"
+
 #include <QColorSpace>
 #include <QColorTransform>
 #include <algorithm>
@@ -50,6 +52,11 @@ QColor defaultMouseHighlightColor() {
     // Out-of-gamut components come back beyond 0...1; the file holds them clipped.
     return QColor::fromRgbF(std::clamp(mapped.redF(), 0.0f, 1.0f), std::clamp(mapped.greenF(), 0.0f, 1.0f),
                             std::clamp(mapped.blueF(), 0.0f, 1.0f));
+}
+
+QColor storedMouseHighlightColor(const UserDefaults& defaults) {
+    return color(RecordingSettings::mouseHighlightColor.read(defaults))
+        .value_or(defaultMouseHighlightColor());
 }
 
 } // namespace ZelkConfigurationColor

@@ -27,23 +27,6 @@ QString exportTOML(UserDefaults& defaults, ZelkConfigurationStores& stores) {
     return writer.output();
 }
 
-bool boolValue(const UserDefaults& defaults, const QString& key, bool fallback) {
-    return defaults.optionalBool(key).value_or(fallback);
-}
-
-qint64 integerValue(const UserDefaults& defaults, const QString& key, qint64 fallback) {
-    const QVariant value = defaults.object(key);
-    if (!UserDefaults::isNumber(value))
-        return fallback;
-    if (const std::optional<qint64> whole = defaults.optionalInteger(key))
-        return *whole;
-    return static_cast<qint64>(value.toDouble());
-}
-
-double doubleValue(const UserDefaults& defaults, const QString& key, double fallback) {
-    return defaults.optionalDouble(key).value_or(fallback);
-}
-
 } // namespace ZelkConfigurationExporter
 
 namespace ZelkConfigurationDefaultDocument {

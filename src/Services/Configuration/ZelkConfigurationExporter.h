@@ -18,11 +18,6 @@ inline constexpr qint64 schemaVersion = 1;
 QString exportTOML(UserDefaults& defaults, ZelkConfigurationStores& stores);
 void writeRootKeys(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores);
 
-// Typed reads with a fallback: a missing key or one of another kind gives the fallback.
-bool boolValue(const UserDefaults& defaults, const QString& key, bool fallback);
-qint64 integerValue(const UserDefaults& defaults, const QString& key, qint64 fallback);
-double doubleValue(const UserDefaults& defaults, const QString& key, double fallback);
-
 // Sections
 void writeGeneral(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigurationStores& stores);
 QString language(const UserDefaults& defaults);
@@ -33,8 +28,6 @@ void writeCapture(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigur
 QString customModelsJSON(const UserDefaults& defaults);
 void writeAfterCapture(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores, CaptureType type);
 void writeRecording(SimpleTOMLWriter& writer, UserDefaults& defaults);
-// The stored click-highlight colour, or the default one.
-QColor storedMouseColor(const UserDefaults& defaults);
 void writeHistory(SimpleTOMLWriter& writer, UserDefaults& defaults);
 void writeCloud(SimpleTOMLWriter& writer, UserDefaults& defaults);
 void writeAnnotate(SimpleTOMLWriter& writer, UserDefaults& defaults);

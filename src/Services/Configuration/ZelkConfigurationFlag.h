@@ -1,8 +1,10 @@
 #pragma once
 
-// A boolean key of a table and the defaults key it mirrors, with the fallback an export writes.
+#include "Platform/Foundation/Setting.h"
+
+// A boolean key of a table and the setting it mirrors; an export without settings writes the
+// setting's default.
 struct ZelkConfigurationFlag {
     const char* key;
-    const char* defaultsKey;
-    bool fallback;
+    const Setting<bool>* setting;
 };

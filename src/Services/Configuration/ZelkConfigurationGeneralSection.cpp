@@ -1,6 +1,12 @@
 // The tables general, updates, diagnostics and menu_bar: export, default document and import.
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Appearance/ThemeManager.h"
+#include "Services/Diagnostics/DiagnosticsSettings.h"
+#include "Services/FileAccess/SandboxFileAccessManager.h"
+#include "Services/Updates/UpdaterManager.h"
 #include "Shared/Localization/AppLanguageManager.h"
+#include "Shared/Models/ApplicationSettings.h"
+#include "Shared/Services/SoundManager.h"
 #include "ZelkConfigurationExporter.h"
 #include "ZelkConfigurationImporter.h"
 #include "ZelkConfigurationPaths.h"
@@ -11,15 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString playSoundsKey = QStringLiteral("playSounds");
-const QString urlSchemeEnabledKey = QStringLiteral("urlSchemeEnabled");
-const QString showMenuBarIconKey = QStringLiteral("showMenuBarIcon");
-const QString exportLocationKey = QStringLiteral("exportLocation");
-const QString appearanceModeKey = QStringLiteral("appearanceMode");
-const QString updateChannelKey = QStringLiteral("updates.channel");
-const QString diagnosticsEnabledKey = QStringLiteral("diagnostics.enabled");
-const QString retentionDaysKey = QStringLiteral("diagnostics.retentionDays");
 
 QStringList p(const char* table, const char* key) {
     return {QString::fromLatin1(table), QString::fromLatin1(key)};
@@ -46,7 +43,7 @@ QString language(const UserDefaults& defaults) {
 }
 
 QString appearance(const UserDefaults& defaults) {
-    const std::optional<QString> mode = defaults.optionalString(appearanceModeKey);
+    const std::optional<QString> mode = defaults.optionalString(ThemeManager::appearanceModeKey);
     if (mode == QStringLiteral("Light"))
         return QStringLiteral("light");
     if (mode == QStringLiteral("Dark"))
@@ -58,9 +55,9 @@ void writeGeneral(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigur
     writer.section(QStringLiteral("general"));
     writer.value(QStringLiteral("language"), language(defaults));
     writer.value(QStringLiteral("appearance"), appearance(defaults));
-    writer.value(QStringLiteral("play_sounds"), boolValue(defaults, playSoundsKey, false));
-    writer.value(QStringLiteral("url_scheme_enabled"), boolValue(defaults, urlSchemeEnabledKey, true));
-    writer.value(QStringLiteral("show_menu_bar_icon"), boolValue(defaults, showMenuBarIconKey, true));
+    writer.value(QStringLiteral("play_sounds"), SoundManager::playSounds.read(defaults));
+    writer.value(QStringLiteral("url_scheme_enabled"), ApplicationSettings::urlSchemeEnabled.read(defaults));
+    writer.value(QStringLiteral("show_menu_bar_icon"), ApplicationSettings::showMenuBarIcon.read(defaults));
     writer.value(QStringLiteral("start_at_login"), stores.isLoginItemEnabled());
     writer.value(QStringLiteral("export_location"),
                  ZelkConfigurationPaths::collapsingHomePath(stores.exportLocationPath()));
@@ -69,13 +66,13 @@ void writeGeneral(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConfigur
     writer.value(QStringLiteral("check_automatically"), stores.automaticallyChecksForUpdates());
     writer.value(QStringLiteral("download_automatically"), stores.automaticallyDownloadsUpdates());
     writer.value(QStringLiteral("channel"),
-                 defaults.optionalString(updateChannelKey) == QStringLiteral("beta")
+                 UpdaterManager::channelSetting.read(defaults) == QStringLiteral("beta")
                      ? QStringLiteral("beta")
                      : QStringLiteral("stable"));
 
     writer.section(QStringLiteral("diagnostics"));
-    writer.value(QStringLiteral("enabled"), boolValue(defaults, diagnosticsEnabledKey, true));
-    writer.value(QStringLiteral("retention_days"), integerValue(defaults, retentionDaysKey, 3));
+    writer.value(QStringLiteral("enabled"), DiagnosticsSettings::enabled.read(defaults));
+    writer.value(QStringLiteral("retention_days"), qint64(DiagnosticsSettings::retentionDays.read(defaults)));
 }
 
 void writeMenuBar(SimpleTOMLWriter& writer, ZelkConfigurationStores& stores) {
@@ -130,7 +127,6 @@ void collectGeneral(ZelkConfigurationReader& reader, UserDefaults& defaults, Zel
                     bool isStandardDomain, ZelkConfigurationMutations& mutations) {
     ZelkConfigurationStores* const s = &stores;
     UserDefaults* const d = &defaults;
-    auto store = [d](const QString& key) { return [d, key](const auto& value) { d->set(key, value); }; };
 
     if (const std::optional<QString> text = reader.string(p("general", "language"))) {
         std::optional<QString> identifier;
@@ -155,10 +151,12 @@ void collectGeneral(ZelkConfigurationReader& reader, UserDefaults& defaults, Zel
         mutations.push_back([s, mode = *mode] { s->setPreferredAppearance(mode); });
     }
 
-    collectBool(reader, p("general", "play_sounds"), mutations, store(playSoundsKey));
-    collectBool(reader, p("general", "url_scheme_enabled"), mutations, store(urlSchemeEnabledKey));
+    collectBool(reader, p("general", "play_sounds"), mutations,
+                storeInto(defaults, SoundManager::playSounds));
+    collectBool(reader, p("general", "url_scheme_enabled"), mutations,
+                storeInto(defaults, ApplicationSettings::urlSchemeEnabled));
     collectBool(reader, p("general", "show_menu_bar_icon"), mutations, [d, s, isStandardDomain](bool on) {
-        d->set(showMenuBarIconKey, on);
+        ApplicationSettings::showMenuBarIcon.write(*d, on);
         if (isStandardDomain)
             s->syncStatusItemVisibility();
     });
@@ -171,7 +169,8 @@ void collectGeneral(ZelkConfigurationReader& reader, UserDefaults& defaults, Zel
         if (expanded.isEmpty() || !QDir::isAbsolutePath(expanded))
             reader.error(QStringLiteral("general.export_location must be an absolute path or start with ~/"));
         else
-            mutations.push_back([d, expanded] { d->set(exportLocationKey, expanded); });
+            mutations.push_back(
+                [d, expanded] { d->set(SandboxFileAccessManager::exportLocationKey, expanded); });
     }
 
     collectBool(reader, p("updates", "check_automatically"), mutations,
@@ -179,10 +178,12 @@ void collectGeneral(ZelkConfigurationReader& reader, UserDefaults& defaults, Zel
     collectBool(reader, p("updates", "download_automatically"), mutations,
                 [s](bool on) { s->setAutomaticallyDownloadsUpdates(on); });
     collectEnumString(reader, p("updates", "channel"), {QStringLiteral("stable"), QStringLiteral("beta")},
-                      mutations, store(updateChannelKey));
+                      mutations, storeInto(defaults, UpdaterManager::channelSetting));
 
-    collectBool(reader, p("diagnostics", "enabled"), mutations, store(diagnosticsEnabledKey));
-    collectInt(reader, p("diagnostics", "retention_days"), 1, 30, mutations, store(retentionDaysKey));
+    collectBool(reader, p("diagnostics", "enabled"), mutations,
+                storeInto(defaults, DiagnosticsSettings::enabled));
+    collectInt(reader, p("diagnostics", "retention_days"), 1, 30, mutations,
+               storeInto(defaults, DiagnosticsSettings::retentionDays));
 }
 
 void collectMenuBar(ZelkConfigurationReader& reader, ZelkConfigurationStores& stores,

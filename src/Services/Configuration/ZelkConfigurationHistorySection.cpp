@@ -1,6 +1,7 @@
-// The history tables: export, default document and import. The floating panel's keys are read and
-// written here directly, with the panel manager's own fallbacks and clamping.
+// The history tables: export, default document and import. The floating panel's settings are read
+// and written here directly, with the panel manager's own clamping.
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/History/HistorySettings.h"
 #include "ZelkConfigurationExporter.h"
 #include "ZelkConfigurationImporter.h"
 
@@ -8,17 +9,7 @@
 
 namespace {
 
-const QString history_enabledKey = QStringLiteral("history.enabled");
-const QString history_retentionDaysKey = QStringLiteral("history.retentionDays");
-const QString history_maxCountKey = QStringLiteral("history.maxCount");
-const QString history_backgroundStyleKey = QStringLiteral("history.backgroundStyle");
-const QString history_openOnLaunchKey = QStringLiteral("history.openOnLaunch");
-const QString history_floatingEnabledKey = QStringLiteral("history.floating.enabled");
-const QString history_positionKey = QStringLiteral("history.floating.position");
-const QString history_defaultFilterKey = QStringLiteral("history.floating.defaultFilter");
-const QString history_maxDisplayedKey = QStringLiteral("history.floating.maxDisplayedItems");
-const QString history_scaleKey = QStringLiteral("history.floating.scale");
-const QString history_autoClearDaysKey = QStringLiteral("history.floating.autoClearDays");
+using namespace HistorySettings;
 
 const QStringList history_backgroundStyles{QStringLiteral("hud"), QStringLiteral("solid")};
 const QStringList history_positions{QStringLiteral("topCenter"), QStringLiteral("bottomCenter"),
@@ -42,26 +33,26 @@ namespace ZelkConfigurationExporter {
 
 void writeHistory(SimpleTOMLWriter& writer, UserDefaults& defaults) {
     writer.section(QStringLiteral("history"));
-    writer.value(QStringLiteral("enabled"), boolValue(defaults, history_enabledKey, true));
-    writer.value(QStringLiteral("retention_days"), integerValue(defaults, history_retentionDaysKey, 30));
-    writer.value(QStringLiteral("max_count"), integerValue(defaults, history_maxCountKey, 500));
-    writer.value(QStringLiteral("background_style"),
-                 defaults.optionalString(history_backgroundStyleKey) == "solid" ? QStringLiteral("solid")
-                                                                                : QStringLiteral("hud"));
-    writer.value(QStringLiteral("open_on_launch"), boolValue(defaults, history_openOnLaunchKey, false));
+    writer.value(QStringLiteral("enabled"), enabled.read(defaults));
+    writer.value(QStringLiteral("retention_days"), qint64(retentionDays.read(defaults)));
+    writer.value(QStringLiteral("max_count"), qint64(maxCount.read(defaults)));
+    writer.value(QStringLiteral("background_style"), backgroundStyle.read(defaults) == u"solid"
+                                                         ? QStringLiteral("solid")
+                                                         : backgroundStyle.fallback());
+    writer.value(QStringLiteral("open_on_launch"), openOnLaunch.read(defaults));
 
     writer.section(QStringLiteral("history.floating"));
-    writer.value(QStringLiteral("enabled"), boolValue(defaults, history_floatingEnabledKey, true));
-    const QString position = defaults.optionalString(history_positionKey).value_or(QString());
+    writer.value(QStringLiteral("enabled"), floatingEnabled.read(defaults));
+    const QString position = floatingPosition.stored(defaults).value_or(QString());
     writer.value(QStringLiteral("position"),
                  history_positions.contains(position) ? position : history_positions.first());
-    const QString filter = defaults.optionalString(history_defaultFilterKey).value_or(QString());
+    const QString filter = floatingDefaultFilter.read(defaults);
     writer.value(QStringLiteral("default_filter"),
                  history_filterTypes.contains(filter) ? filter : QStringLiteral("all"));
-    writer.value(QStringLiteral("max_displayed_items"), integerValue(defaults, history_maxDisplayedKey, 10));
-    writer.value(QStringLiteral("scale"), std::clamp(doubleValue(defaults, history_scaleKey, 1.0),
-                                                     history_minScale, history_maxScale));
-    writer.value(QStringLiteral("auto_clear_days"), integerValue(defaults, history_autoClearDaysKey, 0));
+    writer.value(QStringLiteral("max_displayed_items"), qint64(floatingMaxDisplayedItems.read(defaults)));
+    writer.value(QStringLiteral("scale"),
+                 std::clamp(floatingScale.read(defaults), history_minScale, history_maxScale));
+    writer.value(QStringLiteral("auto_clear_days"), qint64(floatingAutoClearDays.read(defaults)));
 }
 
 } // namespace ZelkConfigurationExporter
@@ -91,31 +82,32 @@ namespace ZelkConfigurationImporter {
 void collectHistory(ZelkConfigurationReader& reader, UserDefaults& defaults,
                     ZelkConfigurationMutations& mutations) {
     UserDefaults* const d = &defaults;
-    auto store = [d](const QString& key) { return [d, key](const auto& value) { d->set(key, value); }; };
-    collectBool(reader, historyPath("enabled"), mutations, store(history_enabledKey));
-    collectInt(reader, historyPath("retention_days"), 0, 90, mutations, store(history_retentionDaysKey));
-    collectInt(reader, historyPath("max_count"), 0, 1000, mutations, store(history_maxCountKey));
+    const auto store = [&defaults](const auto& setting) { return storeInto(defaults, setting); };
+    collectBool(reader, historyPath("enabled"), mutations, store(enabled));
+    collectInt(reader, historyPath("retention_days"), 0, 90, mutations, store(retentionDays));
+    collectInt(reader, historyPath("max_count"), 0, 1000, mutations, store(maxCount));
     collectEnumString(reader, historyPath("background_style"), history_backgroundStyles, mutations,
-                      store(history_backgroundStyleKey));
-    collectBool(reader, historyPath("open_on_launch"), mutations, store(history_openOnLaunchKey));
+                      store(backgroundStyle));
+    collectBool(reader, historyPath("open_on_launch"), mutations, store(openOnLaunch));
 
-    collectBool(reader, floatingPath("enabled"), mutations, store(history_floatingEnabledKey));
+    collectBool(reader, floatingPath("enabled"), mutations, store(floatingEnabled));
     collectEnumString(reader, floatingPath("position"), history_positions, mutations,
-                      store(history_positionKey));
+                      store(floatingPosition));
     if (const std::optional<QString> filter = reader.string(floatingPath("default_filter"))) {
         if (*filter == QStringLiteral("all"))
-            mutations.push_back([d] { d->remove(history_defaultFilterKey); });
+            mutations.push_back([d] { floatingDefaultFilter.remove(*d); });
         else if (history_filterTypes.contains(*filter))
-            mutations.push_back([d, value = *filter] { d->set(history_defaultFilterKey, value); });
+            mutations.push_back([d, value = *filter] { floatingDefaultFilter.write(*d, value); });
         else
             reader.error(QStringLiteral("history.floating.default_filter is invalid"));
     }
-    collectInt(reader, floatingPath("max_displayed_items"), 3, 20, mutations, store(history_maxDisplayedKey));
+    collectInt(reader, floatingPath("max_displayed_items"), 3, 20, mutations,
+               store(floatingMaxDisplayedItems));
     collectDouble(reader, floatingPath("scale"), history_minScale, history_maxScale, mutations,
                   [d](double scale) {
-                      d->set(history_scaleKey, std::clamp(scale, history_minScale, history_maxScale));
+                      floatingScale.write(*d, std::clamp(scale, history_minScale, history_maxScale));
                   });
-    collectInt(reader, floatingPath("auto_clear_days"), 0, 365, mutations, store(history_autoClearDaysKey));
+    collectInt(reader, floatingPath("auto_clear_days"), 0, 365, mutations, store(floatingAutoClearDays));
 }
 
 } // namespace ZelkConfigurationImporter

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Setting.h"
 #include "Shared/Styles/AppearanceMode.h"
 #include "ZelkConfigurationImportResult.h"
 #include "ZelkConfigurationQuickAccessStores.h"
@@ -35,6 +36,11 @@ ZelkConfigurationImportResult importTOML(const QString& text, UserDefaults& defa
 PreparedImport prepareImport(const QString& text, UserDefaults& defaults, ZelkConfigurationStores& stores,
                              bool isStandardDomain = true);
 void validateSchema(ZelkConfigurationReader& reader);
+
+// What a collector applies to write a value into a declared setting.
+template <typename T> auto storeInto(UserDefaults& defaults, const Setting<T>& setting) {
+    return [d = &defaults, key = setting.name()](const auto& value) { d->set(key, QVariant(value)); };
+}
 
 // Generic collectors: an absent key adds nothing; a refused value adds its issue and no mutation.
 void collectBool(ZelkConfigurationReader& reader, const QStringList& path,

@@ -1,6 +1,7 @@
 // The quick-access tables: export, default document and import. The stack's settings go through
 // its stores; only play_sounds is a plain defaults key.
 #include "Platform/Foundation/UserDefaults.h"
+#include "Shared/Services/SoundManager.h"
 #include "ZelkConfigurationExporter.h"
 #include "ZelkConfigurationImporter.h"
 #include "ZelkConfigurationQuickAccessStores.h"
@@ -9,9 +10,7 @@
 // Named: the unity build shares one scope with the other sections.
 namespace quick_access_section {
 
-using Setting = ZelkConfigurationQuickAccessStores::Setting;
-
-const QString playSoundsKey = QStringLiteral("quickAccess.playSounds");
+using QuickAccessSetting = ZelkConfigurationQuickAccessStores::Setting;
 
 const QStringList actionNames{QStringLiteral("copy"),       QStringLiteral("saveOrOpen"),
                               QStringLiteral("dismiss"),    QStringLiteral("delete"),
@@ -36,25 +35,25 @@ constexpr SlotKey slotKeys[] = {
 enum class Kind { flag, number, word };
 struct Entry {
     const char* key;
-    Setting setting;
+    QuickAccessSetting setting;
     Kind kind;
 };
 // The table's keys in file order, play_sounds aside (it follows enabled).
 constexpr Entry entries[] = {
-    {"enabled", Setting::enabled, Kind::flag},
-    {"position", Setting::position, Kind::word},
-    {"auto_dismiss", Setting::autoDismiss, Kind::flag},
-    {"auto_dismiss_delay", Setting::autoDismissDelay, Kind::number},
-    {"pause_countdown_on_hover", Setting::pauseCountdownOnHover, Kind::flag},
-    {"overlay_scale", Setting::overlayScale, Kind::number},
-    {"drag_drop", Setting::dragDrop, Kind::flag},
-    {"two_finger_swipe_to_dismiss", Setting::twoFingerSwipeToDismiss, Kind::flag},
-    {"swipe_sensitivity", Setting::swipeSensitivity, Kind::number},
-    {"trackpad_swipe_mode", Setting::trackpadSwipeMode, Kind::word},
-    {"swipe_left_action", Setting::swipeLeftAction, Kind::word},
-    {"swipe_right_action", Setting::swipeRightAction, Kind::word},
-    {"hide_card_when_window_open", Setting::hideCardWhenWindowOpen, Kind::flag},
-    {"animation_style", Setting::animationStyle, Kind::word},
+    {"enabled", QuickAccessSetting::enabled, Kind::flag},
+    {"position", QuickAccessSetting::position, Kind::word},
+    {"auto_dismiss", QuickAccessSetting::autoDismiss, Kind::flag},
+    {"auto_dismiss_delay", QuickAccessSetting::autoDismissDelay, Kind::number},
+    {"pause_countdown_on_hover", QuickAccessSetting::pauseCountdownOnHover, Kind::flag},
+    {"overlay_scale", QuickAccessSetting::overlayScale, Kind::number},
+    {"drag_drop", QuickAccessSetting::dragDrop, Kind::flag},
+    {"two_finger_swipe_to_dismiss", QuickAccessSetting::twoFingerSwipeToDismiss, Kind::flag},
+    {"swipe_sensitivity", QuickAccessSetting::swipeSensitivity, Kind::number},
+    {"trackpad_swipe_mode", QuickAccessSetting::trackpadSwipeMode, Kind::word},
+    {"swipe_left_action", QuickAccessSetting::swipeLeftAction, Kind::word},
+    {"swipe_right_action", QuickAccessSetting::swipeRightAction, Kind::word},
+    {"hide_card_when_window_open", QuickAccessSetting::hideCardWhenWindowOpen, Kind::flag},
+    {"animation_style", QuickAccessSetting::animationStyle, Kind::word},
 };
 
 QStringList q(const QString& key) {
@@ -91,8 +90,8 @@ void writeQuickAccess(SimpleTOMLWriter& writer, UserDefaults& defaults, ZelkConf
             writer.value(key, value.toString());
             break;
         }
-        if (entry.setting == Setting::enabled)
-            writer.value(QStringLiteral("play_sounds"), boolValue(defaults, playSoundsKey, false));
+        if (entry.setting == QuickAccessSetting::enabled)
+            writer.value(QStringLiteral("play_sounds"), SoundManager::quickAccessPlaySounds.read(defaults));
     }
     const ZelkConfigurationQuickAccessStores::ActionConfiguration actions = s.actionConfiguration();
     writer.stringArray(QStringLiteral("actions_order"), actions.order);
@@ -168,11 +167,12 @@ void collectQuickAccess(ZelkConfigurationReader& reader, UserDefaults& defaults,
                         ZelkConfigurationStores& stores, ZelkConfigurationMutations& mutations) {
     using namespace quick_access_section;
     ZelkConfigurationQuickAccessStores* const s = &stores.quickAccessStores();
-    auto set = [s](Setting setting) {
+    auto set = [s](QuickAccessSetting setting) {
         return [s, setting](const auto& value) { s->setValue(setting, value); };
     };
     // A refused word of these three ends the section; its later keys are not read.
-    auto word = [&](const char* key, Setting setting, const QStringList& allowed, const QString& issue) {
+    auto word = [&](const char* key, QuickAccessSetting setting, const QStringList& allowed,
+                    const QString& issue) {
         const std::optional<QString> text = reader.string(q(QString::fromLatin1(key)));
         if (!text)
             return true;
@@ -183,7 +183,7 @@ void collectQuickAccess(ZelkConfigurationReader& reader, UserDefaults& defaults,
         mutations.push_back([s, setting, value = *text] { s->setValue(setting, value); });
         return true;
     };
-    auto swipe = [&](const char* key, Setting setting) {
+    auto swipe = [&](const char* key, QuickAccessSetting setting) {
         const std::optional<QString> text = reader.string(q(QString::fromLatin1(key)));
         if (!text)
             return;
@@ -194,32 +194,32 @@ void collectQuickAccess(ZelkConfigurationReader& reader, UserDefaults& defaults,
         mutations.push_back([s, setting, value = *text] { s->setValue(setting, value); });
     };
 
-    collectBool(reader, q(QStringLiteral("enabled")), mutations, set(Setting::enabled));
-    UserDefaults* const d = &defaults;
+    collectBool(reader, q(QStringLiteral("enabled")), mutations, set(QuickAccessSetting::enabled));
     collectBool(reader, q(QStringLiteral("play_sounds")), mutations,
-                [d](bool on) { d->set(playSoundsKey, on); });
-    if (!word("position", Setting::position, positions, QStringLiteral("quick_access.position is invalid")))
+                storeInto(defaults, SoundManager::quickAccessPlaySounds));
+    if (!word("position", QuickAccessSetting::position, positions,
+              QStringLiteral("quick_access.position is invalid")))
         return;
-    collectBool(reader, q(QStringLiteral("auto_dismiss")), mutations, set(Setting::autoDismiss));
+    collectBool(reader, q(QStringLiteral("auto_dismiss")), mutations, set(QuickAccessSetting::autoDismiss));
     collectDouble(reader, q(QStringLiteral("auto_dismiss_delay")), 3, 30, mutations,
-                  set(Setting::autoDismissDelay));
+                  set(QuickAccessSetting::autoDismissDelay));
     collectBool(reader, q(QStringLiteral("pause_countdown_on_hover")), mutations,
-                set(Setting::pauseCountdownOnHover));
+                set(QuickAccessSetting::pauseCountdownOnHover));
     collectDouble(reader, q(QStringLiteral("overlay_scale")), 0.75, 1.5, mutations,
-                  set(Setting::overlayScale));
-    collectBool(reader, q(QStringLiteral("drag_drop")), mutations, set(Setting::dragDrop));
+                  set(QuickAccessSetting::overlayScale));
+    collectBool(reader, q(QStringLiteral("drag_drop")), mutations, set(QuickAccessSetting::dragDrop));
     collectBool(reader, q(QStringLiteral("two_finger_swipe_to_dismiss")), mutations,
-                set(Setting::twoFingerSwipeToDismiss));
+                set(QuickAccessSetting::twoFingerSwipeToDismiss));
     collectDouble(reader, q(QStringLiteral("swipe_sensitivity")), 0.5, 3.0, mutations,
-                  set(Setting::swipeSensitivity));
-    if (!word("trackpad_swipe_mode", Setting::trackpadSwipeMode, trackpadModes,
+                  set(QuickAccessSetting::swipeSensitivity));
+    if (!word("trackpad_swipe_mode", QuickAccessSetting::trackpadSwipeMode, trackpadModes,
               QStringLiteral("quick_access.trackpad_swipe_mode must be natural or inverted")))
         return;
-    swipe("swipe_left_action", Setting::swipeLeftAction);
-    swipe("swipe_right_action", Setting::swipeRightAction);
+    swipe("swipe_left_action", QuickAccessSetting::swipeLeftAction);
+    swipe("swipe_right_action", QuickAccessSetting::swipeRightAction);
     collectBool(reader, q(QStringLiteral("hide_card_when_window_open")), mutations,
-                set(Setting::hideCardWhenWindowOpen));
-    if (!word("animation_style", Setting::animationStyle, animationStyles,
+                set(QuickAccessSetting::hideCardWhenWindowOpen));
+    if (!word("animation_style", QuickAccessSetting::animationStyle, animationStyles,
               QStringLiteral("quick_access.animation_style must be slide or scale")))
         return;
 

@@ -1,6 +1,7 @@
 #include "DiagnosticLogger.h"
 
 #include "CrashSentinel.h"
+#include "DiagnosticsSettings.h"
 #include "Platform/Foundation/AppPaths.h"
 #include "Platform/Foundation/SerialQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -49,8 +50,7 @@ bool DiagnosticLogger::isEnabled() const {
     if (!m_deps.defaults)
         return true;
     // Absent, or anything that does not read as a Boolean, means on.
-    return UserDefaults::numberAsBool(m_deps.defaults->object(QStringLiteral("diagnostics.enabled")))
-        .value_or(true);
+    return DiagnosticsSettings::enabled.read(*m_deps.defaults);
 }
 
 QString DiagnosticLogger::functionName(const char* prettyFunction) {

@@ -1,6 +1,7 @@
 #include "LogCleanupScheduler.h"
 
 #include "DiagnosticLogger.h"
+#include "DiagnosticsSettings.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QDir>
@@ -17,10 +18,11 @@ LogCleanupScheduler& LogCleanupScheduler::shared() {
 }
 
 int LogCleanupScheduler::retentionDays() const {
-    const auto value = m_defaults.optionalInteger(QStringLiteral("diagnostics.retentionDays"));
+    using DiagnosticsSettings::retentionDays;
+    const auto value = m_defaults.optionalInteger(retentionDays.name());
     // A stored Boolean is a number to the platform, but not an integral setting.
-    if (!value || m_defaults.object(QStringLiteral("diagnostics.retentionDays")).typeId() == QMetaType::Bool)
-        return 3;
+    if (!value || m_defaults.object(retentionDays.name()).typeId() == QMetaType::Bool)
+        return retentionDays.defaultValue;
     return static_cast<int>(std::clamp<qint64>(*value, 1, 30));
 }
 

@@ -88,8 +88,8 @@ void CaptureHistoryRetentionService::sweep() {
             QStringLiteral("Capture history retention sweep skipped; database unavailable"));
         return;
     }
-    const qint64 days = m_deps.userDefaults->integer(HistorySettings::retentionDaysKey);
-    const qint64 maxCount = m_deps.userDefaults->integer(HistorySettings::maxCountKey);
+    const qint64 days = m_deps.userDefaults->integer(HistorySettings::retentionDays.name());
+    const qint64 maxCount = m_deps.userDefaults->integer(HistorySettings::maxCount.name());
     DiagnosticLogger::shared().log(DiagnosticLogLevel::info, category,
                                    QStringLiteral("Capture history retention sweep started"),
                                    LogContext{{QStringLiteral("days"), QString::number(days)},

@@ -10,7 +10,7 @@ class AnnotationSessionCleaning;
 class CaptureHistoryStore;
 class UserDefaults;
 
-// Keeps the history within "history.retentionDays" and "history.maxCount": shortly after launch and
+// Keeps the history within its retention days and maximum count (HistorySettings): shortly after launch and
 // then daily it removes old and surplus rows, the temporary capture files no row references any more,
 // thumbnails of no row and sidecars of images that are not screenshots in the history.
 class CaptureHistoryRetentionService : public QObject {

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/AppPaths.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/CaptureOutputNaming.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Shared/Extensions/FileURL.h"
 
@@ -156,9 +157,9 @@ bool pathsReferToSameLocation(const QString& a, const QString& b) {
 
 LegacyBrandingMigrationResult run(UserDefaults& defaults, const std::optional<QString>& desktopDirectory) {
     LegacyBrandingMigrationResult result;
-    result.changed |= replaceTemplate(defaults, QStringLiteral("screenshot.fileNameTemplate"),
+    result.changed |= replaceTemplate(defaults, CaptureOutputKinds::screenshotFileNameTemplate.name(),
                                       legacyScreenshotTemplate, currentScreenshotTemplate);
-    result.changed |= replaceTemplate(defaults, QStringLiteral("recording.fileNameTemplate"),
+    result.changed |= replaceTemplate(defaults, CaptureOutputKinds::recordingFileNameTemplate.name(),
                                       legacyRecordingTemplate, currentRecordingTemplate);
 
     const QString desktop = desktopFolder(desktopDirectory);

@@ -20,8 +20,7 @@ UpdaterManager& UpdaterManager::shared() {
 }
 
 UpdateChannel UpdaterManager::channel() const {
-    const auto raw = m_defaults.optionalString(QStringLiteral("updates.channel"));
-    return raw ? fromRaw<UpdateChannel>(*raw).value_or(UpdateChannel::stable) : UpdateChannel::stable;
+    return fromRaw<UpdateChannel>(channelSetting.read(m_defaults)).value_or(UpdateChannel::stable);
 }
 
 void UpdaterManager::checkForUpdates() {

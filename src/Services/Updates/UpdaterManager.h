@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/RawEnum.h"
+#include "Platform/Foundation/Setting.h"
 #include "Platform/Updates/SoftwareUpdater.h"
 
 #include <QSet>
@@ -19,6 +20,9 @@ template <> struct EnumCases<UpdateChannel> {
 // The one contact with the software-update framework. The updater is created and never started.
 class UpdaterManager {
 public:
+    // "stable" or "beta".
+    static constexpr Setting<QString> channelSetting{"updates.channel", "stable"};
+
     UpdaterManager(UserDefaults& defaults, std::unique_ptr<SoftwareUpdater> updater);
     static UpdaterManager& shared();
 

@@ -30,8 +30,7 @@ std::optional<QString> SoundManager::eventId(const QString& name) {
 }
 
 bool SoundManager::soundsEnabled() const {
-    const QVariant value = m_defaults.object(playSoundsKey);
-    return value.typeId() == QMetaType::Bool && value.toBool();
+    return playSounds.readExactly(m_defaults);
 }
 
 void SoundManager::playScreenshotCapture() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/Setting.h"
+
 #include <QMutex>
 #include <QString>
 #include <optional>
@@ -11,7 +13,9 @@ class UserDefaults;
 // Boolean; anything else reads as off). Named sounds map to freedesktop sound-theme events.
 class SoundManager {
 public:
-    static inline const QString playSoundsKey = QStringLiteral("playSounds");
+    static constexpr Setting<bool> playSounds{"playSounds", false};
+    // The quick-access card's own sounds, heard only while playSounds is on as well.
+    static constexpr Setting<bool> quickAccessPlaySounds{"quickAccess.playSounds", false};
 
     SoundManager(UserDefaults& defaults, SoundPlayer& player);
     static SoundManager& shared();

@@ -1,4 +1,5 @@
 #include "Features/Capture/OCRResultNotifier.h"
+#include "Services/Media/OCR/OCRSettings.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Shared/Localization/Texts/Common.h"
@@ -38,11 +39,11 @@ struct NotifierRig {
 TEST(OCRResultNotifier, OnlyAStoredTrueTurnsNotificationsOn) {
     NotifierRig r;
     EXPECT_FALSE(OCRResultNotifier::isEnabled(r.defaults));
-    r.defaults.set(OCRResultNotifier::enabledKey, QStringLiteral("true"));
+    r.defaults.set(OCRSettings::successNotificationEnabled.name(), QStringLiteral("true"));
     EXPECT_FALSE(OCRResultNotifier::isEnabled(r.defaults));
-    r.defaults.set(OCRResultNotifier::enabledKey, 1);
+    r.defaults.set(OCRSettings::successNotificationEnabled.name(), 1);
     EXPECT_FALSE(OCRResultNotifier::isEnabled(r.defaults));
-    r.defaults.set(OCRResultNotifier::enabledKey, true);
+    r.defaults.set(OCRSettings::successNotificationEnabled.name(), true);
     EXPECT_TRUE(OCRResultNotifier::isEnabled(r.defaults));
 }
 
@@ -100,7 +101,7 @@ TEST(OCRResultNotifier, EachOutcomeTakesItsRoute) {
         SCOPED_TRACE(c.name);
         NotifierRig r;
         if (c.notifications) {
-            r.defaults.set(OCRResultNotifier::enabledKey, true);
+            r.defaults.set(OCRSettings::successNotificationEnabled.name(), true);
             r.delivered = *c.notifications;
         }
         r.notifier.report(c.outcome);

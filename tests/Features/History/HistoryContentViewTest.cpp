@@ -8,6 +8,7 @@
 #include "Features/History/HistoryWindowController.h"
 #include "Features/History/Managers/HistoryFloatingManager.h"
 #include "Platform/FileManager/FileManager.h"
+#include "Services/History/HistorySettings.h"
 #include "Services/History/HistoryTestSupport.h"
 #include "Services/History/HistoryThumbnailGenerator.h"
 #include "support/ViewRendering.h"
@@ -159,7 +160,7 @@ TEST(HistoryFloatingContentView, RendersInEveryStyle) {
             for (const auto style : {HistoryBackgroundStyle::hud, HistoryBackgroundStyle::solid}) {
                 ContentFixture f;
                 f.dark = dark;
-                f.history.defaults.set(HistoryBackgroundStyles::storageKey, toRaw(style));
+                f.history.defaults.set(HistorySettings::backgroundStyle.name(), toRaw(style));
                 if (withCards) {
                     f.capture(QStringLiteral("green.png"), QColor(30, 170, 80), 90);
                     f.capture(QStringLiteral("blue.png"), QColor(30, 90, 200), 5);
@@ -298,7 +299,7 @@ TEST(HistoryFloatingContentView, RendersTheExpandedPanelInEveryStyle) {
             for (const auto style : {HistoryBackgroundStyle::hud, HistoryBackgroundStyle::solid}) {
                 ContentFixture f;
                 f.dark = dark;
-                f.history.defaults.set(HistoryBackgroundStyles::storageKey, toRaw(style));
+                f.history.defaults.set(HistorySettings::backgroundStyle.name(), toRaw(style));
                 if (shows != Shows::empty) {
                     const QColor colors[] = {QColor(30, 170, 80),  QColor(30, 90, 200),
                                              QColor(200, 60, 60),  QColor(220, 170, 30),
@@ -419,7 +420,7 @@ TEST(HistoryFloatingContentView, RestylesWhenTheStoredStyleChanges) {
         return image.pixelColor(460, 8);
     };
     EXPECT_FALSE(ViewRendering::near(surface(), HistoryBackdropView::solidColor(false), 3)) << "the HUD";
-    f.history.defaults.set(HistoryBackgroundStyles::storageKey, toRaw(HistoryBackgroundStyle::solid));
+    f.history.defaults.set(HistorySettings::backgroundStyle.name(), toRaw(HistoryBackgroundStyle::solid));
     EXPECT_TRUE(ViewRendering::near(surface(), HistoryBackdropView::solidColor(false), 3));
     f.dark = true;
     f.view->restyle(); // what an appearance change calls

@@ -1,5 +1,6 @@
 #include "Features/History/Managers/HistoryFloatingManager.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/History/HistorySettings.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -76,29 +77,29 @@ TEST(HistoryFloatingManager, FirstLaunchDefaultsAndTheirWrites) {
     EXPECT_TRUE(m->isToggleModeShortcutEnabled());
     EXPECT_EQ(m->presentationMode(), HistoryFloatingPresentationMode::compact);
     // The load writes its values back, but never the shortcut nor an absent position or filter.
-    EXPECT_EQ(f.defaults.optionalDouble(HistoryFloatingManager::scaleKey), 1.0);
-    EXPECT_EQ(f.defaults.optionalBool(HistoryFloatingManager::enabledKey), true);
-    EXPECT_FALSE(f.defaults.hasStoredValue(HistoryFloatingManager::toggleModeShortcutKey));
-    EXPECT_FALSE(f.defaults.hasStoredValue(HistoryFloatingManager::defaultFilterKey));
-    EXPECT_FALSE(f.defaults.hasStoredValue(HistoryFloatingManager::positionKey));
+    EXPECT_EQ(f.defaults.optionalDouble(HistorySettings::floatingScale.name()), 1.0);
+    EXPECT_EQ(f.defaults.optionalBool(HistorySettings::floatingEnabled.name()), true);
+    EXPECT_FALSE(f.defaults.hasStoredValue(HistorySettings::toggleModeShortcutKey));
+    EXPECT_FALSE(f.defaults.hasStoredValue(HistorySettings::floatingDefaultFilter.name()));
+    EXPECT_FALSE(f.defaults.hasStoredValue(HistorySettings::floatingPosition.name()));
 }
 
 TEST(HistoryFloatingManager, StoredValuesAreReadWithTheirFallbacks) {
     ManagerFixture f;
-    f.defaults.set(HistoryFloatingManager::positionKey, QStringLiteral("sideways"));
-    f.defaults.set(HistoryFloatingManager::defaultFilterKey, QStringLiteral("gif"));
-    f.defaults.set(HistoryFloatingManager::maxDisplayedItemsKey, QStringLiteral("many"));
-    f.defaults.set(HistoryFloatingManager::scaleKey, 2.0);
-    f.defaults.set(HistoryFloatingManager::toggleModeShortcutKey, QByteArray("{broken"));
+    f.defaults.set(HistorySettings::floatingPosition.name(), QStringLiteral("sideways"));
+    f.defaults.set(HistorySettings::floatingDefaultFilter.name(), QStringLiteral("gif"));
+    f.defaults.set(HistorySettings::floatingMaxDisplayedItems.name(), QStringLiteral("many"));
+    f.defaults.set(HistorySettings::floatingScale.name(), 2.0);
+    f.defaults.set(HistorySettings::toggleModeShortcutKey, QByteArray("{broken"));
     auto m = f.make();
     EXPECT_EQ(m->position(), HistoryPanelPosition::topCenter);
-    EXPECT_EQ(f.defaults.optionalString(HistoryFloatingManager::positionKey), QStringLiteral("sideways"))
+    EXPECT_EQ(f.defaults.optionalString(HistorySettings::floatingPosition.name()), QStringLiteral("sideways"))
         << "a word that names no place is left as it is";
     EXPECT_EQ(m->defaultFilter(), CaptureHistoryType::gif);
     EXPECT_EQ(m->expandedFilter(), CaptureHistoryType::gif);
     EXPECT_EQ(m->maxDisplayedItems(), 10);
     EXPECT_EQ(m->panelScale(), 1.4);
-    EXPECT_EQ(f.defaults.optionalDouble(HistoryFloatingManager::scaleKey), 1.4);
+    EXPECT_EQ(f.defaults.optionalDouble(HistorySettings::floatingScale.name()), 1.4);
     EXPECT_EQ(m->toggleModeShortcut(), HistoryFloatingManager::defaultToggleModeShortcut);
 }
 
@@ -111,7 +112,8 @@ TEST(HistoryFloatingManager, ScaleIsClampedAndFittedToTheScreen) {
         auto m = f.make();
         m->setPanelScale(c.set);
         EXPECT_DOUBLE_EQ(m->panelScale(), c.stored) << c.set;
-        EXPECT_DOUBLE_EQ(*f.defaults.optionalDouble(HistoryFloatingManager::scaleKey), c.stored) << c.set;
+        EXPECT_DOUBLE_EQ(*f.defaults.optionalDouble(HistorySettings::floatingScale.name()), c.stored)
+            << c.set;
     }
     using namespace HistoryFloatingLayout;
     constexpr auto compact = HistoryFloatingPresentationMode::compact;
@@ -128,9 +130,9 @@ TEST(HistoryFloatingManager, ClearedToggleShortcutIsAbsentAndTheDefaultReturns) 
     {
         auto m = f.make();
         m->setToggleModeShortcut(ShortcutConfig{2, ModifierBits::command | ModifierBits::shift});
-        EXPECT_TRUE(f.defaults.hasStoredValue(HistoryFloatingManager::toggleModeShortcutKey));
+        EXPECT_TRUE(f.defaults.hasStoredValue(HistorySettings::toggleModeShortcutKey));
         m->setToggleModeShortcut(std::nullopt);
-        EXPECT_FALSE(f.defaults.hasStoredValue(HistoryFloatingManager::toggleModeShortcutKey));
+        EXPECT_FALSE(f.defaults.hasStoredValue(HistorySettings::toggleModeShortcutKey));
         EXPECT_EQ(m->toggleModeShortcut(), std::nullopt);
     }
     EXPECT_EQ(f.make()->toggleModeShortcut(), HistoryFloatingManager::defaultToggleModeShortcut);
@@ -190,16 +192,16 @@ TEST(HistoryFloatingManager, FollowsKeysWrittenByOtherHolders) {
     ManagerFixture f;
     auto m = f.make();
     // The configuration file's import and the settings panes write the defaults directly.
-    f.defaults.set(HistoryFloatingManager::scaleKey, 0.5);
+    f.defaults.set(HistorySettings::floatingScale.name(), 0.5);
     EXPECT_DOUBLE_EQ(m->panelScale(), 0.8);
-    EXPECT_DOUBLE_EQ(*f.defaults.optionalDouble(HistoryFloatingManager::scaleKey), 0.8);
-    f.defaults.set(HistoryFloatingManager::positionKey, QStringLiteral("bottomCenter"));
+    EXPECT_DOUBLE_EQ(*f.defaults.optionalDouble(HistorySettings::floatingScale.name()), 0.8);
+    f.defaults.set(HistorySettings::floatingPosition.name(), QStringLiteral("bottomCenter"));
     EXPECT_EQ(m->position(), HistoryPanelPosition::bottomCenter);
-    f.defaults.set(HistoryFloatingManager::maxDisplayedItemsKey, -2);
+    f.defaults.set(HistorySettings::floatingMaxDisplayedItems.name(), -2);
     EXPECT_EQ(m->maxDisplayedItems(), -2);
     const ShortcutConfig shiftCommandS{1, ModifierBits::command | ModifierBits::shift};
-    f.defaults.set(HistoryFloatingManager::toggleModeShortcutKey, shiftCommandS.toJson());
+    f.defaults.set(HistorySettings::toggleModeShortcutKey, shiftCommandS.toJson());
     EXPECT_EQ(m->toggleModeShortcut(), shiftCommandS);
-    f.defaults.remove(HistoryFloatingManager::toggleModeShortcutKey);
+    f.defaults.remove(HistorySettings::toggleModeShortcutKey);
     EXPECT_EQ(m->toggleModeShortcut(), std::nullopt);
 }

@@ -10,6 +10,7 @@
 #include "support/TempHome.h"
 #include "support/ViewRendering.h"
 
+#include "Features/Splash/SplashSettings.h"
 #include "OnboardingTestEnvironment.h"
 #include <QAbstractButton>
 #include <QTest>
@@ -154,7 +155,7 @@ TEST_F(PanelFixture, SplashShowsThePanelUnlessOnboardingIsDoneAndCaptureAllowed)
         {true, true, true, true},
     };
     for (const auto& c : cases) {
-        defaults.set(SplashWindowController::onboardingCompletedKey, c.completed);
+        defaults.set(SplashSettings::onboardingCompleted.name(), c.completed);
         permitted = c.permitted;
         splash.show(c.force);
         EXPECT_EQ(panel.isShown(), c.shows) << c.completed << c.permitted << c.force;

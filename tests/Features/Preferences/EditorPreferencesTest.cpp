@@ -3,6 +3,7 @@
 #include "Features/Preferences/AnnotateToolPreference.h"
 #include "Features/Preferences/CombineSaveAsEditPreference.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Shared/Models/AnnotateSettings.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +31,13 @@ TEST_F(EditorPreferencesTest, ClipboardBehaviourReadsOnlyExactRawValues) {
         {qlonglong(1), Behavior::ask},
     };
     for (const auto& [stored, expected] : cases) {
-        defaults.set(AnnotateClipboardImageBehaviors::key, stored);
+        defaults.set(AnnotateSettings::clipboardImageOpenBehavior.name(), stored);
         EXPECT_EQ(AnnotateClipboardImageBehaviors::stored(defaults), expected)
             << stored.toString().toStdString();
     }
     AnnotateClipboardImageBehaviors::persist(Behavior::doNothing, defaults);
-    EXPECT_EQ(defaults.object(AnnotateClipboardImageBehaviors::key), QVariant(QStringLiteral("doNothing")));
+    EXPECT_EQ(defaults.object(AnnotateSettings::clipboardImageOpenBehavior.name()),
+              QVariant(QStringLiteral("doNothing")));
     EXPECT_EQ(displayName(Behavior::loadAutomatically), QStringLiteral("Load automatically"));
 }
 
@@ -43,10 +45,10 @@ TEST_F(EditorPreferencesTest, OnlyInPlaceAnnotationToolsAreStartTools) {
     EXPECT_EQ(Tools::defaultTool(defaults), Tool::selection);
     for (const char* notAStartTool :
          {"crop", "mockup", "counter", "filledRectangle", "spotlight", "Arrow", ""}) {
-        defaults.set(Tools::defaultToolKey, QString::fromLatin1(notAStartTool));
+        defaults.set(AnnotateSettings::defaultTool.name(), QString::fromLatin1(notAStartTool));
         EXPECT_EQ(Tools::defaultTool(defaults), Tool::selection) << notAStartTool;
     }
-    defaults.set(Tools::defaultToolKey, QStringLiteral("arrow"));
+    defaults.set(AnnotateSettings::defaultTool.name(), QStringLiteral("arrow"));
     EXPECT_EQ(Tools::defaultTool(defaults), Tool::arrow);
 
     // Without remembering, the last tool is neither used nor written.
@@ -55,7 +57,7 @@ TEST_F(EditorPreferencesTest, OnlyInPlaceAnnotationToolsAreStartTools) {
     Tools::remember(Tool::text, defaults);
     EXPECT_EQ(defaults.object(Tools::lastUsedToolKey), QVariant(QStringLiteral("pencil")));
 
-    defaults.set(Tools::rememberLastToolKey, true);
+    defaults.set(AnnotateSettings::rememberLastTool.name(), true);
     EXPECT_EQ(Tools::initialTool(defaults), Tool::pencil);
     Tools::remember(Tool::counter, defaults);
     EXPECT_EQ(defaults.object(Tools::lastUsedToolKey), QVariant(QStringLiteral("pencil")))
@@ -77,8 +79,9 @@ TEST_F(EditorPreferencesTest, BooleanKeysFallBackUnlessExactlyBoolean) {
         {qlonglong(1), true},       {qlonglong(2), {}}, {0.5, {}},      {QStringLiteral("false"), {}},
         {QStringLiteral("YES"), {}}};
     for (const Case& c : cases) {
-        for (const QString& key : {Tools::rememberLastToolKey, CombineSaveAsEditPreference::key,
-                                   AnnotateQuickPropertiesSyncPreference::key}) {
+        for (const QString& key :
+             {AnnotateSettings::rememberLastTool.name(), AnnotateSettings::combineSaveAsEdit.name(),
+              AnnotateSettings::quickPropertiesSyncEnabled.name()}) {
             if (c.stored.isValid())
                 defaults.set(key, c.stored);
             else

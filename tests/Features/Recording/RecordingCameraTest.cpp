@@ -8,6 +8,7 @@
 #include "Features/Recording/Managers/RecordingCoordinatorOverlays.h"
 #include "Features/Recording/Models/RecordingToolbarState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
 #include "support/FakeCameraSystem.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
@@ -78,9 +79,9 @@ TEST(CameraRows, TheStoredChoiceAndTheLookupThatNeverFallsBackForAStoredCamera) 
     TempHome home;
     UserDefaults defaults(home.filePath("defaults.json"));
     EXPECT_EQ(P::storedDeviceID(defaults), "system-default");
-    defaults.set(P::defaultsKey, QString());
+    defaults.set(RecordingSettings::cameraDeviceID.name(), QString());
     EXPECT_EQ(P::storedDeviceID(defaults), "system-default");
-    defaults.set(P::defaultsKey, QStringLiteral("usb-cam"));
+    defaults.set(RecordingSettings::cameraDeviceID.name(), QStringLiteral("usb-cam"));
     EXPECT_EQ(P::storedDeviceID(defaults), "usb-cam");
     for (const std::optional<QString>& id :
          {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("system-default")})
@@ -416,5 +417,5 @@ TEST(CameraMenu, ListsConnectedCamerasAndAChoiceWaitsForAccess) {
     Q_EMIT menu->aboutToShow();
     menu->actions().at(3)->trigger();
     EXPECT_TRUE(state.captureCamera());
-    EXPECT_EQ(defaults.string(RecordingCameraDeviceProvider::defaultsKey), "usb-a");
+    EXPECT_EQ(defaults.string(RecordingSettings::cameraDeviceID.name()), "usb-a");
 }

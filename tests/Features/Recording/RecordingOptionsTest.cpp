@@ -38,11 +38,11 @@ TEST(RecordingToolbarPreferences, BooleanReadersTakeBooleansAndNumbersOnly) {
     for (const Case& c : cases) {
         Defaults d;
         if (c.stored.isValid())
-            d.defaults.set(P::showCursorKey, c.stored);
+            d.defaults.set(RecordingSettings::showCursor.name(), c.stored);
         EXPECT_EQ(P::showCursor(d.defaults), c.expected) << c.name;
     }
     Defaults d;
-    d.defaults.set(P::captureMicrophoneKey, QStringLiteral("YES"));
+    d.defaults.set(RecordingSettings::captureMicrophone.name(), QStringLiteral("YES"));
     EXPECT_FALSE(P::captureMicrophone(d.defaults)); // a text, even one the defaults would read as true
     EXPECT_TRUE(P::dimNonSelectedArea(d.defaults));
     EXPECT_TRUE(P::hoverBarVisible(d.defaults));
@@ -56,32 +56,32 @@ TEST(RecordingToolbarPreferences, EnumerationAndNumberReadersFallBack) {
     EXPECT_EQ(P::outputMode(d.defaults), RecordingOutputMode::video);
     EXPECT_EQ(P::fps(d.defaults), 30);
     EXPECT_EQ(P::microphoneDeviceID(d.defaults), QStringLiteral("system-default"));
-    d.defaults.set(P::formatKey, QStringLiteral("MOV")); // capitals name no case
-    d.defaults.set(P::qualityKey, QStringLiteral("best"));
-    d.defaults.set(P::outputModeKey, QStringLiteral("gif"));
-    d.defaults.set(P::fpsKey, 0);
-    d.defaults.set(P::cameraDeviceIDKey, QString());
+    d.defaults.set(RecordingSettings::format.name(), QStringLiteral("MOV")); // capitals name no case
+    d.defaults.set(RecordingSettings::quality.name(), QStringLiteral("best"));
+    d.defaults.set(RecordingSettings::outputMode.name(), QStringLiteral("gif"));
+    d.defaults.set(RecordingSettings::fps.name(), 0);
+    d.defaults.set(RecordingSettings::cameraDeviceID.name(), QString());
     EXPECT_EQ(P::selectedFormat(d.defaults), VideoFormat::mp4);
     EXPECT_EQ(P::selectedQuality(d.defaults), VideoQuality::high);
     EXPECT_EQ(P::outputMode(d.defaults), RecordingOutputMode::gif);
     EXPECT_EQ(P::fps(d.defaults), 30);
     EXPECT_EQ(P::cameraDeviceID(d.defaults), QStringLiteral("system-default"));
-    d.defaults.set(P::formatKey, QStringLiteral("mov"));
-    d.defaults.set(P::qualityKey, QStringLiteral("low"));
-    d.defaults.set(P::fpsKey, -5);
+    d.defaults.set(RecordingSettings::format.name(), QStringLiteral("mov"));
+    d.defaults.set(RecordingSettings::quality.name(), QStringLiteral("low"));
+    d.defaults.set(RecordingSettings::fps.name(), -5);
     EXPECT_EQ(P::selectedFormat(d.defaults), VideoFormat::mov);
     EXPECT_EQ(P::selectedQuality(d.defaults), VideoQuality::low);
     EXPECT_EQ(P::fps(d.defaults), 30);
-    d.defaults.set(P::fpsKey, 60);
+    d.defaults.set(RecordingSettings::fps.name(), 60);
     EXPECT_EQ(P::fps(d.defaults), 60);
 }
 
 // Constructing writes nothing; each change writes its key at once; GIF records no sound.
 TEST(RecordingToolbarState, LoadsWritesBackAndDerivesTheStartOptions) {
     Defaults d;
-    d.defaults.set(P::captureMicrophoneKey, true);
-    d.defaults.set(P::formatKey, QStringLiteral("MOV"));
-    d.defaults.set(P::fpsKey, 0);
+    d.defaults.set(RecordingSettings::captureMicrophone.name(), true);
+    d.defaults.set(RecordingSettings::format.name(), QStringLiteral("MOV"));
+    d.defaults.set(RecordingSettings::fps.name(), 0);
     const QStringList before = d.defaults.storedKeys();
     RecordingToolbarState state(d.defaults);
     EXPECT_EQ(d.defaults.storedKeys(), before);
@@ -90,13 +90,13 @@ TEST(RecordingToolbarState, LoadsWritesBackAndDerivesTheStartOptions) {
 
     QSignalSpy changed(&state, &RecordingToolbarState::changed);
     state.setOutputMode(RecordingOutputMode::gif);
-    EXPECT_EQ(d.defaults.string(P::outputModeKey), QStringLiteral("gif"));
+    EXPECT_EQ(d.defaults.string(RecordingSettings::outputMode.name()), QStringLiteral("gif"));
     EXPECT_FALSE(state.recordsSystemAudio());
     EXPECT_FALSE(state.recordsMicrophone());
     EXPECT_TRUE(state.captureMicrophone()); // kept for the next movie
     state.setHighlightCursor(true);
     EXPECT_TRUE(state.hasMouseEffects());
-    EXPECT_EQ(d.defaults.object(P::highlightCursorKey), QVariant(true));
+    EXPECT_EQ(d.defaults.object(RecordingSettings::highlightCursor.name()), QVariant(true));
     state.setPreparingToRecord(true); // a session flag: not stored
     EXPECT_FALSE(d.defaults.hasStoredValue(QStringLiteral("recording.isPreparingToRecord")));
     EXPECT_EQ(changed.count(), 3);

@@ -1,4 +1,5 @@
 #include "Features/VideoEditor/DocumentFixture.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -22,14 +23,14 @@ TEST(VideoEditorState, CreationFindsMetadataChoosesTheFileAndClampsTheTransition
     const QUrl kept = o.file(QStringLiteral("audio.mov"));
     record.audioSourceURL = kept;
     o.stored[original] = record;
-    o.defaults.set(VideoEditorState::transitionDurationKey, 2.0);
+    o.defaults.set(RecordingSettings::videoEditorZoomTransitionDuration.name(), 2.0);
 
     const auto doc = o.open(o.movie, original);
     EXPECT_EQ(o.lookedUp, (std::vector<QUrl>{o.movie, original}));
     EXPECT_TRUE(doc->hasMouseTrackingData());
     EXPECT_EQ(doc->assetURL(), kept);
     EXPECT_EQ(doc->zoomTransitionDuration(), 0.75);
-    EXPECT_EQ(o.defaults.doubleValue(VideoEditorState::transitionDurationKey), 0.75);
+    EXPECT_EQ(o.defaults.doubleValue(RecordingSettings::videoEditorZoomTransitionDuration.name()), 0.75);
 
     // The kept audio source deleted: the movie itself plays, with one warning.
     QFile::remove(kept.toLocalFile());
@@ -52,12 +53,12 @@ TEST(VideoEditorState, CreationFindsMetadataChoosesTheFileAndClampsTheTransition
 
     fallback->setZoomTransitionDuration(0.75004);
     EXPECT_EQ(fallback->zoomTransitionDuration(), 0.75004);
-    EXPECT_EQ(o.defaults.doubleValue(VideoEditorState::transitionDurationKey), 0.75);
+    EXPECT_EQ(o.defaults.doubleValue(RecordingSettings::videoEditorZoomTransitionDuration.name()), 0.75);
     fallback->setZoomTransitionDuration(0.76);
     EXPECT_EQ(fallback->zoomTransitionDuration(), 0.75);
-    o.defaults.remove(VideoEditorState::transitionDurationKey);
+    o.defaults.remove(RecordingSettings::videoEditorZoomTransitionDuration.name());
     EXPECT_EQ(o.open(o.movie)->zoomTransitionDuration(), 0.4);
-    EXPECT_EQ(o.defaults.doubleValue(VideoEditorState::transitionDurationKey), 0.4);
+    EXPECT_EQ(o.defaults.doubleValue(RecordingSettings::videoEditorZoomTransitionDuration.name()), 0.4);
 }
 
 TEST(VideoEditorState, CameraPathsFollowTheMovieLengthOnceKnown) {

@@ -104,7 +104,7 @@ TEST(CloudUploadFloatingPosition, OriginRuleAndStoredForm) {
     for (const char* text : {"bottom", "Bottom", "left", ""}) {
         ConfigurationTestDomain d;
         if (*text)
-            d.defaults.set(CloudUploadFloatingPositions::defaultsKey, QString::fromUtf8(text));
+            d.defaults.set(CloudUploadFloatingPositions::setting.name(), QString::fromUtf8(text));
         EXPECT_EQ(CloudUploadFloatingPositions::stored(d.defaults),
                   QByteArray(text) == "bottom" ? P::bottom : P::center)
             << text;

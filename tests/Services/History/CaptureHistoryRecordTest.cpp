@@ -107,11 +107,11 @@ TEST(CaptureHistoryRecordTest, HistoryEnabledReadsOnlyBooleans) {
     TempHome home;
     UserDefaults defaults(home.filePath(QStringLiteral("d.json")));
     EXPECT_TRUE(zurivedizoduvuHistoryEnabled(defaults));
-    defaults.set(HistorySettings::enabledKey, false);
+    defaults.set(HistorySettings::enabled.name(), false);
     EXPECT_FALSE(zurivedizoduvuHistoryEnabled(defaults));
-    defaults.set(HistorySettings::enabledKey, QStringLiteral("false"));
+    defaults.set(HistorySettings::enabled.name(), QStringLiteral("false"));
     EXPECT_TRUE(zurivedizoduvuHistoryEnabled(defaults));
-    defaults.set(HistorySettings::enabledKey, qint64(0));
+    defaults.set(HistorySettings::enabled.name(), qint64(0));
     EXPECT_FALSE(zurivedizoduvuHistoryEnabled(defaults));
 }
 

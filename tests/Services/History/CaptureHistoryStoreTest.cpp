@@ -51,7 +51,7 @@ TEST_F(CaptureHistoryStoreTest, AddedCapturesArePublishedNewestFirstAfterTheComm
 
 TEST_F(CaptureHistoryStoreTest, HistoryDisabledAddsNoRowButStillReadsTheFile) {
     auto store = f.makeStore();
-    f.defaults.set(HistorySettings::enabledKey, false);
+    f.defaults.set(HistorySettings::enabled.name(), false);
     store->addCapture(QUrl::fromLocalFile(f.home.filePath(QStringLiteral("none.png"))),
                       CaptureHistoryType::screenshot);
     EXPECT_TRUE(logged(f.logger, QStringLiteral("Capture history file attributes unavailable")));

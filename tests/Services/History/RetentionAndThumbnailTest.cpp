@@ -22,8 +22,8 @@ protected:
     void SetUp() override {
         temp = f.home.filePath(QStringLiteral("data/Zelk Rovozizoro/Captures"));
         exportFolder = f.home.filePath(QStringLiteral("Pictures"));
-        f.defaults.set(HistorySettings::retentionDaysKey, qint64(30));
-        f.defaults.set(HistorySettings::maxCountKey, qint64(500));
+        f.defaults.set(HistorySettings::retentionDays.name(), qint64(30));
+        f.defaults.set(HistorySettings::maxCount.name(), qint64(500));
     }
     std::unique_ptr<CaptureHistoryRetentionService> service(CaptureHistoryStore& store) {
         CaptureHistoryRetentionService::Dependencies deps;
@@ -98,13 +98,13 @@ TEST_F(RetentionTest, CountLimitRemovesTheOldestAndNoLimitsRemoveNothing) {
         f.insertRow(make(temp, QStringLiteral("n%1.png").arg(i)), now.addSecs(-10 + i));
     auto store = f.makeStore();
 
-    f.defaults.set(HistorySettings::retentionDaysKey, qint64(0));
-    f.defaults.set(HistorySettings::maxCountKey, qint64(0));
+    f.defaults.set(HistorySettings::retentionDays.name(), qint64(0));
+    f.defaults.set(HistorySettings::maxCount.name(), qint64(0));
     service(*store)->sweep();
     EXPECT_EQ(f.rowCount(), 4);
     EXPECT_TRUE(QFileInfo::exists(oldest));
 
-    f.defaults.set(HistorySettings::maxCountKey, qint64(3));
+    f.defaults.set(HistorySettings::maxCount.name(), qint64(3));
     service(*store)->sweep();
     EXPECT_EQ(f.rowCount(), 3);
     EXPECT_FALSE(QFileInfo::exists(oldest));
@@ -116,7 +116,7 @@ TEST_F(RetentionTest, HistoryOffTouchesNothing) {
     const QString orphan = QDir(f.thumbnails()).filePath(QStringLiteral("nobody.jpg"));
     writeTestFile(orphan, "x");
     auto store = f.makeStore();
-    f.defaults.set(HistorySettings::enabledKey, false);
+    f.defaults.set(HistorySettings::enabled.name(), false);
     service(*store)->sweep();
     EXPECT_EQ(f.rowCount(), 1);
     EXPECT_TRUE(QFileInfo::exists(oldTemp));

@@ -4,6 +4,7 @@
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/AppPaths.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Clipboard/ImageFormatOption.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QCoreApplication>
@@ -118,12 +119,7 @@ AnnotateDragHandleView::~AnnotateDragHandleView() {
 }
 
 QString AnnotateDragHandleView::preferredFormatExtension(const UserDefaults& defaults) {
-    const auto format = defaults.optionalString(QStringLiteral("screenshot.format"));
-    if (format == QStringLiteral("jpeg"))
-        return QStringLiteral("jpg");
-    if (format == QStringLiteral("webp"))
-        return QStringLiteral("webp");
-    return QStringLiteral("png");
+    return fileExtension(storedImageFormatOption(defaults));
 }
 
 QString AnnotateDragHandleView::fileName(const AnnotateState& state, const QString& extension) {

@@ -31,7 +31,7 @@ public:
     // Runs the drag and answers the accepted action; QDrag::exec with copy unless replaced.
     std::function<Qt::DropAction(QDrag&)> dragRunner;
 
-    // "png", "jpg" or "webp" by "screenshot.format"; anything else is "png".
+    // "png", "jpg" or "webp" by the screenshot format setting; anything else is "png".
     static QString preferredFormatExtension(const UserDefaults& defaults);
     // "<source name>_annotated.<ext>", "annotated_image_annotated.<ext>" without a source file.
     static QString fileName(const AnnotateState& state, const QString& extension);

@@ -3,6 +3,7 @@
 #include "Features/Annotate/Models/SystemColors.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Media/Cutout/ForegroundCutoutSettings.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Combine.h"
@@ -17,8 +18,6 @@
 #include <QResizeEvent>
 
 namespace {
-
-constexpr auto autoCropKey = "backgroundCutout.autoCropEnabled";
 
 // A hidden row is laid out on demand, so its width is known before it first shows.
 int naturalWidth(QWidget* w) {
@@ -124,7 +123,7 @@ AnnotateToolbarView::AnnotateToolbarView(AnnotateState& state, UserDefaults& def
           &AnnotateState::combineChanged})
         connect(&state, signal, this, &AnnotateToolbarView::refresh);
     connect(&defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == QLatin1String(autoCropKey))
+        if (ForegroundCutoutSettings::autoCropEnabled.isKey(key))
             refresh();
     });
     refresh();
@@ -200,8 +199,7 @@ void AnnotateToolbarView::refresh() {
             s.isCutoutProcessing() ? QStringLiteral("hourglass") : QStringLiteral("wand.and.stars");
         m_cutout->setConfiguration(std::move(configuration));
     }
-    const QVariant autoCrop = m_defaults.object(QLatin1String(autoCropKey));
-    const bool autoCropEnabled = autoCrop.typeId() != QMetaType::Bool || autoCrop.toBool();
+    const bool autoCropEnabled = ForegroundCutoutSettings::autoCropEnabled.readExactly(m_defaults);
     const QString cutoutHelp = s.isCutoutApplied() ? L10n::AnnotateUI::backgroundRemovedClickToRestore()
                                : autoCropEnabled
                                    ? L10n::AnnotateUI::removeBackgroundAutoCropsWhenSafe()

@@ -28,7 +28,7 @@ public:
     static constexpr double dimmedOpacity = 0.4;
     static constexpr int swapDurationMs = 160;
 
-    // `defaults` holds "backgroundCutout.autoCropEnabled", read for the cut-out's help text.
+    // `defaults` holds the cut-out's automatic crop setting, read for the cut-out's help text.
     AnnotateToolbarView(AnnotateState& state, UserDefaults& defaults, QWidget* parent = nullptr);
 
     // Whether the right edge shows the crop's buttons.

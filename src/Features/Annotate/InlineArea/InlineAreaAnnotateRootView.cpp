@@ -15,6 +15,7 @@
 #include "Features/Annotate/Components/AnnotateTextEditOverlay.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/CaptureSettings.h"
 #include "Shared/Localization/Texts/CaptureMagnifier.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
@@ -75,9 +76,7 @@ InlineAreaAnnotateRootView::InlineAreaAnnotateRootView(InlineAreaAnnotateSession
     connect(&state, &AnnotateState::selectedToolChanged, this, refresh);
     connect(&state, &AnnotateState::selectionChanged, this, refresh);
     m_magnifierHost->magnifier().resetZoom(
-        m_session.defaults()
-            .optionalBool(QStringLiteral("screenshot.showMagnifierByDefault"))
-            .value_or(true));
+        CaptureSettings::showMagnifierByDefault.read(m_session.defaults()));
     relayout();
     renderPointerChrome();
 }
@@ -94,9 +93,7 @@ InlineAreaPropertiesBar* InlineAreaAnnotateRootView::propertiesBar() const {
 
 void InlineAreaAnnotateRootView::configureMagnifier() {
     auto& m = m_magnifierHost->magnifier();
-    m.setShowsColorPanel(m_session.defaults()
-                             .optionalBool(QStringLiteral("screenshot.showMagnifierColorPanel"))
-                             .value_or(true));
+    m.setShowsColorPanel(CaptureSettings::showMagnifierColorPanel.read(m_session.defaults()));
     m.setShowsCoordinatesInPanel(true);
     // Key caps as Linux names them: command is Control in our own windows.
     m.setCopyShortcutDisplay(QStringLiteral("Ctrl+C"));

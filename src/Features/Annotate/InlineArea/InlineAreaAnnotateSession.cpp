@@ -5,6 +5,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/WindowSystem/DisplayDirectory.h"
+#include "Services/Capture/CaptureSettings.h"
 #include "Services/Capture/FrozenAreaCaptureSession.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/SmartElementQueryService.h"
@@ -15,9 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString autoDetectWindowKey = QStringLiteral("screenshot.autoDetectWindowUnderCursor");
-const QString magnifierColorFormatKey = QStringLiteral("screenshot.magnifierColorFormat");
 
 // The real desktop behind each empty member.
 InlineAreaSessionPlatform withDefaults(InlineAreaSessionPlatform p) {
@@ -67,15 +65,14 @@ InlineAreaAnnotateSession::InlineAreaAnnotateSession(
     for (const auto& d : m_displays)
         m_screenFramesByDisplayID.insert(d.displayID, d.screenFrame);
 
-    const QVariant autoDetect = m_defaults.storedObject(autoDetectWindowKey);
-    if (autoDetect.typeId() == QMetaType::Bool && !autoDetect.toBool())
+    if (!CaptureSettings::autoDetectWindowUnderCursor.readExactly(m_defaults))
         m_windowSelectionSnapshot = {};
     else if (windowSnapshot)
         m_windowSelectionSnapshot = *windowSnapshot;
     else
         m_windowSelectionSnapshot = WindowSelectionQueryService::immediateSnapshot(
             ScreenCaptureManager::shared(), excludeOwnApplication);
-    m_magnifierColorHex = m_defaults.optionalString(magnifierColorFormatKey) == QStringLiteral("hex");
+    m_magnifierColorHex = CaptureSettings::magnifierColorFormat.read(m_defaults) == u"hex";
 
     m_state = std::make_unique<AnnotateState>(m_defaults, nullptr, false);
     m_state->setToolSurface(AnnotateToolSurface::inlineCapture);

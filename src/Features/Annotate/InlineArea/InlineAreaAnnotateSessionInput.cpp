@@ -2,6 +2,7 @@
 
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/CaptureSettings.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QCoreApplication>
@@ -138,8 +139,8 @@ void InlineAreaAnnotateSession::toggleDetectionMode() {
 
 void InlineAreaAnnotateSession::toggleMagnifierColorFormat() {
     m_magnifierColorHex = !m_magnifierColorHex;
-    m_defaults.set(QStringLiteral("screenshot.magnifierColorFormat"),
-                   m_magnifierColorHex ? QStringLiteral("hex") : QStringLiteral("rgb"));
+    CaptureSettings::magnifierColorFormat.write(m_defaults, m_magnifierColorHex ? QStringLiteral("hex")
+                                                                                : QStringLiteral("rgb"));
     Q_EMIT magnifierColorFormatChanged();
 }
 

@@ -13,6 +13,7 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Models/AnnotateSettings.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -40,11 +41,6 @@ QString sharingFileName(const QUrl& url) {
 void printDragLine(const char* text) {
     std::fprintf(stdout, "[AnnotateDrag] %s\n", text);
     std::fflush(stdout);
-}
-
-bool defaultsBool(UserDefaults& defaults, const QString& key, bool fallback) {
-    const QVariant value = defaults.object(key);
-    return value.typeId() == QMetaType::Bool ? value.toBool() : fallback;
 }
 
 // Removes the earlier object on its own; the flow that started it never waits for it.
@@ -454,11 +450,11 @@ QCoro::Task<void> AnnotateWindowController::uploadAndClose(UploadOrigin origin, 
 // ---- Drag-out ----
 
 bool AnnotateWindowController::shouldCloseAfterDrag() const {
-    return defaultsBool(m_services.defaults(), QStringLiteral("annotate.closeAfterDrag"), true);
+    return AnnotateSettings::closeAfterDrag.readExactly(m_services.defaults());
 }
 
 bool AnnotateWindowController::shouldBringForwardAfterDrag() const {
-    return defaultsBool(m_services.defaults(), QStringLiteral("annotate.bringForwardAfterDrag"), false);
+    return AnnotateSettings::bringForwardAfterDrag.readExactly(m_services.defaults());
 }
 
 void AnnotateWindowController::handleDragStarted() {

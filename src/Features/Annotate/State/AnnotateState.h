@@ -452,7 +452,7 @@ public:
     void resetBackgroundCutoutState(bool markUnsaved);
     // The cut-out button: takes an applied cut-out back, else cuts the subject out.
     void toggleBackgroundCutout();
-    // "backgroundCutout.autoCropEnabled" of the standard domain; anything but a Boolean is true.
+    // The cut-out auto-crop setting of the standard domain; anything but a Boolean is true.
     static bool isBackgroundCutoutAutoCropEnabled();
     // The services the image goes to, the shared ones when unset; the completion may run later.
     std::function<void(QImage, std::function<void(std::expected<QString, OCRProviderError>)>)> textRecognizer;

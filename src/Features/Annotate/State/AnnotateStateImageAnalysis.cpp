@@ -6,6 +6,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Media/Cutout/ForegroundCutoutSettings.h"
 #include "Services/Media/OCR/OCRResult.h"
 #include "Services/Media/OCR/OCRService.h"
 #include "Shared/Localization/AppLanguageManager.h"
@@ -244,9 +245,7 @@ void AnnotateState::cancelSensitiveRedactionScan() {
 // ---- Background cut-out ----
 
 bool AnnotateState::isBackgroundCutoutAutoCropEnabled() {
-    const QVariant value =
-        UserDefaults::standard().object(QStringLiteral("backgroundCutout.autoCropEnabled"));
-    return value.typeId() == QMetaType::Bool ? value.toBool() : true;
+    return ForegroundCutoutSettings::autoCropEnabled.readExactly(UserDefaults::standard());
 }
 
 void AnnotateState::applyBackgroundCutout() {

@@ -2,6 +2,7 @@
 
 #include "Features/Annotate/Models/AnnotationProperties.h"
 #include "Features/Annotate/Models/AnnotationToolType.h"
+#include "Shared/Models/AnnotateSettings.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -51,7 +52,6 @@ namespace AnnotateToolDefaultsKeys {
 inline const QString primaryColor = QStringLiteral("annotate.primaryColor.v1");
 inline const QString parameterDefaults = QStringLiteral("annotate.parameterDefaults.v1");
 inline const QString toolParameterDefaults = QStringLiteral("annotate.toolParameterDefaults.v1");
-inline const QString cropSnapToEdgesEnabled = QStringLiteral("annotate.cropSnapToEdgesEnabled");
-inline const QString highlighterTextSnappingEnabled =
-    QStringLiteral("annotate.highlighterTextSnappingEnabled");
+inline const QString cropSnapToEdgesEnabled = AnnotateSettings::cropSnapToEdgesEnabled.name();
+inline const QString highlighterTextSnappingEnabled = AnnotateSettings::highlighterTextSnappingEnabled.name();
 } // namespace AnnotateToolDefaultsKeys

@@ -20,6 +20,7 @@
 #include "Shared/Localization/Texts/PreferencesHistory.h"
 
 #include "Features/History/HistoryPalette.h"
+#include "Services/History/HistorySettings.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -147,7 +148,7 @@ HistoryFloatingContentView::HistoryFloatingContentView(Dependencies dependencies
     }
     if (m_deps.defaults)
         connect(m_deps.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-            if (key == HistoryBackgroundStyles::storageKey)
+            if (key == HistorySettings::backgroundStyle.name())
                 restyle();
         });
     refresh();

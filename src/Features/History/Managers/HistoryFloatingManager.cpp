@@ -4,6 +4,7 @@
 #include "Platform/Keyboard/KeyEventMonitor.h"
 #include "Platform/Keyboard/VirtualKey.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/History/HistorySettings.h"
 #include "Shared/Localization/Texts/CloudOperation.h"
 #include "Shared/Localization/Texts/PreferencesHistory.h"
 
@@ -76,32 +77,32 @@ HistoryFloatingManager::HistoryFloatingManager(Dependencies dependencies, QObjec
 
 void HistoryFloatingManager::applyStoredSetting(const QString& key) {
     UserDefaults& d = *m_deps.defaults;
-    if (key == enabledKey) {
+    if (HistorySettings::floatingEnabled.isKey(key)) {
         if (const auto v = d.optionalBool(key); v && *v != m_isEnabled)
             setEnabled(*v);
-    } else if (key == positionKey) {
+    } else if (HistorySettings::floatingPosition.isKey(key)) {
         if (const auto raw = d.optionalString(key))
             if (const auto p = fromRaw<HistoryPanelPosition>(*raw); p && *p != m_position)
                 setPosition(*p);
-    } else if (key == defaultFilterKey) {
+    } else if (HistorySettings::floatingDefaultFilter.isKey(key)) {
         const auto raw = d.optionalString(key);
         const std::optional<CaptureHistoryType> filter =
             raw ? fromRaw<CaptureHistoryType>(*raw) : std::nullopt;
         if ((!raw || filter) && filter != m_defaultFilter)
             setDefaultFilter(filter);
-    } else if (key == maxDisplayedItemsKey) {
+    } else if (HistorySettings::floatingMaxDisplayedItems.isKey(key)) {
         if (const auto v = d.optionalInteger(key); v && *v != m_maxDisplayedItems)
             setMaxDisplayedItems(*v);
-    } else if (key == scaleKey) {
+    } else if (HistorySettings::floatingScale.isKey(key)) {
         if (const auto v = d.optionalDouble(key); v && *v != m_panelScale)
             setPanelScale(*v);
-    } else if (key == autoClearDaysKey) {
+    } else if (HistorySettings::floatingAutoClearDays.isKey(key)) {
         if (const auto v = d.optionalInteger(key); v && *v != m_autoClearDays)
             setAutoClearDays(*v);
-    } else if (key == toggleModeShortcutEnabledKey) {
+    } else if (HistorySettings::toggleModeShortcutEnabled.isKey(key)) {
         if (const auto v = d.optionalBool(key); v && *v != m_isToggleModeShortcutEnabled)
             setToggleModeShortcutEnabled(*v);
-    } else if (key == toggleModeShortcutKey) {
+    } else if (key == HistorySettings::toggleModeShortcutKey) {
         // A removed key is the default again at the next launch; until then the key stays cleared.
         const std::optional<ShortcutConfig> stored =
             d.hasStoredValue(key) ? ShortcutConfig::fromJson(d.data(key)) : std::nullopt;
@@ -123,22 +124,23 @@ HistoryFloatingManager::~HistoryFloatingManager() {
 
 void HistoryFloatingManager::loadSettings() {
     UserDefaults& d = *m_deps.defaults;
-    setEnabled(d.optionalBool(enabledKey).value_or(true));
-    if (const auto raw = d.optionalString(positionKey))
+    setEnabled(HistorySettings::floatingEnabled.read(d));
+    if (const auto raw = d.optionalString(HistorySettings::floatingPosition.name()))
         if (const auto position = fromRaw<HistoryPanelPosition>(*raw))
             setPosition(*position);
-    if (const auto raw = d.optionalString(defaultFilterKey))
+    if (const auto raw = d.optionalString(HistorySettings::floatingDefaultFilter.name()))
         if (const auto filter = fromRaw<CaptureHistoryType>(*raw))
             setDefaultFilter(*filter);
-    setMaxDisplayedItems(d.optionalInteger(maxDisplayedItemsKey).value_or(10));
-    setAutoClearDays(d.optionalInteger(autoClearDaysKey).value_or(0));
-    const std::optional<double> storedScale = d.optionalDouble(scaleKey);
+    setMaxDisplayedItems(HistorySettings::floatingMaxDisplayedItems.read(d));
+    setAutoClearDays(HistorySettings::floatingAutoClearDays.read(d));
+    const std::optional<double> storedScale = HistorySettings::floatingScale.stored(d);
     setPanelScale(storedScale ? HistoryFloatingLayout::clampedScale(*storedScale) : 1.0);
     m_expandedFilter = m_defaultFilter;
-    m_isToggleModeShortcutEnabled = d.optionalBool(toggleModeShortcutEnabledKey).value_or(true);
-    const QByteArray data = d.data(toggleModeShortcutKey);
-    const std::optional<ShortcutConfig> stored =
-        d.hasStoredValue(toggleModeShortcutKey) ? ShortcutConfig::fromJson(data) : std::nullopt;
+    m_isToggleModeShortcutEnabled = HistorySettings::toggleModeShortcutEnabled.read(d);
+    const QByteArray data = d.data(HistorySettings::toggleModeShortcutKey);
+    const std::optional<ShortcutConfig> stored = d.hasStoredValue(HistorySettings::toggleModeShortcutKey)
+                                                     ? ShortcutConfig::fromJson(data)
+                                                     : std::nullopt;
     m_toggleModeShortcut = stored.value_or(defaultToggleModeShortcut);
     logDebug(history, QStringLiteral("Floating history settings loaded"),
              LogContext{{QStringLiteral("enabled"), boolText(m_isEnabled)},
@@ -148,7 +150,7 @@ void HistoryFloatingManager::loadSettings() {
 
 void HistoryFloatingManager::setEnabled(bool enabled) {
     m_isEnabled = enabled;
-    m_deps.defaults->set(enabledKey, enabled);
+    m_deps.defaults->set(HistorySettings::floatingEnabled.name(), enabled);
     Q_EMIT settingsChanged();
     if (!enabled)
         hide();
@@ -156,7 +158,7 @@ void HistoryFloatingManager::setEnabled(bool enabled) {
 
 void HistoryFloatingManager::setPosition(HistoryPanelPosition position) {
     m_position = position;
-    m_deps.defaults->set(positionKey, toRaw(position));
+    m_deps.defaults->set(HistorySettings::floatingPosition.name(), toRaw(position));
     Q_EMIT settingsChanged();
     if (m_presentationMode == HistoryFloatingPresentationMode::compact)
         m_panelController->updatePosition(position);
@@ -165,28 +167,28 @@ void HistoryFloatingManager::setPosition(HistoryPanelPosition position) {
 void HistoryFloatingManager::setDefaultFilter(std::optional<CaptureHistoryType> filter) {
     m_defaultFilter = filter;
     if (filter)
-        m_deps.defaults->set(defaultFilterKey, toRaw(*filter));
+        m_deps.defaults->set(HistorySettings::floatingDefaultFilter.name(), toRaw(*filter));
     else
-        m_deps.defaults->remove(defaultFilterKey);
+        m_deps.defaults->remove(HistorySettings::floatingDefaultFilter.name());
     Q_EMIT settingsChanged();
 }
 
 void HistoryFloatingManager::setMaxDisplayedItems(qint64 count) {
     m_maxDisplayedItems = count;
-    m_deps.defaults->set(maxDisplayedItemsKey, count);
+    m_deps.defaults->set(HistorySettings::floatingMaxDisplayedItems.name(), count);
     Q_EMIT settingsChanged();
 }
 
 void HistoryFloatingManager::setAutoClearDays(qint64 days) {
     m_autoClearDays = days;
-    m_deps.defaults->set(autoClearDaysKey, days);
+    m_deps.defaults->set(HistorySettings::floatingAutoClearDays.name(), days);
     Q_EMIT settingsChanged();
 }
 
 void HistoryFloatingManager::setPanelScale(double scale) {
     const double clamped = HistoryFloatingLayout::clampedScale(scale);
     m_panelScale = clamped;
-    m_deps.defaults->set(scaleKey, clamped);
+    m_deps.defaults->set(HistorySettings::floatingScale.name(), clamped);
     Q_EMIT settingsChanged();
     refreshPanel();
 }
@@ -194,15 +196,15 @@ void HistoryFloatingManager::setPanelScale(double scale) {
 void HistoryFloatingManager::setToggleModeShortcut(std::optional<ShortcutConfig> shortcut) {
     m_toggleModeShortcut = shortcut;
     if (shortcut)
-        m_deps.defaults->set(toggleModeShortcutKey, shortcut->toJson());
+        m_deps.defaults->set(HistorySettings::toggleModeShortcutKey, shortcut->toJson());
     else
-        m_deps.defaults->remove(toggleModeShortcutKey);
+        m_deps.defaults->remove(HistorySettings::toggleModeShortcutKey);
     Q_EMIT settingsChanged();
 }
 
 void HistoryFloatingManager::setToggleModeShortcutEnabled(bool enabled) {
     m_isToggleModeShortcutEnabled = enabled;
-    m_deps.defaults->set(toggleModeShortcutEnabledKey, enabled);
+    HistorySettings::toggleModeShortcutEnabled.write(*m_deps.defaults, enabled);
     Q_EMIT settingsChanged();
 }
 

@@ -9,6 +9,7 @@
 #include "Services/Cloud/CloudUploadResult.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/History/CaptureHistoryRecord.h"
+#include "Services/History/HistorySettings.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -31,15 +32,6 @@ enum class HistoryCloudUploadState { uploading, completed };
 class HistoryFloatingManager : public QObject {
     Q_OBJECT
 public:
-    static inline const QString enabledKey = QStringLiteral("history.floating.enabled");
-    static inline const QString positionKey = QStringLiteral("history.floating.position");
-    static inline const QString defaultFilterKey = QStringLiteral("history.floating.defaultFilter");
-    static inline const QString maxDisplayedItemsKey = QStringLiteral("history.floating.maxDisplayedItems");
-    static inline const QString scaleKey = QStringLiteral("history.floating.scale");
-    static inline const QString autoClearDaysKey = QStringLiteral("history.floating.autoClearDays");
-    static inline const QString toggleModeShortcutKey = QStringLiteral("history.toggleModeShortcut");
-    static inline const QString toggleModeShortcutEnabledKey =
-        QStringLiteral("history.isToggleModeShortcutEnabled");
     static const ShortcutConfig defaultToggleModeShortcut; // Command-E, Ctrl+E in our windows
 
     // Badge timings, in milliseconds.

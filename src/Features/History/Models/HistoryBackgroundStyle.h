@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/RawEnum.h"
+#include "Services/History/HistorySettings.h"
 
 class UserDefaults;
 
@@ -12,7 +13,6 @@ template <> struct EnumCases<HistoryBackgroundStyle> {
 };
 
 namespace HistoryBackgroundStyles {
-inline const QString storageKey = QStringLiteral("history.backgroundStyle");
 // "solid" exactly gives solid; anything else, and nothing stored, gives hud.
 HistoryBackgroundStyle currentStoredStyle(const UserDefaults& defaults);
 } // namespace HistoryBackgroundStyles

@@ -5,6 +5,7 @@
 #include "OnboardingInfoCard.h"
 #include "OnboardingPageParts.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Diagnostics/DiagnosticsSettings.h"
 #include "Shared/Localization/Texts/OnboardingFlow.h"
 
 #include <QCheckBox>
@@ -37,9 +38,9 @@ DiagnosticsOptInView::DiagnosticsOptInView(UserDefaults& defaults, std::function
     auto* toggle = new QCheckBox;
     toggle->setAccessibleName(switchTitle);
     // Absent reads as on, as the logger counts it; only a flip stores a value.
-    toggle->setChecked(defaults.optionalBool(diagnosticsEnabledKey).value_or(true));
+    toggle->setChecked(DiagnosticsSettings::enabled.read(defaults));
     connect(toggle, &QCheckBox::toggled, this,
-            [&defaults](bool on) { defaults.set(diagnosticsEnabledKey, on); });
+            [&defaults](bool on) { DiagnosticsSettings::enabled.write(defaults, on); });
     m_switch = toggle;
     auto* card = new OnboardingInfoCard(
         QStringLiteral("ant.fill"), switchTitle,

@@ -7,12 +7,10 @@ class OnboardingLocalizationController;
 class QAbstractButton;
 class UserDefaults;
 
-// The diagnostic-log consent page. Its switch writes "diagnostics.enabled" the moment it flips,
+// The diagnostic-log consent page. Its switch writes DiagnosticsSettings::enabled the moment it flips,
 // so the logger follows the choice before the flow completes.
 class DiagnosticsOptInView : public QWidget {
 public:
-    static inline const QString diagnosticsEnabledKey = QStringLiteral("diagnostics.enabled");
-
     DiagnosticsOptInView(UserDefaults& defaults, std::function<void()> onBack, std::function<void()> onNext,
                          const OnboardingLocalizationController& localization, QWidget* parent = nullptr);
 

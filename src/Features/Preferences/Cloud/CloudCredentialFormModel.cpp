@@ -195,7 +195,7 @@ void CloudCredentialFormModel::handleSave() {
         }
     }
     if (!protectionPassword.isEmpty() || hasExistingPassword ||
-        (m_deps.defaults && m_deps.defaults->boolValue(passwordSkippedKey))) {
+        (m_deps.defaults && m_deps.defaults->boolValue(CloudSettings::passwordSkipped.name()))) {
         saveAndTest();
         return;
     }
@@ -206,7 +206,7 @@ void CloudCredentialFormModel::handleSave() {
 void CloudCredentialFormModel::skipPasswordAndSave() {
     showSkipPasswordWarning = false;
     if (m_deps.defaults)
-        m_deps.defaults->set(passwordSkippedKey, true);
+        m_deps.defaults->set(CloudSettings::passwordSkipped.name(), true);
     saveAndTest();
 }
 
@@ -294,7 +294,7 @@ QCoro::Task<void> CloudCredentialFormModel::runSave(std::shared_ptr<CloudCredent
         }
         self->hasExistingPassword = true;
         if (self->m_deps.defaults)
-            self->m_deps.defaults->remove(passwordSkippedKey);
+            self->m_deps.defaults->remove(CloudSettings::passwordSkipped.name());
     }
     self->validationSuccess = true;
     self->isValidating = false;

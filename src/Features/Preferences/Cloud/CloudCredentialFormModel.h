@@ -4,6 +4,7 @@
 #include "Services/Cloud/CloudCredentialTransferService.h"
 #include "Services/Cloud/CloudError.h"
 #include "Services/Cloud/CloudManager.h"
+#include "Services/Cloud/CloudSettings.h"
 #include "Services/Cloud/GoogleDriveOAuthService.h"
 
 #include <QCoroTask>
@@ -46,7 +47,6 @@ public:
     static Dependencies standard();
 
     static constexpr int minimumPasswordLength = 4;
-    static inline const QString passwordSkippedKey = QStringLiteral("cloud.passwordSkipped");
     static inline const QString defaultFolderName = QStringLiteral("Zelk Rovozizoro");
 
     static std::shared_ptr<CloudCredentialFormModel> make(Dependencies deps);

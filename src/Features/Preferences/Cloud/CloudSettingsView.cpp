@@ -178,8 +178,7 @@ void CloudSettingsView::buildUploadsWindowSection(SettingsForm* form) {
     QList<QPair<QString, QString>> choices;
     for (const auto& [position, title] : positions)
         choices.append({title, toRaw(position)});
-    new ComboSettingBinding(*m_deps.defaults, CloudUploadFloatingPositions::defaultsKey,
-                            toRaw(CloudUploadFloatingPosition::center), choices, picker);
+    new ComboSettingBinding(*m_deps.defaults, CloudUploadFloatingPositions::setting, choices, picker);
     picker->setFixedWidth(140);
     SettingsForm::addRow(section, new SettingRow(QStringLiteral("rectangle.center.inset.filled"),
                                                  uploadsWindowPositionTitle(),

@@ -92,7 +92,7 @@ CloudUploadHistoryWindowController::CloudUploadHistoryWindowController(Dependenc
         m_deps.ownsKeyboard = [] { return QApplication::activeWindow() != nullptr; };
     if (m_deps.defaults)
         connect(m_deps.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-            if (key == CloudUploadFloatingPositions::defaultsKey)
+            if (key == CloudUploadFloatingPositions::setting.name())
                 updatePosition(storedPosition());
         });
 }

@@ -100,7 +100,7 @@ QString AboutSettingsView::builtBuildNumber() {
 }
 
 bool AboutSettingsView::isBeta(const UserDefaults& defaults) {
-    return defaults.optionalString(channelKey) == QStringLiteral("beta");
+    return UpdaterManager::channelSetting.read(defaults) == QStringLiteral("beta");
 }
 
 AboutUpdateActions AboutSettingsView::standardActions() {
@@ -210,7 +210,7 @@ AboutSettingsView::AboutSettingsView(Dependencies deps, QWidget* parent)
     connect(m_channel, &QComboBox::activated, this, [this](int index) {
         const QString raw = m_channel->itemData(index).toString();
         if (storedChannel() != raw)
-            m_deps.defaults->set(channelKey, raw);
+            UpdaterManager::channelSetting.write(*m_deps.defaults, raw);
     });
     row(label(updateChannelTitle(), rowTitleFont, PlatformColors::primary()), m_channel);
 
@@ -252,7 +252,7 @@ AboutSettingsView::AboutSettingsView(Dependencies deps, QWidget* parent)
     m_channel->setCurrentIndex(m_channel->findData(m_shownChannel));
     m_betaWarning->setVisible(isBeta(*m_deps.defaults));
     connect(m_deps.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == channelKey)
+        if (UpdaterManager::channelSetting.isKey(key))
             onStoredChannelChanged();
     });
     refreshLastCheck();
@@ -274,7 +274,7 @@ void AboutSettingsView::refreshLastCheck() {
 }
 
 QString AboutSettingsView::storedChannel() const {
-    return m_deps.defaults->optionalString(channelKey).value_or(QStringLiteral("stable"));
+    return UpdaterManager::channelSetting.read(*m_deps.defaults);
 }
 
 void AboutSettingsView::onStoredChannelChanged() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Services/Updates/UpdaterManager.h"
+
 #include <QDateTime>
 #include <QUrl>
 #include <QWidget>
@@ -25,8 +27,6 @@ struct AboutUpdateActions {
 class AboutSettingsView : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString channelKey = QStringLiteral("updates.channel");
-
     struct Dependencies {
         UserDefaults* defaults = nullptr;
         SoftwareUpdater* updater = nullptr; // the date of its last check

@@ -11,11 +11,13 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/DiagnosticsSettings.h"
 #include "Services/Diagnostics/LogCleanupScheduler.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/PreferencesAdvanced.h"
 #include "Shared/Localization/Texts/PreferencesGeneral.h"
+#include "Shared/Models/ApplicationSettings.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QCheckBox>
@@ -135,7 +137,7 @@ AdvancedSettingsView::AdvancedSettingsView(Dependencies deps, QWidget* parent)
 
     QWidget* integration = form->addSection(L10n::PreferencesAdvanced::integrationSection());
     m_urlScheme = new QCheckBox;
-    new ToggleSettingBinding(defaults, urlSchemeEnabledKey, true, m_urlScheme);
+    new ToggleSettingBinding(defaults, ApplicationSettings::urlSchemeEnabled, m_urlScheme);
     SettingsForm::addRow(integration,
                          new SettingRow(QStringLiteral("link"), L10n::PreferencesAdvanced::urlSchemeTitle(),
                                         L10n::PreferencesAdvanced::urlSchemeDescription(), std::nullopt,
@@ -143,7 +145,7 @@ AdvancedSettingsView::AdvancedSettingsView(Dependencies deps, QWidget* parent)
 
     QWidget* diagnostics = form->addSection(L10n::PreferencesAdvanced::diagnosticsSection());
     m_diagnostics = new QCheckBox;
-    new ToggleSettingBinding(defaults, diagnosticsEnabledKey, true, m_diagnostics);
+    new ToggleSettingBinding(defaults, DiagnosticsSettings::enabled, m_diagnostics);
     SettingsForm::addRow(diagnostics,
                          new SettingRow(QStringLiteral("doc.text.magnifyingglass"),
                                         L10n::PreferencesAdvanced::diagnosticLoggingTitle(),
@@ -154,7 +156,7 @@ AdvancedSettingsView::AdvancedSettingsView(Dependencies deps, QWidget* parent)
     m_retention->setFixedWidth(120);
     m_retention->setAlignment(Qt::AlignRight);
     auto* retention =
-        new StepperSettingBinding(defaults, retentionDaysKey, defaultRetentionDays, 1, 30, m_retention);
+        new StepperSettingBinding(defaults, DiagnosticsSettings::retentionDays, 1, 30, m_retention);
     m_retentionRow = new SettingRow(
         QStringLiteral("calendar.badge.clock"), L10n::PreferencesAdvanced::logRetentionTitle(),
         L10n::PreferencesGeneral::logRetentionDescription(retention->value()), std::nullopt, m_retention);

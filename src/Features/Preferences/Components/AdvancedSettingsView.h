@@ -47,11 +47,6 @@ public:
     };
     static Dependencies standard();
 
-    static inline const QString diagnosticsEnabledKey = QStringLiteral("diagnostics.enabled");
-    static inline const QString retentionDaysKey = QStringLiteral("diagnostics.retentionDays");
-    static inline const QString urlSchemeEnabledKey = QStringLiteral("urlSchemeEnabled");
-    static constexpr int defaultRetentionDays = 3;
-
     explicit AdvancedSettingsView(Dependencies deps, QWidget* parent = nullptr);
 
     // The size text of the log folder: "No logs" when it is missing, unreadable or empty.

@@ -11,6 +11,7 @@
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/PreferencesAnnotate.h"
+#include "Shared/Models/AnnotateSettings.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -18,10 +19,7 @@
 
 namespace {
 
-const QString defaultToolKey = QStringLiteral("annotate.defaultTool");
-const QString rememberLastToolKey = QStringLiteral("annotate.rememberLastTool");
-const QString closeAfterDragKey = QStringLiteral("annotate.closeAfterDrag");
-const QString bringForwardKey = QStringLiteral("annotate.bringForwardAfterDrag");
+using namespace AnnotateSettings;
 constexpr int pickerWidth = 180;
 
 // The crop bar's own snapping symbol, chosen the same way so both places show one icon.
@@ -47,8 +45,7 @@ AnnotateSettingsView::AnnotateSettingsView(UserDefaults& defaults, QWidget* pare
     QList<QPair<QString, QString>> tools;
     for (AnnotationToolType tool : inlineAnnotateTools)
         tools.append({displayName(tool), toRaw(tool)});
-    new ComboSettingBinding(defaults, defaultToolKey, toRaw(AnnotationToolType::selection), tools,
-                            m_toolPicker);
+    new ComboSettingBinding(defaults, defaultTool, tools, m_toolPicker);
     for (int i = 0; i < int(inlineAnnotateTools.size()); ++i)
         m_toolPicker->setItemIcon(i, SymbolImage::themedIcon(icon(inlineAnnotateTools[size_t(i)])));
     m_defaultToolRow = new SettingRow(QStringLiteral("cursorarrow"), defaultToolTitle(),
@@ -56,23 +53,22 @@ AnnotateSettingsView::AnnotateSettingsView(UserDefaults& defaults, QWidget* pare
     m_defaultToolRow->setGraphicsEffect(new QGraphicsOpacityEffect(m_defaultToolRow));
     SettingsForm::addRow(section, m_defaultToolRow);
 
-    const auto toggleRow = [&](const QString& key, bool defaultValue, const QString& icon,
-                               const QString& title, const QString& description) {
-        auto* binding =
-            SettingsForm::addToggleRow(section, defaults, key, defaultValue, icon, title, description);
-        binding->control()->setObjectName(key);
+    const auto toggleRow = [&](const Setting<bool>& setting, const QString& icon, const QString& title,
+                               const QString& description) {
+        auto* binding = SettingsForm::addToggleRow(section, defaults, setting, icon, title, description);
+        binding->control()->setObjectName(setting.name());
         return binding;
     };
-    auto* rememberLastTool = toggleRow(rememberLastToolKey, false, QStringLiteral("clock.arrow.circlepath"),
-                                       rememberLastToolTitle(), rememberLastToolDescription());
-    toggleRow(QStringLiteral("annotate.quickPropertiesSyncEnabled"), true,
-              QStringLiteral("slider.horizontal.3"), quickPropertiesSyncTitle(),
+    auto* rememberLastTool =
+        toggleRow(AnnotateSettings::rememberLastTool, QStringLiteral("clock.arrow.circlepath"),
+                  rememberLastToolTitle(), rememberLastToolDescription());
+    toggleRow(quickPropertiesSyncEnabled, QStringLiteral("slider.horizontal.3"), quickPropertiesSyncTitle(),
               quickPropertiesSyncDescription());
-    toggleRow(QStringLiteral("annotate.combineSaveAsEdit"), true, QStringLiteral("rectangle.stack"),
-              combineSaveAsEditTitle(), combineSaveAsEditDescription());
-    toggleRow(QStringLiteral("annotate.cropSnapToEdgesEnabled"), true, snapToEdgesSymbol(),
-              L10n::AnnotateUI::cropSnapToEdges(), L10n::AnnotateUI::cropSnapToEdgesDescription());
-    toggleRow(QStringLiteral("annotate.highlighterTextSnappingEnabled"), true, QStringLiteral("highlighter"),
+    toggleRow(combineSaveAsEdit, QStringLiteral("rectangle.stack"), combineSaveAsEditTitle(),
+              combineSaveAsEditDescription());
+    toggleRow(cropSnapToEdgesEnabled, snapToEdgesSymbol(), L10n::AnnotateUI::cropSnapToEdges(),
+              L10n::AnnotateUI::cropSnapToEdgesDescription());
+    toggleRow(highlighterTextSnappingEnabled, QStringLiteral("highlighter"),
               L10n::AnnotateUI::highlighterTextSnapping(),
               L10n::AnnotateUI::highlighterTextSnappingDescription());
 
@@ -80,16 +76,15 @@ AnnotateSettingsView::AnnotateSettingsView(UserDefaults& defaults, QWidget* pare
     QList<QPair<QString, QString>> behaviors;
     for (AnnotateClipboardImageBehavior behavior : EnumCases<AnnotateClipboardImageBehavior>::all)
         behaviors.append({displayName(behavior), toRaw(behavior)});
-    new ComboSettingBinding(defaults, QStringLiteral("annotate.clipboardImageOpenBehavior"),
-                            toRaw(AnnotateClipboardImageBehavior::ask), behaviors, m_clipboardPicker);
+    new ComboSettingBinding(defaults, clipboardImageOpenBehavior, behaviors, m_clipboardPicker);
     SettingsForm::addRow(section, new SettingRow(QStringLiteral("doc.on.clipboard"), clipboardTitle(),
                                                  clipboardDescription(), std::nullopt, m_clipboardPicker));
 
-    auto* closeAfterDrag = toggleRow(closeAfterDragKey, true, QStringLiteral("arrow.up.forward.app"),
+    auto* closeAfterDrag = toggleRow(AnnotateSettings::closeAfterDrag, QStringLiteral("arrow.up.forward.app"),
                                      closeAfterDragTitle(), closeAfterDragDescription());
-    toggleRow(bringForwardKey, false, QStringLiteral("macwindow"), bringForwardAfterDragTitle(),
+    toggleRow(bringForwardAfterDrag, QStringLiteral("macwindow"), bringForwardAfterDragTitle(),
               bringForwardAfterDragDescription());
-    m_bringForwardRow = qobject_cast<SettingRow*>(toggle(bringForwardKey)->parentWidget());
+    m_bringForwardRow = qobject_cast<SettingRow*>(toggle(bringForwardAfterDrag.name())->parentWidget());
 
     // Disabling a row keeps its stored value; the rows follow the switches wherever they change.
     for (ToggleSettingBinding* binding : {rememberLastTool, closeAfterDrag}) {
@@ -104,9 +99,9 @@ QAbstractButton* AnnotateSettingsView::toggle(const QString& key) const {
 }
 
 void AnnotateSettingsView::applyDependencies() {
-    const bool remember = toggle(rememberLastToolKey)->isChecked();
+    const bool remember = toggle(AnnotateSettings::rememberLastTool.name())->isChecked();
     m_defaultToolRow->setEnabled(!remember);
     static_cast<QGraphicsOpacityEffect*>(m_defaultToolRow->graphicsEffect())
         ->setOpacity(remember ? 0.5 : 1.0);
-    m_bringForwardRow->setEnabled(!toggle(closeAfterDragKey)->isChecked());
+    m_bringForwardRow->setEnabled(!toggle(AnnotateSettings::closeAfterDrag.name())->isChecked());
 }

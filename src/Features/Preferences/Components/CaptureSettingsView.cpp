@@ -13,9 +13,14 @@
 #include "Platform/Audio/AudioCapture.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Services/Capture/CaptureSettings.h"
 #include "Services/Capture/Recording/RecordingEncodingSettings.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureSessionModel.h"
 #include "Services/Clipboard/ImageFormatOption.h"
+#include "Services/Media/Cutout/ForegroundCutoutSettings.h"
 #include "Services/Media/OCR/CustomOCRModelStore.h"
+#include "Services/Media/OCR/OCRSettings.h"
 #include "Services/Networking/URLSession.h"
 #include "Services/Notifications/SystemNotificationService.h"
 #include "Services/Security/OCRKeychainStore.h"
@@ -41,10 +46,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString screenshotFormatKey = QStringLiteral("screenshot.format");
-const QString recordingFormatKey = QStringLiteral("recording.format");
-const QString ocrNotificationKey = QStringLiteral("ocr.successNotificationEnabled");
 
 const QColor noteOrange(255, 149, 0);
 const QColor noteBlue(0, 122, 255);
@@ -137,16 +138,13 @@ QString CaptureSettingsView::title(SubPane pane) {
 }
 
 QString CaptureSettingsView::screenshotFileExtension(const UserDefaults& defaults) {
-    const auto format =
-        imageFormatOptionFromRaw(defaults.optionalString(screenshotFormatKey).value_or(QString()));
-    return fileExtension(format.value_or(ImageFormatOption::png));
+    return fileExtension(storedImageFormatOption(defaults));
 }
 
 QString CaptureSettingsView::recordingFileExtension(const UserDefaults& defaults) {
     // An unknown format records as MP4, so that is what the preview names.
-    const auto format =
-        VideoFormats::fromRawValue(defaults.optionalString(recordingFormatKey).value_or(QString()));
-    return VideoFormats::fileExtension(format.value_or(VideoFormat::mp4));
+    return VideoFormats::fileExtension(
+        VideoFormats::fromRawValue(RecordingSettings::format.read(defaults)).value_or(VideoFormat::mp4));
 }
 
 QString CaptureSettingsView::filenamePreview(CaptureOutputKind kind, const UserDefaults& defaults,
@@ -261,34 +259,33 @@ void CaptureSettingsView::buildSubPane() {
     m_body->addWidget(m_form);
 }
 
-void CaptureSettingsView::toggleRow(QWidget* section, const QString& key, bool defaultValue,
-                                    const QString& icon, const QString& title, const QString& description) {
-    SettingsForm::addToggleRow(section, *m_deps.defaults, key, defaultValue, icon, title, description);
+void CaptureSettingsView::toggleRow(QWidget* section, const Setting<bool>& setting, const QString& icon,
+                                    const QString& title, const QString& description) {
+    SettingsForm::addToggleRow(section, *m_deps.defaults, setting, icon, title, description);
 }
 
 void CaptureSettingsView::buildGeneral() {
     using namespace L10n::PreferencesCapture;
     UserDefaults& defaults = *m_deps.defaults;
     QWidget* windows = addSection(appWindowsSection());
-    toggleRow(windows, QStringLiteral("screenshot.includeOwnApp"), false,
-              QStringLiteral("photo.on.rectangle"), includeInScreenshotsTitle(),
-              includeInScreenshotsDescription());
-    toggleRow(windows, QStringLiteral("recording.includeOwnApp"), false, QStringLiteral("video"),
-              includeInRecordingsTitle(), includeInRecordingsDescription());
+    toggleRow(windows, CaptureSettings::includeOwnApp, QStringLiteral("photo.on.rectangle"),
+              includeInScreenshotsTitle(), includeInScreenshotsDescription());
+    toggleRow(windows, RecordingSettings::includeOwnApp, QStringLiteral("video"), includeInRecordingsTitle(),
+              includeInRecordingsDescription());
 
     QWidget* desktop = addSection(desktopSection());
-    toggleRow(desktop, QStringLiteral("hideDesktopIcons"), false, QStringLiteral("eye.slash"),
+    toggleRow(desktop, CaptureSettings::hideDesktopIcons, QStringLiteral("eye.slash"),
               hideDesktopIconsTitle(), hideDesktopIconsDescription());
-    toggleRow(desktop, QStringLiteral("hideDesktopWidgets"), false, QStringLiteral("widget.small"),
+    toggleRow(desktop, CaptureSettings::hideDesktopWidgets, QStringLiteral("widget.small"),
               hideDesktopWidgetsTitle(), hideDesktopWidgetsDescription());
 
     // A switch that only makes sense under another goes off with it and is greyed while it is off.
-    const auto dependent = [&defaults](ToggleSettingBinding* parent, const QString& childKey,
+    const auto dependent = [&defaults](ToggleSettingBinding* parent, const Setting<bool>& childSetting,
                                        ToggleSettingBinding* child) {
-        const auto follow = [&defaults, childKey, child](const QVariant& value) {
+        const auto follow = [&defaults, childSetting, child](const QVariant& value) {
             const bool on = value.toBool();
             if (!on)
-                defaults.set(childKey, false);
+                childSetting.write(defaults, false);
             child->control()->setEnabled(on);
         };
         child->control()->setEnabled(parent->value());
@@ -296,32 +293,26 @@ void CaptureSettingsView::buildGeneral() {
         QObject::connect(parent, &SettingBinding::changedElsewhere, child, follow);
     };
     QWidget* overlay = addSection(overlaySection());
-    toggleRow(overlay, QStringLiteral("screenshot.showSelectionAreaOverlay"), true,
-              QStringLiteral("macwindow"), showSelectionAreaOverlayTitle(),
-              showSelectionAreaOverlayDescription());
-    const QString elementKey = QStringLiteral("screenshot.autoDetectElementUnderCursor");
+    toggleRow(overlay, CaptureSettings::showSelectionAreaOverlay, QStringLiteral("macwindow"),
+              showSelectionAreaOverlayTitle(), showSelectionAreaOverlayDescription());
     auto* window = SettingsForm::addToggleRow(
-        overlay, defaults, QStringLiteral("screenshot.autoDetectWindowUnderCursor"), true,
-        QStringLiteral("viewfinder"), autoDetectWindowUnderCursorTitle(),
-        autoDetectWindowUnderCursorDescription());
+        overlay, defaults, CaptureSettings::autoDetectWindowUnderCursor, QStringLiteral("viewfinder"),
+        autoDetectWindowUnderCursorTitle(), autoDetectWindowUnderCursorDescription());
     auto* element = SettingsForm::addToggleRow(
-        overlay, defaults, elementKey, false, QStringLiteral("viewfinder.circle"),
+        overlay, defaults, CaptureSettings::autoDetectElementUnderCursor, QStringLiteral("viewfinder.circle"),
         autoDetectElementUnderCursorTitle(), autoDetectElementUnderCursorDescription());
-    dependent(window, elementKey, element);
+    dependent(window, CaptureSettings::autoDetectElementUnderCursor, element);
 
     QWidget* magnifier = addSection(magnifierZoomSection());
-    const QString colorPanelKey = QStringLiteral("screenshot.showMagnifierColorPanel");
-    auto* showMagnifier =
-        SettingsForm::addToggleRow(magnifier, defaults, QStringLiteral("screenshot.showMagnifierByDefault"),
-                                   true, QStringLiteral("magnifyingglass"), showMagnifierByDefaultTitle(),
-                                   showMagnifierByDefaultDescription());
-    toggleRow(magnifier, QStringLiteral("screenshot.reverseMagnifierZoomDirection"), false,
-              QStringLiteral("arrow.up.and.down"), reverseMagnifierZoomDirectionTitle(),
-              reverseMagnifierZoomDirectionDescription());
-    auto* colorPanel =
-        SettingsForm::addToggleRow(magnifier, defaults, colorPanelKey, true, QStringLiteral("eyedropper"),
-                                   showMagnifierColorPanelTitle(), showMagnifierColorPanelDescription());
-    dependent(showMagnifier, colorPanelKey, colorPanel);
+    auto* showMagnifier = SettingsForm::addToggleRow(
+        magnifier, defaults, CaptureSettings::showMagnifierByDefault, QStringLiteral("magnifyingglass"),
+        showMagnifierByDefaultTitle(), showMagnifierByDefaultDescription());
+    toggleRow(magnifier, CaptureSettings::reverseMagnifierZoomDirection, QStringLiteral("arrow.up.and.down"),
+              reverseMagnifierZoomDirectionTitle(), reverseMagnifierZoomDirectionDescription());
+    auto* colorPanel = SettingsForm::addToggleRow(
+        magnifier, defaults, CaptureSettings::showMagnifierColorPanel, QStringLiteral("eyedropper"),
+        showMagnifierColorPanelTitle(), showMagnifierColorPanelDescription());
+    dependent(showMagnifier, CaptureSettings::showMagnifierColorPanel, colorPanel);
 
     buildOutputNaming();
     buildAfterCapture();
@@ -333,19 +324,18 @@ void CaptureSettingsView::buildOutputNaming() {
     QWidget* section = addSection(outputNamingSection());
     const auto field = [&](CaptureOutputKind kind, const QString& icon, const QString& title,
                            const QString& description) {
-        const QString key = CaptureOutputKinds::templatePreferenceKey(kind);
+        const Setting<QString>& setting = CaptureOutputKinds::templateSetting(kind);
         auto* edit = new QLineEdit;
         edit->setFixedWidth(260);
-        edit->setText(defaults.optionalString(key).value_or(CaptureOutputKinds::defaultTemplate(kind)));
+        edit->setText(setting.read(defaults));
         // Stored at every keystroke; a value stored elsewhere (the reset, an import) shows at once.
         connect(edit, &QLineEdit::textEdited, this,
-                [&defaults, key](const QString& text) { defaults.set(key, text); });
+                [&defaults, &setting](const QString& text) { setting.write(defaults, text); });
         connect(&defaults, &UserDefaults::valueChanged, edit,
-                [&defaults, key, kind, edit](const QString& changed) {
-                    if (changed != key)
+                [&defaults, &setting, edit](const QString& changed) {
+                    if (!setting.isKey(changed))
                         return;
-                    const QString stored =
-                        defaults.optionalString(key).value_or(CaptureOutputKinds::defaultTemplate(kind));
+                    const QString stored = setting.read(defaults);
                     if (edit->text() != stored)
                         edit->setText(stored);
                 });
@@ -381,7 +371,7 @@ void CaptureSettingsView::buildOutputNaming() {
     redraw();
     const QStringList watched{CaptureOutputKinds::templatePreferenceKey(CaptureOutputKind::screenshot),
                               CaptureOutputKinds::templatePreferenceKey(CaptureOutputKind::recording),
-                              screenshotFormatKey, recordingFormatKey};
+                              imageFormatSetting.name(), RecordingSettings::format.name()};
     connect(&defaults, &UserDefaults::valueChanged, previews, [watched, redraw](const QString& key) {
         if (watched.contains(key))
             redraw();
@@ -392,8 +382,8 @@ void CaptureSettingsView::buildOutputNaming() {
 
 void CaptureSettingsView::resetOutputNamingDefaults() {
     for (CaptureOutputKind kind : {CaptureOutputKind::screenshot, CaptureOutputKind::recording})
-        m_deps.defaults->set(CaptureOutputKinds::templatePreferenceKey(kind),
-                             CaptureOutputKinds::defaultTemplate(kind));
+        CaptureOutputKinds::templateSetting(kind).write(*m_deps.defaults,
+                                                        CaptureOutputKinds::defaultTemplate(kind));
 }
 
 void CaptureSettingsView::buildAfterCapture() {
@@ -404,29 +394,29 @@ void CaptureSettingsView::buildAfterCapture() {
     caption->setFont(Typography::systemFont(10));
     caption->setForegroundRole(QPalette::PlaceholderText);
     addUnder(section, caption);
-    toggleRow(section, QStringLiteral("backgroundCutout.autoCropEnabled"), true,
-              QStringLiteral("person.crop.rectangle"), autoCropSubjectTitle(), autoCropSubjectDescription());
+    toggleRow(section, ForegroundCutoutSettings::autoCropEnabled, QStringLiteral("person.crop.rectangle"),
+              autoCropSubjectTitle(), autoCropSubjectDescription());
 }
 
 void CaptureSettingsView::buildScreenshot() {
     using namespace L10n::PreferencesCapture;
     UserDefaults& defaults = *m_deps.defaults;
     QWidget* format = addSection(screenshotFormatSection());
-    toggleRow(format, QStringLiteral("screenshot.showCursor"), false, QStringLiteral("cursorarrow"),
-              showCursorTitle(), showCursorDescription());
-    toggleRow(format, QStringLiteral("capture.includeWindowShadow"), true, QStringLiteral("shadow"),
+    toggleRow(format, CaptureSettings::showCursor, QStringLiteral("cursorarrow"), showCursorTitle(),
+              showCursorDescription());
+    toggleRow(format, CaptureSettings::includeWindowShadow, QStringLiteral("shadow"),
               includeWindowShadowTitle(), includeWindowShadowDescription());
-    toggleRow(format, QStringLiteral("screenshot.freezeArea"), false, QStringLiteral("snowflake"),
-              freezeAreaTitle(), freezeAreaDescription());
+    toggleRow(format, CaptureSettings::freezeArea, QStringLiteral("snowflake"), freezeAreaTitle(),
+              freezeAreaDescription());
     // X11 needs no per-process trust for the raw input events, so the permission hint never shows.
-    toggleRow(format, QStringLiteral("screenshot.livePassthrough"), true, QStringLiteral("cursorarrow.rays"),
+    toggleRow(format, CaptureSettings::livePassthrough, QStringLiteral("cursorarrow.rays"),
               livePassthroughTitle(), livePassthroughDescription());
 
     auto* picker = new QComboBox;
     const ValuePickerSettingBinding::Entries formats{{QStringLiteral("PNG"), QStringLiteral("png")},
                                                      {QStringLiteral("JPEG"), QStringLiteral("jpeg")},
                                                      {QStringLiteral("WebP"), QStringLiteral("webp")}};
-    new ValuePickerSettingBinding(defaults, screenshotFormatKey, QStringLiteral("png"), formats, {}, picker);
+    new ValuePickerSettingBinding(defaults, imageFormatSetting, formats, {}, picker);
     SettingsForm::addRow(format, new SettingRow(QStringLiteral("photo"), imageFormatTitle(),
                                                 imageFormatDescription(), std::nullopt, picker));
     QWidget* webp =
@@ -436,13 +426,13 @@ void CaptureSettingsView::buildScreenshot() {
     addUnder(format, jpeg);
     const auto showNotes = [&defaults, webp, jpeg] {
         // Exact texts: any other stored value shows neither note.
-        const QString stored = defaults.optionalString(screenshotFormatKey).value_or(QStringLiteral("png"));
+        const QString stored = imageFormatSetting.read(defaults);
         webp->setVisible(stored == u"webp");
         jpeg->setVisible(stored == u"jpeg");
     };
     showNotes();
     connect(&defaults, &UserDefaults::valueChanged, webp, [showNotes](const QString& key) {
-        if (key == screenshotFormatKey)
+        if (imageFormatSetting.isKey(key))
             showNotes();
     });
 
@@ -450,7 +440,7 @@ void CaptureSettingsView::buildScreenshot() {
     SettingsForm::addRow(preset, new PreferencesScreenshotDefaultPresetPicker(defaults, *m_deps.presets));
 
     QWidget* scrolling = addSection(scrollingCaptureSection());
-    toggleRow(scrolling, QStringLiteral("scrollingCapture.showHints"), true, QStringLiteral("lightbulb"),
+    toggleRow(scrolling, ScrollingCaptureConfiguration::showHints, QStringLiteral("lightbulb"),
               showSessionHintsTitle(), showSessionHintsDescription());
     addUnder(scrolling,
              noteRow(QStringLiteral("info.circle.fill"), noteBlue, std::nullopt, scrollingCaptureInfo()));
@@ -473,22 +463,22 @@ void CaptureSettingsView::buildOCR() {
                         std::move(dialogs)));
     }
     QWidget* notifications = addSection(ocrNotificationsSection());
-    auto* toggle = SettingsForm::addToggleRow(notifications, defaults, ocrNotificationKey, false,
-                                              QStringLiteral("bell.badge"), ocrSuccessNotificationTitle(),
-                                              ocrSuccessNotificationDescription());
+    auto* toggle = SettingsForm::addToggleRow(
+        notifications, defaults, OCRSettings::successNotificationEnabled, QStringLiteral("bell.badge"),
+        ocrSuccessNotificationTitle(), ocrSuccessNotificationDescription());
     m_notificationHintSection = notifications;
     updateNotificationHint();
     connect(toggle, &SettingBinding::edited, this, &CaptureSettingsView::updateNotificationHint);
     connect(toggle, &SettingBinding::changedElsewhere, this, &CaptureSettingsView::updateNotificationHint);
 
     QWidget* actions = addSection(ocrTextActionsSection());
-    toggleRow(actions, QStringLiteral("ocr.linkDetectionEnabled"), true, QStringLiteral("link"),
-              ocrLinkDetectionTitle(), ocrLinkDetectionDescription());
+    toggleRow(actions, OCRSettings::linkDetectionEnabled, QStringLiteral("link"), ocrLinkDetectionTitle(),
+              ocrLinkDetectionDescription());
 }
 
 void CaptureSettingsView::updateNotificationHint() {
     delete m_notificationHint;
-    if (!m_notificationHintSection || !m_deps.defaults->boolValue(ocrNotificationKey))
+    if (!m_notificationHintSection || !OCRSettings::successNotificationEnabled.read(*m_deps.defaults))
         return;
     using namespace L10n::PreferencesCapture;
     // freedesktop notifications know no permission: "authorized" and "unavailable" show nothing.

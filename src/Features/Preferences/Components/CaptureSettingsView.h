@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Setting.h"
 #include "Services/Capture/CaptureOutputNaming.h"
 #include "Services/Capture/Recording/RecordingMicrophoneDevices.h"
 #include "Services/Notifications/SystemNotificationAuthorization.h"
@@ -110,9 +111,9 @@ private:
     void buildMouseHighlight();
     void buildKeystrokeOverlay();
     void buildAudio();
-    void toggleRow(QWidget* section, const QString& key, bool defaultValue, const QString& icon,
-                   const QString& title, const QString& description);
-    QSlider* sliderRow(QWidget* section, const QString& key, double defaultValue, double lower, double upper,
+    void toggleRow(QWidget* section, const Setting<bool>& setting, const QString& icon, const QString& title,
+                   const QString& description);
+    QSlider* sliderRow(QWidget* section, const Setting<double>& setting, double lower, double upper,
                        double step, double resolution, const QString& icon, const QString& title,
                        std::function<QString(double)> describe);
     void updateNotificationHint();

@@ -4,10 +4,9 @@
 
 #include <QComboBox>
 
-ComboSettingBinding::ComboSettingBinding(UserDefaults& defaults, const QString& key,
-                                         const QString& defaultRaw,
+ComboSettingBinding::ComboSettingBinding(UserDefaults& defaults, const Setting<QString>& setting,
                                          const QList<QPair<QString, QString>>& entries, QComboBox* picker)
-    : SettingBinding(defaults, key, picker), m_picker(picker), m_default(defaultRaw) {
+    : SettingBinding(defaults, setting.name(), picker), m_picker(picker), m_default(setting.fallback()) {
     for (const auto& [title, raw] : entries)
         m_picker->addItem(title, raw);
     start();

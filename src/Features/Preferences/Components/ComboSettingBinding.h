@@ -13,7 +13,7 @@ class ComboSettingBinding : public SettingBinding {
     Q_OBJECT
 public:
     // `entries`: (shown title, raw value) in order.
-    ComboSettingBinding(UserDefaults& defaults, const QString& key, const QString& defaultRaw,
+    ComboSettingBinding(UserDefaults& defaults, const Setting<QString>& setting,
                         const QList<QPair<QString, QString>>& entries, QComboBox* picker);
 
 protected:

@@ -7,16 +7,18 @@
 #include "ToggleSettingBinding.h"
 
 #include "Features/Preferences/Managers/LoginItemManager.h"
+#include "Features/Splash/SplashSettings.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Updates/SoftwareUpdater.h"
 #include "Services/Appearance/ThemeManager.h"
-#include "Services/Configuration/ZelkConfigurationSyncCoordinator.h"
+#include "Services/Configuration/ZelkConfigurationSyncedUpdater.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
-#include "Services/Updates/UpdaterManager.h"
 #include "Shared/Localization/AppLanguageManager.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Localization/Texts/PreferencesGeneral.h"
+#include "Shared/Models/ApplicationSettings.h"
+#include "Shared/Services/SoundManager.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QCheckBox>
@@ -46,15 +48,11 @@ GeneralSettingsView::Dependencies GeneralSettingsView::standard() {
     d.defaults = &UserDefaults::standard();
     d.theme = &ThemeManager::shared();
     d.fileAccess = &SandboxFileAccessManager::shared();
-    d.updater = &UpdaterManager::shared().updater();
+    d.updater = &ZelkConfigurationSyncedUpdater::shared();
     d.language = &AppLanguageManager::shared();
     d.notifications = &NotificationCenter::defaultCenter();
     d.isLoginItemEnabled = [] { return LoginItemManager::isEnabled(); };
     d.setLoginItemEnabled = [](bool enabled) { LoginItemManager::setEnabled(enabled); };
-    d.scheduleExplicitSync = [] {
-        ZelkConfigurationSyncCoordinator::shared().scheduleSync(
-            ZelkConfigurationSyncCoordinator::Reason::explicitChange);
-    };
     return d;
 }
 
@@ -75,13 +73,14 @@ GeneralSettingsView::GeneralSettingsView(Dependencies deps, QWidget* parent)
                 [this](bool on) { m_deps.setLoginItemEnabled(on); });
     }
     m_playSounds = new QCheckBox;
-    new ToggleSettingBinding(defaults, playSoundsKey, false, m_playSounds);
+    new ToggleSettingBinding(defaults, SoundManager::playSounds, m_playSounds);
     SettingsForm::addRow(startup, new SettingRow(QStringLiteral("speaker.wave.2"),
                                                  L10n::PreferencesGeneral::playSoundsTitle(),
                                                  L10n::PreferencesGeneral::playSoundsDescription(),
                                                  std::nullopt, m_playSounds));
     m_menuBarIcon = new QCheckBox;
-    auto* menuBarBinding = new ToggleSettingBinding(defaults, showMenuBarIconKey, true, m_menuBarIcon);
+    auto* menuBarBinding =
+        new ToggleSettingBinding(defaults, ApplicationSettings::showMenuBarIcon, m_menuBarIcon);
     SettingsForm::addRow(startup, new SettingRow(QStringLiteral("menubar.rectangle"),
                                                  L10n::PreferencesGeneral::menuBarIconTitle(),
                                                  L10n::PreferencesGeneral::menuBarIconDescription(),
@@ -131,19 +130,10 @@ GeneralSettingsView::GeneralSettingsView(Dependencies deps, QWidget* parent)
                                                  L10n::PreferencesGeneral::downloadAutomaticallyTitle(),
                                                  L10n::PreferencesGeneral::downloadAutomaticallyDescription(),
                                                  std::nullopt, m_downloadAutomatically));
-    // The updater keeps these outside the settings store: the configuration file is told.
-    const auto updaterChanged = [this] {
-        if (m_deps.scheduleExplicitSync)
-            m_deps.scheduleExplicitSync();
-    };
-    connect(m_checkAutomatically, &QAbstractButton::toggled, this, [this, updaterChanged](bool on) {
-        m_deps.updater->setAutomaticallyChecksForUpdates(on);
-        updaterChanged();
-    });
-    connect(m_downloadAutomatically, &QAbstractButton::toggled, this, [this, updaterChanged](bool on) {
-        m_deps.updater->setAutomaticallyDownloadsUpdates(on);
-        updaterChanged();
-    });
+    connect(m_checkAutomatically, &QAbstractButton::toggled, this,
+            [this](bool on) { m_deps.updater->setAutomaticallyChecksForUpdates(on); });
+    connect(m_downloadAutomatically, &QAbstractButton::toggled, this,
+            [this](bool on) { m_deps.updater->setAutomaticallyDownloadsUpdates(on); });
     m_lastChecked = new QLabel;
     m_lastChecked->setFont(Typography::systemFont(10));
     // The secondary text colour of whichever appearance the window has.
@@ -215,8 +205,10 @@ void GeneralSettingsView::chooseExportLocation() {
 }
 
 void GeneralSettingsView::restartOnboarding() {
-    for (const char* key : {"onboardingCompleted", "splashSkipped", "splash.skipOnceAfterOnboardingRelaunch"})
-        m_deps.defaults->remove(QString::fromLatin1(key));
+    using namespace SplashSettings;
+    for (const Setting<bool>* setting :
+         {&onboardingCompleted, &splashSkipped, &skipOnceAfterOnboardingRelaunch})
+        setting->remove(*m_deps.defaults);
     if (QWidget* settingsWindow = window(); settingsWindow != this)
         settingsWindow->close();
     NotificationCenter* center = m_deps.notifications;

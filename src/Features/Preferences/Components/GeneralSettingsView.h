@@ -33,16 +33,12 @@ public:
         // The login-item registration; without them the launch-at-login row is left out.
         std::function<bool()> isLoginItemEnabled;
         std::function<void(bool)> setLoginItemEnabled;
-        // Asks for a configuration export after a change that the settings store does not see.
-        std::function<void()> scheduleExplicitSync;
         // Delay before the onboarding is asked for, in milliseconds.
         int onboardingDelayMs = 300;
     };
     // The application's stores and services.
     static Dependencies standard();
 
-    static inline const QString playSoundsKey = QStringLiteral("playSounds");
-    static inline const QString showMenuBarIconKey = QStringLiteral("showMenuBarIcon");
     static inline const QString showOnboardingNotification = QStringLiteral("showOnboarding");
 
     explicit GeneralSettingsView(Dependencies deps, QWidget* parent = nullptr);

@@ -166,20 +166,21 @@ HistorySettingsView::HistorySettingsView(Dependencies deps, QWidget* parent)
     SettingsForm* form = SettingsForm::fill(this);
 
     QWidget* floating = form->addSection(floatingPanelSection());
-    SettingsForm::addToggleRow(floating, defaults, floatingEnabledKey, true,
+    SettingsForm::addToggleRow(floating, defaults, HistorySettings::floatingEnabled,
                                QStringLiteral("rectangle.stack.badge.person.crop"), floatingPanelTitle(),
                                floatingPanelDescription());
     // The panel can also sit in the centre, but that is not offered here; a stored centre stays.
     auto* position = new QComboBox;
     position->setAccessibleName(panelPositionTitle());
     position->setFixedWidth(pickerWidth);
-    new ComboSettingBinding(defaults, positionKey, QStringLiteral("topCenter"),
+    new ComboSettingBinding(defaults, HistorySettings::floatingPosition,
                             {{L10n::HistoryPanelPosition::topCenter(), QStringLiteral("topCenter")},
                              {L10n::HistoryPanelPosition::bottomCenter(), QStringLiteral("bottomCenter")}},
                             position);
-    m_rows.insert(positionKey, new SettingRow(QStringLiteral("arrow.up.and.down"), panelPositionTitle(),
-                                              panelPositionDescription(), std::nullopt, position));
-    SettingsForm::addRow(floating, m_rows.value(positionKey));
+    m_rows.insert(HistorySettings::floatingPosition.name(),
+                  new SettingRow(QStringLiteral("arrow.up.and.down"), panelPositionTitle(),
+                                 panelPositionDescription(), std::nullopt, position));
+    SettingsForm::addRow(floating, m_rows.value(HistorySettings::floatingPosition.name()));
 
     QWidget* display = form->addSection(displaySection());
     // "All" is the absence of a filter: choosing it removes the key.
@@ -192,24 +193,25 @@ HistorySettingsView::HistorySettingsView(Dependencies deps, QWidget* parent)
     filter->addItem(defaultFilterGifs(), QStringLiteral("gif"));
     const auto showFilter = [this, filter] {
         const QSignalBlocker blocker(filter);
-        const std::optional<QString> stored = m_deps.defaults->optionalString(defaultFilterKey);
+        const std::optional<QString> stored = HistorySettings::floatingDefaultFilter.stored(*m_deps.defaults);
         filter->setCurrentIndex(stored ? filter->findData(*stored) : 0);
     };
     connect(filter, &QComboBox::activated, this, [this, filter](int index) {
         if (index == 0)
-            m_deps.defaults->remove(defaultFilterKey);
+            HistorySettings::floatingDefaultFilter.remove(*m_deps.defaults);
         else
-            m_deps.defaults->set(defaultFilterKey, filter->itemData(index).toString());
+            HistorySettings::floatingDefaultFilter.write(*m_deps.defaults,
+                                                         filter->itemData(index).toString());
     });
     connect(&defaults, &UserDefaults::valueChanged, filter, [showFilter](const QString& key) {
-        if (key == defaultFilterKey)
+        if (HistorySettings::floatingDefaultFilter.isKey(key))
             showFilter();
     });
     showFilter();
-    m_rows.insert(defaultFilterKey,
+    m_rows.insert(HistorySettings::floatingDefaultFilter.name(),
                   new SettingRow(QStringLiteral("line.3.horizontal.decrease.circle"), defaultFilterTitle(),
                                  defaultFilterDescription(), std::nullopt, filter));
-    SettingsForm::addRow(display, m_rows.value(defaultFilterKey));
+    SettingsForm::addRow(display, m_rows.value(HistorySettings::floatingDefaultFilter.name()));
 
     auto* styles = new QWidget;
     auto* styleRow = new QHBoxLayout(styles);
@@ -220,14 +222,14 @@ HistorySettingsView::HistorySettingsView(Dependencies deps, QWidget* parent)
           std::pair{QStringLiteral("solid"), L10n::HistoryBackgroundStyle::solid()}}) {
         auto* tile = new HistoryBackgroundStyleTile(style, title);
         connect(tile, &QAbstractButton::clicked, this, [this, style] {
-            m_deps.defaults->set(backgroundStyleKey, style);
+            HistorySettings::backgroundStyle.write(*m_deps.defaults, style);
             showBackgroundStyle();
         });
         styleRow->addWidget(tile);
         m_styleTiles << tile;
     }
     connect(&defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == backgroundStyleKey)
+        if (HistorySettings::backgroundStyle.isKey(key))
             showBackgroundStyle();
     });
     showBackgroundStyle();
@@ -236,7 +238,8 @@ HistorySettingsView::HistorySettingsView(Dependencies deps, QWidget* parent)
 
     // Panel size: S, the slider, L and the percentage of what is stored, rounded.
     auto* scaleSlider = new QSlider(Qt::Horizontal);
-    auto* scale = new SteppedDoubleSliderBinding(defaults, scaleKey, 1.0, 0.8, 1.4, 0.05, 0.001, scaleSlider);
+    auto* scale = new SteppedDoubleSliderBinding(defaults, HistorySettings::floatingScale, 0.8, 1.4, 0.05,
+                                                 0.001, scaleSlider);
     auto* scaleControl = new QWidget;
     auto* scaleLayout = new QHBoxLayout(scaleControl);
     scaleLayout->setContentsMargins(0, 0, 0, 0);
@@ -247,18 +250,17 @@ HistorySettingsView::HistorySettingsView(Dependencies deps, QWidget* parent)
     QLabel* percent = readout(QStringLiteral("140%"));
     scaleLayout->addWidget(percent);
     addSliderRow(
-        display, scaleKey, QStringLiteral("arrow.up.left.and.arrow.down.right"), panelSizeTitle(),
-        [](double) { return L10n::PreferencesHistory::panelSizeDescription(); }, scaleControl, scaleSlider,
-        percent, [scale] { return scale->value(); },
+        display, HistorySettings::floatingScale.name(), QStringLiteral("arrow.up.left.and.arrow.down.right"),
+        panelSizeTitle(), [](double) { return L10n::PreferencesHistory::panelSizeDescription(); },
+        scaleControl, scaleSlider, percent, [scale] { return scale->value(); },
         [](double v) { return QString::number(SettingValueText::percent(v)) + u'%'; });
 
-    const auto countRow = [&](QWidget* section, const QString& key, int defaultValue, int lower, int upper,
-                              int step, const QString& widest, const QString& icon, const QString& title,
+    const auto countRow = [&](QWidget* section, const Setting<int>& setting, int lower, int upper, int step,
+                              const QString& widest, const QString& icon, const QString& title,
                               const std::function<std::optional<QString>(double)>& describe,
                               const std::function<QString(double)>& shown) {
         auto* slider = new QSlider(Qt::Horizontal);
-        auto* binding =
-            new SteppedSliderSettingBinding(defaults, key, defaultValue, lower, upper, step, slider);
+        auto* binding = new SteppedSliderSettingBinding(defaults, setting, lower, upper, step, slider);
         auto* control = new QWidget;
         auto* layout = new QHBoxLayout(control);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -267,17 +269,18 @@ HistorySettingsView::HistorySettingsView(Dependencies deps, QWidget* parent)
         layout->addWidget(value);
         layout->addWidget(slider);
         addSliderRow(
-            section, key, icon, title, describe, control, slider, value,
+            section, setting.name(), icon, title, describe, control, slider, value,
             [binding] { return double(binding->value()); }, shown);
     };
     const auto plain = [](double v) { return QString::number(qint64(v)); };
     countRow(
-        display, maxDisplayedKey, 10, 3, 20, 1, QStringLiteral("20"), QStringLiteral("number"),
-        maxItemsTitle(), [](double) { return L10n::PreferencesHistory::maxItemsDescription(); }, plain);
+        display, HistorySettings::floatingMaxDisplayedItems, 3, 20, 1, QStringLiteral("20"),
+        QStringLiteral("number"), maxItemsTitle(),
+        [](double) { return L10n::PreferencesHistory::maxItemsDescription(); }, plain);
 
     QWidget* retention = form->addSection(retentionSection());
     countRow(
-        retention, HistorySettings::retentionDaysKey, 30, 0, 90, 1, QStringLiteral("365"),
+        retention, HistorySettings::retentionDays, 0, 90, 1, QStringLiteral("365"),
         QStringLiteral("clock.arrow.circlepath"), retentionDaysTitle(),
         [](double days) {
             return days == 0 ? L10n::PreferencesHistory::keepForever()
@@ -285,7 +288,7 @@ HistorySettingsView::HistorySettingsView(Dependencies deps, QWidget* parent)
         },
         [](double v) { return countOrInfinity(qint64(v)); });
     countRow(
-        retention, HistorySettings::maxCountKey, 500, 0, 1000, 50, QStringLiteral("1000"),
+        retention, HistorySettings::maxCount, 0, 1000, 50, QStringLiteral("1000"),
         QStringLiteral("archivebox"), maxCountTitle(),
         [](double) { return L10n::PreferencesHistory::maxCountDescription(); },
         [](double v) { return countOrInfinity(qint64(v)); });
@@ -333,9 +336,10 @@ void HistorySettingsView::addSliderRow(QWidget* section, const QString& key, con
 
 void HistorySettingsView::showBackgroundStyle() {
     // A missing or unknown style reads as the HUD.
-    const QString stored = m_deps.defaults->optionalString(backgroundStyleKey) == QLatin1String("solid")
-                               ? QStringLiteral("solid")
-                               : QStringLiteral("hud");
+    const QString stored =
+        m_deps.defaults->optionalString(HistorySettings::backgroundStyle.name()) == QLatin1String("solid")
+            ? QStringLiteral("solid")
+            : QStringLiteral("hud");
     for (HistoryBackgroundStyleTile* tile : m_styleTiles)
         tile->setSelected(tile->style() == stored);
 }

@@ -57,13 +57,6 @@ public:
     };
     static Dependencies standard();
 
-    static inline const QString floatingEnabledKey = QStringLiteral("history.floating.enabled");
-    static inline const QString positionKey = QStringLiteral("history.floating.position");
-    static inline const QString defaultFilterKey = QStringLiteral("history.floating.defaultFilter");
-    static inline const QString scaleKey = QStringLiteral("history.floating.scale");
-    static inline const QString maxDisplayedKey = QStringLiteral("history.floating.maxDisplayedItems");
-    static inline const QString backgroundStyleKey = QStringLiteral("history.backgroundStyle");
-
     explicit HistorySettingsView(Dependencies deps, QWidget* parent = nullptr);
 
     // What Clear History did: the records removed, and the files that stayed where they were.

@@ -24,12 +24,12 @@ PreferencesOCRModelListViewModel::PreferencesOCRModelListViewModel(UserDefaults&
 }
 
 OCRModelSelection PreferencesOCRModelListViewModel::storedSelection(UserDefaults& defaults) {
-    const std::optional<QString> stored = defaults.optionalString(OCRModelSelection::settingsKey);
+    const std::optional<QString> stored = defaults.optionalString(OCRModelSelection::setting.name());
     if (!stored)
         return OCRModelSelection::builtIn();
     const OCRModelSelection parsed = OCRModelSelection::fromPersistedValue(*stored);
     if (parsed.isBuiltIn() && *stored != OCRModelSelection::builtIn().persistedValue())
-        defaults.set(OCRModelSelection::settingsKey, OCRModelSelection::builtIn().persistedValue());
+        OCRModelSelection::setting.write(defaults, OCRModelSelection::builtIn().persistedValue());
     return parsed;
 }
 
@@ -46,7 +46,7 @@ void PreferencesOCRModelListViewModel::select(const OCRModelSelection& choice) {
         return;
     selection = choice;
     notify();
-    m_defaults.set(OCRModelSelection::settingsKey, choice.persistedValue());
+    OCRModelSelection::setting.write(m_defaults, choice.persistedValue());
 }
 
 void PreferencesOCRModelListViewModel::removeCustom(const CustomOCRModel& model) {

@@ -15,7 +15,7 @@ class OCRKeychainStoring;
 class URLSessionProtocol;
 class UserDefaults;
 
-// What the text-recognition model list shows and does: the model in use ("ocr.selectedModel"),
+// What the text-recognition model list shows and does: the model in use (OCRModelSelection::setting),
 // the sheet and removal requests, and one connection test at a time with its result.
 class PreferencesOCRModelListViewModel {
 public:

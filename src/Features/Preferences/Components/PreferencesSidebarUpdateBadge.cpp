@@ -64,7 +64,7 @@ PreferencesSidebarUpdateBadge::PreferencesSidebarUpdateBadge(Dependencies deps, 
     });
     // The capsule and the menu marks follow the stored channel, whoever changed it.
     connect(m_deps.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == AboutSettingsView::channelKey)
+        if (UpdaterManager::channelSetting.isKey(key))
             update();
     });
 }
@@ -80,9 +80,9 @@ QString PreferencesSidebarUpdateBadge::versionText() const {
 void PreferencesSidebarUpdateBadge::setChannel(UpdateChannel channel) {
     const QString raw = toRaw(channel);
     // On the stored text, not on isBeta(): an unknown text is replaced by "stable".
-    if (m_deps.defaults->optionalString(AboutSettingsView::channelKey) == raw)
+    if (m_deps.defaults->optionalString(UpdaterManager::channelSetting.name()) == raw)
         return;
-    m_deps.defaults->set(AboutSettingsView::channelKey, raw);
+    UpdaterManager::channelSetting.write(*m_deps.defaults, raw);
     if (m_deps.actions.channelChanged)
         m_deps.actions.channelChanged();
 }

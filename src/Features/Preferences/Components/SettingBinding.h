@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/Setting.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -7,9 +9,7 @@
 #include <QWidget>
 #include <optional>
 
-class UserDefaults;
-
-// Ties one control to one settings key: the user's edits are stored at once, and a value stored
+// Ties one control to one declared setting: the user's edits are stored at once, and a value stored
 // elsewhere (a configuration import, another window) redraws the control with its signals
 // blocked, so nothing is written back. The binding lives as long as its control.
 class SettingBinding : public QObject {

@@ -66,11 +66,11 @@ void SettingsForm::addRow(QWidget* section, QWidget* row) {
     rows->addWidget(row);
 }
 
-ToggleSettingBinding* SettingsForm::addToggleRow(QWidget* section, UserDefaults& defaults, const QString& key,
-                                                 bool defaultValue, const QString& icon, const QString& title,
-                                                 const QString& description) {
+ToggleSettingBinding* SettingsForm::addToggleRow(QWidget* section, UserDefaults& defaults,
+                                                 const Setting<bool>& setting, const QString& icon,
+                                                 const QString& title, const QString& description) {
     auto* toggle = new QCheckBox;
-    auto* binding = new ToggleSettingBinding(defaults, key, defaultValue, toggle);
+    auto* binding = new ToggleSettingBinding(defaults, setting, toggle);
     addRow(section, new SettingRow(icon, title, description, std::nullopt, toggle));
     return binding;
 }

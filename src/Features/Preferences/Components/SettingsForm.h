@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Platform/Foundation/Setting.h"
+
 #include <QScrollArea>
 
 class QAbstractButton;
 class QVBoxLayout;
 class ToggleSettingBinding;
-class UserDefaults;
 
 // The grouped form of a settings pane: titled sections of rows on rounded panels, scrolling
 // when the window is short.
@@ -22,10 +23,10 @@ public:
     QWidget* addSection(QWidget* header);
     // Appends a row to a section's panel, with a separator after the previous one.
     static void addRow(QWidget* section, QWidget* row);
-    // Appends a row whose switch is bound to a Boolean key; its title names the switch.
-    static ToggleSettingBinding* addToggleRow(QWidget* section, UserDefaults& defaults, const QString& key,
-                                              bool defaultValue, const QString& icon, const QString& title,
-                                              const QString& description);
+    // Appends a row whose switch is bound to a Boolean setting; its title names the switch.
+    static ToggleSettingBinding* addToggleRow(QWidget* section, UserDefaults& defaults,
+                                              const Setting<bool>& setting, const QString& icon,
+                                              const QString& title, const QString& description);
 
 private:
     QVBoxLayout* m_sections;

@@ -6,11 +6,11 @@
 #include <QSlider>
 #include <cmath>
 
-SteppedDoubleSliderBinding::SteppedDoubleSliderBinding(UserDefaults& defaults, const QString& key,
-                                                       double defaultValue, double lower, double upper,
-                                                       double step, double resolution, QSlider* slider)
-    : SettingBinding(defaults, key, slider), m_slider(slider), m_default(defaultValue), m_lower(lower),
-      m_upper(upper), m_step(step), m_resolution(resolution) {
+SteppedDoubleSliderBinding::SteppedDoubleSliderBinding(UserDefaults& defaults, const Setting<double>& setting,
+                                                       double lower, double upper, double step,
+                                                       double resolution, QSlider* slider)
+    : SettingBinding(defaults, setting.name(), slider), m_slider(slider), m_default(setting.defaultValue),
+      m_lower(lower), m_upper(upper), m_step(step), m_resolution(resolution) {
     m_slider->setRange(int(std::lround(lower / resolution)), int(std::lround(upper / resolution)));
     start();
     const Binding<double> target =

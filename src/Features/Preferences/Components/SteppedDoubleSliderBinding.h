@@ -10,7 +10,7 @@ class QSlider;
 class SteppedDoubleSliderBinding : public SettingBinding {
     Q_OBJECT
 public:
-    SteppedDoubleSliderBinding(UserDefaults& defaults, const QString& key, double defaultValue, double lower,
+    SteppedDoubleSliderBinding(UserDefaults& defaults, const Setting<double>& setting, double lower,
                                double upper, double step, double resolution, QSlider* slider);
 
     double value() const;

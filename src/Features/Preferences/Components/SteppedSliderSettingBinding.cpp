@@ -5,11 +5,10 @@
 
 #include <QSlider>
 
-SteppedSliderSettingBinding::SteppedSliderSettingBinding(UserDefaults& defaults, const QString& key,
-                                                         int defaultValue, int lower, int upper, int step,
-                                                         QSlider* slider)
-    : SettingBinding(defaults, key, slider), m_slider(slider), m_default(defaultValue), m_lower(lower),
-      m_step(std::max(step, 1)) {
+SteppedSliderSettingBinding::SteppedSliderSettingBinding(UserDefaults& defaults, const Setting<int>& setting,
+                                                         int lower, int upper, int step, QSlider* slider)
+    : SettingBinding(defaults, setting.name(), slider), m_slider(slider), m_default(setting.defaultValue),
+      m_lower(lower), m_step(std::max(step, 1)) {
     // The slider counts steps; the stored value is lower + position × step.
     m_slider->setRange(0, (upper - lower) / m_step);
     m_slider->setSingleStep(1);

@@ -9,8 +9,8 @@ class QSlider;
 class SteppedSliderSettingBinding : public SettingBinding {
     Q_OBJECT
 public:
-    SteppedSliderSettingBinding(UserDefaults& defaults, const QString& key, int defaultValue, int lower,
-                                int upper, int step, QSlider* slider);
+    SteppedSliderSettingBinding(UserDefaults& defaults, const Setting<int>& setting, int lower, int upper,
+                                int step, QSlider* slider);
 
     int value() const;
 

@@ -5,9 +5,9 @@
 #include <QSpinBox>
 #include <algorithm>
 
-StepperSettingBinding::StepperSettingBinding(UserDefaults& defaults, const QString& key, int defaultValue,
-                                             int minimum, int maximum, QSpinBox* stepper)
-    : SettingBinding(defaults, key, stepper), m_stepper(stepper), m_default(defaultValue) {
+StepperSettingBinding::StepperSettingBinding(UserDefaults& defaults, const Setting<int>& setting, int minimum,
+                                             int maximum, QSpinBox* stepper)
+    : SettingBinding(defaults, setting.name(), stepper), m_stepper(stepper), m_default(setting.defaultValue) {
     m_stepper->setRange(minimum, maximum);
     m_stepper->setSingleStep(1);
     start();

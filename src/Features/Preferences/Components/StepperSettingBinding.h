@@ -9,8 +9,8 @@ class QSpinBox;
 class StepperSettingBinding : public SettingBinding {
     Q_OBJECT
 public:
-    StepperSettingBinding(UserDefaults& defaults, const QString& key, int defaultValue, int minimum,
-                          int maximum, QSpinBox* stepper);
+    StepperSettingBinding(UserDefaults& defaults, const Setting<int>& setting, int minimum, int maximum,
+                          QSpinBox* stepper);
 
     int value() const;
 

@@ -4,9 +4,9 @@
 
 #include <QAbstractButton>
 
-ToggleSettingBinding::ToggleSettingBinding(UserDefaults& defaults, const QString& key, bool defaultValue,
+ToggleSettingBinding::ToggleSettingBinding(UserDefaults& defaults, const Setting<bool>& setting,
                                            QAbstractButton* toggle)
-    : SettingBinding(defaults, key, toggle), m_toggle(toggle), m_default(defaultValue) {
+    : SettingBinding(defaults, setting.name(), toggle), m_toggle(toggle), m_default(setting.defaultValue) {
     m_toggle->setCheckable(true);
     start();
     connect(m_toggle, &QAbstractButton::toggled, this, [this](bool on) { store(on); });

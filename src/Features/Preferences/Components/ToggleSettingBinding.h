@@ -8,8 +8,7 @@ class QAbstractButton;
 class ToggleSettingBinding : public SettingBinding {
     Q_OBJECT
 public:
-    ToggleSettingBinding(UserDefaults& defaults, const QString& key, bool defaultValue,
-                         QAbstractButton* toggle);
+    ToggleSettingBinding(UserDefaults& defaults, const Setting<bool>& setting, QAbstractButton* toggle);
 
     bool value() const;
 

@@ -5,6 +5,20 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
+ValuePickerSettingBinding::ValuePickerSettingBinding(UserDefaults& defaults, const Setting<QString>& setting,
+                                                     Entries entries,
+                                                     std::function<QString(const QVariant&)> titleFor,
+                                                     QComboBox* picker)
+    : ValuePickerSettingBinding(defaults, setting.name(), setting.fallback(), std::move(entries),
+                                std::move(titleFor), picker) {}
+
+ValuePickerSettingBinding::ValuePickerSettingBinding(UserDefaults& defaults, const Setting<int>& setting,
+                                                     Entries entries,
+                                                     std::function<QString(const QVariant&)> titleFor,
+                                                     QComboBox* picker)
+    : ValuePickerSettingBinding(defaults, setting.name(), qint64(setting.defaultValue), std::move(entries),
+                                std::move(titleFor), picker) {}
+
 ValuePickerSettingBinding::ValuePickerSettingBinding(UserDefaults& defaults, const QString& key,
                                                      const QVariant& defaultValue, Entries entries,
                                                      std::function<QString(const QVariant&)> titleFor,

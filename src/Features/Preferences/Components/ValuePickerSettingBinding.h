@@ -15,9 +15,10 @@ class ValuePickerSettingBinding : public SettingBinding {
     Q_OBJECT
 public:
     using Entries = QList<QPair<QString, QVariant>>;
-    ValuePickerSettingBinding(UserDefaults& defaults, const QString& key, const QVariant& defaultValue,
-                              Entries entries, std::function<QString(const QVariant&)> titleFor,
-                              QComboBox* picker);
+    ValuePickerSettingBinding(UserDefaults& defaults, const Setting<QString>& setting, Entries entries,
+                              std::function<QString(const QVariant&)> titleFor, QComboBox* picker);
+    ValuePickerSettingBinding(UserDefaults& defaults, const Setting<int>& setting, Entries entries,
+                              std::function<QString(const QVariant&)> titleFor, QComboBox* picker);
 
     // Replaces the offered entries (a device list that arrived later) and shows the stored value.
     void setEntries(Entries entries);
@@ -26,6 +27,9 @@ protected:
     std::optional<QVariant> showStored() override;
 
 private:
+    ValuePickerSettingBinding(UserDefaults& defaults, const QString& key, const QVariant& defaultValue,
+                              Entries entries, std::function<QString(const QVariant&)> titleFor,
+                              QComboBox* picker);
     QVariant storedValue() const;
     void fill(const QVariant& shown);
 

@@ -15,6 +15,7 @@
 #include "QuickAccessActionCustomizationView.h"
 #include "Shared/Extensions/SteppedBinding.h"
 #include "Shared/Localization/Texts/PreferencesQuickAccess.h"
+#include "Shared/Services/SoundManager.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QCheckBox>
@@ -180,7 +181,7 @@ QuickAccessSettingsView::QuickAccessSettingsView(Dependencies deps, QWidget* par
     SettingsForm::addRow(behaviours,
                          row("sparkles", animationStyleTitle(), animationStyleDescription(), m_animation));
     auto* sounds = new QCheckBox;
-    m_sounds = new ToggleSettingBinding(*m_deps.defaults, playSoundsKey, false, sounds);
+    m_sounds = new ToggleSettingBinding(*m_deps.defaults, SoundManager::quickAccessPlaySounds, sounds);
     SettingsForm::addRow(behaviours,
                          row("speaker.wave.2", soundEffectsTitle(), soundEffectsDescription(), sounds));
 

@@ -28,10 +28,9 @@ public:
         QuickAccessTrackpadSwipeModeStore* swipeMode = nullptr;
         QuickAccessActionConfigurationStore* actions = nullptr;
         QuickAccessSwipeActionStore* swipeActions = nullptr;
-        UserDefaults* defaults = nullptr; // "quickAccess.playSounds"
+        UserDefaults* defaults = nullptr; // the card's own sounds switch
     };
     static Dependencies standard();
-    static inline const QString playSoundsKey = QStringLiteral("quickAccess.playSounds");
 
     explicit QuickAccessSettingsView(Dependencies deps, QWidget* parent = nullptr);
 

@@ -1,19 +1,21 @@
 #include "HistoryToggleModeShortcutStore.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/History/HistorySettings.h"
 
 const ShortcutConfig HistoryToggleModeShortcutStore::defaultToggleModeShortcut{14, ModifierBits::command};
 
 HistoryToggleModeShortcutStore::HistoryToggleModeShortcutStore(UserDefaults& defaults, QObject* parent)
     : QObject(parent), m_defaults(defaults) {
     connect(&m_defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == floatingEnabledKey || key == shortcutKey || key == shortcutEnabledKey)
+        if (HistorySettings::floatingEnabled.isKey(key) || key == HistorySettings::toggleModeShortcutKey ||
+            HistorySettings::toggleModeShortcutEnabled.isKey(key))
             Q_EMIT changed();
     });
 }
 
 std::optional<ShortcutConfig> HistoryToggleModeShortcutStore::toggleModeShortcut() const {
-    const QByteArray data = m_defaults.data(shortcutKey);
+    const QByteArray data = m_defaults.data(HistorySettings::toggleModeShortcutKey);
     if (data.isEmpty() && m_cleared)
         return std::nullopt;
     return data.isEmpty() ? defaultToggleModeShortcut
@@ -21,26 +23,26 @@ std::optional<ShortcutConfig> HistoryToggleModeShortcutStore::toggleModeShortcut
 }
 
 bool HistoryToggleModeShortcutStore::isToggleModeShortcutEnabled() const {
-    return m_defaults.optionalBool(shortcutEnabledKey).value_or(true);
+    return HistorySettings::toggleModeShortcutEnabled.read(m_defaults);
 }
 
 void HistoryToggleModeShortcutStore::setToggleModeShortcut(std::optional<ShortcutConfig> shortcut) {
     // The panel's own rule: none removes the key, so the default returns at the next launch.
     m_cleared = !shortcut;
     if (shortcut)
-        m_defaults.set(shortcutKey, shortcut->toJson());
+        m_defaults.set(HistorySettings::toggleModeShortcutKey, shortcut->toJson());
     else
-        m_defaults.remove(shortcutKey);
+        m_defaults.remove(HistorySettings::toggleModeShortcutKey);
     Q_EMIT changed();
 }
 
 void HistoryToggleModeShortcutStore::setToggleModeShortcutEnabled(bool enabled) {
-    m_defaults.set(shortcutEnabledKey, enabled);
+    HistorySettings::toggleModeShortcutEnabled.write(m_defaults, enabled);
     Q_EMIT changed();
 }
 
 bool HistoryToggleModeShortcutStore::isFloatingEnabled() const {
-    return m_defaults.optionalBool(floatingEnabledKey).value_or(true);
+    return m_defaults.optionalBool(HistorySettings::floatingEnabled.name()).value_or(true);
 }
 
 void HistoryToggleModeShortcutStore::resetToggleModeShortcut() {

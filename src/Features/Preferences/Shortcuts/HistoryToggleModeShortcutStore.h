@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Keyboard/ShortcutConfig.h"
+#include "Services/History/HistorySettings.h"
 
 #include <QObject>
 #include <optional>
@@ -12,9 +13,6 @@ class UserDefaults;
 class HistoryToggleModeShortcutStore : public QObject {
     Q_OBJECT
 public:
-    static inline const QString shortcutKey = QStringLiteral("history.toggleModeShortcut");
-    static inline const QString shortcutEnabledKey = QStringLiteral("history.isToggleModeShortcutEnabled");
-    static inline const QString floatingEnabledKey = QStringLiteral("history.floating.enabled");
     static const ShortcutConfig defaultToggleModeShortcut; // Command+E
 
     explicit HistoryToggleModeShortcutStore(UserDefaults& defaults, QObject* parent = nullptr);

@@ -99,7 +99,7 @@ void QuickAccessManager::loadSettings() {
                    ? v.toDouble()
                    : fallback;
     };
-    setEnabled(readBool(enabledKey, false));
+    setEnabled(enabledSetting.readExactly(d));
     if (const auto raw = d.optionalString(positionKey))
         if (const auto position = fromRaw<QuickAccessPosition>(*raw))
             setPosition(*position);

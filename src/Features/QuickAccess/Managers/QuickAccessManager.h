@@ -2,6 +2,7 @@
 
 #include "Features/QuickAccess/Models/QuickAccessCardHost.h"
 #include "Features/QuickAccess/Models/QuickAccessPanelControlling.h"
+#include "Platform/Foundation/Setting.h"
 #include "Platform/Keyboard/ShortcutConfig.h"
 #include "QuickAccessCollaborators.h"
 
@@ -64,7 +65,8 @@ public:
     };
 
     static inline const QString positionKey = QStringLiteral("floatingScreenshot.position");
-    static inline const QString enabledKey = QStringLiteral("floatingScreenshot.enabled");
+    static constexpr Setting<bool> enabledSetting{"floatingScreenshot.enabled", false};
+    static inline const QString enabledKey = enabledSetting.name();
     static inline const QString autoDismissEnabledKey =
         QStringLiteral("floatingScreenshot.autoDismissEnabled");
     static inline const QString hideCardWhenWindowOpenKey =

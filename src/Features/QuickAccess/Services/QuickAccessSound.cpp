@@ -39,13 +39,11 @@ float volume(QuickAccessSound sound) {
 bool shouldPlay(QuickAccessSound sound, bool reduceMotion, const UserDefaults& defaults) {
     if (reduceMotion)
         return false;
-    const QVariant all = defaults.object(SoundManager::playSoundsKey);
-    if (all.typeId() != QMetaType::Bool || !all.toBool())
+    if (!SoundManager::playSounds.readExactly(defaults))
         return false;
     if (sound == QuickAccessSound::ocrSuccess || sound == QuickAccessSound::failure)
         return true;
-    const QVariant own = defaults.object(QString::fromLatin1(quickAccessPlaySoundsKey));
-    return own.typeId() == QMetaType::Bool && own.toBool();
+    return SoundManager::quickAccessPlaySounds.readExactly(defaults);
 }
 
 void play(QuickAccessSound sound, bool reduceMotion, const UserDefaults& defaults, SoundManager& sounds) {

@@ -9,7 +9,6 @@ class UserDefaults;
 enum class QuickAccessSound { appear, dismiss, copy, saveOrOpen, ocrSuccess, failure };
 
 namespace QuickAccessSounds {
-inline const char* const quickAccessPlaySoundsKey = "quickAccess.playSounds";
 
 const char* soundName(QuickAccessSound sound);
 float volume(QuickAccessSound sound);

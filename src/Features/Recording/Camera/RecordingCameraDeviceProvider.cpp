@@ -1,6 +1,7 @@
 #include "RecordingCameraDeviceProvider.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
 #include "Shared/Localization/Texts/Camera.h"
 
 #include <QSet>
@@ -9,7 +10,7 @@
 namespace RecordingCameraDeviceProvider {
 
 QString storedDeviceID(const UserDefaults& defaults) {
-    const QString stored = defaults.string(defaultsKey);
+    const QString stored = RecordingSettings::cameraDeviceID.read(defaults);
     return stored.isEmpty() ? RecordingCameraDevice::systemDefaultID : stored;
 }
 

@@ -8,9 +8,8 @@
 
 class UserDefaults;
 
-// The cameras of the camera menu, the stored choice ("recording.cameraDeviceID") and camera access.
+// The cameras of the camera menu, the stored choice (RecordingSettings::cameraDeviceID) and camera access.
 namespace RecordingCameraDeviceProvider {
-inline const QString defaultsKey = QStringLiteral("recording.cameraDeviceID");
 
 // The stored identifier; absent or empty reads as "system-default".
 QString storedDeviceID(const UserDefaults& defaults);

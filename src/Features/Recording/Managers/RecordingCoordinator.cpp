@@ -18,7 +18,9 @@
 #include "RecordingLastArea.h"
 #include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/CaptureOverlayShortcut.h"
+#include "Services/Capture/CaptureSettings.h"
 #include "Services/Capture/Recording/RecordingInterruptions.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -74,7 +76,7 @@ RecordingCoordinator::RecordingCoordinator(Dependencies deps, QObject* parent)
     if (!m_deps.defaults)
         m_deps.defaults = &UserDefaults::standard();
     connect(m_deps.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == P::dimNonSelectedAreaKey)
+        if (key == RecordingSettings::dimNonSelectedArea.name())
             dimPreferenceDidChange();
     });
     RecordingCoordinatorOverlays::Dependencies overlays;
@@ -256,7 +258,7 @@ void RecordingCoordinator::showRegionOverlay(const QRectF& rect, bool interactio
 }
 
 std::pair<bool, std::vector<quint32>> RecordingCoordinator::recordingCaptureExclusionConfiguration() const {
-    if (!P::boolValue(*m_deps.defaults, P::includeOwnAppKey, false))
+    if (!RecordingSettings::includeOwnApp.read(*m_deps.defaults))
         return {true, {}};
     std::vector<quint32> ids;
     for (const auto& overlay : m_overlays)
@@ -350,7 +352,7 @@ void RecordingCoordinator::restartSelection(RecordingCaptureMode mode) {
     if (m_deps.captureManager)
         prefetch = m_deps.captureManager->prefetchShareableContent(false, false);
     options.applicationConfiguration = AreaSelectionApplicationConfiguration{
-        prefetch, !P::boolValue(*m_deps.defaults, P::includeOwnAppKey, false), {}};
+        prefetch, !RecordingSettings::includeOwnApp.read(*m_deps.defaults), {}};
     options.initialInteractionMode = mode == RecordingCaptureMode::application
                                          ? AreaSelectionInteractionMode::applicationWindow
                                          : AreaSelectionInteractionMode::manualRegion;
@@ -609,8 +611,8 @@ std::expected<void, RecordingError> RecordingCoordinator::prepareRecorder(const 
     r.captureMicrophone = options.captureMicrophone;
     r.microphoneDeviceID = options.microphoneDeviceID;
     r.showCursor = options.showCursor;
-    r.excludeDesktopIcons = P::boolValue(*m_deps.defaults, QStringLiteral("hideDesktopIcons"), false);
-    r.excludeDesktopWidgets = P::boolValue(*m_deps.defaults, QStringLiteral("hideDesktopWidgets"), false);
+    r.excludeDesktopIcons = CaptureSettings::hideDesktopIcons.read(*m_deps.defaults);
+    r.excludeDesktopWidgets = CaptureSettings::hideDesktopWidgets.read(*m_deps.defaults);
     r.excludeOwnApplication = excludeOwnApplication;
     r.excludedWindowIDs = excludedWindowIDs;
     r.context = context;

@@ -2,20 +2,20 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/CGRectMath.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
 
 #include <cmath>
 
 void RecordingLastArea::save(UserDefaults& defaults, const QRectF& rect) {
-    defaults.set(QStringLiteral("recording.lastAreaRect"),
-                 QVariantMap{{QStringLiteral("x"), rect.x()},
-                             {QStringLiteral("y"), rect.y()},
-                             {QStringLiteral("width"), rect.width()},
-                             {QStringLiteral("height"), rect.height()}});
+    defaults.set(RecordingSettings::lastAreaRectKey, QVariantMap{{QStringLiteral("x"), rect.x()},
+                                                                 {QStringLiteral("y"), rect.y()},
+                                                                 {QStringLiteral("width"), rect.width()},
+                                                                 {QStringLiteral("height"), rect.height()}});
 }
 
 std::optional<QRectF> RecordingLastArea::load(const UserDefaults& defaults,
                                               const std::vector<RecordingScreen>& screens) {
-    const QVariantMap map = defaults.dictionary(QStringLiteral("recording.lastAreaRect"));
+    const QVariantMap map = defaults.dictionary(RecordingSettings::lastAreaRectKey);
     double values[4];
     const char* names[4] = {"x", "y", "width", "height"};
     for (int i = 0; i < 4; ++i) {

@@ -9,73 +9,53 @@
 
 namespace RecordingToolbarPreferences {
 
-bool boolValue(const UserDefaults& defaults, const QString& key, bool fallback) {
-    const QVariant value = defaults.object(key);
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    if (UserDefaults::isNumber(value))
-        return UserDefaults::numberAsBool(value).value_or(fallback);
-    return fallback;
-}
-
 bool hoverBarVisible(const UserDefaults& d) {
-    return boolValue(d, hoverBarVisibleKey, true);
+    return RecordingSettings::hoverBarVisible.read(d);
 }
 bool captureAudio(const UserDefaults& d) {
-    return boolValue(d, captureAudioKey, true);
+    return RecordingSettings::captureAudio.read(d);
 }
 bool captureMicrophone(const UserDefaults& d) {
-    return boolValue(d, captureMicrophoneKey, false);
+    return RecordingSettings::captureMicrophone.read(d);
 }
 bool captureCamera(const UserDefaults& d) {
-    return boolValue(d, captureCameraKey, false);
+    return RecordingSettings::captureCamera.read(d);
 }
 bool highlightClicks(const UserDefaults& d) {
-    return boolValue(d, highlightClicksKey, false);
+    return RecordingSettings::highlightClicks.read(d);
 }
 bool highlightCursor(const UserDefaults& d) {
-    return boolValue(d, highlightCursorKey, false);
+    return RecordingSettings::highlightCursor.read(d);
 }
 bool showKeystrokes(const UserDefaults& d) {
-    return boolValue(d, showKeystrokesKey, false);
+    return RecordingSettings::showKeystrokes.read(d);
 }
 bool showCursor(const UserDefaults& d) {
-    return boolValue(d, showCursorKey, true);
+    return RecordingSettings::showCursor.read(d);
 }
 bool dimNonSelectedArea(const UserDefaults& d) {
-    return boolValue(d, dimNonSelectedAreaKey, true);
+    return RecordingSettings::dimNonSelectedArea.read(d);
 }
 bool showTimeOnMenuBar(const UserDefaults& d) {
-    return boolValue(d, showTimeOnMenuBarKey, true);
+    return RecordingSettings::showTimeOnMenuBar.read(d);
 }
-
-namespace {
-std::optional<QString> storedString(const UserDefaults& defaults, const QString& key) {
-    const QVariant value = defaults.object(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
-} // namespace
 
 RecordingOutputMode outputMode(const UserDefaults& d) {
-    return RecordingOutputModes::fromRawValue(storedString(d, outputModeKey).value_or(QString()))
+    return RecordingOutputModes::fromRawValue(RecordingSettings::outputMode.read(d))
         .value_or(RecordingOutputMode::video);
 }
 
 VideoFormat selectedFormat(const UserDefaults& d) {
-    return VideoFormats::fromRawValue(storedString(d, formatKey).value_or(QString()))
-        .value_or(VideoFormat::mp4);
+    return VideoFormats::fromRawValue(RecordingSettings::format.read(d)).value_or(VideoFormat::mp4);
 }
 
 VideoQuality selectedQuality(const UserDefaults& d) {
-    return VideoQualities::fromRawValue(storedString(d, qualityKey).value_or(QString()))
-        .value_or(VideoQuality::high);
+    return VideoQualities::fromRawValue(RecordingSettings::quality.read(d)).value_or(VideoQuality::high);
 }
 
 int fps(const UserDefaults& d) {
-    const qint64 value = d.optionalInteger(fpsKey).value_or(0);
-    return value < 1 ? 30 : int(std::min<qint64>(value, std::numeric_limits<int>::max()));
+    const int value = RecordingSettings::fps.read(d);
+    return value < 1 ? RecordingSettings::fps.defaultValue : value;
 }
 
 QString microphoneDeviceID(const UserDefaults& d) {
@@ -83,7 +63,7 @@ QString microphoneDeviceID(const UserDefaults& d) {
 }
 
 QString cameraDeviceID(const UserDefaults& d) {
-    const QString id = storedString(d, cameraDeviceIDKey).value_or(QString());
+    const QString id = RecordingSettings::cameraDeviceID.read(d);
     return id.isEmpty() ? systemDefaultDeviceID : id;
 }
 

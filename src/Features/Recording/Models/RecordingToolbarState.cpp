@@ -42,34 +42,34 @@ template <typename T> void RecordingToolbarState::assignFlag(T& field, const T& 
 }
 
 void RecordingToolbarState::setOutputMode(RecordingOutputMode mode) {
-    assign(m_outputMode, mode, P::outputModeKey);
+    assign(m_outputMode, mode, RecordingSettings::outputMode.name());
 }
 void RecordingToolbarState::setCaptureAudio(bool on) {
-    assign(m_captureAudio, on, P::captureAudioKey);
+    assign(m_captureAudio, on, RecordingSettings::captureAudio.name());
 }
 void RecordingToolbarState::setCaptureMicrophone(bool on) {
-    assign(m_captureMicrophone, on, P::captureMicrophoneKey);
+    assign(m_captureMicrophone, on, RecordingSettings::captureMicrophone.name());
 }
 void RecordingToolbarState::setMicrophoneDeviceID(const QString& id) {
-    assign(m_microphoneDeviceID, id, P::microphoneDeviceIDKey);
+    assign(m_microphoneDeviceID, id, RecordingSettings::microphoneDeviceID.name());
 }
 void RecordingToolbarState::setCaptureCamera(bool on) {
-    assign(m_captureCamera, on, P::captureCameraKey);
+    assign(m_captureCamera, on, RecordingSettings::captureCamera.name());
 }
 void RecordingToolbarState::setCameraDeviceID(const QString& id) {
-    assign(m_cameraDeviceID, id, P::cameraDeviceIDKey);
+    assign(m_cameraDeviceID, id, RecordingSettings::cameraDeviceID.name());
 }
 void RecordingToolbarState::setHighlightClicks(bool on) {
-    assign(m_highlightClicks, on, P::highlightClicksKey);
+    assign(m_highlightClicks, on, RecordingSettings::highlightClicks.name());
 }
 void RecordingToolbarState::setHighlightCursor(bool on) {
-    assign(m_highlightCursor, on, P::highlightCursorKey);
+    assign(m_highlightCursor, on, RecordingSettings::highlightCursor.name());
 }
 void RecordingToolbarState::setShowKeystrokes(bool on) {
-    assign(m_showKeystrokes, on, P::showKeystrokesKey);
+    assign(m_showKeystrokes, on, RecordingSettings::showKeystrokes.name());
 }
 void RecordingToolbarState::setShowCursor(bool on) {
-    assign(m_showCursor, on, P::showCursorKey);
+    assign(m_showCursor, on, RecordingSettings::showCursor.name());
 }
 void RecordingToolbarState::setCaptureMode(RecordingCaptureMode mode) {
     assignFlag(m_captureMode, mode);

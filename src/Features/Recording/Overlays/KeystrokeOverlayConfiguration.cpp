@@ -1,6 +1,7 @@
 #include "KeystrokeOverlayConfiguration.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
 #include "Shared/Localization/Texts/KeystrokePosition.h"
 
 namespace KeystrokeOverlayPositions {
@@ -51,11 +52,8 @@ QString displayName(KeystrokeOverlayPosition position) {
 } // namespace KeystrokeOverlayPositions
 
 KeystrokeOverlayConfiguration::KeystrokeOverlayConfiguration(const UserDefaults& defaults) {
-    fontSize =
-        defaults.optionalDouble(QStringLiteral("recording.keystroke.fontSize")).value_or(defaultFontSize);
-    if (const auto raw = defaults.optionalString(QStringLiteral("recording.keystroke.position")))
-        position =
-            KeystrokeOverlayPositions::fromRawValue(*raw).value_or(KeystrokeOverlayPosition::bottomCenter);
-    displayDuration =
-        defaults.optionalDouble(QStringLiteral("recording.keystroke.displayDuration")).value_or(1.5);
+    fontSize = RecordingSettings::keystrokeFontSize.read(defaults);
+    position = KeystrokeOverlayPositions::fromRawValue(RecordingSettings::keystrokePosition.read(defaults))
+                   .value_or(KeystrokeOverlayPosition::bottomCenter);
+    displayDuration = RecordingSettings::keystrokeDisplayDuration.read(defaults);
 }

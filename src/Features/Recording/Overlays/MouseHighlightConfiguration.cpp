@@ -1,6 +1,7 @@
 #include "MouseHighlightConfiguration.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
 #include "Services/Configuration/ZelkConfigurationColor.h"
 
 QColor MouseHighlightConfiguration::defaultHighlightColor() {
@@ -8,17 +9,12 @@ QColor MouseHighlightConfiguration::defaultHighlightColor() {
 }
 
 MouseHighlightConfiguration::MouseHighlightConfiguration(const UserDefaults& defaults) {
-    highlightSize = defaults.optionalDouble(QStringLiteral("recording.mouseHighlight.size"))
-                        .value_or(defaultHighlightSize);
+    using namespace RecordingSettings;
+    highlightSize = mouseHighlightSize.read(defaults);
     holdCircleSize = highlightSize / 50 * 36;
-    animationDuration =
-        defaults.optionalDouble(QStringLiteral("recording.mouseHighlight.animationDuration")).value_or(0.7);
-    const qint64 rings =
-        defaults.optionalInteger(QStringLiteral("recording.mouseHighlight.rippleCount")).value_or(0);
-    rippleCount = rings < 1 ? 3 : int(std::min<qint64>(rings, 1000));
-    if (const auto text = defaults.optionalString(QStringLiteral("recording.mouseHighlight.color")))
-        if (const auto color = ZelkConfigurationColor::color(*text))
-            highlightColor = *color;
-    highlightOpacity =
-        defaults.optionalDouble(QStringLiteral("recording.mouseHighlight.opacity")).value_or(0.5);
+    animationDuration = mouseHighlightAnimationDuration.read(defaults);
+    const int rings = mouseHighlightRippleCount.read(defaults);
+    rippleCount = rings < 1 ? mouseHighlightRippleCount.defaultValue : std::min(rings, 1000);
+    highlightColor = ZelkConfigurationColor::storedMouseHighlightColor(defaults);
+    highlightOpacity = mouseHighlightOpacity.read(defaults);
 }

@@ -2,13 +2,9 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/ModifierDomain.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
 
 #include <algorithm>
-
-namespace {
-const QString modifierKey = QStringLiteral("recording.annotation.shortcutModifier");
-const QString holdDurationKey = QStringLiteral("recording.annotation.shortcutHoldDuration");
-} // namespace
 
 namespace AnnotationShortcutModifiers {
 
@@ -45,13 +41,13 @@ RecordingAnnotationShortcutConfig& RecordingAnnotationShortcutConfig::shared() {
 
 RecordingAnnotationShortcutConfig::RecordingAnnotationShortcutConfig(UserDefaults& defaults)
     : m_defaults(defaults) {
-    const QString raw = defaults.optionalString(modifierKey).value_or(QString());
+    const QString raw = RecordingSettings::annotationShortcutModifier.read(defaults);
     for (AnnotationShortcutModifier m : AnnotationShortcutModifiers::all)
         if (AnnotationShortcutModifiers::rawValue(m) == raw)
             m_modifier = m;
-    double hold = defaults.optionalDouble(holdDurationKey).value_or(0.3);
+    double hold = RecordingSettings::annotationShortcutHoldDuration.read(defaults);
     if (!(hold > 0))
-        hold = 0.3;
+        hold = RecordingSettings::annotationShortcutHoldDuration.defaultValue;
     m_holdDuration = std::clamp(hold, 0.1, 5.0);
 }
 
@@ -66,7 +62,8 @@ void RecordingAnnotationShortcutConfig::setHoldDuration(double seconds) {
 }
 
 void RecordingAnnotationShortcutConfig::save() {
-    m_defaults.set(modifierKey, AnnotationShortcutModifiers::rawValue(m_modifier));
-    m_defaults.set(holdDurationKey, m_holdDuration);
+    RecordingSettings::annotationShortcutModifier.write(m_defaults,
+                                                        AnnotationShortcutModifiers::rawValue(m_modifier));
+    RecordingSettings::annotationShortcutHoldDuration.write(m_defaults, m_holdDuration);
     Q_EMIT changed();
 }

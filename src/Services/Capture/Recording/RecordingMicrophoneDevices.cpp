@@ -1,6 +1,7 @@
 #include "RecordingMicrophoneDevices.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "RecordingSettings.h"
 #include "Shared/Localization/L10n.h"
 
 #include <QSet>
@@ -56,7 +57,7 @@ std::vector<RecordingMicrophoneDevice> availableDevices(AudioCapture& audio,
 }
 
 QString storedDeviceID(const UserDefaults& defaults) {
-    const QString stored = defaults.string(defaultsKey);
+    const QString stored = RecordingSettings::microphoneDeviceID.read(defaults);
     return stored.isEmpty() ? RecordingMicrophoneDevice::systemDefaultID : stored;
 }
 

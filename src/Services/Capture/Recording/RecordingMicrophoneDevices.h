@@ -21,9 +21,8 @@ struct RecordingMicrophoneDevice {
     bool operator==(const RecordingMicrophoneDevice&) const = default;
 };
 
-// The microphones of the sound server and the stored choice ("recording.microphoneDeviceID").
+// The microphones of the sound server and the stored choice (RecordingSettings::microphoneDeviceID).
 namespace RecordingMicrophoneDeviceProvider {
-inline const QString defaultsKey = QStringLiteral("recording.microphoneDeviceID");
 
 std::vector<AudioInputDevice> captureDevices(AudioCapture& audio);
 std::vector<RecordingMicrophoneDevice> availableDevices(AudioCapture& audio,

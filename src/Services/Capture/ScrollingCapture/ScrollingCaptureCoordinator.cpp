@@ -362,7 +362,8 @@ void ScrollingCaptureCoordinator::showMessage(std::optional<ScrollingCaptureMess
 }
 
 std::optional<ScrollingCaptureMessage> ScrollingCaptureCoordinator::restingMessage() const {
-    const bool hints = m_deps.defaults ? ScrollingCaptureConfiguration::showHints(*m_deps.defaults) : true;
+    const bool hints =
+        m_deps.defaults ? ScrollingCaptureConfiguration::showHints.readExactly(*m_deps.defaults) : true;
     if (hints && m_model && m_model->phase() == ScrollingCapturePhase::capturing &&
         m_model->acceptedFrameCount() < 2 && !m_model->isAutoScrolling())
         return ScrollingCaptureMessage::scrollOrAutoscrollHint;

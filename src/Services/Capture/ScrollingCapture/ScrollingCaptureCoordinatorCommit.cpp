@@ -5,6 +5,7 @@
 #include "ScrollingCaptureCoordinatorChrome.h"
 #include "ScrollingCaptureFrameSource.h"
 #include "ScrollingCaptureRefreshLoop.h"
+#include "Services/Capture/CaptureSettings.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QCoroFuture>
@@ -285,8 +286,8 @@ void ScrollingCaptureCoordinator::prewarmCaptureContext(const QRectF& rect) {
 QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScrollingCaptureCoordinator::prepare(QRectF rect) {
     CaptureExclusions exclusions;
     if (m_deps.defaults) {
-        exclusions.desktopIcons = m_deps.defaults->boolValue(QStringLiteral("hideDesktopIcons"));
-        exclusions.desktopWidgets = m_deps.defaults->boolValue(QStringLiteral("hideDesktopWidgets"));
+        exclusions.desktopIcons = CaptureSettings::hideDesktopIcons.read(*m_deps.defaults);
+        exclusions.desktopWidgets = CaptureSettings::hideDesktopWidgets.read(*m_deps.defaults);
     }
     exclusions.ownApplication = true; // our panels and borders never enter a frame
     if (!m_deps.prepareAreaCapture)

@@ -29,15 +29,3 @@ QString text(ScrollingCaptureMessage message) {
 
 ScrollingCaptureSessionModel::ScrollingCaptureSessionModel(const QRectF& rect, QObject* parent)
     : QObject(parent), selectedRect(rect.normalized()) {}
-
-namespace ScrollingCaptureConfiguration {
-
-bool showHints(const UserDefaults& defaults) {
-    const QVariant value = defaults.object(QStringLiteral("scrollingCapture.showHints"));
-    // Only a stored Boolean counts; anything else falls back to showing them.
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    return true;
-}
-
-} // namespace ScrollingCaptureConfiguration

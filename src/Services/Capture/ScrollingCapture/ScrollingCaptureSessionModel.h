@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Platform/Foundation/Setting.h"
+
 #include <QObject>
 #include <QRectF>
 #include <QString>
 #include <optional>
-
-class UserDefaults;
 
 enum class ScrollingCapturePhase { ready, capturing, stopped, finalizing, saving };
 
@@ -75,7 +75,7 @@ private:
     bool m_isHelpVisible = false;
 };
 
-// The one preference of the feature: whether guidance hints are shown ("scrollingCapture.showHints").
+// The one preference of the feature: whether guidance hints are shown.
 namespace ScrollingCaptureConfiguration {
-bool showHints(const UserDefaults& defaults);
+inline constexpr Setting<bool> showHints{"scrollingCapture.showHints", true};
 } // namespace ScrollingCaptureConfiguration

@@ -88,9 +88,9 @@ void CustomOCRModelStore::remove(const QUuid& id) {
     m_models.removeIf([&](const CustomOCRModel& m) { return m.id == id; });
     Q_EMIT modelsChanged();
     persist();
-    if (m_defaults.optionalString(OCRModelSelection::settingsKey) ==
+    if (m_defaults.optionalString(OCRModelSelection::setting.name()) ==
         OCRModelSelection::custom(id).persistedValue()) {
-        m_defaults.set(OCRModelSelection::settingsKey, OCRModelSelection::builtIn().persistedValue());
+        m_defaults.set(OCRModelSelection::setting.name(), OCRModelSelection::builtIn().persistedValue());
         logInfo(DiagnosticLogCategory::ocr,
                 QStringLiteral("Active custom OCR model removed; selection reset to built-in"),
                 LogContext{{QStringLiteral("removedModelID"), canonicalUUIDString(id)}});

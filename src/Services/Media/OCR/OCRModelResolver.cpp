@@ -34,12 +34,12 @@ OCRModelResolver::OCRModelResolver(UserDefaults& defaults, OCRService& service,
       m_defaultAvailability(defaults), m_availability(availability ? availability : &m_defaultAvailability) {}
 
 OCRModelSelection OCRModelResolver::storedSelection() const {
-    const auto stored = m_defaults.optionalString(OCRModelSelection::settingsKey);
+    const auto stored = m_defaults.optionalString(OCRModelSelection::setting.name());
     if (!stored)
         return OCRModelSelection::builtIn();
     const auto selection = OCRModelSelection::fromPersistedValue(*stored);
     if (selection.isBuiltIn() && *stored != u"builtin")
-        m_defaults.set(OCRModelSelection::settingsKey, selection.persistedValue());
+        m_defaults.set(OCRModelSelection::setting.name(), selection.persistedValue());
     return selection;
 }
 
@@ -55,7 +55,7 @@ OCRModelResolution OCRModelResolver::resolve(const OCRModelSelection& selection)
 
 OCRModelSelection OCRModelResolver::fallBackToBuiltIn(const OCRModelSelection& from,
                                                       const QString& reason) const {
-    m_defaults.set(OCRModelSelection::settingsKey, OCRModelSelection::builtIn().persistedValue());
+    m_defaults.set(OCRModelSelection::setting.name(), OCRModelSelection::builtIn().persistedValue());
     logWarning(
         DiagnosticLogCategory::ocr,
         QStringLiteral("OCR model selection unavailable; falling back to built-in"),

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "Platform/Foundation/Setting.h"
+
 #include <QJsonValue>
 #include <QUuid>
 #include <expected>
 #include <optional>
 
 // The recognition engine the user chose: the built-in one, or a custom remote model by its id.
-// Persisted under "ocr.selectedModel" as "builtin" or "custom:" and the id's canonical text.
+// Persisted as "builtin" or "custom:" and the id's canonical text.
 struct OCRModelSelection {
-    static inline const QString settingsKey = QStringLiteral("ocr.selectedModel");
+    static constexpr Setting<QString> setting{"ocr.selectedModel", "builtin"};
 
     std::optional<QUuid> customModelID; // none: the built-in engine
 

@@ -1,6 +1,7 @@
 #include "InlineAreaSessionFixture.h"
 
 #include "Features/Preferences/AnnotateToolPreference.h"
+#include "Shared/Models/AnnotateSettings.h"
 
 TEST_F(InlineAreaSessionTest, ConvertsBetweenScreenAndDesktopCoordinates) {
     auto s = makeSession();
@@ -137,14 +138,14 @@ TEST_F(InlineAreaSessionTest, ReturningToSelectingHidesTheCursorAndTheNextSelect
 }
 
 TEST_F(InlineAreaSessionTest, TheDrawingStartsWithTheRememberedInPlaceTool) {
-    defaults.set(AnnotateToolPreference::rememberLastToolKey, true);
+    defaults.set(AnnotateSettings::rememberLastTool.name(), true);
     auto s = makeSession();
     s->state().activateTool(AnnotationToolType::arrow);
     s->state().activateTool(AnnotationToolType::spotlight); // not an in-place tool: not remembered
     drag(*s, {100, 100}, {300, 300});
     EXPECT_EQ(s->state().selectedTool(), AnnotationToolType::arrow);
 
-    defaults.set(AnnotateToolPreference::rememberLastToolKey, false);
+    defaults.set(AnnotateSettings::rememberLastTool.name(), false);
     auto fresh = makeSession();
     drag(*fresh, {100, 100}, {300, 300});
     EXPECT_EQ(fresh->state().selectedTool(), AnnotationToolType::selection);

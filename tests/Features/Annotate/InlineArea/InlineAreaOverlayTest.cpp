@@ -7,6 +7,7 @@
 #include "Features/Annotate/InlineArea/InlineAreaControlDeck.h"
 #include "Features/Annotate/InlineArea/InlineAreaMagnifierHostView.h"
 #include "Features/Preferences/AnnotateToolPreference.h"
+#include "Shared/Models/AnnotateSettings.h"
 #include "support/ViewRendering.h"
 
 #include <QTest>
@@ -149,7 +150,7 @@ TEST(InlineAreaControlInsets, ComeFromTheVisibleFrameAndAreNeverNegative) {
 // The panels outlive their captures: the next capture gets the same windows with nothing of the
 // last one (selection, drawing, tool, text editor, hover, loupe, cursor) and its own frozen image.
 TEST_F(InlineAreaSessionTest, KeptPanelsStartTheNextCaptureClean) {
-    defaults.set(AnnotateToolPreference::rememberLastToolKey, false);
+    defaults.set(AnnotateSettings::rememberLastTool.name(), false);
     InlineAreaAnnotateCoordinator coordinator(pooledDependencies(defaults, [&] {
         return std::vector{CaptureScreen{A, frameA, 1, {}, {}}, CaptureScreen{B, frameB, 1, {}, {}}};
     }));

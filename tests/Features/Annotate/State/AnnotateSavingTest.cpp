@@ -17,7 +17,7 @@ namespace {
 
 class AnnotateSavingTest : public AnnotateStateTest {
 protected:
-    void SetUp() override { defaults.set(SoundManager::playSoundsKey, true); }
+    void SetUp() override { defaults.set(SoundManager::playSounds.name(), true); }
 
     std::unique_ptr<AnnotateState> stateFor(const QString& sourceName) {
         return std::make_unique<AnnotateState>(solidImage(64, 40),

@@ -4,6 +4,7 @@
 #include "Features/Preferences/AnnotateQuickPropertiesSyncPreference.h"
 #include "Shared/Localization/Texts/AnnotateContext.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Models/AnnotateSettings.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,7 +35,7 @@ const ArrowGeometry& arrowGeometry(const AnnotateState& s, const QUuid& id) {
 
 class QuickPropertiesTest : public AnnotateStateTest {
 protected:
-    void setSync(bool on) { defaults.set(AnnotateQuickPropertiesSyncPreference::key, on); }
+    void setSync(bool on) { defaults.set(AnnotateSettings::quickPropertiesSyncEnabled.name(), on); }
     QJsonObject storedSharedParameters() {
         return QJsonDocument::fromJson(defaults.data(AnnotateToolDefaultsKeys::parameterDefaults)).object();
     }

@@ -1,6 +1,7 @@
 #include "AnnotateStateFixture.h"
 
 #include "Features/Preferences/AnnotateQuickPropertiesSyncPreference.h"
+#include "Shared/Models/AnnotateSettings.h"
 
 #include <QJsonDocument>
 
@@ -54,7 +55,7 @@ TEST_F(ToolsTest, MalformedStoredDefaultsAreIgnored) {
 
 TEST_F(ToolsTest, RememberedStyleSurvivesIntoTheNextDocument) {
     // Without sync the tool's own entry is what a new annotation takes.
-    defaults.set(AnnotateQuickPropertiesSyncPreference::key, false);
+    defaults.set(AnnotateSettings::quickPropertiesSyncEnabled.name(), false);
     {
         auto state = makeState();
         state->updateDefaultAnnotationProperties(AnnotationToolType::rectangle,

@@ -1,6 +1,7 @@
 #include "Features/Preferences/Cloud/CloudCredentialFormModel.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Cloud/CloudSettings.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -159,7 +160,7 @@ TEST_F(CloudCredentialFormModelTest, HandleSaveChecksThePasswordBeforeAnythingRu
     };
     for (const Case& c : cases) {
         cloud.calls.clear();
-        defaults.set(CloudCredentialFormModel::passwordSkippedKey, c.skipped);
+        defaults.set(CloudSettings::passwordSkipped.name(), c.skipped);
         auto model = CloudCredentialFormModel::make(cloud.deps(defaults));
         model->accessKey = "k";
         model->secretKey = "s";
@@ -180,7 +181,7 @@ TEST_F(CloudCredentialFormModelTest, SkippingThePasswordIsRememberedEvenWhenTheS
     cloud.validateError = CloudError::invalidCredentials();
     form->skipPasswordAndSave();
     ASSERT_TRUE(waitUntil([&] { return !form->isValidating; }));
-    EXPECT_TRUE(defaults.boolValue(CloudCredentialFormModel::passwordSkippedKey));
+    EXPECT_TRUE(defaults.boolValue(CloudSettings::passwordSkipped.name()));
     form->handleSave();
     EXPECT_FALSE(form->showSkipPasswordWarning);
 }
@@ -190,7 +191,7 @@ TEST_F(CloudCredentialFormModelTest, ASuccessfulSaveStoresThenSetsTheRuleThenTel
     form->accessKey = " AKIA\n";
     form->endpoint = "  ";
     form->protectionPassword = form->confirmProtectionPassword = "pass";
-    defaults.set(CloudCredentialFormModel::passwordSkippedKey, true);
+    defaults.set(CloudSettings::passwordSkipped.name(), true);
     save();
     EXPECT_EQ(cloud.calls, QStringList({"validate", "save", "applyRule", "savePassword", "refreshUsage"}));
     EXPECT_TRUE(form->validationSuccess);
@@ -200,7 +201,7 @@ TEST_F(CloudCredentialFormModelTest, ASuccessfulSaveStoresThenSetsTheRuleThenTel
     EXPECT_EQ(cloud.savedConfig.endpoint, std::nullopt);
     EXPECT_EQ(cloud.savedToken, std::nullopt);
     EXPECT_TRUE(form->hasExistingPassword);
-    EXPECT_FALSE(defaults.hasStoredValue(CloudCredentialFormModel::passwordSkippedKey));
+    EXPECT_FALSE(defaults.hasStoredValue(CloudSettings::passwordSkipped.name()));
 }
 
 TEST_F(CloudCredentialFormModelTest, PermanentRemovesOurRule) {

@@ -62,14 +62,14 @@ TEST_F(CloudUploadHistoryWindowControllerTest, TogglesOpenThenClosedWithAFreshVi
 
 TEST_F(CloudUploadHistoryWindowControllerTest, FollowsTheStoredPositionOnlyWhileOpen) {
     auto controller = make();
-    defaults.set(CloudUploadFloatingPositions::defaultsKey, QStringLiteral("bottom"));
+    defaults.set(CloudUploadFloatingPositions::setting.name(), QStringLiteral("bottom"));
     controller->showWindow();
     EXPECT_EQ(controller->window()->geometry().topLeft(), QPoint(120, 380));
-    defaults.set(CloudUploadFloatingPositions::defaultsKey, QStringLiteral("top"));
+    defaults.set(CloudUploadFloatingPositions::setting.name(), QStringLiteral("top"));
     EXPECT_EQ(controller->window()->geometry().topLeft(), QPoint(120, 20));
     controller->closeWindow();
     area = QRect(1280, 0, 640, 480);
-    defaults.set(CloudUploadFloatingPositions::defaultsKey, QStringLiteral("nonsense"));
+    defaults.set(CloudUploadFloatingPositions::setting.name(), QStringLiteral("nonsense"));
     controller->showWindow();
     EXPECT_EQ(controller->window()->geometry().topLeft(), QPoint(1080, -100)) << "an unknown value is centre";
 }

@@ -93,15 +93,15 @@ TEST_F(AboutTest, ChoosingAChannelStoresItShowsTheWarningAndSyncsOnce) {
     EXPECT_FALSE(pane.betaWarning()->isVisibleTo(&pane));
     // The option already shown writes and calls nothing.
     choose(pane.channelPicker(), 0);
-    EXPECT_FALSE(defaults.hasStoredValue(AboutSettingsView::channelKey));
+    EXPECT_FALSE(defaults.hasStoredValue(UpdaterManager::channelSetting.name()));
     EXPECT_EQ(channelChanges, 0);
 
     choose(pane.channelPicker(), 1);
-    EXPECT_EQ(defaults.string(AboutSettingsView::channelKey), "beta");
+    EXPECT_EQ(defaults.string(UpdaterManager::channelSetting.name()), "beta");
     EXPECT_TRUE(pane.betaWarning()->isVisibleTo(&pane));
     EXPECT_EQ(channelChanges, 1);
     choose(pane.channelPicker(), 0);
-    EXPECT_EQ(defaults.string(AboutSettingsView::channelKey), "stable");
+    EXPECT_EQ(defaults.string(UpdaterManager::channelSetting.name()), "stable");
     EXPECT_FALSE(pane.betaWarning()->isVisibleTo(&pane));
     EXPECT_EQ(channelChanges, 2);
     EXPECT_EQ(checks, 0);
@@ -117,7 +117,7 @@ TEST_F(AboutTest, PaneFollowsTheBadgeAndReactsOnlyOnScreen) {
     EXPECT_EQ(channelChanges, 2); // the badge's own, and the pane's
 
     pane.hide();
-    defaults.set(AboutSettingsView::channelKey, "nightly");
+    defaults.set(UpdaterManager::channelSetting.name(), "nightly");
     EXPECT_EQ(channelChanges, 2);
     EXPECT_EQ(pane.channelPicker()->currentIndex(), -1);
     EXPECT_FALSE(pane.betaWarning()->isVisibleTo(&pane));
@@ -128,14 +128,14 @@ TEST_F(AboutTest, PaneFollowsTheBadgeAndReactsOnlyOnScreen) {
 TEST_F(AboutTest, BadgeChannelSwitchComparesTheStoredText) {
     PreferencesSidebarUpdateBadge badge(badgeDeps());
     badge.setChannel(UpdateChannel::stable); // nothing stored: "stable" is written
-    EXPECT_EQ(defaults.string(AboutSettingsView::channelKey), "stable");
+    EXPECT_EQ(defaults.string(UpdaterManager::channelSetting.name()), "stable");
     EXPECT_EQ(channelChanges, 1);
     badge.setChannel(UpdateChannel::stable);
     EXPECT_EQ(channelChanges, 1);
-    defaults.set(AboutSettingsView::channelKey, "nightly");
+    defaults.set(UpdaterManager::channelSetting.name(), "nightly");
     EXPECT_FALSE(badge.isBeta());
     badge.setChannel(UpdateChannel::stable);
-    EXPECT_EQ(defaults.string(AboutSettingsView::channelKey), "stable");
+    EXPECT_EQ(defaults.string(UpdaterManager::channelSetting.name()), "stable");
     EXPECT_EQ(channelChanges, 2);
     badge.setChannel(UpdateChannel::beta);
     EXPECT_TRUE(badge.isBeta());
@@ -144,7 +144,7 @@ TEST_F(AboutTest, BadgeChannelSwitchComparesTheStoredText) {
 }
 
 TEST_F(AboutTest, BadgeMenuMarksTheChannelAndRunsItsItems) {
-    defaults.set(AboutSettingsView::channelKey, "beta");
+    defaults.set(UpdaterManager::channelSetting.name(), "beta");
     PreferencesSidebarUpdateBadge badge(badgeDeps());
     std::unique_ptr<QMenu> menu(badge.makeMenu(nullptr));
     QList<QAction*> items;
@@ -160,7 +160,7 @@ TEST_F(AboutTest, BadgeMenuMarksTheChannelAndRunsItsItems) {
     items[1]->trigger();
     items[3]->trigger();
     EXPECT_EQ(checks, 1);
-    EXPECT_EQ(defaults.string(AboutSettingsView::channelKey), "stable");
+    EXPECT_EQ(defaults.string(UpdaterManager::channelSetting.name()), "stable");
     EXPECT_EQ(aboutShown, 1);
     badge.click();
     EXPECT_EQ(checks, 2);
@@ -177,7 +177,7 @@ TEST_F(AboutTest, BadgeShowsTheWholeNameInTheSidebar) {
     PreferencesSidebarUpdateBadge badge(badgeDeps());
     badge.resize(PreferencesView::fixedSidebarWidth - 16, badge.sizeHint().height());
     EXPECT_EQ(badge.shownName(), "Zelk Rovozizoro");
-    defaults.set(AboutSettingsView::channelKey, "beta");
+    defaults.set(UpdaterManager::channelSetting.name(), "beta");
     EXPECT_EQ(badge.shownName(), "Zelk Rovozizoro");
 }
 
@@ -201,7 +201,7 @@ TEST_F(AboutTest, CapsuleRendersStableGreyAndBetaOrange) {
     ASSERT_TRUE(stable.save(out.arg("stable")));
     EXPECT_EQ(orangePixels(stable), 0);
 
-    defaults.set(AboutSettingsView::channelKey, "beta");
+    defaults.set(UpdaterManager::channelSetting.name(), "beta");
     const QImage beta = badge.grab().toImage();
     ASSERT_TRUE(beta.save(out.arg("beta")));
     EXPECT_GT(orangePixels(beta), 20);

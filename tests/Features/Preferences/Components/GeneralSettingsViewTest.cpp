@@ -6,6 +6,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Updates/SoftwareUpdater.h"
 #include "Services/Appearance/ThemeManager.h"
+#include "Services/Configuration/ZelkConfigurationSyncedUpdater.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "support/FakeSystemAppearance.h"
 #include "support/TempHome.h"
@@ -30,13 +31,14 @@ protected:
                                             pickerOpenedAt << at;
                                             return pickerAnswer;
                                         }};
-    InertSoftwareUpdater updater{defaults};
+    InertSoftwareUpdater inertUpdater{defaults};
+    int explicitSyncs = 0;
+    ZelkConfigurationSyncedUpdater updater{inertUpdater, [this] { ++explicitSyncs; }};
     NotificationCenter notifications;
 
     bool loginItemEnabled = false;
     QList<bool> loginItemRequests;
     QList<bool> menuBarIconRequests;
-    int explicitSyncs = 0;
 
     GeneralSettingsView::Dependencies deps() {
         GeneralSettingsView::Dependencies d;
@@ -48,7 +50,6 @@ protected:
         d.setMenuBarIconVisible = [this](bool v) { menuBarIconRequests << v; };
         d.isLoginItemEnabled = [this] { return loginItemEnabled; };
         d.setLoginItemEnabled = [this](bool v) { loginItemRequests << v; };
-        d.scheduleExplicitSync = [this] { ++explicitSyncs; };
         d.onboardingDelayMs = 0;
         return d;
     }
@@ -113,6 +114,8 @@ TEST_F(GeneralPaneTest, SwitchesWriteTheirStoresAndTellWhoMustKnow) {
     pane.downloadAutomaticallyToggle()->click();
     EXPECT_EQ(updater.automaticallyChecksForUpdates(), !checks);
     EXPECT_EQ(updater.automaticallyDownloadsUpdates(), !downloads);
+    EXPECT_EQ(explicitSyncs, 2);
+    updater.setAutomaticallyChecksForUpdates(!checks); // no change, nothing to tell
     EXPECT_EQ(explicitSyncs, 2);
     EXPECT_EQ(pane.lastCheckedLabel()->text(), "Never");
 

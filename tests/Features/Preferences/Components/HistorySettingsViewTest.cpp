@@ -16,8 +16,8 @@
 namespace {
 
 using Pane = HistorySettingsView;
-const QString retention = HistorySettings::retentionDaysKey;
-const QString maxCount = HistorySettings::maxCountKey;
+const QString retention = HistorySettings::retentionDays.name();
+const QString maxCount = HistorySettings::maxCount.name();
 
 // Stands for the folder measurement: it finishes when the test says so.
 class PendingSize : public QObject {
@@ -89,13 +89,17 @@ protected:
 
 TEST_F(HistoryPaneTest, FreshInstallationShowsTheDefaultsAndStoresNothing) {
     Pane pane(deps());
-    EXPECT_EQ(shown(pane, Pane::scaleKey), "100%");
-    EXPECT_EQ(shown(pane, Pane::maxDisplayedKey), "10");
+    EXPECT_EQ(shown(pane, HistorySettings::floatingScale.name()), "100%");
+    EXPECT_EQ(shown(pane, HistorySettings::floatingMaxDisplayedItems.name()), "10");
     EXPECT_EQ(shown(pane, retention), "30");
     EXPECT_EQ(description(pane, retention), "Delete captures older than 30 days");
     EXPECT_EQ(shown(pane, maxCount), "500");
-    EXPECT_EQ(static_cast<QComboBox*>(pane.row(Pane::positionKey)->control())->currentText(), "Top Center");
-    EXPECT_EQ(static_cast<QComboBox*>(pane.row(Pane::defaultFilterKey)->control())->currentText(), "All");
+    EXPECT_EQ(
+        static_cast<QComboBox*>(pane.row(HistorySettings::floatingPosition.name())->control())->currentText(),
+        "Top Center");
+    EXPECT_EQ(static_cast<QComboBox*>(pane.row(HistorySettings::floatingDefaultFilter.name())->control())
+                  ->currentText(),
+              "All");
     EXPECT_TRUE(pane.styleTile("hud")->isSelected());
     EXPECT_FALSE(pane.styleTile("solid")->isSelected());
     EXPECT_EQ(pane.captureStorageRow()->descriptionLabel()->text(), "Calculating…");
@@ -105,12 +109,12 @@ TEST_F(HistoryPaneTest, FreshInstallationShowsTheDefaultsAndStoresNothing) {
 // The labels show what is stored; the sliders store only step values inside their ranges.
 TEST_F(HistoryPaneTest, SteppedSlidersAndTheirLabels) {
     defaults.set(retention, qint64(365));
-    defaults.set(Pane::scaleKey, 1.15); // typed into the file: × 100 is 114.99…
+    defaults.set(HistorySettings::floatingScale.name(), 1.15); // typed into the file: × 100 is 114.99…
     Pane pane(deps());
     EXPECT_EQ(shown(pane, retention), "365");
     EXPECT_EQ(description(pane, retention), "Delete captures older than 365 days");
     EXPECT_EQ(defaults.integer(retention), 365) << "shown as stored, not rewritten";
-    EXPECT_EQ(shown(pane, Pane::scaleKey), "115%");
+    EXPECT_EQ(shown(pane, HistorySettings::floatingScale.name()), "115%");
 
     pane.slider(retention)->setValue(0);
     EXPECT_EQ(defaults.integer(retention), 0);
@@ -122,39 +126,41 @@ TEST_F(HistoryPaneTest, SteppedSlidersAndTheirLabels) {
     pane.slider(maxCount)->setValue(3);
     EXPECT_EQ(defaults.integer(maxCount), 150) << "multiples of 50";
 
-    pane.slider(Pane::scaleKey)->setValue(1000);
-    pane.slider(Pane::scaleKey)->setValue(1149);
-    EXPECT_DOUBLE_EQ(*defaults.optionalDouble(Pane::scaleKey), 1.15);
-    EXPECT_EQ(shown(pane, Pane::scaleKey), "115%");
-    pane.slider(Pane::scaleKey)->setValue(pane.slider(Pane::scaleKey)->minimum());
-    EXPECT_EQ(shown(pane, Pane::scaleKey), "80%");
+    pane.slider(HistorySettings::floatingScale.name())->setValue(1000);
+    pane.slider(HistorySettings::floatingScale.name())->setValue(1149);
+    EXPECT_DOUBLE_EQ(*defaults.optionalDouble(HistorySettings::floatingScale.name()), 1.15);
+    EXPECT_EQ(shown(pane, HistorySettings::floatingScale.name()), "115%");
+    pane.slider(HistorySettings::floatingScale.name())
+        ->setValue(pane.slider(HistorySettings::floatingScale.name())->minimum());
+    EXPECT_EQ(shown(pane, HistorySettings::floatingScale.name()), "80%");
 
     // A change from elsewhere (a configuration import) shows at once.
-    defaults.set(Pane::maxDisplayedKey, qint64(7));
-    EXPECT_EQ(shown(pane, Pane::maxDisplayedKey), "7");
+    defaults.set(HistorySettings::floatingMaxDisplayedItems.name(), qint64(7));
+    EXPECT_EQ(shown(pane, HistorySettings::floatingMaxDisplayedItems.name()), "7");
 }
 
 TEST_F(HistoryPaneTest, PickersStoreRawValuesAndAllRemovesTheFilter) {
-    defaults.set(Pane::positionKey, "center");
+    defaults.set(HistorySettings::floatingPosition.name(), "center");
     Pane pane(deps());
-    auto* position = static_cast<QComboBox*>(pane.row(Pane::positionKey)->control());
+    auto* position = static_cast<QComboBox*>(pane.row(HistorySettings::floatingPosition.name())->control());
     EXPECT_EQ(position->count(), 2);
     EXPECT_EQ(position->currentIndex(), -1) << "a stored centre matches neither option";
-    EXPECT_EQ(defaults.string(Pane::positionKey), "center");
+    EXPECT_EQ(defaults.string(HistorySettings::floatingPosition.name()), "center");
 
-    auto* filter = static_cast<QComboBox*>(pane.row(Pane::defaultFilterKey)->control());
+    auto* filter =
+        static_cast<QComboBox*>(pane.row(HistorySettings::floatingDefaultFilter.name())->control());
     filter->setCurrentIndex(2);
     Q_EMIT filter->activated(2);
-    EXPECT_EQ(defaults.string(Pane::defaultFilterKey), "video");
+    EXPECT_EQ(defaults.string(HistorySettings::floatingDefaultFilter.name()), "video");
     filter->setCurrentIndex(0);
     Q_EMIT filter->activated(0);
-    EXPECT_FALSE(defaults.optionalString(Pane::defaultFilterKey));
+    EXPECT_FALSE(defaults.optionalString(HistorySettings::floatingDefaultFilter.name()));
 
     pane.styleTile("solid")->click();
-    EXPECT_EQ(defaults.string(Pane::backgroundStyleKey), "solid");
+    EXPECT_EQ(defaults.string(HistorySettings::backgroundStyle.name()), "solid");
     EXPECT_TRUE(pane.styleTile("solid")->isSelected());
     EXPECT_FALSE(pane.styleTile("hud")->isSelected());
-    defaults.set(Pane::backgroundStyleKey, "glass"); // unknown: reads as the HUD
+    defaults.set(HistorySettings::backgroundStyle.name(), "glass"); // unknown: reads as the HUD
     EXPECT_TRUE(pane.styleTile("hud")->isSelected());
 }
 

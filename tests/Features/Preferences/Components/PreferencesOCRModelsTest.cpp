@@ -57,23 +57,23 @@ protected:
 
 TEST_F(OCRModelsTest, StoredSelectionIsNormalisedOnlyWhenUnreadable) {
     EXPECT_TRUE(PreferencesOCRModelListViewModel::storedSelection(defaults).isBuiltIn());
-    EXPECT_FALSE(defaults.hasStoredValue(OCRModelSelection::settingsKey));
+    EXPECT_FALSE(defaults.hasStoredValue(OCRModelSelection::setting.name()));
     for (const char* junk : {"BuiltIn", "custom:not-a-uuid", "tesseract"}) {
-        defaults.set(OCRModelSelection::settingsKey, QString::fromLatin1(junk));
+        defaults.set(OCRModelSelection::setting.name(), QString::fromLatin1(junk));
         EXPECT_TRUE(PreferencesOCRModelListViewModel::storedSelection(defaults).isBuiltIn()) << junk;
-        EXPECT_EQ(defaults.string(OCRModelSelection::settingsKey), "builtin") << junk;
+        EXPECT_EQ(defaults.string(OCRModelSelection::setting.name()), "builtin") << junk;
     }
     // A model that no longer exists stays chosen (recognition falls back) and marks no row.
     const QUuid gone = QUuid::createUuid();
     const QString goneValue = OCRModelSelection::custom(gone).persistedValue();
-    defaults.set(OCRModelSelection::settingsKey, goneValue);
+    defaults.set(OCRModelSelection::setting.name(), goneValue);
     PreferencesOCRModelListView view(viewModel(), {});
     EXPECT_EQ(view.viewModel().selection, OCRModelSelection::custom(gone));
     EXPECT_FALSE(view.rowIsMarked(std::nullopt));
-    EXPECT_EQ(defaults.string(OCRModelSelection::settingsKey), goneValue);
+    EXPECT_EQ(defaults.string(OCRModelSelection::setting.name()), goneValue);
     // Choosing it again changes nothing.
     view.tapRow(gone);
-    EXPECT_EQ(defaults.string(OCRModelSelection::settingsKey), goneValue);
+    EXPECT_EQ(defaults.string(OCRModelSelection::setting.name()), goneValue);
 }
 
 TEST_F(OCRModelsTest, RowsSelectAndRemovalWaitsForTheQuestion) {
@@ -98,7 +98,7 @@ TEST_F(OCRModelsTest, RowsSelectAndRemovalWaitsForTheQuestion) {
 
     view.tapRow(first.id);
     EXPECT_TRUE(view.rowIsMarked(first.id));
-    EXPECT_EQ(defaults.string(OCRModelSelection::settingsKey),
+    EXPECT_EQ(defaults.string(OCRModelSelection::setting.name()),
               OCRModelSelection::custom(first.id).persistedValue());
 
     view.requestRemoval(first);
@@ -110,7 +110,7 @@ TEST_F(OCRModelsTest, RowsSelectAndRemovalWaitsForTheQuestion) {
     view.requestRemoval(first);
     EXPECT_TRUE(store.models().isEmpty());
     EXPECT_TRUE(view.rowIsMarked(std::nullopt));
-    EXPECT_EQ(defaults.string(OCRModelSelection::settingsKey), "builtin");
+    EXPECT_EQ(defaults.string(OCRModelSelection::setting.name()), "builtin");
     EXPECT_EQ(view.rowTexts().size(), 1);
 }
 

@@ -16,6 +16,11 @@
 
 namespace {
 
+constexpr Setting<bool> flag{"key", true};
+constexpr Setting<QString> mode{"key", "System"};
+constexpr Setting<int> count{"key", 3};
+constexpr Setting<int> percent{"key", 20};
+
 // One kind of bound control, driven the way a person (or an import) would.
 struct BoundControl {
     std::unique_ptr<QWidget> control;
@@ -39,7 +44,7 @@ const Case cases[] = {
      true,
      [](UserDefaults& d) {
          auto* box = new QCheckBox;
-         auto* binding = new ToggleSettingBinding(d, "key", true, box);
+         auto* binding = new ToggleSettingBinding(d, flag, box);
          return BoundControl{std::unique_ptr<QWidget>(box),
                              binding,
                              [box] { box->click(); },
@@ -51,7 +56,7 @@ const Case cases[] = {
      [](UserDefaults& d) {
          auto* picker = new QComboBox;
          auto* binding = new ComboSettingBinding(
-             d, "key", "System", {{"System", "System"}, {"Light", "Light"}, {"Dark", "Dark"}}, picker);
+             d, mode, {{"System", "System"}, {"Light", "Light"}, {"Dark", "Dark"}}, picker);
          return BoundControl{std::unique_ptr<QWidget>(picker),
                              binding,
                              [picker] {
@@ -65,7 +70,7 @@ const Case cases[] = {
     {"stepper", qint64(7), qint64(7),
      [](UserDefaults& d) {
          auto* stepper = new QSpinBox;
-         auto* binding = new StepperSettingBinding(d, "key", 3, 1, 30, stepper);
+         auto* binding = new StepperSettingBinding(d, count, 1, 30, stepper);
          return BoundControl{std::unique_ptr<QWidget>(stepper),
                              binding,
                              [stepper] { stepper->stepUp(); },
@@ -76,7 +81,7 @@ const Case cases[] = {
     {"stepped slider", qint64(40), qint64(40),
      [](UserDefaults& d) {
          auto* slider = new QSlider;
-         auto* binding = new SteppedSliderSettingBinding(d, "key", 20, 0, 100, 10, slider);
+         auto* binding = new SteppedSliderSettingBinding(d, percent, 0, 100, 10, slider);
          return BoundControl{std::unique_ptr<QWidget>(slider),
                              binding,
                              [slider] { slider->triggerAction(QAbstractSlider::SliderSingleStepAdd); },
@@ -127,10 +132,12 @@ TEST(SettingBindingTest, UnknownOrOutOfRangeValuesAreNotRewritten) {
     defaults.set("days", qint64(90));
 
     QComboBox picker;
-    ComboSettingBinding combo(defaults, "mode", "System", {{"System", "System"}, {"Dark", "Dark"}}, &picker);
+    constexpr Setting<QString> storedMode{"mode", "System"};
+    ComboSettingBinding combo(defaults, storedMode, {{"System", "System"}, {"Dark", "Dark"}}, &picker);
     EXPECT_EQ(picker.currentIndex(), -1);
     QSpinBox stepper;
-    StepperSettingBinding days(defaults, "days", 3, 1, 30, &stepper);
+    constexpr Setting<int> storedDays{"days", 3};
+    StepperSettingBinding days(defaults, storedDays, 1, 30, &stepper);
     EXPECT_EQ(stepper.value(), 30);
 
     EXPECT_EQ(defaults.object("mode"), "Sepia");

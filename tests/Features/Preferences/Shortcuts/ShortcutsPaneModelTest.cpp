@@ -1,5 +1,6 @@
 #include "ShortcutsPaneFixture.h"
 
+#include "Services/History/HistorySettings.h"
 #include "support/EnglishTexts.h"
 #include "support/WaitUntil.h"
 
@@ -229,7 +230,7 @@ TEST_F(PaneModel, SystemWideKeysOfOtherOwnersRefuseTakenKeys) {
 
     EXPECT_TRUE(model->handleHistoryToggleModeShortcutChange(std::nullopt));
     EXPECT_EQ(history.toggleModeShortcut(), std::nullopt);
-    EXPECT_FALSE(defaults.hasStoredValue(HistoryToggleModeShortcutStore::shortcutKey));
+    EXPECT_FALSE(defaults.hasStoredValue(HistorySettings::toggleModeShortcutKey));
 }
 
 // Part G: each press re-checks once, late, and only into a live pane.

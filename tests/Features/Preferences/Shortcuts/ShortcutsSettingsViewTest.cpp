@@ -3,6 +3,7 @@
 #include "Features/Preferences/Shortcuts/CaptureOverlayShortcutRecorderRow.h"
 #include "Features/Preferences/Shortcuts/ReadOnlyShortcutRow.h"
 #include "Features/Preferences/Shortcuts/ShortcutsSettingsView.h"
+#include "Services/History/HistorySettings.h"
 #include "Shared/Components/ShortcutRecorderControls.h"
 #include "Shared/Components/ShortcutRecorderView.h"
 #include "support/ViewRendering.h"
@@ -208,7 +209,7 @@ TEST_F(PaneView, MasterSwitchHidesTheSectionsAfterConfirmation) {
 }
 
 TEST_F(PaneView, RendersInLightAndDarkWithLinuxKeyNames) {
-    defaults.set(HistoryToggleModeShortcutStore::floatingEnabledKey, false);
+    defaults.set(HistorySettings::floatingEnabled.name(), false);
     globals->setShortcut(K::fullscreen, ShortcutConfig::defaultFullscreen);
     for (const bool dark : {false, true}) {
         QPalette palette = ViewRendering::lightTestPalette();

@@ -65,11 +65,11 @@ TEST(ScrollingCaptureSessionModel, AnnouncesOnlyRealChangesAndStandardizesItsRec
 TEST(ScrollingCaptureSessionModel, ShowHintsIsTrueUnlessABooleanSaysOtherwise) {
     TempHome home;
     UserDefaults defaults(home.filePath(QStringLiteral("defaults.json")));
-    EXPECT_TRUE(ScrollingCaptureConfiguration::showHints(defaults));
-    defaults.set(QStringLiteral("scrollingCapture.showHints"), QStringLiteral("no"));
-    EXPECT_TRUE(ScrollingCaptureConfiguration::showHints(defaults));
-    defaults.set(QStringLiteral("scrollingCapture.showHints"), false);
-    EXPECT_FALSE(ScrollingCaptureConfiguration::showHints(defaults));
+    EXPECT_TRUE(ScrollingCaptureConfiguration::showHints.readExactly(defaults));
+    defaults.set(ScrollingCaptureConfiguration::showHints.name(), QStringLiteral("no"));
+    EXPECT_TRUE(ScrollingCaptureConfiguration::showHints.readExactly(defaults));
+    ScrollingCaptureConfiguration::showHints.write(defaults, false);
+    EXPECT_FALSE(ScrollingCaptureConfiguration::showHints.readExactly(defaults));
 }
 
 TEST(ScrollingCaptureSessionMetrics, SummaryOfAQuietSessionAndRoundedAverages) {

@@ -153,18 +153,18 @@ TEST_F(OCRModelsTest, StoreChangesKeysAndSelection) {
     EXPECT_EQ(*store.model(other), before);
     keychain.state = InMemoryKeychain::State::unlocked;
 
-    defaults.set(OCRModelSelection::settingsKey, QStringLiteral("custom:") + upperID);
+    defaults.set(OCRModelSelection::setting.name(), QStringLiteral("custom:") + upperID);
     store.remove(modelID);
     EXPECT_EQ(store.models().size(), 1); // both records with that id
-    EXPECT_EQ(defaults.string(OCRModelSelection::settingsKey), QStringLiteral("builtin"));
+    EXPECT_EQ(defaults.string(OCRModelSelection::setting.name()), QStringLiteral("builtin"));
     EXPECT_EQ(
         logger.entries(QStringLiteral("Active custom OCR model removed; selection reset to built-in")).size(),
         1u);
 
-    defaults.set(OCRModelSelection::settingsKey,
+    defaults.set(OCRModelSelection::setting.name(),
                  QStringLiteral("custom:") + other.toString(QUuid::WithoutBraces));
     store.remove(other);
-    EXPECT_EQ(defaults.string(OCRModelSelection::settingsKey),
+    EXPECT_EQ(defaults.string(OCRModelSelection::setting.name()),
               QStringLiteral("custom:") + other.toString(QUuid::WithoutBraces));
 }
 
@@ -173,18 +173,18 @@ TEST_F(OCRModelsTest, ResolutionTable) {
     auto r = resolver().resolveStoredSelection();
     EXPECT_TRUE(r.selection.isBuiltIn());
     EXPECT_EQ(r.provider->engine(), OCREngine::vision);
-    EXPECT_FALSE(defaults.hasStoredValue(OCRModelSelection::settingsKey));
+    EXPECT_FALSE(defaults.hasStoredValue(OCRModelSelection::setting.name()));
 
     for (const QString& malformed :
          {QStringLiteral("builtin "), QStringLiteral("Builtin"), QStringLiteral("custom:zz")}) {
-        defaults.set(OCRModelSelection::settingsKey, malformed);
+        defaults.set(OCRModelSelection::setting.name(), malformed);
         EXPECT_TRUE(resolver().resolveStoredSelection().selection.isBuiltIn());
-        EXPECT_EQ(defaults.string(OCRModelSelection::settingsKey), QStringLiteral("builtin"));
+        EXPECT_EQ(defaults.string(OCRModelSelection::setting.name()), QStringLiteral("builtin"));
     }
     EXPECT_TRUE(logger.entries().empty());
 
     // A missing model: fall back, rewrite, one warning; then silence.
-    defaults.set(OCRModelSelection::settingsKey, QStringLiteral("custom:") + upperID);
+    defaults.set(OCRModelSelection::setting.name(), QStringLiteral("custom:") + upperID);
     r = resolver().resolveStoredSelection();
     EXPECT_TRUE(r.selection.isBuiltIn());
     const auto warnings =
@@ -200,11 +200,11 @@ TEST_F(OCRModelsTest, ResolutionTable) {
     // A lower-case stored id that matches: the remote provider, the value left as stored.
     CustomOCRModelStore store(defaults, keys);
     store.add(makeModel());
-    defaults.set(OCRModelSelection::settingsKey, QStringLiteral("custom:") + lowerID);
+    defaults.set(OCRModelSelection::setting.name(), QStringLiteral("custom:") + lowerID);
     r = resolver().resolveStoredSelection();
     EXPECT_EQ(r.selection, OCRModelSelection::custom(modelID));
     EXPECT_EQ(r.provider->engine(), OCREngine::remote);
-    EXPECT_EQ(defaults.string(OCRModelSelection::settingsKey), QStringLiteral("custom:") + lowerID);
+    EXPECT_EQ(defaults.string(OCRModelSelection::setting.name()), QStringLiteral("custom:") + lowerID);
 
     // Another entry that lacks "modelIdentifier" no longer hides the good one.
     QJsonArray list = storedList();
@@ -240,7 +240,7 @@ TEST_F(OCRModelsTest, EntryPointsReachTheSelectedEngineAndKeepItsErrors) {
 
     CustomOCRModelStore store(defaults, keys);
     store.add(makeModel());
-    defaults.set(OCRModelSelection::settingsKey, OCRModelSelection::custom(modelID).persistedValue());
+    defaults.set(OCRModelSelection::setting.name(), OCRModelSelection::custom(modelID).persistedValue());
     session.setHandler([](const auto&) { return FakeURLSession::http(500, "overloaded"); });
     const auto calls = recognizer.calls().size();
     auto remote =

@@ -246,7 +246,7 @@ struct FfmpegMovieWriter::State {
         frame->linesize[1] = frame->linesize[2] = chromaStride;
         frame->color_primaries = AVCOL_PRI_BT709;
         frame->color_trc = AVCOL_TRC_BT709;
-        frame->colorspace = AVCOL_SPC_BT709;
+        frame->colorspace = colorspace();
         frame->color_range = AVCOL_RANGE_MPEG;
         return frame;
     }
@@ -263,6 +263,39 @@ struct FfmpegMovieWriter::State {
                 to[x] = from[w - 1];
         }
         return out;
+    }
+
+    AVColorSpace colorspace() const {
+        return settings.colorMatrix == MovieWriterSettings::ColorMatrix::bt601 ? AVCOL_SPC_SMPTE170M
+                                                                               : AVCOL_SPC_BT709;
+    }
+
+    // A planar frame copied into the encoder's frame, odd sizes padded with the edge repeated.
+    std::unique_ptr<AVFrame, FrameCloser> copyPlanar(const MoviePlanarFrame& planar, MediaError& error) {
+        if (planar.size != settings.frameSize || !planar.planes[0] || !planar.planes[1] ||
+            !planar.planes[2]) {
+            error = withContext("The frame does not fit the movie", AVERROR(EINVAL));
+            return nullptr;
+        }
+        auto frame = newVideoFrame();
+        if (!frame) {
+            error = withContext("Out of memory", AVERROR(ENOMEM));
+            return nullptr;
+        }
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            const int w = (planar.size.width() + shift) >> shift, h = (planar.size.height() + shift) >> shift;
+            const int W = encodedSize.width() >> shift, H = encodedSize.height() >> shift;
+            for (int y = 0; y < H; ++y) {
+                const uint8_t* from =
+                    planar.planes[plane] + ptrdiff_t(planar.strides[plane]) * std::min(y, h - 1);
+                uint8_t* to = frame->data[plane] + ptrdiff_t(frame->linesize[plane]) * y;
+                std::memcpy(to, from, size_t(std::min(w, W)));
+                for (int x = w; x < W; ++x)
+                    to[x] = from[w - 1];
+            }
+        }
+        return frame;
     }
 
     // On the producer's thread, so that the writer thread only encodes and the screen's buffer
@@ -562,18 +595,20 @@ struct FfmpegMovieWriter::State {
         // No reordered frames: with frames far apart (a still screen is not grabbed) their decode
         // delay would move the picture against the sound by that many frame gaps.
         video->max_b_frames = 0;
-        video->bit_rate = settings.bitrate;
+        video->bit_rate = settings.constantRateFactor >= 0 ? 0 : settings.bitrate;
         // x264 threads within a frame (below): a few serve a screen's frames, and many cost more
         // in handing over than they gain.
         const bool large = int64_t(encodedSize.width()) * encodedSize.height() > 1920 * 1088;
         video->thread_count = settings.threads > 0 || hevc ? settings.threads : large ? 8 : 4;
         video->color_primaries = AVCOL_PRI_BT709;
         video->color_trc = AVCOL_TRC_BT709;
-        video->colorspace = AVCOL_SPC_BT709;
+        video->colorspace = colorspace();
         video->color_range = AVCOL_RANGE_MPEG;
         if (globalHeader)
             video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(video->priv_data, "preset", settings.x264Preset.toUtf8().constData(), 0);
+        if (settings.constantRateFactor >= 0)
+            av_opt_set_int(video->priv_data, "crf", settings.constantRateFactor, 0);
         if (hevc) {
             av_opt_set(video->priv_data, "x265-params", "log-level=error", 0);
         } else {
@@ -699,7 +734,7 @@ bool FfmpegMovieWriter::isReadyForVideo() const {
            m_state->videoQueued < m_state->settings.videoQueueDepth;
 }
 
-bool FfmpegMovieWriter::appendVideoFrame(const QImage& frame, int64_t timeMicros) {
+template <typename Convert> bool FfmpegMovieWriter::enqueueVideo(int64_t timeMicros, Convert&& convert) {
     State& s = *m_state;
     {
         std::lock_guard lock(s.mutex);
@@ -707,14 +742,14 @@ bool FfmpegMovieWriter::appendVideoFrame(const QImage& frame, int64_t timeMicros
             ++s.counters.samplesAfterFinish;
             return false;
         }
-        if (s.status != Status::writing || s.videoQueued >= s.settings.videoQueueDepth || frame.isNull())
+        if (s.status != Status::writing || s.videoQueued >= s.settings.videoQueueDepth)
             return false;
         if (!s.sessionStart)
             s.sessionStart = timeMicros;
         ++s.videoQueued; // the place is held while the frame converts
     }
     MediaError error;
-    auto converted = s.convertVideo(frame, error);
+    auto converted = convert(error);
     {
         std::lock_guard lock(s.mutex);
         if (!converted || !s.inputsOpen) {
@@ -735,6 +770,19 @@ bool FfmpegMovieWriter::appendVideoFrame(const QImage& frame, int64_t timeMicros
     }
     s.wake.notify_one();
     return true;
+}
+
+bool FfmpegMovieWriter::appendVideoFrame(const QImage& frame, int64_t timeMicros) {
+    if (frame.isNull())
+        return false;
+    return enqueueVideo(timeMicros, [&](MediaError& error) { return m_state->convertVideo(frame, error); });
+}
+
+bool FfmpegMovieWriter::appendVideoFrame(const MoviePlanarFrame& frame, int64_t timeMicros) {
+    return enqueueVideo(timeMicros, [&](MediaError& error) {
+        std::lock_guard convertLock(m_state->convertMutex);
+        return m_state->copyPlanar(frame, error);
+    });
 }
 
 bool FfmpegMovieWriter::isReadyForAudio(int track) const {

@@ -35,6 +35,9 @@ struct MovieWriterSettings {
     QString x264Preset = QStringLiteral("veryfast");
     int threads = 0;             // encoder threads, 0 = the encoder's choice
     int constantRateFactor = -1; // 0 or more: constant quality in place of `bitrate`
+    // Recording: no look-ahead, no reordered frames, a key frame a second and the nominal rate
+    // for rate control. Off (an export): the encoder preset's own choices, and the frames' own times.
+    bool lowLatency = true;
     // The matrix the planar frames are in (the QImage ones are converted to BT.709).
     enum class ColorMatrix { bt709, bt601 };
     ColorMatrix colorMatrix = ColorMatrix::bt709;

@@ -5,6 +5,7 @@
 #include "support/ImagePsnr.h"
 #include "support/PeerSkip.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QCoroTask>
 #include <QCryptographicHash>
@@ -17,8 +18,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utime.h>
 
@@ -142,7 +145,7 @@ protected:
                                 "-f", "lavfi", "-i", "aevalsrc=0.9*sin(2*PI*660*t):s=48000:d=14"};
         const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-g", "60", "-pix_fmt", "yuv420p"};
         made = ffmpeg(picture + tones + QStringList{"-map", "0", "-map", "1", "-map", "2"} + h264 +
-                      QStringList{"-c:a", "aac", movie("two-tracks.mp4")}) &&
+                      QStringList{"-c:a", "aac", "-movflags", "+faststart", movie("two-tracks.mp4")}) &&
                ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=4"} + h264 +
                       QStringList{movie("rotated.mp4")}) &&
                turnQuarter(movie("rotated.mp4")) &&
@@ -150,6 +153,12 @@ protected:
                                   "testsrc2=size=642x362:rate=30:duration=4,format=yuv444p,crop=641:361:0:0",
                                   "-f", "lavfi", "-i", "aevalsrc=0.2*sin(2*PI*440*t):s=48000:d=4"} +
                       h264 + QStringList{"-pix_fmt", "yuv444p", "-c:a", "aac", movie("odd.mov")});
+        // Half a second without frames after the first second; the sound ends after two seconds.
+        made = made &&
+               ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=4", "-f",
+                                  "lavfi", "-i", "aevalsrc=0.2*sin(2*PI*440*t):s=48000:d=2", "-vf",
+                                  "setpts=if(lt(N\\,30)\\,N/30\\,N/30+0.5)/TB", "-fps_mode", "passthrough"} +
+                      h264 + QStringList{"-c:a", "aac", movie("gap.mp4")});
         if (made) {
             QFile::copy(movie("two-tracks.mp4"), movie("truncated.mp4"));
             QFile f(movie("truncated.mp4"));
@@ -373,4 +382,85 @@ TEST_F(ExporterTest, EditsMadeWhileExportingDoNotReachTheFile) {
     const Streams s = streams(target);
     EXPECT_EQ(s.frames, 60);
     EXPECT_EQ(s.audio, 1);
+}
+
+// Run by the test below in a process of its own: replaces the movie it is given and stops for
+// good midway, to be killed there.
+TEST_F(ExporterTest, DISABLED_ExportHelperStopsMidway) {
+    const QString target = qEnvironmentVariable("ZR_EXPORT_HELPER_TARGET");
+    ASSERT_FALSE(target.isEmpty());
+    (void)Exporter::exportSynchronously(job(target, 0, 12), target,
+                                        [](double p) {
+                                            if (p < 0.3)
+                                                return;
+                                            std::printf("midway\n");
+                                            std::fflush(stdout);
+                                            for (;;)
+                                                std::this_thread::sleep_for(std::chrono::seconds(1));
+                                        },
+                                        {});
+}
+
+TEST_F(ExporterTest, KilledExportLeavesTheOriginalAndTheNextExportClearsItsPartialFile) {
+    const QString original = out.filePath("clip.mp4");
+    QFile::copy(movie("two-tracks.mp4"), original);
+    const QByteArray before = digest(original);
+
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZR_EXPORT_HELPER_TARGET", original);
+    helper.setProcessEnvironment(env);
+    helper.start(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_also_run_disabled_tests", "--gtest_filter=ExporterTest.DISABLED_ExportHelperStopsMidway"});
+    QByteArray said;
+    const bool midway = waitUntil(
+        [&] {
+            said += helper.readAllStandardOutput();
+            return said.contains("midway") || helper.state() == QProcess::NotRunning;
+        },
+        120000);
+    ASSERT_TRUE(midway && said.contains("midway")) << said.toStdString();
+    ::kill(pid_t(helper.processId()), SIGKILL);
+    helper.waitForFinished(10000);
+
+    EXPECT_EQ(digest(original), before);
+    QStringList left = leftovers(out.filePath("."));
+    left.removeAll("clip.mp4");
+    ASSERT_FALSE(left.isEmpty()) << "the killed export left no partial file";
+    for (const QString& name : left) {
+        EXPECT_TRUE(name.startsWith(".clip.") && name.contains(".partial.")) << name.toStdString();
+        const struct utimbuf old { time(nullptr) - 7200, time(nullptr) - 7200 };
+        ::utime(QFile::encodeName(out.filePath(name)).constData(), &old);
+    }
+    ASSERT_TRUE(
+        Exporter::exportSynchronously(job(movie("odd.mov"), 0, 1), out.filePath("other.mov"), {}, {}));
+    EXPECT_EQ(leftovers(out.filePath(".")), (QStringList{"clip.mp4", "other.mov"}));
+}
+
+TEST_F(ExporterTest, GapsShortSoundAndLateDamageKeepTheirPlace) {
+    // Frames keep their times across the gap; the sound is silence to the video's end.
+    const QString gap = out.filePath("gap.mp4");
+    ASSERT_TRUE(Exporter::exportSynchronously(job(movie("gap.mp4"), 0, 3), gap, {}, {}));
+    EXPECT_EQ(streams(gap).frames, 75);
+    const QString times =
+        QString::fromUtf8(run("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
+                                          "frame=pts_time", "-of", "csv=p=0", gap}));
+    QList<double> pts;
+    for (const QString& line : times.split(u'\n'))
+        if (const double t = line.section(u',', 0, 0).toDouble(); !line.trimmed().isEmpty())
+            pts << t;
+    ASSERT_EQ(pts.size(), 75);
+    EXPECT_NEAR(pts[29], 29.0 / 30, 0.002);
+    EXPECT_NEAR(pts[30], 1.5, 0.002);
+    const double audioSeconds = run("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
+                                                "stream=duration", "-of", "csv=p=0", gap})
+                                    .trimmed()
+                                    .toDouble();
+    EXPECT_NEAR(audioSeconds, 3.0, 0.1); // within the encoder's last frame
+
+    // Damage past the kept range costs nothing.
+    const QString early = out.filePath("early.mp4");
+    ASSERT_TRUE(Exporter::exportSynchronously(job(movie("truncated.mp4"), 0, 3), early, {}, {}));
+    EXPECT_EQ(streams(early).frames, 90);
 }

@@ -168,6 +168,7 @@ private:
         w.audioBitrate = m_settings.audioBitrate;
         w.x264Preset = m_settings.x264Preset;
         w.constantRateFactor = m_settings.constantRateFactor;
+        w.lowLatency = false;
         w.colorMatrix = m_movie.format->streams[m_movie.video]->codecpar->color_space == AVCOL_SPC_BT709
                             ? MovieWriterSettings::ColorMatrix::bt709
                             : MovieWriterSettings::ColorMatrix::bt601;
@@ -208,9 +209,12 @@ private:
             }
             av_packet_unref(packet.get());
         }
-        if (!m_videoDone)
+        if (!m_videoDone) {
             if (auto sent = decodeVideo(nullptr, frame.get()); !sent)
                 return sent;
+            if (auto whole = checkWhole(); !whole)
+                return whole;
+        }
         for (SoundTrack& track : m_sound) {
             if (!track.finished)
                 if (auto sent = decodeSound(track, nullptr, frame.get()); !sent)
@@ -221,6 +225,25 @@ private:
             if (auto sent = emitVideo(*m_held, 0); !sent)
                 return sent;
         return mixSound(true);
+    }
+
+    // A file that ends well before the time it declares, inside the kept range, is truncated or
+    // damaged: what it holds is not the movie the user kept.
+    std::expected<void, MediaError> checkWhole() const {
+        const AVFormatContext* format = m_movie.format.get();
+        if (format->pb && format->pb->error < 0)
+            return std::unexpected(avError("Cannot read the movie", format->pb->error));
+        if (format->duration <= 0)
+            return {};
+        const int64_t declared = av_rescale(format->duration, 1000000, AV_TIME_BASE);
+        constexpr int64_t kSlack = 250000;
+        if (m_lastSourceMicros + kSlack < std::min(declared, m_settings.endMicros))
+            return std::unexpected(
+                MediaError{QStringLiteral("The movie ends at %1 s of %2 s: it is truncated or damaged")
+                               .arg(double(m_lastSourceMicros) / 1e6, 0, 'f', 2)
+                               .arg(double(declared) / 1e6, 0, 'f', 2),
+                           AVERROR_INVALIDDATA});
+        return {};
     }
 
     bool soundDone() const {
@@ -255,6 +278,7 @@ private:
                 continue;
             }
             const int64_t time = micros(pts, timeBase);
+            m_lastSourceMicros = std::max(m_lastSourceMicros, time);
             if (time >= m_settings.endMicros) {
                 av_frame_unref(frame);
                 m_videoDone = true;
@@ -482,6 +506,7 @@ private:
     std::optional<PlanarCanvas> m_held;
     Limiter m_limiter;
     int64_t m_lastVideoMicros = -1;
+    int64_t m_lastSourceMicros = -1;
     int64_t m_framesWritten = 0;
     int64_t m_undecodable = 0;
     int64_t m_mixed = 0;

@@ -591,15 +591,19 @@ struct FfmpegMovieWriter::State {
         video->pix_fmt = AV_PIX_FMT_YUV420P;
         video->time_base = AVRational{1, kVideoTimescale};
         video->framerate = AVRational{settings.fps, 1};
-        video->gop_size = settings.fps;
-        // No reordered frames: with frames far apart (a still screen is not grabbed) their decode
-        // delay would move the picture against the sound by that many frame gaps.
-        video->max_b_frames = 0;
+        if (settings.lowLatency) {
+            video->gop_size = settings.fps;
+            // No reordered frames: with frames far apart (a still screen is not grabbed) their decode
+            // delay would move the picture against the sound by that many frame gaps.
+            video->max_b_frames = 0;
+        }
         video->bit_rate = settings.constantRateFactor >= 0 ? 0 : settings.bitrate;
         // x264 threads within a frame (below): a few serve a screen's frames, and many cost more
         // in handing over than they gain.
         const bool large = int64_t(encodedSize.width()) * encodedSize.height() > 1920 * 1088;
-        video->thread_count = settings.threads > 0 || hevc ? settings.threads : large ? 8 : 4;
+        video->thread_count = settings.threads > 0 || hevc || !settings.lowLatency ? settings.threads
+                              : large                                              ? 8
+                                                                                   : 4;
         video->color_primaries = AVCOL_PRI_BT709;
         video->color_trc = AVCOL_TRC_BT709;
         video->colorspace = colorspace();
@@ -622,8 +626,9 @@ struct FfmpegMovieWriter::State {
             // frames: a frame's packet leaves the encoder with the frame, so the file on disk is
             // never seconds behind (a still screen sends two frames a second, and a look-ahead of
             // thirty frames would hold fifteen seconds of it back from a kill).
-            av_opt_set(video->priv_data, "x264-params",
-                       "force-cfr=1:rc-lookahead=0:sync-lookahead=0:sliced-threads=1", 0);
+            if (settings.lowLatency)
+                av_opt_set(video->priv_data, "x264-params",
+                           "force-cfr=1:rc-lookahead=0:sync-lookahead=0:sliced-threads=1", 0);
         }
         if (int rc = avcodec_open2(video.get(), codec, nullptr); rc < 0)
             return std::unexpected(withContext("Cannot open the video encoder", rc));

@@ -198,18 +198,22 @@ int main(int argc, char** argv) {
                    peer});
     const double peerSeconds = timer.nsecsElapsed() / 1e9;
 
-    const QImage first = [&] {
-        const QString png = QDir(outFolder).filePath(QStringLiteral("ours-first.png"));
-        runFfmpeg({"-i", ours, "-frames:v", "1", png});
+    const auto firstFrame = [&](const QString& movie, const QString& name, const QStringList& before,
+                                const QStringList& filter) {
+        const QString png = QDir(outFolder).filePath(name);
+        runFfmpeg(before + QStringList{"-i", movie, "-frames:v", "1"} + filter + QStringList{png});
         return QImage(png);
-    }();
-    const QImage reference = [&] {
-        const QString png = QDir(outFolder).filePath(QStringLiteral("source-first.png"));
-        runFfmpeg({"-ss", QString::number(start), "-i", source, "-frames:v", "1", "-vf",
-                   "scale=960:540:flags=bicubic", png});
-        return QImage(png);
-    }();
+    };
+    const QImage first = firstFrame(ours, QStringLiteral("ours-first.png"), {}, {});
+    const QImage peerFirst = firstFrame(peer, QStringLiteral("peer-first.png"), {}, {});
+    const QImage reference =
+        firstFrame(source, QStringLiteral("source-first.png"), {"-ss", QString::number(start)},
+                   {"-vf", "scale=960:540:flags=bicubic"});
+    // Against the source frame scaled the same way: what is left is the encoder's loss, which the
+    // peer has too; against the peer's first frame: whether it is the same frame, encoded alike.
     const double psnr = imagePsnr(first, reference);
+    const double peerPsnr = imagePsnr(peerFirst, reference);
+    const double psnrVsPeer = imagePsnr(first, peerFirst);
     const double peak = peakDbfs(ours);
     const int ourFrames = frameCount(ours), peerFrames = peerDone ? frameCount(peer) : 0;
     const QStringList partials = partialFiles(outFolder);
@@ -218,8 +222,10 @@ int main(int argc, char** argv) {
     std::printf("ours  %.2f s  %d frames  %d audio stream(s)\n", ourSeconds, ourFrames, audioStreams(ours));
     std::printf("peer  %.2f s  %d frames  (ffmpeg)\n", peerSeconds, peerFrames);
     std::printf("ratio %.2f× the peer's time\n", ourSeconds / std::max(peerSeconds, 1e-9));
-    std::printf("first frame PSNR %.1f dB, peak %.2f dBFS, partial files %lld\n", psnr, peak,
-                qlonglong(partials.size()));
+    std::printf(
+        "first frame PSNR %.1f dB (the peer's %.1f dB; ours against the peer's %.1f dB), peak %.2f dBFS, "
+        "partial files %lld\n",
+        psnr, peerPsnr, psnrVsPeer, peak, qlonglong(partials.size()));
     const QJsonObject report{
         {QStringLiteral("ours"), QJsonObject{{QStringLiteral("seconds"), ourSeconds},
                                              {QStringLiteral("frames"), ourFrames},
@@ -228,6 +234,8 @@ int main(int argc, char** argv) {
                                              {QStringLiteral("frames"), peerFrames},
                                              {QStringLiteral("file"), peer}}},
         {QStringLiteral("checks"), QJsonObject{{QStringLiteral("first_frame_psnr"), psnr},
+                                               {QStringLiteral("peer_first_frame_psnr"), peerPsnr},
+                                               {QStringLiteral("first_frame_psnr_vs_peer"), psnrVsPeer},
                                                {QStringLiteral("peak_dbfs"), peak},
                                                {QStringLiteral("audio_streams"), audioStreams(ours)},
                                                {QStringLiteral("partial_files"), int(partials.size())}}}};
@@ -238,5 +246,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    return ourFrames == peerFrames && psnr >= 40 && peak <= -0.1 && partials.isEmpty() ? 0 : 1;
+    const bool sameFirstFrame = psnr >= 40 || psnr >= peerPsnr - 0.5;
+    return ourFrames == peerFrames && sameFirstFrame && peak <= -0.1 && partials.isEmpty() ? 0 : 1;
 }

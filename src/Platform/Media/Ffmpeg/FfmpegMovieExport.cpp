@@ -1,6 +1,7 @@
 #include "FfmpegMovieExport.h"
 
 #include "FfmpegMovieWriter.h"
+#include "FfmpegSoundMix.h"
 #include "FfmpegSupport.h"
 
 #include <algorithm>
@@ -18,51 +19,11 @@ using namespace FfmpegSupport;
 // Named: the module is built as one unit, beside other files' own helpers.
 namespace FfmpegMovieExportPass {
 
-constexpr int kRate = 48000;
-constexpr int kChannels = 2;
-// Below full scale by enough that the AAC encoder's ripple stays under -0.1 dBFS.
-constexpr float kCeiling = 0.891f; // -1 dBFS
-constexpr int64_t kChunkFrames = 1024;
+using FfmpegSoundMix::kRate;
 
 int64_t micros(int64_t pts, AVRational timeBase) {
     return av_rescale_q(pts, timeBase, AVRational{1, 1000000});
 }
-
-// One source sound track, decoded and resampled to 48 kHz stereo float, held from sample `base`
-// (counted from the export's start) until every track has reached the same point.
-struct SoundTrack {
-    int stream = -1;
-    float gain = 1.0f;
-    AVRational timeBase{1, kRate};
-    std::unique_ptr<AVCodecContext, CodecCloser> decoder;
-    std::unique_ptr<SwrContext, ResamplerCloser> resampler;
-    std::vector<float> pending;
-    int64_t base = 0;
-    bool started = false;
-    bool finished = false;
-
-    int64_t end() const { return base + int64_t(pending.size() / kChannels); }
-};
-
-// Peak limiter: the gain drops at once to what keeps a sample under the ceiling and comes back
-// over about 50 ms, so loud passages are held under full scale and quiet ones pass unchanged.
-class Limiter {
-public:
-    void process(std::span<float> frames) {
-        for (size_t i = 0; i + 1 < frames.size(); i += kChannels) {
-            const float peak = std::max(std::abs(frames[i]), std::abs(frames[i + 1]));
-            if (peak * m_gain > kCeiling)
-                m_gain = kCeiling / peak;
-            frames[i] *= m_gain;
-            frames[i + 1] *= m_gain;
-            m_gain = std::min(1.0f, m_gain + (1.0f - m_gain) * kRelease);
-        }
-    }
-
-private:
-    static constexpr float kRelease = 1.0f / (0.05f * kRate);
-    float m_gain = 1.0f;
-};
 
 // A black 4:2:0 picture in three planes (chroma rounded up for odd sizes).
 struct PlanarCanvas {
@@ -143,17 +104,12 @@ private:
         m_canvas.reset(m_outputSize);
         if (!m_settings.includeAudio)
             return {};
-        for (size_t i = 0; i < m_movie.audio.size(); ++i) {
-            AVStream* stream = m_movie.format->streams[m_movie.audio[i]];
-            SoundTrack track;
-            track.stream = stream->index;
-            track.timeBase = stream->time_base;
-            track.gain = i < m_settings.trackGains.size() ? m_settings.trackGains[i] : 1.0f;
-            track.decoder = openDecoder(stream, 1);
-            if (!track.decoder)
-                return std::unexpected(avError("Cannot open a sound decoder", AVERROR_DECODER_NOT_FOUND));
-            m_sound.push_back(std::move(track));
-        }
+        for (size_t i = 0; i < m_movie.audio.size(); ++i)
+            if (auto added =
+                    m_sound.addTrack(m_movie.format->streams[m_movie.audio[i]],
+                                     i < m_settings.trackGains.size() ? m_settings.trackGains[i] : 1.0f);
+                !added)
+                return added;
         return {};
     }
 
@@ -164,7 +120,7 @@ private:
         w.frameSize = m_outputSize;
         const AVRational rate = m_movie.format->streams[m_movie.video]->avg_frame_rate;
         w.fps = rate.num > 0 && rate.den > 0 ? std::clamp(int(std::lround(av_q2d(rate))), 1, 240) : 30;
-        w.audioTracks = m_sound.empty() ? 0 : 1;
+        w.audioTracks = m_sound.isEmpty() ? 0 : 1;
         w.audioBitrate = m_settings.audioBitrate;
         w.x264Preset = m_settings.x264Preset;
         w.constantRateFactor = m_settings.constantRateFactor;
@@ -188,7 +144,7 @@ private:
                           AVSEEK_FLAG_BACKWARD);
         std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
         std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
-        while (!m_videoDone || !soundDone()) {
+        while (!m_videoDone || !m_sound.isDone()) {
             if (m_stop.stop_requested())
                 return std::unexpected(
                     MediaError{QStringLiteral("The export was cancelled"), MovieExport::cancelledCode});
@@ -203,9 +159,11 @@ private:
             if (packet->stream_index == video->index && !m_videoDone) {
                 if (auto sent = decodeVideo(packet.get(), frame.get()); !sent)
                     return sent;
-            } else if (SoundTrack* track = soundTrack(packet->stream_index)) {
-                if (auto sent = decodeSound(*track, packet.get(), frame.get()); !sent)
+            } else if (m_sound.accepts(packet->stream_index)) {
+                if (auto sent = m_sound.decode(packet->stream_index, packet.get(), true); !sent)
                     return sent;
+                if (auto mixed = mixSound(false); !mixed)
+                    return mixed;
             }
             av_packet_unref(packet.get());
         }
@@ -215,12 +173,8 @@ private:
             if (auto whole = checkWhole(); !whole)
                 return whole;
         }
-        for (SoundTrack& track : m_sound) {
-            if (!track.finished)
-                if (auto sent = decodeSound(track, nullptr, frame.get()); !sent)
-                    return sent;
-            track.finished = true;
-        }
+        if (auto drained = m_sound.finishAll(true); !drained)
+            return drained;
         if (m_held)
             if (auto sent = emitVideo(*m_held, 0); !sent)
                 return sent;
@@ -244,17 +198,6 @@ private:
                                .arg(double(declared) / 1e6, 0, 'f', 2),
                            AVERROR_INVALIDDATA});
         return {};
-    }
-
-    bool soundDone() const {
-        return std::ranges::all_of(m_sound, [](const SoundTrack& t) { return t.finished; });
-    }
-
-    SoundTrack* soundTrack(int stream) {
-        for (SoundTrack& t : m_sound)
-            if (t.stream == stream && !t.finished)
-                return &t;
-        return nullptr;
     }
 
     std::expected<void, MediaError> decodeVideo(const AVPacket* packet, AVFrame* frame) {
@@ -376,100 +319,20 @@ private:
         return {};
     }
 
-    std::expected<void, MediaError> decodeSound(SoundTrack& track, const AVPacket* packet, AVFrame* frame) {
-        if (avcodec_send_packet(track.decoder.get(), packet) < 0)
-            return {}; // a damaged sound packet is silence
-        while (true) {
-            const int got = avcodec_receive_frame(track.decoder.get(), frame);
-            if (got == AVERROR(EAGAIN))
-                break;
-            if (got == AVERROR_EOF) {
-                track.finished = true;
-                break;
-            }
-            if (got < 0)
-                break;
-            if (auto added = addSound(track, frame); !added)
-                return added;
-            av_frame_unref(frame);
-        }
-        return mixSound(false);
+    // The sum of every track, cut sample-exactly to the kept range.
+    std::expected<void, MediaError> mixSound(bool atEnd) {
+        return m_sound.mix(atEnd, lengthSamples(), [this](std::span<float> frames, int64_t first) {
+            return appendSound(frames, first);
+        });
     }
 
-    std::expected<void, MediaError> addSound(SoundTrack& track, const AVFrame* frame) {
-        if (!track.resampler) {
-            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-            SwrContext* raw = nullptr;
-            if (int rc = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, kRate,
-                                             const_cast<AVChannelLayout*>(&frame->ch_layout),
-                                             AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-                rc < 0)
-                return std::unexpected(avError("Cannot convert the sound", rc));
-            track.resampler.reset(raw);
-            if (int rc = swr_init(raw); rc < 0)
-                return std::unexpected(avError("Cannot convert the sound", rc));
-        }
-        const int room = swr_get_out_samples(track.resampler.get(), frame->nb_samples);
-        std::vector<float> out(size_t(std::max(room, 0)) * kChannels);
-        uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(out.data())};
-        const int made = swr_convert(track.resampler.get(), planes, room,
-                                     const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-        if (made < 0)
-            return std::unexpected(avError("Cannot convert the sound", made));
-        out.resize(size_t(made) * kChannels);
-        const int64_t pts = frame->best_effort_timestamp;
-        if (!track.started) {
-            const int64_t at = pts == AV_NOPTS_VALUE ? 0 : micros(pts, track.timeBase);
-            track.base = av_rescale(at - m_settings.startMicros, kRate, 1000000);
-            track.started = true;
-        }
-        track.pending.insert(track.pending.end(), out.begin(), out.end());
-        return {};
-    }
-
-    // Sums what every track holds up to the point all have reached (a finished track is silent
-    // from its end), cut sample-exactly to the kept range.
-    std::expected<void, MediaError> mixSound(bool last) {
-        if (m_sound.empty())
-            return {};
-        int64_t until = last ? lengthSamples() : INT64_MAX;
-        for (const SoundTrack& t : m_sound)
-            if (!t.finished)
-                until = std::min(until, t.started ? t.end() : m_mixed);
-        until = std::min(until, lengthSamples());
-        while (m_mixed < until) {
-            const int64_t count = std::min(kChunkFrames, until - m_mixed);
-            std::vector<float> mix(size_t(count) * kChannels, 0.0f);
-            for (SoundTrack& t : m_sound) {
-                if (!t.started)
-                    continue;
-                for (int64_t i = 0; i < count; ++i) {
-                    const int64_t at = m_mixed + i - t.base;
-                    if (at < 0 || at >= int64_t(t.pending.size() / kChannels))
-                        continue;
-                    mix[size_t(i) * 2] += t.pending[size_t(at) * 2] * t.gain;
-                    mix[size_t(i) * 2 + 1] += t.pending[size_t(at) * 2 + 1] * t.gain;
-                }
-            }
-            if (m_settings.limitsAudio)
-                m_limiter.process(mix);
-            const int64_t time = av_rescale(m_mixed, 1000000, kRate);
-            while (!m_writer->appendAudio(0, MovieAudioChunk{mix}, time)) {
-                if (m_writer->status() != MovieWriter::Status::writing)
-                    return std::unexpected(
-                        m_writer->error().value_or(MediaError{QStringLiteral("Cannot write the movie")}));
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
-            }
-            m_mixed += count;
-        }
-        // What every track has passed is dropped; a track past the kept range is done.
-        for (SoundTrack& t : m_sound) {
-            if (t.started && t.end() >= lengthSamples())
-                t.finished = true;
-            const int64_t drop =
-                std::clamp<int64_t>(m_mixed - t.base, 0, int64_t(t.pending.size() / kChannels));
-            t.pending.erase(t.pending.begin(), t.pending.begin() + drop * kChannels);
-            t.base += drop;
+    std::expected<void, MediaError> appendSound(std::span<const float> frames, int64_t first) {
+        const int64_t time = av_rescale(first, 1000000, kRate);
+        while (!m_writer->appendAudio(0, MovieAudioChunk{frames}, time)) {
+            if (m_writer->status() != MovieWriter::Status::writing)
+                return std::unexpected(
+                    m_writer->error().value_or(MediaError{QStringLiteral("Cannot write the movie")}));
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         return {};
     }
@@ -488,7 +351,7 @@ private:
         m_finished = true;
         if (!finished)
             return std::unexpected(finished.error());
-        return MovieExportResult{m_framesWritten, m_undecodable, !m_sound.empty()};
+        return MovieExportResult{m_framesWritten, m_undecodable, !m_sound.isEmpty()};
     }
 
     const MovieExportSettings& m_settings;
@@ -497,19 +360,17 @@ private:
     OpenedMovie m_movie;
     std::unique_ptr<AVCodecContext, CodecCloser> m_video;
     std::unique_ptr<SwsContext, ScaleCloser> m_scaler;
-    std::vector<SoundTrack> m_sound;
+    FfmpegSoundMix::Mixer m_sound{m_settings.startMicros, m_settings.limitsAudio};
     std::unique_ptr<FfmpegMovieWriter> m_writer;
     QSize m_outputSize;
     QRect m_content;
     PlanarCanvas m_canvas;
     PlanarCanvas m_turned; // the picture before its quarter turns
     std::optional<PlanarCanvas> m_held;
-    Limiter m_limiter;
     int64_t m_lastVideoMicros = -1;
     int64_t m_lastSourceMicros = -1;
     int64_t m_framesWritten = 0;
     int64_t m_undecodable = 0;
-    int64_t m_mixed = 0;
     bool m_videoDone = false;
     bool m_finished = false;
 };

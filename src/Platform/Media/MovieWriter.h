@@ -38,6 +38,9 @@ struct MovieWriterSettings {
     // Recording: no look-ahead, no reordered frames, a key frame a second and the nominal rate
     // for rate control. Off (an export): the encoder preset's own choices, and the frames' own times.
     bool lowLatency = true;
+    // Off: one plain movie written straight to `path` (the caller's own temporary file), with no
+    // fragments, no copy at `finish` and nothing else at that path removed.
+    bool fragmented = true;
     // The matrix the planar frames are in (the QImage ones are converted to BT.709).
     enum class ColorMatrix { bt709, bt601 };
     ColorMatrix colorMatrix = ColorMatrix::bt709;

@@ -125,6 +125,7 @@ private:
         w.x264Preset = m_settings.x264Preset;
         w.constantRateFactor = m_settings.constantRateFactor;
         w.lowLatency = false;
+        w.fragmented = false;
         w.colorMatrix = m_movie.format->streams[m_movie.video]->codecpar->color_space == AVCOL_SPC_BT709
                             ? MovieWriterSettings::ColorMatrix::bt709
                             : MovieWriterSettings::ColorMatrix::bt601;

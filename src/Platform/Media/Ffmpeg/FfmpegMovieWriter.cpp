@@ -572,7 +572,8 @@ struct FfmpegMovieWriter::State {
             return std::unexpected(withContext("Cannot create the recording", rc));
         format.reset(raw);
         // Every packet reaches the file at once, so a kill loses at most the open fragment.
-        format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+        if (settings.fragmented)
+            format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
         const bool globalHeader = format->oformat->flags & AVFMT_GLOBALHEADER;
 
         const bool hevc = settings.codec == MovieWriterSettings::Codec::hevc;
@@ -670,8 +671,10 @@ struct FfmpegMovieWriter::State {
         AVDictionary* options = nullptr;
         // Each key frame (one a second) closes a fragment that plays without the rest, and so does
         // each half second of frames in between, whatever the screen did.
-        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
-        av_dict_set(&options, "frag_duration", "500000", 0);
+        if (settings.fragmented) {
+            av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+            av_dict_set(&options, "frag_duration", "500000", 0);
+        }
         const int header = avformat_write_header(format.get(), &options);
         av_dict_free(&options);
         if (header < 0)
@@ -683,7 +686,7 @@ struct FfmpegMovieWriter::State {
 FfmpegMovieWriter::FfmpegMovieWriter(const MovieWriterSettings& settings)
     : m_state(std::make_unique<State>()) {
     m_state->settings = settings;
-    m_state->partial = partialPath(settings.path);
+    m_state->partial = settings.fragmented ? partialPath(settings.path) : settings.path;
 }
 
 FfmpegMovieWriter::~FfmpegMovieWriter() {
@@ -702,7 +705,8 @@ std::expected<void, MediaError> FfmpegMovieWriter::startWriting() {
         if (s.status != Status::unknown)
             return std::unexpected(withContext("The recording writer was already started", AVERROR(EINVAL)));
     }
-    QFile::remove(s.partial);
+    if (s.settings.fragmented)
+        QFile::remove(s.partial);
     if (auto opened = s.open(); !opened) {
         s.format.reset();
         QFile::remove(s.partial);
@@ -836,6 +840,19 @@ std::expected<void, MediaError> FfmpegMovieWriter::finish(std::optional<int64_t>
                 s.error.value_or(withContext("The recording writer is not running", AVERROR(EINVAL))));
     }
     s.stopThread(endMicros, false);
+    if (!s.settings.fragmented) {
+        // Written once where it was asked for: closing it is all that is left.
+        if (s.format && s.format->pb)
+            if (int rc = avio_closep(&s.format->pb); rc < 0)
+                s.fail(withContext("Cannot write the movie", rc));
+        s.format.reset();
+        std::lock_guard lock(s.mutex);
+        if (s.status == Status::writing)
+            s.status = Status::completed;
+        if (s.error)
+            return std::unexpected(*s.error);
+        return {};
+    }
     s.format.reset();
     const QString& target = s.settings.path;
     QFile::remove(target);

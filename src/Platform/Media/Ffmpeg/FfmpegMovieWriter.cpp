@@ -840,31 +840,24 @@ std::expected<void, MediaError> FfmpegMovieWriter::finish(std::optional<int64_t>
                 s.error.value_or(withContext("The recording writer is not running", AVERROR(EINVAL))));
     }
     s.stopThread(endMicros, false);
-    if (!s.settings.fragmented) {
-        // Written once where it was asked for: closing it is all that is left.
-        if (s.format && s.format->pb)
-            if (int rc = avio_closep(&s.format->pb); rc < 0)
-                s.fail(withContext("Cannot write the movie", rc));
-        s.format.reset();
-        std::lock_guard lock(s.mutex);
-        if (s.status == Status::writing)
-            s.status = Status::completed;
-        if (s.error)
-            return std::unexpected(*s.error);
-        return {};
-    }
+    // A plain movie was written once where it was asked for: closing it is all that is left.
+    if (!s.settings.fragmented && s.format && s.format->pb)
+        if (int rc = avio_closep(&s.format->pb); rc < 0)
+            s.fail(withContext("Cannot write the movie", rc));
     s.format.reset();
-    const QString& target = s.settings.path;
-    QFile::remove(target);
-    auto rewritten = remux(s.partial, target, s.settings.container, s.videoShiftMicros);
-    if (rewritten) {
-        QFile::remove(s.partial);
-    } else {
-        // No room for the copy (or an unreadable tail): the fragmented file plays as it is.
+    if (s.settings.fragmented) {
+        const QString& target = s.settings.path;
         QFile::remove(target);
-        if (!QFile::rename(s.partial, target)) {
-            s.fail(rewritten.error());
-            return std::unexpected(rewritten.error());
+        auto rewritten = remux(s.partial, target, s.settings.container, s.videoShiftMicros);
+        if (rewritten) {
+            QFile::remove(s.partial);
+        } else {
+            // No room for the copy (or an unreadable tail): the fragmented file plays as it is.
+            QFile::remove(target);
+            if (!QFile::rename(s.partial, target)) {
+                s.fail(rewritten.error());
+                return std::unexpected(rewritten.error());
+            }
         }
     }
     std::lock_guard lock(s.mutex);

@@ -59,20 +59,23 @@ void XInputRawEvents::close() {
 }
 
 void XInputRawEvents::read() {
-    while (m_connection) {
-        const XcbEvent event(xcb_poll_for_event(m_connection));
-        if (!event)
-            break;
-        if ((event->response_type & 0x7f) != XCB_GE_GENERIC) {
-            if (event->response_type != 0 && m_onOtherEvent)
-                m_onOtherEvent(*event);
-            continue;
-        }
-        const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
-        if (ge->extension == m_opcode && m_onEvent)
-            m_onEvent(*ge);
+    XcbEvent event(m_connection ? xcb_poll_for_event(m_connection) : nullptr);
+    while (event) {
+        do {
+            if ((event->response_type & 0x7f) != XCB_GE_GENERIC) {
+                if (event->response_type != 0 && m_onOtherEvent)
+                    m_onOtherEvent(*event);
+            } else if (const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
+                       ge->extension == m_opcode && m_onEvent) {
+                m_onEvent(*ge);
+            }
+            event.reset(m_connection ? xcb_poll_for_event(m_connection) : nullptr);
+        } while (event);
+        // The listener may close us: a copy outlives that.
+        if (auto afterBatch = m_afterBatch)
+            afterBatch();
+        // A reply the listener waited for reads the events behind it into xcb's queue, where the
+        // socket notifier never hears of them: they make the next batch at once.
+        event.reset(m_connection ? xcb_poll_for_queued_event(m_connection) : nullptr);
     }
-    // The listener may close us: a copy outlives that.
-    if (auto afterBatch = m_afterBatch)
-        afterBatch();
 }

@@ -134,6 +134,10 @@ AreaSelectionController::prepareWindowSelection(AreaSelectionApplicationConfigur
     for (auto& [id, w] : m_windowPool)
         if (w)
             w->overlayView()->setWindowSelectionSnapshot(m_windowSelectionSnapshot);
+    logDebug(DiagnosticLogCategory::capture, QStringLiteral("Area selection window candidates ready"),
+             LogContext{{"count", QString::number(m_windowSelectionSnapshot
+                                                      ? m_windowSelectionSnapshot->orderedCandidates.size()
+                                                      : 0)}});
 }
 
 void AreaSelectionController::scheduleRetainedMenuBarPopoverVisibilityRefresh() {

@@ -36,7 +36,9 @@ void AreaSelectionController::takeInputGrab() {
     const bool pointer = w->windowHandle()->setMouseGrabEnabled(true) && WindowSystem::confirmPointerGrab(w);
     m_inputGrabWindow = w;
     m_inputGrabHeld = keyboard && pointer;
-    if (!m_inputGrabHeld)
+    if (m_inputGrabHeld)
+        logDebug(DiagnosticLogCategory::capture, QStringLiteral("Area selection took the input"));
+    else
         logWarning(
             DiagnosticLogCategory::capture,
             QStringLiteral("Area selection could not grab the input; right-click and Escape still end it"),

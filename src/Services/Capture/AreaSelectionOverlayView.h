@@ -3,6 +3,7 @@
 #include "AreaSelectionBackdrop.h"
 #include "AreaSelectionBackdropPixels.h"
 #include "AreaSelectionMagnifier.h"
+#include "AreaSelectionOverlayLayers.h"
 #include "SelectionCursors.h"
 #include "WindowSelectionQueryService.h"
 
@@ -145,20 +146,7 @@ public:
     static constexpr double windowDetectionDragThreshold = 4;
     static inline const QColor dimColor{0, 0, 0, 102};
 
-    // What is drawn, in y-up view points.
-    struct Layers {
-        bool snapshotHidden = true;
-        bool dimHidden = false;
-        bool dimHasColor = true;
-        std::optional<QRectF> dimMask; // the hole
-        std::optional<QRectF> selectionBorder;
-        std::optional<QRectF> insideOverlay;
-        std::optional<QRectF> sizeIndicator; // background frame
-        QString sizeIndicatorText;
-        std::optional<QRectF> modeHint;
-        QString modeHintText;
-        std::optional<QRectF> cursorProxy;
-    };
+    using Layers = AreaSelectionOverlayLayers;
     const Layers& layers() const { return m_layers; }
 
 protected:

@@ -1,4 +1,5 @@
 // Window capture of ScreenCaptureManager.
+#include "CaptureSizeText.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/CGRectMath.h"
 #include "Platform/Geometry/ScreenSpace.h"
@@ -13,9 +14,6 @@
 
 namespace {
 
-QString windowSizeText(double w, double h) {
-    return QStringLiteral("%1x%2").arg(qint64(w)).arg(qint64(h));
-}
 QString scaleText(double value) {
     return QLocale::c().toString(value, 'f', 3);
 }
@@ -81,8 +79,8 @@ ScreenCaptureManager::captureWindowImage(CaptureWindow window, WindowCaptureTarg
             QStringLiteral("Window capture returned an undersized image; falling back to display crop"),
             LogContext{
                 {QStringLiteral("windowID"), QString::number(windowID)},
-                {QStringLiteral("expected"), windowSizeText(expected.width(), expected.height())},
-                {QStringLiteral("actual"), windowSizeText(image.width(), image.height())},
+                {QStringLiteral("expected"), captureSizeText(expected.width(), expected.height())},
+                {QStringLiteral("actual"), captureSizeText(image.width(), image.height())},
                 {QStringLiteral("requestedScale"), scaleText(scale)},
                 {QStringLiteral("actualScale"), actual ? scaleText(*actual) : QStringLiteral("unknown")}});
         co_return std::unexpected(CaptureFailure(
@@ -93,9 +91,9 @@ ScreenCaptureManager::captureWindowImage(CaptureWindow window, WindowCaptureTarg
     const TrimResult trimmed = co_await trim;
     if (trimmed.didTrim)
         logDebug(DiagnosticLogCategory::capture, QStringLiteral("Trimmed transparent window capture fringe"),
-                 LogContext{{QStringLiteral("input"), windowSizeText(image.width(), image.height())},
+                 LogContext{{QStringLiteral("input"), captureSizeText(image.width(), image.height())},
                             {QStringLiteral("output"),
-                             windowSizeText(trimmed.image.width(), trimmed.image.height())}});
+                             captureSizeText(trimmed.image.width(), trimmed.image.height())}});
     co_return ScaledImage{trimmed.image, scale, window.title};
 }
 

@@ -5,10 +5,7 @@
 #include "CloudUploadHistoryStore.h"
 #include "GoogleDriveCloudProvider.h"
 #include "GoogleDriveOAuthService.h"
-#include "Platform/Foundation/FileOperations.h"
-#include "Platform/Foundation/ImageEncoding.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/Media/MediaFrameReader.h"
 #include "R2CloudProvider.h"
 #include "S3CloudProvider.h"
 #include "S3MultipartUploader.h"
@@ -19,12 +16,9 @@
 #include "ZelkCloudDeviceIdentity.h"
 #include "ZelkCloudProvider.h"
 
-#include <QBuffer>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QPointer>
 #include <QtConcurrentRun>
 
@@ -65,21 +59,6 @@ QString maskPiece(const QString& text) {
     return text.left(4) + QStringLiteral("••••") + text.right(4);
 }
 
-QImage scaledThumbnail(const QImage& source) {
-    if (source.isNull() || source.width() <= 0 || source.height() <= 0)
-        return {};
-    const double scale = std::min({200.0 / source.width(), 200.0 / source.height(), 1.0});
-    const QSize size(std::max(1, int(std::lround(source.width() * scale))),
-                     std::max(1, int(std::lround(source.height() * scale))));
-    if (size == source.size())
-        return source;
-    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-QByteArray jpegData(const QImage& image) {
-    return ImageEncoding::jpegData(image, 0.7).value_or(QByteArray());
-}
-
 } // namespace
 
 CloudManager::CloudManager(Dependencies dependencies, QObject* parent)
@@ -98,6 +77,7 @@ CloudManager::CloudManager(Dependencies dependencies, QObject* parent)
         m_deps.zelkCloudBaseURL = ZelkCloudAPI::baseURL(*m_deps.defaults);
     if (m_deps.thumbnailsDirectory.isEmpty())
         m_deps.thumbnailsDirectory = CloudUploadRecord::thumbnailsDirectory();
+    m_thumbnails = std::make_unique<CloudUploadThumbnails>(m_deps.thumbnailsDirectory, m_deps.frameReader);
     loadState();
 }
 
@@ -253,14 +233,15 @@ CloudResult<void> CloudManager::storeCredentials(const CloudConfiguration& confi
     const CloudKeychainItem secretItem =
         drive ? CloudKeychainItem::googleClientSecret : CloudKeychainItem::secretKey;
 
-    const Snapshot accessSnapshot =
-        snapshotCredential(accessItem, QStringLiteral("saveConfiguration.snapshot.accessKey"));
-    const Snapshot secretSnapshot =
-        snapshotCredential(secretItem, QStringLiteral("saveConfiguration.snapshot.secretKey"));
-    std::optional<Snapshot> tokenSnapshot;
+    const CloudCredentialKeychain::Snapshot accessSnapshot =
+        credentials().snapshot(accessItem, QStringLiteral("saveConfiguration.snapshot.accessKey"));
+    const CloudCredentialKeychain::Snapshot secretSnapshot =
+        credentials().snapshot(secretItem, QStringLiteral("saveConfiguration.snapshot.secretKey"));
+    std::optional<CloudCredentialKeychain::Snapshot> tokenSnapshot;
     if (drive)
-        tokenSnapshot = snapshotCredential(CloudKeychainItem::googleRefreshToken,
-                                           QStringLiteral("saveConfiguration.snapshot.googleRefreshToken"));
+        tokenSnapshot =
+            credentials().snapshot(CloudKeychainItem::googleRefreshToken,
+                                   QStringLiteral("saveConfiguration.snapshot.googleRefreshToken"));
 
     CloudResult<QString> written = m_deps.keychain->upsert(accessItem, accessKey);
     if (written)
@@ -268,11 +249,13 @@ CloudResult<void> CloudManager::storeCredentials(const CloudConfiguration& confi
     if (written && drive && googleRefreshToken)
         written = m_deps.keychain->upsert(CloudKeychainItem::googleRefreshToken, *googleRefreshToken);
     if (!written) {
-        restoreCredential(accessItem, accessSnapshot, QStringLiteral("saveConfiguration.rollback.accessKey"));
-        restoreCredential(secretItem, secretSnapshot, QStringLiteral("saveConfiguration.rollback.secretKey"));
+        credentials().restore(accessItem, accessSnapshot,
+                              QStringLiteral("saveConfiguration.rollback.accessKey"));
+        credentials().restore(secretItem, secretSnapshot,
+                              QStringLiteral("saveConfiguration.rollback.secretKey"));
         if (tokenSnapshot)
-            restoreCredential(CloudKeychainItem::googleRefreshToken, *tokenSnapshot,
-                              QStringLiteral("saveConfiguration.rollback.googleRefreshToken"));
+            credentials().restore(CloudKeychainItem::googleRefreshToken, *tokenSnapshot,
+                                  QStringLiteral("saveConfiguration.rollback.googleRefreshToken"));
         DiagnosticLogger::shared().logError(
             category, cloudDiagnostic(written.error()),
             QStringLiteral("Cloud credential save failed; rollback attempted"), cloudContext(config));
@@ -479,7 +462,7 @@ void CloudManager::clearConfiguration() {
     for (CloudKeychainItem item :
          {CloudKeychainItem::accessKey, CloudKeychainItem::secretKey, CloudKeychainItem::googleClientId,
           CloudKeychainItem::googleClientSecret, CloudKeychainItem::googleRefreshToken})
-        deleteFromKeychain(item, std::nullopt);
+        credentials().remove(item, std::nullopt);
     m_deps.password->removePassword();
     clearCustomState();
     managerLog().info(QStringLiteral("Cloud configuration cleared"));
@@ -498,8 +481,8 @@ CloudResult<CloudCredentialTransferPayload> CloudManager::exportTransferPayload(
     const auto config = loadConfiguration();
     std::optional<CredentialReads> reads;
     if (config)
-        reads = readCredentials(credentialItems(), config->providerType == CloudProviderType::googleDrive,
-                                QStringLiteral("exportTransferPayload"));
+        reads = credentials().read(credentialItems(), config->providerType == CloudProviderType::googleDrive,
+                                   QStringLiteral("exportTransferPayload"));
     return finishExport(config, reads);
 }
 
@@ -509,7 +492,7 @@ QCoro::Task<CloudResult<CloudCredentialTransferPayload>> CloudManager::exportTra
     if (config) {
         auto job = QtConcurrent::run([this, items = credentialItems(),
                                       drive = config->providerType == CloudProviderType::googleDrive] {
-            return readCredentials(items, drive, QStringLiteral("exportTransferPayload"));
+            return credentials().read(items, drive, QStringLiteral("exportTransferPayload"));
         });
         reads = co_await job;
     }
@@ -540,7 +523,8 @@ CloudManager::finishExport(const std::optional<CloudConfiguration>& config,
         payload.googleClientId = credentials->accessKey;
         payload.googleClientSecret = credentials->secretKey;
         if (reads->token)
-            payload.googleRefreshToken = value(*reads->token, QStringLiteral("loadGoogleRefreshToken"));
+            payload.googleRefreshToken =
+                CloudCredentialKeychain::value(*reads->token, QStringLiteral("loadGoogleRefreshToken"));
     }
     return payload;
 }
@@ -554,61 +538,40 @@ QCoro::Task<std::optional<CloudManager::SavedCredentials>> CloudManager::loadSav
     const std::pair items =
         drive ? std::pair{CloudKeychainItem::googleClientId, CloudKeychainItem::googleClientSecret}
               : std::pair{CloudKeychainItem::accessKey, CloudKeychainItem::secretKey};
-    auto job = QtConcurrent::run(
-        [this, items, drive] { return readCredentials(items, drive, QStringLiteral("loadExistingConfig")); });
+    auto job = QtConcurrent::run([this, items, drive] {
+        return credentials().read(items, drive, QStringLiteral("loadExistingConfig"));
+    });
     const CredentialReads reads = co_await job;
     SavedCredentials saved{*config, {}, {}, std::nullopt};
-    saved.accessKey = value(reads.access, QStringLiteral("loadExistingConfig.accessKey")).value_or(QString());
-    saved.secretKey = value(reads.secret, QStringLiteral("loadExistingConfig.secretKey")).value_or(QString());
+    saved.accessKey =
+        CloudCredentialKeychain::value(reads.access, QStringLiteral("loadExistingConfig.accessKey"))
+            .value_or(QString());
+    saved.secretKey =
+        CloudCredentialKeychain::value(reads.secret, QStringLiteral("loadExistingConfig.secretKey"))
+            .value_or(QString());
     if (reads.token)
-        saved.googleRefreshToken =
-            value(*reads.token, QStringLiteral("loadExistingConfig.googleRefreshToken"));
+        saved.googleRefreshToken = CloudCredentialKeychain::value(
+            *reads.token, QStringLiteral("loadExistingConfig.googleRefreshToken"));
     co_return saved;
 }
 
 // MARK: - Credential access
 
-std::optional<QString> CloudManager::value(const CloudKeychainReadOutcome& outcome, const QString& context) {
-    using Kind = CloudKeychainReadOutcome::Kind;
-    switch (outcome.kind) {
-    case Kind::value:
-        return outcome.value;
-    case Kind::notFound:
-        return std::nullopt;
-    case Kind::interactionNotAllowed:
-        logWarning(category, QStringLiteral("Cloud keychain interaction not allowed"),
-                   LogContext{{QStringLiteral("operation"), context}});
-        return std::nullopt;
-    case Kind::authRequired:
-        logWarning(category, QStringLiteral("Cloud keychain read requires authentication"),
-                   LogContext{{QStringLiteral("operation"), context},
-                              {QStringLiteral("status"), QString::number(outcome.status)}});
-        return std::nullopt;
-    case Kind::failed:
-        logErrorMessage(category, QStringLiteral("Cloud keychain read failed"),
-                        LogContext{{QStringLiteral("operation"), context},
-                                   {QStringLiteral("status"), QString::number(outcome.status)}});
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> CloudManager::loadFromKeychain(CloudKeychainItem item, const QString& context) {
-    return value(m_deps.keychain->read(item, context), context);
-}
-
 QString CloudManager::loadAccessKey() {
-    return loadFromKeychain(CloudKeychainItem::accessKey, QStringLiteral("loadAccessKey"))
+    return credentials()
+        .load(CloudKeychainItem::accessKey, QStringLiteral("loadAccessKey"))
         .value_or(QString());
 }
 
 QString CloudManager::loadSecretKey() {
-    return loadFromKeychain(CloudKeychainItem::secretKey, QStringLiteral("loadSecretKey"))
+    return credentials()
+        .load(CloudKeychainItem::secretKey, QStringLiteral("loadSecretKey"))
         .value_or(QString());
 }
 
 std::optional<QString> CloudManager::loadGoogleRefreshToken() {
-    return loadFromKeychain(CloudKeychainItem::googleRefreshToken, QStringLiteral("loadGoogleRefreshToken"));
+    return credentials().load(CloudKeychainItem::googleRefreshToken,
+                              QStringLiteral("loadGoogleRefreshToken"));
 }
 
 CloudResult<void> CloudManager::saveGoogleRefreshToken(const QString& token) {
@@ -620,19 +583,7 @@ CloudResult<void> CloudManager::saveGoogleRefreshToken(const QString& token) {
 
 std::optional<CloudManager::CredentialPair> CloudManager::loadCredentialPair(const QString& context,
                                                                              bool* locked) {
-    return credentialPair(readCredentials(credentialItems(), false, context), context, locked);
-}
-
-CloudManager::CredentialReads
-CloudManager::readCredentials(std::pair<CloudKeychainItem, CloudKeychainItem> items, bool withToken,
-                              const QString& context) {
-    CredentialReads reads;
-    reads.access = m_deps.keychain->read(items.first, context + QStringLiteral(".accessKey"));
-    reads.secret = m_deps.keychain->read(items.second, context + QStringLiteral(".secretKey"));
-    if (withToken)
-        reads.token = m_deps.keychain->read(CloudKeychainItem::googleRefreshToken,
-                                            context + QStringLiteral(".googleRefreshToken"));
-    return reads;
+    return credentialPair(credentials().read(credentialItems(), false, context), context, locked);
 }
 
 std::optional<CloudManager::CredentialPair>
@@ -654,69 +605,11 @@ CloudManager::credentialPair(const CredentialReads& reads, const QString& contex
         clearStaleConfiguration();
         return std::nullopt;
     }
-    auto a = value(access, accessContext);
-    auto s = value(secret, secretContext);
+    auto a = CloudCredentialKeychain::value(access, accessContext);
+    auto s = CloudCredentialKeychain::value(secret, secretContext);
     if (!a || !s)
         return std::nullopt;
     return CredentialPair{*a, *s};
-}
-
-CloudManager::Snapshot CloudManager::snapshotCredential(CloudKeychainItem item, const QString& context) {
-    const CloudKeychainReadOutcome outcome = m_deps.keychain->read(item, context);
-    using Kind = CloudKeychainReadOutcome::Kind;
-    switch (outcome.kind) {
-    case Kind::value:
-        return {SnapshotState::value, outcome.value};
-    case Kind::notFound:
-        return {SnapshotState::missing, {}};
-    case Kind::interactionNotAllowed:
-        logWarning(category, QStringLiteral("Cloud keychain snapshot interaction not allowed"),
-                   LogContext{{QStringLiteral("operation"), context}});
-        break;
-    case Kind::authRequired:
-        logWarning(category, QStringLiteral("Cloud keychain snapshot requires authentication"),
-                   LogContext{{QStringLiteral("operation"), context},
-                              {QStringLiteral("status"), QString::number(outcome.status)}});
-        break;
-    case Kind::failed:
-        logErrorMessage(category, QStringLiteral("Cloud keychain snapshot read failed"),
-                        LogContext{{QStringLiteral("operation"), context},
-                                   {QStringLiteral("status"), QString::number(outcome.status)}});
-        break;
-    }
-    return {SnapshotState::unavailable, {}};
-}
-
-void CloudManager::restoreCredential(CloudKeychainItem item, const Snapshot& snapshot,
-                                     const QString& context) {
-    switch (snapshot.state) {
-    case SnapshotState::missing:
-        deleteFromKeychain(item, context);
-        return;
-    case SnapshotState::unavailable:
-        logWarning(category, QStringLiteral("Cloud keychain rollback skipped due unavailable snapshot"),
-                   LogContext{{QStringLiteral("operation"), context},
-                              {QStringLiteral("item"), CloudKeychainItems::diagnosticName(item)}});
-        return;
-    case SnapshotState::value:
-        if (auto written = m_deps.keychain->upsert(item, snapshot.value); !written)
-            DiagnosticLogger::shared().logError(
-                category, cloudDiagnostic(written.error()),
-                QStringLiteral("Cloud keychain rollback write failed"),
-                LogContext{{QStringLiteral("operation"), context},
-                           {QStringLiteral("item"), CloudKeychainItems::diagnosticName(item)}});
-        return;
-    }
-}
-
-void CloudManager::deleteFromKeychain(CloudKeychainItem item, const std::optional<QString>& context) {
-    const QString operation = context.value_or(QStringLiteral("clearConfiguration"));
-    for (const auto& issue : m_deps.keychain->deleteItem(item))
-        logErrorMessage(category, QStringLiteral("Cloud keychain delete failed"),
-                        LogContext{{QStringLiteral("operation"), operation},
-                                   {QStringLiteral("item"), CloudKeychainItems::diagnosticName(item)},
-                                   {QStringLiteral("status"), QString::number(issue.status)},
-                                   {QStringLiteral("location"), issue.locationDescription}});
 }
 
 // MARK: - Upload road
@@ -853,197 +746,4 @@ CloudManager::upload(QUrl fileURL, std::optional<QString> existingKey, std::stop
     logInfo(category, QStringLiteral("Cloud upload completed"), context);
     finish();
     co_return result;
-}
-
-// MARK: - Deletion
-
-QCoro::Task<CloudResult<void>> CloudManager::deleteByKey(QString key) {
-    const auto& records = m_deps.history ? m_deps.history->records() : QList<CloudUploadRecord>{};
-    const auto found = std::find_if(records.begin(), records.end(),
-                                    [&](const CloudUploadRecord& r) { return r.key == key; });
-    const bool hosted = found != records.end() ? found->providerType == CloudProviderType::zelkCloud
-                                               : m_storageMode == CloudStorageMode::zelkCloud;
-    auto provider = deletionProvider(hosted);
-    if (!provider) {
-        logWarning(category,
-                   QStringLiteral("Cloud delete-by-key requested while provider is not configured"));
-        co_return std::unexpected(CloudError::notConfigured());
-    }
-    auto deletion = provider->deleteObject(key);
-    auto result = co_await deletion;
-    if (!result) {
-        DiagnosticLogger::shared().logError(category, cloudDiagnostic(result.error()),
-                                            QStringLiteral("Cloud delete-by-key failed"));
-        co_return result;
-    }
-    if (m_deps.history)
-        m_deps.history->removeByKey(key);
-    managerLog().info(QStringLiteral("Deleted old cloud object: %1").arg(key));
-    logInfo(category, QStringLiteral("Cloud delete-by-key completed"));
-    co_return result;
-}
-
-QCoro::Task<CloudResult<void>> CloudManager::deleteFromCloud(CloudUploadRecord record) {
-    auto provider = deletionProvider(record.providerType == CloudProviderType::zelkCloud);
-    if (!provider) {
-        logWarning(category, QStringLiteral("Cloud delete requested while provider is not configured"));
-        co_return std::unexpected(CloudError::notConfigured());
-    }
-    const LogContext context{{QStringLiteral("provider"), toRaw(record.providerType)},
-                             {QStringLiteral("fileName"), record.fileName}};
-    LogContext started = context;
-    started.insert(QStringLiteral("contentType"), record.contentType.value_or(QStringLiteral("unknown")));
-    logInfo(category, QStringLiteral("Cloud delete started"), started);
-    auto deletion = provider->deleteObject(record.key);
-    auto result = co_await deletion;
-    if (!result) {
-        DiagnosticLogger::shared().logError(category, cloudDiagnostic(result.error()),
-                                            QStringLiteral("Cloud delete failed"), context);
-        co_return result;
-    }
-    if (m_deps.history)
-        m_deps.history->remove(record.id);
-    cleanupThumbnail(record.id);
-    managerLog().info(QStringLiteral("Deleted from cloud: %1").arg(record.key));
-    logInfo(category, QStringLiteral("Cloud delete completed"), context);
-    co_return result;
-}
-
-QCoro::Task<CloudResult<void>> CloudManager::deleteAllFromCloud(QList<CloudUploadRecord> records) {
-    const bool needsHosted = std::any_of(records.begin(), records.end(), [](const CloudUploadRecord& r) {
-        return r.providerType == CloudProviderType::zelkCloud;
-    });
-    const bool needsCustom = std::any_of(records.begin(), records.end(), [](const CloudUploadRecord& r) {
-        return r.providerType != CloudProviderType::zelkCloud;
-    });
-    std::unique_ptr<CloudProvider> hosted = needsHosted ? deletionProvider(true) : nullptr;
-    std::unique_ptr<CloudProvider> custom;
-    if (needsCustom)
-        if (auto made = createCustomProvider())
-            custom = std::move(made->provider);
-    logInfo(category, QStringLiteral("Bulk cloud delete started"),
-            LogContext{{QStringLiteral("recordCount"), QString::number(records.size())}});
-
-    QList<QUuid> removable;
-    qsizetype processed = 0;
-    int failedCount = 0;
-    std::optional<CloudError> lastError;
-    for (const CloudUploadRecord& record : records) {
-        CloudProvider* provider =
-            record.providerType == CloudProviderType::zelkCloud ? hosted.get() : custom.get();
-        if (!provider)
-            continue;
-        ++processed;
-        auto deletion = provider->deleteObject(record.key);
-        auto result = co_await deletion;
-        if (result) {
-            removable.append(record.id);
-            continue;
-        }
-        ++failedCount;
-        lastError = result.error();
-        managerLog().error(
-            QStringLiteral("Failed to delete %1: %2").arg(record.key, result.error().localizedDescription()));
-        DiagnosticLogger::shared().logError(
-            category, cloudDiagnostic(result.error()),
-            QStringLiteral("Cloud item delete failed during bulk delete"),
-            LogContext{{QStringLiteral("provider"), toRaw(record.providerType)},
-                       {QStringLiteral("fileName"), record.fileName}});
-    }
-    const qsizetype skipped = records.size() - processed;
-    if (skipped > 0) {
-        logWarning(category,
-                   QStringLiteral("Bulk cloud delete skipped records whose provider is not configured"),
-                   LogContext{{QStringLiteral("skippedCount"), QString::number(skipped)}});
-        if (processed == 0)
-            co_return std::unexpected(CloudError::notConfigured());
-    }
-    // Rows of objects that are still stored stay, so that they can be deleted again.
-    for (const QUuid& id : removable)
-        cleanupThumbnail(id);
-    if (m_deps.history)
-        m_deps.history->remove(removable);
-    managerLog().info(QStringLiteral("Bulk delete completed: %1 records").arg(removable.size()));
-    DiagnosticLogger::shared().log(failedCount == 0 ? DiagnosticLogLevel::info : DiagnosticLogLevel::warning,
-                                   category, QStringLiteral("Bulk cloud delete completed"),
-                                   LogContext{{QStringLiteral("recordCount"), QString::number(processed)},
-                                              {QStringLiteral("failedCount"), QString::number(failedCount)}});
-    if (lastError)
-        co_return std::unexpected(*lastError);
-    if (skipped > 0)
-        co_return std::unexpected(CloudError::notConfigured());
-    co_return CloudResult<void>{};
-}
-
-// MARK: - Thumbnails
-
-QString CloudManager::thumbnailPath(const QUuid& recordId) const {
-    return QDir(m_deps.thumbnailsDirectory)
-        .filePath(recordId.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".jpg"));
-}
-
-void CloudManager::writeThumbnail(const QImage& image, const QUuid& recordId, const QString& fileName,
-                                  bool video) {
-    const LogContext context{{QStringLiteral("fileName"), fileName}};
-    const QByteArray jpeg = jpegData(scaledThumbnail(image));
-    if (jpeg.isEmpty()) {
-        if (!video)
-            logWarning(category, QStringLiteral("Cloud upload thumbnail encoding failed"), context);
-        return;
-    }
-    const QString failure = video ? QStringLiteral("Cloud upload video thumbnail extraction failed")
-                                  : QStringLiteral("Cloud upload thumbnail directory creation failed");
-    if (!QDir().mkpath(m_deps.thumbnailsDirectory)) {
-        logErrorMessage(category, failure, context);
-        return;
-    }
-    if (auto written = FileOperations::writeAtomically(thumbnailPath(recordId), jpeg); !written)
-        logErrorMessage(category, video ? failure : QStringLiteral("Cloud upload thumbnail write failed"),
-                        LogContext{{QStringLiteral("fileName"), fileName},
-                                   {QStringLiteral("error"), written.error().message}});
-}
-
-void CloudManager::saveThumbnail(const QUrl& fileURL, const QUuid& recordId) {
-    QImageReader reader(fileURL.toLocalFile());
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        logWarning(category, QStringLiteral("Cloud upload thumbnail skipped; image could not be loaded"),
-                   LogContext{{QStringLiteral("fileName"), fileURL.fileName()}});
-        return;
-    }
-    writeThumbnail(image, recordId, fileURL.fileName(), false);
-}
-
-void CloudManager::saveVideoThumbnail(const QUrl& fileURL, const QUuid& recordId) {
-    // The movie module loads with the first movie upload, not with the manager.
-    MediaFrameReader* reader = m_deps.frameReader ? m_deps.frameReader : &MediaFrameReader::shared();
-    const QString path = fileURL.toLocalFile();
-    const QString fileName = fileURL.fileName();
-    // The reader applies the track's rotation, so a portrait recording comes out upright.
-    m_pendingThumbnails.append(QtConcurrent::run([this, reader, path, fileName, recordId] {
-        auto frame = reader->frameAt(path, 0, {});
-        if (!frame) {
-            logErrorMessage(category, QStringLiteral("Cloud upload video thumbnail extraction failed"),
-                            LogContext{{QStringLiteral("fileName"), fileName}});
-            return;
-        }
-        writeThumbnail(*frame, recordId, fileName, true);
-    }));
-    m_pendingThumbnails.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
-}
-
-void CloudManager::waitForPendingThumbnails() {
-    for (auto& future : m_pendingThumbnails)
-        future.waitForFinished();
-    m_pendingThumbnails.clear();
-}
-
-void CloudManager::cleanupThumbnail(const QUuid& recordId) {
-    const QString path = thumbnailPath(recordId);
-    if (!QFileInfo::exists(path))
-        return;
-    if (!QFile::remove(path))
-        logErrorMessage(category, QStringLiteral("Cloud upload thumbnail cleanup failed"),
-                        LogContext{{QStringLiteral("recordId"), recordId.toString(QUuid::WithoutBraces)}});
 }

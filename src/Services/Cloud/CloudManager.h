@@ -1,11 +1,13 @@
 #pragma once
 
 #include "CloudConfiguration.h"
+#include "CloudCredentialKeychain.h"
 #include "CloudCredentialTransferService.h"
 #include "CloudKeychainStore.h"
 #include "CloudProvider.h"
 #include "CloudStorageMode.h"
 #include "CloudUploadRecord.h"
+#include "CloudUploadThumbnails.h"
 #include "Services/Diagnostics/DiagnosticLogEntry.h"
 
 #include <QFuture>
@@ -111,12 +113,14 @@ public:
     QCoro::Task<CloudResult<void>> deleteAllFromCloud(QList<CloudUploadRecord> records);
 
     // Thumbnails of uploaded files, at most 200 × 200, JPEG.
-    void saveThumbnail(const QUrl& fileURL, const QUuid& recordId);
-    void saveVideoThumbnail(const QUrl& fileURL, const QUuid& recordId);
-    void cleanupThumbnail(const QUuid& recordId);
-    QString thumbnailPath(const QUuid& recordId) const;
+    void saveThumbnail(const QUrl& fileURL, const QUuid& recordId) { m_thumbnails->save(fileURL, recordId); }
+    void saveVideoThumbnail(const QUrl& fileURL, const QUuid& recordId) {
+        m_thumbnails->saveVideo(fileURL, recordId);
+    }
+    void cleanupThumbnail(const QUuid& recordId) { m_thumbnails->remove(recordId); }
+    QString thumbnailPath(const QUuid& recordId) const { return m_thumbnails->path(recordId); }
     // Waits for the video thumbnails still being made (tests and shutdown).
-    void waitForPendingThumbnails();
+    void waitForPendingThumbnails() { m_thumbnails->waitForPending(); }
 
     // Providers, for this class and its tests.
     std::unique_ptr<CloudProvider> createProvider(const CloudConfiguration& config, const QString& accessKey,
@@ -148,14 +152,9 @@ Q_SIGNALS:
     void uploadProgressChanged();
 
 private:
-    // The keyring reads behind a credential pair, safe on any thread.
-    struct CredentialReads {
-        CloudKeychainReadOutcome access;
-        CloudKeychainReadOutcome secret;
-        std::optional<CloudKeychainReadOutcome> token; // asked for Google Drive only
-    };
-    CredentialReads readCredentials(std::pair<CloudKeychainItem, CloudKeychainItem> items, bool withToken,
-                                    const QString& context);
+    using CredentialReads = CloudCredentialKeychain::Reads;
+    // The keyring of `m_deps`, safe on any thread.
+    CloudCredentialKeychain credentials() const { return CloudCredentialKeychain(*m_deps.keychain); }
     std::optional<CredentialPair> credentialPair(const CredentialReads& reads, const QString& context,
                                                  bool* locked);
     CloudResult<CloudCredentialTransferPayload> finishExport(const std::optional<CloudConfiguration>& config,
@@ -166,23 +165,11 @@ private:
                                        const std::optional<QString>& googleRefreshToken);
     void commitConfiguration(const CloudConfiguration& config, const QString& accessKey);
 
-    enum class SnapshotState { value, missing, unavailable };
-    struct Snapshot {
-        SnapshotState state = SnapshotState::missing;
-        QString value;
-    };
-
     void loadState();
-    std::optional<QString> value(const CloudKeychainReadOutcome& outcome, const QString& context);
-    std::optional<QString> loadFromKeychain(CloudKeychainItem item, const QString& context);
-    Snapshot snapshotCredential(CloudKeychainItem item, const QString& context);
-    void restoreCredential(CloudKeychainItem item, const Snapshot& snapshot, const QString& context);
-    void deleteFromKeychain(CloudKeychainItem item, const std::optional<QString>& context);
     void clearStaleConfiguration();
     void clearCustomState();
     std::pair<CloudKeychainItem, CloudKeychainItem> credentialItems() const;
     void setUploadProgress(double progress);
-    void writeThumbnail(const QImage& image, const QUuid& recordId, const QString& fileName, bool video);
 
     Dependencies m_deps;
     CloudStorageMode m_storageMode = CloudStorageMode::zelkCloud;
@@ -193,5 +180,5 @@ private:
     QString m_cachedMaskedAccessKey;
     int m_activeUploads = 0;
     double m_uploadProgress = 0;
-    QList<QFuture<void>> m_pendingThumbnails;
+    std::unique_ptr<CloudUploadThumbnails> m_thumbnails;
 };

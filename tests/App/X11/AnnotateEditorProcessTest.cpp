@@ -42,9 +42,8 @@ TEST_P(EditorProcess, CardEditSaveAndClose) {
     ASSERT_TRUE(waitUntil([&] { return hashOf(file) != original; }, 10000)) << logText(home).toStdString();
     ASSERT_TRUE(waitUntil(
         [&] { return !filesUnder(sessionsRoot(home)).filter(QStringLiteral("manifest")).isEmpty(); }, 10000));
-    QTest::qWait(500);
-    const auto exported = exportOfStoredSession(home, file);
-    ASSERT_TRUE(exported);
+    std::optional<QImage> exported;
+    ASSERT_TRUE(waitUntil([&] { return (exported = exportOfStoredSession(home, file)).has_value(); }, 5000));
     EXPECT_TRUE(samePixels(QImage(file), *exported)) << "the file is the export of the saved document";
     const QImage cardAfter =
         QGuiApplication::primaryScreen()->grabWindow(0, card.x() - 60, card.y() - 30, 120, 60).toImage();
@@ -96,7 +95,15 @@ TEST_P(EditorProcess, LauncherFileSaveAs) {
     drawRectangle(geometryOf(editor));
     key(QStringLiteral("ctrl+shift+s"));
     ASSERT_TRUE(waitLog(QStringLiteral("Undo checkpoint")));
-    QTest::qWait(1500); // the panel maps and takes the keyboard
+    // The panel maps and takes the keyboard: a window of ours other than the two editors.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QString focused = run(QStringLiteral("xdotool"), {"getwindowfocus"});
+            return focused != editor && isViewable(focused) &&
+                   !visibleWindows(QStringLiteral("other.png")).contains(focused);
+        },
+        10000))
+        << logText(home).toStdString();
     const QString typed = home.filePath(QStringLiteral("typed.png"));
     key(QStringLiteral("ctrl+a"));
     xdotool({"type", "--delay", "5", typed});
@@ -126,8 +133,7 @@ TEST_P(EditorProcess, EmptyEditorOffersTheClipboardImage) {
         waitUntil([&] { return visibleWindows(QStringLiteral("Load Clipboard Image?")).size() == 1; }, 10000))
         << logText(home).toStdString();
     // The sheet has the keyboard once it is the active window.
-    xdotool({"windowactivate", "--sync", visibleWindows(QStringLiteral("Load Clipboard Image?")).first()});
-    QTest::qWait(200);
+    ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Load Clipboard Image?")).first()));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(
         waitUntil([&] { return visibleWindows(QStringLiteral("Load Clipboard Image?")).isEmpty(); }, 5000));

@@ -41,10 +41,16 @@ public:
                           qint16(rect.y()), quint16(rect.width()), quint16(rect.height()), 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_OVERRIDE_REDIRECT,
                           &overrideRedirect);
-        showPattern();
         xcb_map_window(m_c, m_window);
-        sync();
-        QTest::qWait(200);
+        showPattern();
+        // Mapped and painted before anything is taken of the screen.
+        const QImage pattern = testPattern(9, m_rect).convertToFormat(QImage::Format_RGB32);
+        waitUntil([&] {
+            return QGuiApplication::primaryScreen()
+                       ->grabWindow(0, m_rect.x(), m_rect.y(), m_rect.width(), m_rect.height())
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32) == pattern;
+        });
     }
     ~Backdrop() { xcb_disconnect(m_c); }
     Backdrop(const Backdrop&) = delete;
@@ -74,7 +80,7 @@ private:
         xcb_clear_area(m_c, 0, m_window, 0, 0, 0, 0);
         xcb_free_gc(m_c, gc);
         xcb_free_pixmap(m_c, pixmap); // the window keeps it
-        sync();
+        sync(); // the server paints the background itself: it is on the screen once this returns
     }
     void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
 
@@ -153,9 +159,12 @@ struct Instance {
     }
     // The overlay is up and ready for input.
     bool openSelection(const QString& route) {
-        return send(route) && waitForLog(QStringLiteral("Area selection window activated {")) &&
-               (QTest::qWait(400), true);
+        const int sessions = logText(home).count(QStringLiteral("Area selection session started"));
+        return send(route) && waitForLog(QStringLiteral("Area selection session started"), sessions + 1) &&
+               waitWhileRunning(
+                   app, [&] { return selectionOverlayReady(logText(home)); }, 15000);
     }
+    bool pickWindowAt(QPoint p) { return ::pickWindowAt(app, home, p); }
     // From picking windows to dragging a region.
     bool switchToRegion() {
         xdotool({"key", "Tab"});
@@ -181,11 +190,7 @@ TEST(AreaCaptureProcess, ApplicationRoutePicksTheClickedWindow) {
     ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
     ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")))
         << logText(instance.home).toStdString();
-    xdotool({"mousemove", "560", "350"});
-    QTest::qWait(300);
-    xdotool({"mousemove", "570", "360"});
-    QTest::qWait(300);
-    xdotool({"click", "1"});
+    ASSERT_TRUE(instance.pickWindowAt({570, 360})) << logText(instance.home).toStdString();
     ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
     const QImage saved = instance.file(0);
     const QString log = logText(instance.home);
@@ -241,7 +246,6 @@ TEST(AreaCaptureProcess, FrozenSelectionAcrossMonitorsFreezesTheSecondLazily) {
         << logText(instance.home).toStdString();
     // Hide the pattern: whatever is captured now must come from the stills.
     backdrop.showPlain(Qt::magenta);
-    QTest::qWait(100);
     dragAndHold({1200, 100}, {1400, 200});
     ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
     EXPECT_TRUE(sameImage(instance.file(0), testPattern(9, QRect(1200, 100, 200, 100))))
@@ -259,10 +263,7 @@ TEST(AreaCaptureProcess, LiveSelectionShowsTheContentAtMouseUp) {
     ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
     ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")));
     ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
-    dragAndHold({300, 300}, {500, 420}, [&] {
-        backdrop.showPlain(Qt::green);
-        QTest::qWait(200);
-    });
+    dragAndHold({300, 300}, {500, 420}, [&] { backdrop.showPlain(Qt::green); });
     ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
     const QImage saved = instance.file(0);
     ASSERT_EQ(saved.size(), QSize(200, 120));
@@ -311,18 +312,15 @@ TEST(AreaCaptureProcess, LiveSelectionOverEightWindowsHoldsNoOverlayPixel) {
         }
         for (auto& w : windows)
             ASSERT_TRUE(w->waitUntilShown());
-        QTest::qWait(500);
+        settledScreen(QRect(100, 150, 900, 500)); // every window painted
         Instance instance({{QStringLiteral("screenshot.freezeArea"), false}});
         ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
         ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")));
         ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
         dragAndHold({100, 150}, {1000, 650});
         ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
-        QTest::qWait(300);
-        const QImage screen = QGuiApplication::primaryScreen()
-                                  ->grabWindow(0, 100, 150, 900, 500)
-                                  .toImage()
-                                  .convertToFormat(QImage::Format_RGB32);
+        // The screen as it stands once the overlay has gone from it.
+        const QImage screen = settledScreen(QRect(100, 150, 900, 500)).convertToFormat(QImage::Format_RGB32);
         EXPECT_TRUE(sameImage(instance.file(0), screen)) << logText(instance.home).toStdString();
         EXPECT_TRUE(logText(instance.home).contains("Area captured from mouse-up fast snapshot {"));
     }

@@ -51,7 +51,7 @@ TEST(CaptureRouteProcess, FullscreenAndRepeatAreaRoutesWriteIntoTheExportFolder)
     halves.setGeometry(screen);
     halves.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&halves));
-    QTest::qWait(300);
+    awaitOnScreen(halves);
 
     QProcess app;
     ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();

@@ -63,7 +63,7 @@ protected:
         backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
         backdrop.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
-        QTest::qWait(300);
+        awaitOnScreen(backdrop);
     }
 
     // The one showing control named `name`, once it is on screen.

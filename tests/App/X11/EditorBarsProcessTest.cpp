@@ -57,19 +57,23 @@ protected:
     void dragOut(QPoint to, bool cancel) {
         const auto handle = controlCentre(QStringLiteral("Drag to app"), 10000);
         ASSERT_TRUE(handle);
-        xdotool({"mousemove", QString::number(handle->x()), QString::number(handle->y())});
-        QTest::qWait(200);
+        const int drags = logText(home).count(QStringLiteral("[AnnotateDrag] Session started"));
+        xdotool({"mousemove", "--sync", QString::number(handle->x()), QString::number(handle->y())});
         xdotool({"mousedown", "1"});
         for (int i = 1; i <= 12; ++i) {
             const QPoint p = *handle + (to - *handle) * i / 12;
             xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
             QTest::qWait(60);
         }
-        QTest::qWait(300);
+        // The drag has begun before it is let go or cancelled.
+        EXPECT_TRUE(waitLog(QStringLiteral("[AnnotateDrag] Session started"), drags + 1))
+            << logText(home).toStdString();
         // Without --clearmodifiers, which would release the button first.
         if (cancel) {
+            const int ended = logText(home).count(QStringLiteral("[AnnotateDrag] Drag ended"));
             xdotool({"key", "Escape"});
-            QTest::qWait(300);
+            EXPECT_TRUE(waitLog(QStringLiteral("[AnnotateDrag] Drag ended"), ended + 1))
+                << logText(home).toStdString();
         }
         xdotool({"mouseup", "1"});
     }
@@ -158,9 +162,9 @@ TEST_P(EditorBarsProcess, PinKeepsTheWindowAboveOnceItLosesFocus) {
     ASSERT_TRUE(waitUntil([&] { return isAbove(*editor); }, 5000));
     xdotool({"windowactivate", "--sync", *editor});
     ASSERT_TRUE(click(QStringLiteral("Unpin window (Ctrl+Super+P)")));
+    ASSERT_TRUE(controlCentre(QStringLiteral("Pin window (Ctrl+Super+P)")));
     xdotool({"windowactivate", "--sync", QString::number(other.windowID())});
-    QTest::qWait(500);
-    EXPECT_FALSE(isAbove(*editor));
+    EXPECT_TRUE(waitUntil([&] { return !isAbove(*editor); }, 5000));
 }
 
 // The handle dragged onto another application's window under the editor: the editor gets out of
@@ -368,8 +372,7 @@ TEST_P(EditorBarsProcess, FailedTrashMoveKeepsEverything) {
     ASSERT_TRUE(click(QStringLiteral("Delete")));
     ASSERT_TRUE(
         waitUntil([&] { return visibleWindows(QStringLiteral("Delete Rovozizoro")).size() == 1; }, 5000));
-    xdotool({"windowactivate", "--sync", visibleWindows(QStringLiteral("Delete Rovozizoro")).first()});
-    QTest::qWait(200);
+    ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Delete Rovozizoro")).first()));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitUntil([&] { return bannerPixels(frame) > redBefore + 400; }, 10000))
         << "the failure shows in the banner\n"
@@ -387,8 +390,7 @@ TEST_P(EditorBarsProcess, FailedTrashMoveKeepsEverything) {
     ASSERT_TRUE(click(QStringLiteral("Delete")));
     ASSERT_TRUE(
         waitUntil([&] { return visibleWindows(QStringLiteral("Delete Rovozizoro")).size() == 1; }, 5000));
-    xdotool({"windowactivate", "--sync", visibleWindows(QStringLiteral("Delete Rovozizoro")).first()});
-    QTest::qWait(200);
+    ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Delete Rovozizoro")).first()));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 5000)) << logText(home).toStdString();
     EXPECT_FALSE(QFileInfo::exists(capture));

@@ -6,6 +6,7 @@
 #include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/TestCompositor.h"
 #include "support/WaitUntil.h"
 
 #include <QCryptographicHash>
@@ -21,6 +22,7 @@
 #include <atspi/atspi.h>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <xcb/xcb.h>
 
 // The running editor driven as a person drives it: windows found by title, keys and clicks through
@@ -224,9 +226,8 @@ class EditorProcess : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         if (GetParam()) {
-            compositor.start(QStringLiteral("xcompmgr"), {});
-            ASSERT_TRUE(compositor.waitForStarted());
-            QTest::qWait(300);
+            compositor.emplace();
+            ASSERT_TRUE(compositor->isRunning()) << "xcompmgr did not start";
         }
     }
     void TearDown() override {
@@ -234,10 +235,7 @@ protected:
             ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
             app.waitForFinished(5000);
         }
-        if (compositor.state() != QProcess::NotRunning) {
-            compositor.terminate();
-            compositor.waitForFinished(3000);
-        }
+        compositor.reset();
     }
     void writeDefaults(const std::function<void(UserDefaults&)>& more = {}) {
         UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
@@ -331,5 +329,5 @@ protected:
 
     TempHome home;
     QProcess app;
-    QProcess compositor;
+    std::optional<TestCompositor> compositor;
 };

@@ -80,7 +80,7 @@ protected:
         content.setGeometry(QGuiApplication::primaryScreen()->geometry().adjusted(0, 0, 0, -1));
         content.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
-        QTest::qWait(300);
+        awaitOnScreen(content);
 
         QProcessEnvironment env = environmentFor(home, true);
         env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));

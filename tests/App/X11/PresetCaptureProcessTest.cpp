@@ -3,6 +3,7 @@
 #include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
 #include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/TestCompositor.h"
 
 #include <QPainter>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -33,11 +35,10 @@ QStringList framedPngs(const QString& folder) {
 TEST(PresetCaptureProcess, ADefaultPresetFramesANewCaptureAndItsSessionKeepsTheOriginal) {
     for (const bool composited : {false, true}) {
         SCOPED_TRACE(composited ? "with xcompmgr" : "without a compositing manager");
-        QProcess compositor;
+        std::optional<TestCompositor> compositor;
         if (composited) {
-            compositor.start(QStringLiteral("xcompmgr"), {});
-            ASSERT_TRUE(compositor.waitForStarted()) << "xcompmgr is missing";
-            QTest::qWait(300);
+            compositor.emplace();
+            ASSERT_TRUE(compositor->isRunning()) << "xcompmgr is missing";
         }
         TempHome home;
         const QString exportFolder = home.filePath(QStringLiteral("Captures Out"));
@@ -62,7 +63,8 @@ TEST(PresetCaptureProcess, ADefaultPresetFramesANewCaptureAndItsSessionKeepsTheO
         green.setGeometry(QGuiApplication::primaryScreen()->geometry());
         green.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&green));
-        QTest::qWait(300);
+        // On the screen, through the compositor where there is one.
+        ASSERT_TRUE(waitUntil([] { return screenPixel({64, 48}) == QColor(Qt::green); }, 5000));
 
         QProcess app;
         ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
@@ -92,9 +94,6 @@ TEST(PresetCaptureProcess, ADefaultPresetFramesANewCaptureAndItsSessionKeepsTheO
 
         ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
         ASSERT_TRUE(app.waitForFinished(5000));
-        if (composited) {
-            compositor.terminate();
-            compositor.waitForFinished(3000);
-        }
+        compositor.reset();
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/X11/XcbReply.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -15,9 +17,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
+#include <QWidget>
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 // The application binary of this build, and the environment that runs it inside a temporary home.
 inline QString executable() {
@@ -81,6 +87,11 @@ inline QString logText(const TempHome& home) {
     return text;
 }
 
+// The log from the last line holding `marker` on (all of it when none does).
+inline QString logSinceLast(const QString& log, const QString& marker) {
+    return log.mid(std::max<qsizetype>(0, log.lastIndexOf(marker)));
+}
+
 // Waits for `done` while `process` runs, polling every 100 ms.
 inline bool waitWhileRunning(QProcess& process, const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer t;
@@ -126,12 +137,127 @@ inline bool waitServing(QProcess& app, const std::function<bool()>& done, int ti
     return true;
 }
 
+// Whether the keyboard, and the pointer, are free of grabs: a window of ours that still holds them
+// (the selection overlay going away) would take the next key or click, and a key monitor would not
+// see the key. Asked by grabbing them for a moment from a connection of the test's own: `grab`
+// asks for it and gives the reply, `release` lets go.
+template <typename Grab, typename Release> bool grabIsGranted(Grab grab, Release release) {
+    static xcb_connection_t* const c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        return false;
+    const auto reply = grab(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
+    if (!reply || reply->status != XCB_GRAB_STATUS_SUCCESS)
+        return false;
+    release(c, XCB_CURRENT_TIME);
+    // A round trip: let go before the next key or click is sent, or it would come to this grab.
+    xcbReply(xcb_get_input_focus_reply, c, xcb_get_input_focus(c));
+    return true;
+}
+
+inline bool keyboardIsFree() {
+    return grabIsGranted(
+        [](xcb_connection_t* c, xcb_window_t root) {
+            return xcbReply(
+                xcb_grab_keyboard_reply, c,
+                xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        },
+        xcb_ungrab_keyboard);
+}
+
+inline bool pointerIsFree() {
+    return grabIsGranted(
+        [](xcb_connection_t* c, xcb_window_t root) {
+            return xcbReply(xcb_grab_pointer_reply, c,
+                            xcb_grab_pointer(c, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                             XCB_NONE, XCB_NONE, XCB_CURRENT_TIME));
+        },
+        xcb_ungrab_pointer);
+}
+
+inline bool inputIsFree() {
+    return keyboardIsFree() && pointerIsFree();
+}
+
+// What `look` sees once it has stopped changing (the same for `stillMs`) and `accept` takes it;
+// nothing when it never gets there. For a window that maps and then moves into place, or a screen
+// still repainting.
+template <typename Look, typename Accept>
+auto settled(Look look, Accept accept, int stillMs = 100, int timeoutMs = 5000)
+    -> std::optional<decltype(look())> {
+    std::optional<decltype(look())> seen;
+    QElapsedTimer still;
+    const bool done = waitUntil(
+        [&] {
+            auto now = look();
+            if (!seen || now != *seen || !accept(now)) {
+                seen = std::move(now);
+                still.start();
+                return false;
+            }
+            return still.elapsed() >= stillMs;
+        },
+        timeoutMs);
+    return done ? seen : std::nullopt;
+}
+
+// The rectangle of the screen once it has stopped repainting (or as it is after five seconds).
+inline QImage settledScreen(const QRect& r, int stillMs = 200) {
+    const auto grab = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    };
+    return settled(
+               grab, [](const QImage&) { return true; }, stillMs)
+        .value_or(grab());
+}
+
+// Waits until the screen shows the middle of `window` as the window paints itself: through the
+// compositor where there is one, once the window manager has placed it. False when it never does.
+inline bool awaitOnScreen(QWidget& window, int timeoutMs = 5000) {
+    return waitUntil(
+        [&] {
+            const QRect middle(window.geometry().center() - QPoint(100, 100), QSize(200, 200));
+            const QImage painted = window.grab(QRect(window.mapFromGlobal(middle.topLeft()), middle.size()))
+                                       .toImage()
+                                       .convertToFormat(QImage::Format_RGB32);
+            const QImage shown = QGuiApplication::primaryScreen()
+                                     ->grabWindow(0, middle.x(), middle.y(), middle.width(), middle.height())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+            return painted == shown;
+        },
+        timeoutMs);
+}
+
 // What a command printed, trimmed (empty when it failed or took over 5 s).
 inline QString run(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
     p.waitForFinished(5000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Whether the selection overlay of the log's last session takes the pointer and the keys: it
+// holds the input (its grab, or the passthrough tap; a refused grab leaves it the focus) and is
+// mapped. Before that a press reaches the window under it.
+inline bool selectionOverlayReady(const QString& log) {
+    const QString session = logSinceLast(log, QStringLiteral("Area selection session started"));
+    return (session.contains(QStringLiteral("Area selection took the input")) ||
+            session.contains(QStringLiteral("Area selection could not grab the input")) ||
+            session.contains(QStringLiteral("Live passthrough input active"))) &&
+           !run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Area selection"})
+                .isEmpty();
+}
+
+// Whether the selection overlay of the log's last session knows the windows under the pointer,
+// so that a click picks one.
+inline bool selectionKnowsWindows(const QString& log) {
+    return logSinceLast(log, QStringLiteral("Area selection session started"))
+        .contains(QStringLiteral("Area selection window candidates ready"));
+}
+
+// Whether the keyboard's focus is on the window `id` (as xdotool writes window ids).
+inline bool hasFocus(const QString& id) {
+    return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == id;
 }
 
 inline bool xdotool(QStringList args) {
@@ -148,7 +274,14 @@ inline bool xdotool(QStringList args) {
     }
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(5000) && p.exitCode() == 0;
+    // Generous: a process still running when this returns is killed, and its key or click is lost.
+    return p.waitForFinished(20000) && p.exitCode() == 0;
+}
+
+// Activates the window `id` and waits until it has the keyboard: a key sent before goes elsewhere.
+inline bool activateAndAwaitFocus(const QString& id, int timeoutMs = 5000) {
+    xdotool({"windowactivate", "--sync", id});
+    return waitUntil([&] { return hasFocus(id); }, timeoutMs);
 }
 
 // A click of the first button at `p`, as a person makes it.
@@ -157,6 +290,16 @@ inline void clickAt(const QPoint& p) {
     xdotool({"mousemove", QString::number(p.x() + 40), QString::number(p.y() + 40)});
     xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
     xdotool({"click", "1"});
+}
+
+// A click on the window at `p` through the selection overlay of the instance running in `home`,
+// once the overlay knows the windows under the pointer: before that the click picks none.
+inline bool pickWindowAt(QProcess& app, const TempHome& home, QPoint p) {
+    if (!waitServing(
+            app, [&] { return selectionKnowsWindows(logText(home)); }, 15000))
+        return false;
+    clickAt(p);
+    return true;
 }
 
 // The screen rectangle of the first mapped window whose title matches `titlePattern`; empty when
@@ -184,6 +327,21 @@ inline QRect windowGeometry(const QString& titlePattern) {
             window.setHeight(value);
     }
     return window;
+}
+
+// The root rectangle of the application's icon in the trayer panel; empty while it holds none.
+inline QRect trayIconRect() {
+    static const QRegularExpression panel(R"((0x[0-9a-f]+) "panel": \("panel" "trayer"\))");
+    const auto found = panel.match(run("xwininfo", {"-root", "-tree"}));
+    if (!found.hasMatch())
+        return {};
+    // "0x… "name": ("zurivedizoduvu" "…")  22x22+0+0  +1898+1": the size, then the root position.
+    static const QRegularExpression icon(
+        R"(\("zurivedizoduvu" [^)]*\)\s+(\d+)x(\d+)[+-]\d+[+-]\d+\s+\+(-?\d+)\+(-?\d+))");
+    const auto m = icon.match(run("xwininfo", {"-tree", "-id", found.captured(1)}));
+    if (!m.hasMatch())
+        return {};
+    return {m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt()};
 }
 
 // Presses at `from`, moves in steps and releases at `to`, serving repaints in between.

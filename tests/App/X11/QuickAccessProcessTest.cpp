@@ -50,7 +50,7 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
     counter.setGeometry(screen);
     counter.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&counter));
-    QTest::qWait(300);
+    awaitOnScreen(counter);
 
     QProcess app;
     ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
@@ -68,10 +68,11 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
     ASSERT_TRUE(waitWhileRunning(
         app, [&] { return logText(home).contains("Quick access screenshot added"); }, 10000))
         << logText(home).toStdString();
-    QTest::qWait(700); // the slide in
-    // The card shows the capture (the green window) on its chrome; above it the screen is untouched.
-    EXPECT_TRUE(isGreen(screenPixel(card)));
-    EXPECT_FALSE(isGreen(screenPixel(QPoint(panel.left() + 13, panel.bottom() - 13 - 56 + 50))))
+    // The card shows the capture (the green window) on its chrome, once it has slid in; above it
+    // the screen is untouched.
+    const QPoint chrome(panel.left() + 13, panel.bottom() - 13 - 56 + 50);
+    EXPECT_TRUE(waitWhileRunning(
+        app, [&] { return isGreen(screenPixel(card)) && !isGreen(screenPixel(chrome)); }, 10000))
         << "card chrome";
     EXPECT_TRUE(isGreen(screenPixel(aboveCard)));
 
@@ -91,11 +92,18 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
     ASSERT_TRUE(waitWhileRunning(
         app, [&] { return logText(home).count("Quick access screenshot added") == 2; }, 10000));
     // Hovered only once it has slid in: a loaded machine draws the slide late.
-    const QPoint chrome(panel.left() + 13, panel.bottom() - 13 - 56 + 50);
     ASSERT_TRUE(waitWhileRunning(
         app, [&] { return !isGreen(screenPixel(chrome)); }, 10000));
     ASSERT_TRUE(xdotool({"mousemove", QString::number(card.x()), QString::number(card.y())}));
-    QTest::qWait(300);
+    // The card's shortcuts hold their keys only while it is hovered.
+    ASSERT_TRUE(waitWhileRunning(
+        app,
+        [&] {
+            return logSinceLast(logText(home), QStringLiteral("Quick access screenshot added"))
+                .contains(QStringLiteral("Quick access hover shortcuts armed"));
+        },
+        10000))
+        << logText(home).toStdString();
     ASSERT_TRUE(xdotool({"key", "ctrl+c"}));
     EXPECT_TRUE(waitWhileRunning(
         app, [&] { return logText(home).contains("Quick access copied image to clipboard"); }, 15000))

@@ -15,6 +15,7 @@
 
 #include <atspi/atspi.h>
 #include <csignal>
+#include <optional>
 #include <xcb/xcb.h>
 
 namespace {
@@ -78,8 +79,7 @@ std::optional<QPoint> qpFindColour(const QRect& area, QColor colour) {
 }
 
 void qpClickAt(QPoint p) {
-    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-    QTest::qWait(150);
+    xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
     xdotool({"click", "1"});
 }
 
@@ -98,9 +98,8 @@ class QuickPropertiesProcess : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         if (GetParam()) {
-            compositor.start(QStringLiteral("xcompmgr"), {});
-            ASSERT_TRUE(compositor.waitForStarted());
-            QTest::qWait(300);
+            compositor.emplace();
+            ASSERT_TRUE(compositor->isRunning()) << "xcompmgr did not start";
         }
         UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
         defaults.set(QStringLiteral("migration.quorDefaults.v1"), true);
@@ -115,10 +114,7 @@ protected:
     }
     void TearDown() override {
         stop();
-        if (compositor.state() != QProcess::NotRunning) {
-            compositor.terminate();
-            compositor.waitForFinished(3000);
-        }
+        compositor.reset();
     }
     void stop() {
         if (app.state() != QProcess::NotRunning) {
@@ -132,8 +128,8 @@ protected:
             !waitUntil([&] { return qpMappedWindows(QStringLiteral("grey.png")).size() == 1; }, 10000))
             return std::nullopt;
         const QString id = qpMappedWindows(QStringLiteral("grey.png")).first();
-        xdotool({"windowactivate", "--sync", id});
-        QTest::qWait(300);
+        if (!activateAndAwaitFocus(id))
+            return std::nullopt;
         return id;
     }
     std::optional<QRect> await(const QString& name, const QString& description) {
@@ -146,7 +142,7 @@ protected:
 
     TempHome home;
     QProcess app;
-    QProcess compositor;
+    std::optional<TestCompositor> compositor;
     QString file;
 };
 
@@ -186,8 +182,7 @@ TEST_P(QuickPropertiesProcess, PopoverColourReachesTheFileAndADroppedFavouriteSt
     drag(c - QPoint(70, 40), c + QPoint(70, 40));
     key(QStringLiteral("ctrl+s"));
     ASSERT_TRUE(waitUntil([&] { return qpDigest(file) != before; }, 10000)) << logText(home).toStdString();
-    QTest::qWait(300);
-    const QImage written(file);
+    const QImage written(file); // saved whole: the file is replaced in one step
     ASSERT_FALSE(written.isNull());
     EXPECT_GT(qpPixelsNear(written, SystemColors::green()), 300) << "the rectangle's strokes are green";
     EXPECT_EQ(qpPixelsNear(written, SystemColors::red()), 0) << "nothing of the default red";

@@ -47,7 +47,7 @@ void prepareHome(const TempHome& home, const QString& exportFolder) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return ::testing::AssertionFailure() << "content window not shown";
-    QTest::qWait(300);
+    awaitOnScreen(window);
     if (!startAndAwaitLaunch(app, home))
         return ::testing::AssertionFailure() << logText(home).toStdString();
     if (!send(home, route))
@@ -55,7 +55,17 @@ void prepareHome(const TempHome& home, const QString& exportFolder) {
     if (!waitServing(
             app, [&] { return logText(home).contains(startedLine); }, 10000))
         return ::testing::AssertionFailure() << logText(home).toStdString();
-    QTest::qWait(800); // the overlay comes up
+    // The flow's selection overlay takes the pointer.
+    if (!waitServing(
+            app,
+            [&] {
+                const QString log = logText(home);
+                return logSinceLast(log, startedLine)
+                           .contains(QStringLiteral("Area selection session started")) &&
+                       selectionOverlayReady(log);
+            },
+            15000))
+        return ::testing::AssertionFailure() << "no selection overlay\n" << logText(home).toStdString();
     drag(from, to);
     return ::testing::AssertionSuccess();
 }

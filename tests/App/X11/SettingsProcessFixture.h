@@ -13,21 +13,6 @@
 
 #include <atspi/atspi.h>
 
-// The root rectangle of the application's icon in the trayer panel; empty while it holds none.
-inline QRect trayIconRect() {
-    static const QRegularExpression panel(R"((0x[0-9a-f]+) "panel": \("panel" "trayer"\))");
-    const auto found = panel.match(run("xwininfo", {"-root", "-tree"}));
-    if (!found.hasMatch())
-        return {};
-    // "0x… "name": ("zurivedizoduvu" "…")  22x22+0+0  +1898+1": the size, then the root position.
-    static const QRegularExpression icon(
-        R"(\("zurivedizoduvu" [^)]*\)\s+(\d+)x(\d+)[+-]\d+[+-]\d+\s+\+(-?\d+)\+(-?\d+))");
-    const auto m = icon.match(run("xwininfo", {"-tree", "-id", found.captured(1)}));
-    if (!m.hasMatch())
-        return {};
-    return {m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt()};
-}
-
 // A trayer panel along the top edge, the tray host a person's desktop has; skips without it.
 #define ZR_START_TRAYER(process)                                                                             \
     do {                                                                                                     \

@@ -43,8 +43,8 @@ protected:
         if (!send(home, file) || !waitUntil([&] { return visibleWindows(title).size() == 1; }, 10000))
             return std::nullopt;
         const QString id = visibleWindows(title).first();
-        xdotool({"windowactivate", "--sync", id});
-        QTest::qWait(300);
+        if (!activateAndAwaitFocus(id))
+            return std::nullopt;
         key(QStringLiteral("ctrl+b"));
         return id;
     }
@@ -60,8 +60,7 @@ protected:
         key(QStringLiteral("ctrl+s"));
         if (!waitUntil([&] { return hashOf(file) != before; }, 10000))
             return {};
-        QTest::qWait(300);
-        return QImage(file);
+        return QImage(file); // saved whole: the file is replaced in one step
     }
 };
 
@@ -104,7 +103,9 @@ TEST_P(SidebarProcess, APresetSavedAsShotAppliesAfterARestart) {
     clickAt(popup->topLeft() + QPoint(60, 16)); // "Add new preset", the first row
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("Save Preset")).size() == 1; }, 5000))
         << "the name prompt";
-    QTest::qWait(500);
+    // It has the keyboard before the name is typed.
+    ASSERT_TRUE(
+        waitUntil([] { return hasFocus(visibleWindows(QStringLiteral("Save Preset")).value(0)); }, 5000));
     key(QStringLiteral("ctrl+a"));
     xdotool({"type", "--delay", "20", "Shot"});
     key(QStringLiteral("Return"));

@@ -370,7 +370,9 @@ TEST(RecordingOverlayWiring, SetsUpWhatTheOptionsAskAndTearsDownInOrder) {
 
     logger.clear();
     overlays->teardown();
-    const auto entries = logger.entries();
+    // The order of the cleanups; what the windows say as they close is not counted.
+    auto entries = logger.entries();
+    std::erase_if(entries, [](const auto& e) { return !e.message.endsWith(QStringLiteral(" cleanup")); });
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].message, "Mouse effects overlay cleanup");
     EXPECT_EQ(entries[1].message, "Keystroke overlay cleanup");

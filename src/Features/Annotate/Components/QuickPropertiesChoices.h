@@ -9,6 +9,7 @@
 #include "Features/Annotate/Models/LineDashStyle.h"
 #include "Features/Annotate/Models/TextPresentation.h"
 #include "Features/Annotate/Models/WatermarkStyle.h"
+#include "Features/Annotate/State/AnnotateQuickBinding.h"
 #include "Features/Annotate/State/AnnotateState.h"
 
 // The choosers of the quick-properties strip, each wired to the state's quick bindings.

@@ -1,36 +1,27 @@
 #pragma once
 
-#include "Features/Annotate/Models/AnnotateCanvasPreset.h"
 #include "Features/Annotate/Models/AnnotateCanvasPresetPayload.h"
-#include "Features/Annotate/Models/AnnotateQuorDrawSettings.h"
-#include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
-#include "Features/Annotate/Models/AnnotateToolSurface.h"
-#include "Features/Annotate/Models/AnnotationCanvasEffects.h"
-#include "Features/Annotate/Models/AnnotationItem.h"
 #include "Features/Annotate/Models/AnnotationSessionData.h"
-#include "Features/Annotate/Models/AnnotationToolType.h"
-#include "Features/Annotate/Models/ArrowBendDirection.h"
-#include "Features/Annotate/Models/ArrowEndpointStyle.h"
 #include "Features/Annotate/Models/ArrowGeometry.h"
-#include "Features/Annotate/Models/ArrowStyle.h"
-#include "Features/Annotate/Models/ArrowType.h"
-#include "Features/Annotate/Models/BlurType.h"
-#include "Features/Annotate/Models/CombineImagesDirection.h"
-#include "Features/Annotate/Models/CombineImagesMode.h"
 #include "Features/Annotate/Models/CombineSessionSnapshot.h"
-#include "Features/Annotate/Models/CropAspectRatio.h"
-#include "Features/Annotate/Models/CropEdgeProfile.h"
 #include "Features/Annotate/Models/LineDashStyle.h"
 #include "Features/Annotate/Models/MockupPreset.h"
-#include "Features/Annotate/Models/PersistedAnnotationItem.h"
 #include "Features/Annotate/Models/TextPresentation.h"
 #include "Features/Annotate/Models/WatermarkStyle.h"
 #include "Features/Annotate/Services/AnnotateSensitiveRedactionService.h"
-#include "Features/Annotate/Services/AnnotateTextLineProfile.h"
 #include "Features/Annotate/Services/CombineImagesLayout.h"
-#include "Features/Annotate/State/AnnotateToolDefaults.h"
-#include "Features/Annotate/State/AnnotateUndoSnapshots.h"
-#include "Services/Diagnostics/AppToastManager.h"
+#include "Features/Annotate/State/AnnotateCanvasEffectsState.h"
+#include "Features/Annotate/State/AnnotateCombineState.h"
+#include "Features/Annotate/State/AnnotateCropState.h"
+#include "Features/Annotate/State/AnnotateDocumentState.h"
+#include "Features/Annotate/State/AnnotateImageTaskState.h"
+#include "Features/Annotate/State/AnnotateMockupState.h"
+#include "Features/Annotate/State/AnnotateQuorPropertiesKind.h"
+#include "Features/Annotate/State/AnnotateTextEditingState.h"
+#include "Features/Annotate/State/AnnotateTextExtractionOutcome.h"
+#include "Features/Annotate/State/AnnotateToolStyleState.h"
+#include "Features/Annotate/State/AnnotateUndoState.h"
+#include "Features/Annotate/State/AnnotateViewportState.h"
 #include "Services/Media/Cutout/ForegroundAutoCropPolicy.h"
 #include "Services/Media/Cutout/ForegroundCutoutError.h"
 #include "Services/Media/Cutout/ForegroundCutoutResult.h"
@@ -56,31 +47,25 @@ class AnnotateCanvasPresetStore;
 class UserDefaults;
 template <typename T> class AnnotateQuickBinding;
 
-// What a text extraction ended with, for the result notifier and the Image-to-Text panel.
-struct AnnotateTextExtractionOutcome {
-    enum class Kind { noText, copied, failed };
-    Kind kind = Kind::noText;
-    QString text;
-    QString errorMessage;
-    QList<QUrl> detectedURLs;
-    // The area the text came from: the crop, else the whole image.
-    QRectF sourceRect;
-};
-
-// The property group the compact toolbar shows.
-enum class AnnotateQuorPropertiesKind { shape, text, tag, mosaic, highlight, watermark };
-std::optional<AnnotateQuorPropertiesKind> quorPropertiesKind(AnnotationToolType tool);
-// A text with the tag presentation and an anchor is a tag.
-std::optional<AnnotateQuorPropertiesKind> quorPropertiesKind(const AnnotationItem& item);
-
 // The document and tool state of one annotation editor or in-place annotation. Main thread
 // only. Every assignment of a published value emits its signal, also when the value is
 // unchanged: the views and several invariants rely on seeing each write.
 //
-// The members are implemented by concern: construction and selection (AnnotateState.cpp),
-// annotation edits, clipboard, undo, tools, text, viewport, crop, rotation and the session
-// (the AnnotateState*.cpp files beside it).
-class AnnotateState : public QObject {
+// A facade over its component states (document and selection, undo, tool defaults and styles,
+// text editing, viewport, mockup, crop, combine, image tasks, canvas effects): each holds its
+// data and plain getters, and this class their setters, signals and the logic across them. The
+// members are implemented by concern in the AnnotateState*.cpp files beside it.
+class AnnotateState : public QObject,
+                      public AnnotateDocumentState,
+                      public AnnotateUndoState,
+                      public AnnotateToolStyleState,
+                      public AnnotateTextEditingState,
+                      public AnnotateViewportState,
+                      public AnnotateMockupState,
+                      public AnnotateCropState,
+                      public AnnotateCombineState,
+                      public AnnotateImageTaskState,
+                      public AnnotateCanvasEffectsState {
     Q_OBJECT
 
 public:
@@ -104,17 +89,12 @@ public:
     static constexpr double combineSnapTolerance = 14;
 
     // ---- Document and selection ----
-    const QList<AnnotationItem>& annotations() const { return m_annotations; }
     void setAnnotations(QList<AnnotationItem> annotations);
-    const QSet<QUuid>& selectedAnnotationIds() const { return m_selectedAnnotationIds; }
-    std::optional<QUuid> selectedAnnotationId() const { return m_selectedAnnotationId; }
     // A direct write, as a view binding makes it; the set follows.
     void setSelectedAnnotationId(std::optional<QUuid> id);
     // Keeps only identifiers in the document.
     void setSelectedAnnotationIds(const QSet<QUuid>& ids);
-    std::optional<QUuid> editingTextAnnotationId() const { return m_editingTextAnnotationId; }
     void setEditingTextAnnotationId(std::optional<QUuid> id);
-    bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
     void setHasUnsavedChanges(bool value);
     // The document was written: later edits, undo and redo mark it changed again.
     void markAsSaved();
@@ -128,14 +108,8 @@ public:
     };
     // Both hints at once, cleared.
     PendingCanvasInvalidation consumePendingCanvasInvalidation();
-    bool isApplyingPropertyEdit() const { return m_isApplyingPropertyEdit; }
     // Run for a double click on an empty part of the canvas (set by the editor host).
     std::function<void()> onCanvasDoubleClick;
-    bool pendingFullCanvasInvalidation() const { return m_pendingFullCanvasInvalidation; }
-    void clearPendingFullCanvasInvalidation() { m_pendingFullCanvasInvalidation = false; }
-
-    std::optional<QPointF> canvasMouseLocation() const { return m_canvasMouseLocation; }
-    void setCanvasMouseLocation(std::optional<QPointF> p) { m_canvasMouseLocation = p; }
 
     // ---- Annotation edits ----
     struct PropertyEdit {
@@ -171,7 +145,6 @@ public:
     void deleteSelectedAnnotation();
     QList<AnnotationItem> selectAnnotations(const QRectF& rect);
     void deselectAnnotation() { setSelectedAnnotationIds({}); }
-    bool isAnnotationSelected(const QUuid& id) const { return m_selectedAnnotationIds.contains(id); }
     void finishTextEditing() { setEditingTextAnnotationId(std::nullopt); }
     // Appends a new annotation on top (the canvas records its checkpoint first).
     void addAnnotation(const AnnotationItem& item);
@@ -183,10 +156,6 @@ public:
     bool duplicateSelectedAnnotations();
 
     // ---- Undo and redo ----
-    bool canUndo() const { return m_canUndo; }
-    bool canRedo() const { return m_canRedo; }
-    qsizetype undoDepth() const { return m_undoStack.size(); }
-    qsizetype redoDepth() const { return m_redoStack.size(); }
     void saveState();
     AnnotationSnapshot currentSnapshot() const;
     RotationSnapshot currentRotationSnapshot() const;
@@ -195,20 +164,15 @@ public:
     // release belong together.
     void undo();
     void redo();
-    bool isCanvasPressActive() const { return m_isCanvasPressActive; }
-    void setCanvasPressActive(bool active) { m_isCanvasPressActive = active; }
     void setQuickPropertiesControlEditing(bool editing);
 
     // ---- Tools and their defaults ----
-    AnnotationToolType selectedTool() const { return m_selectedTool; }
     void setSelectedTool(AnnotationToolType tool);
     void activateTool(AnnotationToolType tool);
     std::function<void(AnnotationToolType)> onToolActivated;
-    AnnotateToolSurface toolSurface() const { return m_toolSurface; }
     void setToolSurface(AnnotateToolSurface surface);
 
     // ---- Compact toolbar of the in-place surface ----
-    const AnnotateQuorDrawSettings& quorDrawSettings() const { return m_quorDrawSettings; }
     // The only path that changes the settings; writes them when `persist` and anything is unsaved.
     void updateQuorDrawSettings(bool persist, const std::function<void(AnnotateQuorDrawSettings&)>& mutation);
     std::optional<AnnotateQuorPropertiesKind> quorPropertiesKind() const;
@@ -363,45 +327,22 @@ public:
     const SharedAnnotationParameterDefaults& sharedAnnotationParameterDefaults() const {
         return m_sharedParameterDefaults;
     }
-    std::optional<QColor> sharedAnnotationColor() const { return m_sharedAnnotationColor; }
-
-    // The per-property values the toolbars bind to.
-    double strokeWidth() const { return m_strokeWidth; }
-    QColor strokeColor() const { return m_strokeColor; }
-    QColor fillColor() const { return m_fillColor; }
-    double rectangleCornerRadius() const { return m_rectangleCornerRadius; }
-    BlurType blurType() const { return m_blurType; }
-    ArrowStyle arrowStyle() const { return m_arrowStyle; }
-    ArrowType arrowType() const { return m_arrowType; }
-    ArrowBendDirection arrowBendDirection() const { return m_arrowBendDirection; }
-    ArrowEndpointStyle arrowStartHead() const { return m_arrowStartHead; }
-    ArrowEndpointStyle arrowEndHead() const { return m_arrowEndHead; }
-    QString watermarkText() const { return m_watermarkText; }
-    double spotlightOpacity() const { return m_spotlightOpacity; }
 
     // ---- Text editing ----
     void beginTextEditing(const QUuid& id, bool recordsUndo);
     void updateAnnotationText(const QUuid& id, const QString& text);
     void commitTextEditing();
     void useAutomaticTextWidth(const QUuid& id);
-    bool isAutoSizingText(const QUuid& id) const { return m_autoSizingTextAnnotationIDs.contains(id); }
     QRectF resizedTextBounds(const QUuid& id, const QString& text, const AnnotationProperties& properties,
                              const QRectF& currentBounds) const;
     // The recommended font size of a new text for the content's size.
     static double recommendedTextFontSize(const QSizeF& contentSize);
 
     // ---- Viewport ----
-    EditorMode editorMode() const { return m_editorMode; }
     void setEditorMode(EditorMode mode);
-    bool showSidebar() const { return m_showSidebar; }
     void setShowSidebar(bool show);
     void toggleSidebarVisibility();
-    double zoomLevel() const { return m_zoomLevel; }
     void setZoomLevel(double zoom);
-    double fitScale() const { return m_fitScale; }
-    QSizeF baseCanvasDisplaySize() const { return m_baseCanvasDisplaySize; }
-    QSizeF panOffset() const { return m_panOffset; }
-    bool isCanvasPanningMode() const { return m_isCanvasPanningMode; }
     void setCanvasPanningMode(bool on);
     void updateViewportMetrics(const QSizeF& containerSize, const QSizeF& baseCanvasSize, double fitScale);
     double effectiveMaximumZoomLevel() const;
@@ -420,14 +361,6 @@ public:
     QPointF imageOffset(const QSizeF& canvasSize, const QSizeF& imageDisplaySize) const;
 
     // ---- Mockup ----
-    double mockupRotationX() const { return m_mockupRotationX; }
-    double mockupRotationY() const { return m_mockupRotationY; }
-    double mockupRotationZ() const { return m_mockupRotationZ; }
-    double mockupPerspective() const { return m_mockupPerspective; }
-    double mockupShadowIntensity() const { return m_mockupShadowIntensity; }
-    double mockupCornerRadius() const { return m_mockupCornerRadius; }
-    double mockupPadding() const { return m_mockupPadding; }
-    std::optional<QUuid> selectedMockupPresetId() const { return m_selectedMockupPresetId; }
     // Plain writes of the sidebar's controls.
     void setMockupRotationX(double value);
     void setMockupRotationY(double value);
@@ -444,27 +377,15 @@ public:
     void applyMockupPreset(const MockupPreset& preset);
 
     // ---- Crop ----
-    std::optional<QRectF> cropRect() const { return m_cropRect; }
     void setCropRect(std::optional<QRectF> rect);
-    std::optional<QRectF> originalCropRect() const { return m_originalCropRect; }
-    bool isCropActive() const { return m_isCropActive; }
     void setCropActive(bool active);
-    CropAspectRatio cropAspectRatio() const { return m_cropAspectRatio; }
-    bool isCropPortraitOrientation() const { return m_isCropPortraitOrientation; }
-    bool isCropResizing() const { return m_isCropResizing; }
-    void setCropResizing(bool on) { m_isCropResizing = on; }
-    bool isCropShiftLocked() const { return m_isCropShiftLocked; }
-    void setCropShiftLocked(bool on) { m_isCropShiftLocked = on; }
     bool isCropInteractionActive() const;
     // The crop overlay draws its thirds grid.
-    bool showCropGrid() const { return m_showCropGrid; }
     void setShowCropGrid(bool on) {
         m_showCropGrid = on;
         Q_EMIT cropChanged();
     }
-    bool isCropEdgeSnappingEnabled() const { return m_isCropEdgeSnappingEnabled; }
     void setCropEdgeSnappingEnabled(bool on);
-    bool isHighlighterTextSnappingEnabled() const { return m_isHighlighterTextSnappingEnabled; }
     void setHighlighterTextSnappingEnabled(bool on);
     void beginCropInteraction();
     void initializeCrop();
@@ -487,8 +408,6 @@ public:
     void autoCropToContent();
 
     // ---- Image-analysis profiles of the effective image, for crop-edge and highlighter snapping ----
-    const std::optional<CropEdgeProfile>& cropEdgeProfile() const { return m_cropEdgeProfile; }
-    const std::optional<AnnotateTextLineProfile>& textLineProfile() const { return m_textLineProfile; }
     // Each starts one off-main-thread analysis unless the current image's result is there.
     void prepareCropEdgeProfileIfNeeded();
     void prepareTextLineProfileIfNeeded();
@@ -514,22 +433,16 @@ public:
     bool hasImage() const { return m_sourceImage != nullptr; }
     std::optional<QUrl> sourceURL() const { return m_sourceURL; }
     void setSourceURL(std::optional<QUrl> url);
-    SharedImage cutoutImage() const { return m_cutoutImage; }
     void setCutoutImage(SharedImage image);
-    bool isCutoutApplied() const { return m_isCutoutApplied; }
     void setCutoutApplied(bool applied);
-    bool isCutoutProcessing() const { return m_isCutoutProcessing; }
-    std::optional<QString> cutoutErrorMessage() const { return m_cutoutErrorMessage; }
     // The failure was shown and dismissed.
     void clearCutoutErrorMessage() {
         m_cutoutErrorMessage.reset();
         Q_EMIT cutoutChanged();
     }
-    bool didCutoutAutoApplyCrop() const { return m_didCutoutAutoApplyCrop; }
 
     // ---- Text extraction and background cut-out ----
     bool canExtractText() const;
-    bool isOCRProcessing() const { return m_isOCRProcessing; }
     // Recognizes the effective image's text, copies it and reports the outcome.
     void extractText();
     std::function<void(const AnnotateTextExtractionOutcome&)> onTextExtractionFinished;
@@ -547,7 +460,6 @@ public:
                        std::function<void(std::expected<ForegroundCutoutResult, ForegroundCutoutError>)>)>
         foregroundExtractor;
     // ---- Automatic redaction ----
-    bool isSensitiveRedactionScanning() const { return m_isSensitiveRedactionScanning; }
     // Scans the effective image for sensitive text and covers what it finds.
     void autoRedactSensitiveData();
     // Solid covers over the regions (image points, y down) clipped to the image, in one undo step;
@@ -577,25 +489,14 @@ public:
     // ---- Combine images ----
     // Names the base layer in the layout; no annotation carries it.
     static inline const QUuid combineBaseLayerID{QStringLiteral("00000000-0000-0000-0000-000000000001")};
-    bool isCombineMode() const { return m_isCombineMode; }
-    CombineImagesMode combineMode() const { return m_combineMode; }
-    CombineImagesDirection combineDirection() const { return m_combineDirection; }
-    CombineImagesDirection combineResolvedDirection() const { return m_combineResolvedDirection; }
-    double combineGap() const { return m_combineGap; }
-    QRectF combineContentBounds() const { return m_combineContentBounds; }
-    std::optional<QRectF> frozenCombineContentBounds() const { return m_frozenCombineContentBounds; }
     // Held by the canvas while a press lasts, so the extent stays put during a layer drag.
     void setFrozenCombineContentBounds(std::optional<QRectF> bounds);
-    std::optional<QString> importWarningMessage() const { return m_importWarningMessage; }
     // The warning was shown.
     void consumeImportWarningMessage() {
         m_importWarningMessage.reset();
         Q_EMIT importWarningMessageChanged();
     }
-    bool isManualImportSession() const { return m_isManualImportSession; }
     // A combine of imported files: its source is one of its inputs, never written or deleted.
-    bool protectsSourceFiles() const { return m_isCombineMode && m_isManualImportSession; }
-    void setManualImportSession(bool on) { m_isManualImportSession = on; }
     // The embedded images plus the base layer.
     qsizetype combineImageCount() const;
     void activateCombineMode(CombineImagesMode preferredMode);
@@ -614,7 +515,6 @@ public:
     qint64 totalEmbeddedImagePixelCount(const QSet<QUuid>& assetIds) const;
     SharedImage embeddedCGImage(const QUuid& assetId);
     void translateAnnotations(double dx, double dy);
-    const QHash<QUuid, SharedImage>& embeddedImageAssets() const { return m_embeddedImageAssets; }
     // Places an image as an embedded-image annotation (one undo step); its bytes are kept.
     QUuid addEmbeddedImage(SharedImage image, QByteArray sourceData, const QRectF& bounds);
 
@@ -640,10 +540,6 @@ public:
     void setInset(double value);
     void setAutoBalance(bool on);
     // A slider's value while it is dragged; no change handling, the commit does that.
-    std::optional<double> previewPadding() const { return m_previewPadding; }
-    std::optional<double> previewInset() const { return m_previewInset; }
-    std::optional<double> previewShadowIntensity() const { return m_previewShadowIntensity; }
-    std::optional<double> previewCornerRadius() const { return m_previewCornerRadius; }
     void setPreviewPadding(std::optional<double> value);
     void setPreviewInset(std::optional<double> value);
     void setPreviewShadowIntensity(std::optional<double> value);
@@ -665,9 +561,6 @@ public:
     // Loads a wallpaper preview and hands it to the callback on any thread; the system wallpaper
     // manager's previews when unset.
     std::function<void(const QUrl&, std::function<void(std::optional<QImage>)>)> backgroundPreviewLoader;
-    std::optional<QUuid> selectedCanvasPresetId() const { return m_selectedCanvasPresetId; }
-    bool isSelectedCanvasPresetDirty() const { return m_isSelectedCanvasPresetDirty; }
-    bool isDefaultCanvasPresetAutoApplied() const { return m_isDefaultCanvasPresetAutoApplied; }
     bool requiresRenderedOutputForSharing() const;
 
     // ---- Canvas presets ----
@@ -678,11 +571,7 @@ public:
         payloadUnavailable,
         presetNotFound
     };
-    static constexpr qsizetype canvasPresetLimit = 20;
     // Display order: newest first, saved and updated presets moved to the front.
-    const QList<AnnotateCanvasPreset>& canvasPresets() const { return m_canvasPresets; }
-    std::optional<QUuid> defaultCanvasPresetId() const { return m_defaultCanvasPresetId; }
-    bool isCanvasPresetLimitReached() const { return m_canvasPresets.size() >= canvasPresetLimit; }
     std::optional<AnnotateCanvasPreset> selectedCanvasPreset() const;
     std::optional<AnnotateCanvasPreset> defaultCanvasPreset() const;
     bool canUpdateSelectedCanvasPreset() const;
@@ -762,17 +651,6 @@ private:
     QSet<QUuid> usedEmbeddedImageAssetIDs() const;
 
     // Clipboard
-    struct AnnotationClipboardPayload {
-        QList<PersistedAnnotationItem> items;
-        QHash<QUuid, QByteArray> embeddedImageData;
-        QList<AnnotationItem> annotationItems() const;
-    };
-    struct AnnotationCloneResult {
-        QList<AnnotationItem> annotations;
-        QHash<QUuid, SharedImage> images;
-        QHash<QUuid, QByteArray> data;
-        QSet<QUuid> autoSizingIDs;
-    };
     std::optional<QByteArray> embeddedImageData(const QUuid& assetId);
     QHash<QUuid, QByteArray> embeddedImageDataFor(const QList<AnnotationItem>& items);
     QPointF pasteOffset(const QList<AnnotationItem>& items, int pasteIndex) const;
@@ -898,32 +776,11 @@ private:
     // Session
     void resetCanvasForNewBaseImage(SharedImage image, std::optional<QUrl> url);
 
-    struct CropInteractionContext {
-        AnnotationToolType selectedTool = AnnotationToolType::selection;
-        QSet<QUuid> selectedAnnotationIds;
-        std::optional<QRectF> cropRect;
-        bool didCutoutAutoApplyCrop = false;
-        std::optional<QRectF> cutoutAutoAppliedCropRect;
-    };
-
     UserDefaults& m_defaults;
 
     // Base image and cut-out
     SharedImage m_sourceImage;
     std::optional<QUrl> m_sourceURL;
-    SharedImage m_cutoutImage;
-    bool m_isCutoutApplied = false;
-    bool m_isCutoutProcessing = false;
-    bool m_isOCRProcessing = false;
-    std::optional<QUuid> m_activeOCROperationID;
-    std::optional<AppToastHandle> m_ocrToast;
-    bool m_isSensitiveRedactionScanning = false;
-    std::optional<QUuid> m_activeSensitiveRedactionOperationID;
-    std::optional<AppToastHandle> m_sensitiveRedactionToast;
-    std::optional<QString> m_cutoutErrorMessage;
-    std::optional<QUuid> m_activeCutoutOperationID;
-    bool m_didCutoutAutoApplyCrop = false;
-    std::optional<QRectF> m_cutoutAutoAppliedCropRect;
 
     // Identity
     std::optional<QUuid> m_quickAccessItemId;
@@ -933,146 +790,10 @@ private:
     bool m_isPinned = false;
     DragToAppPreparationState m_dragToAppPreparationState = DragToAppPreparationState::unavailable;
 
-    // Tools
-    AnnotationToolType m_selectedTool = AnnotationToolType::selection;
-    AnnotateToolSurface m_toolSurface = AnnotateToolSurface::editor;
-    AnnotateQuorDrawSettings m_quorDrawSettings;
-    bool m_hasUnsavedQuorDrawSettings = false;
-    double m_strokeWidth = 3;
-    QColor m_strokeColor;
-    QColor m_fillColor = QColor(Qt::transparent);
-    double m_rectangleCornerRadius = 0;
-    BlurType m_blurType = BlurType::pixelated;
-    ArrowStyle m_arrowStyle = ArrowStyle::straight;
-    ArrowType m_arrowType = ArrowType::tapered;
-    ArrowBendDirection m_arrowBendDirection = ArrowBendDirection::primary;
-    ArrowEndpointStyle m_arrowStartHead = ArrowEndpointStyle::none;
-    ArrowEndpointStyle m_arrowEndHead = ArrowEndpointStyle::arrow;
-    QString m_watermarkText = QStringLiteral("Zelk Rovozizoro");
-    double m_spotlightOpacity = 0.5;
-    QHash<AnnotationToolType, AnnotationProperties> m_annotationToolProperties;
-    std::optional<QColor> m_sharedAnnotationColor;
-    SharedAnnotationParameterDefaults m_sharedParameterDefaults;
-
-    // Gestures and undo
-    bool m_isQuickPropertiesGestureEditing = false;
-    std::optional<AnnotationSnapshot> m_quickPropertiesGestureUndoSnapshot;
-    std::optional<TextEditingUndoTransaction> m_textEditingUndoTransaction;
-    QList<UndoEntry> m_undoStack;
-    QList<UndoEntry> m_redoStack;
-    bool m_canUndo = false;
-    bool m_canRedo = false;
-    bool m_isCanvasPressActive = false;
-
-    // Clipboard
-    std::optional<AnnotationClipboardPayload> m_annotationClipboardPayload;
-    int m_annotationPasteCount = 0;
-    std::optional<QPointF> m_canvasMouseLocation;
-
-    // Page and viewport
-    EditorMode m_editorMode = EditorMode::annotate;
-    bool m_showSidebar = false;
-    double m_zoomLevel = 1;
-    QSizeF m_baseCanvasDisplaySize{0, 0};
-    double m_fitScale = 1;
-    QSizeF m_panOffset{0, 0};
-    bool m_isCanvasPanningMode = false;
-    QSizeF m_canvasContainerSize{0, 0};
-
-    // Combine
-    bool m_isCombineMode = false;
-    CombineImagesMode m_combineMode = CombineImagesMode::autoStitch;
-    CombineImagesDirection m_combineDirection = CombineImagesDirection::smart;
-    CombineImagesDirection m_combineResolvedDirection = CombineImagesDirection::horizontal;
-    double m_combineGap = 0;
-    QRectF m_combineContentBounds;
-    std::optional<QRectF> m_frozenCombineContentBounds;
-    QHash<QUuid, QRectF> m_freeCombineBoundsByAnnotationID;
-    std::optional<QString> m_importWarningMessage;
-    std::optional<QString> m_lastImportWarningSignature;
-    bool m_isManualImportSession = false;
-
     // Canvas effects and presets
-    AnnotationCanvasEffects m_canvasEffects;
-    bool m_suppressCanvasEffectChangeTracking = false;
     AnnotateCanvasPresetStore& m_canvasPresetStore;
     bool m_appliesDefaultCanvasPresetOnNewImages = false;
-    QList<AnnotateCanvasPreset> m_canvasPresets;
-    std::optional<QUuid> m_defaultCanvasPresetId;
-    std::optional<QUuid> m_selectedCanvasPresetId;
-    bool m_isSelectedCanvasPresetDirty = false;
-    bool m_isDefaultCanvasPresetAutoApplied = false;
-    std::optional<double> m_previewPadding;
-    std::optional<double> m_previewInset;
-    std::optional<double> m_previewShadowIntensity;
-    std::optional<double> m_previewCornerRadius;
-    SharedImage m_cachedBackgroundImage;
-    SharedImage m_cachedBlurredImage;
-    std::optional<QUrl> m_cachedBackgroundURL;
-    std::optional<QUrl> m_loadingBackgroundURL;
-    double m_mockupRotationX = 0;
-    double m_mockupRotationY = 0;
-    double m_mockupRotationZ = 0;
-    double m_mockupPerspective = 0.5;
-    double m_mockupShadowIntensity = 0.3;
-    double m_mockupCornerRadius = 12;
-    double m_mockupPadding = 40;
-    std::optional<QUuid> m_selectedMockupPresetId;
-
-    // Annotations and embedded images
-    QList<AnnotationItem> m_annotations;
-    bool m_isApplyingPropertyEdit = false;
-    QList<QRectF> m_pendingPropertyEditRects;
-    bool m_pendingFullCanvasInvalidation = false;
-    QHash<QUuid, SharedImage> m_embeddedImageAssets;
-    QHash<QUuid, QByteArray> m_embeddedImageSourceData;
-    QHash<QUuid, QByteArray> m_embeddedImageSnapshotCacheData;
-    QHash<QUuid, SharedImage> m_embeddedImageCGImageCache;
-    QSet<QUuid> m_autoSizingTextAnnotationIDs;
-
-    // Selection and text editing
-    bool m_isSynchronizingSelection = false;
-    std::optional<QUuid> m_selectedAnnotationId;
-    QSet<QUuid> m_selectedAnnotationIds;
-    std::optional<QUuid> m_editingTextAnnotationId;
-    bool m_hasUnsavedChanges = false;
-
-    // Crop
-    std::optional<QRectF> m_cropRect;
-    std::optional<QRectF> m_originalCropRect;
-    std::optional<CropInteractionContext> m_cropInteractionContext;
-    bool m_isCropActive = false;
-    CropAspectRatio m_cropAspectRatio = CropAspectRatio::free;
-    bool m_isCropPortraitOrientation = false;
-    bool m_isCropResizing = false;
-    bool m_isCropShiftLocked = false;
-    bool m_showCropGrid = true;
-    bool m_shouldRestoreSidebarAfterCropInteraction = false;
-    bool m_isCropEdgeSnappingEnabled = true;
-    bool m_isHighlighterTextSnappingEnabled = true;
-    // Each profile with the image it belongs to; held so that the identity cannot be reused.
-    std::optional<CropEdgeProfile> m_cropEdgeProfile;
-    SharedImage m_cropEdgeProfileImageID;
-    std::optional<AnnotateTextLineProfile> m_textLineProfile;
-    SharedImage m_textLineProfileImageID;
 };
 
-// A two-way binding of one quick-properties control. It holds the state weakly: once the editor
-// is gone it reads its fixed fallback and ignores writes.
-template <typename T> class AnnotateQuickBinding {
-public:
-    AnnotateQuickBinding(AnnotateState* state, T fallback, std::function<T(const AnnotateState&)> get,
-                         std::function<void(AnnotateState&, const T&)> set)
-        : m_state(state), m_fallback(std::move(fallback)), m_get(std::move(get)), m_set(std::move(set)) {}
-    T value() const { return m_state ? m_get(*m_state) : m_fallback; }
-    void setValue(const T& value) const {
-        if (m_state)
-            m_set(*m_state, value);
-    }
-
-private:
-    QPointer<AnnotateState> m_state;
-    T m_fallback;
-    std::function<T(const AnnotateState&)> m_get;
-    std::function<void(AnnotateState&, const T&)> m_set;
-};
+// The bindings the quick-properties members return, complete for every caller.
+#include "Features/Annotate/State/AnnotateQuickBinding.h"

@@ -3,6 +3,7 @@
 #include "Features/Annotate/Models/SystemColors.h"
 #include "Features/Annotate/Models/TextBubbleGeometry.h"
 #include "Features/Annotate/State/AnnotateItemKinds.h"
+#include "Features/Annotate/State/AnnotateQuickBinding.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Shared/Localization/Texts/AnnotateContext.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
@@ -512,8 +513,9 @@ AnnotateQuickBinding<QString> AnnotateState::quickWatermarkTextBinding() {
 
 namespace {
 
-template <typename T>
-AnnotateQuickBinding<T> passThrough(AnnotateState* state, T fallback, T (AnnotateState::*get)() const,
+// `Owner`: the component state the getter comes from.
+template <typename T, typename Owner>
+AnnotateQuickBinding<T> passThrough(AnnotateState* state, T fallback, T (Owner::*get)() const,
                                     void (AnnotateState::*set)(T)) {
     return AnnotateQuickBinding<T>(
         state, fallback, [get](const AnnotateState& s) { return (s.*get)(); },

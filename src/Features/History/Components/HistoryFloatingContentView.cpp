@@ -9,6 +9,8 @@
 #include "HistoryCompactCarouselView.h"
 #include "HistoryEmptyStateView.h"
 #include "HistoryExpandedGridView.h"
+#include "HistoryFloatingFilterPills.h"
+#include "HistorySelectionBar.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/History/CaptureHistoryStore.h"
@@ -48,172 +50,10 @@ QFont pillFont() {
     return f;
 }
 
-struct FilterEntry {
-    const char* title;
-    std::optional<CaptureHistoryType> type;
-};
-const FilterEntry captureTypeFilters[] = {{"All", std::nullopt},
-                                          {"Screenshots", CaptureHistoryType::screenshot},
-                                          {"Videos", CaptureHistoryType::video},
-                                          {"GIFs", CaptureHistoryType::gif}};
-
 // The expanded header, in points.
 constexpr double expandedSide = 20, expandedTop = 18, expandedBottom = 20, expandedHeaderHeight = 34;
 constexpr double expandedPillSpacing = 8, expandedButtonSize = 34, expandedButtonSpacing = 6;
 constexpr double searchWidth = 238;
-
-double typeFilterMinWidth(std::optional<CaptureHistoryType> type) {
-    if (!type)
-        return 62;
-    switch (*type) {
-    case CaptureHistoryType::screenshot:
-        return 108;
-    case CaptureHistoryType::video:
-        return 78;
-    case CaptureHistoryType::gif:
-        return 70;
-    }
-    return 62;
-}
-
-double timeFilterMinWidth(HistoryFloatingTimeFilter filter) {
-    switch (filter) {
-    case HistoryFloatingTimeFilter::all:
-        return 84;
-    case HistoryFloatingTimeFilter::last24Hours:
-        return 58;
-    case HistoryFloatingTimeFilter::last7Days:
-    case HistoryFloatingTimeFilter::last30Days:
-        return 54;
-    }
-    return 54;
-}
-
-// A text-and-symbol button of the selection bar; its text is its accessible name.
-class HistorySelectionControlButton : public QAbstractButton {
-public:
-    HistorySelectionControlButton(const QString& title, const QString& symbol, bool destructive,
-                                  QWidget* parent)
-        : QAbstractButton(parent), m_symbol(symbol), m_destructive(destructive) {
-        setText(title);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-    double scale = 1;
-    bool dark = false;
-    double naturalWidth() const {
-        return 12 + 4 + QFontMetricsF(HistoryPalette::font(11, QFont::DemiBold)).horizontalAdvance(text());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(scale, scale);
-        const QColor color = m_destructive
-                                 ? QColor(255, 69, 58)
-                                 : (dark ? HistoryPalette::white(0.82) : HistoryPalette::black(0.82));
-        const double h = height() / scale;
-        SymbolImage::paint(p, QRectF(0, (h - 12) / 2, 12, 12), m_symbol, color);
-        p.setFont(HistoryPalette::font(11, QFont::DemiBold));
-        p.setPen(color);
-        p.drawText(QRectF(16, 0, width() / scale - 16, h), Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-
-private:
-    QString m_symbol;
-    bool m_destructive;
-};
-
-// The bar floating over the grid's bottom while anything is selected: the count, then Select All
-// (while not all are selected), Clear and Delete.
-class HistorySelectionBarWidget : public QWidget {
-public:
-    explicit HistorySelectionBarWidget(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("historySelectionBar"));
-        count = new QLabel(this);
-        selectAll = new HistorySelectionControlButton(L10n::PreferencesHistory::selectAll(),
-                                                      QStringLiteral("checkmark.circle"), false, this);
-        clear = new HistorySelectionControlButton(L10n::PreferencesHistory::clearSelection(),
-                                                  QStringLiteral("xmark.circle"), false, this);
-        remove = new HistorySelectionControlButton(L10n::Common::deleteAction(), QStringLiteral("trash"),
-                                                   true, this);
-    }
-    QLabel* count;
-    HistorySelectionControlButton* selectAll;
-    HistorySelectionControlButton* clear;
-    HistorySelectionControlButton* remove;
-    double scale = 1;
-    bool dark = false;
-    bool translucent = false;
-    static constexpr double barHeight = 32, padX = 14, spacing = 10, shadowRoom = 12;
-
-    void setState(int selected, bool showsSelectAll) {
-        count->setText(L10n::PreferencesHistory::selectedCaptures(selected));
-        selectAll->setVisible(showsSelectAll);
-        count->setFont(HistoryPalette::font(11 * scale, QFont::DemiBold));
-        QPalette pal = count->palette();
-        pal.setColor(QPalette::WindowText, dark ? HistoryPalette::white(0.84) : HistoryPalette::black(0.84));
-        count->setPalette(pal);
-        for (HistorySelectionControlButton* b : {selectAll, clear, remove}) {
-            b->scale = scale;
-            b->dark = dark;
-            b->update();
-        }
-    }
-    // The bar's width in points, at its natural size.
-    double naturalWidth() const {
-        double w = 2 * padX + 12 + 4 +
-                   QFontMetricsF(HistoryPalette::font(11, QFont::DemiBold)).horizontalAdvance(count->text());
-        for (const HistorySelectionControlButton* b : {selectAll, clear, remove})
-            if (b->isVisibleTo(this) || b != selectAll)
-                w += spacing + b->naturalWidth();
-        return w;
-    }
-    // Lays the children out in the bar's capsule, which sits `shadowRoom` in from every edge.
-    void layoutItems() {
-        double x = shadowRoom + padX + 12 + 4;
-        const QFontMetricsF fm(HistoryPalette::font(11, QFont::DemiBold));
-        const double countWidth = fm.horizontalAdvance(count->text()) + 2;
-        const auto place = [&](QWidget* w, double width) {
-            w->setGeometry(
-                QRectF(x * scale, shadowRoom * scale, width * scale, barHeight * scale).toAlignedRect());
-            x += width + spacing;
-        };
-        place(count, countWidth);
-        for (HistorySelectionControlButton* b : {selectAll, clear, remove})
-            if (b != selectAll || !b->isHidden())
-                place(b, b->naturalWidth());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(scale, scale);
-        const QRectF capsule(shadowRoom, shadowRoom, width() / scale - 2 * shadowRoom, barHeight);
-        QPainterPath shape;
-        shape.addRoundedRect(capsule, barHeight / 2, barHeight / 2);
-        for (int i = 3; i >= 1; --i) {
-            QPainterPath s;
-            const double grow = 18.0 * i / 6.0;
-            s.addRoundedRect(capsule.translated(0, 8).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2),
-                             barHeight / 2 + grow / 2, barHeight / 2 + grow / 2);
-            p.fillPath(s, dark ? HistoryPalette::black(0.32 / 3) : HistoryPalette::black(0.14 / 3));
-        }
-        // The ultra-thin material over its tint; the solid surface without a compositing manager.
-        if (translucent)
-            p.fillPath(shape, dark ? QColor(40, 40, 46, 150) : QColor(250, 250, 252, 150));
-        else
-            p.fillPath(shape, dark ? QColor(44, 44, 50) : QColor(244, 244, 246));
-        p.fillPath(shape, dark ? HistoryPalette::black(0.18) : HistoryPalette::white(0.42));
-        p.setPen(QPen(dark ? HistoryPalette::white(0.16) : HistoryPalette::white(0.7), 1));
-        p.drawPath(shape);
-        SymbolImage::paint(p, QRectF(shadowRoom + padX, shadowRoom + (barHeight - 12) / 2, 12, 12),
-                           u"checkmark.circle.fill",
-                           dark ? HistoryPalette::white(0.84) : HistoryPalette::black(0.84));
-    }
-};
 
 } // namespace
 
@@ -628,7 +468,7 @@ QRectF HistoryFloatingContentView::searchCapsule() const {
     for (const HistoryFloatingTimeFilter f : EnumCases<HistoryFloatingTimeFilter>::all) {
         const double text = QFontMetricsF(HistoryPalette::font(11, QFont::DemiBold))
                                 .horizontalAdvance(HistoryFloatingTimeFilters::title(f));
-        trailing += std::max(text + 24, timeFilterMinWidth(f)) + expandedPillSpacing;
+        trailing += std::max(text + 24, HistoryFloatingFilterPills::timeMinWidth(f)) + expandedPillSpacing;
     }
     const int buttons = m_deps.manager && !m_deps.manager->isEnabled() ? 2 : 3;
     trailing += buttons * expandedButtonSize + (buttons - 1) * expandedButtonSpacing;
@@ -704,8 +544,9 @@ QList<HistoryFloatingContentView::HeaderItem> HistoryFloatingContentView::expand
         items << item;
         x += w + expandedPillSpacing;
     };
-    for (const FilterEntry& e : captureTypeFilters)
-        addPill(QString::fromLatin1(e.title), typeFilterMinWidth(e.type), e.type == manager->expandedFilter(),
+    for (const HistoryFloatingFilterPills::Entry& e : HistoryFloatingFilterPills::captureTypes)
+        addPill(QString::fromLatin1(e.title), HistoryFloatingFilterPills::typeMinWidth(e.type),
+                e.type == manager->expandedFilter(),
                 [manager, type = e.type] { manager->setExpandedFilter(type); });
     const QRectF capsule = searchCapsule();
     if (!manager->searchText().isEmpty()) {
@@ -718,7 +559,7 @@ QList<HistoryFloatingContentView::HeaderItem> HistoryFloatingContentView::expand
     }
     x = capsule.right() + 12;
     for (const HistoryFloatingTimeFilter f : EnumCases<HistoryFloatingTimeFilter>::all)
-        addPill(HistoryFloatingTimeFilters::title(f), timeFilterMinWidth(f),
+        addPill(HistoryFloatingTimeFilters::title(f), HistoryFloatingFilterPills::timeMinWidth(f),
                 f == manager->expandedTimeFilter(), [manager, f] { manager->setExpandedTimeFilter(f); });
     const bool pinned = manager->isPinned();
     struct Button {
@@ -757,11 +598,11 @@ QList<HistoryFloatingContentView::HeaderItem> HistoryFloatingContentView::compac
     const QFontMetricsF fm(pillFont());
     const double pillHeight = 7 * 2 + fm.height();
     double total = -pillSpacing;
-    for (const FilterEntry& e : captureTypeFilters)
+    for (const HistoryFloatingFilterPills::Entry& e : HistoryFloatingFilterPills::captureTypes)
         total += fm.horizontalAdvance(QString::fromLatin1(e.title)) + 24 + pillSpacing;
     double x = sidePadding + (innerWidth - total) / 2;
     const std::optional<CaptureHistoryType> current = effectiveCompactFilter();
-    for (const FilterEntry& e : captureTypeFilters) {
+    for (const HistoryFloatingFilterPills::Entry& e : HistoryFloatingFilterPills::captureTypes) {
         const QString title = QString::fromLatin1(e.title);
         const double w = fm.horizontalAdvance(title) + 24;
         HeaderItem item;

@@ -1,6 +1,8 @@
 #include "CloudSettingsView.h"
+#include "CloudSettingsSheets.h"
 #include "CloudStatCard.h"
 #include "CloudUsageFooter.h"
+#include "CloudUsageStatusRows.h"
 
 #include "Features/Preferences/Components/ComboSettingBinding.h"
 #include "Features/Preferences/Components/SettingRow.h"
@@ -24,7 +26,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,39 +43,6 @@ namespace {
 constexpr int fieldWidth = 240;
 constexpr int revealWidth = 26;
 
-QLabel* note(const QString& text, const QString& colour = {}) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(11 * 0.75 + 1);
-    if (!colour.isEmpty())
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
-    return label;
-}
-
-// A sheet's field while its work runs: read-only rather than disabled, so it keeps the focus and
-// Return goes to the sheet's default action, not to Cancel.
-void lockWhileBusy(QLineEdit* field, bool busy) {
-    field->setReadOnly(busy);
-}
-
-// Buttons beside a sheet's default action never take Return themselves.
-void keepReturnForTheDefault(std::initializer_list<QPushButton*> buttons) {
-    for (QPushButton* button : buttons)
-        button->setAutoDefault(false);
-}
-
-// A sheet of fixed width grows with its wrapped lines (an error that appears, a longer language).
-void fitHeight(QDialog& dialog) {
-    QLayout* layout = dialog.layout();
-    if (!layout)
-        return;
-    layout->activate();
-    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(dialog.width())
-                                                   : layout->totalSizeHint().height();
-    dialog.setFixedHeight(height);
-}
-
 QLineEdit* field(const QString& text, const std::function<void(const QString&)>& write,
                  const QString& placeholder = {}) {
     auto* edit = new QLineEdit(text);
@@ -82,43 +50,6 @@ QLineEdit* field(const QString& text, const std::function<void(const QString&)>&
     edit->setPlaceholderText(placeholder);
     QObject::connect(edit, &QLineEdit::textEdited, edit, write);
     return edit;
-}
-
-// A failure of the usage figures: an orange warning symbol beside the orange text.
-QWidget* errorLine(const QString& text, double iconSize, double textSize) {
-    auto* line = new QWidget;
-    line->setObjectName(QStringLiteral("usageError"));
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    const QColor orange(QStringLiteral("orange"));
-    auto* icon = new QLabel;
-    icon->setPixmap(QPixmap::fromImage(
-        SymbolImage::image(u"exclamationmark.triangle.fill", iconSize, orange, line->devicePixelRatioF())));
-    layout->addWidget(icon, 0, Qt::AlignTop);
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setFont(Typography::systemFont(textSize));
-    label->setStyleSheet(QStringLiteral("color: orange;"));
-    layout->addWidget(label, 1);
-    return line;
-}
-
-// A spinner and "Loading stats..." between two spaces, while the first figures are on their way.
-QWidget* loadingRow() {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 8, 0, 8);
-    auto* spinner = new ActivitySpinner(PlatformColors::secondary(), 13);
-    spinner->setObjectName(QStringLiteral("loadingStatsSpinner"));
-    auto* label = new QLabel(L10n::CloudUsage::loadingStats());
-    label->setFont(Typography::systemFont(12));
-    label->setStyleSheet(QStringLiteral("color: palette(mid);"));
-    layout->addStretch(1);
-    layout->addWidget(spinner);
-    layout->addWidget(label);
-    layout->addStretch(1);
-    return row;
 }
 
 void addFieldRow(QWidget* section, const QString& icon, const QString& title, std::optional<QString> tooltip,
@@ -210,7 +141,7 @@ void CloudSettingsView::rebuild() {
         radio->setChecked(value == mode);
         group->addButton(radio);
         rowLayout->addWidget(radio);
-        rowLayout->addWidget(note(description, QStringLiteral("palette(mid)")));
+        rowLayout->addWidget(CloudSettingsSheets::note(description, QStringLiteral("palette(mid)")));
         SettingsForm::addRow(destination, row);
         connect(radio, &QRadioButton::toggled, this, [this, value](bool on) {
             if (!on || m_deps.manager->storageMode() == value)
@@ -312,10 +243,10 @@ void CloudSettingsView::buildHostedSections(SettingsForm* form) {
                          hostedByteCount(report->maxUploadBytes)}},
                        3));
     } else if (service.isLoadingZelkCloudUsage()) {
-        SettingsForm::addRow(usage, loadingRow());
+        SettingsForm::addRow(usage, CloudUsageStatusRows::loading());
     }
     if (const auto& error = service.zelkCloudUsageError())
-        SettingsForm::addRow(usage, errorLine(*error, 11, 11));
+        SettingsForm::addRow(usage, CloudUsageStatusRows::error(*error, 11, 11));
     if (service.zelkCloudUsage() || service.zelkCloudUsageError())
         SettingsForm::addRow(usage, new CloudUsageFooter(service.zelkCloudUsageFetchedAt(),
                                                          service.isLoadingZelkCloudUsage(),
@@ -352,16 +283,18 @@ void CloudSettingsView::buildForm(SettingsForm* form) {
 
     if (m_importedPayload) {
         QWidget* notice = form->addSection(QString());
-        SettingsForm::addRow(
-            notice, note(L10n::CloudTransfer::importedCredentialsLoaded(), QStringLiteral("palette(mid)")));
+        SettingsForm::addRow(notice,
+                             CloudSettingsSheets::note(L10n::CloudTransfer::importedCredentialsLoaded(),
+                                                       QStringLiteral("palette(mid)")));
     }
     if (!editing) {
         QWidget* transfer = form->addSection(L10n::CloudSettings::transferSection());
         auto* importButton = new QPushButton(L10n::CloudSettings::importEncryptedArchive());
         connect(importButton, &QPushButton::clicked, this, &CloudSettingsView::startImport);
         SettingsForm::addRow(transfer, importButton);
-        SettingsForm::addRow(transfer, note(L10n::CloudSettings::importEncryptedArchiveDescription(),
-                                            QStringLiteral("palette(mid)")));
+        SettingsForm::addRow(
+            transfer, CloudSettingsSheets::note(L10n::CloudSettings::importEncryptedArchiveDescription(),
+                                                QStringLiteral("palette(mid)")));
     }
     QWidget* provider = form->addSection(L10n::CloudSettings::providerSection());
     auto* providerPicker = new QComboBox;
@@ -427,8 +360,8 @@ void CloudSettingsView::buildForm(SettingsForm* form) {
         secret->setAccessibleName(L10n::CloudSettings::googleClientSecret());
         addFieldRow(credentials, QStringLiteral("lock"), L10n::CloudSettings::googleClientSecret(),
                     std::nullopt, secretBox);
-        SettingsForm::addRow(credentials,
-                             note(L10n::CloudSettings::googleSetupGuide(), QStringLiteral("palette(mid)")));
+        SettingsForm::addRow(credentials, CloudSettingsSheets::note(L10n::CloudSettings::googleSetupGuide(),
+                                                                    QStringLiteral("palette(mid)")));
 
         QWidget* auth = form->addSection(L10n::CloudSettings::googleAuthSection());
         auto* authRow = new QWidget;
@@ -436,7 +369,7 @@ void CloudSettingsView::buildForm(SettingsForm* form) {
         auto* authorize = new QPushButton;
         connect(authorize, &QPushButton::clicked, this, [model] { model->startGoogleAuthorization(); });
         m_authorizeButton = authorize;
-        m_connectedAs = note({}, QStringLiteral("palette(mid)"));
+        m_connectedAs = CloudSettingsSheets::note({}, QStringLiteral("palette(mid)"));
         authLayout->addWidget(authorize);
         authLayout->addWidget(m_connectedAs);
         authLayout->addStretch();
@@ -447,8 +380,8 @@ void CloudSettingsView::buildForm(SettingsForm* form) {
                     field(
                         model->googleFolderName, [model](const QString& t) { model->googleFolderName = t; },
                         CloudCredentialFormModel::defaultFolderName));
-        SettingsForm::addRow(
-            folder, note(L10n::CloudSettings::googleFolderDescription(), QStringLiteral("palette(mid)")));
+        SettingsForm::addRow(folder, CloudSettingsSheets::note(L10n::CloudSettings::googleFolderDescription(),
+                                                               QStringLiteral("palette(mid)")));
     } else {
         QWidget* credentials = form->addSection(L10n::CloudSettings::credentialsSection());
         addFieldRow(credentials, QStringLiteral("key"), L10n::CloudSettings::accessKeyID(),
@@ -495,7 +428,7 @@ void CloudSettingsView::buildForm(SettingsForm* form) {
             if (time == model->expireTime)
                 picker->setCurrentIndex(picker->count() - 1);
         }
-        QLabel* expiryNote = note({});
+        QLabel* expiryNote = CloudSettingsSheets::note({});
         const auto showNote = [expiryNote, model] {
             const bool permanent = CloudExpire::isPermanent(model->expireTime);
             expiryNote->setText(permanent ? L10n::CloudSettings::noLifecycleRuleWarning()
@@ -535,14 +468,17 @@ void CloudSettingsView::buildForm(SettingsForm* form) {
                            std::nullopt, L10n::CloudSettings::confirmPasswordTooltip(), confirm);
         m_confirmRow = confirmRow;
         SettingsForm::addRow(password, confirmRow);
-        SettingsForm::addRow(
-            password, note(L10n::CloudSettings::protectionRecommendation(), QStringLiteral("palette(mid)")));
+        SettingsForm::addRow(password,
+                             CloudSettingsSheets::note(L10n::CloudSettings::protectionRecommendation(),
+                                                       QStringLiteral("palette(mid)")));
     }
 
     QWidget* actions = form->addSection(QString());
-    m_errorRow = note({}, QStringLiteral("red"));
-    m_successRow = note(L10n::CloudSettings::connectionVerifiedSuccessfully(), QStringLiteral("green"));
-    m_warningRow = note(L10n::CloudSettings::limitedPermissionsWarning(), QStringLiteral("orange"));
+    m_errorRow = CloudSettingsSheets::note({}, QStringLiteral("red"));
+    m_successRow = CloudSettingsSheets::note(L10n::CloudSettings::connectionVerifiedSuccessfully(),
+                                             QStringLiteral("green"));
+    m_warningRow =
+        CloudSettingsSheets::note(L10n::CloudSettings::limitedPermissionsWarning(), QStringLiteral("orange"));
     SettingsForm::addRow(actions, m_errorRow);
     SettingsForm::addRow(actions, m_successRow);
     SettingsForm::addRow(actions, m_warningRow);
@@ -630,9 +566,9 @@ void CloudSettingsView::buildSummary(SettingsForm* form) {
                 2);
         };
         if (usage.isLoading() && !info) {
-            SettingsForm::addRow(stats, loadingRow());
+            SettingsForm::addRow(stats, CloudUsageStatusRows::loading());
         } else if (usage.error() && !info) {
-            QWidget* line = errorLine(*usage.error(), 12, 11);
+            QWidget* line = CloudUsageStatusRows::error(*usage.error(), 12, 11);
             if (manager.isCustomStorageConfigured()) {
                 auto* block = new QWidget;
                 auto* column = new QVBoxLayout(block);
@@ -653,7 +589,7 @@ void CloudSettingsView::buildSummary(SettingsForm* form) {
             SettingsForm::addRow(stats, new CloudUsageFooter(fetchedAt, usage.isLoading(),
                                                              [this] { startUsageRefresh(*m_deps.usage); }));
             if (usage.error() && info) {
-                QWidget* line = errorLine(*usage.error(), 11, 10);
+                QWidget* line = CloudUsageStatusRows::error(*usage.error(), 11, 10);
                 line->layout()->setContentsMargins(0, 2, 0, 0);
                 SettingsForm::addRow(stats, line);
             }
@@ -750,86 +686,24 @@ void CloudSettingsView::followModel() {
     }
 }
 
-// The sheet that asks for the protection password; verification runs away from the main thread
-// with the sheet's controls locked.
 void CloudSettingsView::showPasswordGate() {
     if (!m_model->showPasswordGate || findChild<QDialog*>(QStringLiteral("cloudPasswordGate")))
         return;
     const auto action =
         m_model->pendingProtectedAction.value_or(CloudSettingsModel::ProtectedAction::editCredentials);
     auto gate = m_deps.makeGate();
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("cloudPasswordGate"));
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setWindowTitle(L10n::CloudSettings::passwordRequiredTitle());
-    auto* column = new QVBoxLayout(&dialog);
-    auto* title = new QLabel(L10n::CloudSettings::passwordRequiredTitle());
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    column->addWidget(title, 0, Qt::AlignHCenter);
-    auto* purpose = note(CloudSettingsModel::passwordPrompt(action), QStringLiteral("palette(mid)"));
-    purpose->setAlignment(Qt::AlignHCenter);
-    column->addWidget(purpose);
-    auto* field = new QLineEdit;
-    field->setEchoMode(QLineEdit::Password);
-    field->setPlaceholderText(L10n::CloudSettings::protectionPassword());
-    field->setAccessibleName(L10n::CloudSettings::protectionPassword());
-    column->addWidget(field);
-    auto* error = note({}, QStringLiteral("red"));
-    column->addWidget(error);
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(L10n::Common::cancel());
-    auto* verify = new QPushButton(L10n::CloudSettings::verify());
-    verify->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(verify);
-    buttons->addStretch();
-    column->addLayout(buttons);
-    auto* forgot = new QPushButton(L10n::CloudSettings::forgotPasswordResetConfiguration());
-    forgot->setFlat(true);
-    column->addWidget(forgot, 0, Qt::AlignHCenter);
-    dialog.setFixedWidth(360);
-    keepReturnForTheDefault({cancel, forgot});
-
-    const auto refresh = [&] {
-        if (field->text() != gate->password)
-            field->setText(gate->password);
-        error->setText(gate->errorMessage.value_or(QString()));
-        error->setVisible(gate->errorMessage.has_value());
-        lockWhileBusy(field, gate->isVerifying);
-        verify->setEnabled(gate->canVerify());
-        fitHeight(dialog);
-    };
-    connect(gate.get(), &CloudPasswordGateModel::changed, &dialog, refresh);
-    connect(field, &QLineEdit::textEdited, &dialog, [&](const QString& text) {
-        gate->password = text;
-        refresh();
-    });
-    connect(field, &QLineEdit::returnPressed, &dialog, [&] { gate->verify(); });
-    connect(verify, &QPushButton::clicked, &dialog, [&] { gate->verify(); });
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    bool reset = false;
-    connect(forgot, &QPushButton::clicked, &dialog, [&] {
-        reset = true;
-        dialog.reject();
-    });
-    gate->onVerified = [dialog = QPointer<QDialog>(&dialog)] {
-        if (dialog)
-            dialog->accept();
-    };
-    refresh();
-    const bool verified = dialog.exec() == QDialog::Accepted;
-    gate->onVerified = nullptr;
-    disconnect(gate.get(), nullptr, &dialog, nullptr);
-    if (verified) {
+    switch (CloudSettingsSheets::runPasswordGate(this, *gate, CloudSettingsModel::passwordPrompt(action))) {
+    case CloudSettingsSheets::GateOutcome::verified:
         m_model->performPendingProtectedAction();
         return;
-    }
-    m_model->cancelGate();
-    if (reset)
+    case CloudSettingsSheets::GateOutcome::cancelled:
+        m_model->cancelGate();
+        return;
+    case CloudSettingsSheets::GateOutcome::reset:
+        m_model->cancelGate();
         requestReset();
+        return;
+    }
 }
 
 void CloudSettingsView::startImport() {
@@ -846,109 +720,12 @@ void CloudSettingsView::beginImportFlow() {
         runImportSheet(*file);
 }
 
-namespace {
-
-QLabel* caption(const QString& text) {
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setWeight(QFont::Medium);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: palette(mid);"));
-    return label;
-}
-
-QLabel* sheetHeader(QVBoxLayout* column, const QString& title, const QString& description) {
-    auto* heading = new QLabel(title);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    column->addWidget(heading, 0, Qt::AlignHCenter);
-    QLabel* text = note(description, QStringLiteral("palette(mid)"));
-    text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text);
-    return text;
-}
-
-QLineEdit* secretEdit(const QString& placeholder, const QString& name) {
-    auto* edit = new QLineEdit;
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setPlaceholderText(placeholder);
-    edit->setAccessibleName(name);
-    return edit;
-}
-
-struct SheetFooter {
-    QLabel* error;
-    QPushButton* cancel;
-    QPushButton* action;
-};
-
-// The red error line and the Cancel / default-action row that end a sheet.
-SheetFooter addSheetFooter(QVBoxLayout* column, const QString& actionTitle) {
-    QLabel* error = note({}, QStringLiteral("red"));
-    column->addWidget(error);
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(L10n::Common::cancel());
-    auto* action = new QPushButton(actionTitle);
-    action->setDefault(true);
-    keepReturnForTheDefault({cancel});
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(action);
-    column->addLayout(buttons);
-    return {error, cancel, action};
-}
-
-} // namespace
-
 // The passphrase sheet of one chosen archive; the draft it yields fills the form, nothing is stored.
 void CloudSettingsView::runImportSheet(const QUrl& file) {
     m_importSheetOpen = true;
     auto sheet = m_deps.makeImportSheet(file);
-    QDialog dialog(this);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setWindowTitle(L10n::CloudTransfer::importTitle());
-    dialog.setFixedWidth(380);
-    auto* column = new QVBoxLayout(&dialog);
-    sheetHeader(column, L10n::CloudTransfer::importTitle(), L10n::CloudTransfer::importDescription());
-    column->addWidget(caption(L10n::CloudTransfer::selectedArchive()));
-    auto* name = new QLabel(QFileInfo(file.toLocalFile()).fileName());
-    name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    name->setWordWrap(true);
-    column->addWidget(name);
-    column->addWidget(caption(L10n::CloudTransfer::archivePassphrase()));
-    QLineEdit* field =
-        secretEdit(L10n::CloudTransfer::enterArchivePassphrase(), L10n::CloudTransfer::archivePassphrase());
-    column->addWidget(field);
-    const auto [error, cancel, import] = addSheetFooter(column, L10n::Common::importAction());
-    const auto refresh = [&] {
-        if (field->text() != sheet->passphrase)
-            field->setText(sheet->passphrase);
-        error->setText(sheet->errorMessage.value_or(QString()));
-        error->setVisible(sheet->errorMessage.has_value());
-        lockWhileBusy(field, sheet->isImporting);
-        import->setEnabled(sheet->canImport());
-        fitHeight(dialog);
-    };
-    connect(sheet.get(), &CloudImportSheetModel::changed, &dialog, refresh);
-    connect(field, &QLineEdit::textEdited, &dialog, [&](const QString& text) {
-        sheet->passphrase = text;
-        refresh();
-    });
-    connect(field, &QLineEdit::returnPressed, &dialog, [&] { sheet->importArchive(); });
-    connect(import, &QPushButton::clicked, &dialog, [&] { sheet->importArchive(); });
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    std::optional<CloudCredentialTransferPayload> payload;
-    sheet->onImported = [&payload,
-                         dialog = QPointer<QDialog>(&dialog)](const CloudCredentialTransferPayload& p) {
-        payload = p;
-        if (dialog)
-            dialog->accept();
-    };
-    refresh();
-    dialog.exec();
-    sheet->onImported = nullptr;
-    disconnect(sheet.get(), nullptr, &dialog, nullptr);
+    const std::optional<CloudCredentialTransferPayload> payload =
+        CloudSettingsSheets::runImport(this, *sheet, file);
     m_importSheetOpen = false;
     if (!payload)
         return;
@@ -959,58 +736,9 @@ void CloudSettingsView::runImportSheet(const QUrl& file) {
     QTimer::singleShot(0, this, &CloudSettingsView::rebuild);
 }
 
-// The export sheet: what the archive holds (never a secret) and the passphrase twice.
 void CloudSettingsView::runExportSheet(const CloudCredentialTransferPayload& payload) {
     auto sheet = m_deps.makeExportSheet(payload);
-    QDialog dialog(this);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setWindowTitle(L10n::CloudTransfer::exportTitle());
-    dialog.setFixedWidth(380);
-    auto* column = new QVBoxLayout(&dialog);
-    sheetHeader(column, L10n::CloudTransfer::exportTitle(), L10n::CloudTransfer::exportDescription());
-    column->addWidget(caption(L10n::CloudTransfer::archiveContents()));
-    column->addWidget(new QLabel(L10n::CloudTransfer::archiveContentsSummary(payload.providerDisplayName(),
-                                                                             payload.configuration.bucket)));
-    const int minimum = CloudCredentialTransferService::minimumPassphraseLength;
-    column->addWidget(caption(L10n::CloudTransfer::archivePassphrase()));
-    QLineEdit* first =
-        secretEdit(L10n::CloudTransfer::minimumPassphrase(minimum), L10n::CloudTransfer::archivePassphrase());
-    column->addWidget(first);
-    column->addWidget(caption(L10n::CloudTransfer::confirmPassphrase()));
-    QLineEdit* second =
-        secretEdit(L10n::CloudTransfer::reenterPassphrase(), L10n::CloudTransfer::confirmPassphrase());
-    column->addWidget(second);
-    const auto [error, cancel, choose] = addSheetFooter(column, L10n::CloudTransfer::chooseDestination());
-    const auto refresh = [&] {
-        error->setText(sheet->errorMessage.value_or(QString()));
-        error->setVisible(sheet->errorMessage.has_value());
-        lockWhileBusy(first, sheet->isExporting);
-        lockWhileBusy(second, sheet->isExporting);
-        choose->setEnabled(!sheet->isExporting);
-        fitHeight(dialog);
-    };
-    connect(sheet.get(), &CloudExportSheetModel::changed, &dialog, refresh);
-    connect(first, &QLineEdit::textEdited, &dialog, [&](const QString& t) { sheet->passphrase = t; });
-    connect(second, &QLineEdit::textEdited, &dialog, [&](const QString& t) { sheet->confirmPassphrase = t; });
-    connect(second, &QLineEdit::returnPressed, &dialog, [&] { sheet->exportArchive(); });
-    connect(choose, &QPushButton::clicked, &dialog, [&] { sheet->exportArchive(); });
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    std::optional<QUrl> saved;
-    sheet->onExported = [&saved, dialog = QPointer<QDialog>(&dialog)](const QUrl& url) {
-        saved = url;
-        if (dialog)
-            dialog->accept();
-    };
-    refresh();
-    dialog.exec();
-    sheet->onExported = nullptr;
-    disconnect(sheet.get(), nullptr, &dialog, nullptr);
-    if (saved) {
-        QMessageBox box(QMessageBox::Information, L10n::CloudSettings::transferAlertTitle(),
-                        L10n::CloudTransfer::archiveSaved(saved->toLocalFile()), QMessageBox::Ok, this);
-        box.setWindowModality(Qt::WindowModal);
-        box.exec();
-    }
+    CloudSettingsSheets::runExport(this, *sheet, payload);
 }
 
 void CloudSettingsView::requestReset() {

@@ -61,9 +61,9 @@ void QuickAccessHoverShortcutRegistry::setHoverActive(bool active) {
 
 void QuickAccessHoverShortcutRegistry::arm() {
     m_pendingDisarm.stop();
-    if (m_isRegistered)
-        return;
-    registerAll();
+    if (!m_isRegistered)
+        registerAll();
+    logDebug(DiagnosticLogCategory::action, QStringLiteral("Quick access hover shortcuts armed"));
 }
 
 void QuickAccessHoverShortcutRegistry::registerAll() {

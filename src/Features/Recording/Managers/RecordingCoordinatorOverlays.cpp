@@ -216,6 +216,8 @@ void RecordingCoordinatorOverlays::setupKeystrokeOverlay(const QRectF& rect) {
     auto service = std::make_unique<KeystrokeMonitorService>(m_deps.input, m_deps.isPasswordPromptFocused);
     QPointer<KeystrokeOverlayWindow> weak(window);
     service->onKeystroke = [weak](const QString& text) {
+        // What was typed stays out of the log.
+        logDebug(overlaysLog, QStringLiteral("Keystroke badge shown"));
         if (weak)
             weak->showKeystroke(text);
     };

@@ -6,6 +6,7 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "RecordingAnnotationShortcutConfig.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -36,15 +37,18 @@ RecordingAnnotationOverlayWindow::RecordingAnnotationOverlayWindow(
     DesktopInputObserver* input, RecordingAnnotationShortcutConfig* config,
     AnnotationShortcutHold::StartTimer startHoldTimer, std::function<void()> stopHoldTimer)
     : RecordedOverlayWindow(recordingRect, std::move(environment), true), m_state(state), m_input(input),
-      m_hold(state, config ? *config : RecordingAnnotationShortcutConfig::shared(),
-             startHoldTimer
-                 ? std::move(startHoldTimer)
-                 : AnnotationShortcutHold::StartTimer([this](double seconds, std::function<void()> fire) {
-                       m_holdFire = std::move(fire);
-                       m_holdTimer.start(int(seconds * 1000));
-                   }),
-             stopHoldTimer ? std::move(stopHoldTimer)
-                           : std::function<void()>([this] { m_holdTimer.stop(); })) {
+      m_hold(
+          state, config ? *config : RecordingAnnotationShortcutConfig::shared(),
+          startHoldTimer
+              ? std::move(startHoldTimer)
+              : AnnotationShortcutHold::StartTimer([this](double seconds, std::function<void()> fire) {
+                    logDebug(
+                        DiagnosticLogCategory::recording, QStringLiteral("Annotation shortcut hold started"),
+                        LogContext{{QStringLiteral("milliseconds"), QString::number(int(seconds * 1000))}});
+                    m_holdFire = std::move(fire);
+                    m_holdTimer.start(int(seconds * 1000));
+                }),
+          stopHoldTimer ? std::move(stopHoldTimer) : std::function<void()>([this] { m_holdTimer.stop(); })) {
     setObjectName(QStringLiteral("RecordingAnnotationOverlayWindow"));
     setWindowTitle(QStringLiteral("Recording annotations"));
     setAccessibleName(QStringLiteral("Recording annotations"));
@@ -105,6 +109,14 @@ QPointF RecordingAnnotationOverlayWindow::canvasPoint(const QPointF& windowPoint
 }
 
 void RecordingAnnotationOverlayWindow::stateChanged() {
+    // Said once per change: a key that picks a tool counts only while both are on.
+    const std::pair modes{m_state.isAnnotationEnabled(), m_state.isShortcutModeActive()};
+    if (m_loggedModes != modes) {
+        m_loggedModes = modes;
+        logDebug(DiagnosticLogCategory::recording, QStringLiteral("Annotation overlay modes"),
+                 LogContext{{QStringLiteral("enabled"), LogText::flag(modes.first)},
+                            {QStringLiteral("shortcuts"), LogText::flag(modes.second)}});
+    }
     if (m_state.selectedTool() != m_appliedTool)
         applyTool(m_state.selectedTool());
     contentChanged();
@@ -134,28 +146,30 @@ void RecordingAnnotationOverlayWindow::updatePointerGrab(const QPointF& root) {
         grabMouse();
     else
         releaseMouse();
+    logDebug(DiagnosticLogCategory::recording, QStringLiteral("Annotation overlay pointer grab"),
+             LogContext{{QStringLiteral("held"), LogText::flag(wanted)}});
 }
 
 void RecordingAnnotationOverlayWindow::applyTool(AnnotationToolType tool) {
-    logDebug(DiagnosticLogCategory::recording, QStringLiteral("Annotation overlay tool applied"),
-             LogContext{{QStringLiteral("tool"), toRaw(tool)},
-                        {QStringLiteral("enabled"),
-                         m_state.isAnnotationEnabled() ? QStringLiteral("true") : QStringLiteral("false")}});
     m_appliedTool = tool;
     m_takesInput = tool != AnnotationToolType::selection;
     setAttribute(Qt::WA_TransparentForMouseEvents, !m_takesInput);
     updatePresence();
-    if (!isVisible())
-        return;
-    WindowSystem::setInputRegion(this, m_takesInput ? QList<QRect>{rect()} : QList<QRect>{});
-    if (!isComposited())
-        updatePointerGrab(QCursor::pos());
-    if (m_takesInput) {
-        raise();
-        Q_EMIT presented();
-        activateWindow();
-        setFocus();
+    if (isVisible()) {
+        WindowSystem::setInputRegion(this, m_takesInput ? QList<QRect>{rect()} : QList<QRect>{});
+        if (!isComposited())
+            updatePointerGrab(QCursor::pos());
+        if (m_takesInput) {
+            raise();
+            Q_EMIT presented();
+            activateWindow();
+            setFocus();
+        }
     }
+    // Said once the window takes the pointer as the tool wants.
+    logDebug(DiagnosticLogCategory::recording, QStringLiteral("Annotation overlay tool applied"),
+             LogContext{{QStringLiteral("tool"), toRaw(tool)},
+                        {QStringLiteral("enabled"), LogText::flag(m_state.isAnnotationEnabled())}});
 }
 
 bool RecordingAnnotationOverlayWindow::showsSomething(double) const {

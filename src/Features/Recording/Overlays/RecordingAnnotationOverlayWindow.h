@@ -9,6 +9,8 @@
 #include <QPointF>
 #include <QTimer>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class RecordingAnnotationShortcutConfig;
 class RecordingAnnotationState;
@@ -66,6 +68,7 @@ private:
     std::function<void()> m_holdFire;
     AnnotationShortcutHold m_hold;
     std::optional<AnnotationToolType> m_appliedTool;
+    std::optional<std::pair<bool, bool>> m_loggedModes; // drawing enabled, shortcut mode
     bool m_takesInput = false;
     bool m_closed = false;
     bool m_grabsPointer = false;

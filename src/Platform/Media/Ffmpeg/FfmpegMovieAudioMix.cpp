@@ -29,14 +29,6 @@ MovieAudioMixError mixFailure(Stage stage, const char* what, int code) {
     return {stage, avError(what, code).message};
 }
 
-struct MixOutputCloser {
-    void operator()(AVFormatContext* c) const {
-        if (c->pb)
-            avio_closep(&c->pb);
-        avformat_free_context(c);
-    }
-};
-
 bool isPicture(const AVStream* stream) {
     return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
@@ -301,7 +293,7 @@ private:
 
     const MovieAudioMixSettings& m_settings;
     std::unique_ptr<AVFormatContext, FormatCloser> m_input;
-    std::unique_ptr<AVFormatContext, MixOutputCloser> m_output;
+    std::unique_ptr<AVFormatContext, OutputCloser> m_output;
     std::unique_ptr<AVCodecContext, CodecCloser> m_encoder;
     FfmpegSoundMix::Mixer m_sound{0, false};
     AVStream* m_videoOut = nullptr;

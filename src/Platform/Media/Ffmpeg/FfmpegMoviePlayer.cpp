@@ -34,6 +34,9 @@ constexpr int kChannels = AudioPlaybackStream::channels;
 constexpr double kSoundAhead = 0.25;
 constexpr auto kSoundPoll = std::chrono::milliseconds(10);
 constexpr double kSoundStall = 1.0;
+// Sound frames that start this close to where the track has reached follow on: containers round
+// their times (Matroska to the millisecond), and a few samples of silence or cut would click.
+constexpr int64_t kTimestampSlack = kRate / 500;
 // Frames of the mix handed to the tempo filter at a time.
 constexpr int64_t kMixChunk = 1024;
 // A sound track this far behind what the file has been read to has nothing there: a gap, or its end.
@@ -295,15 +298,27 @@ private:
             }
             return false;
         }
+        // How far the file has been read, by any track: a sound track left behind has a gap.
+        if (const int64_t read = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : m_packet->pts;
+            read != AV_NOPTS_VALUE && !m_tracks.empty())
+            m_demuxFrames = std::max(
+                m_demuxFrames, int64_t((secondsOf(read, m_packet->stream_index) - m_soundBase) * kRate));
         if (m_packet->stream_index == m_stream) {
+            if (m_skipBefore >= 0) { // packets come in decoding order: once one decodes after the
+                                     // target, every picture up to it has been read
+                if (m_packet->pts != AV_NOPTS_VALUE) {
+                    const double t = secondsOf(m_packet->pts, m_stream);
+                    if (t <= m_skipBefore + 1e-6)
+                        m_latestToTarget = std::max(m_latestToTarget, t);
+                }
+                if (m_packet->dts != AV_NOPTS_VALUE &&
+                    secondsOf(m_packet->dts, m_stream) > m_skipBefore + 1e-6)
+                    m_readPastTarget = true;
+            }
             std::unique_ptr<AVPacket, PacketCloser> queued(av_packet_alloc());
             av_packet_move_ref(queued.get(), m_packet.get());
             m_videoPackets.push_back(std::move(queued));
         } else if (SoundTrack* track = trackOf(m_packet->stream_index); track && soundWanted()) {
-            if (m_packet->pts != AV_NOPTS_VALUE) {
-                const double t = secondsOf(m_packet->pts, track->stream);
-                m_demuxFrames = std::max(m_demuxFrames, int64_t((t - m_soundBase) * kRate));
-            }
             const int sent = avcodec_send_packet(track->decoder.get(), m_packet.get());
             if (sent < 0 && sent != AVERROR(EAGAIN))
                 ++m_decodeErrors;
@@ -332,7 +347,13 @@ private:
                 continue;
             }
             if (!m_videoPackets.empty()) {
-                const int sent = avcodec_send_packet(m_decoder.get(), m_videoPackets.front().get());
+                // On the way to a seek's target, pictures that nothing refers to and that end
+                // before it are not decoded at all.
+                const AVPacket* p = m_videoPackets.front().get();
+                const bool before = m_skipBefore >= 0 && p->pts != AV_NOPTS_VALUE &&
+                                    secondsOf(p->pts, m_stream) < m_latestToTarget - 1e-6;
+                m_decoder->skip_frame = before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+                const int sent = avcodec_send_packet(m_decoder.get(), p);
                 if (sent < 0 && sent != AVERROR(EAGAIN))
                     ++m_decodeErrors;
                 m_videoPackets.pop_front();
@@ -385,6 +406,8 @@ private:
                 continue;
             const double queueEnd = m_soundBase + double(track.end) / kRate;
             auto first = int64_t(std::llround((queueEnd - start) * kRate));
+            if (std::abs(first) <= kTimestampSlack)
+                first = 0;
             if (first < 0) { // a gap before this frame
                 track.pending.insert(track.pending.end(), size_t(-first) * kChannels, 0.0f);
                 track.end += -first;
@@ -560,6 +583,10 @@ private:
     // Hands the output what it takes, a little ahead of what it has played; mute and volume act
     // here, after the mix and the tempo.
     void feedSound() {
+        {
+            std::lock_guard lock(m_mutex); // a new rate before more sound is made
+            applyRateLocked();
+        }
         for (int round = 0; round < 64; ++round) {
             if (m_outPending.empty() && !pullSound())
                 return;
@@ -626,6 +653,9 @@ private:
         m_videoFlushed = false;
         m_pending.reset();
         bool have = false;
+        m_skipBefore = target;
+        m_latestToTarget = -1;
+        m_readPastTarget = false;
         while (!m_stop && decodeNext(frame)) {
             const double t = secondsOf(frame, m_stream);
             if (have && t > target + 1e-6) {
@@ -636,7 +666,12 @@ private:
             av_frame_unref(shown);
             av_frame_move_ref(shown, frame);
             have = true;
+            // Every picture up to the target has been read, and none after this one: it is the
+            // one, and the next need not be waited for.
+            if (m_readPastTarget && t >= m_latestToTarget - 1e-6)
+                break;
         }
+        m_skipBefore = -1;
         return have;
     }
 
@@ -837,6 +872,11 @@ private:
     std::deque<std::unique_ptr<AVPacket, PacketCloser>> m_videoPackets; // read, not yet decoded
     bool m_drained = false;
     bool m_videoFlushed = false;
+    // While a seek decodes up to its target: the latest picture time read up to it, and whether a
+    // packet decoded after it has been read.
+    double m_skipBefore = -1;
+    double m_latestToTarget = -1;
+    bool m_readPastTarget = false;
     // The sound: each track decoded into its queue, mixed, through the tempo filter, to the output.
     std::unique_ptr<AVFrame, FrameCloser> m_soundFrame;
     std::vector<float> m_resampled;
@@ -933,7 +973,7 @@ openFfmpegMoviePlayer(const QString& path, MoviePlayer::Callbacks callbacks) {
     AVStream* picture = player.format->streams[player.video];
     if (!avcodec_find_decoder(picture->codecpar->codec_id))
         return std::unexpected(avError("No decoder for the movie", AVERROR_DECODER_NOT_FOUND));
-    player.decoder = openDecoder(picture);
+    player.decoder = openDecoder(picture, 0); // a seek decodes up to a second or two of pictures at once
     if (!player.decoder)
         return std::unexpected(avError("Cannot open the decoder", AVERROR(EINVAL)));
     QSize stored(picture->codecpar->width, picture->codecpar->height);
@@ -954,14 +994,13 @@ openFfmpegMoviePlayer(const QString& path, MoviePlayer::Callbacks callbacks) {
             player.tracks.push_back(std::move(track));
         }
     }
-    if (!player.tracks.empty()) {
-        if (callbacks.openSound)
-            player.output = callbacks.openSound();
-        if (!player.output) {
+    if (!player.tracks.empty() && callbacks.openSound) {
+        player.output = callbacks.openSound();
+        if (!player.output)
             qInfo("The movie plays without sound: no sound output");
-            player.tracks.clear();
-        }
     }
+    if (!player.output)
+        player.tracks.clear();
     for (unsigned i = 0; i < player.format->nb_streams; ++i)
         player.format->streams[i]->discard = AVDISCARD_ALL;
     picture->discard = AVDISCARD_DEFAULT;

@@ -1,5 +1,6 @@
 #include "FfmpegMovieWriter.h"
 
+#include "FfmpegMovieRemuxer.h"
 #include "FfmpegSupport.h"
 
 #include <QFile>
@@ -31,13 +32,6 @@ constexpr int kConvertThreads = 2;
 // jump is a gap (filled with silence) or an overlap (cut).
 constexpr int64_t kAudioSlackSamples = kAudioRate / 20;
 
-struct OutputCloser {
-    void operator()(AVFormatContext* c) const {
-        if (c->pb)
-            avio_closep(&c->pb);
-        avformat_free_context(c);
-    }
-};
 struct PoolCloser {
     void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
 };
@@ -48,74 +42,6 @@ MediaError withContext(const char* what, int code) {
 
 QSize evenSize(QSize size) {
     return QSize(size.width() + (size.width() & 1), size.height() + (size.height() & 1));
-}
-
-const char* formatName(MovieWriterSettings::Container container) {
-    return container == MovieWriterSettings::Container::mp4 ? "mp4" : "mov";
-}
-
-// Copies every packet of the fragmented file into `target` with one index (in front for mp4).
-// `videoShiftMicros`: how far the fragmenting muxer moved the video later to keep its decode times
-// from going below zero; the copy takes it back (with an edit list), so sound and picture line up.
-std::expected<void, MediaError> remux(const QString& source, const QString& target,
-                                      MovieWriterSettings::Container container, int64_t videoShiftMicros) {
-    AVFormatContext* rawInput = nullptr;
-    if (int rc = avformat_open_input(&rawInput, source.toUtf8().constData(), nullptr, nullptr); rc < 0)
-        return std::unexpected(withContext("Cannot read the recorded movie", rc));
-    std::unique_ptr<AVFormatContext, FormatCloser> input(rawInput);
-    if (int rc = avformat_find_stream_info(input.get(), nullptr); rc < 0)
-        return std::unexpected(withContext("Cannot read the recorded movie", rc));
-
-    AVFormatContext* rawOutput = nullptr;
-    if (int rc = avformat_alloc_output_context2(&rawOutput, nullptr, formatName(container),
-                                                target.toUtf8().constData());
-        rc < 0)
-        return std::unexpected(withContext("Cannot create the movie", rc));
-    std::unique_ptr<AVFormatContext, OutputCloser> output(rawOutput);
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        AVStream* in = input->streams[i];
-        AVStream* out = avformat_new_stream(output.get(), nullptr);
-        if (!out)
-            return std::unexpected(withContext("Out of memory", AVERROR(ENOMEM)));
-        if (int rc = avcodec_parameters_copy(out->codecpar, in->codecpar); rc < 0)
-            return std::unexpected(withContext("Cannot create the movie", rc));
-        out->codecpar->codec_tag = in->codecpar->codec_id == AV_CODEC_ID_HEVC ? MKTAG('h', 'v', 'c', '1') : 0;
-        out->time_base = in->time_base;
-    }
-    if (int rc = avio_open(&output->pb, target.toUtf8().constData(), AVIO_FLAG_WRITE); rc < 0)
-        return std::unexpected(withContext("Cannot create the movie", rc));
-    AVDictionary* options = nullptr;
-    if (container == MovieWriterSettings::Container::mp4)
-        av_dict_set(&options, "movflags", "+faststart", 0);
-    const int header = avformat_write_header(output.get(), &options);
-    av_dict_free(&options);
-    if (header < 0)
-        return std::unexpected(withContext("Cannot write the movie", header));
-    std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
-    for (;;) {
-        const int rc = av_read_frame(input.get(), packet.get());
-        if (rc == AVERROR_EOF)
-            break;
-        if (rc < 0)
-            return std::unexpected(withContext("Cannot read the recorded movie", rc));
-        const AVStream* in = input->streams[packet->stream_index];
-        if (in->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && videoShiftMicros > 0) {
-            const int64_t shift = av_rescale_q(videoShiftMicros, AVRational{1, 1000000}, in->time_base);
-            if (packet->pts != AV_NOPTS_VALUE)
-                packet->pts -= shift;
-            if (packet->dts != AV_NOPTS_VALUE)
-                packet->dts -= shift;
-        }
-        av_packet_rescale_ts(packet.get(), in->time_base, output->streams[packet->stream_index]->time_base);
-        packet->pos = -1;
-        if (int w = av_interleaved_write_frame(output.get(), packet.get()); w < 0)
-            return std::unexpected(withContext("Cannot write the movie", w));
-    }
-    if (int rc = av_write_trailer(output.get()); rc < 0)
-        return std::unexpected(withContext("Cannot write the movie", rc));
-    if (int rc = avio_closep(&output->pb); rc < 0)
-        return std::unexpected(withContext("Cannot write the movie", rc));
-    return {};
 }
 
 } // namespace
@@ -566,7 +492,8 @@ struct FfmpegMovieWriter::State {
             av_log_set_level(AV_LOG_ERROR);
         encodedSize = evenSize(settings.frameSize);
         AVFormatContext* raw = nullptr;
-        if (int rc = avformat_alloc_output_context2(&raw, nullptr, formatName(settings.container),
+        if (int rc = avformat_alloc_output_context2(&raw, nullptr,
+                                                    FfmpegMovieRemuxer::formatName(settings.container),
                                                     partial.toUtf8().constData());
             rc < 0)
             return std::unexpected(withContext("Cannot create the recording", rc));
@@ -848,7 +775,8 @@ std::expected<void, MediaError> FfmpegMovieWriter::finish(std::optional<int64_t>
     if (s.settings.fragmented) {
         const QString& target = s.settings.path;
         QFile::remove(target);
-        auto rewritten = remux(s.partial, target, s.settings.container, s.videoShiftMicros);
+        auto rewritten =
+            FfmpegMovieRemuxer::remux(s.partial, target, s.settings.container, s.videoShiftMicros);
         if (rewritten) {
             QFile::remove(s.partial);
         } else {

@@ -48,6 +48,14 @@ struct ScaleCloser {
 struct ResamplerCloser {
     void operator()(SwrContext* s) const { swr_free(&s); }
 };
+// An output context with the file it opened.
+struct OutputCloser {
+    void operator()(AVFormatContext* c) const {
+        if (c->pb)
+            avio_closep(&c->pb);
+        avformat_free_context(c);
+    }
+};
 struct GraphCloser {
     void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
 };

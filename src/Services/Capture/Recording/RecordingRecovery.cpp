@@ -1,6 +1,7 @@
 #include "RecordingRecovery.h"
 
 #include "Platform/Media/MovieWriter.h"
+#include "RecordingStopPipeline.h"
 #include "ScreenRecordingManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
@@ -49,7 +50,7 @@ std::vector<Recovered> recover(const QStringList& sessions, const QUrl& saveDire
                 QFile::remove(partial.filePath());
                 continue;
             }
-            auto moved = ScreenRecordingManager::moveRecordingOutput(
+            auto moved = RecordingStopPipeline::moveOutput(
                 QUrl::fromLocalFile(partial.filePath()),
                 QUrl::fromLocalFile(QDir(saveDirectory.toLocalFile()).filePath(name)));
             if (!moved) {

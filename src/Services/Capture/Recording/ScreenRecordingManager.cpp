@@ -4,9 +4,12 @@
 #include "Platform/Foundation/FileOperations.h"
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/ScreenCapture/RecordingFrameStream.h"
+#include "RecorderLog.h"
 #include "RecordingInterruptions.h"
 #include "RecordingMetadataStore.h"
 #include "RecordingMicrophoneDevices.h"
+#include "RecordingPreparation.h"
+#include "RecordingStopPipeline.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/L10n.h"
@@ -23,41 +26,6 @@
 #include <chrono>
 #include <cmath>
 #include <unistd.h>
-
-namespace {
-
-constexpr auto kRecorderLog = DiagnosticLogCategory::recording;
-
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString fileNameOf(const std::optional<QUrl>& url) {
-    return url ? QFileInfo(url->toLocalFile()).fileName() : QStringLiteral("nil");
-}
-
-QString rectText(const QRectF& r) {
-    return QString::asprintf("%.2f,%.2f %.2fx%.2f", r.x(), r.y(), r.width(), r.height());
-}
-
-QString canonical(const QString& path) {
-    const QString resolved = QFileInfo(path).canonicalFilePath();
-    return QDir::cleanPath(resolved.isEmpty() ? QFileInfo(path).absoluteFilePath() : resolved);
-}
-
-bool isURLInside(const QUrl& url, const QUrl& folder) {
-    return canonical(url.toLocalFile()).startsWith(canonical(folder.toLocalFile()) + QLatin1Char('/'));
-}
-
-RecordingFailureCause causeOf(const MediaError& error) {
-    return {RecordingFailureCause::mediaDomain, error.code, nullptr};
-}
-
-DiagnosticError diagnosticOf(const MediaError& error) {
-    return DiagnosticError(QStringLiteral("MediaError"), error.code, error.message);
-}
-
-} // namespace
 
 QString RecordingError::localizedDescription() const {
     switch (kind) {
@@ -133,156 +101,6 @@ QString ScreenRecordingManager::formattedDuration() const {
     return formattedDuration(m_elapsedSeconds);
 }
 
-// MARK: geometry and filter
-
-QRectF ScreenRecordingManager::pixelAlignedRect(const QRectF& rect, double s, const QRectF& bounds) {
-    QRectF aligned = rect;
-    if (s > 0 && std::isfinite(s)) {
-        const double x0 = std::floor(rect.left() * s) / s, y0 = std::floor(rect.top() * s) / s;
-        const double x1 = std::ceil(rect.right() * s) / s, y1 = std::ceil(rect.bottom() * s) / s;
-        aligned = QRectF(x0, y0, std::max(x1 - x0, 0.0), std::max(y1 - y0, 0.0));
-    }
-    return aligned.intersected(bounds);
-}
-
-std::expected<ScreenRecordingManager::CaptureGeometry, RecordingError>
-ScreenRecordingManager::resolveCaptureGeometry(const CaptureDisplay& display, const QRectF& frame,
-                                               const QRectF& rect, double s) {
-    const QString displayID = QString::number(display.displayID);
-    const QRectF relative(rect.x() - frame.x(), rect.y() - frame.y(), rect.width(), rect.height());
-    const QRectF bounds(0, 0, frame.width(), frame.height());
-    const QRectF clipped = relative.intersected(bounds);
-    const RecordingError outside{RecordingError::Kind::setupFailed,
-                                 L10n::Recording::selectionOutsideDisplayBounds()};
-    if (clipped.isEmpty()) {
-        logErrorMessage(
-            kRecorderLog, QStringLiteral("Recording geometry failed: selection outside display bounds"),
-            LogContext{{QStringLiteral("displayID"), displayID},
-                       {QStringLiteral("relativeRect"),
-                        QStringLiteral("%1x%2").arg(qint64(relative.width())).arg(qint64(relative.height()))},
-                       {QStringLiteral("screenBounds"),
-                        QStringLiteral("%1x%2").arg(qint64(bounds.width())).arg(qint64(bounds.height()))}});
-        return std::unexpected(outside);
-    }
-    const QRectF a = pixelAlignedRect(clipped, s, bounds);
-    if (a.isEmpty()) {
-        logErrorMessage(kRecorderLog, QStringLiteral("Recording geometry failed: pixel-aligned rect empty"),
-                        LogContext{{QStringLiteral("displayID"), displayID},
-                                   {QStringLiteral("scaleFactor"), QString::asprintf("%.2f", s)}});
-        return std::unexpected(outside);
-    }
-    CaptureGeometry g;
-    g.sourceRect = QRectF(a.x(), frame.height() - a.y() - a.height(), a.width(), a.height());
-    g.screenRect = QRectF(frame.x() + a.x(), frame.y() + a.y(), a.width(), a.height());
-    g.outputWidth = std::max(1, int(std::llround(a.width() * s)));
-    g.outputHeight = std::max(1, int(std::llround(a.height() * s)));
-    return g;
-}
-
-ScreenRecordingManager::FilterDecision
-ScreenRecordingManager::decideContentFilter(const FilterInputs& in, const ShareableContent& content,
-                                            qint32 ownProcessID) {
-    FilterDecision d;
-    auto addUnique = [](auto& list, auto value) {
-        if (std::find(list.begin(), list.end(), value) == list.end())
-            list.push_back(value);
-    };
-    if (in.windowTarget && in.targetOnScreen) {
-        d.form = FilterForm::singleWindow;
-        d.includedWindows.push_back(*in.windowTarget);
-        for (const CaptureWindow& w : content.windows)
-            if (in.exceptedWindowIDs.contains(w.windowID))
-                addUnique(d.includedWindows, w.windowID);
-        return d;
-    }
-    // The desktop's icons are its desktop-type windows; the process that draws them stands where
-    // the file manager does, its ordinary windows are the ones kept.
-    std::vector<qint32> desktopProcesses;
-    std::vector<quint32> desktopWindows, desktopProcessWindows;
-    if (in.excludeDesktopIcons) {
-        for (const CaptureWindow& w : content.windows)
-            if (w.type == CaptureWindowType::desktop) {
-                addUnique(desktopWindows, w.windowID);
-                if (w.pid)
-                    addUnique(desktopProcesses, *w.pid);
-            }
-        for (const CaptureWindow& w : content.windows)
-            if (w.isOnScreen && w.type == CaptureWindowType::normal && w.pid &&
-                std::find(desktopProcesses.begin(), desktopProcesses.end(), *w.pid) != desktopProcesses.end())
-                addUnique(desktopProcessWindows, w.windowID);
-    }
-    if (!in.excludeOwnApplication) {
-        if (!desktopProcesses.empty()) {
-            d.form = FilterForm::excludingApplications;
-            d.excludedProcesses = desktopProcesses;
-            d.exceptedWindows = desktopProcessWindows;
-            return d;
-        }
-        d.form = FilterForm::excludingWindows;
-        for (const CaptureWindow& w : content.windows)
-            if (in.excludedWindowIDs.contains(w.windowID))
-                addUnique(d.excludedWindows, w.windowID);
-        for (quint32 w : desktopWindows)
-            addUnique(d.excludedWindows, w);
-        return d;
-    }
-    d.form = FilterForm::excludingOwnApplication;
-    d.excludedProcesses.push_back(ownProcessID);
-    for (const CaptureWindow& w : content.windows)
-        if (in.exceptedWindowIDs.contains(w.windowID))
-            addUnique(d.exceptedWindows, w.windowID);
-    // Our overlays are override-redirect, so the window manager's list never names them.
-    std::vector<quint32> unlisted(in.exceptedWindowIDs.begin(), in.exceptedWindowIDs.end());
-    std::sort(unlisted.begin(), unlisted.end());
-    for (quint32 w : unlisted)
-        addUnique(d.exceptedWindows, w);
-    for (qint32 p : desktopProcesses)
-        addUnique(d.excludedProcesses, p);
-    for (quint32 w : desktopProcessWindows)
-        addUnique(d.exceptedWindows, w);
-    return d;
-}
-
-ContentFilter ScreenRecordingManager::makeContentFilter(const CaptureDisplay& display,
-                                                        const ShareableContent& content) {
-    FilterInputs in;
-    if (m_captureWindowTarget) {
-        in.windowTarget = m_captureWindowTarget->windowID;
-        in.targetOnScreen =
-            std::any_of(content.windows.begin(), content.windows.end(), [&](const CaptureWindow& w) {
-                return w.windowID == m_captureWindowTarget->windowID && w.isOnScreen;
-            });
-        if (!in.targetOnScreen)
-            logWarning(
-                kRecorderLog,
-                QStringLiteral("Recording application window missing from shareable content; falling back to "
-                               "rect filter"),
-                LogContext{{QStringLiteral("windowID"), QString::number(m_captureWindowTarget->windowID)}});
-    }
-    in.excludeOwnApplication = m_excludeOwnApplicationFromCapture;
-    in.excludeDesktopIcons = m_excludeDesktopIconsFromCapture;
-    in.excludeDesktopWidgets = m_excludeDesktopWidgetsFromCapture;
-    in.excludedWindowIDs = m_excludedWindowIDs;
-    in.exceptedWindowIDs = m_exceptedWindowIDs;
-    const FilterDecision d = decideContentFilter(in, content, m_deps.backend->ownProcessID());
-    ContentFilter filter;
-    filter.display = display;
-    filter.pointPixelScale = display.scaleFactor;
-    if (d.form == FilterForm::singleWindow) {
-        // Without one: the window's rectangle of the screen, with our own windows (other than the
-        // excepted ones) left out of it.
-        filter.excludedProcessIDs = {m_deps.backend->ownProcessID()};
-        filter.exceptingWindowIDs = d.includedWindows;
-        // Under a compositing manager: the window's own pixels, whatever covers it.
-        filter.includedWindowIDs = d.includedWindows;
-    } else {
-        filter.excludedProcessIDs = d.excludedProcesses;
-        filter.exceptingWindowIDs = d.exceptedWindows;
-        filter.excludedWindowIDs = d.excludedWindows;
-    }
-    return filter;
-}
-
 // MARK: preparation
 
 std::expected<void, RecordingError>
@@ -355,25 +173,13 @@ ScreenRecordingManager::prepareRecording(const RecordingPrepareRequest& r) {
 
     // The screens in the recorder's global points (bottom-left origin at the primary monitor).
     const std::vector<CaptureDisplay> screens = backend.displays();
-    const auto primary =
-        std::find_if(screens.begin(), screens.end(), [](const CaptureDisplay& d) { return d.isPrimary; });
-    const ScreenSpace space(primary != screens.end() ? primary->frame
-                                                     : (screens.empty() ? QRect() : screens.front().frame));
-    auto globalFrame = [&](const CaptureDisplay& d) { return space.fromRoot(QRectF(d.frame)); };
-    const quint32 mainDisplayID =
-        primary != screens.end() ? primary->displayID : (screens.empty() ? 0 : screens.front().displayID);
     const QRectF target = r.windowTarget ? r.windowTarget->frame : r.rect;
-    const CaptureDisplay* best = nullptr;
-    double bestOverlap = 0;
-    for (const CaptureDisplay& screen : screens) {
-        const QRectF overlap = globalFrame(screen).intersected(target);
-        const double area = overlap.width() * overlap.height();
-        if (!overlap.isEmpty() && area > bestOverlap) {
-            best = &screen;
-            bestOverlap = area;
-        }
-    }
-    const quint32 targetDisplayID = best ? best->displayID : mainDisplayID;
+    const RecordingPreparation::DisplayChoice choice = RecordingPreparation::chooseDisplay(screens, target);
+    const ScreenSpace& space = choice.space;
+    auto globalFrame = [&](const CaptureDisplay& d) { return space.fromRoot(QRectF(d.frame)); };
+    const std::optional<CaptureDisplay>& best = choice.best;
+    const double bestOverlap = choice.bestOverlap;
+    const quint32 targetDisplayID = choice.targetDisplayID;
     logDebug(kRecorderLog, QStringLiteral("Recording display resolved"),
              LogContext{{QStringLiteral("targetDisplayID"), QString::number(targetDisplayID)},
                         {QStringLiteral("bestOverlap"), QString::asprintf("%.0f", bestOverlap)},
@@ -407,7 +213,8 @@ ScreenRecordingManager::prepareRecording(const RecordingPrepareRequest& r) {
         cleanup();
         return std::unexpected(RecordingError{RecordingError::Kind::noDisplayFound, {}});
     }
-    auto geometry = resolveCaptureGeometry(display, globalFrame(*screenOfDisplay), target, scaleFactor);
+    auto geometry = RecordingPreparation::resolveCaptureGeometry(display, globalFrame(*screenOfDisplay),
+                                                                 target, scaleFactor);
     if (!geometry) {
         DiagnosticLogger::shared().logError(
             kRecorderLog,
@@ -490,192 +297,6 @@ ScreenRecordingManager::prepareRecording(const RecordingPrepareRequest& r) {
                        {QStringLiteral("outputSize"),
                         QStringLiteral("%1x%2").arg(geometry->outputWidth).arg(geometry->outputHeight)}});
     return {};
-}
-
-std::expected<void, RecordingError> ScreenRecordingManager::setupAssetWriter(int width, int height) {
-    if (!m_outputURL) {
-        logErrorMessage(kRecorderLog, QStringLiteral("Asset writer setup failed: missing output URL"));
-        return std::unexpected(
-            RecordingError{RecordingError::Kind::setupFailed, L10n::Recording::noOutputURL()});
-    }
-    const QString path = m_outputURL->toLocalFile();
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        logErrorMessage(kRecorderLog, QStringLiteral("Failed to remove existing recording output"),
-                        LogContext{{QStringLiteral("file"), QFileInfo(path).fileName()}});
-    MovieWriterSettings s;
-    s.path = path;
-    s.container = VideoFormats::fileType(m_videoFormat);
-    s.frameSize = QSize(width, height);
-    s.fps = m_fps;
-    s.videoQueueDepth = writerQueueDepth(m_fps, width, height);
-    s.x264Preset = m_deps.x264Preset;
-    s.threads = m_deps.encoderThreads;
-    s.audioTracks = int(m_captureSystemAudio) + int(m_captureMicrophone);
-    s.audioBitrate = RecordingAudioEncodingSettings::makeSystemAudioSettings().bitrate;
-    VideoCodec codec = RecordingVideoEncodingSettings::preferredCodec(m_videoFormat, m_videoQuality);
-    const QString outputSize = QStringLiteral("%1x%2").arg(width).arg(height);
-    std::shared_ptr<MovieWriter> writer;
-    for (;;) {
-        const int64_t bitrate =
-            RecordingVideoEncodingSettings::calculatedBitrate(width, height, m_fps, m_videoQuality, codec);
-        const RecordingVideoSettings video =
-            RecordingVideoEncodingSettings::make(width, height, m_fps, m_videoQuality, codec, bitrate);
-        s.codec = video.codec;
-        s.bitrate = video.averageBitrate;
-        s.profile = video.profileLevel.value_or(MovieWriterSettings::Profile::high);
-        auto made = m_deps.makeWriter(s);
-        std::expected<void, MediaError> opened =
-            made ? (*made)->startWriting() : std::expected<void, MediaError>(std::unexpected(made.error()));
-        if (opened) {
-            writer = std::move(*made);
-            logInfo(kRecorderLog, QStringLiteral("Video encoding settings"),
-                    LogContext{{QStringLiteral("codec"), RecordingVideoEncodingSettings::codecLabel(codec)},
-                               {QStringLiteral("qualityPreset"), VideoQualities::rawValue(m_videoQuality)},
-                               {QStringLiteral("bitrateBps"), QString::number(bitrate)},
-                               {QStringLiteral("fps"), QString::number(m_fps)},
-                               {QStringLiteral("outputSize"), outputSize}});
-            break;
-        }
-        if (codec == VideoCodec::hevc) {
-            logWarning(kRecorderLog, QStringLiteral("HEVC writer input unavailable; falling back to H.264"),
-                       LogContext{{QStringLiteral("outputSize"), outputSize},
-                                  {QStringLiteral("format"), VideoFormats::rawValue(m_videoFormat)}});
-            codec = VideoCodec::h264;
-            continue;
-        }
-        logErrorMessage(kRecorderLog, QStringLiteral("Cannot add recording video writer input"),
-                        LogContext{{QStringLiteral("outputSize"), outputSize},
-                                   {QStringLiteral("format"), VideoFormats::rawValue(m_videoFormat)},
-                                   {QStringLiteral("reason"), opened.error().message}});
-        return std::unexpected(
-            RecordingError{RecordingError::Kind::setupFailed, L10n::Recording::cannotAddVideoWriterInput()});
-    }
-    m_session.setAssetWriter(std::move(writer));
-    m_session.configureExpectedVideoDimensions(width, height);
-    int track = 0;
-    m_session.setAudioInput(m_captureSystemAudio ? std::optional(track++) : std::nullopt);
-    m_session.setMicrophoneInput(m_captureMicrophone ? std::optional(track++) : std::nullopt);
-    return {};
-}
-
-std::expected<void, RecordingError> ScreenRecordingManager::setupStream(const CaptureDisplay& display,
-                                                                        const CaptureGeometry& geometry,
-                                                                        const ShareableContent& content) {
-    StreamConfiguration configuration;
-    configuration.queueDepth = m_fps >= 60 ? 8 : 5;
-    configuration.width = geometry.outputWidth;
-    configuration.height = geometry.outputHeight;
-    configuration.minimumFrameInterval = 1.0 / m_fps;
-    configuration.showsCursor = m_showCursorInRecording;
-    configuration.sourceRect = geometry.sourceRect;
-    m_stream = std::make_unique<RecordingFrameStream>(*m_deps.backend, makeContentFilter(display, content),
-                                                      configuration, m_fps);
-    RecordingSession* session = &m_session;
-    RecordingAudioLevelMeter* meter = &m_audioLevelMeter;
-    QPointer<ScreenRecordingManager> self(this);
-    RecordingFrameStream* stream = m_stream.get();
-    m_stream->onFrame = [session, stream](const RecordingStreamFrame& frame) {
-        const int64_t appended = session->videoWriteStats().videoFramesAppended;
-        session->appendVideoSample({RecordingVideoSample::Status::complete, frame.image, frame.timeMicros});
-        // A changed picture the writer could not take must not leave an older one in the movie.
-        if (session->isCapturing() && session->videoWriteStats().videoFramesAppended == appended)
-            stream->forceNextFrame();
-    };
-    m_stream->onStopWithError = [self](const QString& description) {
-        DiagnosticLogger::shared().logError(kRecorderLog,
-                                            DiagnosticError(QStringLiteral("stream"), 0, description),
-                                            QStringLiteral("Screen recording stream stopped unexpectedly"));
-        const RecordingInterruption interruption =
-            RecordingInterruptions::forStreamError({RecordingFailureCause::streamDomain, 0, nullptr});
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, interruption] {
-                if (self)
-                    self->reportInterruption(interruption, QStringLiteral("stream stopped"));
-            },
-            Qt::QueuedConnection);
-    };
-
-    QStringList outputTypes{QStringLiteral("screen")};
-    if (m_captureSystemAudio) {
-        auto audio = m_deps.audio->systemAudioStream();
-        if (!audio) {
-            logErrorMessage(kRecorderLog, QStringLiteral("Cannot add system audio writer input"),
-                            LogContext{{QStringLiteral("reason"), audio.error()}});
-            return std::unexpected(RecordingError{RecordingError::Kind::setupFailed,
-                                                  L10n::Recording::cannotAddSystemAudioWriterInput()});
-        }
-        m_systemAudio = std::move(*audio);
-        m_systemAudio->onChunk = [session, meter](const AudioCaptureChunk& chunk) {
-            RecordingAudioSample sample;
-            sample.timeMicros = chunk.timeMicros;
-            sample.samples.assign(chunk.samples.begin(), chunk.samples.end());
-            sample.sampleRate = chunk.sampleRate;
-            sample.channels = chunk.channels;
-            session->appendAudioSample(sample);
-            meter->ingest(chunk.samples, AudioLevelSource::system);
-        };
-        outputTypes.prepend(QStringLiteral("audio"));
-    }
-    if (m_captureMicrophone) {
-        // Built here, started with the recording: it records through a session of its own.
-        auto factory = m_deps.microphoneSessionFactory
-                           ? m_deps.microphoneSessionFactory
-                           : std::make_shared<AudioCaptureMicrophoneSessionFactory>(*m_deps.audio);
-        m_microphoneCapturer =
-            std::make_unique<MicrophoneAudioCapturer>(m_microphoneDeviceID, std::move(factory));
-        m_microphoneCapturer->setDelegate(this);
-    }
-    // The sound streams run from now on: a server can take a second or two before its first
-    // chunk (a null sink wakes up at its old latency), and the session's closed gate drops what
-    // comes before the start.
-    if (m_systemAudio)
-        if (auto started = m_systemAudio->start(); !started) {
-            DiagnosticLogger::shared().logError(kRecorderLog,
-                                                DiagnosticError(QStringLiteral("audio"), 0, started.error()),
-                                                QStringLiteral("Failed to start stream capture"));
-            return std::unexpected(RecordingError{RecordingError::Kind::setupFailed, started.error()});
-        }
-    logInfo(kRecorderLog, QStringLiteral("Stream configuration"),
-            LogContext{{QStringLiteral("outputSize"),
-                        QStringLiteral("%1x%2").arg(geometry.outputWidth).arg(geometry.outputHeight)},
-                       {QStringLiteral("fps"), QString::number(m_fps)},
-                       {QStringLiteral("captureResolutionMode"), QStringLiteral("best")},
-                       {QStringLiteral("sourceRect"), rectText(geometry.sourceRect)},
-                       {QStringLiteral("systemAudio"), boolText(m_captureSystemAudio)},
-                       {QStringLiteral("microphone"), boolText(m_captureMicrophone)},
-                       {QStringLiteral("outputTypes"), outputTypes.join(QLatin1Char('+'))}});
-    return {};
-}
-
-void ScreenRecordingManager::teardownStream() {
-    if (m_stream) {
-        m_stream->stop();
-        m_missedFrames = m_stream->skippedDeadlines();
-    }
-    m_stream.reset();
-}
-
-void ScreenRecordingManager::stopAudio() {
-    if (m_systemAudio)
-        m_systemAudio->stop();
-    if (m_microphoneCapturer)
-        m_microphoneCapturer->stop();
-}
-
-void ScreenRecordingManager::microphoneCapturer(MicrophoneAudioCapturer&,
-                                                const RecordingAudioSample& buffer) {
-    m_session.appendMicrophoneSample(buffer);
-    m_audioLevelMeter.ingest(buffer.samples, AudioLevelSource::microphone);
-}
-
-int ScreenRecordingManager::writerQueueDepth(int fps, int width, int height) {
-    // Frames wait converted (4:2:0, 1.5 bytes a pixel): half a second of them rides out an encoder
-    // that falls behind for a moment, within 128 MiB, and never fewer than the stream has in flight.
-    const int streamDepth = fps >= 60 ? 8 : 5;
-    const int64_t frameBytes = std::max<int64_t>(1, int64_t(width) * height * 3 / 2);
-    const int64_t budget = std::min<int64_t>(fps / 2, (int64_t(128) << 20) / frameBytes);
-    return int(std::max<int64_t>(streamDepth, budget));
 }
 
 // MARK: control
@@ -915,7 +536,7 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
     const std::optional<QUrl> writerURL = m_outputURL;
     // The movie's facts are read from its container on a worker: the panel is not held up by them.
     auto diagnosing = QtConcurrent::run([writerURL, stats, fps = m_fps, missed = m_missedFrames] {
-        logRecordingFrameDiagnostics(writerURL, stats, fps, missed);
+        RecordingStopPipeline::logFrameDiagnostics(writerURL, stats, fps, missed);
     });
     co_await diagnosing;
     if (!self)
@@ -933,7 +554,15 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
     // A move to another file system copies the whole movie: on a worker, while the recorder is
     // stopping and nothing else touches it.
     auto finalizing = QtConcurrent::run([this, output = normalized.outputURL]() -> std::optional<QUrl> {
-        return output ? finalizeRecordingOutput(*output) : std::nullopt;
+        if (!output)
+            return std::nullopt;
+        const auto finished =
+            RecordingStopPipeline::finalizeOutput(*output, m_finalOutputURL, m_deps.tempCaptures);
+        if (finished.preserveWriterOutput)
+            m_shouldPreserveProcessingOutputOnCleanup = true;
+        else
+            cleanupRecordingProcessingDirectoryIfNeeded();
+        return finished.url;
     });
     const std::optional<QUrl> finalURL = co_await finalizing;
     if (!self)
@@ -1000,118 +629,11 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
     co_return finalURL;
 }
 
-std::optional<QUrl> ScreenRecordingManager::finalizeRecordingOutput(const QUrl& writerURL) {
-    const QString writerPath = writerURL.toLocalFile();
-    if (!QFileInfo::exists(writerPath)) {
-        logErrorMessage(kRecorderLog, QStringLiteral("Recording writer output missing before final move"),
-                        LogContext{{QStringLiteral("file"), QFileInfo(writerPath).fileName()}});
-        cleanupRecordingProcessingDirectoryIfNeeded();
-        return std::nullopt;
-    }
-    if (!m_finalOutputURL || canonical(writerPath) == canonical(m_finalOutputURL->toLocalFile())) {
-        cleanupRecordingProcessingDirectoryIfNeeded();
-        return writerURL;
-    }
-    auto moved = moveRecordingOutput(writerURL, *m_finalOutputURL);
-    if (moved) {
-        cleanupRecordingProcessingDirectoryIfNeeded();
-        logInfo(kRecorderLog, QStringLiteral("Recording output moved to final directory"),
-                LogContext{{QStringLiteral("file"), fileNameOf(*moved)},
-                           {QStringLiteral("processingDirectory"),
-                            QFileInfo(QFileInfo(writerPath).path()).fileName()},
-                           {QStringLiteral("finalDirectory"),
-                            QFileInfo(QFileInfo(moved->toLocalFile()).path()).fileName()}});
-        return *moved;
-    }
-    const LogContext file{{QStringLiteral("file"), QFileInfo(writerPath).fileName()}};
-    DiagnosticLogger::shared().logError(
-        kRecorderLog, DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 0, moved.error()),
-        QStringLiteral("Recording final move failed; attempting temp recovery"), file);
-    if (m_deps.tempCaptures) {
-        auto recovered =
-            moveRecordingOutput(writerURL, m_deps.tempCaptures->makeRecoveredRecordingURL(writerURL));
-        if (recovered) {
-            cleanupRecordingProcessingDirectoryIfNeeded();
-            logInfo(kRecorderLog, QStringLiteral("Recording output recovered to temp captures"),
-                    LogContext{{QStringLiteral("file"), fileNameOf(*recovered)}});
-            return *recovered;
-        }
-        moved = std::unexpected(recovered.error());
-    }
-    m_shouldPreserveProcessingOutputOnCleanup = true;
-    DiagnosticLogger::shared().logError(
-        kRecorderLog, DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 0, moved.error()),
-        QStringLiteral("Recording temp recovery failed; preserving writer output"), file);
-    return writerURL;
-}
-
-std::expected<QUrl, QString> ScreenRecordingManager::moveRecordingOutput(const QUrl& from, const QUrl& to) {
-    const QFileInfo wanted(to.toLocalFile());
-    if (!QDir().mkpath(wanted.path()))
-        return std::unexpected(QStringLiteral("Cannot create %1").arg(wanted.path()));
-    // A clash takes the next "_n" name; the move never replaces a file that appeared meanwhile, and
-    // across file systems it copies.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QUrl destination = CaptureOutputNaming::makeUniqueFileURL(
-            QUrl::fromLocalFile(wanted.path()), wanted.completeBaseName(), wanted.suffix());
-        auto moved = FileOperations::moveWithoutReplacing(from.toLocalFile(), destination.toLocalFile());
-        if (moved)
-            return destination;
-        if (!QFileInfo::exists(destination.toLocalFile()))
-            return std::unexpected(moved.error().message);
-    }
-    return std::unexpected(QStringLiteral("No free name in %1").arg(wanted.path()));
-}
-
-void ScreenRecordingManager::logRecordingFrameDiagnostics(const std::optional<QUrl>& outputURL,
-                                                          const RecordingSession::VideoWriteStats& stats,
-                                                          int fps, int64_t missedFrames) {
-    if (stats.videoFramesReceived < 1 && !outputURL)
-        return;
-    // A missed deadline is a frame lost as surely as one the writer refused.
-    const int64_t due = stats.videoFramesReceived + missedFrames;
-    const double dropRate =
-        stats.videoFramesReceived > 0
-            ? double(stats.videoFramesDroppedBackpressure + stats.videoFramesFailedAppend + missedFrames) /
-                  double(due) * 100
-            : 0;
-    LogContext context{
-        {QStringLiteral("configuredFPS"), QString::number(fps)},
-        {QStringLiteral("receivedFrames"), QString::number(stats.videoFramesReceived)},
-        {QStringLiteral("appendedFrames"), QString::number(stats.videoFramesAppended)},
-        {QStringLiteral("droppedBackpressure"), QString::number(stats.videoFramesDroppedBackpressure)},
-        {QStringLiteral("failedAppend"), QString::number(stats.videoFramesFailedAppend)},
-        {QStringLiteral("missedFrames"), QString::number(missedFrames)},
-        {QStringLiteral("dropRatePercent"), QString::asprintf("%.2f", dropRate)},
-        {QStringLiteral("microphoneSamplesReceived"), QString::number(stats.microphoneSamplesReceived)},
-        {QStringLiteral("microphoneSamplesAppended"), QString::number(stats.microphoneSamplesAppended)}};
-    if (outputURL) {
-        const QFileInfo info(outputURL->toLocalFile());
-        context.insert(QStringLiteral("outputFile"), info.fileName());
-        context.insert(QStringLiteral("outputExists"), boolText(info.exists()));
-        if (info.exists())
-            context.insert(QStringLiteral("outputSizeBytes"), QString::number(info.size()));
-        if (auto facts = MovieStreamFacts::read(info.filePath())) {
-            if (facts->videoAverageFps > 0)
-                context.insert(QStringLiteral("outputNominalFPS"),
-                               QString::asprintf("%.2f", facts->videoAverageFps));
-            if (facts->videoFrameDurationMs > 0)
-                context.insert(QStringLiteral("outputFrameDurationMs"),
-                               QString::asprintf("%.2f", facts->videoFrameDurationMs));
-            context.insert(QStringLiteral("outputAudioTracks"), QString::number(facts->audioStreams));
-        }
-    }
-    logInfo(kRecorderLog, QStringLiteral("Recording frame diagnostics"), context);
-}
-
 // MARK: health
 
 void ScreenRecordingManager::armInterruptionMonitoring() {
-    m_didReportInterruption = false;
-    m_healthCheckTick = 0;
+    m_health.arm();
     m_missedFrames = 0;
-    m_framesLostAtLastHealthCheck = 0;
-    m_didWarnLostFrames = false;
     QPointer<ScreenRecordingManager> self(this);
     m_session.setOnWriterFailure([self](std::optional<MediaError> error) {
         const RecordingInterruption interruption =
@@ -1151,7 +673,7 @@ void ScreenRecordingManager::disarmInterruptionMonitoring() {
 }
 
 void ScreenRecordingManager::checkRecordingHealth() {
-    if (++m_healthCheckTick % 5 != 0)
+    if (!m_health.isCheckDue())
         return;
     if (const auto writer = m_session.assetWriter();
         writer && writer->status() == MovieWriter::Status::failed) {
@@ -1176,12 +698,11 @@ void ScreenRecordingManager::checkLostFrames() {
     const RecordingSession::VideoWriteStats stats = m_session.videoWriteStats();
     const int64_t lost =
         m_stream->skippedDeadlines() + stats.videoFramesDroppedBackpressure + stats.videoFramesFailedAppend;
-    const int64_t recent = lost - std::exchange(m_framesLostAtLastHealthCheck, lost);
-    // More than a tenth of the last five seconds' frames: the movie visibly stutters.
-    if (recent * 10 <= int64_t(m_fps) * 5 || std::exchange(m_didWarnLostFrames, true))
+    const std::optional<int64_t> recent = m_health.lostFramesWarning(lost, m_fps);
+    if (!recent)
         return;
     logWarning(kRecorderLog, QStringLiteral("Recording is losing frames"),
-               LogContext{{QStringLiteral("lostFrames"), QString::number(recent)},
+               LogContext{{QStringLiteral("lostFrames"), QString::number(*recent)},
                           {QStringLiteral("missedFrames"), QString::number(m_stream->skippedDeadlines())},
                           {QStringLiteral("droppedBackpressure"),
                            QString::number(stats.videoFramesDroppedBackpressure)},
@@ -1192,7 +713,7 @@ void ScreenRecordingManager::checkLostFrames() {
 void ScreenRecordingManager::reportInterruption(RecordingInterruption interruption, const QString& reason) {
     if (m_state != RecordingState::recording && m_state != RecordingState::paused)
         return;
-    if (std::exchange(m_didReportInterruption, true))
+    if (!m_health.claimInterruption())
         return;
     logWarning(kRecorderLog, QStringLiteral("Recording interrupted"),
                LogContext{{QStringLiteral("reason"), reason},
@@ -1200,75 +721,4 @@ void ScreenRecordingManager::reportInterruption(RecordingInterruption interrupti
                           {QStringLiteral("elapsedSeconds"), QString::number(m_elapsedSeconds)}});
     if (onInterruption)
         onInterruption(interruption);
-}
-
-// MARK: runtime window changes
-
-void ScreenRecordingManager::addExceptedWindow(quint32 windowID) {
-    const LogContext window{{QStringLiteral("windowID"), QString::number(windowID)}};
-    if (!m_stream || !m_display) {
-        logWarning(kRecorderLog, QStringLiteral("Excepted recording window skipped: no active stream"),
-                   window);
-        return;
-    }
-    if (!m_captureWindowTarget && !m_excludeOwnApplicationFromCapture) {
-        logDebug(kRecorderLog, QStringLiteral("Excepted recording window skipped: own app is included"),
-                 window);
-        return;
-    }
-    m_exceptedWindowIDs.insert(windowID);
-    logDebug(kRecorderLog, QStringLiteral("Excepted recording window added"),
-             LogContext{{QStringLiteral("windowID"), QString::number(windowID)},
-                        {QStringLiteral("exceptedWindows"), QString::number(m_exceptedWindowIDs.size())}});
-    if (auto content = m_deps.backend->shareableContent(m_excludeDesktopIconsFromCapture))
-        m_stream->updateFilter(makeContentFilter(*m_display, *content));
-}
-
-void ScreenRecordingManager::addRuntimeExcludedWindow(quint32 windowID) {
-    const LogContext window{{QStringLiteral("windowID"), QString::number(windowID)}};
-    if (m_state == RecordingState::idle) {
-        logDebug(kRecorderLog, QStringLiteral("Runtime window exclusion ignored: recorder idle"), window);
-        return;
-    }
-    if (m_excludedWindowIDs.contains(windowID)) {
-        logDebug(kRecorderLog, QStringLiteral("Runtime window exclusion already present"), window);
-        return;
-    }
-    m_excludedWindowIDs.insert(windowID);
-    if (!m_stream || !m_display) {
-        logWarning(kRecorderLog, QStringLiteral("Runtime window exclusion skipped: no active stream"),
-                   LogContext{{QStringLiteral("windowID"), QString::number(windowID)},
-                              {QStringLiteral("state"), recordingStateName(m_state)}});
-        return;
-    }
-    logDebug(kRecorderLog, QStringLiteral("Runtime window exclusion added"),
-             LogContext{{QStringLiteral("windowID"), QString::number(windowID)},
-                        {QStringLiteral("excludedWindows"), QString::number(m_excludedWindowIDs.size())}});
-    if (auto content = m_deps.backend->shareableContent(m_excludeDesktopIconsFromCapture))
-        m_stream->updateFilter(makeContentFilter(*m_display, *content));
-}
-
-void ScreenRecordingManager::removeRuntimeExcludedWindow(quint32 windowID) {
-    const LogContext window{{QStringLiteral("windowID"), QString::number(windowID)}};
-    if (m_state == RecordingState::idle) {
-        logDebug(kRecorderLog, QStringLiteral("Runtime window exclusion removal ignored: recorder idle"),
-                 window);
-        return;
-    }
-    if (!m_excludedWindowIDs.remove(windowID)) {
-        logDebug(kRecorderLog, QStringLiteral("Runtime window exclusion removal skipped: unknown window"),
-                 window);
-        return;
-    }
-    if (!m_stream || !m_display) {
-        logWarning(kRecorderLog, QStringLiteral("Runtime window exclusion removal skipped: no active stream"),
-                   LogContext{{QStringLiteral("windowID"), QString::number(windowID)},
-                              {QStringLiteral("state"), recordingStateName(m_state)}});
-        return;
-    }
-    logDebug(kRecorderLog, QStringLiteral("Runtime window exclusion removed"),
-             LogContext{{QStringLiteral("windowID"), QString::number(windowID)},
-                        {QStringLiteral("excludedWindows"), QString::number(m_excludedWindowIDs.size())}});
-    if (auto content = m_deps.backend->shareableContent(m_excludeDesktopIconsFromCapture))
-        m_stream->updateFilter(makeContentFilter(*m_display, *content));
 }

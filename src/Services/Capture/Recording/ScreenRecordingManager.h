@@ -5,8 +5,10 @@
 #include "Platform/ScreenCapture/ScreenCaptureBackend.h"
 #include "RecordingAudioLevelMeter.h"
 #include "RecordingEncodingSettings.h"
+#include "RecordingHealthMonitor.h"
 #include "RecordingMetadata.h"
 #include "RecordingMouseTracker.h"
+#include "RecordingPreparation.h"
 #include "RecordingSession.h"
 #include "Services/Capture/CaptureOutputNaming.h"
 #include "Services/Capture/RecordingState.h"
@@ -80,14 +82,7 @@ struct RecordingPrepareRequest {
 class ScreenRecordingManager : public QObject, public MicrophoneAudioCapturerDelegate {
     Q_OBJECT
 public:
-    // A recording's rectangle: display-local points with a top-left origin (`sourceRect`), the
-    // same in global points (`screenRect`) and the output size in pixels.
-    struct CaptureGeometry {
-        QRectF sourceRect;
-        QRectF screenRect;
-        int outputWidth = 1;
-        int outputHeight = 1;
-    };
+    using CaptureGeometry = RecordingPreparation::CaptureGeometry;
 
     struct Dependencies {
         ScreenCaptureBackend* backend = nullptr;
@@ -159,44 +154,11 @@ public:
     void addRuntimeExcludedWindow(quint32 windowID);
     void removeRuntimeExcludedWindow(quint32 windowID);
 
-    // The pure steps, public for their tests. Screens are in global points (bottom-left origin).
-    static QRectF pixelAlignedRect(const QRectF& rect, double scaleFactor, const QRectF& bounds);
-    static std::expected<CaptureGeometry, RecordingError>
-    resolveCaptureGeometry(const CaptureDisplay& display, const QRectF& globalDisplayFrame,
-                           const QRectF& rect, double scaleFactor);
-
-    // How many frames the movie writer holds before it refuses the next one.
-    static int writerQueueDepth(int fps, int width, int height);
-
-    // Which windows and processes the stream leaves out.
-    struct FilterInputs {
-        std::optional<quint32> windowTarget;
-        bool targetOnScreen = false;
-        bool excludeOwnApplication = true;
-        bool excludeDesktopIcons = false;
-        bool excludeDesktopWidgets = false;
-        QSet<quint32> excludedWindowIDs;
-        QSet<quint32> exceptedWindowIDs;
-    };
-    enum class FilterForm { singleWindow, excludingApplications, excludingWindows, excludingOwnApplication };
-    struct FilterDecision {
-        FilterForm form = FilterForm::excludingOwnApplication;
-        std::vector<quint32> includedWindows;
-        std::vector<quint32> excludedWindows;
-        std::vector<qint32> excludedProcesses;
-        std::vector<quint32> exceptedWindows;
-    };
-    static FilterDecision decideContentFilter(const FilterInputs& inputs, const ShareableContent& content,
-                                              qint32 ownProcessID);
-
     // The microphone's buffers, on the capturer's data queue.
     void microphoneCapturer(MicrophoneAudioCapturer& capturer, const RecordingAudioSample& buffer) override;
 
     // Seconds recorded so far on the monotonic clock, pauses excluded (tests drive ticks directly).
     void updateElapsedTime();
-
-    // Moves a movie to `to`, or to the next free "_n" name beside it; never replaces a file.
-    static std::expected<QUrl, QString> moveRecordingOutput(const QUrl& from, const QUrl& to);
 
 Q_SIGNALS:
     void stateChanged(RecordingState state);
@@ -213,11 +175,6 @@ private:
     void stopAudio();
     void cleanup();
     void cleanupRecordingProcessingDirectoryIfNeeded();
-    std::optional<QUrl> finalizeRecordingOutput(const QUrl& writerURL);
-    // Reads the movie's facts: call it off the main thread.
-    static void logRecordingFrameDiagnostics(const std::optional<QUrl>& outputURL,
-                                             const RecordingSession::VideoWriteStats& stats, int fps,
-                                             int64_t missedFrames);
     void armInterruptionMonitoring();
     void disarmInterruptionMonitoring();
     void checkRecordingHealth();
@@ -240,13 +197,10 @@ private:
     std::unique_ptr<AudioCaptureStream> m_systemAudio;
     std::unique_ptr<MicrophoneAudioCapturer> m_microphoneCapturer; // goes before the session it feeds
     std::vector<std::shared_ptr<void>> m_deviceObservers;
-    bool m_didReportInterruption = false;
-    int m_healthCheckTick = 0;
+    RecordingHealthMonitor m_health;
     // Frame deadlines the stream could not grab in time (a slow grab, every buffer out): lost
     // frames the writer never saw, kept when the stream goes at the stop.
     int64_t m_missedFrames = 0;
-    int64_t m_framesLostAtLastHealthCheck = 0;
-    bool m_didWarnLostFrames = false;
     QTimer m_timer;
     std::optional<int64_t> m_startTime;
     int64_t m_pausedDuration = 0;

@@ -22,7 +22,7 @@ TEST_P(RecordingCameraProcess, ARealCameraShowsInTheBubbleOfTheMovie) {
     TestScreenContent::PatternWindow grey(QImage(), QColor(200, 200, 200));
     grey.setGeometry(cameraArea.adjusted(-50, -50, 50, 50));
     grey.show();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grey));
 
     RecordingInstance instance({{QStringLiteral("recording.captureCamera"), true},
                                 {QStringLiteral("recording.cameraDeviceID"), devices.front().uniqueID},

@@ -114,15 +114,18 @@ TEST_P(RecordingOverlaysProcess, ClicksAndShortcutsShowInTheMovieAndLeaveNoWindo
     clickAt(inside);
     QTest::qWait(1200);
 
-    // Plain typing shows nothing; a shortcut shows the badge, gone 1.9 s later.
+    // Plain typing shows nothing; a shortcut shows the badge, gone some 1.9 s later.
     xdotool({"type", "abc"});
     QTest::qWait(400);
     EXPECT_LT(badgePixels(rootGrab(area)), 20);
     xdotool({"key", "ctrl+shift+k"});
-    QTest::qWait(400);
-    EXPECT_GT(badgePixels(rootGrab(area)), 200);
-    QTest::qWait(1900);
-    EXPECT_LT(badgePixels(rootGrab(area)), 20);
+    EXPECT_TRUE(waitServing(
+        instance.app, [] { return badgePixels(rootGrab(area)) > 200; }, 5000))
+        << instance.log().toStdString();
+    // The keys come in order: with the shortcut's badge up, the typing has been seen and gave none.
+    EXPECT_EQ(instance.log().count(QStringLiteral("Keystroke badge shown")), 1);
+    EXPECT_TRUE(waitServing(
+        instance.app, [] { return badgePixels(rootGrab(area)) < 20; }, 5000));
     ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
 
     // No overlay window is left once the session is over.
@@ -205,20 +208,25 @@ TEST_P(RecordingOverlaysProcess, ThePenAndADragDrawAStrokeIntoTheMovie) {
         },
         5000));
     pressAt(pen.first().center());
-    QTest::qWait(400);
-    // Shift held well past its 0.3 s, so that a busy instance has seen the time pass, then "p".
+    ASSERT_TRUE(
+        instance.waitForLog(QStringLiteral("Annotation overlay modes {enabled=true, shortcuts=false}")))
+        << instance.log().toStdString();
+    // Shift held past its 0.3 s, until the instance has seen the time pass, then "p".
     xdotool({"keydown", "shift"});
-    QTest::qWait(1000);
-    xdotool({"key", "p"});
+    const bool shortcuts =
+        instance.waitForLog(QStringLiteral("Annotation overlay modes {enabled=true, shortcuts=true}"));
+    if (shortcuts)
+        xdotool({"key", "p"});
     xdotool({"keyup", "shift"});
+    ASSERT_TRUE(shortcuts) << instance.log().toStdString();
     ASSERT_TRUE(instance.waitForLog(
         QStringLiteral("Annotation overlay tool applied {enabled=true, tool=pencil}"), 5000))
         << instance.log().toStdString();
-    QTest::qWait(300);
-    const QImage before = rootGrab(area);
-    // Moved as a device moves it: a shaped surface takes the pointer when it comes over it.
+    const QImage before = settledScreen(area);
+    // Moved as a device moves it: a shaped surface takes the pointer when it comes over it, and
+    // without a compositor the surface grabs it there.
     xtestMovePointer(area.left() + 80, area.top() + 80);
-    QTest::qWait(300);
+    ASSERT_TRUE(instance.waitForDrawingPointer(GetParam())) << instance.log().toStdString();
     drag(area.topLeft() + QPoint(80, 80), area.topLeft() + QPoint(300, 140));
     const QRect strokeBand(70, 70, 240, 80), elsewhere(0, 200, 400, 100);
     waitServing(
@@ -275,14 +283,23 @@ TEST_P(RecordingOverlaysProcess, ThePopoversThreeSecondClearModeTakesTheStrokeAw
         << instance.log().toStdString();
     const QList<QRect> clearMode = waitFor(QStringLiteral("Auto-clear: Pencil"));
     ASSERT_FALSE(clearMode.isEmpty());
+    // The open menu, a window of its own without a title, takes the keys our windows get: past the
+    // header to "Persist", then "3s".
+    const auto ourWindows = [] {
+        return QString::fromUtf8(toolOutput(QStringLiteral("xdotool"),
+                                            {"search", "--onlyvisible", "--class", "zurivedizoduvu"}))
+            .split(u'\n', Qt::SkipEmptyParts);
+    };
+    const QStringList beforeMenu = ourWindows();
+    const auto menuShown = [&] { return ourWindows().size() > beforeMenu.size(); };
     pressAt(clearMode.first().center());
-    // The open menu has the keyboard: past the header to "Persist", then "3s".
-    QTest::qWait(500);
+    ASSERT_TRUE(waitServing(instance.app, menuShown, 5000)) << instance.log().toStdString();
     xdotool({"key", "Down", "Down", "Return"});
-    QTest::qWait(400);
+    ASSERT_TRUE(waitServing(
+        instance.app, [&] { return !menuShown(); }, 5000));
 
     xtestMovePointer(area.left() + 80, area.top() + 80);
-    QTest::qWait(300);
+    ASSERT_TRUE(instance.waitForDrawingPointer(GetParam())) << instance.log().toStdString();
     drag(area.topLeft() + QPoint(80, 80), area.topLeft() + QPoint(300, 140));
     const QRect strokeBand(70, 70, 240, 80);
     EXPECT_TRUE(waitServing(

@@ -72,8 +72,8 @@ inline QImage rootGrab(const QRect& r) {
 }
 
 inline void pressAt(QPoint p) {
-    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-    QTest::qWait(150);
+    // The press comes where the server has put the pointer: the move is done before it.
+    xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
     xdotool({"click", "1"});
 }
 
@@ -213,6 +213,20 @@ struct RecordingInstance {
             app, [&] { return logText(home).contains(line); }, timeoutMs);
     }
     QString log() const { return logText(home); }
+    QString logSinceLast(const QString& marker) const { return ::logSinceLast(log(), marker); }
+    bool pickWindowAt(QPoint p) { return ::pickWindowAt(app, home, p); }
+    // Without a compositor the drawing surface grabs the pointer that comes over it; with one its
+    // shape takes it, and there is nothing to wait for.
+    bool waitForDrawingPointer(bool composited) {
+        return composited ||
+               waitServing(
+                   app,
+                   [&] {
+                       return logSinceLast(QStringLiteral("Annotation overlay pointer grab {"))
+                           .startsWith(QStringLiteral("Annotation overlay pointer grab {held=true}"));
+                   },
+                   10000);
+    }
     QStringList movies() const {
         QStringList found;
         for (const QString& f : filesUnder(exportFolder))
@@ -225,27 +239,45 @@ struct RecordingInstance {
     // under it instead.
     bool waitForSelectionOverlay() {
         return waitServing(
-            app, [&] { return !visibleRecordingWindows(QStringLiteral("Area selection$")).isEmpty(); },
-            15000);
+            app, [&] { return selectionOverlayReady(log()); }, 15000);
     }
     bool selectArea(const QString& route, QPoint from, QPoint to) {
         if (!::send(home, route) || !waitForLog(QStringLiteral("Area selection window activated {")) ||
             !waitForSelectionOverlay())
             return false;
         drag(from, to);
-        return waitForLog(QStringLiteral("Recording panel shown {"));
+        return waitForPanel(QStringLiteral("Recording panel shown {"));
+    }
+    // The panel `shownLog` announces, once it listens to the keys and the selection overlay has let
+    // go of the keyboard and the pointer: until then the next key or click goes to the overlay.
+    bool waitForPanel(const QString& shownLog) {
+        return waitServing(
+                   app,
+                   [&] {
+                       const QString since = logSinceLast(shownLog);
+                       return since.startsWith(shownLog) &&
+                              since.contains(QStringLiteral("Recording key monitors started"));
+                   },
+                   15000) &&
+               waitServing(app, inputIsFree, 10000);
     }
     QRect controls() const {
         const QStringList ids = visibleRecordingWindows(QStringLiteral("Recording controls"));
         return ids.isEmpty() ? QRect() : recordingWindowGeometry(ids.first());
     }
+    // The panel or bar where it stays: mapped, off the origin a new window maps at first, and in the
+    // same place for 100 ms. Empty when it never gets there.
+    QRect settledControls(int timeoutMs = 5000) {
+        return settled([&] { return controls(); },
+                       [](const QRect& r) { return !r.isEmpty() && r.topLeft() != QPoint(0, 0); }, 100,
+                       timeoutMs)
+            .value_or(QRect());
+    }
     // The panel's record button: the top row, inside the 16-point shadow margin and the panel's insets.
     bool pressRecord() {
-        if (!waitServing(
-                app, [&] { return !controls().isEmpty(); }, 5000))
+        const QRect panel = settledControls();
+        if (panel.isEmpty())
             return false;
-        QTest::qWait(300); // its buttons take the pointer once the panel has settled
-        const QRect panel = controls();
         pressAt(panel.topLeft() + QPoint(16 + 150, 16 + 16 + 18));
         return true;
     }

@@ -21,7 +21,7 @@ TEST_P(RecordingProcess, RecordsTheSelectedAreaWithSoundIntoTheSaveFolder) {
     TestScreenContent::PatternWindow pattern(TestScreenContent::testPattern(QSize(800, 600)));
     pattern.setGeometry(QRect(area.topLeft() - QPoint(100, 100), QSize(800, 600)));
     pattern.show();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pattern));
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("tone.wav"));
     ASSERT_TRUE(TestTone::writeWav(wav, 440, 12));
@@ -105,8 +105,9 @@ TEST_P(RecordingProcess, EscapeDuringTheCountdownWritesNoMovie) {
     ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording start cancelled during countdown")))
         << instance.log().toStdString();
     ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording cleanup {")));
-    QTest::qWait(500);
-    EXPECT_TRUE(visibleRecordingWindows(QStringLiteral("Recording")).isEmpty());
+    EXPECT_TRUE(waitServing(
+        instance.app, [] { return visibleRecordingWindows(QStringLiteral("Recording")).isEmpty(); }, 5000))
+        << visibleRecordingWindows(QStringLiteral("Recording")).join(u' ').toStdString();
     EXPECT_TRUE(instance.movies().isEmpty());
     EXPECT_FALSE(instance.log().contains(QStringLiteral("Recording started {")));
 }
@@ -124,8 +125,11 @@ TEST_P(RecordingProcess, DragsMoveResizeAndReselectAcrossMonitors) {
         instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {900, 100}, {1200, 300}))
         << instance.log().toStdString();
     ASSERT_TRUE(waitForSavedArea(instance, QRect(900, 100, 300, 200)));
-    EXPECT_EQ(visibleRecordingWindows(QStringLiteral("Recording region")).size(), 2);
-    QTest::qWait(300);
+    // One region overlay a monitor, both mapped before the drags reach them.
+    EXPECT_TRUE(waitServing(
+        instance.app, [] { return visibleRecordingWindows(QStringLiteral("Recording region")).size() == 2; },
+        5000))
+        << visibleRecordingWindows(QStringLiteral("Recording region")).size();
     drag({1000, 130}, {1400, 180}); // inside the selection, past A's right edge
     ASSERT_TRUE(waitForSavedArea(instance, QRect(1300, 150, 300, 200)));
     drag({1600, 350}, {1000, 20}); // the bottom-right handle, far beyond the top-left corner
@@ -153,12 +157,8 @@ TEST_P(RecordingProcess, ApplicationRouteRecordsTheClickedWindow) {
     ASSERT_TRUE(::send(instance.home, QStringLiteral("zurivedizoduvu://record/application")) &&
                 instance.waitForLog(QStringLiteral("Area selection window activated {")) &&
                 instance.waitForSelectionOverlay());
-    xdotool({"mousemove", "560", "350"});
-    QTest::qWait(300);
-    xdotool({"mousemove", "570", "360"});
-    QTest::qWait(300);
-    xdotool({"click", "1"});
-    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording panel shown {mode=application")))
+    ASSERT_TRUE(instance.pickWindowAt({570, 360})) << instance.log().toStdString();
+    ASSERT_TRUE(instance.waitForPanel(QStringLiteral("Recording panel shown {mode=application")))
         << instance.log().toStdString();
     ASSERT_TRUE(instance.pressRecord());
     ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
@@ -194,7 +194,6 @@ TEST_P(RecordingProcess, TheWindowKeySwitchesFromAnAreaToAWindow) {
     ASSERT_TRUE(instance.start()) << instance.log().toStdString();
     ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {200, 200}, {500, 450}))
         << instance.log().toStdString();
-    QTest::qWait(300);
     xdotool({"key", "a"});
     ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording capture mode changed {mode=application}")))
         << instance.log().toStdString();
@@ -203,16 +202,12 @@ TEST_P(RecordingProcess, TheWindowKeySwitchesFromAnAreaToAWindow) {
         [&] { return instance.log().count(QStringLiteral("Area selection window activated {")) >= 2; },
         10000));
     ASSERT_TRUE(instance.waitForSelectionOverlay());
-    xdotool({"mousemove", "1050", "400"});
-    QTest::qWait(300);
-    xdotool({"mousemove", "1060", "410"});
-    QTest::qWait(300);
-    xdotool({"click", "1"});
-    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording panel shown {mode=application")))
+    ASSERT_TRUE(instance.pickWindowAt({1060, 410})) << instance.log().toStdString();
+    ASSERT_TRUE(instance.waitForPanel(QStringLiteral("Recording panel shown {mode=application")))
         << instance.log().toStdString();
     EXPECT_EQ(instance.log().count(QStringLiteral("Recording cleanup {")), 0);
     xdotool({"key", "Escape"});
-    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording cleanup {")));
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording cleanup {"))) << instance.log().toStdString();
 }
 
 // Pause from the bar: the movie is as long as the seconds recorded, not the seconds paused.
@@ -262,8 +257,7 @@ TEST_P(RecordingProcess, AWholeMonitorRecordingWithATrayHidesTheBar) {
     ASSERT_TRUE(instance.start()) << instance.log().toStdString();
     // The icon is docked before the recording asks whether a tray shows it.
     ASSERT_TRUE(waitServing(
-        instance.app, [] { return !visibleRecordingWindows(QStringLiteral("panel")).isEmpty(); }, 5000));
-    QTest::qWait(500);
+        instance.app, [] { return !trayIconRect().isEmpty(); }, 10000));
     ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {1, 1}, {1919, 1079}))
         << instance.log().toStdString();
     ASSERT_TRUE(instance.pressRecord());
@@ -300,8 +294,9 @@ TEST_P(RecordingProcess, AWholeMonitorRecordingWithoutATrayKeepsItsStopButton) {
         5000))
         << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height() << "\n"
         << instance.log().toStdString();
-    QTest::qWait(1200);
-    bar = instance.controls();
+    QTest::qWait(1200); // a little of a movie
+    bar = instance.settledControls();
+    ASSERT_FALSE(bar.isEmpty());
     // The stop button ends the bar: inside its 16-point shadow margin and 8-point padding.
     pressAt(QPoint(bar.x() + bar.width() - 16 - 8 - 18, bar.y() + 16 + 22));
     ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording stopped {hasOutput=true"), 30000))
@@ -322,6 +317,7 @@ TEST_P(RecordingProcess, AKilledRecordingIsGivenBackAtTheNextStart) {
     for (auto& face : faces)
         face->setGeometry(area.adjusted(-20, -20, 20, 20));
     faces[0]->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(faces[0].get()));
     int shown = 0;
     QTimer change;
     QObject::connect(&change, &QTimer::timeout, [&] {
@@ -329,7 +325,6 @@ TEST_P(RecordingProcess, AKilledRecordingIsGivenBackAtTheNextStart) {
         shown = 1 - shown;
         faces[size_t(shown)]->show();
     });
-    QTest::qWait(300);
 
     RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
     ASSERT_TRUE(instance.startRecordingArea(area.topLeft(), area.bottomRight() + QPoint(1, 1)));

@@ -57,9 +57,10 @@ struct Session : ScrollingInstance {
             return false;
         region = QRect(page->viewport()->topLeft() + QPoint(120, -regionAbove), QSize(440, 440));
         if (!::send(home, QStringLiteral("zurivedizoduvu://capture/scrolling")) ||
-            !waitForLog(QStringLiteral("Area selection window activated {")))
+            !waitForLog(QStringLiteral("Area selection window activated {")) ||
+            !waitServing(
+                app, [&] { return selectionOverlayReady(log()); }, 15000))
             return false;
-        QTest::qWait(400);
         drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
         return waitForLog(QStringLiteral("Scrolling capture session ready {rect=440x440}"));
     }
@@ -235,7 +236,8 @@ TEST_P(ScrollingCaptureProcess, EscapeBeforeStartAndWhileCapturingUnmapsEverythi
 
     ASSERT_TRUE(::send(s.home, QStringLiteral("zurivedizoduvu://capture/scrolling")));
     ASSERT_TRUE(s.waitForLog(QStringLiteral("Area selection window activated {"), 15000, 2));
-    QTest::qWait(400);
+    ASSERT_TRUE(waitServing(
+        s.app, [&] { return selectionOverlayReady(s.log()); }, 15000));
     drag(s.region.topLeft(), s.region.topLeft() + QPoint(s.region.width(), s.region.height()));
     ASSERT_TRUE(s.waitForLog(QStringLiteral("Scrolling capture session ready {"), 15000, 2));
     ASSERT_TRUE(s.start()) << s.log().toStdString();

@@ -45,8 +45,8 @@ inline QRect mappedWindow(const QString& title) {
 inline constexpr int chromeInset = 14; // the panels' shadow margin
 
 inline void clickAtPoint(QPoint p, const QString& button = QStringLiteral("1")) {
-    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-    QTest::qWait(120);
+    // The press comes where the server has put the pointer: the move is done before it.
+    xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
     xdotool({"click", button});
 }
 
@@ -55,8 +55,12 @@ inline bool pressStartAndAwaitPreview(QProcess& app) {
     if (!waitServing(
             app, [] { return !mappedWindow(QStringLiteral("scrolling-capture.start")).isEmpty(); }, 5000))
         return false;
-    QTest::qWait(300);
-    clickAtPoint(mappedWindow(QStringLiteral("scrolling-capture.start")).center());
+    // Where it stays: a panel that has just mapped may still be moved into place.
+    const auto button = settled([] { return mappedWindow(QStringLiteral("scrolling-capture.start")); },
+                                [](const QRect& r) { return !r.isEmpty(); });
+    if (!button)
+        return false;
+    clickAtPoint(button->center());
     return waitServing(
         app, [] { return !mappedWindow(QStringLiteral("scrolling-capture.preview")).isEmpty(); }, 8000);
 }

@@ -62,7 +62,7 @@ TEST(RecordingGeometry, TableOfSelections) {
          51},
     };
     for (const Case& c : cases) {
-        auto g = ScreenRecordingManager::resolveCaptureGeometry(
+        auto g = RecordingPreparation::resolveCaptureGeometry(
             c.right ? s.right : s.left, c.right ? s.rightFrame : s.leftFrame, c.rect, c.right ? 1.0 : 2.0);
         ASSERT_TRUE(g) << c.name;
         EXPECT_EQ(g->sourceRect, c.source) << c.name;
@@ -71,7 +71,7 @@ TEST(RecordingGeometry, TableOfSelections) {
         EXPECT_EQ(g->outputHeight, c.height) << c.name;
     }
     auto outside =
-        ScreenRecordingManager::resolveCaptureGeometry(s.left, s.leftFrame, {2000, 100, 50, 50}, 2.0);
+        RecordingPreparation::resolveCaptureGeometry(s.left, s.leftFrame, {2000, 100, 50, 50}, 2.0);
     ASSERT_FALSE(outside);
     EXPECT_EQ(outside.error().localizedDescription(),
               QStringLiteral("Setup failed: Selection area is outside display bounds"));
@@ -80,7 +80,7 @@ TEST(RecordingGeometry, TableOfSelections) {
 }
 
 TEST(RecordingContentFilter, FormDecisionTable) {
-    using Form = ScreenRecordingManager::FilterForm;
+    using Form = RecordingPreparation::FilterForm;
     ShareableContent content;
     auto window = [](quint32 id, qint32 pid, CaptureWindowType type = CaptureWindowType::normal) {
         CaptureWindow w;
@@ -95,28 +95,28 @@ TEST(RecordingContentFilter, FormDecisionTable) {
                        window(31, 9)};
     struct Case {
         const char* name;
-        ScreenRecordingManager::FilterInputs in;
+        RecordingPreparation::FilterInputs in;
         Form form;
         std::vector<quint32> excludedWindows;
         std::vector<qint32> excludedProcesses;
         std::vector<quint32> kept;
     };
-    ScreenRecordingManager::FilterInputs own;
+    RecordingPreparation::FilterInputs own;
     own.exceptedWindowIDs = {11};
     // An override-redirect overlay (12) is in no window list.
-    ScreenRecordingManager::FilterInputs unlisted = own;
+    RecordingPreparation::FilterInputs unlisted = own;
     unlisted.exceptedWindowIDs = {12, 11};
-    ScreenRecordingManager::FilterInputs ownIcons = own;
+    RecordingPreparation::FilterInputs ownIcons = own;
     ownIcons.excludeDesktopIcons = true;
-    ScreenRecordingManager::FilterInputs shown;
+    RecordingPreparation::FilterInputs shown;
     shown.excludeOwnApplication = false;
     shown.excludedWindowIDs = {20, 99};
-    ScreenRecordingManager::FilterInputs shownIcons = shown;
+    RecordingPreparation::FilterInputs shownIcons = shown;
     shownIcons.excludeDesktopIcons = true;
-    ScreenRecordingManager::FilterInputs target = own;
+    RecordingPreparation::FilterInputs target = own;
     target.windowTarget = 20;
     target.targetOnScreen = true;
-    ScreenRecordingManager::FilterInputs closedTarget = target;
+    RecordingPreparation::FilterInputs closedTarget = target;
     closedTarget.targetOnScreen = false;
     const Case cases[] = {
         {"own windows out, overlay kept", own, Form::excludingOwnApplication, {}, {7}, {11}},
@@ -133,7 +133,7 @@ TEST(RecordingContentFilter, FormDecisionTable) {
         {"closed window falls back", closedTarget, Form::excludingOwnApplication, {}, {7}, {11}},
     };
     for (const Case& c : cases) {
-        const auto d = ScreenRecordingManager::decideContentFilter(c.in, content, 7);
+        const auto d = RecordingPreparation::decideContentFilter(c.in, content, 7);
         EXPECT_EQ(d.form, c.form) << c.name;
         EXPECT_EQ(d.excludedWindows, c.excludedWindows) << c.name;
         EXPECT_EQ(d.excludedProcesses, c.excludedProcesses) << c.name;
@@ -174,7 +174,7 @@ TEST(ScreenRecordingManager, WriterQueueHoldsHalfASecondWithinItsMemoryBudget) {
                           Case{30, 1920, 1080, 15}, Case{60, 3840, 2160, 10}, // 12 MiB frames: the budget
                           Case{60, 7680, 4320, 8},                            // never below the stream's
                           Case{10, 640, 480, 5}})
-        EXPECT_EQ(ScreenRecordingManager::writerQueueDepth(c.fps, c.width, c.height), c.depth)
+        EXPECT_EQ(RecordingPreparation::writerQueueDepth(c.fps, c.width, c.height), c.depth)
             << c.fps << " " << c.width << "x" << c.height;
 }
 

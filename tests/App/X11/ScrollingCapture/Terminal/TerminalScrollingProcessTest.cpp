@@ -148,9 +148,10 @@ struct Session : ScrollingInstance {
         region = text;
         if (!startAndAwaitLaunch(app, home) ||
             !::send(home, QStringLiteral("zurivedizoduvu://capture/scrolling")) ||
-            !waitForLog(QStringLiteral("Area selection window activated {")))
+            !waitForLog(QStringLiteral("Area selection window activated {")) ||
+            !waitServing(
+                app, [&] { return selectionOverlayReady(log()); }, 15000))
             return false;
-        QTest::qWait(400);
         drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
         if (!waitForLog(QStringLiteral("Scrolling capture session ready {rect=%1x%2}")
                             .arg(region.width())

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
+#include "Features/Annotate/Models/AnnotationToolType.h"
+#include "Features/Annotate/Models/CropAspectRatio.h"
+#include "Features/Annotate/Models/CropEdgeProfile.h"
+#include "Features/Annotate/Services/AnnotateTextLineProfile.h"
+
+#include <QRectF>
+#include <QSet>
+#include <QUuid>
+#include <optional>
+
+// The crop rectangle, its interaction and the image profiles it snaps to.
+// A component of `AnnotateState`: its data and plain getters; the setters, which signal, stay there.
+class AnnotateCropState {
+public:
+    std::optional<QRectF> cropRect() const { return m_cropRect; }
+    std::optional<QRectF> originalCropRect() const { return m_originalCropRect; }
+    bool isCropActive() const { return m_isCropActive; }
+    CropAspectRatio cropAspectRatio() const { return m_cropAspectRatio; }
+    bool isCropPortraitOrientation() const { return m_isCropPortraitOrientation; }
+    bool isCropResizing() const { return m_isCropResizing; }
+    void setCropResizing(bool on) { m_isCropResizing = on; }
+    bool isCropShiftLocked() const { return m_isCropShiftLocked; }
+    void setCropShiftLocked(bool on) { m_isCropShiftLocked = on; }
+    bool showCropGrid() const { return m_showCropGrid; }
+    bool isCropEdgeSnappingEnabled() const { return m_isCropEdgeSnappingEnabled; }
+    bool isHighlighterTextSnappingEnabled() const { return m_isHighlighterTextSnappingEnabled; }
+    const std::optional<CropEdgeProfile>& cropEdgeProfile() const { return m_cropEdgeProfile; }
+    const std::optional<AnnotateTextLineProfile>& textLineProfile() const { return m_textLineProfile; }
+
+protected:
+    struct CropInteractionContext {
+        AnnotationToolType selectedTool = AnnotationToolType::selection;
+        QSet<QUuid> selectedAnnotationIds;
+        std::optional<QRectF> cropRect;
+        bool didCutoutAutoApplyCrop = false;
+        std::optional<QRectF> cutoutAutoAppliedCropRect;
+    };
+    std::optional<QRectF> m_cropRect;
+    std::optional<QRectF> m_originalCropRect;
+    std::optional<CropInteractionContext> m_cropInteractionContext;
+    bool m_isCropActive = false;
+    CropAspectRatio m_cropAspectRatio = CropAspectRatio::free;
+    bool m_isCropPortraitOrientation = false;
+    bool m_isCropResizing = false;
+    bool m_isCropShiftLocked = false;
+    bool m_showCropGrid = true;
+    bool m_shouldRestoreSidebarAfterCropInteraction = false;
+    bool m_isCropEdgeSnappingEnabled = true;
+    bool m_isHighlighterTextSnappingEnabled = true;
+    // Each profile with the image it belongs to; held so that the identity cannot be reused.
+    std::optional<CropEdgeProfile> m_cropEdgeProfile;
+    SharedImage m_cropEdgeProfileImageID;
+    std::optional<AnnotateTextLineProfile> m_textLineProfile;
+    SharedImage m_textLineProfileImageID;
+};

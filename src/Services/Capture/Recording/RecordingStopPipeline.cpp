@@ -1,0 +1,123 @@
+#include "RecordingStopPipeline.h"
+
+#include "Platform/Foundation/FileOperations.h"
+#include "Platform/Media/MovieWriter.h"
+#include "Services/Capture/CaptureOutputNaming.h"
+#include "Services/Capture/TempCaptureManager.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString RecordingStopPipeline::canonicalPath(const QString& path) {
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return QDir::cleanPath(resolved.isEmpty() ? QFileInfo(path).absoluteFilePath() : resolved);
+}
+
+RecordingStopPipeline::FinalOutput
+RecordingStopPipeline::finalizeOutput(const QUrl& writerURL, const std::optional<QUrl>& finalOutputURL,
+                                      TempCaptureManager* tempCaptures) {
+    const QString writerPath = writerURL.toLocalFile();
+    if (!QFileInfo::exists(writerPath)) {
+        logErrorMessage(DiagnosticLogCategory::recording,
+                        QStringLiteral("Recording writer output missing before final move"),
+                        LogContext{{QStringLiteral("file"), QFileInfo(writerPath).fileName()}});
+        return {std::nullopt, false};
+    }
+    if (!finalOutputURL || canonicalPath(writerPath) == canonicalPath(finalOutputURL->toLocalFile()))
+        return {writerURL, false};
+    auto moved = moveOutput(writerURL, *finalOutputURL);
+    if (moved) {
+        logInfo(DiagnosticLogCategory::recording, QStringLiteral("Recording output moved to final directory"),
+                LogContext{{QStringLiteral("file"), QFileInfo(moved->toLocalFile()).fileName()},
+                           {QStringLiteral("processingDirectory"),
+                            QFileInfo(QFileInfo(writerPath).path()).fileName()},
+                           {QStringLiteral("finalDirectory"),
+                            QFileInfo(QFileInfo(moved->toLocalFile()).path()).fileName()}});
+        return {*moved, false};
+    }
+    const LogContext file{{QStringLiteral("file"), QFileInfo(writerPath).fileName()}};
+    DiagnosticLogger::shared().logError(
+        DiagnosticLogCategory::recording,
+        DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 0, moved.error()),
+        QStringLiteral("Recording final move failed; attempting temp recovery"), file);
+    if (tempCaptures) {
+        auto recovered = moveOutput(writerURL, tempCaptures->makeRecoveredRecordingURL(writerURL));
+        if (recovered) {
+            logInfo(DiagnosticLogCategory::recording,
+                    QStringLiteral("Recording output recovered to temp captures"),
+                    LogContext{{QStringLiteral("file"), QFileInfo(recovered->toLocalFile()).fileName()}});
+            return {*recovered, false};
+        }
+        moved = std::unexpected(recovered.error());
+    }
+    DiagnosticLogger::shared().logError(
+        DiagnosticLogCategory::recording,
+        DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 0, moved.error()),
+        QStringLiteral("Recording temp recovery failed; preserving writer output"), file);
+    return {writerURL, true};
+}
+
+std::expected<QUrl, QString> RecordingStopPipeline::moveOutput(const QUrl& from, const QUrl& to) {
+    const QFileInfo wanted(to.toLocalFile());
+    if (!QDir().mkpath(wanted.path()))
+        return std::unexpected(QStringLiteral("Cannot create %1").arg(wanted.path()));
+    // A clash takes the next "_n" name; the move never replaces a file that appeared meanwhile, and
+    // across file systems it copies.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QUrl destination = CaptureOutputNaming::makeUniqueFileURL(
+            QUrl::fromLocalFile(wanted.path()), wanted.completeBaseName(), wanted.suffix());
+        auto moved = FileOperations::moveWithoutReplacing(from.toLocalFile(), destination.toLocalFile());
+        if (moved)
+            return destination;
+        if (!QFileInfo::exists(destination.toLocalFile()))
+            return std::unexpected(moved.error().message);
+    }
+    return std::unexpected(QStringLiteral("No free name in %1").arg(wanted.path()));
+}
+
+double RecordingStopPipeline::dropRatePercent(const RecordingSession::VideoWriteStats& stats,
+                                              int64_t missedFrames) {
+    // A missed deadline is a frame lost as surely as one the writer refused.
+    const int64_t due = stats.videoFramesReceived + missedFrames;
+    return stats.videoFramesReceived > 0
+               ? double(stats.videoFramesDroppedBackpressure + stats.videoFramesFailedAppend + missedFrames) /
+                     double(due) * 100
+               : 0;
+}
+
+void RecordingStopPipeline::logFrameDiagnostics(const std::optional<QUrl>& outputURL,
+                                                const RecordingSession::VideoWriteStats& stats, int fps,
+                                                int64_t missedFrames) {
+    if (stats.videoFramesReceived < 1 && !outputURL)
+        return;
+    const double dropRate = dropRatePercent(stats, missedFrames);
+    LogContext context{
+        {QStringLiteral("configuredFPS"), QString::number(fps)},
+        {QStringLiteral("receivedFrames"), QString::number(stats.videoFramesReceived)},
+        {QStringLiteral("appendedFrames"), QString::number(stats.videoFramesAppended)},
+        {QStringLiteral("droppedBackpressure"), QString::number(stats.videoFramesDroppedBackpressure)},
+        {QStringLiteral("failedAppend"), QString::number(stats.videoFramesFailedAppend)},
+        {QStringLiteral("missedFrames"), QString::number(missedFrames)},
+        {QStringLiteral("dropRatePercent"), QString::asprintf("%.2f", dropRate)},
+        {QStringLiteral("microphoneSamplesReceived"), QString::number(stats.microphoneSamplesReceived)},
+        {QStringLiteral("microphoneSamplesAppended"), QString::number(stats.microphoneSamplesAppended)}};
+    if (outputURL) {
+        const QFileInfo info(outputURL->toLocalFile());
+        context.insert(QStringLiteral("outputFile"), info.fileName());
+        context.insert(QStringLiteral("outputExists"),
+                       info.exists() ? QStringLiteral("true") : QStringLiteral("false"));
+        if (info.exists())
+            context.insert(QStringLiteral("outputSizeBytes"), QString::number(info.size()));
+        if (auto facts = MovieStreamFacts::read(info.filePath())) {
+            if (facts->videoAverageFps > 0)
+                context.insert(QStringLiteral("outputNominalFPS"),
+                               QString::asprintf("%.2f", facts->videoAverageFps));
+            if (facts->videoFrameDurationMs > 0)
+                context.insert(QStringLiteral("outputFrameDurationMs"),
+                               QString::asprintf("%.2f", facts->videoFrameDurationMs));
+            context.insert(QStringLiteral("outputAudioTracks"), QString::number(facts->audioStreams));
+        }
+    }
+    logInfo(DiagnosticLogCategory::recording, QStringLiteral("Recording frame diagnostics"), context);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "RecordingSession.h"
+
+#include <QString>
+#include <QUrl>
+#include <cstdint>
+#include <expected>
+#include <optional>
+
+class TempCaptureManager;
+
+// The steps of a stop that need no recorder: the movie moved from the writer's folder into the
+// save folder (or the recovery folder), and the frame facts logged.
+class RecordingStopPipeline {
+public:
+    // Where the movie ended up; `preserveWriterOutput`: no move worked, so the writer's folder
+    // keeps the movie and must not be cleaned up.
+    struct FinalOutput {
+        std::optional<QUrl> url;
+        bool preserveWriterOutput = false;
+    };
+    // Runs on a worker: a move to another file system copies the whole movie.
+    static FinalOutput finalizeOutput(const QUrl& writerURL, const std::optional<QUrl>& finalOutputURL,
+                                      TempCaptureManager* tempCaptures);
+    // Moves a movie to `to`, or to the next free "_n" name beside it; never replaces a file.
+    static std::expected<QUrl, QString> moveOutput(const QUrl& from, const QUrl& to);
+
+    // Frames lost (refused, failed or never grabbed) of those due, in percent.
+    static double dropRatePercent(const RecordingSession::VideoWriteStats& stats, int64_t missedFrames);
+    // Reads the movie's facts: call it off the main thread.
+    static void logFrameDiagnostics(const std::optional<QUrl>& outputURL,
+                                    const RecordingSession::VideoWriteStats& stats, int fps,
+                                    int64_t missedFrames);
+
+    // The path with links resolved, or made absolute where it does not exist.
+    static QString canonicalPath(const QString& path);
+};

@@ -1,0 +1,135 @@
+#include "ScrollingCaptureExactRows.h"
+
+#include "ScrollingCaptureStitchParallel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Pixels this far apart show different content: a dithering compositor's ±1 stays far under it.
+constexpr double kInkDifference = 12;
+
+} // namespace
+
+ScrollingCaptureExactRows::ScrollingCaptureExactRows(const RasterImage& previous, const RasterImage& current,
+                                                     const ScrollingCaptureBandSearch::Bands& bands)
+    : m_previous(previous), m_current(current), m_top(bands.header),
+      m_rows(std::max(previous.height - bands.header - bands.footer, 0)) {
+    // The columns that differ somewhere: a bar at the side that stays, or blank margins,
+    // would match at no shift or at every one.
+    m_x0 = previous.width;
+    m_x1 = 0;
+    for (int k = 0; k < m_rows; ++k) {
+        const auto* a = line(previous, m_top + k);
+        const auto* b = line(current, m_top + k);
+        int x = 0;
+        while (x < std::min(m_x0, previous.width) && !differs(a, b, x))
+            ++x;
+        m_x0 = std::min(m_x0, x);
+        int y = previous.width - 1;
+        while (y >= std::max(m_x1, m_x0) && !differs(a, b, y))
+            --y;
+        m_x1 = std::max(m_x1, y + 1);
+    }
+    if (m_x0 >= m_x1)
+        return; // the same frame
+    // Likewise the rows: a bar that stays (which rows of one text stepped by whole rows hide
+    // from the band detection) or blank rows at the page's end.
+    int first = 0;
+    while (first < m_rows && !rowDiffers(m_top + first, m_top + first))
+        ++first;
+    int last = m_rows;
+    while (last > first && !rowDiffers(m_top + last - 1, m_top + last - 1))
+        --last;
+    m_top += first;
+    m_rows = last - first;
+    m_previousHashes.resize(size_t(m_rows));
+    m_currentHashes.resize(size_t(m_rows));
+    m_detail.assign(size_t(m_rows) + 1, 0);
+    std::vector<char> detailed(size_t(m_rows), 0);
+    const auto hashRows = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            m_previousHashes[k] = hash(previous, m_top + int(k));
+            m_currentHashes[k] = hash(current, m_top + int(k));
+            detailed[k] = plain(current, m_top + int(k)) ? 0 : 1;
+        }
+    };
+    // Large frames hash on two cores: each row into its own place.
+    if (std::int64_t(m_x1 - m_x0) * m_rows >= 1 << 20)
+        inTwo(size_t(m_rows), hashRows);
+    else
+        hashRows(0, size_t(m_rows));
+    for (int k = 0; k < m_rows; ++k)
+        m_detail[size_t(k) + 1] = m_detail[size_t(k)] + detailed[size_t(k)];
+}
+
+int ScrollingCaptureExactRows::differingRows(ScrollingCaptureMergeDirection direction, int deltaY,
+                                             int limit) const {
+    if (identical())
+        return 0;
+    const bool fromTop = direction == ScrollingCaptureMergeDirection::appendFromTop;
+    int count = 0;
+    for (int k = 0; k + deltaY < m_rows; ++k) {
+        // Bottom: row k of C shows row k + d of P; top: the other way.
+        const int p = fromTop ? k : k + deltaY;
+        const int c = fromTop ? k + deltaY : k;
+        if (m_previousHashes[size_t(p)] == m_currentHashes[size_t(c)])
+            continue;
+        if (rowDiffers(m_top + p, m_top + c) && ++count > limit)
+            return count;
+    }
+    return count;
+}
+
+std::vector<int> ScrollingCaptureExactRows::exactShifts(ScrollingCaptureMergeDirection direction, int upTo,
+                                                        size_t most) const {
+    std::vector<int> shifts;
+    if (identical())
+        return shifts;
+    const bool fromTop = direction == ScrollingCaptureMergeDirection::appendFromTop;
+    for (int d = 1; d <= upTo && d < m_rows && shifts.size() < most; ++d) {
+        const int first = fromTop ? d : 0;
+        if (m_detail[size_t(first + m_rows - d)] - m_detail[size_t(first)] < 2)
+            continue; // blank rows match at any shift
+        if (differingRows(direction, d, 0) == 0)
+            shifts.push_back(d);
+    }
+    return shifts;
+}
+
+const std::uint8_t* ScrollingCaptureExactRows::line(const RasterImage& raster, int row) {
+    return raster.pixels() + std::int64_t(row) * raster.bytesPerRow;
+}
+bool ScrollingCaptureExactRows::differs(const std::uint8_t* a, const std::uint8_t* b, int x) {
+    std::uint32_t p, q;
+    std::memcpy(&p, a + 4 * x, 4);
+    std::memcpy(&q, b + 4 * x, 4);
+    return p != q && RasterImage::pixelDifference(a + 4 * x, b + 4 * x) > kInkDifference;
+}
+std::uint64_t ScrollingCaptureExactRows::hash(const RasterImage& raster, int row) const {
+    const auto* px = reinterpret_cast<const std::uint32_t*>(line(raster, row));
+    std::uint64_t lanes[4] = {1469598103934665603ull, 1099511628211ull, 7809847782465536322ull, 13ull};
+    int x = m_x0;
+    for (; x + 4 <= m_x1; x += 4)
+        for (int k = 0; k < 4; ++k)
+            lanes[k] = (lanes[k] ^ px[x + k]) * 0x100000001b3ull;
+    for (; x < m_x1; ++x)
+        lanes[0] = (lanes[0] ^ px[x]) * 0x100000001b3ull;
+    return lanes[0] ^ (lanes[1] << 1) ^ (lanes[2] << 2) ^ (lanes[3] << 3) ^ std::uint64_t(m_x1 - m_x0);
+}
+bool ScrollingCaptureExactRows::plain(const RasterImage& raster, int row) const {
+    const auto* px = reinterpret_cast<const std::uint32_t*>(line(raster, row));
+    for (int x = m_x0 + 1; x < m_x1; ++x)
+        if (px[x] != px[m_x0])
+            return false;
+    return true;
+}
+bool ScrollingCaptureExactRows::rowDiffers(int previousRow, int currentRow) const {
+    const auto* a = line(m_previous, previousRow);
+    const auto* b = line(m_current, currentRow);
+    for (int x = m_x0; x < m_x1; ++x)
+        if (differs(a, b, x))
+            return true;
+    return false;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "RasterImage.h"
+#include "ScrollingCaptureBandSearch.h"
+#include "ScrollingCaptureStitchTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Two frames compared on every row and every column that changed between them. The sampled
+// scores can miss the one glyph that differs, and on rows of one text with a running number (a
+// terminal, a log) that glyph is all that tells the true shift from the ones a row pitch away.
+class ScrollingCaptureExactRows {
+public:
+    ScrollingCaptureExactRows(const RasterImage& previous, const RasterImage& current,
+                              const ScrollingCaptureBandSearch::Bands& bands);
+
+    bool identical() const { return m_x0 >= m_x1; }
+    // The rows compared: those between the first and the last that differ unshifted.
+    int comparedRows() const { return m_rows; }
+
+    // Rows of the overlap at `deltaY` where some pixel differs; counting stops past `limit`.
+    int differingRows(ScrollingCaptureMergeDirection direction, int deltaY, int limit) const;
+    // The shifts from 1 to `upTo` at which every row of an overlap with detail matches, at most
+    // `most` of them.
+    std::vector<int> exactShifts(ScrollingCaptureMergeDirection direction, int upTo, std::size_t most) const;
+
+private:
+    static const std::uint8_t* line(const RasterImage& raster, int row);
+    static bool differs(const std::uint8_t* a, const std::uint8_t* b, int x);
+    // Four lanes, so that the multiplications of a wide row overlap: every row of two frames is
+    // hashed at each append.
+    std::uint64_t hash(const RasterImage& raster, int row) const;
+    // One colour across the compared columns (to the bit: a grain of noise is detail).
+    bool plain(const RasterImage& raster, int row) const;
+    bool rowDiffers(int previousRow, int currentRow) const;
+
+    const RasterImage& m_previous;
+    const RasterImage& m_current;
+    int m_top = 0;
+    int m_rows = 0;
+    int m_x0 = 0;
+    int m_x1 = 0;
+    std::vector<std::uint64_t> m_previousHashes;
+    std::vector<std::uint64_t> m_currentHashes;
+    std::vector<int> m_detail; // rows of C with detail before each row
+};

@@ -464,3 +464,27 @@ TEST_F(ExporterTest, GapsShortSoundAndLateDamageKeepTheirPlace) {
     ASSERT_TRUE(Exporter::exportSynchronously(job(movie("truncated.mp4"), 0, 3), early, {}, {}));
     EXPECT_EQ(streams(early).frames, 90);
 }
+
+TEST_F(ExporterTest, ARatioPresetPutsThePictureInItsContentRectangleOnBlack) {
+    Exporter::Job j = job(movie("two-tracks.mp4"), 1, 2);
+    j.naturalSize = {640, 360};
+    j.exportSettings.dimensionPreset = ExportDimensionPreset::ratio1x1;
+    j.exportSettings.audioMode = AudioExportMode::mute;
+    const QSizeF size = j.exportSettings.exportSize(j.naturalSize);
+    const QRect content = j.exportSettings.videoContentRect(j.naturalSize).toRect();
+    ASSERT_LT(content.height(), int(size.height())); // bars above and below
+    const QString target = out.filePath("square.mp4");
+    ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
+    const QImage frame = frameAt(target, movies->filePath("square.png"));
+    ASSERT_EQ(frame.size(), size.toSize());
+    const auto isBlack = [](QRgb p) { return qRed(p) < 24 && qGreen(p) < 24 && qBlue(p) < 24; };
+    const int middle = frame.width() / 2;
+    EXPECT_TRUE(isBlack(frame.pixel(middle, content.top() / 2)));
+    EXPECT_TRUE(isBlack(frame.pixel(middle, (content.bottom() + frame.height()) / 2)));
+    // testsrc2's picture is bright over most of the rectangle.
+    int lit = 0;
+    for (int x = content.left() + 4; x < content.right() - 4; x += 8)
+        lit += isBlack(frame.pixel(x, content.center().y())) ? 0 : 1;
+    EXPECT_GT(lit, (content.width() / 8) / 2);
+    EXPECT_EQ(streams(target).audio, 0);
+}

@@ -13,6 +13,7 @@
 #include "Services/Media/GIF/GIFImageSequence.h"
 
 #include "BenchUser.h"
+#include "ToolRun.h"
 #include "support/ImagePsnr.h"
 
 #include <QCoreApplication>
@@ -27,26 +28,6 @@
 #include <cstdio>
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Run run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    p.waitForFinished(-1);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-bool ffmpeg(const QStringList& arguments) {
-    const Run r = run(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
-    if (r.exitCode != 0)
-        std::fprintf(stderr, "ffmpeg failed: %s\n", qPrintable(r.err));
-    return r.exitCode == 0;
-}
 
 // PSNR of the luma alone: whether a thumbnail is the same frame. ffmpeg's thumbnail pipeline
 // scales the chroma planes on their own and upsamples them again, so its colour edges differ from
@@ -80,31 +61,31 @@ const QString screenFilter = QStringLiteral(
 bool makeRecording(const QString& path) {
     if (QFileInfo(path).size() > 0)
         return true;
-    return ffmpeg({"-f",
-                   "lavfi",
-                   "-i",
-                   "color=c=0xe8eaef:s=1920x1080:r=30:d=60",
-                   "-f",
-                   "lavfi",
-                   "-i",
-                   "testsrc2=s=640x360:r=30:d=60",
-                   "-filter_complex",
-                   screenFilter,
-                   "-c:v",
-                   "libx264",
-                   "-preset",
-                   "veryfast",
-                   "-crf",
-                   "20",
-                   "-g",
-                   "60",
-                   "-keyint_min",
-                   "60",
-                   "-sc_threshold",
-                   "0",
-                   "-pix_fmt",
-                   "yuv420p",
-                   path});
+    return runFfmpeg({"-f",
+                      "lavfi",
+                      "-i",
+                      "color=c=0xe8eaef:s=1920x1080:r=30:d=60",
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      "testsrc2=s=640x360:r=30:d=60",
+                      "-filter_complex",
+                      screenFilter,
+                      "-c:v",
+                      "libx264",
+                      "-preset",
+                      "veryfast",
+                      "-crf",
+                      "20",
+                      "-g",
+                      "60",
+                      "-keyint_min",
+                      "60",
+                      "-sc_threshold",
+                      "0",
+                      "-pix_fmt",
+                      "yuv420p",
+                      path});
 }
 
 // 300 frames whose delays run 6, 6, 3 cs over and over, one palette for the whole file.
@@ -113,18 +94,18 @@ bool makeGIF(const QString& path, const QString& folder) {
         return true;
     const QString movie = QDir(folder).filePath(QStringLiteral("gif-source.mp4"));
     const QString palette = QDir(folder).filePath(QStringLiteral("gif-palette.png"));
-    return ffmpeg({"-f", "lavfi", "-i", "color=c=0xe8eaef:s=800x600:r=30:d=10", "-f", "lavfi", "-i",
-                   "testsrc2=s=266x200:r=30:d=10", "-filter_complex", screenFilter, "-c:v", "libx264", "-crf",
-                   "16", "-pix_fmt", "yuv420p", movie}) &&
-           ffmpeg({"-i", movie, "-vf", "palettegen", palette}) &&
-           ffmpeg({"-i", movie, "-i", palette, "-lavfi",
-                   "[0:v]setpts=(5*N+mod(N\\,3))/100/TB[v];[v][1:v]paletteuse", "-fps_mode", "passthrough",
-                   "-loop", "3", path});
+    return runFfmpeg({"-f", "lavfi", "-i", "color=c=0xe8eaef:s=800x600:r=30:d=10", "-f", "lavfi", "-i",
+                      "testsrc2=s=266x200:r=30:d=10", "-filter_complex", screenFilter, "-c:v", "libx264",
+                      "-crf", "16", "-pix_fmt", "yuv420p", movie}) &&
+           runFfmpeg({"-i", movie, "-vf", "palettegen", palette}) &&
+           runFfmpeg({"-i", movie, "-i", palette, "-lavfi",
+                      "[0:v]setpts=(5*N+mod(N\\,3))/100/TB[v];[v][1:v]paletteuse", "-fps_mode", "passthrough",
+                      "-loop", "3", path});
 }
 
 double movieDuration(const QString& path) {
-    const Run r = run(QStringLiteral("ffprobe"),
-                      {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+    const ToolRun r = runTool(QStringLiteral("ffprobe"),
+                              {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
     return r.out.trimmed().toDouble();
 }
 
@@ -151,9 +132,9 @@ QJsonObject stripFigures(const QString& folder) {
     timer.restart();
     for (size_t i = 0; i < times.size(); ++i) {
         const double at = std::min(times[i], duration - 1.5 / 30);
-        ffmpeg({"-ss", QString::number(at, 'f', 4), "-i", movie, "-frames:v", "1", "-vf",
-                "scale=120:68:force_original_aspect_ratio=decrease",
-                QDir(peerFolder).filePath(QStringLiteral("%1.png").arg(i))});
+        runFfmpeg({"-ss", QString::number(at, 'f', 4), "-i", movie, "-frames:v", "1", "-vf",
+                   "scale=120:68:force_original_aspect_ratio=decrease",
+                   QDir(peerFolder).filePath(QStringLiteral("%1.png").arg(i))});
     }
     const double peer = seconds(timer);
 
@@ -209,8 +190,9 @@ GIFFacts ourReading(const QString& path) {
 
 GIFFacts ffprobeReading(const QString& path) {
     GIFFacts facts;
-    const Run r = run(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                  "packet=duration", "-of", "csv=p=0", path});
+    const ToolRun r =
+        runTool(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                            "packet=duration", "-of", "csv=p=0", path});
     for (const QString& line : r.out.split(u'\n', Qt::SkipEmptyParts)) {
         ++facts.frames;
         facts.delays.push_back(line.trimmed().toInt()); // the GIF demuxer's time base is 1/100 s
@@ -226,12 +208,12 @@ GIFFacts ffprobeReading(const QString& path) {
 }
 
 double ssim(const QString& gif, const QString& source, QSize size) {
-    const Run r =
-        run(QStringLiteral("ffmpeg"), {"-hide_banner", "-nostats", "-i", gif, "-i", source, "-lavfi",
-                                       QStringLiteral("[1:v]scale=%1:%2:flags=bicubic[ref];[0:v][ref]ssim")
-                                           .arg(size.width())
-                                           .arg(size.height()),
-                                       "-f", "null", "-"});
+    const ToolRun r = runTool(QStringLiteral("ffmpeg"),
+                              {"-hide_banner", "-nostats", "-i", gif, "-i", source, "-lavfi",
+                               QStringLiteral("[1:v]scale=%1:%2:flags=bicubic[ref];[0:v][ref]ssim")
+                                   .arg(size.width())
+                                   .arg(size.height()),
+                               "-f", "null", "-"});
     const auto match = QRegularExpression(QStringLiteral("All:([0-9.]+)")).match(r.err);
     return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
 }
@@ -254,11 +236,11 @@ QJsonObject gifFigures(const QString& folder) {
         std::fprintf(stderr, "resize failed: %s\n", qPrintable(resized.error().localizedDescription()));
 
     timer.restart();
-    ffmpeg({"-i", source, "-lavfi",
-            QStringLiteral("scale=%1:%2,split[a][b];[a]palettegen[p];[b][p]paletteuse")
-                .arg(target.width())
-                .arg(target.height()),
-            "-fps_mode", "passthrough", "-loop", "3", theirs});
+    runFfmpeg({"-i", source, "-lavfi",
+               QStringLiteral("scale=%1:%2,split[a][b];[a]palettegen[p];[b][p]paletteuse")
+                   .arg(target.width())
+                   .arg(target.height()),
+               "-fps_mode", "passthrough", "-loop", "3", theirs});
     const double peerSeconds = seconds(timer);
 
     const GIFFacts before = ourReading(source), afterOurs = ourReading(ours);

@@ -114,3 +114,12 @@ std::expected<std::unique_ptr<MoviePlayer>, MediaError> MoviePlayer::open(const 
         return std::unexpected(backend.error());
     return (*backend)->openMoviePlayer(path, std::move(callbacks));
 }
+
+std::expected<MovieExportResult, MediaError> MovieExport::run(const MovieExportSettings& settings,
+                                                              const std::function<void(double)>& progress,
+                                                              std::stop_token stop) {
+    const auto backend = MediaBackendModule::backend();
+    if (!backend)
+        return std::unexpected(backend.error());
+    return (*backend)->exportMovie(settings, progress, std::move(stop));
+}

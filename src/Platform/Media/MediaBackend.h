@@ -4,6 +4,7 @@
 #include "MediaFrameReader.h"
 #include "MediaProperties.h"
 #include "MovieAudioMix.h"
+#include "MovieExport.h"
 #include "MoviePlayer.h"
 #include "MovieSampleReader.h"
 #include "MovieWriter.h"
@@ -27,6 +28,9 @@ struct MediaBackend {
     std::expected<void, MovieAudioMixError> (*writeMovieAudioMix)(const MovieAudioMixSettings& settings);
     std::expected<std::unique_ptr<MoviePlayer>, MediaError> (*openMoviePlayer)(
         const QString& path, MoviePlayer::Callbacks callbacks);
+    std::expected<MovieExportResult, MediaError> (*exportMovie)(const MovieExportSettings& settings,
+                                                                const std::function<void(double)>& progress,
+                                                                std::stop_token stop);
 };
 
 // The module's one exported symbol.

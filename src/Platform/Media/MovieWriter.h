@@ -33,7 +33,25 @@ struct MovieWriterSettings {
     int audioBitrate = 128000;
     int videoQueueDepth = 8; // frames in flight before `isReadyForVideo` answers false
     QString x264Preset = QStringLiteral("veryfast");
-    int threads = 0; // encoder threads, 0 = the encoder's choice
+    int threads = 0;             // encoder threads, 0 = the encoder's choice
+    int constantRateFactor = -1; // 0 or more: constant quality in place of `bitrate`
+    // Recording: no look-ahead, no reordered frames, a key frame a second and the nominal rate
+    // for rate control. Off (an export): the encoder preset's own choices, and the frames' own times.
+    bool lowLatency = true;
+    // Off: one plain movie written straight to `path` (the caller's own temporary file), with no
+    // fragments, no copy at `finish` and nothing else at that path removed.
+    bool fragmented = true;
+    // The matrix the planar frames are in (the QImage ones are converted to BT.709).
+    enum class ColorMatrix { bt709, bt601 };
+    ColorMatrix colorMatrix = ColorMatrix::bt709;
+};
+
+// One limited-range 4:2:0 picture of the writer's frame size: luma, then the two chroma planes
+// at half size (rounded up). The writer copies it.
+struct MoviePlanarFrame {
+    QSize size;
+    const uint8_t* planes[3] = {};
+    int strides[3] = {};
 };
 
 // Interleaved float32 stereo at 48 kHz.
@@ -65,6 +83,8 @@ public:
     // Takes the frame (implicitly shared, no copy) when ready; false when the queue is full, the
     // writer is not writing or the inputs are finished.
     virtual bool appendVideoFrame(const QImage& frame, int64_t timeMicros) = 0;
+    // The same for a frame already in the encoder's format: no colour conversion.
+    virtual bool appendVideoFrame(const MoviePlanarFrame& frame, int64_t timeMicros) = 0;
     virtual bool isReadyForAudio(int track) const = 0;
     virtual bool appendAudio(int track, MovieAudioChunk chunk, int64_t timeMicros) = 0;
 

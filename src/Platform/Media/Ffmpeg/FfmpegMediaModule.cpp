@@ -2,6 +2,7 @@
 #include "FfmpegMediaFrameReader.h"
 #include "FfmpegMediaProperties.h"
 #include "FfmpegMovieAudioMix.h"
+#include "FfmpegMovieExport.h"
 #include "FfmpegMoviePlayer.h"
 #include "FfmpegMovieSampleReader.h"
 #include "FfmpegMovieStreamFacts.h"
@@ -54,6 +55,7 @@ extern "C" __attribute__((visibility("default"))) const MediaBackend* zrMediaBac
                                       &readFfmpegMovieStreamFacts,
                                       &readFfmpegMovieTracks,
                                       &writeFfmpegMovieAudioMix,
-                                      &openFfmpegMoviePlayer};
+                                      &openFfmpegMoviePlayer,
+                                      &exportFfmpegMovie};
     return &backend;
 }

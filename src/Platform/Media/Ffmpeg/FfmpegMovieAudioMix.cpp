@@ -1,5 +1,6 @@
 #include "FfmpegMovieAudioMix.h"
 
+#include "FfmpegSoundMix.h"
 #include "FfmpegSupport.h"
 
 #include <QDir>
@@ -20,8 +21,7 @@ using namespace FfmpegSupport;
 
 namespace {
 
-constexpr int kMixRate = 48000;
-constexpr int kMixChannels = 2;
+constexpr int kMixRate = FfmpegSoundMix::kRate;
 
 using Stage = MovieAudioMixError::Stage;
 
@@ -43,21 +43,6 @@ std::expected<std::unique_ptr<AVFormatContext, FormatCloser>, MediaError> openIn
         return std::unexpected(avError("Cannot read the movie", rc));
     return format;
 }
-
-// One source track: decoded, resampled to 48 kHz float stereo, and held until every track has
-// reached the same time.
-struct SourceTrack {
-    int streamIndex = -1;
-    AVRational timeBase{1, kMixRate};
-    std::unique_ptr<AVCodecContext, CodecCloser> decoder;
-    std::unique_ptr<SwrContext, ResamplerCloser> resampler;
-    std::vector<float> pending; // interleaved frames from `base` on
-    int64_t base = 0;
-    bool started = false;
-    bool finished = false;
-
-    int64_t end() const { return base + int64_t(pending.size() / kMixChannels); }
-};
 
 // The file is written unnamed in the destination's folder and linked under its name only when
 // complete, so a kill midway leaves nothing behind; file systems without unnamed files get the
@@ -131,31 +116,11 @@ private:
             if (isPicture(stream) && m_videoIndex < 0)
                 m_videoIndex = int(i);
             else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
-                if (auto opened = openTrack(stream); !opened)
-                    return opened;
+                if (auto opened = m_sound.addTrack(stream, m_settings.inputVolume); !opened)
+                    return std::unexpected(MovieAudioMixError{Stage::readerStart, opened.error().message});
         }
         if (m_videoIndex < 0)
             return std::unexpected(MovieAudioMixError{Stage::missingVideo, {}});
-        return {};
-    }
-
-    std::expected<void, MovieAudioMixError> openTrack(AVStream* stream) {
-        SourceTrack track;
-        track.streamIndex = stream->index;
-        track.timeBase = stream->time_base;
-        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-        if (!codec)
-            return std::unexpected(
-                mixFailure(Stage::readerStart, "No decoder for a sound track", AVERROR_DECODER_NOT_FOUND));
-        track.decoder.reset(avcodec_alloc_context3(codec));
-        if (!track.decoder)
-            return std::unexpected(mixFailure(Stage::readerStart, "Out of memory", AVERROR(ENOMEM)));
-        if (int rc = avcodec_parameters_to_context(track.decoder.get(), stream->codecpar); rc < 0)
-            return std::unexpected(mixFailure(Stage::readerStart, "Cannot read a sound track", rc));
-        track.decoder->pkt_timebase = stream->time_base;
-        if (int rc = avcodec_open2(track.decoder.get(), codec, nullptr); rc < 0)
-            return std::unexpected(mixFailure(Stage::readerStart, "Cannot open a sound decoder", rc));
-        m_tracks.push_back(std::move(track));
         return {};
     }
 
@@ -222,10 +187,8 @@ private:
 
     std::expected<void, MovieAudioMixError> pump() {
         std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
-        std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
-        if (!packet || !frame)
+        if (!packet)
             return std::unexpected(mixFailure(Stage::reader, "Out of memory", AVERROR(ENOMEM)));
-        m_frame = frame.get();
         int rc = 0;
         while ((rc = av_read_frame(m_input.get(), packet.get())) >= 0) {
             std::expected<void, MovieAudioMixError> step;
@@ -236,8 +199,9 @@ private:
                 packet->pos = -1;
                 if (int w = av_interleaved_write_frame(m_output.get(), packet.get()); w < 0)
                     step = std::unexpected(mixFailure(Stage::writer, "Cannot write a video packet", w));
-            } else if (SourceTrack* track = trackOf(packet->stream_index)) {
-                step = decode(*track, packet.get());
+            } else if (m_sound.accepts(packet->stream_index)) {
+                if (auto decoded = m_sound.decode(packet->stream_index, packet.get(), false); !decoded)
+                    step = std::unexpected(MovieAudioMixError{Stage::reader, decoded.error().message});
             }
             av_packet_unref(packet.get());
             if (!step)
@@ -247,14 +211,8 @@ private:
         }
         if (rc != AVERROR_EOF)
             return std::unexpected(mixFailure(Stage::reader, "Cannot read the movie", rc));
-        for (SourceTrack& track : m_tracks) {
-            if (auto flushed = decode(track, nullptr); !flushed)
-                return flushed;
-            if (track.resampler)
-                if (auto drained = resample(track, nullptr); !drained)
-                    return drained;
-            track.finished = true;
-        }
+        if (auto drained = m_sound.finishAll(false); !drained)
+            return std::unexpected(MovieAudioMixError{Stage::reader, drained.error().message});
         if (auto mixed = mixAvailable(true); !mixed)
             return mixed;
         if (auto encoded = encodePending(true); !encoded)
@@ -264,104 +222,27 @@ private:
         return drainEncoder();
     }
 
-    SourceTrack* trackOf(int streamIndex) {
-        for (SourceTrack& t : m_tracks)
-            if (t.streamIndex == streamIndex)
-                return &t;
-        return nullptr;
-    }
-
-    std::expected<void, MovieAudioMixError> decode(SourceTrack& track, const AVPacket* packet) {
-        if (int rc = avcodec_send_packet(track.decoder.get(), packet); rc < 0 && rc != AVERROR_EOF)
-            return std::unexpected(mixFailure(Stage::reader, "Cannot decode a sound track", rc));
-        while (true) {
-            const int rc = avcodec_receive_frame(track.decoder.get(), m_frame);
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-                return {};
-            if (rc < 0)
-                return std::unexpected(mixFailure(Stage::reader, "Cannot decode a sound track", rc));
-            auto converted = resample(track, m_frame);
-            av_frame_unref(m_frame);
-            if (!converted)
-                return converted;
-        }
-    }
-
-    std::expected<void, MovieAudioMixError> resample(SourceTrack& track, const AVFrame* frame) {
-        if (!track.resampler) {
-            if (!frame)
-                return {};
-            SwrContext* raw = nullptr;
-            // This FFmpeg's prototype takes the layouts without const.
-            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-            AVChannelLayout source = frame->ch_layout;
-            if (int rc = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, kMixRate, &source,
-                                             AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-                rc < 0)
-                return std::unexpected(mixFailure(Stage::reader, "Cannot convert a sound track", rc));
-            track.resampler.reset(raw);
-            if (int rc = swr_init(raw); rc < 0)
-                return std::unexpected(mixFailure(Stage::reader, "Cannot convert a sound track", rc));
-        }
-        if (!track.started && frame) {
-            track.started = true;
-            // A track that starts late is preceded by silence.
-            const int64_t pts = frame->best_effort_timestamp;
-            if (pts != AV_NOPTS_VALUE && pts > 0) {
-                const int64_t lead = av_rescale_q(pts, track.timeBase, AVRational{1, kMixRate});
-                track.pending.assign(size_t(std::max<int64_t>(lead - track.base, 0)) * kMixChannels, 0.0f);
-            }
-        }
-        const int inSamples = frame ? frame->nb_samples : 0;
-        const int room = swr_get_out_samples(track.resampler.get(), inSamples);
-        if (room <= 0)
-            return {};
-        const size_t at = track.pending.size();
-        track.pending.resize(at + size_t(room) * kMixChannels);
-        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(track.pending.data() + at)};
-        const int got =
-            swr_convert(track.resampler.get(), out, room,
-                        frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
-        if (got < 0) {
-            track.pending.resize(at);
-            return std::unexpected(mixFailure(Stage::reader, "Cannot convert a sound track", got));
-        }
-        track.pending.resize(at + size_t(got) * kMixChannels);
-        return {};
-    }
-
     // Sums what every unfinished track already holds (at the end: everything) into the encoder's
     // planes.
     std::expected<void, MovieAudioMixError> mixAvailable(bool atEnd) {
-        int64_t target = atEnd ? m_mixed : INT64_MAX;
-        for (const SourceTrack& t : m_tracks) {
-            if (atEnd)
-                target = std::max(target, t.end());
-            else if (!t.finished)
-                target = std::min(target, t.end());
-        }
-        if (m_tracks.empty() || target <= m_mixed)
-            return {};
-        const size_t count = size_t(target - m_mixed);
-        const size_t first = m_left.size();
-        m_left.resize(first + count, 0.0f);
-        m_right.resize(first + count, 0.0f);
-        const float gain = m_settings.inputVolume;
-        for (SourceTrack& t : m_tracks) {
-            const int64_t from = std::max(m_mixed, t.base);
-            const int64_t to = std::min(target, t.end());
-            for (int64_t s = from; s < to; ++s) {
-                const size_t src = size_t(s - t.base) * kMixChannels;
-                const size_t dst = first + size_t(s - m_mixed);
-                m_left[dst] += gain * t.pending[src];
-                m_right[dst] += gain * t.pending[src + 1];
-            }
-            const int64_t used = std::clamp<int64_t>(target - t.base, 0, t.end() - t.base);
-            t.pending.erase(t.pending.begin(), t.pending.begin() + ptrdiff_t(used * kMixChannels));
-            t.base += used;
-        }
-        m_mixed = target;
-        return encodePending(false);
+        std::optional<MovieAudioMixError> failed;
+        auto mixed = m_sound.mix(atEnd, INT64_MAX,
+                                 [&](std::span<float> frames, int64_t) -> std::expected<void, MediaError> {
+                                     for (size_t i = 0; i + 1 < frames.size(); i += 2) {
+                                         m_left.push_back(frames[i]);
+                                         m_right.push_back(frames[i + 1]);
+                                     }
+                                     if (auto encoded = encodePending(false); !encoded) {
+                                         failed = encoded.error();
+                                         return std::unexpected(MediaError{encoded.error().message});
+                                     }
+                                     return {};
+                                 });
+        if (failed)
+            return std::unexpected(*failed);
+        if (!mixed)
+            return std::unexpected(MovieAudioMixError{Stage::reader, mixed.error().message});
+        return {};
     }
 
     std::expected<void, MovieAudioMixError> encodePending(bool atEnd) {
@@ -414,12 +295,10 @@ private:
     std::unique_ptr<AVFormatContext, FormatCloser> m_input;
     std::unique_ptr<AVFormatContext, OutputCloser> m_output;
     std::unique_ptr<AVCodecContext, CodecCloser> m_encoder;
-    std::vector<SourceTrack> m_tracks;
+    FfmpegSoundMix::Mixer m_sound{0, false};
     AVStream* m_videoOut = nullptr;
     AVStream* m_audioOut = nullptr;
-    AVFrame* m_frame = nullptr;
     int m_videoIndex = -1;
-    int64_t m_mixed = 0; // frames summed so far
     int64_t m_encodedPts = 0;
     std::vector<float> m_left, m_right; // mixed, not yet encoded
 };

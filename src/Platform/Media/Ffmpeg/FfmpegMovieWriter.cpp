@@ -172,7 +172,7 @@ struct FfmpegMovieWriter::State {
         frame->linesize[1] = frame->linesize[2] = chromaStride;
         frame->color_primaries = AVCOL_PRI_BT709;
         frame->color_trc = AVCOL_TRC_BT709;
-        frame->colorspace = AVCOL_SPC_BT709;
+        frame->colorspace = colorspace();
         frame->color_range = AVCOL_RANGE_MPEG;
         return frame;
     }
@@ -189,6 +189,39 @@ struct FfmpegMovieWriter::State {
                 to[x] = from[w - 1];
         }
         return out;
+    }
+
+    AVColorSpace colorspace() const {
+        return settings.colorMatrix == MovieWriterSettings::ColorMatrix::bt601 ? AVCOL_SPC_SMPTE170M
+                                                                               : AVCOL_SPC_BT709;
+    }
+
+    // A planar frame copied into the encoder's frame, odd sizes padded with the edge repeated.
+    std::unique_ptr<AVFrame, FrameCloser> copyPlanar(const MoviePlanarFrame& planar, MediaError& error) {
+        if (planar.size != settings.frameSize || !planar.planes[0] || !planar.planes[1] ||
+            !planar.planes[2]) {
+            error = withContext("The frame does not fit the movie", AVERROR(EINVAL));
+            return nullptr;
+        }
+        auto frame = newVideoFrame();
+        if (!frame) {
+            error = withContext("Out of memory", AVERROR(ENOMEM));
+            return nullptr;
+        }
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            const int w = (planar.size.width() + shift) >> shift, h = (planar.size.height() + shift) >> shift;
+            const int W = encodedSize.width() >> shift, H = encodedSize.height() >> shift;
+            for (int y = 0; y < H; ++y) {
+                const uint8_t* from =
+                    planar.planes[plane] + ptrdiff_t(planar.strides[plane]) * std::min(y, h - 1);
+                uint8_t* to = frame->data[plane] + ptrdiff_t(frame->linesize[plane]) * y;
+                std::memcpy(to, from, size_t(std::min(w, W)));
+                for (int x = w; x < W; ++x)
+                    to[x] = from[w - 1];
+            }
+        }
+        return frame;
     }
 
     // On the producer's thread, so that the writer thread only encodes and the screen's buffer
@@ -466,7 +499,8 @@ struct FfmpegMovieWriter::State {
             return std::unexpected(withContext("Cannot create the recording", rc));
         format.reset(raw);
         // Every packet reaches the file at once, so a kill loses at most the open fragment.
-        format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+        if (settings.fragmented)
+            format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
         const bool globalHeader = format->oformat->flags & AVFMT_GLOBALHEADER;
 
         const bool hevc = settings.codec == MovieWriterSettings::Codec::hevc;
@@ -485,22 +519,28 @@ struct FfmpegMovieWriter::State {
         video->pix_fmt = AV_PIX_FMT_YUV420P;
         video->time_base = AVRational{1, kVideoTimescale};
         video->framerate = AVRational{settings.fps, 1};
-        video->gop_size = settings.fps;
-        // No reordered frames: with frames far apart (a still screen is not grabbed) their decode
-        // delay would move the picture against the sound by that many frame gaps.
-        video->max_b_frames = 0;
-        video->bit_rate = settings.bitrate;
+        if (settings.lowLatency) {
+            video->gop_size = settings.fps;
+            // No reordered frames: with frames far apart (a still screen is not grabbed) their decode
+            // delay would move the picture against the sound by that many frame gaps.
+            video->max_b_frames = 0;
+        }
+        video->bit_rate = settings.constantRateFactor >= 0 ? 0 : settings.bitrate;
         // x264 threads within a frame (below): a few serve a screen's frames, and many cost more
         // in handing over than they gain.
         const bool large = int64_t(encodedSize.width()) * encodedSize.height() > 1920 * 1088;
-        video->thread_count = settings.threads > 0 || hevc ? settings.threads : large ? 8 : 4;
+        video->thread_count = settings.threads > 0 || hevc || !settings.lowLatency ? settings.threads
+                              : large                                              ? 8
+                                                                                   : 4;
         video->color_primaries = AVCOL_PRI_BT709;
         video->color_trc = AVCOL_TRC_BT709;
-        video->colorspace = AVCOL_SPC_BT709;
+        video->colorspace = colorspace();
         video->color_range = AVCOL_RANGE_MPEG;
         if (globalHeader)
             video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(video->priv_data, "preset", settings.x264Preset.toUtf8().constData(), 0);
+        if (settings.constantRateFactor >= 0)
+            av_opt_set_int(video->priv_data, "crf", settings.constantRateFactor, 0);
         if (hevc) {
             av_opt_set(video->priv_data, "x265-params", "log-level=error", 0);
         } else {
@@ -514,8 +554,9 @@ struct FfmpegMovieWriter::State {
             // frames: a frame's packet leaves the encoder with the frame, so the file on disk is
             // never seconds behind (a still screen sends two frames a second, and a look-ahead of
             // thirty frames would hold fifteen seconds of it back from a kill).
-            av_opt_set(video->priv_data, "x264-params",
-                       "force-cfr=1:rc-lookahead=0:sync-lookahead=0:sliced-threads=1", 0);
+            if (settings.lowLatency)
+                av_opt_set(video->priv_data, "x264-params",
+                           "force-cfr=1:rc-lookahead=0:sync-lookahead=0:sliced-threads=1", 0);
         }
         if (int rc = avcodec_open2(video.get(), codec, nullptr); rc < 0)
             return std::unexpected(withContext("Cannot open the video encoder", rc));
@@ -557,8 +598,10 @@ struct FfmpegMovieWriter::State {
         AVDictionary* options = nullptr;
         // Each key frame (one a second) closes a fragment that plays without the rest, and so does
         // each half second of frames in between, whatever the screen did.
-        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
-        av_dict_set(&options, "frag_duration", "500000", 0);
+        if (settings.fragmented) {
+            av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+            av_dict_set(&options, "frag_duration", "500000", 0);
+        }
         const int header = avformat_write_header(format.get(), &options);
         av_dict_free(&options);
         if (header < 0)
@@ -570,7 +613,7 @@ struct FfmpegMovieWriter::State {
 FfmpegMovieWriter::FfmpegMovieWriter(const MovieWriterSettings& settings)
     : m_state(std::make_unique<State>()) {
     m_state->settings = settings;
-    m_state->partial = partialPath(settings.path);
+    m_state->partial = settings.fragmented ? partialPath(settings.path) : settings.path;
 }
 
 FfmpegMovieWriter::~FfmpegMovieWriter() {
@@ -589,7 +632,8 @@ std::expected<void, MediaError> FfmpegMovieWriter::startWriting() {
         if (s.status != Status::unknown)
             return std::unexpected(withContext("The recording writer was already started", AVERROR(EINVAL)));
     }
-    QFile::remove(s.partial);
+    if (s.settings.fragmented)
+        QFile::remove(s.partial);
     if (auto opened = s.open(); !opened) {
         s.format.reset();
         QFile::remove(s.partial);
@@ -626,7 +670,7 @@ bool FfmpegMovieWriter::isReadyForVideo() const {
            m_state->videoQueued < m_state->settings.videoQueueDepth;
 }
 
-bool FfmpegMovieWriter::appendVideoFrame(const QImage& frame, int64_t timeMicros) {
+template <typename Convert> bool FfmpegMovieWriter::enqueueVideo(int64_t timeMicros, Convert&& convert) {
     State& s = *m_state;
     {
         std::lock_guard lock(s.mutex);
@@ -634,14 +678,14 @@ bool FfmpegMovieWriter::appendVideoFrame(const QImage& frame, int64_t timeMicros
             ++s.counters.samplesAfterFinish;
             return false;
         }
-        if (s.status != Status::writing || s.videoQueued >= s.settings.videoQueueDepth || frame.isNull())
+        if (s.status != Status::writing || s.videoQueued >= s.settings.videoQueueDepth)
             return false;
         if (!s.sessionStart)
             s.sessionStart = timeMicros;
         ++s.videoQueued; // the place is held while the frame converts
     }
     MediaError error;
-    auto converted = s.convertVideo(frame, error);
+    auto converted = convert(error);
     {
         std::lock_guard lock(s.mutex);
         if (!converted || !s.inputsOpen) {
@@ -662,6 +706,19 @@ bool FfmpegMovieWriter::appendVideoFrame(const QImage& frame, int64_t timeMicros
     }
     s.wake.notify_one();
     return true;
+}
+
+bool FfmpegMovieWriter::appendVideoFrame(const QImage& frame, int64_t timeMicros) {
+    if (frame.isNull())
+        return false;
+    return enqueueVideo(timeMicros, [&](MediaError& error) { return m_state->convertVideo(frame, error); });
+}
+
+bool FfmpegMovieWriter::appendVideoFrame(const MoviePlanarFrame& frame, int64_t timeMicros) {
+    return enqueueVideo(timeMicros, [&](MediaError& error) {
+        std::lock_guard convertLock(m_state->convertMutex);
+        return m_state->copyPlanar(frame, error);
+    });
 }
 
 bool FfmpegMovieWriter::isReadyForAudio(int track) const {
@@ -710,18 +767,25 @@ std::expected<void, MediaError> FfmpegMovieWriter::finish(std::optional<int64_t>
                 s.error.value_or(withContext("The recording writer is not running", AVERROR(EINVAL))));
     }
     s.stopThread(endMicros, false);
+    // A plain movie was written once where it was asked for: closing it is all that is left.
+    if (!s.settings.fragmented && s.format && s.format->pb)
+        if (int rc = avio_closep(&s.format->pb); rc < 0)
+            s.fail(withContext("Cannot write the movie", rc));
     s.format.reset();
-    const QString& target = s.settings.path;
-    QFile::remove(target);
-    auto rewritten = FfmpegMovieRemuxer::remux(s.partial, target, s.settings.container, s.videoShiftMicros);
-    if (rewritten) {
-        QFile::remove(s.partial);
-    } else {
-        // No room for the copy (or an unreadable tail): the fragmented file plays as it is.
+    if (s.settings.fragmented) {
+        const QString& target = s.settings.path;
         QFile::remove(target);
-        if (!QFile::rename(s.partial, target)) {
-            s.fail(rewritten.error());
-            return std::unexpected(rewritten.error());
+        auto rewritten =
+            FfmpegMovieRemuxer::remux(s.partial, target, s.settings.container, s.videoShiftMicros);
+        if (rewritten) {
+            QFile::remove(s.partial);
+        } else {
+            // No room for the copy (or an unreadable tail): the fragmented file plays as it is.
+            QFile::remove(target);
+            if (!QFile::rename(s.partial, target)) {
+                s.fail(rewritten.error());
+                return std::unexpected(rewritten.error());
+            }
         }
     }
     std::lock_guard lock(s.mutex);

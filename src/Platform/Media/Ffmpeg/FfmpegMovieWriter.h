@@ -16,6 +16,7 @@ public:
     std::optional<MediaError> error() const override;
     bool isReadyForVideo() const override;
     bool appendVideoFrame(const QImage& frame, int64_t timeMicros) override;
+    bool appendVideoFrame(const MoviePlanarFrame& frame, int64_t timeMicros) override;
     bool isReadyForAudio(int track) const override;
     bool appendAudio(int track, MovieAudioChunk chunk, int64_t timeMicros) override;
     void finishInputs() override;
@@ -27,6 +28,7 @@ public:
     static QString partialPath(const QString& path);
 
 private:
+    template <typename Convert> bool enqueueVideo(int64_t timeMicros, Convert&& convert);
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -24,6 +24,9 @@ public:
     Status status() const override { return m_status; }
     std::optional<MediaError> error() const override { return m_error; }
     bool isReadyForVideo() const override { return videoReady; }
+    bool appendVideoFrame(const MoviePlanarFrame&, int64_t timeMicros) override {
+        return appendVideoFrame(QImage(1, 1, QImage::Format_RGB32), timeMicros);
+    }
     bool appendVideoFrame(const QImage&, int64_t timeMicros) override {
         std::lock_guard lock(m_mutex);
         if (failAppends) {

@@ -1,0 +1,251 @@
+// The editor's plain export beside the ffmpeg command line doing the same, in one run: a 1080p30
+// screen-like movie (a key frame every 2 s, two tones on two audio tracks) trimmed to 5 s … end − 5 s,
+// scaled to 50 % and both tracks mixed into one, with the same encoder choices (x264 veryfast
+// CRF 20, AAC 192k, default threads). Checks: frame counts (ffprobe -count_frames), our first
+// frame against the source frame at the trim start (PSNR), the peak of our mixed track, and no
+// partial file beside the output.
+// Usage: bench_video_export [--case Standard] [--seconds N] [--movies DIR] [--json FILE].
+#include "Features/VideoEditor/Models/ExportQuality.h"
+#include "Features/VideoEditor/VideoEditorExporter.h"
+
+#include "BenchUser.h"
+#include "ToolRun.h"
+#include "support/ImagePsnr.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace {
+
+int frameCount(const QString& movie) {
+    return runTool(QStringLiteral("ffprobe"),
+                   {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                    "stream=nb_read_frames", "-of", "csv=p=0", movie})
+        .out.trimmed()
+        .toInt();
+}
+
+int audioStreams(const QString& movie) {
+    return runTool(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "a", "-show_entries",
+                                               "stream=index", "-of", "csv=p=0", movie})
+        .out.split(u'\n', Qt::SkipEmptyParts)
+        .size();
+}
+
+double peakDbfs(const QString& movie) {
+    const ToolRun r =
+        runTool(QStringLiteral("ffmpeg"), {"-v", "info", "-i", movie, "-af", "astats", "-f", "null", "-"});
+    double peak = -1000;
+    static const QRegularExpression line(QStringLiteral(R"(Peak level dB: (-?[0-9.]+))"));
+    for (auto it = line.globalMatch(r.err); it.hasNext();)
+        peak = std::max(peak, it.next().captured(1).toDouble());
+    return peak;
+}
+
+// Screen-like: a light desktop, a window of scrolling text, a moving video inset, a pointer box.
+bool makeMovie(const QString& path, int seconds) {
+    if (QFileInfo(path).size() > 0)
+        return true;
+    const QString d = QString::number(seconds);
+    const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const QString text = path + QStringLiteral(".txt");
+    QFile lines(text);
+    if (!lines.open(QIODevice::WriteOnly))
+        return false;
+    for (int i = 1; i <= 200; ++i)
+        lines.write(
+            QStringLiteral("Line %1 of a document that scrolls past, with a few words and numbers %2\n")
+                .arg(i)
+                .arg(i * 37)
+                .toUtf8());
+    lines.close();
+    const QString graph =
+        QStringLiteral(
+            "[0:v]drawbox=x=iw*0.04:y=ih*0.06:w=iw*0.5:h=ih*0.86:color=white:t=fill,"
+            "drawtext=fontfile=%1:textfile=%2:x=w*0.06:y=h*0.14-t*40:fontsize=24:fontcolor=0x202030,"
+            "drawbox=x=iw*0.04:y=0:w=iw*0.5:h=ih*0.11:color=0xe8eaef:t=fill[ui];"
+            "[ui][1:v]overlay=x=W*0.58+sin(t)*W*0.05:y=H*0.3+cos(t)*H*0.05,"
+            "drawbox=x=mod(t*190\\,iw-40):y=ih*0.7:w=24:h=32:color=black:t=fill[v]")
+            .arg(font, text);
+    return runFfmpeg({"-f",
+                      "lavfi",
+                      "-i",
+                      "color=c=0xe8eaef:s=1920x1080:r=30:d=" + d,
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      "testsrc2=s=640x360:r=30:d=" + d,
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      "aevalsrc=0.7*sin(2*PI*440*t):s=48000:d=" + d,
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      "aevalsrc=0.7*sin(2*PI*660*t):s=48000:d=" + d,
+                      "-filter_complex",
+                      graph,
+                      "-map",
+                      "[v]",
+                      "-map",
+                      "2",
+                      "-map",
+                      "3",
+                      "-c:v",
+                      "libx264",
+                      "-preset",
+                      "veryfast",
+                      "-crf",
+                      "18",
+                      "-g",
+                      "60",
+                      "-pix_fmt",
+                      "yuv420p",
+                      "-c:a",
+                      "aac",
+                      "-b:a",
+                      "192k",
+                      path});
+}
+
+QStringList partialFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral(".*partial*")}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QString folder = QDir::current().filePath(QStringLiteral("build/bench/video-export"));
+    QString jsonPath, benchCase = QStringLiteral("Standard");
+    int seconds = 60;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a = argv[i];
+        if (a == "--movies" && i + 1 < argc)
+            folder = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--json" && i + 1 < argc)
+            jsonPath = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--seconds" && i + 1 < argc)
+            seconds = std::max(12, std::atoi(argv[++i]));
+        else if (a == "--case" && i + 1 < argc)
+            benchCase = QString::fromLocal8Bit(argv[++i]);
+    }
+    if (benchCase != QStringLiteral("Standard")) {
+        std::fprintf(stderr, "unknown case %s (Standard)\n", qPrintable(benchCase));
+        return 2;
+    }
+    QDir().mkpath(folder);
+    BenchUser::printHeader(BenchUser::User::returning);
+    const QString source = QDir(folder).filePath(QStringLiteral("screen-%1s.mp4").arg(seconds));
+    if (!makeMovie(source, seconds))
+        return 1;
+    const double start = 5, end = seconds - 5;
+    const ExportEncoderPreset preset = exportPreset(ExportQuality::high);
+
+    const QString outFolder = QDir(folder).filePath(QStringLiteral("out"));
+    QDir(outFolder).removeRecursively();
+    QDir().mkpath(outFolder);
+    const QString ours = QDir(outFolder).filePath(QStringLiteral("ours.mp4"));
+    const QString peer = QDir(outFolder).filePath(QStringLiteral("peer.mp4"));
+
+    VideoEditorExporter::Job job;
+    job.sourceURL = job.assetURL = job.originalURL = QUrl::fromLocalFile(source);
+    job.trimStart = MediaTime::fromSeconds(start);
+    job.trimEnd = MediaTime::fromSeconds(end);
+    job.naturalSize = QSizeF(1920, 1080);
+    job.exportSettings.quality = ExportQuality::high;
+    job.exportSettings.dimensionPreset = ExportDimensionPreset::percent50;
+    QElapsedTimer timer;
+    timer.start();
+    const auto exported = VideoEditorExporter::exportSynchronously(job, ours, {}, {});
+    const double ourSeconds = timer.nsecsElapsed() / 1e9;
+    if (!exported) {
+        std::fprintf(stderr, "our export failed: %s\n", qPrintable(exported.error().detail));
+        return 1;
+    }
+
+    timer.restart();
+    const bool peerDone =
+        runFfmpeg({"-i",
+                   source,
+                   "-ss",
+                   QString::number(start),
+                   "-to",
+                   QString::number(end),
+                   "-filter_complex",
+                   "[0:v]scale=960:540[v];[0:a:0][0:a:1]amix=inputs=2:normalize=0,alimiter[a]",
+                   "-map",
+                   "[v]",
+                   "-map",
+                   "[a]",
+                   "-c:v",
+                   preset.videoEncoder,
+                   "-preset",
+                   preset.encoderPreset,
+                   "-crf",
+                   QString::number(preset.constantRateFactor),
+                   "-c:a",
+                   preset.audioEncoder,
+                   "-b:a",
+                   QString::number(preset.audioBitRate),
+                   peer});
+    const double peerSeconds = timer.nsecsElapsed() / 1e9;
+
+    const auto firstFrame = [&](const QString& movie, const QString& name, const QStringList& before,
+                                const QStringList& filter) {
+        const QString png = QDir(outFolder).filePath(name);
+        runFfmpeg(before + QStringList{"-i", movie, "-frames:v", "1"} + filter + QStringList{png});
+        return QImage(png);
+    };
+    const QImage first = firstFrame(ours, QStringLiteral("ours-first.png"), {}, {});
+    const QImage peerFirst = firstFrame(peer, QStringLiteral("peer-first.png"), {}, {});
+    const QImage reference =
+        firstFrame(source, QStringLiteral("source-first.png"), {"-ss", QString::number(start)},
+                   {"-vf", "scale=960:540:flags=bicubic"});
+    // Against the source frame scaled the same way: what is left is the encoder's loss, which the
+    // peer has too; against the peer's first frame: whether it is the same frame, encoded alike.
+    const double psnr = imagePsnr(first, reference);
+    const double peerPsnr = imagePsnr(peerFirst, reference);
+    const double psnrVsPeer = imagePsnr(first, peerFirst);
+    const double peak = peakDbfs(ours);
+    const int ourFrames = frameCount(ours), peerFrames = peerDone ? frameCount(peer) : 0;
+    const QStringList partials = partialFiles(outFolder);
+
+    std::printf("case %s, %d s source, kept %.0f…%.0f s\n", qPrintable(benchCase), seconds, start, end);
+    std::printf("ours  %.2f s  %d frames  %d audio stream(s)\n", ourSeconds, ourFrames, audioStreams(ours));
+    std::printf("peer  %.2f s  %d frames  (ffmpeg)\n", peerSeconds, peerFrames);
+    std::printf("ratio %.2f× the peer's time\n", ourSeconds / std::max(peerSeconds, 1e-9));
+    std::printf(
+        "first frame PSNR %.1f dB (the peer's %.1f dB; ours against the peer's %.1f dB), peak %.2f dBFS, "
+        "partial files %lld\n",
+        psnr, peerPsnr, psnrVsPeer, peak, qlonglong(partials.size()));
+    const QJsonObject report{
+        {QStringLiteral("ours"), QJsonObject{{QStringLiteral("seconds"), ourSeconds},
+                                             {QStringLiteral("frames"), ourFrames},
+                                             {QStringLiteral("file"), ours}}},
+        {QStringLiteral("peer"), QJsonObject{{QStringLiteral("seconds"), peerSeconds},
+                                             {QStringLiteral("frames"), peerFrames},
+                                             {QStringLiteral("file"), peer}}},
+        {QStringLiteral("checks"), QJsonObject{{QStringLiteral("first_frame_psnr"), psnr},
+                                               {QStringLiteral("peer_first_frame_psnr"), peerPsnr},
+                                               {QStringLiteral("first_frame_psnr_vs_peer"), psnrVsPeer},
+                                               {QStringLiteral("peak_dbfs"), peak},
+                                               {QStringLiteral("audio_streams"), audioStreams(ours)},
+                                               {QStringLiteral("partial_files"), int(partials.size())}}}};
+    if (!jsonPath.isEmpty()) {
+        QFile out(jsonPath);
+        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(report).toJson()) < 0) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(jsonPath));
+            return 1;
+        }
+    }
+    const bool sameFirstFrame = psnr >= 40 || psnr >= peerPsnr - 0.5;
+    return ourFrames == peerFrames && sameFirstFrame && peak <= -0.1 && partials.isEmpty() ? 0 : 1;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Features/VideoEditor/Models/ExportSettings.h"
+#include "Features/VideoEditor/Models/MediaTime.h"
+#include "Platform/Foundation/FileOperations.h"
+#include "Platform/Media/MovieWriter.h"
+
+#include <QCoroTask>
+#include <QSizeF>
+#include <QString>
+#include <QUrl>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+class VideoEditorState;
+
+// Turns a video document into a movie file. Every export is written to a hidden partial file in
+// the destination's own folder and renamed over the destination only once it is complete and
+// readable, so the user's file is never missing or half-written, also when replacing the source.
+class VideoEditorExporter {
+public:
+    struct ExportError {
+        enum class Kind { sessionCreationFailed, exportFailed, cancelled, file };
+        Kind kind = Kind::exportFailed;
+        QString detail;                              // the engine's or the system's text, for the log
+        std::optional<FileOperationError> fileError; // with `file`: what the file system said
+
+        QString localizedDescription() const;
+        bool isPermissionDenied() const;
+        bool operator==(const ExportError&) const = default;
+    };
+
+    enum class Pipeline { zoom, standard, videoOnly };
+
+    // Every value an export reads, copied when it starts: edits made while it runs reach nothing.
+    struct Job {
+        QUrl sourceURL;
+        QUrl originalURL;
+        QUrl assetURL;
+        MediaTime trimStart;
+        MediaTime trimEnd;
+        QSizeF naturalSize;
+        ExportSettings exportSettings;
+        bool hasZooms = false;
+        bool hasBackground = false;
+        bool hasSpeed = false;
+
+        static Job snapshot(const VideoEditorState& state);
+        bool hasCustomAudio() const;
+        Pipeline pipeline() const;
+    };
+
+    using ProgressCallback = std::function<void(float)>;
+
+    // Progress reaches the main thread at most ten times a second.
+    static QCoro::Task<std::expected<void, ExportError>> exportTrimmed(const VideoEditorState& state,
+                                                                       QUrl outputURL,
+                                                                       ProgressCallback progress,
+                                                                       std::stop_token stop = {});
+    static QCoro::Task<std::expected<void, ExportError>>
+    replaceOriginal(const VideoEditorState& state, ProgressCallback progress, std::stop_token stop = {});
+
+    // clip.mov gives clip_trimmed.mov.
+    static QString generateCopyFilename(const QUrl& url);
+    // "mov" (any case) gives QuickTime, anything else MPEG-4.
+    static MovieWriterSettings::Container outputContainer(const QString& extension);
+
+    // The blocking export, for a worker thread.
+    static std::expected<void, ExportError> exportSynchronously(const Job& job, const QString& outputPath,
+                                                                const std::function<void(double)>& progress,
+                                                                std::stop_token stop);
+    // Removes partial files of our own naming older than an hour, left in `folder` by an export
+    // that was killed.
+    static void removeStalePartials(const QString& folder);
+};

@@ -1,0 +1,385 @@
+#include "FfmpegMovieExport.h"
+
+#include "FfmpegMovieWriter.h"
+#include "FfmpegSoundMix.h"
+#include "FfmpegSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+using namespace FfmpegSupport;
+
+// Named: the module is built as one unit, beside other files' own helpers.
+namespace FfmpegMovieExportPass {
+
+using FfmpegSoundMix::kRate;
+
+int64_t micros(int64_t pts, AVRational timeBase) {
+    return av_rescale_q(pts, timeBase, AVRational{1, 1000000});
+}
+
+// A black 4:2:0 picture in three planes (chroma rounded up for odd sizes).
+struct PlanarCanvas {
+    QSize size;
+    std::vector<uint8_t> bytes[3];
+    int stride[3] = {};
+
+    void reset(QSize to) {
+        if (to == size)
+            return;
+        size = to;
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            // Rows padded to 64 bytes and a spare row: the converters write whole vector blocks.
+            stride[plane] = FFALIGN((to.width() + shift) >> shift, 64);
+            bytes[plane].assign(size_t(stride[plane]) * size_t(((to.height() + shift) >> shift) + 1),
+                                plane == 0 ? 16 : 128);
+        }
+    }
+    uint8_t* plane(int p, int x, int y) { return bytes[p].data() + ptrdiff_t(stride[p]) * y + x; }
+    const uint8_t* plane(int p, int x, int y) const { return bytes[p].data() + ptrdiff_t(stride[p]) * y + x; }
+    MoviePlanarFrame frame() const {
+        MoviePlanarFrame f;
+        f.size = size;
+        for (int p = 0; p < 3; ++p) {
+            f.planes[p] = plane(p, 0, 0);
+            f.strides[p] = stride[p];
+        }
+        return f;
+    }
+};
+
+class ExportPass {
+public:
+    ExportPass(const MovieExportSettings& settings, const std::function<void(double)>& progress,
+               std::stop_token stop)
+        : m_settings(settings), m_progress(progress), m_stop(std::move(stop)) {}
+
+    ~ExportPass() {
+        if (m_writer && !m_finished)
+            m_writer->cancel();
+    }
+
+    std::expected<MovieExportResult, MediaError> run() {
+        if (m_settings.endMicros <= m_settings.startMicros)
+            return std::unexpected(MediaError{QStringLiteral("The kept range is empty"), AVERROR(EINVAL)});
+        auto opened = openMovieFile(m_settings.input);
+        if (!opened)
+            return std::unexpected(opened.error());
+        m_movie = std::move(*opened);
+        if (auto ready = openDecoders(); !ready)
+            return std::unexpected(ready.error());
+        if (auto ready = openWriter(); !ready)
+            return std::unexpected(ready.error());
+        if (auto pumped = pump(); !pumped)
+            return std::unexpected(pumped.error());
+        return finish();
+    }
+
+private:
+    int64_t lengthMicros() const { return m_settings.endMicros - m_settings.startMicros; }
+    int64_t lengthSamples() const { return av_rescale(lengthMicros(), kRate, 1000000); }
+
+    std::expected<void, MediaError> openDecoders() {
+        AVStream* video = m_movie.format->streams[m_movie.video];
+        m_video = openDecoder(video, 0);
+        if (!m_video)
+            return std::unexpected(avError("Cannot open the video decoder", AVERROR_DECODER_NOT_FOUND));
+        QSize upright(video->codecpar->width, video->codecpar->height);
+        if (m_movie.quarterTurns % 2)
+            upright.transpose();
+        m_outputSize = m_settings.outputSize.isEmpty() ? upright : m_settings.outputSize;
+        m_content = m_settings.contentRect.isEmpty() ? QRect(QPoint(), m_outputSize) : m_settings.contentRect;
+        m_content &= QRect(QPoint(), m_outputSize);
+        if (m_content.isEmpty())
+            return std::unexpected(
+                MediaError{QStringLiteral("The picture has no room in the movie"), AVERROR(EINVAL)});
+        m_canvas.reset(m_outputSize);
+        if (!m_settings.includeAudio)
+            return {};
+        for (size_t i = 0; i < m_movie.audio.size(); ++i)
+            if (auto added =
+                    m_sound.addTrack(m_movie.format->streams[m_movie.audio[i]],
+                                     i < m_settings.trackGains.size() ? m_settings.trackGains[i] : 1.0f);
+                !added)
+                return added;
+        return {};
+    }
+
+    std::expected<void, MediaError> openWriter() {
+        MovieWriterSettings w;
+        w.path = m_settings.output;
+        w.container = m_settings.container;
+        w.frameSize = m_outputSize;
+        const AVRational rate = m_movie.format->streams[m_movie.video]->avg_frame_rate;
+        w.fps = rate.num > 0 && rate.den > 0 ? std::clamp(int(std::lround(av_q2d(rate))), 1, 240) : 30;
+        w.audioTracks = m_sound.isEmpty() ? 0 : 1;
+        w.audioBitrate = m_settings.audioBitrate;
+        w.x264Preset = m_settings.x264Preset;
+        w.constantRateFactor = m_settings.constantRateFactor;
+        w.lowLatency = false;
+        w.fragmented = false;
+        w.colorMatrix = m_movie.format->streams[m_movie.video]->codecpar->color_space == AVCOL_SPC_BT709
+                            ? MovieWriterSettings::ColorMatrix::bt709
+                            : MovieWriterSettings::ColorMatrix::bt601;
+        m_writer = std::make_unique<FfmpegMovieWriter>(w);
+        if (auto started = m_writer->startWriting(); !started)
+            return started;
+        m_writer->startSession(0);
+        return {};
+    }
+
+    std::expected<void, MediaError> pump() {
+        AVFormatContext* format = m_movie.format.get();
+        const AVStream* video = format->streams[m_movie.video];
+        // From the key frame at or before the start; the frames before it are decoded, not kept.
+        if (m_settings.startMicros > 0)
+            av_seek_frame(format, -1, av_rescale(m_settings.startMicros, AV_TIME_BASE, 1000000),
+                          AVSEEK_FLAG_BACKWARD);
+        std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
+        std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
+        while (!m_videoDone || !m_sound.isDone()) {
+            if (m_stop.stop_requested())
+                return std::unexpected(
+                    MediaError{QStringLiteral("The export was cancelled"), MovieExport::cancelledCode});
+            const int read = av_read_frame(format, packet.get());
+            if (read == AVERROR_EOF)
+                break;
+            if (read < 0) {
+                if (m_videoDone)
+                    break; // damage after the kept range
+                return std::unexpected(avError("Cannot read the movie", read));
+            }
+            if (packet->stream_index == video->index && !m_videoDone) {
+                if (auto sent = decodeVideo(packet.get(), frame.get()); !sent)
+                    return sent;
+            } else if (m_sound.accepts(packet->stream_index)) {
+                if (auto sent = m_sound.decode(packet->stream_index, packet.get(), true); !sent)
+                    return sent;
+                if (auto mixed = mixSound(false); !mixed)
+                    return mixed;
+            }
+            av_packet_unref(packet.get());
+        }
+        if (!m_videoDone) {
+            if (auto sent = decodeVideo(nullptr, frame.get()); !sent)
+                return sent;
+            if (auto whole = checkWhole(); !whole)
+                return whole;
+        }
+        if (auto drained = m_sound.finishAll(true); !drained)
+            return drained;
+        if (m_held)
+            if (auto sent = emitVideo(*m_held, 0); !sent)
+                return sent;
+        return mixSound(true);
+    }
+
+    // A file that ends well before the time it declares, inside the kept range, is truncated or
+    // damaged: what it holds is not the movie the user kept.
+    std::expected<void, MediaError> checkWhole() const {
+        const AVFormatContext* format = m_movie.format.get();
+        if (format->pb && format->pb->error < 0)
+            return std::unexpected(avError("Cannot read the movie", format->pb->error));
+        if (format->duration <= 0)
+            return {};
+        const int64_t declared = av_rescale(format->duration, 1000000, AV_TIME_BASE);
+        constexpr int64_t kSlack = 250000;
+        if (m_lastSourceMicros + kSlack < std::min(declared, m_settings.endMicros))
+            return std::unexpected(
+                MediaError{QStringLiteral("The movie ends at %1 s of %2 s: it is truncated or damaged")
+                               .arg(double(m_lastSourceMicros) / 1e6, 0, 'f', 2)
+                               .arg(double(declared) / 1e6, 0, 'f', 2),
+                           AVERROR_INVALIDDATA});
+        return {};
+    }
+
+    std::expected<void, MediaError> decodeVideo(const AVPacket* packet, AVFrame* frame) {
+        const int sent = avcodec_send_packet(m_video.get(), packet);
+        if (sent < 0 && sent != AVERROR_EOF) {
+            ++m_undecodable; // skipped; judged against the kept frames at the end
+            return {};
+        }
+        const AVRational timeBase = m_movie.format->streams[m_movie.video]->time_base;
+        while (true) {
+            const int got = avcodec_receive_frame(m_video.get(), frame);
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+                return {};
+            if (got < 0) {
+                ++m_undecodable;
+                return {};
+            }
+            const int64_t pts = frame->best_effort_timestamp;
+            if (pts == AV_NOPTS_VALUE) {
+                av_frame_unref(frame);
+                continue;
+            }
+            const int64_t time = micros(pts, timeBase);
+            m_lastSourceMicros = std::max(m_lastSourceMicros, time);
+            if (time >= m_settings.endMicros) {
+                av_frame_unref(frame);
+                m_videoDone = true;
+                return {};
+            }
+            if (time < m_settings.startMicros) {
+                // The frame on screen at the start, should none start exactly there.
+                auto drawn = draw(frame);
+                av_frame_unref(frame);
+                if (!drawn)
+                    return drawn;
+                m_held = m_canvas;
+                continue;
+            }
+            if (m_held) {
+                if (time > m_settings.startMicros)
+                    if (auto sent = emitVideo(*m_held, 0); !sent)
+                        return sent;
+                m_held.reset();
+            }
+            auto drawn = draw(frame);
+            av_frame_unref(frame);
+            if (!drawn)
+                return drawn;
+            if (auto sent = emitVideo(m_canvas, time - m_settings.startMicros); !sent)
+                return sent;
+            if (m_progress)
+                m_progress(
+                    std::clamp(double(time - m_settings.startMicros) / double(lengthMicros()), 0.0, 1.0));
+        }
+    }
+
+    // The frame scaled into the content rectangle of the 4:2:0 canvas, upright, without a trip
+    // through RGB.
+    std::expected<void, MediaError> draw(const AVFrame* frame) {
+        const int turns = m_movie.quarterTurns;
+        QSize scaled = m_content.size();
+        if (turns % 2)
+            scaled.transpose();
+        m_scaler.reset(sws_getCachedContext(m_scaler.release(), frame->width, frame->height,
+                                            AVPixelFormat(frame->format), scaled.width(), scaled.height(),
+                                            AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        if (!m_scaler)
+            return std::unexpected(avError("Cannot convert frame", AVERROR(EINVAL)));
+        const int* matrix =
+            sws_getCoefficients(frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
+        sws_setColorspaceDetails(m_scaler.get(), matrix, frame->color_range == AVCOL_RANGE_JPEG, matrix, 0, 0,
+                                 1 << 16, 1 << 16);
+        // Chroma sits on even luma positions.
+        const int x0 = m_content.x() & ~1, y0 = m_content.y() & ~1;
+        if (turns == 0) {
+            uint8_t* planes[4] = {m_canvas.plane(0, x0, y0), m_canvas.plane(1, x0 / 2, y0 / 2),
+                                  m_canvas.plane(2, x0 / 2, y0 / 2), nullptr};
+            int strides[4] = {m_canvas.stride[0], m_canvas.stride[1], m_canvas.stride[2], 0};
+            sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+            return {};
+        }
+        m_turned.reset(scaled);
+        uint8_t* planes[4] = {m_turned.plane(0, 0, 0), m_turned.plane(1, 0, 0), m_turned.plane(2, 0, 0),
+                              nullptr};
+        int strides[4] = {m_turned.stride[0], m_turned.stride[1], m_turned.stride[2], 0};
+        sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            const int sw = (scaled.width() + shift) >> shift, sh = (scaled.height() + shift) >> shift;
+            const int dw = turns == 2 ? sw : sh, dh = turns == 2 ? sh : sw;
+            const uint8_t* from = m_turned.plane(plane, 0, 0);
+            const int fromStride = m_turned.stride[plane];
+            for (int y = 0; y < dh; ++y) {
+                uint8_t* to = m_canvas.plane(plane, x0 >> shift, (y0 >> shift) + y);
+                for (int x = 0; x < dw; ++x) {
+                    const int col = turns == 1 ? y : turns == 2 ? sw - 1 - x : sw - 1 - y;
+                    const int row = turns == 1 ? sh - 1 - x : turns == 2 ? sh - 1 - y : x;
+                    to[x] = from[ptrdiff_t(row) * fromStride + col];
+                }
+            }
+        }
+        return {};
+    }
+
+    std::expected<void, MediaError> emitVideo(const PlanarCanvas& canvas, int64_t time) {
+        if (time <= m_lastVideoMicros)
+            return {};
+        while (!m_writer->appendVideoFrame(canvas.frame(), time)) {
+            if (m_writer->status() != MovieWriter::Status::writing)
+                return std::unexpected(
+                    m_writer->error().value_or(MediaError{QStringLiteral("Cannot write the movie")}));
+            if (m_stop.stop_requested())
+                return std::unexpected(
+                    MediaError{QStringLiteral("The export was cancelled"), MovieExport::cancelledCode});
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        m_lastVideoMicros = time;
+        ++m_framesWritten;
+        return {};
+    }
+
+    // The sum of every track, cut sample-exactly to the kept range.
+    std::expected<void, MediaError> mixSound(bool atEnd) {
+        return m_sound.mix(atEnd, lengthSamples(), [this](std::span<float> frames, int64_t first) {
+            return appendSound(frames, first);
+        });
+    }
+
+    std::expected<void, MediaError> appendSound(std::span<const float> frames, int64_t first) {
+        const int64_t time = av_rescale(first, 1000000, kRate);
+        while (!m_writer->appendAudio(0, MovieAudioChunk{frames}, time)) {
+            if (m_writer->status() != MovieWriter::Status::writing)
+                return std::unexpected(
+                    m_writer->error().value_or(MediaError{QStringLiteral("Cannot write the movie")}));
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return {};
+    }
+
+    std::expected<MovieExportResult, MediaError> finish() {
+        if (m_framesWritten == 0)
+            return std::unexpected(
+                MediaError{QStringLiteral("The kept range holds no frame"), AVERROR_INVALIDDATA});
+        // More than 1 % of the kept frames lost to damage fails the export.
+        if (m_undecodable * 100 > m_framesWritten)
+            return std::unexpected(
+                MediaError{QStringLiteral("%1 frames of the movie could not be decoded").arg(m_undecodable),
+                           AVERROR_INVALIDDATA});
+        m_writer->finishInputs();
+        auto finished = m_writer->finish(std::nullopt);
+        m_finished = true;
+        if (!finished)
+            return std::unexpected(finished.error());
+        return MovieExportResult{m_framesWritten, m_undecodable, !m_sound.isEmpty()};
+    }
+
+    const MovieExportSettings& m_settings;
+    const std::function<void(double)>& m_progress;
+    std::stop_token m_stop;
+    OpenedMovie m_movie;
+    std::unique_ptr<AVCodecContext, CodecCloser> m_video;
+    std::unique_ptr<SwsContext, ScaleCloser> m_scaler;
+    FfmpegSoundMix::Mixer m_sound{m_settings.startMicros, m_settings.limitsAudio};
+    std::unique_ptr<FfmpegMovieWriter> m_writer;
+    QSize m_outputSize;
+    QRect m_content;
+    PlanarCanvas m_canvas;
+    PlanarCanvas m_turned; // the picture before its quarter turns
+    std::optional<PlanarCanvas> m_held;
+    int64_t m_lastVideoMicros = -1;
+    int64_t m_lastSourceMicros = -1;
+    int64_t m_framesWritten = 0;
+    int64_t m_undecodable = 0;
+    bool m_videoDone = false;
+    bool m_finished = false;
+};
+
+} // namespace FfmpegMovieExportPass
+
+std::expected<MovieExportResult, MediaError> exportFfmpegMovie(const MovieExportSettings& settings,
+                                                               const std::function<void(double)>& progress,
+                                                               std::stop_token stop) {
+    return FfmpegMovieExportPass::ExportPass(settings, progress, std::move(stop)).run();
+}

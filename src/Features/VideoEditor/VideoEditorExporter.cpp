@@ -313,7 +313,8 @@ QCoro::Task<std::expected<void, VideoEditorExporter::ExportError>>
 VideoEditorExporter::exportTrimmed(const VideoEditorState& state, QUrl outputURL, ProgressCallback progress,
                                    std::stop_token stop) {
     Job job = Job::snapshot(state);
-    co_return co_await runOffMainThread(std::move(job), outputURL.toLocalFile(), std::move(progress), stop);
+    auto exporting = runOffMainThread(std::move(job), outputURL.toLocalFile(), std::move(progress), stop);
+    co_return co_await exporting;
 }
 
 QCoro::Task<std::expected<void, VideoEditorExporter::ExportError>>
@@ -323,7 +324,8 @@ VideoEditorExporter::replaceOriginal(const VideoEditorState& state, ProgressCall
     const QString target = job.originalURL.toLocalFile();
     logInfo(category, QStringLiteral("Replace original started"),
             LogContext{{QStringLiteral("file"), QFileInfo(target).fileName()}});
-    auto replaced = co_await runOffMainThread(std::move(job), target, std::move(progress), stop);
+    auto exporting = runOffMainThread(std::move(job), target, std::move(progress), stop);
+    auto replaced = co_await exporting;
     if (!replaced)
         co_return replaced;
     // The old file's recording metadata described the old timeline.

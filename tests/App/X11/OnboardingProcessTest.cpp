@@ -252,10 +252,14 @@ TEST_P(OnboardingProcess, SandboxedStartUpGrantsTheConfigurationFolder) {
     xdotool({"windowactivate", "--sync", dialog});
     xdotool({"key", "ctrl+a"});
     xdotool({"type", "--delay", "10", home.path()});
-    for (int i = 0; i < 3 && !windowsMatching(QStringLiteral("^Grant Config Folder Access")).isEmpty(); ++i) {
-        waitServing(
-            app, [] { return false; }, 400);
-        xdotool({"key", "Return"}); // a first Return may only take the completion
+    // A first Return may only take the completion. Another goes only once the dialog has had time to
+    // close after the last one: a Return that reached the welcome window would press its Continue.
+    const auto dialogGone = [&] {
+        return windowsMatching(QStringLiteral("^Grant Config Folder Access")).isEmpty();
+    };
+    for (int i = 0; i < 3 && !dialogGone(); ++i) {
+        xdotool({"key", "Return"});
+        waitServing(app, dialogGone, 3000);
     }
     const QString config = home.filePath(".config/zelk-screenshot/config.toml");
     EXPECT_TRUE(waitServing(

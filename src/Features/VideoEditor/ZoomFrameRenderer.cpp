@@ -101,7 +101,7 @@ void blendRows(uint8_t* out, int outStride, const uint8_t* canvas, const uint8_t
     }
 }
 
-void drawFilled(QPainter& p, const QImage& image, QSize target) {
+void drawFilled(QPainter& p, const QImage& image, QSizeF target) {
     const double factor = std::max(target.width() / std::max(1.0, double(image.width())),
                                    target.height() / std::max(1.0, double(image.height())));
     const QSizeF scaled(image.width() * factor, image.height() * factor);
@@ -111,6 +111,25 @@ void drawFilled(QPainter& p, const QImage& image, QSize target) {
 }
 
 } // namespace
+
+void drawZoomBackground(QPainter& p, QSize size, const BackgroundStyle& style, const QImage* picture,
+                        QColor absent) {
+    const QRect all(QPoint(0, 0), size);
+    if (const auto* g = style.as<BackgroundStyle::Gradient>()) {
+        const auto c = colors(g->preset);
+        QLinearGradient gradient(0, 0, size.width(), size.height());
+        gradient.setColorAt(0, c[0].isValid() ? c[0] : QColor(Qt::black));
+        gradient.setColorAt(1, c[1].isValid() ? c[1] : QColor(Qt::white));
+        p.fillRect(all, gradient);
+    } else if (const auto* s = style.as<BackgroundStyle::SolidColor>()) {
+        p.fillRect(all, s->color.isValid() ? s->color : QColor(Qt::white));
+    } else if (style.blurredEffectImageURL()) {
+        if (picture && !picture->isNull())
+            drawFilled(p, *picture, QSizeF(size));
+        else
+            p.fillRect(all, absent);
+    }
+}
 
 ZoomPlanarFrame::ZoomPlanarFrame(QSize s) : size(s) {
     for (int i = 0; i < 3; ++i) {
@@ -240,36 +259,25 @@ void ZoomFrameRenderer::buildCanvas(const Dependencies& deps) {
     m_canvasImage = QImage(m_canvasSize, QImage::Format_ARGB32_Premultiplied);
     m_canvasImage.fill(Qt::black);
     if (hasBackground(m_settings)) {
-        QPainter p(&m_canvasImage);
         const auto& style = m_settings.backgroundStyle;
-        std::optional<QUrl> wallpaper;
-        if (const auto* g = style.as<BackgroundStyle::Gradient>()) {
-            const auto c = colors(g->preset);
-            QLinearGradient gradient(0, 0, m_canvasSize.width(), m_canvasSize.height());
-            gradient.setColorAt(0, c[0].isValid() ? c[0] : QColor(Qt::black));
-            gradient.setColorAt(1, c[1].isValid() ? c[1] : QColor(Qt::white));
-            p.fillRect(m_canvasImage.rect(), gradient);
-        } else if (const auto* s = style.as<BackgroundStyle::SolidColor>()) {
-            p.fillRect(m_canvasImage.rect(), s->color.isValid() ? s->color : QColor(Qt::white));
-        } else if (const auto* w = style.as<BackgroundStyle::Wallpaper>()) {
-            wallpaper = w->url;
-        } else if (const auto* b = style.as<BackgroundStyle::Blurred>()) {
-            wallpaper = b->url;
-        }
-        if (wallpaper) {
+        const auto url = style.blurredEffectImageURL();
+        std::optional<QImage> picture;
+        if (url) {
             // Read once per export: a failure leaves the black canvas for every frame.
-            const auto image = deps.loadWallpaper ? deps.loadWallpaper(*wallpaper) : std::nullopt;
-            if (image && !image->isNull()) {
-                drawFilled(p, *image, m_canvasSize);
-                p.end();
-                if (style.as<BackgroundStyle::Blurred>() && deps.blur)
-                    deps.blur(m_canvasImage, wallpaperBlurSigma);
-            } else {
+            picture = deps.loadWallpaper ? deps.loadWallpaper(*url) : std::nullopt;
+            if (picture && picture->isNull())
+                picture.reset();
+            if (!picture)
                 logWarning(DiagnosticLogCategory::export_,
                            QStringLiteral("Zoom background picture could not be read; black canvas"),
-                           LogContext{{QStringLiteral("file"), wallpaper->fileName()}});
-            }
+                           LogContext{{QStringLiteral("file"), url->fileName()}});
         }
+        {
+            QPainter p(&m_canvasImage);
+            drawZoomBackground(p, m_canvasSize, style, picture ? &*picture : nullptr, Qt::black);
+        }
+        if (picture && style.as<BackgroundStyle::Blurred>() && deps.blur)
+            deps.blur(m_canvasImage, wallpaperBlurSigma);
     }
     m_canvas = ZoomPlanarFrame::fromImage(m_canvasImage);
 }

@@ -28,6 +28,14 @@ struct ZoomPlanarFrame {
     QImage toImage() const;
 };
 
+class QPainter;
+
+// The canvas fill of a style over (0, 0, size): the gradient from the top-left to the bottom-right
+// corner, a picture scaled to fill and cropped about its centre (`absent` when there is none), a
+// colour; nothing for none.
+void drawZoomBackground(QPainter& painter, QSize size, const BackgroundStyle& style, const QImage* picture,
+                        QColor absent);
+
 // Draws one export's zoomed frames: the crop of the camera state scaled back, fitted into the
 // render size, corners rounded and placed on the padded background. The canvas and the corner
 // mask are made once, so `render` only reads shared state and may run on several threads.

@@ -1,0 +1,352 @@
+#include "Features/VideoEditor/ZoomFrameRenderer.h"
+
+#include "Features/VideoEditor/Models/VideoEditorExportLayout.h"
+#include "Features/VideoEditor/Services/ZoomCalculator.h"
+#include "Platform/ImageFilters/ImageFilters.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Wallpaper/SystemWallpaperManager.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+uint8_t clampByte(double v) {
+    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
+
+void rgbToYuv(double r, double g, double b, double& y, double& u, double& v) {
+    y = 16 + 0.1826 * r + 0.6142 * g + 0.0620 * b;
+    u = 128 - 0.1006 * r - 0.3386 * g + 0.4392 * b;
+    v = 128 + 0.4392 * r - 0.3989 * g - 0.0403 * b;
+}
+
+// Per destination column (or row): the two source indices and the weight of the second, in 1/256.
+struct Taps {
+    std::vector<int> first, second;
+    std::vector<int> weight;
+};
+
+// In pixel-edge units: destination sample i is centred at `start + i · step` from the video's edge
+// and shows source position `origin + that · scale`; source sample k is centred at
+// `k · sampleScale + sampleOffset`, and `limit` of them exist.
+Taps taps(int count, double origin, double scale, double start, double step, double sampleScale,
+          double sampleOffset, int limit) {
+    Taps t;
+    t.first.resize(count);
+    t.second.resize(count);
+    t.weight.resize(count);
+    for (int i = 0; i < count; ++i) {
+        const double source = origin + (start + i * step) * scale;
+        double s = (source - sampleOffset) / sampleScale;
+        s = std::clamp(s, 0.0, static_cast<double>(limit - 1));
+        int i0 = static_cast<int>(std::floor(s));
+        int w = static_cast<int>(std::lround((s - i0) * 256));
+        if (w == 256) {
+            ++i0;
+            w = 0;
+        }
+        i0 = std::min(i0, limit - 1);
+        t.first[i] = i0;
+        t.second[i] = std::min(i0 + 1, limit - 1);
+        t.weight[i] = w;
+    }
+    return t;
+}
+
+void scalePlane(const uint8_t* src, int srcStride, const Taps& xs, const Taps& ys, uint8_t* dst,
+                int dstStride, int dstX) {
+    const int width = static_cast<int>(xs.first.size());
+    for (size_t row = 0; row < ys.first.size(); ++row) {
+        const uint8_t* a = src + static_cast<ptrdiff_t>(ys.first[row]) * srcStride;
+        const uint8_t* b = src + static_cast<ptrdiff_t>(ys.second[row]) * srcStride;
+        const int wy = ys.weight[row];
+        uint8_t* out = dst + static_cast<ptrdiff_t>(row) * dstStride + dstX;
+        for (int x = 0; x < width; ++x) {
+            const int x0 = xs.first[x], x1 = xs.second[x], wx = xs.weight[x];
+            const int top = a[x0] * (256 - wx) + a[x1] * wx;
+            const int bottom = b[x0] * (256 - wx) + b[x1] * wx;
+            out[x] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
+        }
+    }
+}
+
+void blendRows(uint8_t* out, int outStride, const uint8_t* canvas, const uint8_t* mask, QRect area,
+               int band) {
+    for (int row = 0; row < area.height(); ++row) {
+        const bool fullRow = row < band || row >= area.height() - band;
+        const ptrdiff_t offset = static_cast<ptrdiff_t>(area.y() + row) * outStride + area.x();
+        uint8_t* o = out + offset;
+        const uint8_t* c = canvas + offset;
+        const uint8_t* m = mask + static_cast<ptrdiff_t>(row) * area.width();
+        auto blend = [&](int x) {
+            const int a = m[x];
+            if (a != 255)
+                o[x] = static_cast<uint8_t>((o[x] * a + c[x] * (255 - a) + 127) / 255);
+        };
+        if (fullRow) {
+            for (int x = 0; x < area.width(); ++x)
+                blend(x);
+        } else {
+            // Only the antialiased side columns are partial away from the corners.
+            for (int x = 0; x < std::min(2, area.width()); ++x)
+                blend(x);
+            for (int x = std::max(2, area.width() - 2); x < area.width(); ++x)
+                blend(x);
+        }
+    }
+}
+
+void drawFilled(QPainter& p, const QImage& image, QSizeF target) {
+    const double factor = std::max(target.width() / std::max(1.0, double(image.width())),
+                                   target.height() / std::max(1.0, double(image.height())));
+    const QSizeF scaled(image.width() * factor, image.height() * factor);
+    const QPointF origin(-(scaled.width() - target.width()) / 2, -(scaled.height() - target.height()) / 2);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(origin, scaled), image);
+}
+
+} // namespace
+
+void drawZoomBackground(QPainter& p, QSize size, const BackgroundStyle& style, const QImage* picture,
+                        QColor absent) {
+    const QRect all(QPoint(0, 0), size);
+    if (const auto* g = style.as<BackgroundStyle::Gradient>()) {
+        const auto c = colors(g->preset);
+        QLinearGradient gradient(0, 0, size.width(), size.height());
+        gradient.setColorAt(0, c[0].isValid() ? c[0] : QColor(Qt::black));
+        gradient.setColorAt(1, c[1].isValid() ? c[1] : QColor(Qt::white));
+        p.fillRect(all, gradient);
+    } else if (const auto* s = style.as<BackgroundStyle::SolidColor>()) {
+        p.fillRect(all, s->color.isValid() ? s->color : QColor(Qt::white));
+    } else if (style.blurredEffectImageURL()) {
+        if (picture && !picture->isNull())
+            drawFilled(p, *picture, QSizeF(size));
+        else
+            p.fillRect(all, absent);
+    }
+}
+
+ZoomPlanarFrame::ZoomPlanarFrame(QSize s) : size(s) {
+    for (int i = 0; i < 3; ++i) {
+        const QSize ps = planeSize(i);
+        strides[i] = ps.width();
+        planes[i].assign(static_cast<size_t>(ps.width()) * ps.height(), i == 0 ? 16 : 128);
+    }
+}
+
+QSize ZoomPlanarFrame::planeSize(int plane) const {
+    if (plane == 0)
+        return size;
+    return {(size.width() + 1) / 2, (size.height() + 1) / 2};
+}
+
+MoviePlanarFrame ZoomPlanarFrame::view() const {
+    MoviePlanarFrame f;
+    f.size = size;
+    for (int i = 0; i < 3; ++i) {
+        f.planes[i] = planes[i].data();
+        f.strides[i] = strides[i];
+    }
+    return f;
+}
+
+ZoomPlanarFrame ZoomPlanarFrame::fromImage(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ZoomPlanarFrame f(rgb.size());
+    const int w = rgb.width(), h = rgb.height();
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            double Y, U, V;
+            rgbToYuv(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), Y, U, V);
+            f.planes[0][static_cast<size_t>(y) * f.strides[0] + x] = clampByte(Y);
+        }
+    }
+    const QSize cs = f.planeSize(1);
+    for (int cy = 0; cy < cs.height(); ++cy) {
+        for (int cx = 0; cx < cs.width(); ++cx) {
+            double r = 0, g = 0, b = 0;
+            int n = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int x = 2 * cx + dx, y = 2 * cy + dy;
+                    if (x >= w || y >= h)
+                        continue;
+                    const QRgb p = reinterpret_cast<const QRgb*>(rgb.constScanLine(y))[x];
+                    r += qRed(p), g += qGreen(p), b += qBlue(p);
+                    ++n;
+                }
+            double Y, U, V;
+            rgbToYuv(r / n, g / n, b / n, Y, U, V);
+            f.planes[1][static_cast<size_t>(cy) * f.strides[1] + cx] = clampByte(U);
+            f.planes[2][static_cast<size_t>(cy) * f.strides[2] + cx] = clampByte(V);
+        }
+    }
+    return f;
+}
+
+QImage ZoomPlanarFrame::toImage() const {
+    QImage out(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const double Y = 1.1644 * (planes[0][static_cast<size_t>(y) * strides[0] + x] - 16);
+            const double U = planes[1][static_cast<size_t>(y / 2) * strides[1] + x / 2] - 128;
+            const double V = planes[2][static_cast<size_t>(y / 2) * strides[2] + x / 2] - 128;
+            line[x] = qRgb(clampByte(Y + 1.7927 * V), clampByte(Y - 0.2132 * U - 0.5329 * V),
+                           clampByte(Y + 2.1124 * U));
+        }
+    }
+    return out;
+}
+
+ZoomFrameRenderer::Dependencies ZoomFrameRenderer::standardDependencies() {
+    return {[](const QUrl& url) -> std::optional<QImage> {
+                if (!url.isLocalFile())
+                    return std::nullopt;
+                return SystemWallpaperManager::createDownsampledImage(url.toLocalFile(),
+                                                                      WallpaperQualityConfig::maxResolution);
+            },
+            [](QImage& image, double sigma) {
+                return ImageFilters::shared().gaussianBlur(image, sigma, 0, ImageFilters::Border::replicate);
+            }};
+}
+
+bool ZoomFrameRenderer::hasBackground(const Settings& s) {
+    return !s.backgroundStyle.isNone() && s.backgroundPadding > 0;
+}
+
+QSizeF ZoomFrameRenderer::paddedRenderSize(const Settings& s) {
+    if (!hasBackground(s))
+        return s.renderSize;
+    return {s.renderSize.width() + 2 * s.backgroundPadding, s.renderSize.height() + 2 * s.backgroundPadding};
+}
+
+double ZoomFrameRenderer::effectiveCornerRadius(double setting, QSizeF rect, QSizeF canvas) {
+    const double shorter = std::min(rect.width(), rect.height());
+    const double canvasShorter = std::max(std::min(canvas.width(), canvas.height()), 1.0);
+    return std::max(0.0, std::min(shorter / 2, setting * shorter / canvasShorter));
+}
+
+ZoomFrameRenderer::ZoomFrameRenderer(Settings settings, QSize sourceSize, Dependencies deps)
+    : m_settings(std::move(settings)), m_sourceSize(sourceSize) {
+    const QSizeF padded = paddedRenderSize(m_settings);
+    m_canvasSize = QSize(std::max(1, static_cast<int>(std::lround(padded.width()))),
+                         std::max(1, static_cast<int>(std::lround(padded.height()))));
+    m_fitted = VideoEditorExportLayout::aspectFitRect(QSizeF(sourceSize), m_settings.renderSize);
+    if (hasBackground(m_settings))
+        m_fitted.translate(m_settings.backgroundPadding, m_settings.backgroundPadding);
+    // Even origin, so the chroma planes start on a whole sample.
+    int x0 = 2 * static_cast<int>(std::lround(m_fitted.x() / 2));
+    int y0 = 2 * static_cast<int>(std::lround(m_fitted.y() / 2));
+    x0 = std::clamp(x0, 0, std::max(0, (m_canvasSize.width() - 1) & ~1));
+    y0 = std::clamp(y0, 0, std::max(0, (m_canvasSize.height() - 1) & ~1));
+    const int x1 = std::clamp(static_cast<int>(std::lround(m_fitted.right())), x0 + 1, m_canvasSize.width());
+    const int y1 =
+        std::clamp(static_cast<int>(std::lround(m_fitted.bottom())), y0 + 1, m_canvasSize.height());
+    m_video = QRect(x0, y0, x1 - x0, y1 - y0);
+    buildCanvas(deps);
+    if (hasBackground(m_settings) && m_settings.cornerRadius > 0)
+        buildMask();
+}
+
+void ZoomFrameRenderer::buildCanvas(const Dependencies& deps) {
+    m_canvasImage = QImage(m_canvasSize, QImage::Format_ARGB32_Premultiplied);
+    m_canvasImage.fill(Qt::black);
+    if (hasBackground(m_settings)) {
+        const auto& style = m_settings.backgroundStyle;
+        const auto url = style.blurredEffectImageURL();
+        std::optional<QImage> picture;
+        if (url) {
+            // Read once per export: a failure leaves the black canvas for every frame.
+            picture = deps.loadWallpaper ? deps.loadWallpaper(*url) : std::nullopt;
+            if (picture && picture->isNull())
+                picture.reset();
+            if (!picture)
+                logWarning(DiagnosticLogCategory::export_,
+                           QStringLiteral("Zoom background picture could not be read; black canvas"),
+                           LogContext{{QStringLiteral("file"), url->fileName()}});
+        }
+        {
+            QPainter p(&m_canvasImage);
+            drawZoomBackground(p, m_canvasSize, style, picture ? &*picture : nullptr, Qt::black);
+        }
+        if (picture && style.as<BackgroundStyle::Blurred>() && deps.blur)
+            deps.blur(m_canvasImage, wallpaperBlurSigma);
+    }
+    m_canvas = ZoomPlanarFrame::fromImage(m_canvasImage);
+}
+
+void ZoomFrameRenderer::buildMask() {
+    m_radius = effectiveCornerRadius(m_settings.cornerRadius, m_fitted.size(), m_settings.renderSize);
+    if (m_radius <= 0)
+        return;
+    QImage mask(m_video.size(), QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(m_fitted.translated(-m_video.topLeft()), m_radius, m_radius);
+    }
+    const int w = m_video.width(), h = m_video.height();
+    m_mask[0].resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(m_mask[0].data() + static_cast<size_t>(y) * w, mask.constScanLine(y), w);
+    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+    m_mask[1].resize(static_cast<size_t>(cw) * ch);
+    for (int cy = 0; cy < ch; ++cy)
+        for (int cx = 0; cx < cw; ++cx) {
+            int sum = 0, n = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                    if (2 * cx + dx < w && 2 * cy + dy < h) {
+                        sum += m_mask[0][static_cast<size_t>(2 * cy + dy) * w + 2 * cx + dx];
+                        ++n;
+                    }
+            m_mask[1][static_cast<size_t>(cy) * cw + cx] = static_cast<uint8_t>((sum + n / 2) / n);
+        }
+    m_maskBand = static_cast<int>(std::ceil(m_radius)) + 2;
+}
+
+ZoomPlanarFrame ZoomFrameRenderer::render(const MoviePlanarFrame& source,
+                                          const VideoEditorCameraState& state) const {
+    ZoomPlanarFrame out(m_canvasSize);
+    for (int i = 0; i < 3; ++i)
+        out.planes[i] = m_canvas.planes[i];
+    const QSize size = source.size;
+    if (size.width() < 1 || size.height() < 1)
+        return out;
+    const QRectF crop = state.zoomLevel > minimumRenderableZoomLevel
+                            ? ZoomCalculator::calculateCropRect(state.center, state.zoomLevel, QSizeF(size))
+                            : QRectF(QPointF(0, 0), QSizeF(size));
+    const int w = m_video.width(), h = m_video.height();
+    const double sx = crop.width() / w, sy = crop.height() / h;
+    const Taps lx = taps(w, crop.x(), sx, 0.5, 1, 1, 0.5, size.width());
+    const Taps ly = taps(h, crop.y(), sy, 0.5, 1, 1, 0.5, size.height());
+    scalePlane(source.planes[0], source.strides[0], lx, ly,
+               out.planes[0].data() + m_video.y() * out.strides[0], out.strides[0], m_video.x());
+    const QRect chroma(m_video.x() / 2, m_video.y() / 2, (w + 1) / 2, (h + 1) / 2);
+    const QSize sourceChroma((size.width() + 1) / 2, (size.height() + 1) / 2);
+    // A chroma sample covers two luma samples: centred at 2c + 1 in edge units.
+    const Taps cx = taps(chroma.width(), crop.x(), sx, 1, 2, 2, 1, sourceChroma.width());
+    const Taps cy = taps(chroma.height(), crop.y(), sy, 1, 2, 2, 1, sourceChroma.height());
+    for (int plane = 1; plane < 3; ++plane)
+        scalePlane(source.planes[plane], source.strides[plane], cx, cy,
+                   out.planes[plane].data() + chroma.y() * out.strides[plane], out.strides[plane],
+                   chroma.x());
+    if (!m_mask[0].empty()) {
+        blendRows(out.planes[0].data(), out.strides[0], m_canvas.planes[0].data(), m_mask[0].data(), m_video,
+                  m_maskBand);
+        for (int plane = 1; plane < 3; ++plane)
+            blendRows(out.planes[plane].data(), out.strides[plane], m_canvas.planes[plane].data(),
+                      m_mask[1].data(), chroma, m_maskBand / 2 + 1);
+    }
+    return out;
+}

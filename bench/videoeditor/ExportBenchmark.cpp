@@ -9,6 +9,7 @@
 #include "Features/VideoEditor/VideoEditorExporter.h"
 
 #include "BenchUser.h"
+#include "ScreenMovie.h"
 #include "ToolRun.h"
 #include "support/ImagePsnr.h"
 
@@ -49,70 +50,11 @@ double peakDbfs(const QString& movie) {
     return peak;
 }
 
-// Screen-like: a light desktop, a window of scrolling text, a moving video inset, a pointer box.
+// Two loud tones, so that their mix would clip without the limiter.
 bool makeMovie(const QString& path, int seconds) {
-    if (QFileInfo(path).size() > 0)
-        return true;
-    const QString d = QString::number(seconds);
-    const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    const QString text = path + QStringLiteral(".txt");
-    QFile lines(text);
-    if (!lines.open(QIODevice::WriteOnly))
-        return false;
-    for (int i = 1; i <= 200; ++i)
-        lines.write(
-            QStringLiteral("Line %1 of a document that scrolls past, with a few words and numbers %2\n")
-                .arg(i)
-                .arg(i * 37)
-                .toUtf8());
-    lines.close();
-    const QString graph =
-        QStringLiteral(
-            "[0:v]drawbox=x=iw*0.04:y=ih*0.06:w=iw*0.5:h=ih*0.86:color=white:t=fill,"
-            "drawtext=fontfile=%1:textfile=%2:x=w*0.06:y=h*0.14-t*40:fontsize=24:fontcolor=0x202030,"
-            "drawbox=x=iw*0.04:y=0:w=iw*0.5:h=ih*0.11:color=0xe8eaef:t=fill[ui];"
-            "[ui][1:v]overlay=x=W*0.58+sin(t)*W*0.05:y=H*0.3+cos(t)*H*0.05,"
-            "drawbox=x=mod(t*190\\,iw-40):y=ih*0.7:w=24:h=32:color=black:t=fill[v]")
-            .arg(font, text);
-    return runFfmpeg({"-f",
-                      "lavfi",
-                      "-i",
-                      "color=c=0xe8eaef:s=1920x1080:r=30:d=" + d,
-                      "-f",
-                      "lavfi",
-                      "-i",
-                      "testsrc2=s=640x360:r=30:d=" + d,
-                      "-f",
-                      "lavfi",
-                      "-i",
-                      "aevalsrc=0.7*sin(2*PI*440*t):s=48000:d=" + d,
-                      "-f",
-                      "lavfi",
-                      "-i",
-                      "aevalsrc=0.7*sin(2*PI*660*t):s=48000:d=" + d,
-                      "-filter_complex",
-                      graph,
-                      "-map",
-                      "[v]",
-                      "-map",
-                      "2",
-                      "-map",
-                      "3",
-                      "-c:v",
-                      "libx264",
-                      "-preset",
-                      "veryfast",
-                      "-crf",
-                      "18",
-                      "-g",
-                      "60",
-                      "-pix_fmt",
-                      "yuv420p",
-                      "-c:a",
-                      "aac",
-                      "-b:a",
-                      "192k",
-                      path});
+    return makeScreenMovie(path, seconds,
+                           {QStringLiteral("aevalsrc=0.7*sin(2*PI*440*t):s=48000"),
+                            QStringLiteral("aevalsrc=0.7*sin(2*PI*660*t):s=48000")});
 }
 
 QStringList partialFiles(const QString& folder) {

@@ -8,6 +8,7 @@
 // Arguments: --movies DIR (where the movie is made when missing), --json FILE, --seeks N.
 #include "Platform/Audio/AudioCapture.h"
 #include "Platform/Media/MoviePlayer.h"
+#include "ScreenMovie.h"
 #include "support/ImagePsnr.h"
 #include "support/TestTone.h"
 
@@ -54,80 +55,15 @@ bool ffmpeg(const QStringList& arguments) {
     return run(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
 }
 
-// A light desktop with a window whose text scrolls, a playing video inset that moves and a
-// pointer-sized box that crosses the screen; 440 Hz on the first sound track, 1000 Hz on the second.
+// 440 Hz on the first sound track, 1000 Hz on the second.
 QString screenMovie(const QString& folder) {
     const QString movie = QDir(folder).filePath(QStringLiteral("screen-1080p30-two-tracks.mp4"));
-    if (QFileInfo(movie).size() > 0)
-        return movie;
-    QDir().mkpath(folder);
-    const QString text = QDir(folder).filePath(QStringLiteral("lines.txt"));
-    QFile lines(text);
-    if (!lines.open(QIODevice::WriteOnly))
-        return {};
-    for (int i = 1; i <= 200; ++i)
-        lines.write(
-            QStringLiteral("Line %1 of a document that scrolls past, with a few words and numbers %2\n")
-                .arg(i)
-                .arg(i * 37)
-                .toUtf8());
-    lines.close();
-    const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    const QString graph =
-        QStringLiteral(
-            "[0:v]drawbox=x=iw*0.04:y=ih*0.06:w=iw*0.5:h=ih*0.86:color=white:t=fill,"
-            "drawbox=x=iw*0.04:y=ih*0.06:w=iw*0.5:h=ih*0.05:color=0xd0d4dc:t=fill,"
-            "drawtext=fontfile=%1:textfile=%2:x=w*0.06:y=h*0.14-t*40:fontsize=24:fontcolor=0x202030:"
-            "line_spacing=6,drawbox=x=iw*0.04:y=0:w=iw*0.5:h=ih*0.11:color=0xe8eaef:t=fill[ui];"
-            "[ui][1:v]overlay=x=W*0.58+sin(t)*W*0.05:y=H*0.3+cos(t)*H*0.05,"
-            "drawbox=x=mod(t*190\\,iw-40):y=ih*0.7:w=24:h=32:color=black:t=fill[v]")
-            .arg(font, text);
-    std::fprintf(stderr, "making %s…\n", qPrintable(movie));
-    const QString partial = movie + QStringLiteral(".partial.mp4");
-    if (!ffmpeg({"-f",
-                 "lavfi",
-                 "-i",
-                 "color=c=0xe8eaef:s=1920x1080:r=30:d=60",
-                 "-f",
-                 "lavfi",
-                 "-i",
-                 "testsrc2=s=640x360:r=30:d=60",
-                 "-f",
-                 "lavfi",
-                 "-i",
-                 "sine=frequency=440:sample_rate=48000:d=60",
-                 "-f",
-                 "lavfi",
-                 "-i",
-                 "sine=frequency=1000:sample_rate=48000:d=60",
-                 "-filter_complex",
-                 graph,
-                 "-map",
-                 "[v]",
-                 "-map",
-                 "2:a",
-                 "-map",
-                 "3:a",
-                 "-c:v",
-                 "libx264",
-                 "-preset",
-                 "veryfast",
-                 "-crf",
-                 "18",
-                 "-g",
-                 "60",
-                 "-keyint_min",
-                 "60",
-                 "-pix_fmt",
-                 "yuv420p",
-                 "-c:a",
-                 "aac",
-                 "-b:a",
-                 "128k",
-                 partial}) ||
-        !QFile::rename(partial, movie))
-        return {};
-    return movie;
+    return makeScreenMovie(movie, 60,
+                           {QStringLiteral("sine=frequency=440:sample_rate=48000"),
+                            QStringLiteral("sine=frequency=1000:sample_rate=48000")},
+                           QStringLiteral("128k"))
+               ? movie
+               : QString();
 }
 
 double percentile(std::vector<double> v, double p) {

@@ -260,6 +260,20 @@ QString loadAverage() {
 
 } // namespace
 
+// Closing a player in the middle of a long seek: the time the closing caller waits, in ms (its
+// decode thread ends by itself).
+double measureCloseDuringSeek(const QString& movie) {
+    auto player = MoviePlayer::open(movie, MoviePlayer::Callbacks{});
+    if (!player)
+        return -1;
+    (*player)->seek(59.9);
+    QThread::msleep(30);
+    QElapsedTimer timer;
+    timer.start();
+    player->reset();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString folder = QStringLiteral("build/bench/video-movies"), json;
@@ -283,6 +297,7 @@ int main(int argc, char** argv) {
     const SeekFigures seek = measureSeeks(movie, seeks, scratch.path());
     const PlaybackFigures ours = measureOurPlayback(movie, 10);
     const double peerCpu = measureFfplay(movie, 10);
+    const double closeMs = measureCloseDuringSeek(movie);
 
     const double oursMedian = percentile(seek.ours, 0.5), peerMedian = percentile(seek.peer, 0.5);
     const QJsonObject report{
@@ -293,7 +308,8 @@ int main(int argc, char** argv) {
                      {QStringLiteral("frames_compared"), seek.compared},
                      {QStringLiteral("playback_cpu_seconds"), ours.cpuSeconds},
                      {QStringLiteral("playback_frames"), qint64(ours.frames)},
-                     {QStringLiteral("tracks_heard"), ours.tracksHeard}}},
+                     {QStringLiteral("tracks_heard"), ours.tracksHeard},
+                     {QStringLiteral("close_during_seek_ms"), closeMs}}},
         {QStringLiteral("peer"), QJsonObject{{QStringLiteral("seek_median_ms"), peerMedian},
                                              {QStringLiteral("seek_p95_ms"), percentile(seek.peer, 0.95)},
                                              {QStringLiteral("playback_cpu_seconds"), peerCpu}}},

@@ -1,0 +1,43 @@
+#include "Features/VideoEditor/Components/VideoTimelineGeometry.h"
+
+#include <cmath>
+
+namespace VideoTimelineGeometry {
+
+double xForTime(double seconds, double duration, double width) {
+    if (!(duration > 0))
+        return 0;
+    return seconds / duration * width;
+}
+
+double ratioForX(double x, double width) {
+    double r = x / width;
+    if (r > 1)
+        r = 1;
+    if (!(r >= 0))
+        r = 0;
+    return r;
+}
+
+double timeForX(double x, double duration, double width) {
+    if (!(duration > 0))
+        return 0;
+    return ratioForX(x, width) * duration;
+}
+
+double playheadOffset(double seconds, double duration, double width) {
+    if (!(duration > 0))
+        return -1;
+    return seconds / duration * width - 1;
+}
+
+double totalHeight(bool zoomTrackVisible, bool speedTrackVisible, bool isGif) {
+    double h = frameStripHeight;
+    if (zoomTrackVisible)
+        h += rowSpacing + trackHeight;
+    if (speedTrackVisible && !isGif)
+        h += rowSpacing + trackHeight;
+    return h;
+}
+
+} // namespace VideoTimelineGeometry

@@ -4,20 +4,13 @@
 #include "Features/VideoEditor/Components/VideoTimelineView.h"
 #include "Features/VideoEditor/Components/VideoTrimHandlesView.h"
 #include "Features/VideoEditor/DocumentFixture.h"
+#include "TimelineTimes.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
-
-MediaTime seconds(double s) {
-    return MediaTime::fromSeconds(s);
-}
-
-double at(MediaTime t) {
-    return t.seconds().value_or(-1);
-}
 
 // A 30 s movie on a timeline 600 points wide, shown as a window of its own and driven through it.
 struct Timeline {

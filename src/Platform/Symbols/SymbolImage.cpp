@@ -534,6 +534,13 @@ constexpr std::array kTable{
     Row{u"ellipsis.circle", u"overflow-menu", drawGeneric},
     Row{u"eye.slash", u"view-hidden", drawGeneric},
     Row{u"gauge.with.dots.needle.33percent", u"speedometer", drawGeneric},
+    // The timeline's zoom and speed rows.
+    Row{u"plus.magnifyingglass", u"zoom-in", drawGeneric},
+    Row{u"gauge.with.dots.needle.67percent", u"speedometer", drawGeneric},
+    Row{u"speedometer", u"speedometer", drawGeneric},
+    Row{u"hare.fill", u"media-seek-forward", drawGeneric},
+    Row{u"tortoise.fill", u"media-seek-backward", drawGeneric},
+    Row{u"trash.fill", u"edit-delete", drawGeneric},
     Row{u"info.circle.fill", u"dialog-information", drawGeneric},
     Row{u"mic.badge.plus", u"audio-input-microphone", drawGeneric},
     Row{u"mic.fill", u"audio-input-microphone", drawGeneric},

@@ -640,6 +640,13 @@ constexpr std::array kTable{
     Row{u"cursorarrow.motionlines", u"input-mouse", drawGeneric},
     Row{u"hand.point.right", u"transform-browse", drawGeneric},
     Row{u"arrow.left.arrow.right", u"transform-move-horizontal", drawGeneric},
+    // The video editor's export, GIF and background panels.
+    Row{u"sparkles.tv", u"video-display", drawGeneric},
+    Row{u"aspectratio", u"transform-scale", drawGeneric},
+    Row{u"lock", u"object-locked", drawGeneric},
+    Row{u"square.stack.3d.down.right", u"view-list-icons", drawGeneric},
+    Row{u"desktopcomputer", u"computer", drawGeneric},
+    Row{u"waveform", u"audio-x-generic", drawGeneric},
 };
 
 const Row* row(QStringView symbol) {

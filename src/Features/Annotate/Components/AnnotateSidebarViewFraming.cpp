@@ -2,6 +2,7 @@
 #include "AddWallpaperButton.h"
 #include "AnnotateSidebarDialogs.h"
 #include "AnnotateSidebarView.h"
+#include "AspectRatioOptionButton.h"
 #include "BlurredBackgroundEffectButton.h"
 #include "CompactColorSwatchGrid.h"
 #include "CompactSliderRow.h"
@@ -12,7 +13,6 @@
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"
-#include "SidebarPillButton.h"
 #include "SidebarSectionHeader.h"
 #include "SidebarTileGrid.h"
 
@@ -366,8 +366,7 @@ QWidget* AnnotateSidebarView::buildRatioSection() {
     c->addLayout(header);
     m_ratioGrid = new SidebarTileGrid(3, GridConfig::gap, 30, section);
     for (AspectRatioOption option : EnumCases<AspectRatioOption>::all) {
-        auto* b = new SidebarPillButton;
-        b->setAccessibleDescription(toRaw(option));
+        auto* b = new AspectRatioOptionButton(option, false, AspectRatioOrientation::horizontal);
         connect(b, &QAbstractButton::clicked, this, [this, option] {
             if (m_state)
                 m_state->setAspectRatio(option);
@@ -379,20 +378,7 @@ QWidget* AnnotateSidebarView::buildRatioSection() {
 }
 
 int AnnotateSidebarView::requiredColumnWidth() const {
-    SidebarPillButton probe;
-    SidebarPillButton::Look look;
-    look.font = Typography::labelSmall();
-    look.font.setWeight(QFont::DemiBold);
-    look.borderWidth = Size::strokeSelected;
-    probe.setLook(look);
-    int tile = 0;
-    for (AspectRatioOption option : EnumCases<AspectRatioOption>::all) {
-        for (AspectRatioOrientation orientation : EnumCases<AspectRatioOrientation>::all) {
-            probe.setText(effectiveDisplayName(option, orientation));
-            // A pixel each side for the outline.
-            tile = std::max(tile, probe.sizeHint().width() + 2);
-        }
-    }
+    const int tile = AspectRatioOptionButton::widestLabelWidth();
     const int columns = 3;
     const QMargins margins = m_column->contentsMargins();
     return columns * tile + (columns - 1) * int(GridConfig::gap) + margins.left() + margins.right() +
@@ -474,23 +460,9 @@ void AnnotateSidebarView::refreshFraming() {
     const auto& s = m_snapshot;
     for (QAbstractButton* b : orientationButtons())
         b->setChecked(b->accessibleDescription() == toRaw(s.aspectRatioOrientation));
-    for (qsizetype i = 0; i < m_ratioGrid->tiles().size(); ++i) {
-        auto* b = static_cast<SidebarPillButton*>(m_ratioGrid->tiles()[i]);
-        const AspectRatioOption option = EnumCases<AspectRatioOption>::all[size_t(i)];
-        const bool selected = option == s.aspectRatio;
-        b->setText(effectiveDisplayName(option, s.aspectRatioOrientation));
-        b->setAccessibleName(b->text());
-        SidebarPillButton::Look look;
-        look.fill = selected ? SidebarColors::itemSelected() : SidebarColors::itemDefault();
-        look.border = selected ? PlatformColors::accent() : QColor(Qt::transparent);
-        look.borderWidth = Size::strokeSelected;
-        look.text = selected ? PlatformColors::accent() : SidebarColors::labelPrimary();
-        QFont font = Typography::labelSmall();
-        font.setWeight(selected ? QFont::DemiBold : QFont::Medium);
-        look.font = font;
-        look.centred = true;
-        look.minimumHeight = 30;
-        b->setLook(look);
+    for (QWidget* tile : m_ratioGrid->tiles()) {
+        auto* b = static_cast<AspectRatioOptionButton*>(tile);
+        b->set(b->option() == s.aspectRatio, s.aspectRatioOrientation);
     }
     for (QAbstractButton* cell : m_alignmentCells)
         cell->setChecked(cell->accessibleDescription() == toRaw(s.imageAlignment));

@@ -1,29 +1,24 @@
 #include "VideoBackgroundSidebarView.h"
 
-#include "Features/Annotate/Components/AddWallpaperButton.h"
 #include "Features/Annotate/Components/AnnotateSidebarDialogs.h"
 #include "Features/Annotate/Components/AspectRatioOptionButton.h"
 #include "Features/Annotate/Components/CompactColorSwatchGrid.h"
 #include "Features/Annotate/Components/CompactSliderRow.h"
-#include "Features/Annotate/Components/CustomWallpaperButton.h"
+#include "Features/Annotate/Components/DefaultWallpaperButton.h"
 #include "Features/Annotate/Components/GradientPresetButton.h"
+#include "Features/Annotate/Components/SidebarGradientSection.h"
 #include "Features/Annotate/Components/SidebarPillButton.h"
+#include "Features/Annotate/Components/SidebarRatioSection.h"
 #include "Features/Annotate/Components/SidebarSectionHeader.h"
-#include "Features/Annotate/Components/SidebarTileGrid.h"
+#include "Features/Annotate/Components/SidebarWallpaperSection.h"
 #include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Features/VideoEditor/VideoEditorState.h"
-#include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "VideoExportDimensionRules.h"
 
-#include <QButtonGroup>
 #include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QProgressBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace DimensionRules = VideoExportDimensionRules;
@@ -89,13 +84,6 @@ VideoBackgroundSidebarView::VideoBackgroundSidebarView(VideoEditorState& state, 
         syncAspectRatioOrientationWithExportPreset();
         refresh();
     });
-    SystemWallpaperManager& wallpapers = m_services.wallpapers;
-    connect(&wallpapers, &SystemWallpaperManager::defaultWallpapersChanged, this,
-            &VideoBackgroundSidebarView::rebuildWallpapers);
-    connect(&wallpapers, &SystemWallpaperManager::customWallpapersChanged, this,
-            &VideoBackgroundSidebarView::rebuildWallpapers);
-    connect(&wallpapers, &SystemWallpaperManager::isLoadingChanged, this,
-            [this] { m_wallpaperLoading->setVisible(m_services.wallpapers.isLoading()); });
     syncAspectRatioOrientationWithExportPreset();
     refresh();
 }
@@ -169,68 +157,21 @@ void VideoBackgroundSidebarView::chooseOrientation(AspectRatioOrientation orient
 // ---- sections
 
 QWidget* VideoBackgroundSidebarView::buildGradients() {
-    auto* section = new QWidget;
-    auto* c = sectionColumn(section);
-    c->addWidget(new SidebarSectionHeader(L10n::Common::gradients(), section));
-    m_gradientGrid = new SidebarTileGrid(6, GridConfig::gap, 0, section);
-    for (GradientPreset preset : EnumCases<GradientPreset>::all) {
-        auto* tile = new GradientPresetButton(preset, false);
-        tile->setAccessibleName(toRaw(preset));
-        connect(tile, &QAbstractButton::clicked, this,
-                [this, preset] { chooseBackground(BackgroundStyle::Gradient{preset}); });
-        m_gradientGrid->addTile(tile);
-    }
-    c->addWidget(m_gradientGrid);
-    return section;
+    m_gradients = new SidebarGradientSection;
+    connect(m_gradients, &SidebarGradientSection::chosen, this,
+            [this](GradientPreset preset) { chooseBackground(BackgroundStyle::Gradient{preset}); });
+    for (GradientPresetButton* b : m_gradients->buttons())
+        b->setAccessibleName(toRaw(b->preset()));
+    return m_gradients;
 }
 
 QWidget* VideoBackgroundSidebarView::buildWallpapers() {
-    auto* section = new QWidget;
-    auto* c = sectionColumn(section);
-    c->addWidget(new SidebarSectionHeader(L10n::Common::wallpapers(), section));
-    m_wallpaperGrid = new SidebarTileGrid(6, GridConfig::gap, 0, section);
-    m_addWallpaper = new AddWallpaperButton;
-    connect(m_addWallpaper, &QAbstractButton::clicked, this, &VideoBackgroundSidebarView::addCustomWallpaper);
-    m_wallpaperGrid->addTile(m_addWallpaper);
-    c->addWidget(m_wallpaperGrid);
-    m_wallpaperLoading = new QWidget(section);
-    auto* row = new QHBoxLayout(m_wallpaperLoading);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* spinner = new QProgressBar(m_wallpaperLoading);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(24, 6);
-    auto* text = new QLabel(L10n::AnnotateUI::loadingWallpapers(), m_wallpaperLoading);
-    text->setFont(Typography::labelSmall());
-    QPalette p = text->palette();
-    p.setColor(QPalette::WindowText, SidebarColors::labelSecondary());
-    text->setPalette(p);
-    row->addWidget(spinner);
-    row->addWidget(text, 1);
-    m_wallpaperLoading->setVisible(m_services.wallpapers.isLoading());
-    c->addWidget(m_wallpaperLoading);
-    rebuildWallpapers();
-    return section;
-}
-
-void VideoBackgroundSidebarView::rebuildWallpapers() {
-    m_wallpaperGrid->removeTiles([this](QWidget* tile) { return tile != m_addWallpaper; });
-    SystemWallpaperManager& wallpapers = m_services.wallpapers;
-    qsizetype at = 0;
-    for (const auto& item : wallpapers.defaultWallpapers()) {
-        auto* tile = new DefaultWallpaperButton(item, false, wallpapers);
-        connect(tile, &QAbstractButton::clicked, this,
-                [this, url = item.fullImageURL] { chooseWallpaper(url); });
-        m_wallpaperGrid->addTile(tile, at++);
-    }
-    for (const auto& item : wallpapers.customWallpapers()) {
-        auto* tile = new CustomWallpaperButton(
-            item.fullImageURL, false, [this, item] { removeCustomWallpaper(item); }, wallpapers);
-        connect(tile, &QAbstractButton::clicked, this,
-                [this, url = item.fullImageURL] { chooseWallpaper(url); });
-        m_wallpaperGrid->addTile(tile, at++);
-    }
-    refresh();
+    m_wallpapers = new SidebarWallpaperSection(
+        m_services.wallpapers,
+        {[this](const QUrl& url) { chooseWallpaper(url); },
+         [this](const SystemWallpaperManager::WallpaperItem& item) { removeCustomWallpaper(item); },
+         [this] { addCustomWallpaper(); }});
+    return m_wallpapers;
 }
 
 QWidget* VideoBackgroundSidebarView::buildColors() {
@@ -279,64 +220,36 @@ QWidget* VideoBackgroundSidebarView::buildSliders() {
 }
 
 QWidget* VideoBackgroundSidebarView::buildRatio() {
-    auto* section = new QWidget;
-    auto* c = sectionColumn(section);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(int(Spacing::sm));
-    header->addWidget(new SidebarSectionHeader(L10n::AnnotateUI::backgroundRatio(), section));
-    header->addStretch(1);
-    m_orientationGroup = new QButtonGroup(section);
-    m_orientationGroup->setExclusive(true);
-    for (AspectRatioOrientation o : EnumCases<AspectRatioOrientation>::all) {
-        auto* b = new QToolButton(section);
-        b->setCheckable(true);
-        b->setAutoRaise(true);
-        b->setFixedSize(22, 16);
-        b->setIcon(QIcon(QPixmap::fromImage(
-            SymbolImage::image(systemImageName(o), 12, SidebarColors::labelPrimary(), devicePixelRatioF()))));
-        b->setToolTip(L10n::AnnotateUI::toggleAspectRatioOrientation());
-        b->setAccessibleName(L10n::AnnotateUI::toggleAspectRatioOrientation());
-        b->setAccessibleDescription(toRaw(o));
-        m_orientationGroup->addButton(b);
-        connect(b, &QToolButton::clicked, this, [this, o] { chooseOrientation(o); });
-        header->addWidget(b);
-    }
-    c->addLayout(header);
-    m_ratioGrid = new SidebarTileGrid(3, GridConfig::gap, 30, section);
-    for (AspectRatioOption option : EnumCases<AspectRatioOption>::all) {
-        auto* b = new AspectRatioOptionButton(option, false, m_orientation);
-        connect(b, &QAbstractButton::clicked, this, [this, option] { applyBackgroundRatio(option); });
-        m_ratioGrid->addTile(b);
-    }
-    c->addWidget(m_ratioGrid);
-    return section;
+    m_ratios = new SidebarRatioSection;
+    connect(m_ratios, &SidebarRatioSection::orientationChosen, this,
+            &VideoBackgroundSidebarView::chooseOrientation);
+    connect(m_ratios, &SidebarRatioSection::ratioChosen, this,
+            &VideoBackgroundSidebarView::applyBackgroundRatio);
+    return m_ratios;
 }
 
 QList<GradientPresetButton*> VideoBackgroundSidebarView::gradientButtons() const {
-    QList<GradientPresetButton*> out;
-    for (QWidget* t : m_gradientGrid->tiles())
-        out << static_cast<GradientPresetButton*>(t);
-    return out;
+    return m_gradients->buttons();
 }
 
 QList<DefaultWallpaperButton*> VideoBackgroundSidebarView::wallpaperButtons() const {
-    QList<DefaultWallpaperButton*> out;
-    for (QWidget* t : m_wallpaperGrid->tiles())
-        if (auto* b = qobject_cast<DefaultWallpaperButton*>(t))
-            out << b;
-    return out;
+    return m_wallpapers->wallpaperButtons();
+}
+
+AddWallpaperButton* VideoBackgroundSidebarView::addWallpaperButton() const {
+    return m_wallpapers->addButton();
+}
+
+QWidget* VideoBackgroundSidebarView::wallpaperLoadingRow() const {
+    return m_wallpapers->loadingRow();
 }
 
 QList<AspectRatioOptionButton*> VideoBackgroundSidebarView::ratioButtons() const {
-    QList<AspectRatioOptionButton*> out;
-    for (QWidget* t : m_ratioGrid->tiles())
-        out << static_cast<AspectRatioOptionButton*>(t);
-    return out;
+    return m_ratios->ratioButtons();
 }
 
 QList<QAbstractButton*> VideoBackgroundSidebarView::orientationButtons() const {
-    return m_orientationGroup->buttons();
+    return m_ratios->orientationButtons();
 }
 
 void VideoBackgroundSidebarView::refresh() {
@@ -353,18 +266,12 @@ void VideoBackgroundSidebarView::refresh() {
     look.centred = true;
     m_none->setLook(look);
     const auto* gradient = style.as<BackgroundStyle::Gradient>();
-    for (GradientPresetButton* b : gradientButtons())
-        b->setSelected(gradient && gradient->preset == b->preset());
+    m_gradients->setSelected(gradient ? std::optional(gradient->preset) : std::nullopt);
     const auto* wallpaper = style.as<BackgroundStyle::Wallpaper>();
-    for (DefaultWallpaperButton* b : wallpaperButtons())
-        b->setSelected(wallpaper && wallpaper->url == b->item().fullImageURL);
+    m_wallpapers->setSelectedURL(wallpaper ? std::optional(wallpaper->url) : std::nullopt);
     m_colorGrid->refresh();
     m_paddingRow->refresh();
     m_shadowRow->refresh();
     m_cornersRow->refresh();
-    for (QAbstractButton* b : orientationButtons())
-        b->setChecked(b->accessibleDescription() == toRaw(m_orientation));
-    const auto selected = selectedAspectRatioOption();
-    for (AspectRatioOptionButton* b : ratioButtons())
-        b->set(selected == b->option(), m_orientation);
+    m_ratios->set(selectedAspectRatioOption(), m_orientation);
 }

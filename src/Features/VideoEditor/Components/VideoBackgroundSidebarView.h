@@ -17,11 +17,12 @@ class CompactSliderRow;
 class DefaultWallpaperButton;
 class GradientPresetButton;
 class QAbstractButton;
-class QButtonGroup;
 class QVBoxLayout;
 class QWidget;
 class SidebarPillButton;
-class SidebarTileGrid;
+class SidebarGradientSection;
+class SidebarRatioSection;
+class SidebarWallpaperSection;
 class VideoEditorState;
 
 // How the recording is framed: no background, a gradient, a wallpaper or a colour, with padding,
@@ -57,8 +58,8 @@ public:
     SidebarPillButton* noneButton() const { return m_none; }
     QList<GradientPresetButton*> gradientButtons() const;
     QList<DefaultWallpaperButton*> wallpaperButtons() const;
-    AddWallpaperButton* addWallpaperButton() const { return m_addWallpaper; }
-    QWidget* wallpaperLoadingRow() const { return m_wallpaperLoading; }
+    AddWallpaperButton* addWallpaperButton() const;
+    QWidget* wallpaperLoadingRow() const;
     CompactColorSwatchGrid* colorGrid() const { return m_colorGrid; }
     CompactSliderRow* paddingRow() const { return m_paddingRow; }
     CompactSliderRow* shadowRow() const { return m_shadowRow; }
@@ -75,7 +76,6 @@ private:
     QWidget* buildColors();
     QWidget* buildSliders();
     QWidget* buildRatio();
-    void rebuildWallpapers();
     void refresh();
     void chooseWallpaper(const QUrl& url);
 
@@ -83,14 +83,11 @@ private:
     Services m_services;
     AspectRatioOrientation m_orientation = AspectRatioOrientation::horizontal;
     SidebarPillButton* m_none = nullptr;
-    SidebarTileGrid* m_gradientGrid = nullptr;
-    SidebarTileGrid* m_wallpaperGrid = nullptr;
-    AddWallpaperButton* m_addWallpaper = nullptr;
-    QWidget* m_wallpaperLoading = nullptr;
+    SidebarGradientSection* m_gradients = nullptr;
+    SidebarWallpaperSection* m_wallpapers = nullptr;
     CompactColorSwatchGrid* m_colorGrid = nullptr;
     CompactSliderRow* m_paddingRow = nullptr;
     CompactSliderRow* m_shadowRow = nullptr;
     CompactSliderRow* m_cornersRow = nullptr;
-    SidebarTileGrid* m_ratioGrid = nullptr;
-    QButtonGroup* m_orientationGroup = nullptr;
+    SidebarRatioSection* m_ratios = nullptr;
 };

@@ -19,8 +19,14 @@ int followingSide(int storedOther, int storedThis, int entered) {
     return int(std::min<double>(other, double(largestSide)));
 }
 
-int enteredSide(qint64 entry, int minimumSide) {
-    return int(std::clamp<qint64>(entry, minimumSide, largestSide));
+// The typed side, raised to the minimum; the other follows the stored shape while locked.
+ExportSettings enteringSide(ExportSettings settings, qint64 entry, int minimumSide, int ExportSettings::*side,
+                            int ExportSettings::*other) {
+    const int typed = int(std::clamp<qint64>(entry, minimumSide, largestSide));
+    if (settings.aspectRatioLocked && settings.*side >= 1)
+        settings.*other = followingSide(settings.*other, settings.*side, typed);
+    settings.*side = typed;
+    return settings;
 }
 
 } // namespace
@@ -58,19 +64,13 @@ ExportSettings choosingRatioPreset(ExportSettings settings, ExportDimensionPrese
 }
 
 ExportSettings enteringWidth(ExportSettings settings, qint64 width, int minimumSide) {
-    const int w = enteredSide(width, minimumSide);
-    if (settings.aspectRatioLocked && settings.customWidth >= 1)
-        settings.customHeight = followingSide(settings.customHeight, settings.customWidth, w);
-    settings.customWidth = w;
-    return settings;
+    return enteringSide(std::move(settings), width, minimumSide, &ExportSettings::customWidth,
+                        &ExportSettings::customHeight);
 }
 
 ExportSettings enteringHeight(ExportSettings settings, qint64 height, int minimumSide) {
-    const int h = enteredSide(height, minimumSide);
-    if (settings.aspectRatioLocked && settings.customHeight >= 1)
-        settings.customWidth = followingSide(settings.customWidth, settings.customHeight, h);
-    settings.customHeight = h;
-    return settings;
+    return enteringSide(std::move(settings), height, minimumSide, &ExportSettings::customHeight,
+                        &ExportSettings::customWidth);
 }
 
 ExportSettings togglingLock(ExportSettings settings) {

@@ -132,7 +132,6 @@ void VideoEditorGIFSettingsPanel::refresh() {
     m_framesBadge->setText(L10n::VideoEditor::framesCount(m_state.gifFrameCount()));
     m_durationBadge->setVisible(m_state.gifDuration() > 0);
     m_durationBadge->setText(durationText(m_state.gifDuration()));
-    m_dimensions->refresh();
     m_current->setText(m_state.fileSizeString());
     const qint64 estimate = m_state.estimatedFileSize();
     const bool resized =

@@ -51,6 +51,8 @@ VideoExportAudioSection::VideoExportAudioSection(VideoEditorState& state, QWidge
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(8);
     column->addWidget(m_rowsBox);
+    for (auto signal : {&VideoEditorState::exportSettingsChanged, &VideoEditorState::durationChanged})
+        connect(&state, signal, this, &VideoExportAudioSection::refresh);
     refresh();
 }
 

@@ -138,6 +138,8 @@ VideoExportDimensionsView::VideoExportDimensionsView(VideoEditorState& state, in
     green.setColor(QPalette::WindowText, withOpacity(QColor(52, 199, 89), 0.85));
     m_hint->setPalette(green);
     column->addWidget(m_hint);
+    for (auto signal : {&VideoEditorState::exportSettingsChanged, &VideoEditorState::naturalSizeChanged})
+        connect(&state, signal, this, &VideoExportDimensionsView::refresh);
     refresh();
 }
 

@@ -90,8 +90,6 @@ void VideoExportSettingsPanel::refresh() {
     for (qsizetype i = 0; i < m_qualityButtons.size(); ++i)
         m_qualityButtons[i]->setLook(
             VideoInspectorChip::choiceLook(EnumCases<ExportQuality>::all[size_t(i)] == settings.quality));
-    m_dimensions->refresh();
-    m_audio->refresh();
     const qint64 estimate = m_state.estimatedFileSize();
     m_estimate->setText(estimate >= 1 ? QStringLiteral("~") + ByteCountFormatter::string(estimate)
                                       : QStringLiteral("—"));

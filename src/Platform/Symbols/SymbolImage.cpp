@@ -687,6 +687,13 @@ constexpr std::array kTable{
     Row{u"plus.magnifyingglass", u"zoom-in", drawGeneric},
     Row{u"camera.metering.center.weighted", u"zoom-select", drawGeneric},
     Row{u"gauge.with.dots.needle.67percent", u"speedometer", drawGeneric},
+    // The video editor's export, GIF and background panels.
+    Row{u"sparkles.tv", u"video-display", drawGeneric},
+    Row{u"aspectratio", u"transform-scale", drawGeneric},
+    Row{u"lock", u"object-locked", drawGeneric},
+    Row{u"square.stack.3d.down.right", u"view-list-icons", drawGeneric},
+    Row{u"desktopcomputer", u"computer", drawGeneric},
+    Row{u"waveform", u"audio-x-generic", drawGeneric},
 };
 
 const Row* row(QStringView symbol) {

@@ -98,8 +98,8 @@ TEST_F(TempCaptureSaveTest, AGoneTemporaryFileOrADeclinedFolderKeepTheCapture) {
     save();
     EXPECT_EQ(f.services.scripted.titles(), QStringList{"Export Failed"});
     EXPECT_EQ(folderEntries(exports), QStringList{});
-    for (const QString& kept : {"history", "card dismissed", "metadata deleted"})
-        EXPECT_FALSE(f.services.events.join('\n').contains(kept)) << kept.toStdString();
+    for (const char* kept : {"history", "card dismissed", "metadata deleted"})
+        EXPECT_FALSE(f.services.events.join(QChar(10)).contains(QLatin1String(kept))) << kept;
     EXPECT_EQ(f.closes, 0);
 }
 

@@ -1,6 +1,7 @@
 #include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
 #include "DocumentFixture.h"
 #include "Features/VideoEditor/ZoomFrameRenderer.h"
+#include "support/ViewRendering.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -155,6 +156,7 @@ TEST(ZoomableVideoPlayerSection, BadgeFromJustAboveOnePercentAndFramesAskedAtThe
     s.camera(1.02, {0.5, 0.5});
     EXPECT_TRUE(view.showsZoomBadge());
     EXPECT_TRUE(purpleCorner());
+    ViewRendering::saveArtifact(view.grab().toImage(), QStringLiteral("zoom-preview-badge"));
     EXPECT_EQ(s.player->requested, QSize(std::ceil(320 * 1.02), std::ceil(180 * 1.02)));
 
     // Editing the segment while paused shows at once.

@@ -534,6 +534,13 @@ constexpr std::array kTable{
     Row{u"ellipsis.circle", u"overflow-menu", drawGeneric},
     Row{u"eye.slash", u"view-hidden", drawGeneric},
     Row{u"gauge.with.dots.needle.33percent", u"speedometer", drawGeneric},
+    // The timeline's zoom and speed rows.
+    Row{u"plus.magnifyingglass", u"zoom-in", drawGeneric},
+    Row{u"gauge.with.dots.needle.67percent", u"speedometer", drawGeneric},
+    Row{u"speedometer", u"speedometer", drawGeneric},
+    Row{u"hare.fill", u"media-seek-forward", drawGeneric},
+    Row{u"tortoise.fill", u"media-seek-backward", drawGeneric},
+    Row{u"trash.fill", u"edit-delete", drawGeneric},
     Row{u"info.circle.fill", u"dialog-information", drawGeneric},
     Row{u"mic.badge.plus", u"audio-input-microphone", drawGeneric},
     Row{u"mic.fill", u"audio-input-microphone", drawGeneric},
@@ -680,6 +687,13 @@ constexpr std::array kTable{
     Row{u"plus.magnifyingglass", u"zoom-in", drawGeneric},
     Row{u"camera.metering.center.weighted", u"zoom-select", drawGeneric},
     Row{u"gauge.with.dots.needle.67percent", u"speedometer", drawGeneric},
+    // The video editor's export, GIF and background panels.
+    Row{u"sparkles.tv", u"video-display", drawGeneric},
+    Row{u"aspectratio", u"transform-scale", drawGeneric},
+    Row{u"lock", u"object-locked", drawGeneric},
+    Row{u"square.stack.3d.down.right", u"view-list-icons", drawGeneric},
+    Row{u"desktopcomputer", u"computer", drawGeneric},
+    Row{u"waveform", u"audio-x-generic", drawGeneric},
 };
 
 const Row* row(QStringView symbol) {

@@ -199,6 +199,8 @@ public:
     void setBackgroundPadding(double padding);
     void setBackgroundShadowIntensity(double intensity);
     void setBackgroundCornerRadius(double radius);
+    // The style and the padding together, as one undo step.
+    void setBackground(const BackgroundStyle& style, double padding);
     // Plain published fields: the views and the window write them; none is an edit.
     bool isZoomTrackVisible() const { return m_isZoomTrackVisible; }
     void setZoomTrackVisible(bool v) {

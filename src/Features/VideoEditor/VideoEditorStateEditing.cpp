@@ -124,6 +124,10 @@ void VideoEditorState::setBackgroundStyle(const BackgroundStyle& style) {
     applyBackground(style, m_backgroundPadding, m_backgroundShadowIntensity, m_backgroundCornerRadius, true);
 }
 
+void VideoEditorState::setBackground(const BackgroundStyle& style, double padding) {
+    applyBackground(style, padding, m_backgroundShadowIntensity, m_backgroundCornerRadius, true);
+}
+
 void VideoEditorState::setBackgroundPadding(double padding) {
     applyBackground(m_backgroundStyle, padding, m_backgroundShadowIntensity, m_backgroundCornerRadius, true);
 }

@@ -209,6 +209,16 @@ void SegmentTimelineTrack::leaveEvent(QEvent*) {
     documentChanged();
 }
 
+void SegmentTimelineTrack::hideEvent(QHideEvent* event) {
+    // A hidden row ends its drag (one undo step) and forgets the pointer.
+    endGesture();
+    m_pressPosition.reset();
+    m_clickTimer.stop();
+    m_core.hoverEnded();
+    syncPlaceholder();
+    QWidget::hideEvent(event);
+}
+
 void SegmentTimelineTrack::contextMenuEvent(QContextMenuEvent* event) {
     if (!(m_core.videoDuration() > 0))
         return;

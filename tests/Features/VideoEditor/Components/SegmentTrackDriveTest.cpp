@@ -1,5 +1,6 @@
 #include "Features/VideoEditor/Components/SpeedRatePicker.h"
 #include "Features/VideoEditor/Components/SpeedTimelineTrack.h"
+#include "Features/VideoEditor/Components/VideoTimelineView.h"
 #include "Features/VideoEditor/Components/ZoomTimelineTrack.h"
 #include "SegmentTrackFixture.h"
 #include "support/WaitUntil.h"
@@ -236,4 +237,25 @@ TEST(SegmentTrackDrive, UnknownLengthShowsNothingAndTakesNoClick) {
     QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(500, 16), track.mapToGlobal(QPoint(500, 16)));
     QApplication::sendEvent(&track, &menu);
     EXPECT_FALSE(track.findChild<QMenu*>()) << "no menu";
+}
+
+TEST(SegmentTrackDrive, TheTimelineHoldsBothRowsAtItsWidthAndHidingOneEndsItsDrag) {
+    TrackDocument d(10);
+    VideoTimelineView view(*d.doc);
+    view.resize(600, 140);
+    view.show();
+    auto* zoom = qobject_cast<ZoomTimelineTrack*>(view.zoomTrack());
+    auto* speed = qobject_cast<SpeedTimelineTrack*>(view.speedTrack());
+    ASSERT_TRUE(zoom && speed);
+    EXPECT_EQ(zoom->core().timelineWidth(), 600);
+    EXPECT_EQ(speed->core().timelineWidth(), 600);
+
+    const QUuid id = d.add(TrackKind::zoom, 2, 2); // 120…240
+    send(*zoom, QEvent::MouseButtonPress, {180, 16}, Qt::LeftButton);
+    send(*zoom, QEvent::MouseMove, {240, 16}, Qt::LeftButton);
+    d.doc->setZoomTrackVisible(false);
+    EXPECT_EQ(zoom->core().dragMode(), SegmentTrackCore::DragMode::none);
+    EXPECT_DOUBLE_EQ(d.span(id)->startTime, 3);
+    d.doc->undo();
+    EXPECT_DOUBLE_EQ(d.span(id)->startTime, 2) << "the cut drag is one undo step";
 }

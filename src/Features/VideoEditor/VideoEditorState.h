@@ -263,6 +263,7 @@ public:
     void markAsSaved();
 
 Q_SIGNALS:
+    void sourceURLChanged(); // a rename
     void durationChanged();
     void naturalSizeChanged();
     void trimStartChanged();

@@ -1,6 +1,7 @@
 #include "Features/VideoEditor/Components/VideoDetailsSidebarView.h"
 
 #include "Features/VideoEditor/Components/InspectorScrollArea.h"
+#include "Features/VideoEditor/Components/ZoomColors.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
@@ -70,7 +71,7 @@ VideoDetailsSidebarView::VideoDetailsSidebarView(VideoEditorState& state, VideoF
     layout->setSpacing(md);
 
     auto* header = new QHBoxLayout;
-    const QColor accent = PlatformColors::accent(palette());
+    const QColor accent = ZoomColors::primary(palette());
     header->addWidget(symbolLabel(QStringLiteral("info.circle.fill"), 16, accent, column));
     auto* title = new QLabel(L10n::VideoEditor::videoDetails(), column);
     title->setFont(Typography::sectionHeader());

@@ -1,6 +1,7 @@
 #include "Features/VideoEditor/Components/VideoEditorToolbarView.h"
 
 #include "Features/VideoEditor/Components/VideoDetailsSidebarView.h"
+#include "Features/VideoEditor/Components/ZoomColors.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
@@ -217,7 +218,7 @@ void VideoEditorToolbarView::refresh() {
     m_undo->setAccessibleName(L10n::VideoEditor::undoShortcutHint());
     m_redo->setToolTip(L10n::VideoEditor::redoShortcutHint());
     m_redo->setAccessibleName(L10n::VideoEditor::redoShortcutHint());
-    const QColor accent = PlatformColors::accent(palette());
+    const QColor accent = ZoomColors::primary(palette());
     const auto toggle = [&](ToolbarButton* button, bool on, const QString& hint) {
         if (!button)
             return;

@@ -1,5 +1,6 @@
 #include "Features/VideoEditor/Components/ZoomCenterPicker.h"
 
+#include "Features/VideoEditor/Components/ZoomColors.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QMouseEvent>
@@ -76,7 +77,7 @@ void ZoomCenterPicker::paintEvent(QPaintEvent*) {
         p.drawImage(QRectF(QPointF((m_width - drawn.width()) / 2, (m_height - drawn.height()) / 2), drawn),
                     m_previewImage);
     }
-    const QColor accent = PlatformColors::accent(palette());
+    const QColor accent = ZoomColors::primary(palette());
     const QPointF c = m_center();
     const QPointF at(c.x() * m_width, c.y() * m_height);
     const QRectF region(at.x() - 0.2 * m_width, at.y() - 0.2 * m_height, 0.4 * m_width, 0.4 * m_height);

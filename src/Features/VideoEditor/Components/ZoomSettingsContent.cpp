@@ -1,7 +1,9 @@
 #include "Features/VideoEditor/Components/ZoomSettingsContent.h"
 
 #include "Features/VideoEditor/Components/InspectorScrollArea.h"
+#include "Features/VideoEditor/Components/VideoInspectorChip.h"
 #include "Features/VideoEditor/Components/ZoomCenterPicker.h"
+#include "Features/VideoEditor/Components/ZoomColors.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Extensions/SteppedBinding.h"
@@ -271,8 +273,9 @@ void ZoomSettingsContent::buildMode(QWidget* form) {
     m_warning = new QWidget(box);
     m_warning->setObjectName(QStringLiteral("trackingUnavailable"));
     m_warning->setAttribute(Qt::WA_StyledBackground);
-    m_warning->setStyleSheet(QStringLiteral("#trackingUnavailable { background: rgba(255, 255, 255, 0.06); "
-                                            "border-radius: 8px; }"));
+    m_warning->setStyleSheet(QStringLiteral("#trackingUnavailable { background: %1; "
+                                            "border-radius: 8px; }")
+                                 .arg(rgba(VideoInspectorChip::faint(0.06))));
     auto* warning = new QVBoxLayout(m_warning);
     warning->setContentsMargins(10, 10, 10, 10);
     warning->setSpacing(6);
@@ -459,7 +462,7 @@ void ZoomSettingsContent::showValues() {
     m_form->setVisible(segment.has_value());
     if (!segment)
         return;
-    const QColor accent = PlatformColors::accent();
+    const QColor accent = ZoomColors::primary();
     const QColor primary = PlatformColors::primary(), secondary = PlatformColors::secondary();
     const bool isAuto = segment->isAutoMode();
     const QColor badge = isAuto ? QColor(Qt::green) : accent;
@@ -471,7 +474,7 @@ void ZoomSettingsContent::showValues() {
         const bool selected = (button == m_auto) == isAuto;
         const bool disabled = button == m_auto && !autoAllowed;
         button->setEnabled(!disabled);
-        styleChip(button, selected ? withOpacity(accent, 0.22) : withOpacity(Qt::white, 0.08),
+        styleChip(button, selected ? withOpacity(accent, 0.22) : VideoInspectorChip::faint(0.08),
                   selected ? withOpacity(accent, 0.45) : QColor(Qt::transparent), 8,
                   QStringLiteral("7px 0px"), disabled ? secondary : primary);
         static_cast<QGraphicsOpacityEffect*>(button->graphicsEffect())->setOpacity(disabled ? 0.45 : 1.0);
@@ -499,7 +502,7 @@ void ZoomSettingsContent::showValues() {
     show(m_focusMargin, focusMarginScale, m_localFocusMargin, percentDisplayValue(m_localFocusMargin));
     const auto lit = [&](QPushButton* button, bool on) {
         button->setProperty("lit", on);
-        styleChip(button, on ? withOpacity(accent, 0.3) : withOpacity(Qt::white, 0.1), Qt::transparent, 4,
+        styleChip(button, on ? withOpacity(accent, 0.3) : VideoInspectorChip::faint(0.1), Qt::transparent, 4,
                   button->text().isEmpty() ? QStringLiteral("0px") : QStringLiteral("3px 6px"), primary);
     };
     for (auto& [button, value] : m_zoomLevel.presets)
@@ -514,7 +517,8 @@ void ZoomSettingsContent::showValues() {
     m_enable->setIcon(symbolIcon(enabled ? QStringLiteral("eye") : QStringLiteral("eye.slash"), 12, primary));
     m_enable->setText(enabled ? L10n::Common::enabled() : L10n::Common::disabled());
     m_enable->setAccessibleName(m_enable->text());
-    styleChip(m_enable, withOpacity(Qt::white, 0.1), Qt::transparent, 4, QStringLiteral("4px 8px"), primary);
+    styleChip(m_enable, VideoInspectorChip::faint(0.1), Qt::transparent, 4, QStringLiteral("4px 8px"),
+              primary);
 }
 
 void ZoomSettingsContent::applyZoomLevel() {

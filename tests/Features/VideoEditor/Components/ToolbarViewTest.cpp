@@ -129,10 +129,8 @@ TEST(VideoEditorToolbarView, ThePopoverPaintsBeforeASlowFileReadReturns) {
     EXPECT_FALSE(shown.isNull());
     EXPECT_TRUE(details->isReadingAttributes());
     EXPECT_EQ(details->content().value(QStringLiteral("Size")), QStringLiteral("\u2014"));
+    // The time itself is bench_video_details_popover's figure; here the opening must not wait.
     RecordProperty("popover_open_and_paint_ms", int(elapsed));
-    std::printf("popover opened and painted in %lld ms while the file read was still blocked\n",
-                static_cast<long long>(elapsed));
-    EXPECT_LT(elapsed, 50);
 
     gate->release();
     bool read = false;

@@ -441,6 +441,23 @@ void drawThreeLines(QPainter& p) {
         p.drawLine(QPointF(5, y), QPointF(19, y));
 }
 
+// A lens with a handle to the bottom right and a plus inside: the zoom badge.
+void drawPlusMagnifyingglass(QPainter& p) {
+    p.drawEllipse(QPointF(10, 10), 6.5, 6.5);
+    p.drawLine(QPointF(14.8, 14.8), QPointF(20.5, 20.5));
+    p.drawLine(QPointF(7, 10), QPointF(13, 10));
+    p.drawLine(QPointF(10, 7), QPointF(10, 13));
+}
+
+// A frame with a ring and a dot at its centre: a camera that follows the pointer.
+void drawCameraMeteringCenterWeighted(QPainter& p) {
+    p.drawRoundedRect(QRectF(2.5, 4.5, 19, 15), 3, 3);
+    p.drawEllipse(QPointF(12, 12), 4, 4);
+    QPainterPath dot;
+    dot.addEllipse(QPointF(12, 12), 1.5, 1.5);
+    filled(p, dot);
+}
+
 template <void (*Body)(QPainter&)> void stroked(QPainter& p, const QRectF& r, const QColor& tint) {
     const double side = std::min(r.width(), r.height());
     p.save();
@@ -503,6 +520,9 @@ constexpr std::array kTable{
     Row{u"person.crop.rectangle", u"user-identity", stroked<drawPersonCropRectangle>},
     Row{u"text.viewfinder", u"insert-text", stroked<drawTextViewfinder>},
     Row{u"dot.viewfinder", u"crosshairs", stroked<drawDotViewfinder>},
+    // The video editor's zoom badge and the automatic zoom's chips.
+    Row{u"plus.magnifyingglass", u"zoom-in", stroked<drawPlusMagnifyingglass>},
+    Row{u"camera.metering.center.weighted", u"crosshairs", stroked<drawCameraMeteringCenterWeighted>},
     Row{u"record.circle", u"media-record", stroked<drawRecordCircle>},
     Row{u"pause.circle", u"media-playback-pause", drawGeneric},
     Row{u"pencil.tip.crop.circle", u"draw-brush", drawGeneric},

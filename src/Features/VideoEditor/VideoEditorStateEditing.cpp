@@ -45,6 +45,14 @@ void VideoEditorState::openZoomConfiguration(const QUuid& id) {
     setRightSidebarVisible(true);
 }
 
+void VideoEditorState::selectZoom(std::optional<QUuid> id) {
+    edit([&] { m_timeline.setSelectedZoomId(id); });
+}
+
+void VideoEditorState::removeAllZooms() {
+    edit([&] { m_timeline.removeAllZooms(); });
+}
+
 bool VideoEditorState::isAutoZoomActiveAtCurrentTime() const {
     const auto active = m_timeline.activeZoomSegment(m_playbackState.currentTime().seconds().value_or(0));
     return active && active->isAutoMode();
@@ -76,6 +84,14 @@ void VideoEditorState::removeSpeed(const QUuid& id) {
 
 void VideoEditorState::removeAllSpeeds() {
     edit([&] { m_timeline.removeAllSpeeds(); });
+}
+
+void VideoEditorState::selectSpeed(std::optional<QUuid> id) {
+    edit([&] { m_timeline.setSelectedSpeedId(id); });
+}
+
+void VideoEditorState::endUndoGroup() {
+    edit([&] { m_history.endGroup(); });
 }
 
 void VideoEditorState::setMuted(bool muted) {

@@ -59,13 +59,13 @@ Taps taps(int count, double origin, double scale, double start, double step, dou
 }
 
 void scalePlane(const uint8_t* src, int srcStride, const Taps& xs, const Taps& ys, uint8_t* dst,
-                int dstStride, int dstX) {
+                int dstStride) {
     const int width = static_cast<int>(xs.first.size());
     for (size_t row = 0; row < ys.first.size(); ++row) {
         const uint8_t* a = src + static_cast<ptrdiff_t>(ys.first[row]) * srcStride;
         const uint8_t* b = src + static_cast<ptrdiff_t>(ys.second[row]) * srcStride;
         const int wy = ys.weight[row];
-        uint8_t* out = dst + static_cast<ptrdiff_t>(row) * dstStride + dstX;
+        uint8_t* out = dst + static_cast<ptrdiff_t>(row) * dstStride;
         for (int x = 0; x < width; ++x) {
             const int x0 = xs.first[x], x1 = xs.second[x], wx = xs.weight[x];
             const int top = a[x0] * (256 - wx) + a[x1] * wx;
@@ -217,6 +217,11 @@ ZoomFrameRenderer::Dependencies ZoomFrameRenderer::standardDependencies() {
             }};
 }
 
+bool ZoomFrameRenderer::standardCropAndScale(const ImageFilters::Planes420& source, QRectF crop,
+                                             const ImageFilters::MutablePlanes420& target) {
+    return ImageFilters::shared().croppedScaled420(source, crop, target);
+}
+
 bool ZoomFrameRenderer::hasBackground(const Settings& s) {
     return !s.backgroundStyle.isNone() && s.backgroundPadding > 0;
 }
@@ -234,7 +239,8 @@ double ZoomFrameRenderer::effectiveCornerRadius(double setting, QSizeF rect, QSi
 }
 
 ZoomFrameRenderer::ZoomFrameRenderer(Settings settings, QSize sourceSize, Dependencies deps)
-    : m_settings(std::move(settings)), m_sourceSize(sourceSize) {
+    : m_settings(std::move(settings)), m_sourceSize(sourceSize),
+      m_cropAndScale(std::move(deps.cropAndScale)) {
     const QSizeF padded = paddedRenderSize(m_settings);
     m_canvasSize = QSize(std::max(1, static_cast<int>(std::lround(padded.width()))),
                          std::max(1, static_cast<int>(std::lround(padded.height()))));
@@ -317,9 +323,7 @@ void ZoomFrameRenderer::buildMask() {
 
 ZoomPlanarFrame ZoomFrameRenderer::render(const MoviePlanarFrame& source,
                                           const VideoEditorCameraState& state) const {
-    ZoomPlanarFrame out(m_canvasSize);
-    for (int i = 0; i < 3; ++i)
-        out.planes[i] = m_canvas.planes[i];
+    ZoomPlanarFrame out = m_canvas;
     const QSize size = source.size;
     if (size.width() < 1 || size.height() < 1)
         return out;
@@ -327,20 +331,30 @@ ZoomPlanarFrame ZoomFrameRenderer::render(const MoviePlanarFrame& source,
                             ? ZoomCalculator::calculateCropRect(state.center, state.zoomLevel, QSizeF(size))
                             : QRectF(QPointF(0, 0), QSizeF(size));
     const int w = m_video.width(), h = m_video.height();
-    const double sx = crop.width() / w, sy = crop.height() / h;
-    const Taps lx = taps(w, crop.x(), sx, 0.5, 1, 1, 0.5, size.width());
-    const Taps ly = taps(h, crop.y(), sy, 0.5, 1, 1, 0.5, size.height());
-    scalePlane(source.planes[0], source.strides[0], lx, ly,
-               out.planes[0].data() + m_video.y() * out.strides[0], out.strides[0], m_video.x());
     const QRect chroma(m_video.x() / 2, m_video.y() / 2, (w + 1) / 2, (h + 1) / 2);
-    const QSize sourceChroma((size.width() + 1) / 2, (size.height() + 1) / 2);
-    // A chroma sample covers two luma samples: centred at 2c + 1 in edge units.
-    const Taps cx = taps(chroma.width(), crop.x(), sx, 1, 2, 2, 1, sourceChroma.width());
-    const Taps cy = taps(chroma.height(), crop.y(), sy, 1, 2, 2, 1, sourceChroma.height());
-    for (int plane = 1; plane < 3; ++plane)
-        scalePlane(source.planes[plane], source.strides[plane], cx, cy,
-                   out.planes[plane].data() + chroma.y() * out.strides[plane], out.strides[plane],
-                   chroma.x());
+    ImageFilters::Planes420 from{size, {}, {}};
+    ImageFilters::MutablePlanes420 to{m_video.size(), {}, {}};
+    for (int i = 0; i < 3; ++i) {
+        const QPoint origin = i == 0 ? m_video.topLeft() : chroma.topLeft();
+        from.planes[i] = source.planes[i];
+        from.strides[i] = source.strides[i];
+        to.planes[i] =
+            out.planes[i].data() + static_cast<ptrdiff_t>(origin.y()) * out.strides[i] + origin.x();
+        to.strides[i] = out.strides[i];
+    }
+    if (!m_cropAndScale || !m_cropAndScale(from, crop, to)) {
+        const double sx = crop.width() / w, sy = crop.height() / h;
+        const Taps lx = taps(w, crop.x(), sx, 0.5, 1, 1, 0.5, size.width());
+        const Taps ly = taps(h, crop.y(), sy, 0.5, 1, 1, 0.5, size.height());
+        scalePlane(source.planes[0], source.strides[0], lx, ly, to.planes[0], to.strides[0]);
+        const QSize sourceChroma((size.width() + 1) / 2, (size.height() + 1) / 2);
+        // A chroma sample covers two luma samples: centred at 2c + 1 in edge units.
+        const Taps cx = taps(chroma.width(), crop.x(), sx, 1, 2, 2, 1, sourceChroma.width());
+        const Taps cy = taps(chroma.height(), crop.y(), sy, 1, 2, 2, 1, sourceChroma.height());
+        for (int plane = 1; plane < 3; ++plane)
+            scalePlane(source.planes[plane], source.strides[plane], cx, cy, to.planes[plane],
+                       to.strides[plane]);
+    }
     if (!m_mask[0].empty()) {
         blendRows(out.planes[0].data(), out.strides[0], m_canvas.planes[0].data(), m_mask[0].data(), m_video,
                   m_maskBand);

@@ -345,6 +345,38 @@ void drawPlayFill(QPainter& p) {
     filled(p, tri);
 }
 
+// Two triangles pointing back (forward when mirrored): the transport's step buttons.
+void drawBackwardFill(QPainter& p) {
+    for (double tip : {2.5, 11.5}) {
+        QPainterPath tri;
+        tri.moveTo(tip, 12);
+        tri.lineTo(tip + 9.5, 5.5);
+        tri.lineTo(tip + 9.5, 18.5);
+        tri.closeSubpath();
+        filled(p, tri);
+    }
+}
+
+void drawForwardFill(QPainter& p) {
+    p.translate(24, 0);
+    p.scale(-1, 1);
+    drawBackwardFill(p);
+}
+
+// A short, flat chevron: the trim handles' grips.
+void drawChevronCompactLeft(QPainter& p) {
+    QPen pen = p.pen();
+    pen.setWidthF(kStroke * 1.5);
+    p.setPen(pen);
+    polyline(p, {QPointF(14, 4), QPointF(9.5, 12), QPointF(14, 20)});
+}
+
+void drawChevronCompactRight(QPainter& p) {
+    p.translate(24, 0);
+    p.scale(-1, 1);
+    drawChevronCompactLeft(p);
+}
+
 void drawLockShield(QPainter& p) {
     QPainterPath shield;
     shield.moveTo(12, 2.5);
@@ -502,6 +534,13 @@ constexpr std::array kTable{
     Row{u"ellipsis.circle", u"overflow-menu", drawGeneric},
     Row{u"eye.slash", u"view-hidden", drawGeneric},
     Row{u"gauge.with.dots.needle.33percent", u"speedometer", drawGeneric},
+    // The timeline's zoom and speed rows.
+    Row{u"plus.magnifyingglass", u"zoom-in", drawGeneric},
+    Row{u"gauge.with.dots.needle.67percent", u"speedometer", drawGeneric},
+    Row{u"speedometer", u"speedometer", drawGeneric},
+    Row{u"hare.fill", u"media-seek-forward", drawGeneric},
+    Row{u"tortoise.fill", u"media-seek-backward", drawGeneric},
+    Row{u"trash.fill", u"edit-delete", drawGeneric},
     Row{u"info.circle.fill", u"dialog-information", drawGeneric},
     Row{u"mic.badge.plus", u"audio-input-microphone", drawGeneric},
     Row{u"mic.fill", u"audio-input-microphone", drawGeneric},
@@ -640,6 +679,14 @@ constexpr std::array kTable{
     Row{u"cursorarrow.motionlines", u"input-mouse", drawGeneric},
     Row{u"hand.point.right", u"transform-browse", drawGeneric},
     Row{u"arrow.left.arrow.right", u"transform-move-horizontal", drawGeneric},
+    // The video editor's transport row and timeline.
+    Row{u"backward.fill", u"media-seek-backward", stroked<drawBackwardFill>},
+    Row{u"forward.fill", u"media-seek-forward", stroked<drawForwardFill>},
+    Row{u"chevron.compact.left", u"go-previous", stroked<drawChevronCompactLeft>},
+    Row{u"chevron.compact.right", u"go-next", stroked<drawChevronCompactRight>},
+    Row{u"plus.magnifyingglass", u"zoom-in", drawGeneric},
+    Row{u"camera.metering.center.weighted", u"zoom-select", drawGeneric},
+    Row{u"gauge.with.dots.needle.67percent", u"speedometer", drawGeneric},
     // The video editor's export, GIF and background panels.
     Row{u"sparkles.tv", u"video-display", drawGeneric},
     Row{u"aspectratio", u"transform-scale", drawGeneric},

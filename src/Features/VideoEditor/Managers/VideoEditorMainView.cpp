@@ -1,6 +1,8 @@
 #include "VideoEditorMainView.h"
 
 #include "Features/VideoEditor/Components/AnimatedGIFView.h"
+#include "Features/VideoEditor/Components/ExportProgressOverlay.h"
+#include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
 #include "Services/Appearance/ThemeManager.h"
@@ -45,7 +47,13 @@ VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primar
 
     m_toolbar = new QWidget(this); // slot: VideoEditorToolbarView
 
-    m_bottomBar = new QWidget(this); // slot: VideoEditorBottomBar
+    auto* bottomBar =
+        new VideoEditorBottomBar(m_state, m_primaryActionTitle, this); // slot: VideoEditorBottomBar
+    m_bottomBar = bottomBar;
+    connect(bottomBar, &VideoEditorBottomBar::cancelRequested, this, [this] { m_onCancel(); });
+    connect(bottomBar, &VideoEditorBottomBar::primaryActionRequested, this, [this] { m_onSave(); });
+    connect(this, &VideoEditorMainView::cloudUploadRequested, bottomBar,
+            &VideoEditorBottomBar::requestCloudUpload);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -55,7 +63,7 @@ VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primar
     root->addWidget(m_isGIF ? buildGIFContent() : buildVideoContent(), 1);
     root->addWidget(m_bottomBar);
 
-    m_exportOverlay = new QWidget(this); // slot: ExportProgressOverlay
+    m_exportOverlay = new ExportProgressOverlay(m_state, this); // slot: ExportProgressOverlay
 
     connect(&m_state, &VideoEditorState::isExportingChanged, this, &VideoEditorMainView::syncExportOverlay);
     syncExportOverlay();

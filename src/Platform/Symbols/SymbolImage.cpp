@@ -321,6 +321,14 @@ void drawArrowTriangle2Circlepath(QPainter& p) {
     circularArrows(p, QPointF(12, 12), 8);
 }
 
+// A diagonal arrow pointing to the corner (dx, dy), each -1 or 1.
+template <int dx, int dy> void drawDiagonalArrow(QPainter& p) {
+    const QPointF tip(12 + dx * 6, 12 + dy * 6);
+    p.drawLine(QPointF(12 - dx * 6, 12 - dy * 6), tip);
+    p.drawLine(tip, QPointF(tip.x() - dx * 7, tip.y()));
+    p.drawLine(tip, QPointF(tip.x(), tip.y() - dy * 7));
+}
+
 void drawStopFill(QPainter& p) {
     filled(p, roundedRect(QRectF(5, 5, 14, 14), 2.5));
 }
@@ -714,6 +722,13 @@ constexpr std::array kTable{
     Row{u"square.stack.3d.down.right", u"view-list-icons", drawGeneric},
     Row{u"desktopcomputer", u"computer", drawGeneric},
     Row{u"waveform", u"audio-x-generic", drawGeneric},
+    // The video editor's toolbar and zoom inspector.
+    Row{u"sidebar.right", u"view-right-new", drawGeneric},
+    Row{u"hand.tap", u"transform-browse", drawGeneric},
+    // No theme has diagonal arrows: the names are freedesktop-style but drawn here.
+    Row{u"arrow.up.left", u"arrow-up-left", stroked<drawDiagonalArrow<-1, -1>>},
+    Row{u"arrow.down.left", u"arrow-down-left", stroked<drawDiagonalArrow<-1, 1>>},
+    Row{u"arrow.down.right", u"arrow-down-right", stroked<drawDiagonalArrow<1, 1>>},
 };
 
 const Row* row(QStringView symbol) {

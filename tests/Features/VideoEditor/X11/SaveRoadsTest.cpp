@@ -7,7 +7,8 @@
 
 // The roads out of a running editor: Ctrl+S and Return replace the movie in place under the
 // progress overlay; a zoom added with Z reaches the saved frames; a recording in the temporary
-// captures folder goes to the export folder, asking first when its name is taken there.
+// captures folder goes to the export folder, asking first when its name is taken there; closing
+// during an export asks, and Close stops it with the file untouched.
 
 namespace {
 
@@ -128,6 +129,29 @@ TEST_P(SaveRoadsProcess, ARecordingInTheTemporaryFolderGoesToTheExportFolder) {
     const QString saved = home.filePath("Out/Recording 2026-12-18 at 06.40.00.mp4");
     EXPECT_EQ(frameCount(saved), 60);
     EXPECT_FALSE(QFile::exists(recording));
+}
+
+// Closing the window while the movie exports asks first; Close stops the export, leaves the
+// file as it was with nothing beside it, and closes the window.
+TEST_P(SaveRoadsProcess, ClosingDuringTheExportStopsItAndKeepsTheFile) {
+    writeDefaults();
+    QDir().mkpath(home.filePath("Videos"));
+    const QString movie = home.filePath("Videos/long.mp4");
+    ASSERT_TRUE(makeTestMovie(movie, QStringLiteral("1920x1080"), 30));
+    const QByteArray before = hashOf(movie);
+    ASSERT_TRUE(start());
+    ASSERT_FALSE(openEditor(movie).isEmpty()) << logText(home).toStdString();
+    ASSERT_TRUE(saveWithReturn());
+    ASSERT_TRUE(waitLog(QStringLiteral("Video export started"))) << logText(home).toStdString();
+    key(QStringLiteral("alt+F4"));
+    // Return would keep going: Tab moves to Close.
+    ASSERT_TRUE(answerSheet(QStringLiteral("Stop the export?"), QStringLiteral("Tab")))
+        << "windows: " << visibleWindows("").join(' ').toStdString();
+    key(QStringLiteral("space"));
+    ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
+    EXPECT_FALSE(logText(home).contains(QStringLiteral("Replace original completed")));
+    EXPECT_EQ(hashOf(movie), before);
+    EXPECT_EQ(entries(home.filePath("Videos")), QStringList{"long.mp4"});
 }
 
 // A second recording of the same name: the question comes first, and Overwrite (the default)

@@ -47,6 +47,15 @@ protected:
         const QString editor = editors().first();
         return activateAndAwaitFocus(editor) ? editor : QString();
     }
+    // Makes Videos/`name` (`size`, `seconds` long), launches the application and opens it.
+    QString launchOnMovie(const QString& name, const QString& size, int seconds) {
+        writeDefaults();
+        QDir().mkpath(home.filePath("Videos"));
+        const QString movie = home.filePath("Videos/" + name);
+        if (!makeTestMovie(movie, size, seconds) || !start() || openEditor(movie).isEmpty())
+            return {};
+        return movie;
+    }
     // Waits for the sheet titled `title`, brings it forward and presses `answer` on it.
     bool answerSheet(const QString& title, const QString& answer, int timeout = 15000) {
         if (!waitWhileRunning(
@@ -71,13 +80,9 @@ protected:
 } // namespace
 
 TEST_P(SaveRoadsProcess, ReplaceOriginalPutsEveryFrameInPlaceAndCloses) {
-    writeDefaults();
-    QDir().mkpath(home.filePath("Videos"));
-    const QString movie = home.filePath("Videos/clip.mp4");
-    ASSERT_TRUE(makeTestMovie(movie, QStringLiteral("640x360"), 6));
+    const QString movie = launchOnMovie(QStringLiteral("clip.mp4"), QStringLiteral("640x360"), 6);
+    ASSERT_FALSE(movie.isEmpty()) << logText(home).toStdString();
     const QByteArray before = hashOf(movie);
-    ASSERT_TRUE(start());
-    ASSERT_FALSE(openEditor(movie).isEmpty()) << logText(home).toStdString();
     ASSERT_TRUE(saveWithReturn()) << "no save sheet; windows: " << visibleWindows("").join(' ').toStdString();
     ASSERT_TRUE(waitLog(QStringLiteral("Export progress overlay shown"))) << logText(home).toStdString();
     ASSERT_TRUE(declineUploadOffer()) << logText(home).toStdString();
@@ -89,14 +94,10 @@ TEST_P(SaveRoadsProcess, ReplaceOriginalPutsEveryFrameInPlaceAndCloses) {
 }
 
 TEST_P(SaveRoadsProcess, AZoomAddedWithZReachesTheSavedFrames) {
-    writeDefaults();
-    QDir().mkpath(home.filePath("Videos"));
-    const QString movie = home.filePath("Videos/zoom.mp4");
-    ASSERT_TRUE(makeTestMovie(movie, QStringLiteral("640x360"), 4));
+    const QString movie = launchOnMovie(QStringLiteral("zoom.mp4"), QStringLiteral("640x360"), 4);
+    ASSERT_FALSE(movie.isEmpty()) << logText(home).toStdString();
     const QString original = home.filePath("original.mp4");
     ASSERT_TRUE(QFile::copy(movie, original));
-    ASSERT_TRUE(start());
-    ASSERT_FALSE(openEditor(movie).isEmpty()) << logText(home).toStdString();
     key(QStringLiteral("z"));
     ASSERT_TRUE(waitLog(QStringLiteral("Adding zoom segment"))) << logText(home).toStdString();
     ASSERT_TRUE(saveWithReturn());
@@ -134,13 +135,9 @@ TEST_P(SaveRoadsProcess, ARecordingInTheTemporaryFolderGoesToTheExportFolder) {
 // Closing the window while the movie exports asks first; Close stops the export, leaves the
 // file as it was with nothing beside it, and closes the window.
 TEST_P(SaveRoadsProcess, ClosingDuringTheExportStopsItAndKeepsTheFile) {
-    writeDefaults();
-    QDir().mkpath(home.filePath("Videos"));
-    const QString movie = home.filePath("Videos/long.mp4");
-    ASSERT_TRUE(makeTestMovie(movie, QStringLiteral("1920x1080"), 30));
+    const QString movie = launchOnMovie(QStringLiteral("long.mp4"), QStringLiteral("1920x1080"), 30);
+    ASSERT_FALSE(movie.isEmpty()) << logText(home).toStdString();
     const QByteArray before = hashOf(movie);
-    ASSERT_TRUE(start());
-    ASSERT_FALSE(openEditor(movie).isEmpty()) << logText(home).toStdString();
     ASSERT_TRUE(saveWithReturn());
     ASSERT_TRUE(waitLog(QStringLiteral("Video export started"))) << logText(home).toStdString();
     key(QStringLiteral("alt+F4"));

@@ -78,7 +78,7 @@ void VideoEditorWindowController::setupEmptyContent() {
     m_window->setWindowModified(false);
     QPointer<VideoEditorWindowController> self(this);
     m_emptyView = new VideoEditorEmptyStateView(
-        m_services.dialogs(),
+        m_services,
         [self](const QUrl& url, const std::optional<QUrl>& originalURL) {
             if (self && self->onVideoLoaded)
                 self->onVideoLoaded(url, originalURL);

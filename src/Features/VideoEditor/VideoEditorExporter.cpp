@@ -1,6 +1,8 @@
 #include "Features/VideoEditor/VideoEditorExporter.h"
 
+#include "Features/VideoEditor/Models/AudioTrackGains.h"
 #include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/ZoomCompositor.h"
 #include "Platform/Media/MovieAudioMix.h"
 #include "Platform/Media/MovieExport.h"
 #include "Services/AppIdentity/PermissionDenied.h"
@@ -36,6 +38,10 @@ constexpr qint64 kStaleAfterSeconds = 3600;
 
 QString lowerExtension(const QUrl& url) {
     return QFileInfo(url.toLocalFile()).suffix().toLower();
+}
+
+QString sizeText(QSizeF size) {
+    return QStringLiteral("%1x%2").arg(int(size.width())).arg(int(size.height()));
 }
 
 QString flag(bool value) {
@@ -172,9 +178,56 @@ VideoEditorExporter::Job VideoEditorExporter::Job::snapshot(const VideoEditorSta
     job.hasZooms =
         std::ranges::any_of(state.zoomSegments(), [](const ZoomSegment& z) { return z.isEnabled; });
     job.hasBackground = !state.backgroundStyle().isNone() && state.backgroundPadding() > 0;
-    job.hasSpeed = std::ranges::any_of(state.speedSegments(),
-                                       [](const SpeedSegment& s) { return s.isEnabled && s.rate != 1.0; });
+    job.hasSpeed = state.timeline().hasSpeedSegments();
+    if (job.hasSpeed)
+        job.speedMap = state.timeline().speedTimeMap();
+    const double trimStart = job.trimStart.seconds().value_or(0), trimEnd = job.trimEnd.seconds().value_or(0);
+    auto moved = outputZooms(state.zoomSegments(), state.autoFocusPaths(), trimStart, trimEnd, job.speedMap,
+                             state.timeline().effectiveOutputDuration().seconds().value_or(0));
+    job.zooms = std::move(moved.zooms);
+    job.cameraPaths = std::move(moved.cameraPaths);
+    job.zoomTransitionDuration = state.zoomTransitionDuration();
+    job.backgroundStyle = state.backgroundStyle();
+    job.backgroundPadding = state.backgroundPadding();
+    job.backgroundCornerRadius = state.backgroundCornerRadius();
+    job.audioTrackRoles = state.audioTrackRoles();
+    // Cursor samples are normalised, so a path made for another capture size is used as it is.
+    if (const auto& metadata = state.recordingMetadata(); metadata && !metadata->captureSize.isEmpty() &&
+                                                          !job.naturalSize.isEmpty() &&
+                                                          metadata->captureSize != job.naturalSize)
+        logInfo(category, QStringLiteral("Recording metadata was captured at another size"),
+                LogContext{{QStringLiteral("captureSize"), sizeText(metadata->captureSize)},
+                           {QStringLiteral("videoSize"), sizeText(job.naturalSize)}});
     return job;
+}
+
+VideoEditorExporter::OutputZooms VideoEditorExporter::outputZooms(
+    std::span<const ZoomSegment> zooms, const VideoEditorAutoFocusEngine::CameraPaths& paths,
+    double trimStart, double trimEnd, const std::optional<SpeedTimeMap>& speedMap, double outputDuration) {
+    OutputZooms result;
+    for (ZoomSegment zoom : zooms) {
+        const double start = zoom.startTime - trimStart;
+        if (speedMap) {
+            const double limit = speedMap->originalDuration();
+            const double s = std::max(0.0, std::min(start, limit));
+            const double e = std::max(0.0, std::min(start + zoom.duration, limit));
+            zoom.startTime = speedMap->toScaled(s);
+            zoom.duration = std::max(0.0, speedMap->toScaled(e) - zoom.startTime);
+        } else {
+            zoom.startTime = start;
+        }
+        if (zoom.startTime + zoom.duration <= 0 || zoom.startTime >= outputDuration)
+            continue;
+        if (zoom.isAutoMode()) {
+            const auto stored = paths.value(zoom.id);
+            auto path = VideoEditorAutoFocusEngine::trimmedPath(stored, trimStart, trimEnd);
+            if (speedMap && !path.empty())
+                path = VideoEditorAutoFocusEngine::scaledPath(path, *speedMap);
+            result.cameraPaths.insert(zoom.id, std::move(path));
+        }
+        result.zooms.append(zoom);
+    }
+    return result;
 }
 
 bool VideoEditorExporter::Job::hasCustomAudio() const {
@@ -206,6 +259,127 @@ void VideoEditorExporter::removeStalePartials(const QString& folder) {
             QFile::remove(entry.absoluteFilePath());
 }
 
+namespace {
+
+// The trace of the steps, to the diagnostic log at debug level.
+void trace(const QString& line) {
+    logDebug(category, QStringLiteral("🔍 [ZoomExport] ") + line);
+}
+
+QString seconds(double value, int decimals = 2) {
+    return QString::number(value, 'f', decimals);
+}
+
+// The output's length as the platform's range scaling rounds it, to 1/600 s per span.
+double compositionDuration(const SpeedTimeMap& map) {
+    const auto at600 = [](double value) { return std::round(value * 600) / 600; };
+    double total = 0;
+    for (const SpeedTimeMap::Span& span : map.spans())
+        total += span.rate == 1 ? at600(span.origDuration) : at600(span.origDuration / span.rate);
+    return total;
+}
+
+// The zoom pipeline: every frame through the compositor, re-timed through the speed map at the
+// source's frame rate, the sound at the roles' volumes and stretched span by span.
+std::expected<void, Error> configureZoomExport(const VideoEditorExporter::Job& job,
+                                               MovieExportSettings& settings) {
+    const double trimStart = job.trimStart.seconds().value_or(0), trimEnd = job.trimEnd.seconds().value_or(0);
+    logInfo(category, QStringLiteral("Zoom export started"),
+            LogContext{{QStringLiteral("zoomSegments"), QString::number(job.zooms.size())},
+                       {QStringLiteral("trim"),
+                        QStringLiteral("%1s-%2s").arg(seconds(trimStart, 1), seconds(trimEnd, 1))},
+                       {QStringLiteral("size"), sizeText(job.naturalSize)}});
+    trace(QStringLiteral("Starting export with zooms"));
+    trace(QStringLiteral("Trim START: %1s, END: %2s, trimmed duration: %3s")
+              .arg(seconds(trimStart), seconds(trimEnd), seconds(trimEnd - trimStart)));
+    const auto tracks = MovieTrackList::read(settings.input);
+    if (!tracks || !tracks->hasVideo) {
+        trace(QStringLiteral("ERROR: No video track found in source asset"));
+        logErrorMessage(category, QStringLiteral("No video track in source asset"));
+        return std::unexpected(Error{Kind::exportFailed, QStringLiteral("no video track"), std::nullopt});
+    }
+
+    MovieExportSettings::Retiming retiming;
+    if (job.speedMap) {
+        const SpeedTimeMap map = *job.speedMap;
+        trace(QStringLiteral("Speed scaling active — original %1s → scaled %2s, spans: %3")
+                  .arg(seconds(map.originalDuration()), seconds(map.scaledDuration()))
+                  .arg(map.spans().size()));
+        retiming.sourceSeconds = [map](double output) { return map.toOriginal(output); };
+        retiming.outputSeconds = map.scaledDuration();
+        for (const SpeedTimeMap::Span& span : map.spans())
+            retiming.spans.push_back({span.origStart, span.origDuration, span.rate});
+        if (const double actual = compositionDuration(map); std::abs(actual - map.scaledDuration()) > 0.1) {
+            logWarning(category, QStringLiteral("Speed-scaled composition duration mismatch"),
+                       LogContext{{QStringLiteral("actual"), seconds(actual, 3)},
+                                  {QStringLiteral("expected"), seconds(map.scaledDuration(), 3)}});
+            logDebug(category,
+                     QStringLiteral("⚠️ [ZoomExport] Scaled duration mismatch: actual=%1s expected=%2s")
+                         .arg(seconds(actual, 3), seconds(map.scaledDuration(), 3)));
+        }
+    } else {
+        retiming.sourceSeconds = [](double output) { return output; };
+        retiming.outputSeconds = trimEnd - trimStart;
+    }
+    settings.retiming = std::move(retiming);
+
+    trace(QStringLiteral("Adjusted zooms count: %1").arg(job.zooms.size()));
+    for (qsizetype i = 0; i < job.zooms.size(); ++i) {
+        const ZoomSegment& z = job.zooms[i];
+        trace(QStringLiteral("Zoom[%1]: start=%2s, duration=%3s, level=%4x, enabled=%5")
+                  .arg(i)
+                  .arg(z.startTime)
+                  .arg(z.duration)
+                  .arg(z.zoomLevel)
+                  .arg(flag(z.isEnabled)));
+    }
+    const bool original = job.exportSettings.dimensionPreset == ExportDimensionPreset::original;
+    const QSizeF renderSize = original ? job.naturalSize : job.exportSettings.exportSize(job.naturalSize);
+    trace((original ? QStringLiteral("Using original dimensions: ")
+                    : QStringLiteral("Using custom dimensions: ")) +
+          sizeText(renderSize));
+    auto compositor = std::make_shared<ZoomCompositor>(job.zooms, job.cameraPaths, renderSize, 1.0 / 30,
+                                                       job.zoomTransitionDuration, job.backgroundStyle,
+                                                       job.backgroundPadding, job.backgroundCornerRadius);
+    const QSize source(int(std::lround(job.naturalSize.width())), int(std::lround(job.naturalSize.height())));
+    if (auto prepared = compositor->prepare(source); !prepared) {
+        logErrorMessage(category, QStringLiteral("Failed to create video composition"),
+                        LogContext{{QStringLiteral("error"), localizedDescription(prepared.error())}});
+        return std::unexpected(
+            Error{Kind::exportFailed, localizedDescription(prepared.error()), std::nullopt});
+    }
+    const QSizeF padded = compositor->paddedRenderSize();
+    settings.outputSize = QSize(int(std::lround(padded.width())), int(std::lround(padded.height())));
+    trace(QStringLiteral("Video composition render size: ") + sizeText(padded));
+    settings.compose = [compositor](const MoviePlanarFrame& frame,
+                                    double time) -> std::optional<MovieComposedFrame> {
+        auto composed = compositor->compose(frame, time);
+        if (!composed)
+            return std::nullopt;
+        auto owner = std::make_shared<const ZoomPlanarFrame>(std::move(*composed));
+        return MovieComposedFrame{owner->view(), owner};
+    };
+
+    // Sound: none when muted; at custom volumes per role, the roles of the file's own track count
+    // when the stored ones do not match it.
+    settings.includeAudio = job.exportSettings.shouldIncludeAudio();
+    if (!settings.includeAudio)
+        trace(QStringLiteral("Audio muted, skipping audio tracks"));
+    const int audioTracks = int(tracks->audioTrackIDs.size());
+    if (settings.includeAudio && job.hasCustomAudio() && audioTracks > 0 &&
+        job.audioTrackRoles.size() != size_t(audioTracks))
+        logWarning(category,
+                   QStringLiteral("Audio roles do not match the audio tracks; assuming the default roles"),
+                   LogContext{{QStringLiteral("roles"), QString::number(job.audioTrackRoles.size())},
+                              {QStringLiteral("tracks"), QString::number(audioTracks)}});
+    if (const auto gains = AudioTrackGains::make(audioTracks, job.exportSettings, job.audioTrackRoles))
+        for (const AudioTrackGain& gain : gains->gains)
+            settings.trackGains.push_back(gain.gain);
+    return {};
+}
+
+} // namespace
+
 std::expected<void, VideoEditorExporter::ExportError>
 VideoEditorExporter::exportSynchronously(const Job& job, const QString& outputPath,
                                          const std::function<void(double)>& progress, std::stop_token stop) {
@@ -218,14 +392,6 @@ VideoEditorExporter::exportSynchronously(const Job& job, const QString& outputPa
                        {QStringLiteral("hasSpeed"), flag(job.hasSpeed)},
                        {QStringLiteral("quality"), toRaw(job.exportSettings.quality)}});
     const Pipeline pipeline = job.pipeline();
-    if (pipeline == Pipeline::zoom) {
-        // Zooms, backgrounds, custom volumes and speed changes need the compositing export; a
-        // plain export would drop them silently.
-        logErrorMessage(category,
-                        QStringLiteral("Video export needs the zoom pipeline, which is not available"));
-        return std::unexpected(
-            Error{Kind::exportFailed, QStringLiteral("zoom pipeline unavailable"), std::nullopt});
-    }
 
     const QFileInfo destination(outputPath);
     const QString folder = destination.absolutePath();
@@ -250,7 +416,10 @@ VideoEditorExporter::exportSynchronously(const Job& job, const QString& outputPa
             settings.x264Preset = QString::fromLatin1(preset.encoderPreset);
             settings.constantRateFactor = preset.constantRateFactor;
             settings.audioBitrate = preset.audioBitRate;
-            if (job.exportSettings.dimensionPreset != ExportDimensionPreset::original) {
+            if (pipeline == Pipeline::zoom) {
+                if (auto composed = configureZoomExport(job, settings); !composed)
+                    return std::unexpected(composed.error());
+            } else if (job.exportSettings.dimensionPreset != ExportDimensionPreset::original) {
                 const QSizeF size = job.exportSettings.exportSize(job.naturalSize);
                 const QRectF content = job.exportSettings.videoContentRect(job.naturalSize);
                 settings.outputSize = QSize(int(size.width()), int(size.height()));
@@ -260,16 +429,22 @@ VideoEditorExporter::exportSynchronously(const Job& job, const QString& outputPa
                     LogContext{{QStringLiteral("size"),
                                 QStringLiteral("%1x%2").arg(int(size.width())).arg(int(size.height()))}});
             }
-            logInfo(
-                category,
-                pipeline == Pipeline::standard ? QStringLiteral("Standard export")
-                                               : QStringLiteral("Video-only export started"),
-                LogContext{{QStringLiteral("trim"), QStringLiteral("%1s-%2s")
-                                                        .arg(job.trimStart.seconds().value_or(0), 0, 'f', 2)
-                                                        .arg(job.trimEnd.seconds().value_or(0), 0, 'f', 2)},
-                           {QStringLiteral("output"), destination.fileName()}});
+            if (pipeline != Pipeline::zoom)
+                logInfo(category,
+                        pipeline == Pipeline::standard ? QStringLiteral("Standard export")
+                                                       : QStringLiteral("Video-only export started"),
+                        LogContext{
+                            {QStringLiteral("trim"), QStringLiteral("%1s-%2s")
+                                                         .arg(job.trimStart.seconds().value_or(0), 0, 'f', 2)
+                                                         .arg(job.trimEnd.seconds().value_or(0), 0, 'f', 2)},
+                            {QStringLiteral("output"), destination.fileName()}});
 
             const auto written = MovieExport::run(settings, progress, stop);
+            if (written && pipeline == Pipeline::zoom)
+                logDebug(category, QStringLiteral("🔍 [ZoomExport] Export finished"),
+                         LogContext{{QStringLiteral("frames"), QString::number(written->framesWritten)},
+                                    {QStringLiteral("audioSamples"),
+                                     QString::number(written->audioSamplesWritten)}});
             if (!written) {
                 const Error error = engineError(written.error());
                 logErrorMessage(category, QStringLiteral("Video export failed"),
@@ -298,6 +473,12 @@ VideoEditorExporter::exportSynchronously(const Job& job, const QString& outputPa
                 return std::unexpected(fileError(placed.error()));
             }
             partial.path.clear();
+            if (pipeline == Pipeline::zoom) {
+                logDebug(category, QStringLiteral("✅ [ZoomExport] Export completed successfully!"));
+                logInfo(category, QStringLiteral("Zoom export completed"),
+                        LogContext{{QStringLiteral("output"), destination.fileName()}});
+                return {};
+            }
             logInfo(category,
                     pipeline == Pipeline::standard ? QStringLiteral("Standard video export completed")
                                                    : QStringLiteral("Video-only export completed"),

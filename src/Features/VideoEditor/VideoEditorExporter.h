@@ -1,11 +1,17 @@
 #pragma once
 
+#include "Features/Annotate/Models/BackgroundStyle.h"
 #include "Features/VideoEditor/Models/ExportSettings.h"
 #include "Features/VideoEditor/Models/MediaTime.h"
+#include "Features/VideoEditor/Models/VideoEditorAudioTrackRole.h"
+#include "Features/VideoEditor/Models/ZoomSegment.h"
+#include "Features/VideoEditor/Services/SpeedTimeMap.h"
+#include "Features/VideoEditor/Services/VideoEditorAutoFocusEngine.h"
 #include "Platform/Foundation/FileOperations.h"
 #include "Platform/Media/MovieWriter.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QSizeF>
 #include <QString>
 #include <QUrl>
@@ -46,11 +52,33 @@ public:
         bool hasZooms = false;
         bool hasBackground = false;
         bool hasSpeed = false;
+        // What the zoom pipeline composes, the zooms and camera paths already on the output's
+        // timeline; the speed map only with speed changes.
+        QList<ZoomSegment> zooms;
+        VideoEditorAutoFocusEngine::CameraPaths cameraPaths;
+        std::optional<SpeedTimeMap> speedMap;
+        double zoomTransitionDuration = 0.4;
+        BackgroundStyle backgroundStyle;
+        double backgroundPadding = 0;
+        double backgroundCornerRadius = 0;
+        std::vector<VideoEditorAudioTrackRole> audioTrackRoles;
 
         static Job snapshot(const VideoEditorState& state);
         bool hasCustomAudio() const;
         Pipeline pipeline() const;
     };
+
+    // The zooms moved onto the output's timeline: shifted by the trim start (a negative start kept)
+    // without speed changes; clamped into the kept range and mapped through the speed map with
+    // them. Those wholly before the start or from `outputDuration` on are dropped.
+    struct OutputZooms {
+        QList<ZoomSegment> zooms;
+        VideoEditorAutoFocusEngine::CameraPaths cameraPaths; // one per automatic zoom
+    };
+    static OutputZooms outputZooms(std::span<const ZoomSegment> zooms,
+                                   const VideoEditorAutoFocusEngine::CameraPaths& paths, double trimStart,
+                                   double trimEnd, const std::optional<SpeedTimeMap>& speedMap,
+                                   double outputDuration);
 
     using ProgressCallback = std::function<void(float)>;
 

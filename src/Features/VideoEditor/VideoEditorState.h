@@ -158,6 +158,10 @@ public:
     void toggleZoomEnabled(const QUuid& id);
     void setZoomMode(const QUuid& id, ZoomType type);
     void openZoomConfiguration(const QUuid& id);
+    // Selection only (nil deselects); not an edit.
+    void selectZoom(std::optional<QUuid> id);
+    // One undo step that brings the whole list back.
+    void removeAllZooms();
     bool isAutoZoomActiveAtCurrentTime() const;
     VideoEditorCameraState cameraState(double time,
                                        std::optional<double> transitionDuration = std::nullopt) const;
@@ -170,10 +174,12 @@ public:
                      std::optional<double> duration);
     void toggleSpeedEnabled(const QUuid& id);
     void removeSpeed(const QUuid& id);
+    // One undo step that brings the whole list back.
     void removeAllSpeeds();
-    // Folds the edits of one gesture into one undo step.
+    void selectSpeed(std::optional<QUuid> id);
+    // Folds the edits of one gesture into one undo step; the step appears (and is announced) at the end.
     void beginUndoGroup() { m_history.beginGroup(); }
-    void endUndoGroup() { m_history.endGroup(); }
+    void endUndoGroup();
     void undo();
     void redo();
     bool canUndo() const { return m_history.canUndo(); }
@@ -193,6 +199,8 @@ public:
     void setBackgroundPadding(double padding);
     void setBackgroundShadowIntensity(double intensity);
     void setBackgroundCornerRadius(double radius);
+    // The style and the padding together, as one undo step.
+    void setBackground(const BackgroundStyle& style, double padding);
     // Plain published fields: the views and the window write them; none is an edit.
     bool isZoomTrackVisible() const { return m_isZoomTrackVisible; }
     void setZoomTrackVisible(bool v) {
@@ -263,6 +271,7 @@ public:
     void markAsSaved();
 
 Q_SIGNALS:
+    void sourceURLChanged(); // a rename
     void durationChanged();
     void naturalSizeChanged();
     void trimStartChanged();

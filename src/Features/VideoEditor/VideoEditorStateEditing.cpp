@@ -45,6 +45,14 @@ void VideoEditorState::openZoomConfiguration(const QUuid& id) {
     setRightSidebarVisible(true);
 }
 
+void VideoEditorState::selectZoom(std::optional<QUuid> id) {
+    edit([&] { m_timeline.setSelectedZoomId(id); });
+}
+
+void VideoEditorState::removeAllZooms() {
+    edit([&] { m_timeline.removeAllZooms(); });
+}
+
 bool VideoEditorState::isAutoZoomActiveAtCurrentTime() const {
     const auto active = m_timeline.activeZoomSegment(m_playbackState.currentTime().seconds().value_or(0));
     return active && active->isAutoMode();
@@ -78,6 +86,14 @@ void VideoEditorState::removeAllSpeeds() {
     edit([&] { m_timeline.removeAllSpeeds(); });
 }
 
+void VideoEditorState::selectSpeed(std::optional<QUuid> id) {
+    edit([&] { m_timeline.setSelectedSpeedId(id); });
+}
+
+void VideoEditorState::endUndoGroup() {
+    edit([&] { m_history.endGroup(); });
+}
+
 void VideoEditorState::setMuted(bool muted) {
     if (muted == m_isMuted)
         return;
@@ -106,6 +122,10 @@ void VideoEditorState::applyBackground(const BackgroundStyle& style, double padd
 
 void VideoEditorState::setBackgroundStyle(const BackgroundStyle& style) {
     applyBackground(style, m_backgroundPadding, m_backgroundShadowIntensity, m_backgroundCornerRadius, true);
+}
+
+void VideoEditorState::setBackground(const BackgroundStyle& style, double padding) {
+    applyBackground(style, padding, m_backgroundShadowIntensity, m_backgroundCornerRadius, true);
 }
 
 void VideoEditorState::setBackgroundPadding(double padding) {

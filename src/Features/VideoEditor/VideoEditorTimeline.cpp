@@ -145,6 +145,15 @@ void VideoEditorTimeline::removeZoom(const QUuid& id) {
     m_history.record(EditorAction::RemoveZoom{removed});
 }
 
+void VideoEditorTimeline::removeAllZooms() {
+    m_history.beginGroup();
+    while (!m_zoomSegments.empty()) {
+        const QUuid id = m_zoomSegments.back().id; // a copy: the removal frees the element
+        removeZoom(id);
+    }
+    m_history.endGroup();
+}
+
 void VideoEditorTimeline::toggleZoomEnabled(const QUuid& id) {
     const auto it = find(m_zoomSegments, id);
     if (it != m_zoomSegments.end())
@@ -276,11 +285,13 @@ void VideoEditorTimeline::removeSpeed(const QUuid& id) {
 }
 
 void VideoEditorTimeline::removeAllSpeeds() {
-    std::vector<QUuid> ids;
-    for (const SpeedSegment& s : m_speedSegments)
-        ids.push_back(s.id);
-    for (const QUuid& id : ids)
+    // Last first: undo puts each back at the end, so the list returns in its order.
+    m_history.beginGroup();
+    while (!m_speedSegments.empty()) {
+        const QUuid id = m_speedSegments.back().id; // a copy: the removal frees the element
         removeSpeed(id);
+    }
+    m_history.endGroup();
 }
 
 std::optional<SpeedSegment> VideoEditorTimeline::selectedSpeedSegment() const {

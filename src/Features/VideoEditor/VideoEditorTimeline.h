@@ -53,6 +53,8 @@ public:
     // Records a step when the segment changed (fold a drag into one with the history's group).
     void updateZoom(const QUuid& id, const ZoomChange& change);
     void removeZoom(const QUuid& id);
+    // One undo step; undoing it brings the list back in its order.
+    void removeAllZooms();
     void toggleZoomEnabled(const QUuid& id);
     // Automatic only with cursor samples.
     void setZoomMode(const QUuid& id, ZoomType type, bool hasMouseTrackingData);
@@ -70,6 +72,7 @@ public:
     // Enabling takes only the free room beside the other enabled segments; with none it is refused.
     void toggleSpeedEnabled(const QUuid& id);
     void removeSpeed(const QUuid& id);
+    // One undo step; undoing it brings the list back in its order.
     void removeAllSpeeds();
     std::optional<SpeedSegment> selectedSpeedSegment() const;
     bool hasSpeedSegments() const;

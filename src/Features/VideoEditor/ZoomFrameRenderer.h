@@ -2,6 +2,7 @@
 
 #include "Features/Annotate/Models/BackgroundStyle.h"
 #include "Features/VideoEditor/Models/VideoEditorCameraState.h"
+#include "Platform/ImageFilters/ImageFilters.h"
 #include "Platform/Media/MovieWriter.h"
 
 #include <QImage>
@@ -51,7 +52,14 @@ public:
         // A wallpaper picture at most 2048 pixels a side; none when it cannot be read.
         std::function<std::optional<QImage>(const QUrl&)> loadWallpaper;
         std::function<bool(QImage&, double sigma)> blur;
+        // The crop-and-scale of the three planes, called from every thread that renders; false
+        // leaves the frame to the renderer's own scaler.
+        std::function<bool(const ImageFilters::Planes420&, QRectF crop,
+                           const ImageFilters::MutablePlanes420&)>
+            cropAndScale = standardCropAndScale;
     };
+    static bool standardCropAndScale(const ImageFilters::Planes420& source, QRectF crop,
+                                     const ImageFilters::MutablePlanes420& target);
     static Dependencies standardDependencies();
 
     static constexpr double minimumRenderableZoomLevel = 1.0001;
@@ -85,6 +93,8 @@ private:
     double m_radius = 0;
     QImage m_canvasImage;
     ZoomPlanarFrame m_canvas;
+    std::function<bool(const ImageFilters::Planes420&, QRectF, const ImageFilters::MutablePlanes420&)>
+        m_cropAndScale;
     // Coverage of the video rectangle (luma and chroma); empty when no corner is rounded.
     std::vector<uint8_t> m_mask[2];
     int m_maskBand = 0; // rows at the top and bottom that need blending

@@ -4,7 +4,10 @@
 #include <QSize>
 #include <QString>
 
+#include <QRectF>
+
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -57,6 +60,29 @@ public:
         (void)reference;
         (void)moving;
         return std::nullopt;
+    }
+
+    // A 4:2:0 picture's three 8-bit planes, not owned: luma of `size`, chroma of half of it rounded up.
+    struct Planes420 {
+        QSize size;
+        const uint8_t* planes[3] = {};
+        int strides[3] = {};
+    };
+    struct MutablePlanes420 {
+        QSize size;
+        uint8_t* planes[3] = {};
+        int strides[3] = {};
+    };
+    // Fills `target` with the rectangle `crop` of `source` (luma pixels, top-left origin, any
+    // fraction) scaled to the target's size, each plane by bilinear interpolation, chroma sited at the
+    // centre of its 2 x 2 luma block; past the source's edge the edge samples repeat. The target may
+    // be a rectangle of a larger picture whose luma origin is even. The work may be spread over a few
+    // threads; the result is the same however it is. False when it cannot run.
+    virtual bool croppedScaled420(const Planes420& source, QRectF crop, const MutablePlanes420& target) {
+        (void)source;
+        (void)crop;
+        (void)target;
+        return false;
     }
 
     // Why the filters cannot run at all (the loader's error), or nothing while they can.

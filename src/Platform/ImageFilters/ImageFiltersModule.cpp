@@ -44,6 +44,10 @@ public:
         ImageFilters* filters = loaded();
         return filters ? filters->translation(reference, moving) : std::nullopt;
     }
+    bool croppedScaled420(const Planes420& source, QRectF crop, const MutablePlanes420& target) override {
+        ImageFilters* filters = loaded();
+        return filters && filters->croppedScaled420(source, crop, target);
+    }
     std::optional<QString> unavailableReason() override {
         const auto filters = module().offer<ImageFilters>();
         if (!filters)

@@ -9,8 +9,23 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stop_token>
 #include <vector>
+
+// A picture made by the compositing stage; `owner` keeps its planes alive until it is written.
+struct MovieComposedFrame {
+    MoviePlanarFrame frame;
+    std::shared_ptr<const void> owner;
+};
+
+// A stretch of the kept range played at one rate, in seconds from the range start.
+struct MovieExportSpan {
+    double start = 0;
+    double length = 0;
+    double rate = 1;
+};
 
 // Re-encodes the part of a movie between two times into a new file: every frame whose time lies
 // in the range (and the one on screen at its start), shifted to start at 0, turned upright,
@@ -26,6 +41,20 @@ struct MovieExportSettings {
     bool includeAudio = true;
     std::vector<float> trackGains; // per source audio track; missing ones are 1
     bool limitsAudio = true;       // a peak limiter after the sum, so a loud mix never clips
+    // Constant-rate output re-timed through speed changes: frame k is shown at k × the source's
+    // frame duration, picturing the source at `sourceSeconds(k × duration)` after the range start,
+    // and there are round(`outputSeconds` ÷ duration) frames. Without it frames keep their own times.
+    struct Retiming {
+        std::function<double(double outputSeconds)> sourceSeconds;
+        double outputSeconds = 0;
+        std::vector<MovieExportSpan> spans; // in order, covering the range; the sound follows them
+    };
+    std::optional<Retiming> retiming;
+    // Called once per output frame, from several threads at once, with the upright source picture
+    // at its own size and the frame's output time; none writes the source picture itself (it then
+    // has `outputSize`). Set, `contentRect` is not used.
+    std::function<std::optional<MovieComposedFrame>(const MoviePlanarFrame& source, double seconds)> compose;
+    int composeThreads = 0; // 0: from the cores
     QString x264Preset = QStringLiteral("veryfast");
     int constantRateFactor = 20;
     int audioBitrate = 192000;
@@ -34,6 +63,7 @@ struct MovieExportSettings {
 struct MovieExportResult {
     int64_t framesWritten = 0;
     int64_t framesUndecodable = 0;
+    int64_t audioSamplesWritten = 0; // at 48 kHz
     bool hasAudio = false;
 };
 

@@ -321,6 +321,14 @@ void drawArrowTriangle2Circlepath(QPainter& p) {
     circularArrows(p, QPointF(12, 12), 8);
 }
 
+// A diagonal arrow pointing to the corner (dx, dy), each -1 or 1.
+template <int dx, int dy> void drawDiagonalArrow(QPainter& p) {
+    const QPointF tip(12 + dx * 6, 12 + dy * 6);
+    p.drawLine(QPointF(12 - dx * 6, 12 - dy * 6), tip);
+    p.drawLine(tip, QPointF(tip.x() - dx * 7, tip.y()));
+    p.drawLine(tip, QPointF(tip.x(), tip.y() - dy * 7));
+}
+
 void drawStopFill(QPainter& p) {
     filled(p, roundedRect(QRectF(5, 5, 14, 14), 2.5));
 }
@@ -343,6 +351,38 @@ void drawPlayFill(QPainter& p) {
     tri.lineTo(7, 20);
     tri.closeSubpath();
     filled(p, tri);
+}
+
+// Two triangles pointing back (forward when mirrored): the transport's step buttons.
+void drawBackwardFill(QPainter& p) {
+    for (double tip : {2.5, 11.5}) {
+        QPainterPath tri;
+        tri.moveTo(tip, 12);
+        tri.lineTo(tip + 9.5, 5.5);
+        tri.lineTo(tip + 9.5, 18.5);
+        tri.closeSubpath();
+        filled(p, tri);
+    }
+}
+
+void drawForwardFill(QPainter& p) {
+    p.translate(24, 0);
+    p.scale(-1, 1);
+    drawBackwardFill(p);
+}
+
+// A short, flat chevron: the trim handles' grips.
+void drawChevronCompactLeft(QPainter& p) {
+    QPen pen = p.pen();
+    pen.setWidthF(kStroke * 1.5);
+    p.setPen(pen);
+    polyline(p, {QPointF(14, 4), QPointF(9.5, 12), QPointF(14, 20)});
+}
+
+void drawChevronCompactRight(QPainter& p) {
+    p.translate(24, 0);
+    p.scale(-1, 1);
+    drawChevronCompactLeft(p);
 }
 
 void drawLockShield(QPainter& p) {
@@ -399,6 +439,23 @@ void drawPower(QPainter& p) {
 void drawThreeLines(QPainter& p) {
     for (double y : {7.0, 12.0, 17.0})
         p.drawLine(QPointF(5, y), QPointF(19, y));
+}
+
+// A lens with a handle to the bottom right and a plus inside: the zoom badge.
+void drawPlusMagnifyingglass(QPainter& p) {
+    p.drawEllipse(QPointF(10, 10), 6.5, 6.5);
+    p.drawLine(QPointF(14.8, 14.8), QPointF(20.5, 20.5));
+    p.drawLine(QPointF(7, 10), QPointF(13, 10));
+    p.drawLine(QPointF(10, 7), QPointF(10, 13));
+}
+
+// A frame with a ring and a dot at its centre: a camera that follows the pointer.
+void drawCameraMeteringCenterWeighted(QPainter& p) {
+    p.drawRoundedRect(QRectF(2.5, 4.5, 19, 15), 3, 3);
+    p.drawEllipse(QPointF(12, 12), 4, 4);
+    QPainterPath dot;
+    dot.addEllipse(QPointF(12, 12), 1.5, 1.5);
+    filled(p, dot);
 }
 
 template <void (*Body)(QPainter&)> void stroked(QPainter& p, const QRectF& r, const QColor& tint) {
@@ -463,6 +520,9 @@ constexpr std::array kTable{
     Row{u"person.crop.rectangle", u"user-identity", stroked<drawPersonCropRectangle>},
     Row{u"text.viewfinder", u"insert-text", stroked<drawTextViewfinder>},
     Row{u"dot.viewfinder", u"crosshairs", stroked<drawDotViewfinder>},
+    // The video editor's zoom badge and the automatic zoom's chips.
+    Row{u"plus.magnifyingglass", u"zoom-in", stroked<drawPlusMagnifyingglass>},
+    Row{u"camera.metering.center.weighted", u"crosshairs", stroked<drawCameraMeteringCenterWeighted>},
     Row{u"record.circle", u"media-record", stroked<drawRecordCircle>},
     Row{u"pause.circle", u"media-playback-pause", drawGeneric},
     Row{u"pencil.tip.crop.circle", u"draw-brush", drawGeneric},
@@ -502,6 +562,13 @@ constexpr std::array kTable{
     Row{u"ellipsis.circle", u"overflow-menu", drawGeneric},
     Row{u"eye.slash", u"view-hidden", drawGeneric},
     Row{u"gauge.with.dots.needle.33percent", u"speedometer", drawGeneric},
+    // The timeline's zoom and speed rows.
+    Row{u"plus.magnifyingglass", u"zoom-in", drawGeneric},
+    Row{u"gauge.with.dots.needle.67percent", u"speedometer", drawGeneric},
+    Row{u"speedometer", u"speedometer", drawGeneric},
+    Row{u"hare.fill", u"media-seek-forward", drawGeneric},
+    Row{u"tortoise.fill", u"media-seek-backward", drawGeneric},
+    Row{u"trash.fill", u"edit-delete", drawGeneric},
     Row{u"info.circle.fill", u"dialog-information", drawGeneric},
     Row{u"mic.badge.plus", u"audio-input-microphone", drawGeneric},
     Row{u"mic.fill", u"audio-input-microphone", drawGeneric},
@@ -640,6 +707,28 @@ constexpr std::array kTable{
     Row{u"cursorarrow.motionlines", u"input-mouse", drawGeneric},
     Row{u"hand.point.right", u"transform-browse", drawGeneric},
     Row{u"arrow.left.arrow.right", u"transform-move-horizontal", drawGeneric},
+    // The video editor's transport row and timeline.
+    Row{u"backward.fill", u"media-seek-backward", stroked<drawBackwardFill>},
+    Row{u"forward.fill", u"media-seek-forward", stroked<drawForwardFill>},
+    Row{u"chevron.compact.left", u"go-previous", stroked<drawChevronCompactLeft>},
+    Row{u"chevron.compact.right", u"go-next", stroked<drawChevronCompactRight>},
+    Row{u"plus.magnifyingglass", u"zoom-in", drawGeneric},
+    Row{u"camera.metering.center.weighted", u"zoom-select", drawGeneric},
+    Row{u"gauge.with.dots.needle.67percent", u"speedometer", drawGeneric},
+    // The video editor's export, GIF and background panels.
+    Row{u"sparkles.tv", u"video-display", drawGeneric},
+    Row{u"aspectratio", u"transform-scale", drawGeneric},
+    Row{u"lock", u"object-locked", drawGeneric},
+    Row{u"square.stack.3d.down.right", u"view-list-icons", drawGeneric},
+    Row{u"desktopcomputer", u"computer", drawGeneric},
+    Row{u"waveform", u"audio-x-generic", drawGeneric},
+    // The video editor's toolbar and zoom inspector.
+    Row{u"sidebar.right", u"view-right-new", drawGeneric},
+    Row{u"hand.tap", u"transform-browse", drawGeneric},
+    // No theme has diagonal arrows: the names are freedesktop-style but drawn here.
+    Row{u"arrow.up.left", u"arrow-up-left", stroked<drawDiagonalArrow<-1, -1>>},
+    Row{u"arrow.down.left", u"arrow-down-left", stroked<drawDiagonalArrow<-1, 1>>},
+    Row{u"arrow.down.right", u"arrow-down-right", stroked<drawDiagonalArrow<1, 1>>},
 };
 
 const Row* row(QStringView symbol) {

@@ -278,6 +278,10 @@ std::optional<QImage> SystemWallpaperManager::createDownsampledImage(const QStri
     return image;
 }
 
+std::optional<QImage> SystemWallpaperManager::cachedThumbnail(const QUrl& url) const {
+    return m_shared->thumbnailCache.object(FileURL::localPath(url));
+}
+
 void SystemWallpaperManager::loadThumbnail(const WallpaperItem& item, ImageCompletion completion) {
     const QString key = FileURL::localPath(item.thumbnailURL.value_or(item.fullImageURL));
     if (const auto cached = m_shared->thumbnailCache.object(key)) {

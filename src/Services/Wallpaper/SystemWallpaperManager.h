@@ -72,6 +72,8 @@ public:
     void loadDefaultWallpapers();
     std::optional<WallpaperItem> addCustomWallpaper(const QUrl& url);
     void removeCustomWallpaper(const WallpaperItem& item);
+    // The thumbnail the memory cache holds under `url`, if any; never loads.
+    std::optional<QImage> cachedThumbnail(const QUrl& url) const;
     // From the cache at once, on the calling thread; otherwise decoded on a worker and delivered
     // on the main thread. Requests for one picture share one decode.
     void loadThumbnail(const WallpaperItem& item, ImageCompletion completion);

@@ -39,6 +39,12 @@ QColor accent(const QPalette& palette) {
 QColor separator(const QPalette& palette) {
     return withOpacity(primary(palette), 0.1);
 }
+QColor gray(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128 ? QColor(152, 152, 157) : QColor(142, 142, 147);
+}
+QColor disabledControlText(const QPalette& palette) {
+    return palette.color(QPalette::Disabled, QPalette::WindowText);
+}
 
 } // namespace PlatformColors
 

@@ -40,6 +40,10 @@ QColor primary(const QPalette& palette = QGuiApplication::palette());   // label
 QColor secondary(const QPalette& palette = QGuiApplication::palette()); // secondary label text
 QColor accent(const QPalette& palette = QGuiApplication::palette());
 QColor separator(const QPalette& palette = QGuiApplication::palette());
+// The neutral system grey, a little lighter on a dark palette.
+QColor gray(const QPalette& palette = QGuiApplication::palette());
+// Text of a disabled control.
+QColor disabledControlText(const QPalette& palette = QGuiApplication::palette());
 } // namespace PlatformColors
 
 // `color` with its alpha multiplied by `opacity`.

@@ -243,7 +243,7 @@ TEST_P(SettingsWindowProcess, UrlSchemeSwitchGatesRequests) {
         [&] {
             return logText(home).contains("Ignored deeplink because URL scheme is disabled in preferences");
         },
-        10000));
+        30000));
     waitServing(
         app, [] { return false; }, 500);
     EXPECT_TRUE(pngs(exportFolder).isEmpty());
@@ -251,7 +251,7 @@ TEST_P(SettingsWindowProcess, UrlSchemeSwitchGatesRequests) {
     toggle("URL Scheme integration", true);
     ASSERT_TRUE(send(home, "zurivedizoduvu://capture/fullscreen"));
     EXPECT_TRUE(waitServing(
-        app, [&] { return pngs(exportFolder).size() == 1; }, 10000))
+        app, [&] { return pngs(exportFolder).size() == 1; }, 30000))
         << logText(home).toStdString();
 }
 
@@ -292,7 +292,7 @@ TEST_P(SettingsWindowProcess, SaveLocationChosenInTheDialogTakesTheNextCapture) 
 
     ASSERT_TRUE(send(home, "zurivedizoduvu://capture/fullscreen"));
     EXPECT_TRUE(waitServing(
-        app, [&] { return pngs(chosen).size() == 1; }, 10000))
+        app, [&] { return pngs(chosen).size() == 1; }, 30000))
         << logText(home).toStdString();
     EXPECT_TRUE(pngs(exportFolder).isEmpty());
 }

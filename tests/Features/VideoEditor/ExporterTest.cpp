@@ -1,3 +1,4 @@
+#include "ExportProbe.h"
 #include "Features/VideoEditor/VideoEditorExporter.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -28,79 +29,6 @@
 namespace {
 
 using Exporter = VideoEditorExporter;
-
-QByteArray run(const QString& program, const QStringList& args, bool* ok = nullptr) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    const bool done =
-        p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (ok)
-        *ok = done;
-    return p.readAll();
-}
-
-bool ffmpeg(const QStringList& args) {
-    bool ok = false;
-    const QByteArray out = run(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args, &ok);
-    if (!ok)
-        ADD_FAILURE() << out.toStdString();
-    return ok;
-}
-
-QJsonObject probe(const QString& path) {
-    return QJsonDocument::fromJson(
-               run(QStringLiteral("ffprobe"),
-                   {"-v", "error", "-count_frames", "-show_streams", "-show_format", "-of", "json", path}))
-        .object();
-}
-
-struct Streams {
-    int video = 0, audio = 0, frames = 0, width = 0, height = 0;
-    QString brand, rotation;
-};
-
-Streams streams(const QString& path) {
-    Streams s;
-    const QJsonObject info = probe(path);
-    for (const auto& value : info.value("streams").toArray()) {
-        const QJsonObject stream = value.toObject();
-        if (stream.value("codec_type").toString() == "video") {
-            ++s.video;
-            s.frames = stream.value("nb_read_frames").toString().toInt();
-            s.width = stream.value("width").toInt();
-            s.height = stream.value("height").toInt();
-            s.rotation = stream.value("tags").toObject().value("rotate").toString();
-            for (const auto& side : stream.value("side_data_list").toArray())
-                if (side.toObject().contains("rotation"))
-                    s.rotation = QString::number(side.toObject().value("rotation").toInt());
-        } else if (stream.value("codec_type").toString() == "audio") {
-            ++s.audio;
-        }
-    }
-    s.brand =
-        info.value("format").toObject().value("tags").toObject().value("major_brand").toString().trimmed();
-    return s;
-}
-
-QImage frameAt(const QString& movie, const QString& png, double seconds = -1) {
-    QStringList args;
-    if (seconds >= 0)
-        args << "-ss" << QString::number(seconds);
-    args << "-i" << movie << "-frames:v"
-         << "1" << png;
-    return ffmpeg(args) ? QImage(png) : QImage();
-}
-
-double peakDbfs(const QString& movie) {
-    const QString text = QString::fromUtf8(
-        run(QStringLiteral("ffmpeg"), {"-v", "info", "-i", movie, "-af", "astats", "-f", "null", "-"}));
-    double peak = -1000;
-    const QRegularExpression line(QStringLiteral(R"(Peak level dB: (-?[0-9.]+|inf))"));
-    for (auto it = line.globalMatch(text); it.hasNext();)
-        peak = std::max(peak, it.next().captured(1).toDouble());
-    return peak;
-}
 
 QByteArray digest(const QString& path) {
     QFile f(path);
@@ -173,11 +101,7 @@ protected:
     }
 
     static Exporter::Job job(const QString& source, double start, double end) {
-        Exporter::Job j;
-        j.sourceURL = j.assetURL = j.originalURL = QUrl::fromLocalFile(source);
-        j.trimStart = MediaTime::fromSeconds(start);
-        j.trimEnd = MediaTime::fromSeconds(end);
-        return j;
+        return keptRangeJob(source, start, end);
     }
 
     TempHome out;
@@ -370,6 +294,10 @@ TEST_F(ExporterTest, EditsMadeWhileExportingDoNotReachTheFile) {
     state.setMediaFacts(MediaTime::fromSeconds(4), {641, 361}, {});
     state.setTrimStart(MediaTime::fromSeconds(1), false);
     state.setTrimEnd(MediaTime::fromSeconds(3), false);
+    // A padded background and 2× over 1…2 s: 0.5 s + 1 s of output.
+    state.setBackgroundStyle(BackgroundStyle(BackgroundStyle::SolidColor{QColor(30, 90, 200)}));
+    state.setBackgroundPadding(20);
+    ASSERT_TRUE(state.addSpeed(1, 2, 2));
 
     const QString target = out.filePath("copy.mov");
     auto task = Exporter::exportTrimmed(state, QUrl::fromLocalFile(target), {});
@@ -378,10 +306,13 @@ TEST_F(ExporterTest, EditsMadeWhileExportingDoNotReachTheFile) {
     ExportSettings muted = state.exportSettings();
     muted.audioMode = AudioExportMode::mute;
     state.updateExportSettings(muted);
+    state.setBackgroundPadding(0);
+    state.removeAllSpeeds();
     ASSERT_TRUE(QCoro::waitFor(std::move(task)));
     const Streams s = streams(target);
-    EXPECT_EQ(s.frames, 60);
+    EXPECT_EQ(s.frames, 45);
     EXPECT_EQ(s.audio, 1);
+    EXPECT_GE(s.width, 641 + 40);
 }
 
 // Run by the test below in a process of its own: replaces the movie it is given and stops for

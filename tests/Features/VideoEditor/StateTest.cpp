@@ -201,3 +201,48 @@ TEST(VideoEditorEstimate, SettingsUpdatesSyncTheSoundAndKeepTheNewestEstimate) {
     EXPECT_GE(estimates.count(), 1);
     EXPECT_TRUE(doc->hasUnsavedChanges());
 }
+
+TEST(VideoEditorState, RemoveAllIsOneStepThatBringsTheListBackInOrder) {
+    Opened o;
+    const auto doc = o.open(o.movie);
+    doc->setMediaFacts(sec(30), {1920, 1080}, {});
+    for (double t : {2, 8, 3})
+        doc->addZoom(t);
+    for (double t : {2, 10, 20})
+        doc->addSpeed(t, t + 2, 2);
+    const auto zooms = doc->zoomSegments();
+    const auto speeds = doc->speedSegments();
+    doc->selectSpeed(speeds[1].id);
+    EXPECT_EQ(doc->selectedSpeedId(), speeds[1].id);
+
+    doc->removeAllZooms();
+    doc->removeAllSpeeds();
+    EXPECT_TRUE(doc->zoomSegments().empty());
+    EXPECT_TRUE(doc->speedSegments().empty());
+    EXPECT_FALSE(doc->selectedZoomId());
+    EXPECT_FALSE(doc->selectedSpeedId());
+    doc->undo();
+    EXPECT_EQ(doc->speedSegments(), speeds);
+    doc->undo();
+    EXPECT_EQ(doc->zoomSegments(), zooms);
+    doc->redo();
+    EXPECT_TRUE(doc->zoomSegments().empty());
+}
+
+TEST(VideoEditorState, AGestureStepIsAnnouncedWhenItCloses) {
+    Opened o;
+    const auto doc = o.open(o.movie);
+    doc->setMediaFacts(sec(30), {1920, 1080}, {});
+    const QUuid id = doc->addZoom(5);
+    doc->markAsSaved();
+    QSignalSpy undoState(doc.get(), &VideoEditorState::undoStateChanged);
+    doc->beginUndoGroup();
+    doc->updateZoom(id, {.startTime = 6});
+    doc->updateZoom(id, {.startTime = 7});
+    EXPECT_EQ(undoState.count(), 0);
+    doc->endUndoGroup();
+    EXPECT_EQ(undoState.count(), 1);
+    EXPECT_TRUE(doc->canUndo());
+    doc->undo();
+    EXPECT_EQ(doc->zoomSegments().front().startTime, 4);
+}

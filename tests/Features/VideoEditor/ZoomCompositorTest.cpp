@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -228,5 +229,74 @@ TEST(ZoomFrameRenderer, AwkwardSizesStayInsideThePlanes) {
         const auto out = renderer.render(source.view(), {c.level, c.center});
         EXPECT_EQ(out.size, renderer.canvasSize());
         EXPECT_TRUE(QRect(QPoint(), out.size).contains(renderer.videoRect())) << c.source.width();
+    }
+}
+
+TEST(ZoomFrameRenderer, WithoutTheFiltersThreadsTheFramesAreTheSame) {
+    // Smooth detail in all three planes, a canvas with padding and corners, crops at fractions of a pixel.
+    ZoomPlanarFrame source(QSize(320, 180));
+    for (int p = 0; p < 3; ++p) {
+        const QSize s = source.planeSize(p);
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x)
+                source.planes[p][size_t(y) * source.strides[p] + x] =
+                    uint8_t(128 + 90 * std::sin(x / (7.0 + p)) * std::cos(y / 5.0));
+    }
+    int filterCalls = 0;
+    auto withFilters = noWallpaper();
+    withFilters.cropAndScale = [&](const auto& from, QRectF crop, const auto& to) {
+        ++filterCalls;
+        return ZoomFrameRenderer::standardCropAndScale(from, crop, to);
+    };
+    auto withoutFilters = noWallpaper();
+    withoutFilters.cropAndScale = [](const auto&, QRectF, const auto&) { return false; };
+    const ZoomFrameRenderer::Settings settings{{300, 170}, gradient, 6, 20};
+    const ZoomFrameRenderer filtered(settings, source.size, withFilters);
+    const ZoomFrameRenderer own(settings, source.size, withoutFilters);
+    for (const VideoEditorCameraState state : {VideoEditorCameraState{1, {0.5, 0.5}},
+                                               {2, {0.5, 0.5}},
+                                               {2.37, {0.313, 0.771}},
+                                               {3.9, {0.02, 0.98}},
+                                               {1.5, {1, 0}}}) {
+        const auto a = filtered.render(source.view(), state), b = own.render(source.view(), state);
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(a.planes[p], b.planes[p])
+                << state.zoomLevel << " at " << state.center.x() << "," << state.center.y() << " plane " << p;
+    }
+    EXPECT_EQ(filterCalls, 5) << "the filters ran";
+}
+
+TEST(ZoomCompositor, ComposesFromSeveralThreadsAtOnceAsFromOne) {
+    // An automatic zoom whose camera moves on every frame, on a padded canvas with rounded corners.
+    ZoomSegment moving = zoom(2.5);
+    moving.zoomType = ZoomType::auto_;
+    AutoFocusCameraPath path;
+    for (int i = 0; i <= 100; ++i)
+        path.push_back({i * 0.1, QPointF(0.1 + 0.008 * i, 0.9 - 0.008 * i)});
+    ZoomCompositor comp({moving}, {{moving.id, path}}, {160, 90}, 1.0 / 30, 0.3, gradient, 8, 16);
+    ASSERT_TRUE(comp.prepare({160, 90}, noWallpaper()));
+    const auto source = planar({160, 90}, [](int x, int y) { return 16 + (x * 3 + y * 7) % 220; });
+    constexpr int frames = 60;
+    std::vector<ZoomPlanarFrame> alone;
+    for (int i = 0; i < frames; ++i) {
+        auto out = comp.compose(source.view(), i / 6.0);
+        ASSERT_TRUE(out);
+        alone.push_back(std::move(*out));
+    }
+    EXPECT_NE(alone[10].planes[0], alone[50].planes[0]) << "the camera moves";
+    std::vector<std::optional<ZoomPlanarFrame>> together(frames);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = t; i < frames; i += 4)
+                together[size_t(i)] = comp.compose(source.view(), i / 6.0);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_TRUE(together[size_t(i)]) << i;
+        for (int p = 0; p < 3; ++p)
+            ASSERT_EQ(together[size_t(i)]->planes[p], alone[size_t(i)].planes[p])
+                << "frame " << i << " plane " << p;
     }
 }

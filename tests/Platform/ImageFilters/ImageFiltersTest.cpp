@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <future>
 #include <vector>
 
@@ -161,4 +163,118 @@ TEST(ImageFilters, TranslationFindsShiftsPastHalfTheHeightAndRepeatsItself) {
     ASSERT_TRUE(small && taller);
     EXPECT_FALSE(ImageFilters::shared().translation(*small, *taller));
     EXPECT_FALSE(ImageFilters::shared().spectrum(QImage()));
+}
+
+namespace {
+
+// A 4:2:0 picture whose planes hold linear ramps, which bilinear sampling reproduces exactly.
+struct Ramp420 {
+    QSize size;
+    std::vector<uint8_t> planes[3];
+    int strides[3];
+
+    Ramp420(QSize s, int fill = -1) : size(s), strides{s.width(), (s.width() + 1) / 2, (s.width() + 1) / 2} {
+        for (int p = 0; p < 3; ++p) {
+            const int w = strides[p], h = p ? (s.height() + 1) / 2 : s.height();
+            planes[p].resize(size_t(w) * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    planes[p][size_t(y) * w + x] = uint8_t(fill >= 0 ? fill : value(p, x, y));
+        }
+    }
+    // Steep enough that a quarter of a sample off shows.
+    static double value(int plane, double x, double y) {
+        return plane ? 10 * plane + 5 * x + 4 * y : 5 + 3 * x + 2 * y;
+    }
+    ImageFilters::Planes420 source() const {
+        return {size,
+                {planes[0].data(), planes[1].data(), planes[2].data()},
+                {strides[0], strides[1], strides[2]}};
+    }
+    // The rectangle `r` (even origin) of this picture as a target.
+    ImageFilters::MutablePlanes420 target(QRect r) {
+        ImageFilters::MutablePlanes420 t{r.size(), {}, {strides[0], strides[1], strides[2]}};
+        for (int p = 0; p < 3; ++p) {
+            const int d = p ? 2 : 1;
+            t.planes[p] = planes[p].data() + size_t(r.y() / d) * strides[p] + r.x() / d;
+        }
+        return t;
+    }
+    int at(int plane, int x, int y) const { return planes[plane][size_t(y) * strides[plane] + x]; }
+};
+
+} // namespace
+
+TEST(ImageFilters, CropAndScaleOfPlanesSamplesBetweenPixelsInsideItsRectangle) {
+    const Ramp420 source(QSize(60, 34));
+    const QRect area(4, 2, 40, 24);
+    // Crops at a fraction of a pixel, enlarged 2×, and at 1× past the edges, where the edge repeats.
+    for (const QRectF crop :
+         {QRectF(10.3, 5.7, 20, 12), QRectF(-4, -3.5, 20, 12), QRectF(30.25, 20.5, 40, 24)}) {
+        Ramp420 picture(QSize(50, 30), 7);
+        ASSERT_TRUE(filters().croppedScaled420(source.source(), crop, picture.target(area))) << crop.x();
+        const double sx = crop.width() / area.width(), sy = crop.height() / area.height();
+        int worst = 0;
+        for (int p = 0; p < 3; ++p) {
+            const int d = p ? 2 : 1;
+            const QRect plane(area.x() / d, area.y() / d, (area.width() + d - 1) / d,
+                              (area.height() + d - 1) / d);
+            const double limitX = (source.size.width() + d - 1) / d - 1,
+                         limitY = (source.size.height() + d - 1) / d - 1;
+            for (int y = 0; y < picture.size.height() / d; ++y)
+                for (int x = 0; x < picture.strides[p]; ++x) {
+                    if (!plane.contains(x, y)) {
+                        ASSERT_EQ(picture.at(p, x, y), 7)
+                            << "outside the rectangle: " << p << " " << x << "," << y;
+                        continue;
+                    }
+                    // Sample centres: i + 0.5 on the target's grid of this plane, d·k + d/2 in luma units.
+                    const double u = (crop.x() + (x - plane.x() + 0.5) * d * sx - d / 2.0) / d;
+                    const double v = (crop.y() + (y - plane.y() + 0.5) * d * sy - d / 2.0) / d;
+                    const double expected =
+                        Ramp420::value(p, std::clamp(u, 0.0, limitX), std::clamp(v, 0.0, limitY));
+                    worst = std::max(worst, int(std::abs(picture.at(p, x, y) - expected) + 0.5));
+                }
+        }
+        EXPECT_LE(worst, 1) << crop.x() << "," << crop.y();
+    }
+}
+
+TEST(ImageFilters, CropAndScaleOfPlanesAnswersTheSameFromSeveralThreadsAndRefusesBadInput) {
+    const Ramp420 source(QSize(641, 361));
+    const QRectF crop(100.37, 50.81, 320.5, 180.25);
+    Ramp420 first(QSize(642, 362), 0);
+    ASSERT_TRUE(filters().croppedScaled420(source.source(), crop, first.target(QRect(0, 0, 641, 361))));
+    std::vector<Ramp420> others(4, Ramp420(QSize(642, 362), 0));
+    std::vector<std::future<bool>> calls;
+    for (auto& other : others)
+        calls.push_back(std::async(std::launch::async, [&] {
+            return filters().croppedScaled420(source.source(), crop, other.target(QRect(0, 0, 641, 361)));
+        }));
+    for (size_t i = 0; i < others.size(); ++i) {
+        ASSERT_TRUE(calls[i].get());
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(others[i].planes[p], first.planes[p]) << p;
+    }
+
+    Ramp420 target(QSize(8, 8), 0);
+    auto noPlane = target.target(QRect(0, 0, 8, 8));
+    noPlane.planes[2] = nullptr;
+    auto narrow = target.target(QRect(0, 0, 8, 8));
+    narrow.strides[1] = 3;
+    const struct {
+        const char* name;
+        QRectF crop;
+        ImageFilters::MutablePlanes420 to;
+    } refused[] = {
+        {"empty target", {0, 0, 4, 4}, target.target(QRect(0, 0, 0, 8))},
+        {"missing plane", {0, 0, 4, 4}, noPlane},
+        {"stride under the width", {0, 0, 4, 4}, narrow},
+        {"empty crop", {2, 2, 0, 4}, target.target(QRect(0, 0, 8, 8))},
+        {"crop not a number", {std::nan(""), 2, 4, 4}, target.target(QRect(0, 0, 8, 8))},
+    };
+    for (const auto& c : refused)
+        EXPECT_FALSE(filters().croppedScaled420(source.source(), c.crop, c.to)) << c.name;
+    EXPECT_FALSE(filters().croppedScaled420(Ramp420(QSize(0, 0)).source(), {0, 0, 4, 4},
+                                            target.target(QRect(0, 0, 8, 8))));
 }

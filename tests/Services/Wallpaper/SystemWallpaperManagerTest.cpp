@@ -150,6 +150,7 @@ TEST_F(SystemWallpaperManagerTest, ThumbnailsShareOneDecodeAndArriveInOrder) {
         QUrl::fromLocalFile(picture(QStringLiteral("big.png"), QSize(960, 480))), {}, QStringLiteral("big")};
     QList<int> order;
     std::optional<QImage> delivered;
+    EXPECT_FALSE(manager->cachedThumbnail(item.fullImageURL)) << "the cache alone, no load";
     for (int i = 0; i < 3; ++i)
         manager->loadThumbnail(item, [&, i](std::optional<QImage> image) {
             order << i;
@@ -160,6 +161,8 @@ TEST_F(SystemWallpaperManagerTest, ThumbnailsShareOneDecodeAndArriveInOrder) {
     EXPECT_EQ(order, (QList<int>{0, 1, 2}));
     ASSERT_TRUE(delivered);
     EXPECT_EQ(delivered->size(), QSize(96, 48));
+    ASSERT_TRUE(manager->cachedThumbnail(item.fullImageURL));
+    EXPECT_EQ(manager->cachedThumbnail(item.fullImageURL)->size(), QSize(96, 48));
     // Cached now: delivered at once.
     bool immediate = false;
     manager->loadThumbnail(item, [&](std::optional<QImage> image) { immediate = image.has_value(); });

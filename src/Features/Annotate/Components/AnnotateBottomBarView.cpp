@@ -1,4 +1,5 @@
 #include "AnnotateBottomBarView.h"
+#include "UploadProgressLine.h"
 
 #include "AnnotateCropToolbarView.h"
 #include "AnnotateDragHandleView.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -119,15 +119,7 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
     m_row = new QWidget(this);
     m_row->setFixedHeight(rowHeight + 2 * verticalPadding);
     column->addWidget(m_row);
-    m_progress = new QProgressBar(this);
-    m_progress->setRange(0, 1000);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(progressHeight);
-    m_progress->setAccessibleName(QStringLiteral("cloudUploadProgress"));
-    QSizePolicy keep = m_progress->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    m_progress->setSizePolicy(keep);
-    m_progress->hide();
+    m_progress = new UploadProgressLine(progressHeight, this);
     column->addWidget(m_progress);
 
     AnnotateState* s = &state;
@@ -408,19 +400,5 @@ void AnnotateBottomBarView::setCloudUploading(bool uploading) {
 }
 
 void AnnotateBottomBarView::setCloudUploadProgress(double progress, int durationMs) {
-    if (m_progressAnimation)
-        m_progressAnimation->stop();
-    const int target = qRound(std::clamp(progress, 0.0, 1.0) * 1000);
-    if (durationMs <= 0) {
-        m_progress->setValue(target);
-        return;
-    }
-    m_progressAnimation = new QVariantAnimation(this);
-    m_progressAnimation->setStartValue(m_progress->value());
-    m_progressAnimation->setEndValue(target);
-    m_progressAnimation->setDuration(durationMs);
-    m_progressAnimation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_progressAnimation, &QVariantAnimation::valueChanged, m_progress,
-            [this](const QVariant& v) { m_progress->setValue(v.toInt()); });
-    m_progressAnimation->start(QAbstractAnimation::DeleteWhenStopped);
+    m_progress->animateTo(progress, durationMs);
 }

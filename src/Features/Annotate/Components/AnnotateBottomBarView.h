@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Annotate/Components/UploadProgressLine.h"
 #include "Features/Annotate/Services/AnnotateActionShortcutKind.h"
 
 #include <QPointer>
@@ -15,10 +16,8 @@ class BottomBarButton;
 class CropToolbarView;
 class QButtonGroup;
 class QMenu;
-class QProgressBar;
 class QPushButton;
 class QToolButton;
-class QVariantAnimation;
 class UserDefaults;
 
 // What the share button's menu offers on a Linux desktop.
@@ -85,7 +84,7 @@ public:
     AnnotateDragHandleView* dragHandle() const { return m_dragHandle; }
     QWidget* leftSection() const { return m_left; }
     QWidget* rightSection() const;
-    QProgressBar* progressLine() const { return m_progress; }
+    UploadProgressLine* progressLine() const { return m_progress; }
     CropToolbarView* cropRow() const { return m_cropRow; }
     // Fills the zoom menu from the document's presets.
     void rebuildZoomMenu();
@@ -129,8 +128,7 @@ private:
     CropToolbarView* m_cropRow = nullptr;
     QWidget* m_dragChip = nullptr;
     AnnotateDragHandleView* m_dragHandle = nullptr;
-    QProgressBar* m_progress = nullptr;
-    QVariantAnimation* m_progressAnimation = nullptr;
+    UploadProgressLine* m_progress = nullptr;
     bool m_isCloudUploading = false;
     std::optional<bool> m_shownCropRow;
 };

@@ -81,12 +81,6 @@ AnnotateSidebarView::AnnotateSidebarView(AnnotateState& state, AnnotateSidebarDi
                         &AnnotateState::editorModeChanged, &AnnotateState::combineChanged})
         connect(&state, signal, this, &AnnotateSidebarView::scheduleSnapshotCheck);
     connect(&state, &AnnotateState::backgroundImagesChanged, this, &AnnotateSidebarView::refreshBlurred);
-    connect(&m_wallpapers, &SystemWallpaperManager::defaultWallpapersChanged, this,
-            &AnnotateSidebarView::rebuildWallpapers);
-    connect(&m_wallpapers, &SystemWallpaperManager::customWallpapersChanged, this,
-            &AnnotateSidebarView::rebuildWallpapers);
-    connect(&m_wallpapers, &SystemWallpaperManager::isLoadingChanged, this,
-            [this] { m_wallpaperLoading->setVisible(m_wallpapers.isLoading()); });
     refresh();
     m_refreshCount = 0;
     m_wallpapers.loadDefaultWallpapers();

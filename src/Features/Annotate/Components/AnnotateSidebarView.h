@@ -22,6 +22,9 @@ class QFrame;
 class QLabel;
 class QVBoxLayout;
 class SidebarTileGrid;
+class SidebarGradientSection;
+class SidebarRatioSection;
+class SidebarWallpaperSection;
 
 // The editor's framing column: canvas presets, backgrounds, padding, shadow and corners, aspect
 // ratio and alignment, and the combine and mockup controls in their modes. Every control writes
@@ -75,10 +78,10 @@ public:
     // Backgrounds.
     QList<GradientPresetButton*> gradientButtons() const;
     QList<DefaultWallpaperButton*> wallpaperButtons() const;
-    AddWallpaperButton* addWallpaperButton() const { return m_addWallpaper; }
+    AddWallpaperButton* addWallpaperButton() const;
     QList<BlurredBackgroundEffectButton*> blurredButtons() const;
     CompactColorSwatchGrid* colorGrid() const { return m_colorGrid; }
-    QWidget* wallpaperLoadingRow() const { return m_wallpaperLoading; }
+    QWidget* wallpaperLoadingRow() const;
     void selectGradient(GradientPreset preset);
     void selectWallpaper(const QUrl& url);
     void removeCustomWallpaper(const SystemWallpaperManager::WallpaperItem& item);
@@ -114,7 +117,6 @@ private:
     void refreshPresets();
     void rebuildPresetDropdown();
     void refreshGradients();
-    void rebuildWallpapers();
     void refreshWallpaperSelection();
     void refreshBlurred();
     void refreshFraming();
@@ -139,17 +141,14 @@ private:
     QFrame* m_dropdown = nullptr;
     QAbstractButton* m_addPresetButton = nullptr;
 
-    SidebarTileGrid* m_gradientGrid = nullptr;
-    SidebarTileGrid* m_wallpaperGrid = nullptr;
-    AddWallpaperButton* m_addWallpaper = nullptr;
-    QWidget* m_wallpaperLoading = nullptr;
+    SidebarGradientSection* m_gradientSection = nullptr;
+    SidebarWallpaperSection* m_wallpaperSection = nullptr;
     SidebarTileGrid* m_blurredGrid = nullptr;
     CompactColorSwatchGrid* m_colorGrid = nullptr;
 
     CompactSliderRow* m_paddingRow = nullptr;
     CompactSliderRow* m_shadowRow = nullptr;
     CompactSliderRow* m_cornersRow = nullptr;
-    SidebarTileGrid* m_ratioGrid = nullptr;
-    QButtonGroup* m_orientationGroup = nullptr;
+    SidebarRatioSection* m_ratioSection = nullptr;
     QList<QAbstractButton*> m_alignmentCells;
 };

@@ -2,6 +2,7 @@
 #include "AddWallpaperButton.h"
 #include "AnnotateSidebarDialogs.h"
 #include "AnnotateSidebarView.h"
+#include "AspectRatioOptionButton.h"
 #include "BlurredBackgroundEffectButton.h"
 #include "CompactColorSwatchGrid.h"
 #include "CompactSliderRow.h"
@@ -12,9 +13,11 @@
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"
-#include "SidebarPillButton.h"
+#include "SidebarGradientSection.h"
+#include "SidebarRatioSection.h"
 #include "SidebarSectionHeader.h"
 #include "SidebarTileGrid.h"
+#include "SidebarWallpaperSection.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -80,24 +83,13 @@ void AnnotateSidebarView::bumpPaddingForBackground() {
 // ---- Gradients ----
 
 QWidget* AnnotateSidebarView::buildGradientSection() {
-    auto* section = new QWidget;
-    auto* c = framingColumn(section);
-    c->addWidget(new SidebarSectionHeader(L10n::Common::gradients(), section));
-    m_gradientGrid = new SidebarTileGrid(6, GridConfig::gap, 0, section);
-    for (GradientPreset preset : EnumCases<GradientPreset>::all) {
-        auto* tile = new GradientPresetButton(preset, false);
-        connect(tile, &QAbstractButton::clicked, this, [this, preset] { selectGradient(preset); });
-        m_gradientGrid->addTile(tile);
-    }
-    c->addWidget(m_gradientGrid);
-    return section;
+    m_gradientSection = new SidebarGradientSection;
+    connect(m_gradientSection, &SidebarGradientSection::chosen, this, &AnnotateSidebarView::selectGradient);
+    return m_gradientSection;
 }
 
 QList<GradientPresetButton*> AnnotateSidebarView::gradientButtons() const {
-    QList<GradientPresetButton*> out;
-    for (QWidget* t : m_gradientGrid->tiles())
-        out << static_cast<GradientPresetButton*>(t);
-    return out;
+    return m_gradientSection->buttons();
 }
 
 void AnnotateSidebarView::selectGradient(GradientPreset preset) {
@@ -109,72 +101,35 @@ void AnnotateSidebarView::selectGradient(GradientPreset preset) {
 
 void AnnotateSidebarView::refreshGradients() {
     const auto* gradient = m_snapshot.backgroundStyle.as<BackgroundStyle::Gradient>();
-    for (GradientPresetButton* b : gradientButtons())
-        b->setSelected(gradient && gradient->preset == b->preset());
+    m_gradientSection->setSelected(gradient ? std::optional(gradient->preset) : std::nullopt);
 }
 
 // ---- Wallpapers ----
 
 QWidget* AnnotateSidebarView::buildWallpaperSection() {
-    auto* section = new QWidget;
-    auto* c = framingColumn(section);
-    c->addWidget(new SidebarSectionHeader(L10n::Common::wallpapers(), section));
-    m_wallpaperGrid = new SidebarTileGrid(6, GridConfig::gap, 0, section);
-    m_addWallpaper = new AddWallpaperButton;
-    connect(m_addWallpaper, &QAbstractButton::clicked, this, &AnnotateSidebarView::addWallpaper);
-    m_wallpaperGrid->addTile(m_addWallpaper);
-    c->addWidget(m_wallpaperGrid);
-    m_wallpaperLoading = new QWidget(section);
-    auto* row = new QHBoxLayout(m_wallpaperLoading);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* spinner = new QProgressBar(m_wallpaperLoading);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(24, 6);
-    auto* text = new QLabel(L10n::AnnotateUI::loadingWallpapers(), m_wallpaperLoading);
-    text->setFont(Typography::labelSmall());
-    QPalette p = text->palette();
-    p.setColor(QPalette::WindowText, SidebarColors::labelSecondary());
-    text->setPalette(p);
-    row->addWidget(spinner);
-    row->addWidget(text, 1);
-    m_wallpaperLoading->setVisible(m_wallpapers.isLoading());
-    c->addWidget(m_wallpaperLoading);
-    rebuildWallpapers();
-    return section;
-}
-
-void AnnotateSidebarView::rebuildWallpapers() {
-    m_wallpaperGrid->removeTiles([this](QWidget* tile) { return tile != m_addWallpaper; });
-    qsizetype at = 0;
-    for (const auto& item : m_wallpapers.defaultWallpapers()) {
-        auto* tile = new DefaultWallpaperButton(item, false, m_wallpapers);
-        connect(tile, &QAbstractButton::clicked, this,
-                [this, url = item.fullImageURL] { selectWallpaper(url); });
-        m_wallpaperGrid->addTile(tile, at++);
-    }
-    for (const auto& item : m_wallpapers.customWallpapers()) {
-        auto* tile = new CustomWallpaperButton(
-            item.fullImageURL, false, [this, item] { removeCustomWallpaper(item); }, m_wallpapers);
-        connect(tile, &QAbstractButton::clicked, this,
-                [this, url = item.fullImageURL] { selectWallpaper(url); });
-        m_wallpaperGrid->addTile(tile, at++);
-    }
-    refreshWallpaperSelection();
+    m_wallpaperSection = new SidebarWallpaperSection(
+        m_wallpapers,
+        {[this](const QUrl& url) { selectWallpaper(url); },
+         [this](const SystemWallpaperManager::WallpaperItem& item) { removeCustomWallpaper(item); },
+         [this] { addWallpaper(); }});
+    return m_wallpaperSection;
 }
 
 QList<DefaultWallpaperButton*> AnnotateSidebarView::wallpaperButtons() const {
-    QList<DefaultWallpaperButton*> out;
-    for (QWidget* t : m_wallpaperGrid->tiles())
-        if (auto* b = qobject_cast<DefaultWallpaperButton*>(t))
-            out << b;
-    return out;
+    return m_wallpaperSection->wallpaperButtons();
+}
+
+AddWallpaperButton* AnnotateSidebarView::addWallpaperButton() const {
+    return m_wallpaperSection->addButton();
+}
+
+QWidget* AnnotateSidebarView::wallpaperLoadingRow() const {
+    return m_wallpaperSection->loadingRow();
 }
 
 void AnnotateSidebarView::refreshWallpaperSelection() {
     const auto* wallpaper = m_snapshot.backgroundStyle.as<BackgroundStyle::Wallpaper>();
-    for (DefaultWallpaperButton* b : wallpaperButtons())
-        b->setSelected(wallpaper && wallpaper->url == b->item().fullImageURL);
+    m_wallpaperSection->setSelectedURL(wallpaper ? std::optional(wallpaper->url) : std::nullopt);
 }
 
 void AnnotateSidebarView::selectWallpaper(const QUrl& url) {
@@ -337,62 +292,20 @@ QWidget* AnnotateSidebarView::buildSlidersSection() {
 }
 
 QWidget* AnnotateSidebarView::buildRatioSection() {
-    auto* section = new QWidget;
-    auto* c = framingColumn(section);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(int(Spacing::sm));
-    header->addWidget(new SidebarSectionHeader(L10n::AnnotateUI::backgroundRatio(), section));
-    header->addStretch(1);
-    m_orientationGroup = new QButtonGroup(section);
-    m_orientationGroup->setExclusive(true);
-    for (AspectRatioOrientation o : EnumCases<AspectRatioOrientation>::all) {
-        auto* b = new QToolButton(section);
-        b->setCheckable(true);
-        b->setAutoRaise(true);
-        b->setFixedSize(22, 16);
-        b->setIcon(QIcon(QPixmap::fromImage(
-            SymbolImage::image(systemImageName(o), 12, SidebarColors::labelPrimary(), devicePixelRatioF()))));
-        b->setToolTip(L10n::AnnotateUI::toggleAspectRatioOrientation());
-        b->setAccessibleName(L10n::AnnotateUI::toggleAspectRatioOrientation());
-        b->setAccessibleDescription(toRaw(o));
-        m_orientationGroup->addButton(b);
-        connect(b, &QToolButton::clicked, this, [this, o] {
-            if (m_state)
-                m_state->setAspectRatioOrientation(o);
-        });
-        header->addWidget(b);
-    }
-    c->addLayout(header);
-    m_ratioGrid = new SidebarTileGrid(3, GridConfig::gap, 30, section);
-    for (AspectRatioOption option : EnumCases<AspectRatioOption>::all) {
-        auto* b = new SidebarPillButton;
-        b->setAccessibleDescription(toRaw(option));
-        connect(b, &QAbstractButton::clicked, this, [this, option] {
-            if (m_state)
-                m_state->setAspectRatio(option);
-        });
-        m_ratioGrid->addTile(b);
-    }
-    c->addWidget(m_ratioGrid);
-    return section;
+    m_ratioSection = new SidebarRatioSection;
+    connect(m_ratioSection, &SidebarRatioSection::orientationChosen, this, [this](AspectRatioOrientation o) {
+        if (m_state)
+            m_state->setAspectRatioOrientation(o);
+    });
+    connect(m_ratioSection, &SidebarRatioSection::ratioChosen, this, [this](AspectRatioOption option) {
+        if (m_state)
+            m_state->setAspectRatio(option);
+    });
+    return m_ratioSection;
 }
 
 int AnnotateSidebarView::requiredColumnWidth() const {
-    SidebarPillButton probe;
-    SidebarPillButton::Look look;
-    look.font = Typography::labelSmall();
-    look.font.setWeight(QFont::DemiBold);
-    look.borderWidth = Size::strokeSelected;
-    probe.setLook(look);
-    int tile = 0;
-    for (AspectRatioOption option : EnumCases<AspectRatioOption>::all) {
-        for (AspectRatioOrientation orientation : EnumCases<AspectRatioOrientation>::all) {
-            probe.setText(effectiveDisplayName(option, orientation));
-            // A pixel each side for the outline.
-            tile = std::max(tile, probe.sizeHint().width() + 2);
-        }
-    }
+    const int tile = AspectRatioOptionButton::widestLabelWidth();
     const int columns = 3;
     const QMargins margins = m_column->contentsMargins();
     return columns * tile + (columns - 1) * int(GridConfig::gap) + margins.left() + margins.right() +
@@ -401,13 +314,13 @@ int AnnotateSidebarView::requiredColumnWidth() const {
 
 QList<QAbstractButton*> AnnotateSidebarView::ratioButtons() const {
     QList<QAbstractButton*> out;
-    for (QWidget* t : m_ratioGrid->tiles())
-        out << static_cast<QAbstractButton*>(t);
+    for (AspectRatioOptionButton* b : m_ratioSection->ratioButtons())
+        out << b;
     return out;
 }
 
 QList<QAbstractButton*> AnnotateSidebarView::orientationButtons() const {
-    return m_orientationGroup->buttons();
+    return m_ratioSection->orientationButtons();
 }
 
 QList<QAbstractButton*> AnnotateSidebarView::alignmentCells() const {
@@ -472,26 +385,7 @@ void AnnotateSidebarView::refreshFraming() {
     m_shadowRow->refresh();
     m_cornersRow->refresh();
     const auto& s = m_snapshot;
-    for (QAbstractButton* b : orientationButtons())
-        b->setChecked(b->accessibleDescription() == toRaw(s.aspectRatioOrientation));
-    for (qsizetype i = 0; i < m_ratioGrid->tiles().size(); ++i) {
-        auto* b = static_cast<SidebarPillButton*>(m_ratioGrid->tiles()[i]);
-        const AspectRatioOption option = EnumCases<AspectRatioOption>::all[size_t(i)];
-        const bool selected = option == s.aspectRatio;
-        b->setText(effectiveDisplayName(option, s.aspectRatioOrientation));
-        b->setAccessibleName(b->text());
-        SidebarPillButton::Look look;
-        look.fill = selected ? SidebarColors::itemSelected() : SidebarColors::itemDefault();
-        look.border = selected ? PlatformColors::accent() : QColor(Qt::transparent);
-        look.borderWidth = Size::strokeSelected;
-        look.text = selected ? PlatformColors::accent() : SidebarColors::labelPrimary();
-        QFont font = Typography::labelSmall();
-        font.setWeight(selected ? QFont::DemiBold : QFont::Medium);
-        look.font = font;
-        look.centred = true;
-        look.minimumHeight = 30;
-        b->setLook(look);
-    }
+    m_ratioSection->set(s.aspectRatio, s.aspectRatioOrientation);
     for (QAbstractButton* cell : m_alignmentCells)
         cell->setChecked(cell->accessibleDescription() == toRaw(s.imageAlignment));
 }

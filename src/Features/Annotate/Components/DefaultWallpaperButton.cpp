@@ -27,6 +27,11 @@ void DefaultWallpaperButton::showEvent(QShowEvent* event) {
 }
 
 void DefaultWallpaperButton::loadThumbnail() {
+    if (auto cached = m_manager.cachedThumbnail(m_item.thumbnailURL.value_or(m_item.fullImageURL))) {
+        m_thumbnail = std::move(*cached);
+        update();
+        return;
+    }
     QPointer<DefaultWallpaperButton> self(this);
     // The service answers at once from its cache, else later on the main thread.
     m_manager.loadThumbnail(m_item, [self](std::optional<QImage> image) {

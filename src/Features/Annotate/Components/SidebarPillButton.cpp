@@ -7,11 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
-constexpr int horizontalPadding = 8;
-constexpr int verticalPadding = 7;
-constexpr int symbolSide = 11;
-} // namespace
+#include <cmath>
 
 SidebarPillButton::SidebarPillButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
@@ -26,17 +22,17 @@ void SidebarPillButton::setLook(Look look) {
 
 QSize SidebarPillButton::sizeHint() const {
     const QFontMetrics fm(m_look.font);
-    int w = 2 * horizontalPadding + fm.horizontalAdvance(text());
+    int w = 2 * m_look.horizontalPadding + fm.horizontalAdvance(text());
     if (!m_look.leadingSymbol.isEmpty())
-        w += symbolSide + 4;
+        w += m_look.symbolSide + m_look.symbolSpacing;
     if (m_look.trailingChevron)
         w += 10 + 4;
-    const int h = std::max(m_look.minimumHeight, fm.height() + 2 * verticalPadding);
+    const int h = std::max(m_look.minimumHeight, fm.height() + 2 * m_look.verticalPadding);
     return {std::max(w, m_look.minimumWidth), h};
 }
 
 QSize SidebarPillButton::minimumSizeHint() const {
-    return {std::max(m_look.minimumWidth, 2 * horizontalPadding), sizeHint().height()};
+    return {std::max(m_look.minimumWidth, 2 * m_look.horizontalPadding), sizeHint().height()};
 }
 
 void SidebarPillButton::paintEvent(QPaintEvent*) {
@@ -45,19 +41,19 @@ void SidebarPillButton::paintEvent(QPaintEvent*) {
     const double inset = m_look.borderWidth / 2;
     const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     QPainterPath path;
-    path.addRoundedRect(r, Size::radiusSm, Size::radiusSm);
+    path.addRoundedRect(r, m_look.cornerRadius, m_look.cornerRadius);
     p.fillPath(path, m_look.fill);
     if (m_look.border.alpha() > 0) {
         p.setPen(QPen(m_look.border, m_look.borderWidth));
         p.drawPath(path);
     }
-    QRectF content = QRectF(rect()).adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    QRectF content = QRectF(rect()).adjusted(m_look.horizontalPadding, 0, -m_look.horizontalPadding, 0);
     const double dpr = devicePixelRatioF();
     if (!m_look.leadingSymbol.isEmpty()) {
-        const QImage symbol = SymbolImage::image(m_look.leadingSymbol, symbolSide, m_look.text, dpr);
-        p.drawImage(QRectF(content.left(), content.center().y() - symbolSide / 2.0, symbolSide, symbolSide),
-                    symbol);
-        content.setLeft(content.left() + symbolSide + 4);
+        const double side = m_look.symbolSide;
+        const QImage symbol = SymbolImage::image(m_look.leadingSymbol, side, m_look.text, dpr);
+        p.drawImage(QRectF(content.left(), content.center().y() - side / 2.0, side, side), symbol);
+        content.setLeft(content.left() + side + m_look.symbolSpacing);
     }
     if (m_look.trailingChevron) {
         const double side = 10;
@@ -69,7 +65,9 @@ void SidebarPillButton::paintEvent(QPaintEvent*) {
     }
     p.setFont(m_look.font);
     p.setPen(m_look.text);
-    const QString shown = QFontMetrics(m_look.font).elidedText(text(), Qt::ElideRight, int(content.width()));
+    // Qt elides a text given exactly its advance: a pixel of slack keeps a text that fits whole.
+    const QString shown =
+        QFontMetrics(m_look.font).elidedText(text(), Qt::ElideRight, int(std::ceil(content.width())) + 1);
     p.drawText(content,
                (m_look.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine,
                shown);

@@ -24,6 +24,11 @@ public:
         bool centred = false;
         int minimumWidth = 0;
         int minimumHeight = 0;
+        double cornerRadius = 6;
+        int horizontalPadding = 8;
+        int verticalPadding = 7;
+        int symbolSide = 11;
+        int symbolSpacing = 4;
     };
     void setLook(Look look);
     const Look& look() const { return m_look; }

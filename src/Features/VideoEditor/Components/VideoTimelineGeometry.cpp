@@ -1,5 +1,6 @@
 #include "Features/VideoEditor/Components/VideoTimelineGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VideoTimelineGeometry {
@@ -38,6 +39,19 @@ double totalHeight(bool zoomTrackVisible, bool speedTrackVisible, bool isGif) {
     if (speedTrackVisible && !isGif)
         h += rowSpacing + trackHeight;
     return h;
+}
+
+double snappedX(double x, std::optional<double> playheadSeconds, double duration, double width,
+                double threshold) {
+    if (!playheadSeconds || !(width > 0) || !(duration > 0) || !std::isfinite(duration) ||
+        !std::isfinite(*playheadSeconds))
+        return x;
+    const double px = width * std::clamp(*playheadSeconds / duration, 0.0, 1.0);
+    return std::fabs(x - px) <= threshold ? px : x;
+}
+
+double centredEdge(double x, double itemWidth, double width) {
+    return std::max(0.0, std::min(x - itemWidth / 2, width - itemWidth));
 }
 
 } // namespace VideoTimelineGeometry

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 // Every row of the timeline maps the whole source (not the kept range) onto one width W:
 // a time t lies at x = t / D × W. All rows convert through these functions.
 namespace VideoTimelineGeometry {
@@ -18,5 +20,13 @@ double timeForX(double x, double duration, double width);
 double playheadOffset(double seconds, double duration, double width);
 // Strip row, plus a spaced track row for each visible track (the speed row never for a GIF).
 double totalHeight(bool zoomTrackVisible, bool speedTrackVisible, bool isGif);
+
+// An x within `threshold` points of the playhead (inclusive) lands on it; without a playhead,
+// a known duration or a width, x stays.
+double snappedX(double x, std::optional<double> playheadSeconds, double duration, double width,
+                double threshold);
+// Left edge of an item `itemWidth` wide centred on x, kept inside the width (at 0 when the width
+// is narrower than the item).
+double centredEdge(double x, double itemWidth, double width);
 
 } // namespace VideoTimelineGeometry

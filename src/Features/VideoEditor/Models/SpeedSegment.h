@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QUuid>
+#include <array>
 #include <expected>
 
 // One playback-rate change on the timeline, in seconds of the source file.
@@ -15,6 +16,9 @@ struct SpeedSegment {
 
     // Start at least 0, duration at least 0.5 (not a number or infinite gives 0.5), rate by clampRate.
     SpeedSegment(QUuid id, double startTime, double duration, double rate, bool isEnabled);
+
+    // The rates the timeline offers, in the order it offers them.
+    static constexpr std::array<double, 6> presets{0.25, 0.5, 1, 2, 4, 8};
 
     double endTime() const { return startTime + duration; }
     QString formattedRate() const;

@@ -1,5 +1,7 @@
 #include "OpenCVImageFilters.h"
 
+#include "Platform/ImageFilters/PlanarScaling.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -249,4 +251,21 @@ std::optional<ImageFilters::Translation> OpenCVImageFilters::translation(const S
     } catch (const cv::Exception&) {
         return std::nullopt;
     }
+}
+
+// The bands of the separable pass over OpenCV's threads.
+bool OpenCVImageFilters::croppedScaled420(const Planes420& source, QRectF crop,
+                                          const MutablePlanes420& target) {
+    const auto plan = PlanarScaling::plan(source, crop, target);
+    if (!plan)
+        return false;
+    try {
+        cv::parallel_for_(cv::Range(0, PlanarScaling::bands), [&](const cv::Range& range) {
+            for (int band = range.start; band < range.end; ++band)
+                PlanarScaling::runBand(*plan, band);
+        });
+    } catch (const cv::Exception&) {
+        return false;
+    }
+    return true;
 }

@@ -11,4 +11,5 @@ public:
     std::optional<Translation> translation(const QImage& reference, const QImage& moving) override;
     std::shared_ptr<const Spectrum> spectrum(const QImage& image) override;
     std::optional<Translation> translation(const Spectrum& reference, const Spectrum& moving) override;
+    bool croppedScaled420(const Planes420& source, QRectF crop, const MutablePlanes420& target) override;
 };

@@ -1,12 +1,16 @@
 #include "FfmpegMovieExport.h"
 
+#include "FfmpegComposeStage.h"
 #include "FfmpegMovieWriter.h"
 #include "FfmpegSoundMix.h"
+#include "FfmpegSpanStretch.h"
 #include "FfmpegSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 extern "C" {
@@ -23,6 +27,18 @@ using FfmpegSoundMix::kRate;
 
 int64_t micros(int64_t pts, AVRational timeBase) {
     return av_rescale_q(pts, timeBase, AVRational{1, 1000000});
+}
+
+// One frame at the nominal rate (rounded to 1/60000 s), else the shortest the stream declares,
+// else 1/30 s.
+double sourceFrameDuration(const AVStream* stream) {
+    const AVRational nominal = stream->avg_frame_rate;
+    if (nominal.num > 0 && nominal.den > 0)
+        return std::round(60000.0 / av_q2d(nominal)) / 60000.0;
+    const AVRational shortest = stream->r_frame_rate;
+    if (shortest.num > 0 && shortest.den > 0)
+        return 1.0 / av_q2d(shortest);
+    return 1.0 / 30.0;
 }
 
 // A black 4:2:0 picture in three planes (chroma rounded up for odd sizes).
@@ -56,6 +72,49 @@ struct PlanarCanvas {
     }
 };
 
+using SharedCanvas = std::shared_ptr<const PlanarCanvas>;
+
+// Source pictures in flight to the compositor, reused once written: a fresh 1080p picture per frame
+// costs its pages' faults and zeroing every time.
+class CanvasPool {
+public:
+    std::shared_ptr<PlanarCanvas> take(QSize size) {
+        std::unique_ptr<PlanarCanvas> canvas;
+        {
+            std::lock_guard lock(m_state->mutex);
+            if (!m_state->free.empty()) {
+                canvas = std::move(m_state->free.back());
+                m_state->free.pop_back();
+            }
+        }
+        if (!canvas)
+            canvas = std::make_unique<PlanarCanvas>();
+        canvas->reset(size);
+        // The pool's state outlives the pass while pictures are still held elsewhere.
+        return std::shared_ptr<PlanarCanvas>(canvas.release(), [state = m_state](PlanarCanvas* done) {
+            std::lock_guard lock(state->mutex);
+            if (state->free.size() < 32)
+                state->free.emplace_back(done);
+            else
+                delete done;
+        });
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<PlanarCanvas>> free;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+MovieComposedFrame composedOf(SharedCanvas canvas) {
+    MovieComposedFrame composed;
+    composed.frame = canvas->frame();
+    composed.owner = std::move(canvas);
+    return composed;
+}
+
 class ExportPass {
 public:
     ExportPass(const MovieExportSettings& settings, const std::function<void(double)>& progress,
@@ -63,6 +122,7 @@ public:
         : m_settings(settings), m_progress(progress), m_stop(std::move(stop)) {}
 
     ~ExportPass() {
+        m_stage.reset(); // its threads write through the writer
         if (m_writer && !m_finished)
             m_writer->cancel();
     }
@@ -96,12 +156,27 @@ private:
         if (m_movie.quarterTurns % 2)
             upright.transpose();
         m_outputSize = m_settings.outputSize.isEmpty() ? upright : m_settings.outputSize;
-        m_content = m_settings.contentRect.isEmpty() ? QRect(QPoint(), m_outputSize) : m_settings.contentRect;
-        m_content &= QRect(QPoint(), m_outputSize);
-        if (m_content.isEmpty())
+        // Composed frames start from the whole source picture; the compositor places it.
+        const QSize canvas = m_settings.compose ? upright : m_outputSize;
+        m_content = m_settings.contentRect.isEmpty() || m_settings.compose ? QRect(QPoint(), canvas)
+                                                                           : m_settings.contentRect;
+        m_content &= QRect(QPoint(), canvas);
+        if (m_content.isEmpty() || m_outputSize.isEmpty())
             return std::unexpected(
                 MediaError{QStringLiteral("The picture has no room in the movie"), AVERROR(EINVAL)});
-        m_canvas.reset(m_outputSize);
+        m_canvas.reset(canvas);
+        if (m_settings.compose || m_settings.retiming) {
+            m_frameDuration = sourceFrameDuration(video);
+            m_retiming = m_settings.retiming.value_or(MovieExportSettings::Retiming{
+                [](double seconds) { return seconds; }, double(lengthMicros()) / 1e6, {}});
+            if (!m_retiming.sourceSeconds)
+                m_retiming.sourceSeconds = [](double seconds) { return seconds; };
+            m_frameCount = std::max<int64_t>(0, std::llround(m_retiming.outputSeconds / m_frameDuration));
+            if (m_frameCount == 0)
+                return std::unexpected(
+                    MediaError{QStringLiteral("The kept range holds no frame"), AVERROR_INVALIDDATA});
+            m_pending.reset(av_frame_alloc());
+        }
         if (!m_settings.includeAudio)
             return {};
         for (size_t i = 0; i < m_movie.audio.size(); ++i)
@@ -120,19 +195,83 @@ private:
         w.frameSize = m_outputSize;
         const AVRational rate = m_movie.format->streams[m_movie.video]->avg_frame_rate;
         w.fps = rate.num > 0 && rate.den > 0 ? std::clamp(int(std::lround(av_q2d(rate))), 1, 240) : 30;
+        if (retimes())
+            w.fps = std::clamp(int(std::lround(1.0 / m_frameDuration)), 1, 240);
         w.audioTracks = m_sound.isEmpty() ? 0 : 1;
         w.audioBitrate = m_settings.audioBitrate;
         w.x264Preset = m_settings.x264Preset;
         w.constantRateFactor = m_settings.constantRateFactor;
         w.lowLatency = false;
         w.fragmented = false;
-        w.colorMatrix = m_movie.format->streams[m_movie.video]->codecpar->color_space == AVCOL_SPC_BT709
+        // Composed frames are BT.709, the compositor's canvas colours included.
+        w.colorMatrix = m_settings.compose || m_movie.format->streams[m_movie.video]->codecpar->color_space ==
+                                                  AVCOL_SPC_BT709
                             ? MovieWriterSettings::ColorMatrix::bt709
                             : MovieWriterSettings::ColorMatrix::bt601;
         m_writer = std::make_unique<FfmpegMovieWriter>(w);
         if (auto started = m_writer->startWriting(); !started)
             return started;
         m_writer->startSession(0);
+        if (m_settings.compose) {
+            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            const int workers =
+                m_settings.composeThreads > 0 ? m_settings.composeThreads : std::clamp(int(cores / 4), 2, 4);
+            m_stage = std::make_unique<FfmpegComposeStage>(
+                m_settings.compose,
+                [this](const MoviePlanarFrame& frame, int64_t time) { return writeVideo(frame, time); },
+                workers);
+        }
+        if (retimes() && !m_sound.isEmpty())
+            m_stretch = std::make_unique<FfmpegSpanStretch>(
+                m_retiming.spans, lengthSamples(), m_retiming.outputSeconds, m_settings.limitsAudio,
+                [this](std::span<float> frames, int64_t first) { return appendSound(frames, first); });
+        return {};
+    }
+
+    bool retimes() const { return m_frameCount > 0; }
+    int64_t targetMicros(int64_t k) const {
+        return m_settings.startMicros +
+               std::llround(m_retiming.sourceSeconds(double(k) * m_frameDuration) * 1e6);
+    }
+    int64_t outputMicros(int64_t k) const { return std::llround(double(k) * m_frameDuration * 1e6); }
+
+    // The held frame goes out for every output frame whose source time comes before `time`.
+    std::expected<void, MediaError> emitHeldBefore(int64_t time) {
+        SharedCanvas drawn;
+        for (; m_nextFrame < m_frameCount && m_hasPending && targetMicros(m_nextFrame) < time;
+             ++m_nextFrame) {
+            if (!drawn) {
+                auto canvas = m_pool.take(m_canvas.size);
+                if (auto ok = draw(m_pending.get(), *canvas); !ok)
+                    return ok;
+                drawn = std::move(canvas);
+            }
+            if (auto sent = deliver(drawn, outputMicros(m_nextFrame)); !sent)
+                return sent;
+            if (m_progress)
+                m_progress(double(m_nextFrame + 1) / double(m_frameCount));
+        }
+        return {};
+    }
+
+    std::expected<void, MediaError> deliver(const SharedCanvas& canvas, int64_t time) {
+        if (m_stage)
+            return m_stage->submit(composedOf(canvas), time);
+        return writeVideo(canvas->frame(), time);
+    }
+
+    // Frames come in presentation order: each one shows until the next one's time.
+    std::expected<void, MediaError> retime(AVFrame* frame, int64_t time) {
+        if (auto sent = emitHeldBefore(time); !sent)
+            return sent;
+        if (time >= m_settings.endMicros || m_nextFrame >= m_frameCount) {
+            av_frame_unref(frame);
+            m_videoDone = true;
+            return {};
+        }
+        av_frame_unref(m_pending.get());
+        av_frame_move_ref(m_pending.get(), frame);
+        m_hasPending = true;
         return {};
     }
 
@@ -179,7 +318,18 @@ private:
         if (m_held)
             if (auto sent = emitVideo(*m_held, 0); !sent)
                 return sent;
-        return mixSound(true);
+        if (retimes()) {
+            if (auto sent = emitHeldBefore(INT64_MAX); !sent)
+                return sent;
+            if (m_stage)
+                if (auto done = m_stage->finish(); !done)
+                    return done;
+        }
+        if (auto mixed = mixSound(true); !mixed)
+            return mixed;
+        if (m_stretch)
+            return m_stretch->finish();
+        return {};
     }
 
     // A file that ends well before the time it declares, inside the kept range, is truncated or
@@ -223,6 +373,13 @@ private:
             }
             const int64_t time = micros(pts, timeBase);
             m_lastSourceMicros = std::max(m_lastSourceMicros, time);
+            if (retimes()) {
+                if (auto sent = retime(frame, time); !sent)
+                    return sent;
+                if (m_videoDone)
+                    return {};
+                continue;
+            }
             if (time >= m_settings.endMicros) {
                 av_frame_unref(frame);
                 m_videoDone = true;
@@ -257,7 +414,9 @@ private:
 
     // The frame scaled into the content rectangle of the 4:2:0 canvas, upright, without a trip
     // through RGB.
-    std::expected<void, MediaError> draw(const AVFrame* frame) {
+    std::expected<void, MediaError> draw(const AVFrame* frame) { return draw(frame, m_canvas); }
+
+    std::expected<void, MediaError> draw(const AVFrame* frame, PlanarCanvas& canvas) {
         const int turns = m_movie.quarterTurns;
         QSize scaled = m_content.size();
         if (turns % 2)
@@ -269,14 +428,15 @@ private:
             return std::unexpected(avError("Cannot convert frame", AVERROR(EINVAL)));
         const int* matrix =
             sws_getCoefficients(frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
-        sws_setColorspaceDetails(m_scaler.get(), matrix, frame->color_range == AVCOL_RANGE_JPEG, matrix, 0, 0,
+        const int* target = m_settings.compose ? sws_getCoefficients(SWS_CS_ITU709) : matrix;
+        sws_setColorspaceDetails(m_scaler.get(), matrix, frame->color_range == AVCOL_RANGE_JPEG, target, 0, 0,
                                  1 << 16, 1 << 16);
         // Chroma sits on even luma positions.
         const int x0 = m_content.x() & ~1, y0 = m_content.y() & ~1;
         if (turns == 0) {
-            uint8_t* planes[4] = {m_canvas.plane(0, x0, y0), m_canvas.plane(1, x0 / 2, y0 / 2),
-                                  m_canvas.plane(2, x0 / 2, y0 / 2), nullptr};
-            int strides[4] = {m_canvas.stride[0], m_canvas.stride[1], m_canvas.stride[2], 0};
+            uint8_t* planes[4] = {canvas.plane(0, x0, y0), canvas.plane(1, x0 / 2, y0 / 2),
+                                  canvas.plane(2, x0 / 2, y0 / 2), nullptr};
+            int strides[4] = {canvas.stride[0], canvas.stride[1], canvas.stride[2], 0};
             sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
             return {};
         }
@@ -292,7 +452,7 @@ private:
             const uint8_t* from = m_turned.plane(plane, 0, 0);
             const int fromStride = m_turned.stride[plane];
             for (int y = 0; y < dh; ++y) {
-                uint8_t* to = m_canvas.plane(plane, x0 >> shift, (y0 >> shift) + y);
+                uint8_t* to = canvas.plane(plane, x0 >> shift, (y0 >> shift) + y);
                 for (int x = 0; x < dw; ++x) {
                     const int col = turns == 1 ? y : turns == 2 ? sw - 1 - x : sw - 1 - y;
                     const int row = turns == 1 ? sh - 1 - x : turns == 2 ? sh - 1 - y : x;
@@ -304,9 +464,16 @@ private:
     }
 
     std::expected<void, MediaError> emitVideo(const PlanarCanvas& canvas, int64_t time) {
+        return writeVideo(canvas.frame(), time);
+    }
+
+    std::expected<void, MediaError> writeVideo(const MoviePlanarFrame& frame, int64_t time) {
         if (time <= m_lastVideoMicros)
             return {};
-        while (!m_writer->appendVideoFrame(canvas.frame(), time)) {
+        if (frame.size != m_outputSize)
+            return std::unexpected(MediaError{
+                QStringLiteral("A composed frame does not have the movie's size"), AVERROR(EINVAL)});
+        while (!m_writer->appendVideoFrame(frame, time)) {
             if (m_writer->status() != MovieWriter::Status::writing)
                 return std::unexpected(
                     m_writer->error().value_or(MediaError{QStringLiteral("Cannot write the movie")}));
@@ -323,6 +490,8 @@ private:
     // The sum of every track, cut sample-exactly to the kept range.
     std::expected<void, MediaError> mixSound(bool atEnd) {
         return m_sound.mix(atEnd, lengthSamples(), [this](std::span<float> frames, int64_t first) {
+            if (m_stretch)
+                return m_stretch->take(frames, first);
             return appendSound(frames, first);
         });
     }
@@ -352,7 +521,8 @@ private:
         m_finished = true;
         if (!finished)
             return std::unexpected(finished.error());
-        return MovieExportResult{m_framesWritten, m_undecodable, !m_sound.isEmpty()};
+        return MovieExportResult{m_framesWritten.load(), m_undecodable, m_stretch ? m_stretch->written() : 0,
+                                 !m_sound.isEmpty()};
     }
 
     const MovieExportSettings& m_settings;
@@ -361,7 +531,9 @@ private:
     OpenedMovie m_movie;
     std::unique_ptr<AVCodecContext, CodecCloser> m_video;
     std::unique_ptr<SwsContext, ScaleCloser> m_scaler;
-    FfmpegSoundMix::Mixer m_sound{m_settings.startMicros, m_settings.limitsAudio};
+    // Re-timed sound is limited after its tempo stage.
+    FfmpegSoundMix::Mixer m_sound{m_settings.startMicros,
+                                  m_settings.limitsAudio && !m_settings.retiming && !m_settings.compose};
     std::unique_ptr<FfmpegMovieWriter> m_writer;
     QSize m_outputSize;
     QRect m_content;
@@ -370,7 +542,16 @@ private:
     std::optional<PlanarCanvas> m_held;
     int64_t m_lastVideoMicros = -1;
     int64_t m_lastSourceMicros = -1;
-    int64_t m_framesWritten = 0;
+    std::atomic<int64_t> m_framesWritten = 0;
+    MovieExportSettings::Retiming m_retiming;
+    double m_frameDuration = 0;
+    int64_t m_frameCount = 0; // 0: frames keep their own times
+    int64_t m_nextFrame = 0;
+    std::unique_ptr<AVFrame, FrameCloser> m_pending; // the decoded frame on screen
+    bool m_hasPending = false;
+    std::unique_ptr<FfmpegSpanStretch> m_stretch;
+    CanvasPool m_pool;
+    std::unique_ptr<FfmpegComposeStage> m_stage;
     int64_t m_undecodable = 0;
     bool m_videoDone = false;
     bool m_finished = false;

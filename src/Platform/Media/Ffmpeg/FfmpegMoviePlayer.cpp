@@ -1,6 +1,7 @@
 #include "FfmpegMoviePlayer.h"
 
 #include "FfmpegSupport.h"
+#include "FfmpegTempoFilter.h"
 
 #include <QTransform>
 #include <QtGlobal>
@@ -255,8 +256,7 @@ private:
                 m_spans.pop_front();
         }
         m_appliedRate = m_rate;
-        if (m_graph)
-            sendTempo(m_rate);
+        m_tempo.setRate(m_rate);
     }
 
     // Seconds from the picture's start, for the picture's frames and the sound's alike.
@@ -455,14 +455,8 @@ private:
             std::lock_guard lock(m_mutex);
             gains = m_gains;
         }
-        std::unique_ptr<AVFrame, FrameCloser> mix(av_frame_alloc());
-        mix->format = AV_SAMPLE_FMT_FLT;
-        mix->sample_rate = kRate;
-        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        av_channel_layout_copy(&mix->ch_layout, &stereo);
-        mix->nb_samples = int(n);
-        mix->pts = m_mixed;
-        if (av_frame_get_buffer(mix.get(), 0) < 0)
+        auto mix = FfmpegTempoFilter::makeFrame(n, m_mixed);
+        if (!mix)
             return false;
         auto* out = reinterpret_cast<float*>(mix->data[0]);
         std::fill(out, out + n * kChannels, 0.0f);
@@ -476,84 +470,27 @@ private:
             t.end = std::max(t.end, m_mixed + n);
         }
         m_mixed += n;
-        return av_buffersrc_add_frame(m_source, mix.get()) >= 0;
-    }
-
-    void sendTempo(double rate) {
-        if (m_tempoIsRubberband) {
-            avfilter_graph_send_command(m_graph.get(), "tempo0", "tempo",
-                                        QByteArray::number(rate).constData(), nullptr, 0, 0);
-        } else { // two atempo in a row reach 0.25× and 8× within each one's range
-            const QByteArray half = QByteArray::number(std::sqrt(rate));
-            avfilter_graph_send_command(m_graph.get(), "tempo0", "tempo", half.constData(), nullptr, 0, 0);
-            avfilter_graph_send_command(m_graph.get(), "tempo1", "tempo", half.constData(), nullptr, 0, 0);
-        }
-    }
-
-    // The mix → tempo (pitch kept) → stereo float at 48 kHz. Rubberband where libavfilter has
-    // it, atempo otherwise.
-    bool buildGraph(double rate) {
-        m_graph.reset(avfilter_graph_alloc());
-        m_source = m_sink = nullptr;
-        if (!m_graph)
-            return false;
-        m_graph->nb_threads = 1;
-        const char* sourceArgs = "time_base=1/48000:sample_rate=48000:sample_fmt=flt:channel_layout=stereo";
-        if (avfilter_graph_create_filter(&m_source, avfilter_get_by_name("abuffer"), "in", sourceArgs,
-                                         nullptr, m_graph.get()) < 0 ||
-            avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("abuffersink"), "out", nullptr,
-                                         nullptr, m_graph.get()) < 0)
-            return false;
-        const AVSampleFormat formats[] = {AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_NONE};
-        const int rates[] = {kRate, -1};
-        av_opt_set_int_list(m_sink, "sample_fmts", formats, AV_SAMPLE_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
-        av_opt_set_int_list(m_sink, "sample_rates", rates, -1, AV_OPT_SEARCH_CHILDREN);
-        av_opt_set(m_sink, "ch_layouts", "stereo", AV_OPT_SEARCH_CHILDREN);
-        std::vector<AVFilterContext*> chain{m_source};
-        AVFilterContext* tempo = nullptr;
-        m_tempoIsRubberband = false;
-        if (const AVFilter* rubberband = avfilter_get_by_name("rubberband");
-            rubberband &&
-            avfilter_graph_create_filter(&tempo, rubberband, "tempo0",
-                                         QByteArray("tempo=" + QByteArray::number(rate)).constData(), nullptr,
-                                         m_graph.get()) >= 0) {
-            m_tempoIsRubberband = true;
-            chain.push_back(tempo);
-        } else {
-            const QByteArray args = "tempo=" + QByteArray::number(std::sqrt(rate));
-            for (const char* name : {"tempo0", "tempo1"}) {
-                if (avfilter_graph_create_filter(&tempo, avfilter_get_by_name("atempo"), name,
-                                                 args.constData(), nullptr, m_graph.get()) < 0)
-                    return false;
-                chain.push_back(tempo);
-            }
-        }
-        chain.push_back(m_sink);
-        for (size_t i = 0; i + 1 < chain.size(); ++i)
-            if (avfilter_link(chain[i], 0, chain[i + 1], 0) < 0)
-                return false;
-        return avfilter_graph_config(m_graph.get(), nullptr) >= 0;
+        return m_tempo.push(mix.get());
     }
 
     // Pulls what the tempo filter has, feeding it the mix as it asks. False once the sound is over.
     bool pullSound() {
         if (m_soundDone)
             return false;
-        if (!m_graph) {
+        if (!m_tempo) {
             double rate = 1;
             {
                 std::lock_guard lock(m_mutex);
                 rate = m_appliedRate;
             }
-            if (!buildGraph(rate)) {
+            if (!m_tempo.build(rate)) {
                 qWarning("The movie's sound cannot be played at its rate; it plays silent");
-                m_graph.reset();
                 m_soundDone = true;
                 return false;
             }
         }
         for (;;) {
-            const int rc = av_buffersink_get_frame(m_sink, m_soundFrame.get());
+            const int rc = m_tempo.pull(m_soundFrame.get());
             if (rc >= 0) {
                 const auto* samples = reinterpret_cast<const float*>(m_soundFrame->data[0]);
                 m_outPending.insert(m_outPending.end(), samples,
@@ -572,7 +509,7 @@ private:
                     return false;
                 }
                 m_graphFlushed = true;
-                if (av_buffersrc_add_frame(m_source, nullptr) < 0) {
+                if (!m_tempo.push(nullptr)) {
                     m_soundDone = true;
                     return false;
                 }
@@ -639,9 +576,13 @@ private:
             m_callbacks.onFrame(*image, seconds, serial);
     }
 
+    // A newer seek was asked for: the one under way is of no use any more.
+    bool superseded(uint64_t serial) const { return m_requestSerial != serial; }
+
     // Decodes from the key frame before `from` up to the last picture that starts at or before
-    // `target` into `shown`, the one after it into m_pending.
-    bool decodeUpTo(double from, double target, AVFrame* frame, AVFrame* shown) {
+    // `target` into `shown`, the one after it into m_pending. Stops early, with nothing to show,
+    // once a newer seek is asked for.
+    bool decodeUpTo(double from, double target, uint64_t serial, AVFrame* frame, AVFrame* shown) {
         const AVStream* s = m_format->streams[m_stream];
         int64_t ts = int64_t(std::llround(std::max(from, 0.0) / av_q2d(s->time_base)));
         if (s->start_time != AV_NOPTS_VALUE)
@@ -657,6 +598,11 @@ private:
         m_latestToTarget = -1;
         m_readPastTarget = false;
         while (!m_stop && decodeNext(frame)) {
+            if (superseded(serial)) {
+                av_frame_unref(frame);
+                have = false;
+                break;
+            }
             const double t = secondsOf(frame, m_stream);
             if (have && t > target + 1e-6) {
                 m_pending.reset(av_frame_clone(frame)); // the next one to play
@@ -687,8 +633,7 @@ private:
         m_soundBase = target;
         m_mixed = 0;
         m_demuxFrames = 0;
-        m_graph.reset();
-        m_source = m_sink = nullptr;
+        m_tempo.reset();
         m_graphFlushed = false;
         m_soundDone = m_tracks.empty() || !m_output;
         m_outPending.clear();
@@ -705,13 +650,13 @@ private:
         ++m_seeks;
         resetSound(target);
         std::unique_ptr<AVFrame, FrameCloser> shown(av_frame_alloc());
-        bool have = decodeUpTo(target, target, frame, shown.get());
+        bool have = decodeUpTo(target, target, serial, frame, shown.get());
         double from = target;
-        for (double back = 2; !have && !m_stop && from > 0; back *= 4) {
+        for (double back = 2; !have && !m_stop && !superseded(serial) && from > 0; back *= 4) {
             from = std::max(0.0, target - back);
-            have = decodeUpTo(from, target, frame, shown.get());
+            have = decodeUpTo(from, target, serial, frame, shown.get());
         }
-        if (!have)
+        if (!have || superseded(serial))
             return target;
         const double t = secondsOf(shown.get(), m_stream);
         publish(shown.get(), t, serial);
@@ -883,10 +828,7 @@ private:
     bool m_soundAbandoned = false; // the picture goes on without the sound
     int64_t m_mixed = 0;           // frames of the mix since the sound's start
     int64_t m_demuxFrames = 0;     // how far the file has been read, in the same frames
-    std::unique_ptr<AVFilterGraph, GraphCloser> m_graph;
-    AVFilterContext* m_source = nullptr;
-    AVFilterContext* m_sink = nullptr;
-    bool m_tempoIsRubberband = false;
+    FfmpegTempoFilter m_tempo;
     bool m_graphFlushed = false;
     bool m_soundDone = true;
     std::vector<float> m_outPending; // from the tempo filter, not yet taken by the output

@@ -1,0 +1,205 @@
+#include "ExportProgressOverlay.h"
+
+#include "Features/VideoEditor/VideoEditorState.h"
+#include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Localization/Texts/VideoEditor.h"
+#include "Shared/Styles/DesignTokens.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr double symbolFontSize = 32;
+constexpr double stackSpacing = 16;
+constexpr double barStackSpacing = 8;
+constexpr int pulseIntervalMs = 50;
+constexpr double pulsePeriodMs = 1600;
+
+QFont titleFont() {
+    return Typography::systemFont(16, QFont::DemiBold);
+}
+QFont percentFont() {
+    QFont f = Typography::systemFont(13, QFont::Medium);
+    f.setStyleHint(QFont::Monospace);
+    f.setFamily(QStringLiteral("monospace"));
+    return f;
+}
+QFont statusFont() {
+    return Typography::systemFont(12);
+}
+
+} // namespace
+
+ExportProgressOverlay::ExportProgressOverlay(VideoEditorState& state, QWidget* parent)
+    : QWidget(parent), m_state(&state) {
+    setAccessibleName(QStringLiteral("exportProgressOverlay"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    m_pulse = new QTimer(this);
+    m_pulse->setInterval(pulseIntervalMs);
+    connect(m_pulse, &QTimer::timeout, this, [this] {
+        m_pulsePhase = std::fmod(m_pulsePhase + pulseIntervalMs / pulsePeriodMs, 1.0);
+        update();
+    });
+    connect(&state, &VideoEditorState::isExportingChanged, this, &ExportProgressOverlay::followDocument);
+    connect(&state, &VideoEditorState::exportProgressChanged, this, [this] { update(); });
+    connect(&state, &VideoEditorState::exportStatusMessageChanged, this, [this] { update(); });
+    if (parent)
+        parent->installEventFilter(this);
+    coverParent();
+    followDocument();
+}
+
+QString ExportProgressOverlay::percentText(float progress) {
+    const double percent = std::isfinite(progress) ? double(progress) * 100.0 : 0.0;
+    return QStringLiteral("%1%").arg(qint64(std::trunc(percent)));
+}
+
+void ExportProgressOverlay::followDocument() {
+    const bool exporting = m_state && m_state->isExporting();
+    if (exporting) {
+        coverParent();
+        raise();
+        show();
+        // The keyboard stays with the overlay, so no shortcut of the window acts under it.
+        setFocus(Qt::OtherFocusReason);
+        m_pulse->start();
+    } else {
+        m_pulse->stop();
+        hide();
+    }
+}
+
+void ExportProgressOverlay::coverParent() {
+    if (QWidget* p = parentWidget())
+        setGeometry(p->rect());
+}
+
+bool ExportProgressOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        coverParent();
+        if (isVisible())
+            raise();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ExportProgressOverlay::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        // Nothing under the overlay is used while it shows; the events stop here.
+        event->accept();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+double ExportProgressOverlay::cardHeight() const {
+    const double symbol = SymbolImage::sideForFontSize(symbolFontSize);
+    const double title = QFontMetricsF(titleFont()).height();
+    const double percent = QFontMetricsF(percentFont()).height();
+    const double status = QFontMetricsF(statusFont()).height();
+    return 2 * cardPadding + symbol + stackSpacing + title + stackSpacing + barHeight + barStackSpacing +
+           percent + stackSpacing + status;
+}
+
+QRectF ExportProgressOverlay::cardRect() const {
+    const double h = cardHeight();
+    return QRectF((width() - cardWidth) / 2.0, (height() - h) / 2.0, cardWidth, h);
+}
+
+QRectF ExportProgressOverlay::barTrackRect() const {
+    const QRectF card = cardRect();
+    const double top = card.top() + cardPadding + SymbolImage::sideForFontSize(symbolFontSize) +
+                       stackSpacing + QFontMetricsF(titleFont()).height() + stackSpacing;
+    return QRectF(card.left() + cardPadding, top, cardWidth - 2 * cardPadding, barHeight);
+}
+
+double ExportProgressOverlay::fillWidth() const {
+    const double fraction = m_state ? double(m_state->exportProgress()) : 0.0;
+    const double track = barTrackRect().width();
+    if (!std::isfinite(fraction))
+        return 0;
+    return std::clamp(track * fraction, 0.0, track);
+}
+
+void ExportProgressOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), QColor(0, 0, 0, qRound(255 * dimOpacity)));
+
+    const QRectF card = cardRect();
+    // The shadow: black at 30 % spread about 20 points, 10 points below the card.
+    for (int i = 10; i >= 1; --i) {
+        const double grow = i * 2.0;
+        QPainterPath shadow;
+        shadow.addRoundedRect(card.adjusted(-grow, -grow, grow, grow).translated(0, 10), cardRadius + grow,
+                              cardRadius + grow);
+        p.fillPath(shadow, QColor(0, 0, 0, qRound(0.3 * 255 / 10.0 * (1.0 - (i - 1) / 10.0))));
+    }
+    QPainterPath cardPath;
+    cardPath.addRoundedRect(card, cardRadius, cardRadius);
+    p.fillPath(cardPath, palette().color(QPalette::Window));
+
+    const QColor accent = PlatformColors::accent(palette());
+    double y = card.top() + cardPadding;
+    const double symbol = SymbolImage::sideForFontSize(symbolFontSize);
+    // The pulse: the symbol breathes between full and half strength.
+    const double strength = 0.75 + 0.25 * std::cos(m_pulsePhase * 2 * M_PI);
+    SymbolImage::paint(p, QRectF(card.center().x() - symbol / 2, y, symbol, symbol), u"film",
+                       withOpacity(accent, strength));
+    y += symbol + stackSpacing;
+
+    const double contentLeft = card.left() + cardPadding;
+    const double contentWidth = cardWidth - 2 * cardPadding;
+    p.setFont(titleFont());
+    p.setPen(PlatformColors::primary(palette()));
+    const double titleHeight = QFontMetricsF(titleFont()).height();
+    p.drawText(QRectF(contentLeft, y, contentWidth, titleHeight), Qt::AlignCenter,
+               L10n::VideoEditor::exportingVideo());
+    y += titleHeight + stackSpacing;
+
+    const QRectF track = barTrackRect();
+    QPainterPath trackPath;
+    trackPath.addRoundedRect(track, barHeight / 2, barHeight / 2);
+    p.fillPath(trackPath, QColor(128, 128, 128, qRound(0.3 * 255)));
+    if (const double fill = fillWidth(); fill > 0) {
+        QLinearGradient gradient(track.topLeft(), track.topLeft() + QPointF(fill, 0));
+        gradient.setColorAt(0, accent);
+        gradient.setColorAt(1, withOpacity(accent, 0.85));
+        QPainterPath fillPath;
+        fillPath.addRoundedRect(QRectF(track.topLeft(), QSizeF(fill, barHeight)), barHeight / 2,
+                                barHeight / 2);
+        p.fillPath(fillPath, gradient);
+    }
+    y = track.bottom() + barStackSpacing;
+
+    const QColor secondary = PlatformColors::secondary(palette());
+    p.setFont(percentFont());
+    p.setPen(secondary);
+    const double percentHeight = QFontMetricsF(percentFont()).height();
+    p.drawText(QRectF(contentLeft, y, contentWidth, percentHeight), Qt::AlignCenter,
+               percentText(m_state ? m_state->exportProgress() : 0.f));
+    y += percentHeight + stackSpacing;
+
+    p.setFont(statusFont());
+    const double statusHeight = QFontMetricsF(statusFont()).height();
+    const QString status = m_state ? m_state->exportStatusMessage() : QString();
+    p.drawText(QRectF(contentLeft, y, contentWidth, statusHeight), Qt::AlignCenter,
+               QFontMetricsF(statusFont()).elidedText(status, Qt::ElideRight, contentWidth));
+}

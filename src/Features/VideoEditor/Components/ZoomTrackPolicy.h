@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Features/VideoEditor/Components/DocumentTrackPolicy.h"
+
+// The zoom row's document calls: zooms may overlap, a click adds a 2 s zoom around its time and a
+// double click opens the zoom in the right inspector.
+class ZoomTrackPolicy : public DocumentTrackPolicy {
+public:
+    using DocumentTrackPolicy::DocumentTrackPolicy;
+
+    std::vector<Span> spans() const override;
+    std::optional<QUuid> selectedId() const override;
+    void select(const QUuid& id) override;
+    void addAt(double time) override;
+    void open(const QUuid& id) override;
+    void write(const Span& span) override;
+    double addedSeconds() const override { return 2; }
+};

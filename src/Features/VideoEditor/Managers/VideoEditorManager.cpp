@@ -89,12 +89,14 @@ void VideoEditorManager::openEditor(const QUrl& url, const std::optional<QUrl>& 
         }
     }
     if (VideoEditorWindowController* open = m_urlWindowControllers.value(key)) {
-        logDebug(DiagnosticLogCategory::editor, QStringLiteral("Video editor reused"), registryFileContext(url));
+        logDebug(DiagnosticLogCategory::editor, QStringLiteral("Video editor reused"),
+                 registryFileContext(url));
         open->showWindow();
         return;
     }
     m_services.becomeRegularApplication();
-    logInfo(DiagnosticLogCategory::editor, QStringLiteral("Opening video editor for URL"), registryFileContext(url));
+    logInfo(DiagnosticLogCategory::editor, QStringLiteral("Opening video editor for URL"),
+            registryFileContext(url));
     auto* controller = new VideoEditorWindowController(url, originalURL, m_services);
     m_urlWindowControllers.insert(key, controller);
     QPointer<VideoEditorManager> self(this);

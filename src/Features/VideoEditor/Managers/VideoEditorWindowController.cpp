@@ -44,6 +44,10 @@ VideoEditorWindowController::~VideoEditorWindowController() {
     delete m_window;
 }
 
+VideoEditorWindow* VideoEditorWindowController::window() const {
+    return m_window;
+}
+
 void VideoEditorWindowController::createWindow() {
     m_window = new VideoEditorWindow(VideoEditorWindow::defaultContentRect());
     m_window->shouldClose = [this] { return windowShouldClose(); };
@@ -82,7 +86,7 @@ void VideoEditorWindowController::setupEmptyContent() {
     m_window->setWindowModified(false);
     QPointer<VideoEditorWindowController> self(this);
     m_emptyView = new VideoEditorEmptyStateView(
-        m_services.dialogs(),
+        m_services,
         [self](const QUrl& url, const std::optional<QUrl>& originalURL) {
             if (self && self->onVideoLoaded)
                 self->onVideoLoaded(url, originalURL);

@@ -1,6 +1,8 @@
 #include "VideoEditorMainView.h"
 
 #include "Features/VideoEditor/Components/AnimatedGIFView.h"
+#include "Features/VideoEditor/Components/ExportProgressOverlay.h"
+#include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
 #include "Services/Appearance/ThemeManager.h"
@@ -45,7 +47,12 @@ VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primar
 
     m_toolbar = new QWidget(this); // slot: VideoEditorToolbarView
 
-    m_bottomBar = new QWidget(this); // slot: VideoEditorBottomBar
+    auto* bottomBar = new VideoEditorBottomBar(m_state, m_primaryActionTitle, this);
+    m_bottomBar = bottomBar;
+    connect(bottomBar, &VideoEditorBottomBar::cancelRequested, this, [this] { m_onCancel(); });
+    connect(bottomBar, &VideoEditorBottomBar::primaryActionRequested, this, [this] { m_onSave(); });
+    connect(this, &VideoEditorMainView::cloudUploadRequested, bottomBar,
+            &VideoEditorBottomBar::requestCloudUpload);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -55,10 +62,8 @@ VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primar
     root->addWidget(m_isGIF ? buildGIFContent() : buildVideoContent(), 1);
     root->addWidget(m_bottomBar);
 
-    m_exportOverlay = new QWidget(this); // slot: ExportProgressOverlay
-
-    connect(&m_state, &VideoEditorState::isExportingChanged, this, &VideoEditorMainView::syncExportOverlay);
-    syncExportOverlay();
+    // Shows itself over the whole view while the document exports and follows the view's size.
+    new ExportProgressOverlay(m_state, this);
 
     // Z and Delete act on the video's zooms only; a text field with the focus claims them first.
     if (!m_isGIF) {
@@ -178,18 +183,6 @@ void VideoEditorMainView::syncSidebars() {
     m_leftDivider->setVisible(left);
     m_rightSidebar->setVisible(right);
     m_rightDivider->setVisible(right);
-}
-
-void VideoEditorMainView::syncExportOverlay() {
-    m_exportOverlay->setGeometry(rect());
-    m_exportOverlay->setVisible(m_state.isExporting());
-    if (m_state.isExporting())
-        m_exportOverlay->raise();
-}
-
-void VideoEditorMainView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_exportOverlay->setGeometry(rect());
 }
 
 void VideoEditorMainView::addZoomAtPlayhead() {

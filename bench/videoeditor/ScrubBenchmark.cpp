@@ -246,7 +246,7 @@ Report scrub(Editor& editor) {
         }
         peers.push_back(std::max(0.0, median(seeks) - median(startUps)));
         std::printf("round %d: to %.3f s, settle %.1f ms, stall %.1f ms, %.1f dB, ffmpeg seek %.1f ms; "
-                    "the player sought %lld times and decoded %lld pictures; longest event: %s\n",
+                    "the player sought %lld key frames and decoded %lld pictures; longest event: %s\n",
                     round, target, settles.back(), stall, psnr, peers.back(),
                     (long long)(statsAfter.seeks - statsBefore.seeks),
                     (long long)(statsAfter.framesDecoded - statsBefore.framesDecoded), qPrintable(stallWhat));

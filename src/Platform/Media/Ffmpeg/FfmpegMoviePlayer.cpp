@@ -732,7 +732,6 @@ private:
     // Returns where the movie now stands. `full` always starts from the key frame and hands out
     // nothing: it brings the sound to a target whose picture was reached by decoding on.
     double seekTo(double target, uint64_t serial, AVFrame* frame, bool full) {
-        ++m_seeks;
         std::unique_ptr<AVFrame, FrameCloser> shown(av_frame_alloc());
         bool have = false;
         if (!full && m_runLive && m_shown->width > 0 && reachableOn(m_shownSeconds, target)) {
@@ -747,6 +746,7 @@ private:
             const bool pendingPast = m_pending != nullptr;
             have = pendingPast || decodeOn(target, serial, frame, shown.get(), true);
         } else {
+            ++m_seeks;
             resetSound(target);
             have = decodeUpTo(target, target, serial, frame, shown.get());
             double from = target;

@@ -1,6 +1,5 @@
 #include "Features/VideoEditor/Components/VideoTimelineView.h"
 
-#include "Features/VideoEditor/Components/SpeedRatePicker.h"
 #include "Features/VideoEditor/Components/SpeedTimelineTrack.h"
 #include "Features/VideoEditor/Components/TimelinePlayheadView.h"
 #include "Features/VideoEditor/Components/VideoTimelineFrameStrip.h"

@@ -172,10 +172,11 @@ VideoControlsView::VideoControlsView(VideoEditorState& state, QWidget* parent)
     m_centerRow->setContentsMargins(0, 0, 0, 0);
     m_currentTime = new QLabel(m_center);
     m_currentTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_currentTime->setAccessibleName(QStringLiteral("currentTime"));
+    // Read out as the time it shows; the description tells which label it is.
+    m_currentTime->setAccessibleDescription(QStringLiteral("currentTime"));
     m_duration = new QLabel(m_center);
     m_duration->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_duration->setAccessibleName(QStringLiteral("duration"));
+    m_duration->setAccessibleDescription(QStringLiteral("duration"));
     for (QLabel* label : {m_currentTime, m_duration}) {
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, PlatformColors::secondary());

@@ -31,6 +31,44 @@ QRect previewArea(const QRect& window, const QRect& playButton) {
                  (bottom - top) / 2);
 }
 
+// Red, with a black and white checker over its centre quarter (half its width and height).
+bool makeCheckerMovie(const QString& path) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=1280x720:r=30:d=6", "-f", "lavfi",
+                  "-i",
+                  "color=c=black:s=640x360:r=30:d=6,format=yuv420p,"
+                  "geq=lum='if(mod(floor(X/40)+floor(Y/40),2),235,16)':cb=128:cr=128",
+                  "-filter_complex", "[0][1]overlay=320:180,format=yuv420p", "-c:v", "libx264", "-pix_fmt",
+                  "yuv420p", path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
+
+bool isRed(QColor c) {
+    return c.red() > 180 && c.green() < 90 && c.blue() < 90;
+}
+
+// The bounding box of the red pixels of `area` (screen coordinates): where the red movie shows.
+QRect redBox(const QRect& area) {
+    const QImage shot = grab(area);
+    QRect box;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            if (isRed(shot.pixelColor(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box.translated(area.topLeft());
+}
+
+// How many of a grid of points over `area` (inset by a tenth) are red.
+int redPoints(const QRect& area) {
+    const QImage shot = grab(area);
+    int red = 0;
+    for (int i = 1; i < 10; ++i)
+        for (int j = 1; j < 10; ++j)
+            red += isRed(shot.pixelColor(shot.width() * i / 10, shot.height() * j / 10));
+    return red;
+}
+
 } // namespace
 
 // Space plays the movie with its sound and pauses it; the step buttons move the time by a second.
@@ -97,4 +135,54 @@ TEST_P(VideoEditorProcess, SpacePlaysWithSoundAndPausesAndTheStepButtonsMoveTheT
             << back;
     }
     EXPECT_TRUE(waitForStillScreen(preview)) << "stepping does not start playing";
+}
+
+// Z adds a zoom at the playhead; while it plays the player shows only the centre it zooms into,
+// and once it has ended the whole picture is back.
+TEST_P(VideoEditorProcess, AZoomAddedWithZShowsOnlyItsCentreUntilItEnds) {
+    writeDefaults();
+    const QString movie = home.filePath(QStringLiteral("checker.mp4"));
+    ASSERT_TRUE(makeCheckerMovie(movie));
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(send(home, movie));
+    ASSERT_TRUE(awaitEditors(1)) << logText(home).toStdString();
+    const QString editor = editors().first();
+    ASSERT_TRUE(activateAndAwaitFocus(editor));
+    const qint64 pid = app.processId();
+    const auto shown = [&](const QString& text) {
+        return accessibleOnScreen(pid, text, QStringLiteral("currentTime")).has_value();
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return accessibleOnScreen(pid, QStringLiteral("00:06"), QStringLiteral("duration")).has_value();
+        },
+        20000))
+        << logText(home).toStdString();
+    const auto play = accessibleOnScreen(pid, QStringLiteral("playPause"), QString());
+    ASSERT_TRUE(play);
+    const QRect window = geometryOf(editor);
+    const QRect section(window.x(), window.y() + 30, window.width(), play->y() - window.y() - 40);
+    QRect video;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            video = redBox(section);
+            return video.width() > 200 && video.height() > 100;
+        },
+        15000))
+        << "the red movie shows in the player";
+    ASSERT_GT(redPoints(video), 40) << "the outer red shows around the checker";
+
+    key(QStringLiteral("z"));
+    key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("00:01")); }, 10000));
+    key(QStringLiteral("space"));
+    ASSERT_TRUE(waitForStillScreen(video));
+    EXPECT_EQ(redPoints(video), 0) << "only the checker shows while zoomed";
+
+    // Past the zoom's end (it lasts 2 s): the outer colour is back.
+    for (const char* second : {"00:02", "00:03"}) {
+        ASSERT_TRUE(pressButton(pid, QStringLiteral("stepForward")));
+        ASSERT_TRUE(waitUntil([&] { return shown(QString::fromLatin1(second)); })) << second;
+    }
+    EXPECT_TRUE(waitUntil([&] { return redPoints(video) > 40; }, 5000)) << "the whole picture after the zoom";
 }

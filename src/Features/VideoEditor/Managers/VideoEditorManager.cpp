@@ -3,7 +3,6 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "VideoEditorFileTypes.h"
 #include "VideoEditorServices.h"
-#include "VideoEditorWindow.h"
 #include "VideoEditorWindowController.h"
 
 #include <QFileInfo>

@@ -186,3 +186,40 @@ TEST_P(VideoEditorProcess, AZoomAddedWithZShowsOnlyItsCentreUntilItEnds) {
     }
     EXPECT_TRUE(waitUntil([&] { return redPoints(video) > 40; }, 5000)) << "the whole picture after the zoom";
 }
+
+// The end handle dragged to the middle of a 6 s movie's timeline, next to the playhead at 3 s, snaps
+// to it: the kept length is 3 s.
+TEST_P(VideoEditorProcess, TheEndHandleDraggedToThePlayheadKeepsTheFirstHalf) {
+    writeDefaults();
+    const QString movie = home.filePath(QStringLiteral("six.mp4"));
+    ASSERT_TRUE(makeMovie(movie, {1280, 720}, QStringLiteral("0x3060c0"), 6));
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(send(home, movie));
+    ASSERT_TRUE(awaitEditors(1)) << logText(home).toStdString();
+    const QString editor = editors().first();
+    ASSERT_TRUE(activateAndAwaitFocus(editor));
+    const qint64 pid = app.processId();
+    const auto shown = [&](const QString& text, const QString& what) {
+        return accessibleOnScreen(pid, text, what).has_value();
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("00:06"), QStringLiteral("duration")); }, 20000))
+        << logText(home).toStdString();
+    for (const char* second : {"00:01", "00:02", "00:03"}) {
+        ASSERT_TRUE(pressButton(pid, QStringLiteral("stepForward")));
+        ASSERT_TRUE(waitUntil([&] {
+            return shown(QString::fromLatin1(second), QStringLiteral("currentTime"));
+        })) << second;
+    }
+    const auto layer = accessibleOnScreen(pid, QStringLiteral("trimHandles"), QString());
+    ASSERT_TRUE(layer) << "the trim handles are on the screen";
+    const int y = layer->center().y();
+    const QPoint end(layer->right() - 6, y), middle(layer->x() + layer->width() / 2 + 4, y);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(end.x()), QString::number(y), "mousedown", "1",
+                         "mousemove", QString::number(end.x() - 30), QString::number(y), "mousemove",
+                         QString::number(middle.x() + 40), QString::number(y), "mousemove",
+                         QString::number(middle.x()), QString::number(y), "mouseup", "1"}));
+    EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("00:03"), QStringLiteral("keptLength")); }))
+        << "the kept length is the first half\n"
+        << logText(home).toStdString();
+    EXPECT_TRUE(shown(QStringLiteral("00:03"), QStringLiteral("currentTime"))) << "the playhead stays";
+}

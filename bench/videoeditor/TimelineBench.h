@@ -43,6 +43,8 @@ bool registerCase(const QString& name, Case run);
 // The longest single main-thread event (paints, timers, input) since the last reset, in ms.
 void resetStall();
 double stallMaxMs();
+// That event's type and receiver.
+QString stallEvent();
 // Called after each paint of `widget` (one watcher at a time; none to stop).
 void watchPaints(QWidget* widget, std::function<void()> painted);
 

@@ -2,7 +2,9 @@
 
 #include "Features/VideoEditor/Components/AnimatedGIFView.h"
 #include "Features/VideoEditor/Components/ExportProgressOverlay.h"
+#include "Features/VideoEditor/Components/VideoControlsView.h"
 #include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
+#include "Features/VideoEditor/Components/VideoTimelineView.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
 #include "Services/Appearance/ThemeManager.h"
@@ -90,11 +92,11 @@ QWidget* VideoEditorMainView::buildVideoContent() {
 
     m_player = new ZoomableVideoPlayerSection(m_state, this);
 
-    m_controls = new QWidget(this); // slot: VideoControlsView
+    m_controls = new VideoControlsView(m_state, this);
 
     m_rightSidebar = new QWidget(this); // slot: VideoEditorRightSidebar
 
-    m_timeline = new QWidget(this); // slot: VideoTimelineView
+    m_timeline = new VideoTimelineView(m_state, this);
 
     m_exportSettings = new QWidget(this); // slot: VideoExportSettingsPanel
 

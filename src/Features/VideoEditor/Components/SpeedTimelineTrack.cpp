@@ -74,7 +74,9 @@ void SpeedTimelineTrack::forEachVisual(const std::function<void(const SpeedBlock
 }
 
 void SpeedTimelineTrack::paintBlocks(QPainter& painter) {
-    forEachVisual([&](const SpeedBlockVisual& v) { v.paint(painter, palette()); });
+    std::vector<SpeedBlockVisual> visuals;
+    forEachVisual([&](const SpeedBlockVisual& v) { visuals.push_back(v); });
+    m_layers.paint(painter, palette(), size(), visuals);
 }
 
 QString SpeedTimelineTrack::blockToolTip(QPointF pos) const {

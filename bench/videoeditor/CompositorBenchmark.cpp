@@ -4,8 +4,8 @@
 // frames decoded into memory beforehand; the peer is ffmpeg's crop + scale + pad chain on the same
 // raw frames (rawvideo yuv420p in and out, no encoding). The same run times the preview's paint of
 // a 1080p frame into a 1000 × 562 widget offscreen (no peer paints this: p95 at most 8 ms).
-// Ours composes on four threads at once, as the export's workers call it (--callers N), and once from
-// one thread for comparison.
+// Ours composes on several threads at once, as the export's workers call it (--callers N; a quarter of
+// the cores, two to four, by default), and once from one thread for comparison.
 // Usage: bench_zoom_compositor [--frames N] [--callers N] [--rounds N] [--movies DIR] [--json FILE]; exits 1
 // when ours is slower than the peer or the paint is over its budget.
 
@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QString folder = QDir::current().filePath(QStringLiteral("build/bench/video-compositor"));
     QString jsonPath;
-    int frames = 300, rounds = 200, callers = 4;
+    // As many callers as the export's workers: a quarter of the cores, two to four.
+    int frames = 300, rounds = 200, callers = std::clamp(int(std::thread::hardware_concurrency() / 4), 2, 4);
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
         if (a == "--movies" && i + 1 < argc)
@@ -224,14 +225,14 @@ int main(int argc, char** argv) {
     doc.playbackState().setCurrentTime(MediaTime::fromSeconds(duration / 2));
     ZoomableVideoPlayerSection view(doc);
     view.resize(1000, 562);
+    // Into one surface, as a window's backing store is painted again and again.
+    QImage surface(view.size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<double> paints;
     for (int r = 0; r < rounds + 5; ++r) {
         const auto before = Clock::now();
-        const QPixmap shown = view.grab();
+        view.render(&surface);
         if (r >= 5) // the caches of the first paints aside
             paints.push_back(secondsSince(before) * 1000);
-        if (shown.isNull())
-            return 1;
     }
     const double paintP95 = p95(paints);
 

@@ -4,11 +4,13 @@
 // CRF 20, AAC 192k, default threads). Checks: frame counts (ffprobe -count_frames), our first
 // frame against the source frame at the trim start (PSNR), the peak of our mixed track, and no
 // partial file beside the output.
-// Usage: bench_video_export [--case Standard] [--seconds N] [--movies DIR] [--json FILE].
+// The cases AutoZoom and Speed measure the zoom pipeline (ZoomExportBenchmark.cpp).
+// Usage: bench_video_export [--case Standard|AutoZoom|Speed] [--seconds N] [--movies DIR] [--json FILE].
 #include "Features/VideoEditor/Models/ExportQuality.h"
 #include "Features/VideoEditor/VideoEditorExporter.h"
 
 #include "BenchUser.h"
+#include "ExportChecks.h"
 #include "ScreenMovie.h"
 #include "ToolRun.h"
 #include "support/ImagePsnr.h"
@@ -24,21 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-int frameCount(const QString& movie) {
-    return runTool(QStringLiteral("ffprobe"),
-                   {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                    "stream=nb_read_frames", "-of", "csv=p=0", movie})
-        .out.trimmed()
-        .toInt();
-}
-
-int audioStreams(const QString& movie) {
-    return runTool(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "a", "-show_entries",
-                                               "stream=index", "-of", "csv=p=0", movie})
-        .out.split(u'\n', Qt::SkipEmptyParts)
-        .size();
-}
 
 double peakDbfs(const QString& movie) {
     const ToolRun r =
@@ -79,8 +66,13 @@ int main(int argc, char** argv) {
         else if (a == "--case" && i + 1 < argc)
             benchCase = QString::fromLocal8Bit(argv[++i]);
     }
+    if (benchCase == QStringLiteral("AutoZoom") || benchCase == QStringLiteral("Speed")) {
+        QDir().mkpath(folder);
+        BenchUser::printHeader(BenchUser::User::returning);
+        return runZoomExportCase(benchCase, folder, seconds, jsonPath);
+    }
     if (benchCase != QStringLiteral("Standard")) {
-        std::fprintf(stderr, "unknown case %s (Standard)\n", qPrintable(benchCase));
+        std::fprintf(stderr, "unknown case %s (Standard, AutoZoom, Speed)\n", qPrintable(benchCase));
         return 2;
     }
     QDir().mkpath(folder);

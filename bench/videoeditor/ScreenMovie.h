@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
@@ -13,8 +14,17 @@
 // window whose text scrolls, a playing video inset that moves and a pointer-sized box crossing the
 // screen, 1080p30 with a key frame every 2 s, and one sound track for each lavfi audio source given.
 // Written beside `path` and renamed into place, so an interrupted run leaves no half movie.
+// The pointer's top-left corner follows `pointer` (ffmpeg expressions of t, without commas), by
+// default a steady crossing from left to right.
+struct ScreenPointerPath {
+    QString x = QStringLiteral("mod(t*190\\,iw-40)");
+    QString y = QStringLiteral("ih*0.7");
+};
+constexpr QSize screenPointerSize{24, 32};
+
 inline bool makeScreenMovie(const QString& path, int seconds, const QStringList& soundSources,
-                            const QString& soundBitRate = QStringLiteral("192k")) {
+                            const QString& soundBitRate = QStringLiteral("192k"),
+                            const ScreenPointerPath& pointer = {}) {
     if (QFileInfo(path).size() > 0)
         return true;
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -37,8 +47,10 @@ inline bool makeScreenMovie(const QString& path, int seconds, const QStringList&
             "drawtext=fontfile=%1:textfile=%2:x=w*0.06:y=h*0.14-t*40:fontsize=24:fontcolor=0x202030:"
             "line_spacing=6,drawbox=x=iw*0.04:y=0:w=iw*0.5:h=ih*0.11:color=0xe8eaef:t=fill[ui];"
             "[ui][1:v]overlay=x=W*0.58+sin(t)*W*0.05:y=H*0.3+cos(t)*H*0.05,"
-            "drawbox=x=mod(t*190\\,iw-40):y=ih*0.7:w=24:h=32:color=black:t=fill[v]")
-            .arg(font, text);
+            "drawbox=x=%3:y=%4:w=%5:h=%6:color=black:t=fill[v]")
+            .arg(font, text, pointer.x, pointer.y)
+            .arg(screenPointerSize.width())
+            .arg(screenPointerSize.height());
     const QString d = QString::number(seconds);
     QStringList args{"-f", "lavfi", "-i", "color=c=0xe8eaef:s=1920x1080:r=30:d=" + d,
                      "-f", "lavfi", "-i", "testsrc2=s=640x360:r=30:d=" + d};

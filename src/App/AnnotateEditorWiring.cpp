@@ -6,6 +6,7 @@
 #include "Features/QuickAccess/Managers/QuickAccessCollaborators.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
+#include "VideoEditorWiring.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ public:
     }
 };
 
-// The stack's editors (its sidecars go through QuickAccessSessionSidecars); the video editor and uploads stay
-// with the stand-ins.
+// The stack's editors (its sidecars go through QuickAccessSessionSidecars); uploads stay with the
+// stand-ins.
 class QuickAccessEditors : public UnbuiltQuickAccessCollaborators {
 public:
     void openAnnotation(const QuickAccessItem& item) override {
@@ -40,6 +41,9 @@ public:
         return session ? std::make_shared<const AnnotationSessionData>(*session) : nullptr;
     }
     void clearSessionData(const QUuid& id) override { AnnotateManager::shared().clearSessionData(id); }
+    void openVideoEditor(const QuickAccessItem& item) override {
+        VideoEditorWiring::manager().openEditor(item);
+    }
 };
 
 } // namespace
@@ -55,6 +59,7 @@ void install() {
         CaptureServices::postCaptureActionHandler().copyEditedCaptureToClipboardIfEnabled(
             CaptureType::screenshot, url);
     });
+    AnnotateEditorServices::setOtherEditorWindowsOpen(&VideoEditorWiring::hasOpenWindows);
 }
 
 } // namespace AnnotateEditorWiring

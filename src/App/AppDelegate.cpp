@@ -3,6 +3,7 @@
 
 #include "AppCoordinator.h"
 #include "DeepLinkTargets.h"
+#include "Features/VideoEditor/Managers/VideoEditorFileTypes.h"
 #include "LaunchServices.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Activation/ApplicationActivation.h"
@@ -243,9 +244,16 @@ void AppDelegate::openUrls(const QList<QUrl>& urls) {
         openFile(f);
 }
 
+// By the file's content: the annotation editor refuses movies, so a movie opened from a file
+// manager goes to the video editor.
 void AppDelegate::openFile(const QUrl& url) {
-    if (m_coordinator)
-        m_coordinator->targets().openFileInAnnotation(url.toLocalFile());
+    if (!m_coordinator)
+        return;
+    const QString path = url.toLocalFile();
+    if (VideoEditorFileTypes::isVideoFile(path))
+        m_coordinator->targets().openFileInVideoEditor(path);
+    else
+        m_coordinator->targets().openFileInAnnotation(path);
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {

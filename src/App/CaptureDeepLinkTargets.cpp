@@ -1,5 +1,7 @@
 #include "CaptureDeepLinkTargets.h"
 
+#include "VideoEditorWiring.h"
+
 #include "AppStatusBarController.h"
 #include "CloudUploadHistoryWiring.h"
 #include "Features/Annotate/AnnotateManager.h"
@@ -89,6 +91,7 @@ CaptureDeepLinkTargets::CaptureDeepLinkTargets(ScreenCaptureViewModel& viewModel
     m_viewModel.setShortcutListToggle([cheatSheetKeys] { toggleShortcutOverlay(cheatSheetKeys); });
     HistoryPanelWiring::install(historyKeys);
     m_viewModel.setHistoryToggle([] { HistoryPanelWiring::toggle(); });
+    m_viewModel.setEmptyVideoEditorOpener([] { VideoEditorWiring::manager().openEmptyEditor(); });
     CloudUploadHistoryWiring::install(cloudUploadsKeys);
     m_viewModel.setCloudUploadsToggle(
         [] { return CloudUploadHistoryWindowController::shared().toggleWindow(); });
@@ -123,6 +126,14 @@ void CaptureDeepLinkTargets::presentCombinePicker() {
 
 void CaptureDeepLinkTargets::openFileInAnnotation(const QString& path) {
     AnnotateManager::shared().openAnnotation(QUrl::fromLocalFile(path));
+}
+
+void CaptureDeepLinkTargets::openEmptyVideoEditor() {
+    VideoEditorWiring::manager().openEmptyEditor();
+}
+
+void CaptureDeepLinkTargets::openFileInVideoEditor(const QString& path) {
+    VideoEditorWiring::manager().openEditor(QUrl::fromLocalFile(path));
 }
 
 RecordingStatus CaptureDeepLinkTargets::recordingStatus() const {

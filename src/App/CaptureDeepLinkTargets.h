@@ -38,6 +38,8 @@ public:
     void openCombineImages(const QList<QUrl>& files) override;
     void presentCombinePicker() override;
     void openFileInAnnotation(const QString& path) override;
+    void openEmptyVideoEditor() override;
+    void openFileInVideoEditor(const QString& path) override;
 
     RecordingStatus recordingStatus() const override;
     void stopRecordingFromStatusItem() override;

@@ -63,8 +63,10 @@ public:
     virtual void toggleShortcutList() = 0;
     virtual void openPreferencesWindow(std::optional<PreferencesTab> tab) = 0;
     virtual void activateApplication() = 0;
-    // A file opened with the application goes to the annotation editor.
+    // A file opened with the application: a movie or GIF goes to the video editor, anything else to
+    // the annotation editor.
     virtual void openFileInAnnotation(const QString& path) = 0;
+    virtual void openFileInVideoEditor(const QString& path) = 0;
 
     // Recording control.
     virtual RecordingStatus recordingStatus() const = 0;
@@ -123,6 +125,7 @@ public:
     void openPreferencesWindow(std::optional<PreferencesTab>) override { unbuilt("openPreferencesWindow"); }
     void activateApplication() override {}
     void openFileInAnnotation(const QString&) override { unbuilt("openFileInAnnotation"); }
+    void openFileInVideoEditor(const QString&) override { unbuilt("openFileInVideoEditor"); }
 
     RecordingStatus recordingStatus() const override { return {}; }
     void stopRecordingFromStatusItem() override { unbuilt("stopRecording"); }

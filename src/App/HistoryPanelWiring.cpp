@@ -1,5 +1,7 @@
 #include "HistoryPanelWiring.h"
 
+#include "VideoEditorWiring.h"
+
 #include "App/AppTeardown.h"
 
 #include "Features/Annotate/AnnotateManager.h"
@@ -111,6 +113,13 @@ void HistoryPanelWiring::toggle() {
         };
         actions.openAnnotation = [](const QuickAccessItem& item) {
             AnnotateManager::shared().openAnnotation(item);
+        };
+        // A GIF comes back as a card of its own kind: its file opens the editor.
+        actions.openVideoEditor = [](const QuickAccessItem& item) {
+            if (item.isVideo())
+                VideoEditorWiring::manager().openEditor(item);
+            else
+                VideoEditorWiring::manager().openEditor(item.url);
         };
         actions.clipboard = &ClipboardHelper::shared();
         actions.fileManager = &FileManager::shared();

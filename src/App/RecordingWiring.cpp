@@ -1,5 +1,7 @@
 #include "RecordingWiring.h"
 
+#include "VideoEditorWiring.h"
+
 #include "App/AppTeardown.h"
 
 #include "AppStatusBarController.h"
@@ -82,12 +84,7 @@ RecordingResultController::Services resultServices() {
                                                                UserDefaults::standard());
     };
     s.copyToClipboard = [](const QUrl& url) { ClipboardHelper::shared().copyMediaFile(url); };
-    // The video editor is not part of this build; the movie is kept as the edit asks.
-    s.openEditor = [](const QUrl&) {
-        logWarning(DiagnosticLogCategory::action,
-                   QStringLiteral("Requested feature is not part of this build"),
-                   LogContext{{QStringLiteral("feature"), QStringLiteral("videoEditor")}});
-    };
+    s.openEditor = [](const QUrl& url) { VideoEditorWiring::manager().openEditor(url); };
     s.deleteMetadata = [](const QUrl& url) { (void)RecordingMetadataStore::deleteMetadata(url); };
     s.showErrorToast = [](const QString& message) {
         AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 2.5,

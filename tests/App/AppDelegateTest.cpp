@@ -66,6 +66,7 @@ public:
     void startRecordingFlow() override { *calls << "record"; }
     void captureOCR() override { *calls << "ocr"; }
     void openFileInAnnotation(const QString& p) override { *calls << "open:" + p; }
+    void openFileInVideoEditor(const QString& p) override { *calls << "video:" + p; }
     void openPreferencesWindow(std::optional<PreferencesTab> t) override {
         *calls << "settings:" + toRaw(*t);
     }
@@ -98,6 +99,28 @@ protected:
                                       [this] { return visibleWindows; }, [] { return QString(); }});
     }
 };
+
+// By content first: a movie goes to the video editor even under another name, a picture named
+// as a movie to the annotation editor.
+TEST_F(AppDelegateTest, OpenedFilesGoToTheEditorOfTheirKind) {
+    const QByteArray mp4("\x00\x00\x00\x18"
+                         "ftypisom\x00\x00\x02\x00isomiso2",
+                         24);
+    const QByteArray png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
+    writeTestFile(home.filePath("clip.mp4"), mp4);
+    writeTestFile(home.filePath("clip.bin"), mp4);
+    writeTestFile(home.filePath("anim.gif"), "GIF89a\x01\x00\x01\x00");
+    writeTestFile(home.filePath("shot.mp4"), png);
+    writeTestFile(home.filePath("shot.png"), png);
+    AppDelegate d = makeDelegate();
+    d.applicationDidFinishLaunching();
+    routed.clear();
+    for (const char* name : {"clip.mp4", "clip.bin", "anim.gif", "shot.mp4", "shot.png"})
+        d.openUrls({QUrl::fromLocalFile(home.filePath(name))});
+    EXPECT_EQ(routed, (QStringList{"video:" + home.filePath("clip.mp4"), "video:" + home.filePath("clip.bin"),
+                                   "video:" + home.filePath("anim.gif"), "open:" + home.filePath("shot.mp4"),
+                                   "open:" + home.filePath("shot.png")}));
+}
 
 TEST_F(AppDelegateTest, EarlyRequestsAreReplayedInOrderAfterTheLaunch) {
     AppDelegate d = makeDelegate();

@@ -167,6 +167,10 @@ public:
     }
     // So does the history panel.
     void setHistoryToggle(std::function<void()> toggle) { m_deps.toggleHistory = std::move(toggle); }
+    // And the video editor, for its shortcut.
+    void setEmptyVideoEditorOpener(std::function<void()> open) {
+        m_deps.openEmptyVideoEditor = std::move(open);
+    }
     // And the upload-history window; the toggle answers whether it is now shown.
     void setCloudUploadsToggle(std::function<bool()> toggle) {
         m_deps.toggleCloudUploads = std::move(toggle);

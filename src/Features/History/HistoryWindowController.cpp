@@ -49,6 +49,7 @@ QCoro::Task<void> HistoryWindowController::restoreAndOpen(CaptureHistoryRecord r
     if (!m_deps.restoreHistoryItem)
         co_return;
     const auto openAnnotation = m_deps.openAnnotation;
+    const auto openVideoEditor = m_deps.openVideoEditor;
     auto restore = m_deps.restoreHistoryItem(record);
     const std::optional<QuickAccessItem> item = co_await restore;
     if (!item)
@@ -66,7 +67,8 @@ QCoro::Task<void> HistoryWindowController::restoreAndOpen(CaptureHistoryRecord r
             LogContext{{QStringLiteral("fileName"), record.fileName},
                        {QStringLiteral("type"), toRaw(record.captureType)},
                        {QStringLiteral("itemId"), itemId}});
-    logInfo(DiagnosticLogCategory::history, QStringLiteral("The video editor is not part of this build"));
+    if (openVideoEditor)
+        openVideoEditor(*item);
 }
 
 bool HistoryWindowController::copyToClipboard(const QList<CaptureHistoryRecord>& records) {

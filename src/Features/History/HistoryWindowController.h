@@ -24,6 +24,8 @@ public:
         HistoryFloatingManager* manager = nullptr; // hidden on open; asks inside its modal interaction
         std::function<QCoro::Task<std::optional<QuickAccessItem>>(CaptureHistoryRecord)> restoreHistoryItem;
         std::function<void(const QuickAccessItem&)> openAnnotation;
+        // Videos and GIFs.
+        std::function<void(const QuickAccessItem&)> openVideoEditor;
         ClipboardHelper* clipboard = nullptr;
         FileManager* fileManager = nullptr;
         CaptureHistoryStore* store = nullptr;

@@ -271,6 +271,7 @@ public:
     void markAsSaved();
 
 Q_SIGNALS:
+    void sourceURLChanged(); // a rename
     void durationChanged();
     void naturalSizeChanged();
     void trimStartChanged();

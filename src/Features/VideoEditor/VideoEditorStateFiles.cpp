@@ -38,8 +38,11 @@ std::expected<void, VideoEditorFileInfo::RenameError> VideoEditorState::renameFi
         VideoEditorFileInfo::renameFile(m_sourceURL, m_originalURL, newName, m_deps.moveMetadataAssociation);
     if (!renamed)
         return std::unexpected(renamed.error());
+    const bool moved = m_sourceURL != renamed->sourceURL;
     m_sourceURL = renamed->sourceURL;
     m_originalURL = renamed->originalURL;
+    if (moved)
+        Q_EMIT sourceURLChanged();
     return {};
 }
 

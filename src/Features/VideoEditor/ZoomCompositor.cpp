@@ -3,21 +3,18 @@
 #include "Features/VideoEditor/Models/VideoEditorExportLayout.h"
 #include "Features/VideoEditor/Services/ZoomCalculator.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Localization/Texts/ZoomCompositor.h"
 
-#include <QCoreApplication>
 #include <cmath>
 
 QString localizedDescription(ZoomCompositorError error) {
     switch (error) {
     case ZoomCompositorError::noVideoTrack:
-        return QCoreApplication::translate(
-            "zoom-compositor", "Video file format is incompatible or corrupted. Please try re-recording.");
+        return L10n::ZoomCompositor::noVideoTrack();
     case ZoomCompositorError::compositionFailed:
         break;
     }
-    return QCoreApplication::translate(
-        "zoom-compositor",
-        "Failed to apply zoom effects. The video may be corrupted or in an unsupported format.");
+    return L10n::ZoomCompositor::compositionFailed();
 }
 
 ZoomCompositor::ZoomCompositor(QList<ZoomSegment> zooms,

@@ -3,6 +3,7 @@
 #include "Features/VideoEditor/Models/VideoEditorExportLayout.h"
 #include "Features/VideoEditor/Services/ZoomCalculator.h"
 #include "Platform/ImageFilters/ImageFilters.h"
+#include "Platform/ImageFilters/PlanarScaling.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Wallpaper/SystemWallpaperManager.h"
 
@@ -23,56 +24,6 @@ void rgbToYuv(double r, double g, double b, double& y, double& u, double& v) {
     y = 16 + 0.1826 * r + 0.6142 * g + 0.0620 * b;
     u = 128 - 0.1006 * r - 0.3386 * g + 0.4392 * b;
     v = 128 + 0.4392 * r - 0.3989 * g - 0.0403 * b;
-}
-
-// Per destination column (or row): the two source indices and the weight of the second, in 1/256.
-struct Taps {
-    std::vector<int> first, second;
-    std::vector<int> weight;
-};
-
-// In pixel-edge units: destination sample i is centred at `start + i · step` from the video's edge
-// and shows source position `origin + that · scale`; source sample k is centred at
-// `k · sampleScale + sampleOffset`, and `limit` of them exist.
-Taps taps(int count, double origin, double scale, double start, double step, double sampleScale,
-          double sampleOffset, int limit) {
-    Taps t;
-    t.first.resize(count);
-    t.second.resize(count);
-    t.weight.resize(count);
-    for (int i = 0; i < count; ++i) {
-        const double source = origin + (start + i * step) * scale;
-        double s = (source - sampleOffset) / sampleScale;
-        s = std::clamp(s, 0.0, static_cast<double>(limit - 1));
-        int i0 = static_cast<int>(std::floor(s));
-        int w = static_cast<int>(std::lround((s - i0) * 256));
-        if (w == 256) {
-            ++i0;
-            w = 0;
-        }
-        i0 = std::min(i0, limit - 1);
-        t.first[i] = i0;
-        t.second[i] = std::min(i0 + 1, limit - 1);
-        t.weight[i] = w;
-    }
-    return t;
-}
-
-void scalePlane(const uint8_t* src, int srcStride, const Taps& xs, const Taps& ys, uint8_t* dst,
-                int dstStride) {
-    const int width = static_cast<int>(xs.first.size());
-    for (size_t row = 0; row < ys.first.size(); ++row) {
-        const uint8_t* a = src + static_cast<ptrdiff_t>(ys.first[row]) * srcStride;
-        const uint8_t* b = src + static_cast<ptrdiff_t>(ys.second[row]) * srcStride;
-        const int wy = ys.weight[row];
-        uint8_t* out = dst + static_cast<ptrdiff_t>(row) * dstStride;
-        for (int x = 0; x < width; ++x) {
-            const int x0 = xs.first[x], x1 = xs.second[x], wx = xs.weight[x];
-            const int top = a[x0] * (256 - wx) + a[x1] * wx;
-            const int bottom = b[x0] * (256 - wx) + b[x1] * wx;
-            out[x] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
-        }
-    }
 }
 
 void blendRows(uint8_t* out, int outStride, const uint8_t* canvas, const uint8_t* mask, QRect area,
@@ -343,17 +294,10 @@ ZoomPlanarFrame ZoomFrameRenderer::render(const MoviePlanarFrame& source,
         to.strides[i] = out.strides[i];
     }
     if (!m_cropAndScale || !m_cropAndScale(from, crop, to)) {
-        const double sx = crop.width() / w, sy = crop.height() / h;
-        const Taps lx = taps(w, crop.x(), sx, 0.5, 1, 1, 0.5, size.width());
-        const Taps ly = taps(h, crop.y(), sy, 0.5, 1, 1, 0.5, size.height());
-        scalePlane(source.planes[0], source.strides[0], lx, ly, to.planes[0], to.strides[0]);
-        const QSize sourceChroma((size.width() + 1) / 2, (size.height() + 1) / 2);
-        // A chroma sample covers two luma samples: centred at 2c + 1 in edge units.
-        const Taps cx = taps(chroma.width(), crop.x(), sx, 1, 2, 2, 1, sourceChroma.width());
-        const Taps cy = taps(chroma.height(), crop.y(), sy, 1, 2, 2, 1, sourceChroma.height());
-        for (int plane = 1; plane < 3; ++plane)
-            scalePlane(source.planes[plane], source.strides[plane], cx, cy, to.planes[plane],
-                       to.strides[plane]);
+        // Without the filters' threads, the same bands on this one.
+        if (const auto plan = PlanarScaling::plan(from, crop, to))
+            for (int band = 0; band < PlanarScaling::bands; ++band)
+                PlanarScaling::runBand(*plan, band);
     }
     if (!m_mask[0].empty()) {
         blendRows(out.planes[0].data(), out.strides[0], m_canvas.planes[0].data(), m_mask[0].data(), m_video,

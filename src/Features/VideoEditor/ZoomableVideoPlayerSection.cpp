@@ -5,6 +5,7 @@
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Features/VideoEditor/ZoomFrameRenderer.h"
 #include "Platform/ImageFilters/ImageFilters.h"
+#include "Platform/Symbols/SymbolImage.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -233,15 +234,9 @@ void ZoomableVideoPlayerSection::paintBadge(QPainter& p, const QRectF& video) co
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(128, 0, 128, 204));
     p.drawRoundedRect(rect, 4, 4);
-    // A drawn magnifier with a plus: the glyph is not in every icon theme.
-    const QPointF lens(rect.left() + 8 + icon * 0.4, rect.center().y() - 0.6);
-    QPen pen(Qt::white, 1.5);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(lens, icon * 0.35, icon * 0.35);
-    p.drawLine(lens + QPointF(icon * 0.25, icon * 0.25), lens + QPointF(icon * 0.55, icon * 0.55));
-    p.drawLine(lens - QPointF(icon * 0.17, 0), lens + QPointF(icon * 0.17, 0));
-    p.drawLine(lens - QPointF(0, icon * 0.17), lens + QPointF(0, icon * 0.17));
+    SymbolImage::paint(p, QRectF(rect.left() + 8, rect.center().y() - icon / 2, icon, icon),
+                       u"plus.magnifyingglass", Qt::white);
+    p.setPen(Qt::white);
     p.setFont(font);
     p.drawText(QRectF(rect.left() + 8 + icon + spacing, rect.top() + 4, metrics.horizontalAdvance(text) + 1,
                       content.height()),

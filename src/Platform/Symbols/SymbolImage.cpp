@@ -321,6 +321,14 @@ void drawArrowTriangle2Circlepath(QPainter& p) {
     circularArrows(p, QPointF(12, 12), 8);
 }
 
+// A diagonal arrow pointing to the corner (dx, dy), each -1 or 1.
+template <int dx, int dy> void drawDiagonalArrow(QPainter& p) {
+    const QPointF tip(12 + dx * 6, 12 + dy * 6);
+    p.drawLine(QPointF(12 - dx * 6, 12 - dy * 6), tip);
+    p.drawLine(tip, QPointF(tip.x() - dx * 7, tip.y()));
+    p.drawLine(tip, QPointF(tip.x(), tip.y() - dy * 7));
+}
+
 void drawStopFill(QPainter& p) {
     filled(p, roundedRect(QRectF(5, 5, 14, 14), 2.5));
 }
@@ -433,6 +441,23 @@ void drawThreeLines(QPainter& p) {
         p.drawLine(QPointF(5, y), QPointF(19, y));
 }
 
+// A lens with a handle to the bottom right and a plus inside: the zoom badge.
+void drawPlusMagnifyingglass(QPainter& p) {
+    p.drawEllipse(QPointF(10, 10), 6.5, 6.5);
+    p.drawLine(QPointF(14.8, 14.8), QPointF(20.5, 20.5));
+    p.drawLine(QPointF(7, 10), QPointF(13, 10));
+    p.drawLine(QPointF(10, 7), QPointF(10, 13));
+}
+
+// A frame with a ring and a dot at its centre: a camera that follows the pointer.
+void drawCameraMeteringCenterWeighted(QPainter& p) {
+    p.drawRoundedRect(QRectF(2.5, 4.5, 19, 15), 3, 3);
+    p.drawEllipse(QPointF(12, 12), 4, 4);
+    QPainterPath dot;
+    dot.addEllipse(QPointF(12, 12), 1.5, 1.5);
+    filled(p, dot);
+}
+
 template <void (*Body)(QPainter&)> void stroked(QPainter& p, const QRectF& r, const QColor& tint) {
     const double side = std::min(r.width(), r.height());
     p.save();
@@ -495,6 +520,9 @@ constexpr std::array kTable{
     Row{u"person.crop.rectangle", u"user-identity", stroked<drawPersonCropRectangle>},
     Row{u"text.viewfinder", u"insert-text", stroked<drawTextViewfinder>},
     Row{u"dot.viewfinder", u"crosshairs", stroked<drawDotViewfinder>},
+    // The video editor's zoom badge and the automatic zoom's chips.
+    Row{u"plus.magnifyingglass", u"zoom-in", stroked<drawPlusMagnifyingglass>},
+    Row{u"camera.metering.center.weighted", u"crosshairs", stroked<drawCameraMeteringCenterWeighted>},
     Row{u"record.circle", u"media-record", stroked<drawRecordCircle>},
     Row{u"pause.circle", u"media-playback-pause", drawGeneric},
     Row{u"pencil.tip.crop.circle", u"draw-brush", drawGeneric},
@@ -694,6 +722,13 @@ constexpr std::array kTable{
     Row{u"square.stack.3d.down.right", u"view-list-icons", drawGeneric},
     Row{u"desktopcomputer", u"computer", drawGeneric},
     Row{u"waveform", u"audio-x-generic", drawGeneric},
+    // The video editor's toolbar and zoom inspector.
+    Row{u"sidebar.right", u"view-right-new", drawGeneric},
+    Row{u"hand.tap", u"transform-browse", drawGeneric},
+    // No theme has diagonal arrows: the names are freedesktop-style but drawn here.
+    Row{u"arrow.up.left", u"arrow-up-left", stroked<drawDiagonalArrow<-1, -1>>},
+    Row{u"arrow.down.left", u"arrow-down-left", stroked<drawDiagonalArrow<-1, 1>>},
+    Row{u"arrow.down.right", u"arrow-down-right", stroked<drawDiagonalArrow<1, 1>>},
 };
 
 const Row* row(QStringView symbol) {

@@ -294,6 +294,10 @@ TEST_F(ExporterTest, EditsMadeWhileExportingDoNotReachTheFile) {
     state.setMediaFacts(MediaTime::fromSeconds(4), {641, 361}, {});
     state.setTrimStart(MediaTime::fromSeconds(1), false);
     state.setTrimEnd(MediaTime::fromSeconds(3), false);
+    // A padded background and 2× over 1…2 s: 0.5 s + 1 s of output.
+    state.setBackgroundStyle(BackgroundStyle(BackgroundStyle::SolidColor{QColor(30, 90, 200)}));
+    state.setBackgroundPadding(20);
+    ASSERT_TRUE(state.addSpeed(1, 2, 2));
 
     const QString target = out.filePath("copy.mov");
     auto task = Exporter::exportTrimmed(state, QUrl::fromLocalFile(target), {});
@@ -302,10 +306,13 @@ TEST_F(ExporterTest, EditsMadeWhileExportingDoNotReachTheFile) {
     ExportSettings muted = state.exportSettings();
     muted.audioMode = AudioExportMode::mute;
     state.updateExportSettings(muted);
+    state.setBackgroundPadding(0);
+    state.removeAllSpeeds();
     ASSERT_TRUE(QCoro::waitFor(std::move(task)));
     const Streams s = streams(target);
-    EXPECT_EQ(s.frames, 60);
+    EXPECT_EQ(s.frames, 45);
     EXPECT_EQ(s.audio, 1);
+    EXPECT_GE(s.width, 641 + 40);
 }
 
 // Run by the test below in a process of its own: replaces the movie it is given and stops for

@@ -232,7 +232,7 @@ TEST(ZoomFrameRenderer, AwkwardSizesStayInsideThePlanes) {
     }
 }
 
-TEST(ZoomFrameRenderer, OwnScalerStandsInForTheFiltersAndAgreesWithThem) {
+TEST(ZoomFrameRenderer, WithoutTheFiltersThreadsTheFramesAreTheSame) {
     // Smooth detail in all three planes, a canvas with padding and corners, crops at fractions of a pixel.
     ZoomPlanarFrame source(QSize(320, 180));
     for (int p = 0; p < 3; ++p) {
@@ -259,11 +259,9 @@ TEST(ZoomFrameRenderer, OwnScalerStandsInForTheFiltersAndAgreesWithThem) {
                                                {3.9, {0.02, 0.98}},
                                                {1.5, {1, 0}}}) {
         const auto a = filtered.render(source.view(), state), b = own.render(source.view(), state);
-        int worst = 0;
         for (int p = 0; p < 3; ++p)
-            for (size_t i = 0; i < a.planes[p].size(); ++i)
-                worst = std::max(worst, std::abs(a.planes[p][i] - b.planes[p][i]));
-        EXPECT_LE(worst, 1) << state.zoomLevel << " at " << state.center.x() << "," << state.center.y();
+            EXPECT_EQ(a.planes[p], b.planes[p])
+                << state.zoomLevel << " at " << state.center.x() << "," << state.center.y() << " plane " << p;
     }
     EXPECT_EQ(filterCalls, 5) << "the filters ran";
 }

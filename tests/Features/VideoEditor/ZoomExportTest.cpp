@@ -8,6 +8,7 @@
 #include <QFile>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <stop_token>
 
 namespace {
 
@@ -291,4 +292,51 @@ TEST_F(ZoomExportTest, RoleVolumesReachTheMixInTheirRatio) {
     const QString silent = out.filePath("muted.mp4");
     ASSERT_TRUE(Exporter::exportSynchronously(j, silent, {}, {}));
     EXPECT_EQ(streams(silent).audio, 0);
+}
+
+TEST_F(ZoomExportTest, AFailedOrCancelledExportLeavesTheDestinationAsItWas) {
+    ASSERT_TRUE(ffmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac", out.filePath("sound.m4a")}));
+    struct Case {
+        const char* name;
+        QString source;
+        bool cancelled;
+        Exporter::ExportError::Kind kind;
+    };
+    const Case cases[] = {
+        {"no picture", out.filePath("sound.m4a"), false, Exporter::ExportError::Kind::exportFailed},
+        {"cancelled", movie("tone.mp4"), true, Exporter::ExportError::Kind::cancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir dir(out.filePath(c.name));
+        ASSERT_TRUE(dir.mkpath("."));
+        QFile existing(dir.filePath("movie.mp4"));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("the user's file");
+        existing.close();
+        Exporter::Job j = job(c.source, 0, 2);
+        j.zooms = {zoom(0.5, 1, 2)};
+        j.hasZooms = true;
+        std::stop_source stop;
+        if (c.cancelled)
+            stop.request_stop();
+        const auto result = Exporter::exportSynchronously(j, dir.filePath("movie.mp4"), {}, stop.get_token());
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, c.kind);
+        EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"movie.mp4"});
+        ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+        EXPECT_EQ(existing.readAll(), QByteArray("the user's file"));
+    }
+}
+
+TEST_F(ZoomExportTest, CustomVolumesWithoutSoundGiveAMovieWithoutSound) {
+    Exporter::Job j = job(movie("box.mp4"), 0, 2);
+    j.exportSettings.audioMode = AudioExportMode::custom;
+    j.exportSettings.audioVolume = 1.5f;
+    const QString target = out.filePath("silent.mp4");
+    ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
+    const Streams s = streams(target);
+    EXPECT_EQ(s.frames, 60);
+    EXPECT_EQ(s.audio, 0);
 }

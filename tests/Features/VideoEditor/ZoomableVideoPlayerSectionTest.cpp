@@ -1,6 +1,8 @@
 #include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
 #include "DocumentFixture.h"
+#include "Features/VideoEditor/ZoomCompositor.h"
 #include "Features/VideoEditor/ZoomFrameRenderer.h"
+#include "support/ViewRendering.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -53,7 +55,9 @@ struct Section {
     std::unique_ptr<VideoEditorState> doc;
     QUuid zoom;
 
-    explicit Section(QSize natural) {
+    explicit Section(QSize natural, std::optional<RecordingMetadata> recording = std::nullopt) {
+        if (recording)
+            o.stored[o.movie] = *recording;
         o.makePlayer = [this](const QUrl&) {
             auto p = std::make_unique<PicturePlayer>();
             player = p.get();
@@ -139,6 +143,50 @@ TEST(ZoomableVideoPlayerSection, PreviewShowsTheRegionTheExportWrites) {
     }
 }
 
+TEST(ZoomableVideoPlayerSection, PreviewOfAnAutomaticZoomShowsWhatTheCompositorWrites) {
+    // The pointer rests at ten places, most at an edge or a corner, for 1.8 s each.
+    const QPointF rests[] = {{0.02, 0.5},  {0.98, 0.03}, {0.5, 0.99}, {0.01, 0.01}, {0.7, 0.3},
+                             {0.99, 0.99}, {0.3, 0.02},  {0.5, 0.5},  {0.05, 0.95}, {0.96, 0.6}};
+    RecordingMetadata recording;
+    recording.captureSize = {320, 180};
+    recording.samplesPerSecond = 60;
+    for (int i = 0; i < 10 * 108; ++i)
+        recording.mouseSamples.push_back({0.5 + i / 60.0, rests[i / 108].x(), rests[i / 108].y(), true});
+    const QSize natural(320, 180);
+    Section s(natural, recording);
+    ASSERT_EQ(s.doc->zoomSegments().front().zoomType, ZoomType::auto_);
+    s.doc->updateZoom(s.zoom, {.startTime = 0.3, .duration = 19.0, .zoomLevel = 2.5});
+    ZoomableVideoPlayerSection view(*s.doc);
+    view.resize(natural);
+    ZoomCompositor compositor(QList<ZoomSegment>(s.doc->zoomSegments().begin(), s.doc->zoomSegments().end()),
+                              s.doc->autoFocusPaths(), QSizeF(natural), 1.0 / 30,
+                              s.doc->zoomTransitionDuration(), {}, 0, 0);
+    ASSERT_TRUE(compositor.prepare(natural, {[](const QUrl&) { return std::optional<QImage>(); }, {}}));
+    const auto source = ZoomPlanarFrame::fromImage(s.player->picture);
+    const QRect badge(200, 0, 120, 40);
+    int nearAnEdge = 0;
+    // The end of each rest, once the camera has settled, and two times inside the transitions.
+    std::vector<double> times{0.45, 19.15};
+    for (int k = 0; k < 8; ++k)
+        times.push_back(0.5 + 1.8 * (k + 1) - 0.1);
+    for (const double t : times) {
+        s.doc->playbackState().setCurrentTime(MediaTime::fromSeconds(t));
+        const auto camera = compositor.cameraState(t);
+        ASSERT_DOUBLE_EQ(view.currentZoomLevel(), camera.zoomLevel) << t;
+        ASSERT_EQ(view.currentZoomCenter(), camera.center) << t;
+        // The camera path keeps its centre 0.5 / z from the edges: it comes up to that limit.
+        const double margin = 0.5 / camera.zoomLevel + 1e-3;
+        const QPointF c = camera.center;
+        if (std::min({c.x(), c.y(), 1 - c.x(), 1 - c.y()}) <= margin)
+            ++nearAnEdge;
+        const auto composed = compositor.compose(source.view(), t);
+        const QImage exported = (composed ? *composed : source).toImage();
+        EXPECT_GE(psnr(view.grab().toImage(), exported.scaled(natural), badge), 35)
+            << t << ": " << camera.zoomLevel << " at " << c.x() << "," << c.y();
+    }
+    EXPECT_GE(nearAnEdge, 5) << "the camera reached the edges' limit";
+}
+
 TEST(ZoomableVideoPlayerSection, BadgeFromJustAboveOnePercentAndFramesAskedAtTheZoomedSize) {
     Section s({320, 180});
     s.player->picture.fill(QColor(128, 128, 128));
@@ -155,6 +203,7 @@ TEST(ZoomableVideoPlayerSection, BadgeFromJustAboveOnePercentAndFramesAskedAtThe
     s.camera(1.02, {0.5, 0.5});
     EXPECT_TRUE(view.showsZoomBadge());
     EXPECT_TRUE(purpleCorner());
+    ViewRendering::saveArtifact(view.grab().toImage(), QStringLiteral("zoom-preview-badge"));
     EXPECT_EQ(s.player->requested, QSize(std::ceil(320 * 1.02), std::ceil(180 * 1.02)));
 
     // Editing the segment while paused shows at once.

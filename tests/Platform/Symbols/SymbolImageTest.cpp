@@ -33,7 +33,9 @@ const char* const kSymbolsInUse[] = {"exclamationmark.circle.fill",
                                      "lock.shield",
                                      "sparkles",
                                      "gear",
-                                     "power"};
+                                     "power",
+                                     "plus.magnifyingglass",
+                                     "camera.metering.center.weighted"};
 
 } // namespace
 
@@ -67,7 +69,8 @@ TEST(SymbolImage, ImagesAreNeverBlankAndTakeTheTint) {
 // The tray icon styles are our own artwork: the drawn glyph even where the theme has an icon.
 TEST(SymbolImage, DrawnImagesIgnoreTheIconTheme) {
     const QColor tint(255, 149, 0);
-    for (const char* symbol : {"viewfinder", "scissors", "stop.circle.fill", "photo.on.rectangle"}) {
+    for (const char* symbol : {"viewfinder", "scissors", "stop.circle.fill", "photo.on.rectangle",
+                               "plus.magnifyingglass", "camera.metering.center.weighted"}) {
         SCOPED_TRACE(symbol);
         const QString name = QString::fromLatin1(symbol);
         ASSERT_EQ(SymbolImage::source(name), SymbolImage::Source::theme);
@@ -77,7 +80,11 @@ TEST(SymbolImage, DrawnImagesIgnoreTheIconTheme) {
         EXPECT_GT(inkPixels(drawn), 40);
         EXPECT_TRUE(onlyTint(drawn, tint));
         EXPECT_NE(drawn, SymbolImage::image(name, 17, tint, 2.0));
+        EXPECT_NE(drawn, SymbolImage::drawnImage(u"no.such.symbol", 17, tint, 2.0)) << "a glyph of its own";
     }
+    for (const char* symbol : {"plus.magnifyingglass", "camera.metering.center.weighted"})
+        ViewRendering::saveArtifact(SymbolImage::drawnImage(QString::fromLatin1(symbol), 17, Qt::black, 4.0),
+                                    QStringLiteral("symbol-%1-drawn").arg(QString::fromLatin1(symbol)));
     ViewRendering::saveArtifact(SymbolImage::drawnImage(u"scissors", 17, Qt::black, 4.0),
                                 QStringLiteral("symbol-scissors-drawn"));
 }

@@ -1,5 +1,6 @@
 #include "AnnotateEditorDialogs.h"
 
+#include "Shared/Components/SheetMessageBox.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Combine.h"
 #include "Shared/Localization/Texts/Common.h"
@@ -14,44 +15,19 @@
 
 namespace {
 
-// A message box as a sheet on `window`; it deletes itself once answered.
-QMessageBox* makeSheet(QWidget* window, QMessageBox::Icon icon, const QString& title,
-                       const QString& message) {
-    auto* box = new QMessageBox(icon, title, message, QMessageBox::NoButton, window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAccessibleName(title);
-    return box;
-}
-
-QPushButton* addButton(QMessageBox* box, const QString& text, QMessageBox::ButtonRole role) {
-    QPushButton* button = box->addButton(text, role);
-    button->setAccessibleName(text);
-    return button;
-}
+using SheetMessageBox::addButton;
 
 class QtEditorDialogs : public AnnotateEditorDialogs {
 public:
     void askUnsavedChanges(QWidget* window, std::function<void(UnsavedChangesChoice)> completion) override {
-        QMessageBox* box = makeSheet(window, QMessageBox::Warning, L10n::AnnotateUI::unsavedChangesTitle(),
-                                     L10n::AnnotateUI::unsavedChangesMessage());
-        QPushButton* save = addButton(box, L10n::VideoEditor::save(), QMessageBox::AcceptRole);
-        QPushButton* dontSave = addButton(box, L10n::AnnotateUI::dontSave(), QMessageBox::DestructiveRole);
-        QPushButton* cancel = addButton(box, L10n::Common::cancel(), QMessageBox::RejectRole);
-        box->setDefaultButton(save);
-        box->setEscapeButton(cancel);
-        QObject::connect(box, &QMessageBox::finished, box, [box, save, dontSave, completion] {
-            const QAbstractButton* clicked = box->clickedButton();
-            completion(clicked == save       ? UnsavedChangesChoice::save
-                       : clicked == dontSave ? UnsavedChangesChoice::dontSave
-                                             : UnsavedChangesChoice::cancel);
-        });
-        box->open();
+        SheetMessageBox::askSaveChoice(window, L10n::AnnotateUI::unsavedChangesTitle(),
+                                       L10n::AnnotateUI::unsavedChangesMessage(), L10n::VideoEditor::save(),
+                                       L10n::AnnotateUI::dontSave(), std::move(completion));
     }
 
     void askCombineSave(QWidget* window, std::function<void(CombineSaveChoice)> completion) override {
-        QMessageBox* box = makeSheet(window, QMessageBox::Information, L10n::Combine::saveTitle(),
-                                     L10n::Combine::saveMessage());
+        QMessageBox* box = SheetMessageBox::make(window, QMessageBox::Information, L10n::Combine::saveTitle(),
+                                                 L10n::Combine::saveMessage());
         QPushButton* file = addButton(box, L10n::Combine::saveToFile(), QMessageBox::AcceptRole);
         QPushButton* copy = addButton(box, L10n::Combine::copyToClipboard(), QMessageBox::ActionRole);
         QPushButton* cancel = addButton(box, L10n::Common::cancel(), QMessageBox::RejectRole);
@@ -67,9 +43,9 @@ public:
     }
 
     void askClipboardImage(QWidget* window, std::function<void(ClipboardPromptAnswer)> completion) override {
-        QMessageBox* box =
-            makeSheet(window, QMessageBox::Information, L10n::AnnotateUI::clipboardImagePromptTitle(),
-                      L10n::AnnotateUI::clipboardImagePromptMessage());
+        QMessageBox* box = SheetMessageBox::make(window, QMessageBox::Information,
+                                                 L10n::AnnotateUI::clipboardImagePromptTitle(),
+                                                 L10n::AnnotateUI::clipboardImagePromptMessage());
         QPushButton* load = addButton(box, L10n::AnnotateUI::loadImageButton(), QMessageBox::AcceptRole);
         QPushButton* notNow = addButton(box, L10n::AnnotateUI::notNowButton(), QMessageBox::RejectRole);
         box->setDefaultButton(load);
@@ -89,29 +65,21 @@ public:
 
     void runSavePanel(QWidget* window, const AnnotateSaveDialogs::SavePanelRequest& request,
                       std::function<void(std::optional<QUrl>)> completion) override {
-        QFileDialog* panel = AnnotateSaveDialogs::makeSavePanel(request, window).release();
-        panel->setAttribute(Qt::WA_DeleteOnClose);
-        panel->setWindowModality(Qt::WindowModal);
-        QObject::connect(panel, &QFileDialog::finished, panel, [panel, completion](int result) {
-            const QStringList files = panel->selectedFiles();
-            if (result != QDialog::Accepted || files.isEmpty())
-                completion(std::nullopt);
-            else
-                completion(QUrl::fromLocalFile(files.first()));
-        });
-        panel->open();
+        AnnotateSaveDialogs::openAsSheet(AnnotateSaveDialogs::makeSavePanel(request, window).release(),
+                                         std::move(completion));
     }
 
     void showSaveFailed(QWidget* window) override {
-        QMessageBox* box = makeSheet(window, QMessageBox::Warning, L10n::AnnotateUI::saveFailedTitle(),
-                                     L10n::AnnotateUI::saveFailedMessage());
+        QMessageBox* box =
+            SheetMessageBox::make(window, QMessageBox::Warning, L10n::AnnotateUI::saveFailedTitle(),
+                                  L10n::AnnotateUI::saveFailedMessage());
         addButton(box, L10n::Common::ok(), QMessageBox::AcceptRole);
         box->open();
     }
 
     void askCloudOverwrite(QWidget* window, CloudOverwriteContext context,
                            std::function<void(bool)> completion) override {
-        QMessageBox* box = makeSheet(
+        QMessageBox* box = SheetMessageBox::make(
             window, QMessageBox::Warning, L10n::AnnotateUI::overwriteCloudFileTitle(),
             context == CloudOverwriteContext::save ? L10n::AnnotateUI::overwriteCloudFileOnSaveMessage()
                                                    : L10n::AnnotateUI::overwriteCloudFileMessage());
@@ -126,16 +94,17 @@ public:
 
     void showCloudNotConfigured(QWidget* window) override {
         QMessageBox* box =
-            makeSheet(window, QMessageBox::Warning, L10n::AnnotateUI::cloudNotConfiguredTitle(),
-                      L10n::AnnotateUI::cloudNotConfiguredMessage());
+            SheetMessageBox::make(window, QMessageBox::Warning, L10n::AnnotateUI::cloudNotConfiguredTitle(),
+                                  L10n::AnnotateUI::cloudNotConfiguredMessage());
         addButton(box, L10n::Common::ok(), QMessageBox::RejectRole);
         box->open();
     }
 
     void askDeleteImage(QWidget* window, const QString& fileName,
                         std::function<void(bool)> completion) override {
-        QMessageBox* box = makeSheet(window, QMessageBox::Warning, L10n::AnnotateUI::deleteScreenshotTitle(),
-                                     L10n::AnnotateUI::deleteScreenshotTitle());
+        QMessageBox* box =
+            SheetMessageBox::make(window, QMessageBox::Warning, L10n::AnnotateUI::deleteScreenshotTitle(),
+                                  L10n::AnnotateUI::deleteScreenshotTitle());
         box->setInformativeText(L10n::AnnotateUI::deleteScreenshotMessage(fileName));
         QPushButton* remove = addButton(box, L10n::Common::deleteAction(), QMessageBox::DestructiveRole);
         QPushButton* cancel = addButton(box, L10n::Common::cancel(), QMessageBox::RejectRole);

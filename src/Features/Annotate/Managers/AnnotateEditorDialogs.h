@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Components/SheetMessageBox.h"
+
 #include "Features/Annotate/Services/AnnotateSaveDialogs.h"
 
 #include <QList>
@@ -13,7 +15,7 @@ class QWidget;
 // completion, so the window keeps painting while it is up. Behind this interface so tests can answer.
 class AnnotateEditorDialogs {
 public:
-    enum class UnsavedChangesChoice { save, dontSave, cancel };
+    using UnsavedChangesChoice = SheetMessageBox::SaveChoice;
     enum class CombineSaveChoice { saveToFile, copyToClipboard, cancel };
     struct ClipboardPromptAnswer {
         bool load = false;

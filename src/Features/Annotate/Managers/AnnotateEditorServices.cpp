@@ -49,8 +49,7 @@ public:
     void revertToAccessoryIfNeeded() override {
         ApplicationActivation::shared().revertActivationPolicyToAccessoryIfNeeded(nullptr);
     }
-    // No video editor in this build.
-    bool otherEditorWindowsOpen() override { return false; }
+    bool otherEditorWindowsOpen() override { return otherEditorsOpen && otherEditorsOpen(); }
 
     QList<QuickAccessItem> quickAccessItems() override { return QuickAccessManager::shared().items(); }
     void setWindowOpen(const QUuid& id, bool isOpen) override {
@@ -179,6 +178,7 @@ public:
     }
 
     std::function<void(const QUrl&)> editedCaptureCopier;
+    std::function<bool()> otherEditorsOpen;
 };
 
 ProcessEditorServices& processServices() {
@@ -194,4 +194,8 @@ AnnotateEditorServices& AnnotateEditorServices::shared() {
 
 void AnnotateEditorServices::setEditedCaptureCopier(std::function<void(const QUrl&)> copier) {
     processServices().editedCaptureCopier = std::move(copier);
+}
+
+void AnnotateEditorServices::setOtherEditorWindowsOpen(std::function<bool()> query) {
+    processServices().otherEditorsOpen = std::move(query);
 }

@@ -103,4 +103,7 @@ public:
     static AnnotateEditorServices& shared();
     // The after-capture clipboard copy the shared instance runs (the capture pipeline's).
     static void setEditedCaptureCopier(std::function<void(const QUrl&)> copier);
+    // Whether the video editor has windows open (the shared instance's answer to
+    // otherEditorWindowsOpen).
+    static void setOtherEditorWindowsOpen(std::function<bool()> query);
 };

@@ -1,10 +1,11 @@
 #include "OpenCVImageFilters.h"
 
+#include "Platform/ImageFilters/PlanarScaling.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace {
@@ -252,73 +253,19 @@ std::optional<ImageFilters::Translation> OpenCVImageFilters::translation(const S
     }
 }
 
-namespace {
-
-bool holdsPlanes(QSize size, const int strides[3], const void* const planes[3]) {
-    if (size.width() < 1 || size.height() < 1)
-        return false;
-    const int widths[3] = {size.width(), (size.width() + 1) / 2, (size.width() + 1) / 2};
-    for (int i = 0; i < 3; ++i)
-        if (!planes[i] || strides[i] < widths[i])
-            return false;
-    return true;
-}
-
-} // namespace
-
-// Each plane through warpAffine's inverse map: target sample i, centred at i + 0.5 of its own grid,
-// shows the source position crop.x + (i + 0.5) · scale, whose sample index is half a pixel less in
-// luma; chroma samples sit at 2k + 1 in luma units. The rows are cut into a fixed number of bands,
-// each with the luma and chroma rows it covers, spread over OpenCV's threads: the bands do not
-// change with the number of threads, so neither does the result.
+// The bands of the separable pass over OpenCV's threads.
 bool OpenCVImageFilters::croppedScaled420(const Planes420& source, QRectF crop,
                                           const MutablePlanes420& target) {
-    const void* const sourcePlanes[3] = {source.planes[0], source.planes[1], source.planes[2]};
-    const void* const targetPlanes[3] = {target.planes[0], target.planes[1], target.planes[2]};
-    if (!holdsPlanes(source.size, source.strides, sourcePlanes) ||
-        !holdsPlanes(target.size, target.strides, targetPlanes))
+    const auto plan = PlanarScaling::plan(source, crop, target);
+    if (!plan)
         return false;
-    if (!std::isfinite(crop.x()) || !std::isfinite(crop.y()) || !std::isfinite(crop.width()) ||
-        !std::isfinite(crop.height()) || !(crop.width() > 0) || !(crop.height() > 0))
-        return false;
-    const double sx = crop.width() / target.size.width(), sy = crop.height() / target.size.height();
-    const auto planeSize = [](QSize s, int plane) {
-        return plane == 0 ? cv::Size(s.width(), s.height())
-                          : cv::Size((s.width() + 1) / 2, (s.height() + 1) / 2);
-    };
-    constexpr int bands = 16;
-    std::atomic<bool> failed{false};
     try {
-        cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
-            try {
-                for (int band = range.start; band < range.end; ++band)
-                    for (int plane = 0; plane < 3; ++plane) {
-                        const cv::Size to = planeSize(target.size, plane);
-                        const int first = to.height * band / bands, last = to.height * (band + 1) / bands;
-                        if (first == last)
-                            continue;
-                        const cv::Mat from(planeSize(source.size, plane), CV_8UC1,
-                                           const_cast<uint8_t*>(source.planes[plane]),
-                                           size_t(source.strides[plane]));
-                        cv::Mat rows(last - first, to.width, CV_8UC1,
-                                     target.planes[plane] + ptrdiff_t(first) * target.strides[plane],
-                                     size_t(target.strides[plane]));
-                        const bool luma = plane == 0;
-                        const double ox = luma ? crop.x() + 0.5 * sx - 0.5 : (crop.x() + sx - 1) / 2;
-                        const double oy = luma ? crop.y() + 0.5 * sy - 0.5 : (crop.y() + sy - 1) / 2;
-                        const cv::Matx23d map(sx, 0, ox, 0, sy, oy + sy * first);
-                        uchar* const before = rows.data;
-                        cv::warpAffine(from, rows, map, rows.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
-                                       cv::BORDER_REPLICATE);
-                        if (rows.data != before)
-                            failed = true;
-                    }
-            } catch (const cv::Exception&) {
-                failed = true;
-            }
+        cv::parallel_for_(cv::Range(0, PlanarScaling::bands), [&](const cv::Range& range) {
+            for (int band = range.start; band < range.end; ++band)
+                PlanarScaling::runBand(*plan, band);
         });
     } catch (const cv::Exception&) {
         return false;
     }
-    return !failed;
+    return true;
 }

@@ -102,7 +102,7 @@ private:
                     m_error = emitted.error();
                 else
                     ++m_emitted;
-                m_room.notify_all();
+                m_room.notify_one(); // one thread waits for room: the submitter, or `finish`
             }
             m_emitting = false;
             if (m_error)

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 extern "C" {
@@ -72,6 +73,40 @@ struct PlanarCanvas {
 };
 
 using SharedCanvas = std::shared_ptr<const PlanarCanvas>;
+
+// Source pictures in flight to the compositor, reused once written: a fresh 1080p picture per frame
+// costs its pages' faults and zeroing every time.
+class CanvasPool {
+public:
+    std::shared_ptr<PlanarCanvas> take(QSize size) {
+        std::unique_ptr<PlanarCanvas> canvas;
+        {
+            std::lock_guard lock(m_state->mutex);
+            if (!m_state->free.empty()) {
+                canvas = std::move(m_state->free.back());
+                m_state->free.pop_back();
+            }
+        }
+        if (!canvas)
+            canvas = std::make_unique<PlanarCanvas>();
+        canvas->reset(size);
+        // The pool's state outlives the pass while pictures are still held elsewhere.
+        return std::shared_ptr<PlanarCanvas>(canvas.release(), [state = m_state](PlanarCanvas* done) {
+            std::lock_guard lock(state->mutex);
+            if (state->free.size() < 32)
+                state->free.emplace_back(done);
+            else
+                delete done;
+        });
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<PlanarCanvas>> free;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
 
 MovieComposedFrame composedOf(SharedCanvas canvas) {
     MovieComposedFrame composed;
@@ -206,8 +241,7 @@ private:
         for (; m_nextFrame < m_frameCount && m_hasPending && targetMicros(m_nextFrame) < time;
              ++m_nextFrame) {
             if (!drawn) {
-                auto canvas = std::make_shared<PlanarCanvas>();
-                canvas->reset(m_canvas.size);
+                auto canvas = m_pool.take(m_canvas.size);
                 if (auto ok = draw(m_pending.get(), *canvas); !ok)
                     return ok;
                 drawn = std::move(canvas);
@@ -516,6 +550,7 @@ private:
     std::unique_ptr<AVFrame, FrameCloser> m_pending; // the decoded frame on screen
     bool m_hasPending = false;
     std::unique_ptr<FfmpegSpanStretch> m_stretch;
+    CanvasPool m_pool;
     std::unique_ptr<FfmpegComposeStage> m_stage;
     int64_t m_undecodable = 0;
     bool m_videoDone = false;

@@ -32,12 +32,12 @@ std::vector<RecordingAudioSourceTrackRole> roles(bool capturesSystemAudio, bool 
 
 } // namespace RecordingAudioSourceTrackRoles
 
-namespace {
-
-QString spaceName(RecordingCoordinateSpace space) {
+QString rawValue(RecordingCoordinateSpace space) {
     return space == RecordingCoordinateSpace::topLeftNormalized ? QStringLiteral("topLeftNormalized")
                                                                 : QStringLiteral("bottomLeftNormalized");
 }
+
+namespace {
 
 // Every integer of the format is an Int32; a larger number is refused, not cast (undefined) or
 // read as 0.
@@ -57,7 +57,7 @@ bool isFiniteNumber(const QJsonValue& v) {
 QByteArray RecordingMetadata::encoded() const {
     QJsonObject root;
     root.insert(QStringLiteral("version"), version);
-    root.insert(QStringLiteral("coordinateSpace"), spaceName(coordinateSpace));
+    root.insert(QStringLiteral("coordinateSpace"), rawValue(coordinateSpace));
     root.insert(QStringLiteral("captureSize"), QJsonArray{captureSize.width(), captureSize.height()});
     root.insert(QStringLiteral("samplesPerSecond"), samplesPerSecond);
     QJsonArray samples;

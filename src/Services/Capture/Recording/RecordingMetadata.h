@@ -11,6 +11,9 @@
 enum class RecordingCoordinateSpace { bottomLeftNormalized, topLeftNormalized };
 enum class RecordingAudioSourceTrackRole { systemAudio, microphone };
 
+// "bottomLeftNormalized" or "topLeftNormalized", as stored.
+QString rawValue(RecordingCoordinateSpace space);
+
 namespace RecordingAudioSourceTrackRoles {
 QString rawValue(RecordingAudioSourceTrackRole role);
 std::optional<RecordingAudioSourceTrackRole> fromRawValue(const QString& raw);

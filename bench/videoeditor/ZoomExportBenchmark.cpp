@@ -1,0 +1,257 @@
+// The zoom pipeline beside the ffmpeg command lines doing the same work, in one run, on a 1080p30
+// screen-like movie with a 1 kHz tone whose pointer box moves on a known path. Same encoder
+// choices on both sides (x264 veryfast CRF 20, AAC 192k, default threads).
+// AutoZoom: automatic zooms at level 2 over 40 of 60 s following cursor samples of that path (60 a
+// second), beside crop=960:540 following the path and scale=1920:1080 (zoompan as a second peer).
+// Checks: 1800 frames each, and the pointer box inside our crop in every zoomed frame.
+// Speed: 2× over 20…40 s, beside trim/setpts/atempo/concat. Checks: 1500 frames each, the sound
+// within one AAC frame of the picture, the tone within 2 % of its pitch.
+#include "Features/VideoEditor/Models/ExportQuality.h"
+#include "Features/VideoEditor/Services/ZoomCalculator.h"
+#include "Features/VideoEditor/VideoEditorExporter.h"
+#include "Features/VideoEditor/ZoomCompositor.h"
+
+#include "ExportChecks.h"
+#include "ScreenMovie.h"
+#include "ToolRun.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The pointer box's top-left corner: slow sweeps across most of the screen.
+const ScreenPointerPath kPointer{QStringLiteral("948+560*sin(2*PI*t/24)"),
+                                 QStringLiteral("524+260*sin(2*PI*t/17)")};
+QPointF pointerAt(double t) {
+    return {948 + 560 * std::sin(2 * M_PI * t / 24), 524 + 260 * std::sin(2 * M_PI * t / 17)};
+}
+// The crop's top-left corner centred on the pointer, as the peers' expressions of t.
+const QString kCropX = QStringLiteral("948+12+560*sin(2*PI*t/24)-480");
+const QString kCropY = QStringLiteral("524+16+260*sin(2*PI*t/17)-270");
+
+struct Run {
+    double seconds = 0;
+    int frames = 0;
+    QString file;
+
+    QJsonObject json() const {
+        return {{QStringLiteral("seconds"), seconds},
+                {QStringLiteral("frames"), frames},
+                {QStringLiteral("file"), file}};
+    }
+};
+
+QStringList encoderArguments() {
+    const ExportEncoderPreset preset = exportPreset(ExportQuality::high);
+    return {"-c:v",    preset.videoEncoder,
+            "-preset", preset.encoderPreset,
+            "-crf",    QString::number(preset.constantRateFactor),
+            "-c:a",    preset.audioEncoder,
+            "-b:a",    QString::number(preset.audioBitRate)};
+}
+
+Run timedPeer(const QStringList& arguments, const QString& file) {
+    QElapsedTimer timer;
+    timer.start();
+    const bool done = runFfmpeg(arguments + encoderArguments() + QStringList{file});
+    return {timer.nsecsElapsed() / 1e9, done ? frameCount(file) : 0, file};
+}
+
+std::optional<Run> timedOurs(const VideoEditorExporter::Job& job, const QString& file) {
+    QElapsedTimer timer;
+    timer.start();
+    const auto exported = VideoEditorExporter::exportSynchronously(job, file, {}, {});
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (!exported) {
+        std::fprintf(stderr, "our export failed: %s\n", qPrintable(exported.error().detail));
+        return std::nullopt;
+    }
+    return Run{seconds, frameCount(file), file};
+}
+
+// The first sound track decoded as mono floats at 48 kHz.
+std::vector<float> sound(const QString& movie) {
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {"-v", "error", "-i", movie, "-map", "0:a:0", "-ac", "1", "-ar", "48000", "-f", "f32le", "-"});
+    p.waitForFinished(-1);
+    const QByteArray raw = p.readAllStandardOutput();
+    std::vector<float> out(size_t(raw.size()) / sizeof(float));
+    std::memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
+    return out;
+}
+
+double frequency(const std::vector<float>& samples, double from, double to) {
+    const size_t a = size_t(from * 48000), b = std::min(samples.size(), size_t(to * 48000));
+    int crossings = 0;
+    for (size_t i = a + 1; i < b; ++i)
+        crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+    return b > a ? crossings / 2.0 / (double(b - a) / 48000) : 0;
+}
+
+void print(const char* name, const Run& run, const Run& peer) {
+    std::printf("%-13s %.2f s  %d frames  (%.2f× the peer's time)\n", name, run.seconds, run.frames,
+                run.seconds / std::max(peer.seconds, 1e-9));
+}
+
+bool writeReport(const QString& path, const QJsonObject& report) {
+    if (path.isEmpty())
+        return true;
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(report).toJson()) >= 0)
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+int autoZoom(const QString& source, const QString& outFolder, int seconds, const QString& jsonPath) {
+    const QSizeF size(1920, 1080);
+    VideoEditorExporter::Job job;
+    job.sourceURL = job.assetURL = job.originalURL = QUrl::fromLocalFile(source);
+    job.trimStart = MediaTime::fromSeconds(0);
+    job.trimEnd = MediaTime::fromSeconds(seconds);
+    job.naturalSize = size;
+    job.exportSettings.quality = ExportQuality::high;
+    job.hasZooms = true;
+    RecordingMetadata metadata;
+    metadata.captureSize = size;
+    for (int i = 0; i <= seconds * 60; ++i) {
+        const double t = i / 60.0;
+        const QPointF centre =
+            pointerAt(t) + QPointF(screenPointerSize.width() / 2.0, screenPointerSize.height() / 2.0);
+        metadata.mouseSamples.push_back({t, centre.x() / size.width(), centre.y() / size.height(), true});
+    }
+    // Two thirds of the movie zoomed, in two automatic zooms of a third each.
+    const double third = std::min(30.0, seconds / 3.0);
+    for (const double start : {seconds / 12.0, seconds / 2.0 + seconds / 12.0}) {
+        ZoomSegment zoom(QUuid::createUuid(), start, third, 2, {0.5, 0.5}, ZoomType::auto_, 0.2, 0.2, true);
+        job.zooms.append(zoom);
+        job.cameraPaths.insert(zoom.id, VideoEditorAutoFocusEngine::buildPath(metadata, zoom, seconds));
+    }
+
+    const auto ours = timedOurs(job, QDir(outFolder).filePath(QStringLiteral("ours-autozoom.mp4")));
+    if (!ours)
+        return 1;
+    const Run peer = timedPeer(
+        {"-i", source, "-vf", QStringLiteral("crop=960:540:x=%1:y=%2,scale=1920:1080").arg(kCropX, kCropY)},
+        QDir(outFolder).filePath(QStringLiteral("peer-crop.mp4")));
+    // zoompan names the input's time "it".
+    const Run zoompan =
+        timedPeer({"-i", source, "-vf",
+                   QStringLiteral("zoompan=z=2:d=1:s=1920x1080:fps=30:x='%1':y='%2'")
+                       .arg(QString(kCropX).replace(QStringLiteral("*t/"), QStringLiteral("*it/")),
+                            QString(kCropY).replace(QStringLiteral("*t/"), QStringLiteral("*it/")))},
+                  QDir(outFolder).filePath(QStringLiteral("peer-zoompan.mp4")));
+
+    // Our crop of every zoomed frame, from the same compositor the export built.
+    ZoomCompositor compositor(job.zooms, job.cameraPaths, size, 1.0 / 30, job.zoomTransitionDuration, {}, 0,
+                              0);
+    int zoomed = 0, outside = 0;
+    for (int k = 0; k < seconds * 30; ++k) {
+        const double t = k / 30.0;
+        const VideoEditorCameraState state = compositor.cameraState(t);
+        if (state.zoomLevel <= ZoomFrameRenderer::minimumRenderableZoomLevel)
+            continue;
+        ++zoomed;
+        const QRectF crop = ZoomCalculator::calculateCropRect(state.center, state.zoomLevel, size);
+        if (!crop.contains(QRectF(pointerAt(t), QSizeF(screenPointerSize))))
+            ++outside;
+    }
+    const int inside = zoomed > 0 && outside == 0 ? 1 : 0;
+    std::printf("case AutoZoom, %d s source, zooms at level 2 over %.0f s\n", seconds, 2 * third);
+    print("ours", *ours, peer);
+    print("peer", peer, peer);
+    print("peer_zoompan", zoompan, peer);
+    std::printf("pointer inside the crop in %d of %d zoomed frames\n", zoomed - outside, zoomed);
+    const QJsonObject report{
+        {QStringLiteral("ours"), ours->json()},
+        {QStringLiteral("peer"), peer.json()},
+        {QStringLiteral("peer_zoompan"), zoompan.json()},
+        {QStringLiteral("checks"), QJsonObject{{QStringLiteral("pointer_inside_crop"), inside},
+                                               {QStringLiteral("zoomed_frames"), zoomed}}}};
+    if (!writeReport(jsonPath, report))
+        return 1;
+    return ours->frames == seconds * 30 && peer.frames == ours->frames && inside == 1 ? 0 : 1;
+}
+
+int speed(const QString& source, const QString& outFolder, int seconds, const QString& jsonPath) {
+    const double from = seconds / 3.0, to = 2 * seconds / 3.0;
+    VideoEditorExporter::Job job;
+    job.sourceURL = job.assetURL = job.originalURL = QUrl::fromLocalFile(source);
+    job.trimStart = MediaTime::fromSeconds(0);
+    job.trimEnd = MediaTime::fromSeconds(seconds);
+    job.naturalSize = QSizeF(1920, 1080);
+    job.exportSettings.quality = ExportQuality::high;
+    job.hasSpeed = true;
+    job.speedMap =
+        SpeedTimeMap(std::vector{SpeedSegment(QUuid::createUuid(), from, to - from, 2, true)}, 0, seconds);
+
+    const auto ours = timedOurs(job, QDir(outFolder).filePath(QStringLiteral("ours-speed.mp4")));
+    if (!ours)
+        return 1;
+    const QString a = QString::number(from), b = QString::number(to);
+    const QString graph =
+        QStringLiteral(
+            "[0:v]trim=0:%1,setpts=PTS-STARTPTS[v0];[0:v]trim=%1:%2,select='not(mod(n\\,2))',"
+            "setpts=(PTS-STARTPTS)/2[v1];"
+            "[0:v]trim=%2,setpts=PTS-STARTPTS[v2];[0:a]atrim=0:%1,asetpts=PTS-STARTPTS[a0];"
+            "[0:a]atrim=%1:%2,asetpts=PTS-STARTPTS,atempo=2[a1];[0:a]atrim=%2,asetpts=PTS-STARTPTS[a2];"
+            "[v0][a0][v1][a1][v2][a2]concat=n=3:v=1:a=1[v][a]")
+            .arg(a, b);
+    const Run peer = timedPeer({"-i", source, "-filter_complex", graph, "-map", "[v]", "-map", "[a]"},
+                               QDir(outFolder).filePath(QStringLiteral("peer-speed.mp4")));
+
+    const auto measure = [&](const Run& run, double& gapMs, double& pitchPct) {
+        const std::vector<float> samples = sound(run.file);
+        gapMs = std::abs(double(samples.size()) / 48000 - run.frames / 30.0) * 1000;
+        // Inside the 2× stretch, which plays from `from` to `from` + its half on the output.
+        const double half = (to - from) / 2;
+        pitchPct = std::abs(frequency(samples, from + half / 4, from + half * 3 / 4) - 1000) / 10;
+    };
+    double gap = 0, pitch = 0, peerGap = 0, peerPitch = 0;
+    measure(*ours, gap, pitch);
+    measure(peer, peerGap, peerPitch);
+    const int expected = int(std::lround((seconds - (to - from) / 2) * 30));
+    std::printf("case Speed, %d s source, 2× over %.0f…%.0f s (%d frames expected)\n", seconds, from, to,
+                expected);
+    print("ours", *ours, peer);
+    print("peer", peer, peer);
+    std::printf(
+        "sound against picture: ours %.1f ms, the peer's %.1f ms; pitch error ours %.2f %%, the peer's "
+        "%.2f %%\n",
+        gap, peerGap, pitch, peerPitch);
+    const QJsonObject report{
+        {QStringLiteral("ours"), ours->json()},
+        {QStringLiteral("peer"), peer.json()},
+        {QStringLiteral("checks"), QJsonObject{{QStringLiteral("audio_video_gap_ms"), gap},
+                                               {QStringLiteral("pitch_error_pct"), pitch},
+                                               {QStringLiteral("peer_audio_video_gap_ms"), peerGap},
+                                               {QStringLiteral("peer_pitch_error_pct"), peerPitch}}}};
+    if (!writeReport(jsonPath, report))
+        return 1;
+    const double aacFrameMs = 1024.0 / 48;
+    return ours->frames == expected && peer.frames == expected && gap <= aacFrameMs && pitch <= 2 ? 0 : 1;
+}
+
+} // namespace
+
+int runZoomExportCase(const QString& benchCase, const QString& folder, int seconds, const QString& jsonPath) {
+    const QString source = QDir(folder).filePath(QStringLiteral("screen-pointer-%1s.mp4").arg(seconds));
+    if (!makeScreenMovie(source, seconds, {QStringLiteral("aevalsrc=0.3*sin(2*PI*1000*t):s=48000")},
+                         QStringLiteral("192k"), kPointer))
+        return 1;
+    const QString outFolder = QDir(folder).filePath(QStringLiteral("out"));
+    QDir(outFolder).removeRecursively();
+    QDir().mkpath(outFolder);
+    return benchCase == QStringLiteral("AutoZoom") ? autoZoom(source, outFolder, seconds, jsonPath)
+                                                   : speed(source, outFolder, seconds, jsonPath);
+}

@@ -1,0 +1,237 @@
+#include "VideoEditorMainView.h"
+
+#include "Features/VideoEditor/Components/AnimatedGIFView.h"
+#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
+#include "Services/Appearance/ThemeManager.h"
+
+#include <QBoxLayout>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QShowEvent>
+#include <cmath>
+
+namespace {
+
+QFrame* divider(QWidget* parent, QFrame::Shape shape = QFrame::HLine) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+// `child` inside margins of its own, so that whatever view fills a slot keeps the layout's insets.
+QWidget* padded(QWidget* child, int left, int top, int right, int bottom, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(left, top, right, bottom);
+    layout->setSpacing(0);
+    layout->addWidget(child);
+    box->setSizePolicy(child->sizePolicy());
+    return box;
+}
+
+} // namespace
+
+VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primaryActionTitle,
+                                         std::function<void()> onSave, std::function<void()> onCancel,
+                                         QWidget* parent)
+    : QWidget(parent), m_state(state), m_primaryActionTitle(std::move(primaryActionTitle)),
+      m_onSave(std::move(onSave)), m_onCancel(std::move(onCancel)), m_isGIF(isGIFLayout(state.sourceURL())) {
+    setAccessibleName(QStringLiteral("Video editor"));
+
+    m_toolbar = new QWidget(this); // slot: VideoEditorToolbarView
+
+    m_bottomBar = new QWidget(this); // slot: VideoEditorBottomBar
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(m_toolbar);
+    root->addWidget(divider(this));
+    root->addWidget(m_isGIF ? buildGIFContent() : buildVideoContent(), 1);
+    root->addWidget(m_bottomBar);
+
+    m_exportOverlay = new QWidget(this); // slot: ExportProgressOverlay
+
+    connect(&m_state, &VideoEditorState::isExportingChanged, this, &VideoEditorMainView::syncExportOverlay);
+    syncExportOverlay();
+
+    // Z and Delete act on the video's zooms only; a text field with the focus claims them first.
+    if (!m_isGIF) {
+        m_addZoom = new QShortcut(QKeySequence(Qt::Key_Z), this);
+        m_addZoom->setContext(Qt::WindowShortcut);
+        connect(m_addZoom, &QShortcut::activated, this, &VideoEditorMainView::addZoomAtPlayhead);
+        m_removeZoom = new QShortcut(this);
+        m_removeZoom->setKeys({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
+        m_removeZoom->setContext(Qt::WindowShortcut);
+        connect(m_removeZoom, &QShortcut::activated, this, &VideoEditorMainView::removeSelectedZoom);
+        const auto syncRemove = [this] { m_removeZoom->setEnabled(m_state.selectedZoomId().has_value()); };
+        connect(&m_state, &VideoEditorState::selectedZoomIdChanged, this, syncRemove);
+        syncRemove();
+    }
+}
+
+VideoEditorMainView::~VideoEditorMainView() = default;
+
+QWidget* VideoEditorMainView::buildVideoContent() {
+    const WindowSpacingConfiguration spacing;
+    const int h = int(spacing.contentHPadding);
+
+    m_leftSidebar = new QWidget(this); // slot: VideoEditorLeftSidebar
+
+    m_player = new ZoomableVideoPlayerSection(m_state, this);
+
+    m_controls = new QWidget(this); // slot: VideoControlsView
+
+    m_rightSidebar = new QWidget(this); // slot: VideoEditorRightSidebar
+
+    m_timeline = new QWidget(this); // slot: VideoTimelineView
+
+    m_exportSettings = new QWidget(this); // slot: VideoExportSettingsPanel
+
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* workspace = new QHBoxLayout;
+    workspace->setSpacing(0);
+    m_leftDivider = divider(content, QFrame::VLine);
+    m_rightDivider = divider(content, QFrame::VLine);
+    workspace->addWidget(m_leftSidebar, 0, Qt::AlignTop);
+    workspace->addWidget(m_leftDivider);
+    auto* player = new QVBoxLayout;
+    player->setSpacing(0);
+    m_player->setMinimumHeight(200);
+    m_player->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    player->addWidget(m_player, 1);
+    player->addWidget(padded(m_controls, h, 8, h, 4, content));
+    workspace->addLayout(player, 1);
+    workspace->addWidget(m_rightDivider);
+    workspace->addWidget(m_rightSidebar, 0, Qt::AlignTop);
+    column->addLayout(workspace, 1);
+    column->addWidget(divider(content));
+    column->addWidget(padded(m_timeline, h, int(spacing.contentTopPadding), h, 0, content));
+    column->addWidget(padded(m_exportSettings, h, 8, h, int(spacing.contentBottomPadding), content));
+
+    connect(&m_state, &VideoEditorState::isLeftSidebarVisibleChanged, this,
+            &VideoEditorMainView::syncSidebars);
+    connect(&m_state, &VideoEditorState::isRightSidebarVisibleChanged, this,
+            &VideoEditorMainView::syncSidebars);
+    syncSidebars();
+    return content;
+}
+
+QWidget* VideoEditorMainView::buildGIFContent() {
+    const WindowSpacingConfiguration spacing;
+    const int h = int(spacing.contentHPadding);
+
+    m_gifView = new AnimatedGIFView(m_state.sourceURL(), this);
+
+    m_gifSettings = new QWidget(this); // slot: VideoEditorGIFSettingsPanel
+
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_gifView->setMinimumHeight(200);
+    auto* preview = padded(m_gifView, 0, int(spacing.contentTopPadding), 0, 12, content);
+    preview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    column->addWidget(preview, 1);
+    column->addWidget(divider(content));
+    column->addWidget(padded(m_gifSettings, h, 8, h, 12, content));
+    return content;
+}
+
+bool VideoEditorMainView::isGIFLayout(const QUrl& sourceURL) {
+    return QFileInfo(sourceURL.path()).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<int> VideoEditorMainView::currentFrameIndex(int imageCount, double durationSeconds,
+                                                          double timeSeconds) {
+    if (imageCount <= 0 || !(durationSeconds > 0) || !std::isfinite(timeSeconds))
+        return std::nullopt;
+    const double position = timeSeconds / durationSeconds * double(imageCount - 1);
+    const double truncated = std::trunc(position);
+    if (!(truncated > 0))
+        return 0;
+    return int(std::min(truncated, double(imageCount - 1)));
+}
+
+std::optional<QImage> VideoEditorMainView::currentFrameImage() const {
+    const auto& images = m_state.frameThumbnails();
+    const auto index = currentFrameIndex(int(images.size()), m_state.duration().seconds().value_or(0),
+                                         m_state.playbackState().currentTime().seconds().value_or(0));
+    if (!index)
+        return std::nullopt;
+    return images[size_t(*index)];
+}
+
+void VideoEditorMainView::syncSidebars() {
+    const bool left = m_state.isLeftSidebarVisible();
+    const bool right = m_state.isRightSidebarVisible();
+    m_leftSidebar->setVisible(left);
+    m_leftDivider->setVisible(left);
+    m_rightSidebar->setVisible(right);
+    m_rightDivider->setVisible(right);
+}
+
+void VideoEditorMainView::syncExportOverlay() {
+    m_exportOverlay->setGeometry(rect());
+    m_exportOverlay->setVisible(m_state.isExporting());
+    if (m_state.isExporting())
+        m_exportOverlay->raise();
+}
+
+void VideoEditorMainView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_exportOverlay->setGeometry(rect());
+}
+
+void VideoEditorMainView::addZoomAtPlayhead() {
+    (void)m_state.addZoom(m_state.playbackState().currentTime().seconds().value_or(0));
+}
+
+void VideoEditorMainView::removeSelectedZoom() {
+    if (const auto id = m_state.selectedZoomId())
+        m_state.removeZoom(*id);
+}
+
+void VideoEditorMainView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_loadStarted) {
+        m_loadStarted = true;
+        startLoading();
+    }
+}
+
+namespace {
+
+// The facts, then the strip. The document may close while either runs: the task then ends
+// without touching it again.
+QCoro::Task<> loadDocument(QPointer<VideoEditorState> state, QPointer<VideoEditorMainView> view,
+                           std::function<void()> done) {
+    auto facts = state->loadMetadata();
+    co_await facts;
+    if (!state || !view)
+        co_return;
+    auto strip = state->extractFrames();
+    co_await strip;
+    if (!state || !view)
+        co_return;
+    done();
+}
+
+} // namespace
+
+void VideoEditorMainView::startLoading() {
+    QPointer<VideoEditorMainView> self(this);
+    loadDocument(&m_state, self, [self] {
+        self->m_loaded = true;
+        Q_EMIT self->loaded();
+    });
+}

@@ -1,0 +1,71 @@
+#include "VideoEditorWindow.h"
+
+#include "Services/Appearance/ThemeManager.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QScreen>
+#include <QShortcut>
+
+VideoEditorWindow::VideoEditorWindow(const QRect& contentRect, QWidget* parent)
+    : QWidget(parent, Qt::Window) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // Only the edited mark shows; the toolbar carries the file's name.
+    setWindowTitle(QStringLiteral("[*]"));
+    setWindowRole(windowRoleName);
+    setAccessibleName(QStringLiteral("Video Editor"));
+    setMinimumSize(minimumEditorSize);
+    setGeometry(contentRect);
+    applyTheme();
+    auto* upload = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), this);
+    upload->setContext(Qt::WindowShortcut);
+    connect(upload, &QShortcut::activated, this, &VideoEditorWindow::cloudUploadRequested);
+}
+
+QRect VideoEditorWindow::defaultContentRect(const QScreen* screen) {
+    if (!screen)
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect reference = screen ? screen->geometry() : QRect(0, 0, 1440, 900);
+    const QSize size = defaultSize.boundedTo(reference.size()).expandedTo(minimumEditorSize);
+    return QRect(reference.x() + (reference.width() - size.width()) / 2,
+                 reference.y() + (reference.height() - size.height()) / 2, size.width(), size.height());
+}
+
+void VideoEditorWindow::applyTheme() {
+    // Read once, at creation.
+    const AppearanceMode mode = ThemeManager::shared().preferredAppearance();
+    QPalette p = palette();
+    if (mode != AppearanceMode::system) {
+        const QColor surface = WindowSurfacePalette::backgroundColor(mode, p);
+        p.setColor(QPalette::Window, surface);
+        if (mode == AppearanceMode::dark) {
+            // Text and controls that read the palette stay legible on the dark surface.
+            const QColor text(Qt::white);
+            for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+                p.setColor(role, text);
+            p.setColor(QPalette::Base, surface.lighter(130));
+            p.setColor(QPalette::Button, surface.lighter(160));
+        }
+        setPalette(p);
+    }
+    setAutoFillBackground(true);
+}
+
+void VideoEditorWindow::forceClose() {
+    m_forcing = true;
+    close();
+    m_forcing = false;
+}
+
+void VideoEditorWindow::closeEvent(QCloseEvent* event) {
+    if (!m_forcing && shouldClose && !shouldClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Q_EMIT willClose();
+}

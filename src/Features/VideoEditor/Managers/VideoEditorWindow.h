@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QScreen;
+
+// The top-level window of one video editor: an ordinary managed window with the window manager's
+// decorations (the title bar, its buttons and the corners are the window manager's), in the
+// theme's surface colour. Its title is empty but for the edited mark. Stacking stays the window
+// manager's too: an editor kept above other windows while active would cover other programs'
+// dialogs.
+class VideoEditorWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QSize defaultSize{1200, 800};
+    static constexpr QSize minimumEditorSize{400, 300};
+    // The window role our tests and the window manager's rules find editor windows by.
+    static inline const QString windowRoleName = QStringLiteral("video-editor");
+
+    explicit VideoEditorWindow(const QRect& contentRect, QWidget* parent = nullptr);
+
+    // The default size centred on `screen` (the one under the pointer when none is given; a
+    // 1440 × 900 screen is assumed when there is no screen at all).
+    static QRect defaultContentRect(const QScreen* screen = nullptr);
+
+    // Asked on every close request but a forced one; false keeps the window open.
+    std::function<bool()> shouldClose;
+    // Closes without asking.
+    void forceClose();
+
+Q_SIGNALS:
+    // The window is closing, by any road.
+    void willClose();
+    // Ctrl+U: this window's bottom bar uploads to the cloud.
+    void cloudUploadRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void applyTheme();
+    bool m_forcing = false;
+};

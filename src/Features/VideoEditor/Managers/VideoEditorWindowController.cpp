@@ -1,0 +1,160 @@
+#include "VideoEditorWindowController.h"
+
+#include "Features/VideoEditor/VideoEditorState.h"
+#include "Shared/Localization/Texts/VideoEditor.h"
+#include "VideoEditorEmptyStateView.h"
+#include "VideoEditorMainView.h"
+#include "VideoEditorServices.h"
+#include "VideoEditorWindow.h"
+
+#include <QVBoxLayout>
+
+VideoEditorWindowController::VideoEditorWindowController(const QuickAccessItem& item,
+                                                         VideoEditorServices& services, QObject* parent)
+    : QObject(parent), m_services(services), m_quickAccessItemID(item.id), m_sourceURL(item.url) {
+    m_state = m_services.makeDocument(item.url, std::nullopt);
+    // A capture uploaded before opens knowing its link.
+    m_state->setQuickAccessItemId(item.id);
+    m_state->setCloudURL(item.cloudURL);
+    m_state->setCloudKey(item.cloudKey);
+    createWindow();
+    setupContent();
+}
+
+VideoEditorWindowController::VideoEditorWindowController(const QUrl& url, std::optional<QUrl> originalURL,
+                                                         VideoEditorServices& services, QObject* parent)
+    : QObject(parent), m_services(services), m_sourceURL(url) {
+    m_state = m_services.makeDocument(url, originalURL);
+    createWindow();
+    setupContent();
+}
+
+VideoEditorWindowController::VideoEditorWindowController(VideoEditorServices& services, QObject* parent)
+    : QObject(parent), m_services(services) {
+    createWindow();
+    setupEmptyContent();
+}
+
+VideoEditorWindowController::~VideoEditorWindowController() {
+    // The views go before the document they read.
+    delete m_window;
+}
+
+void VideoEditorWindowController::createWindow() {
+    m_window = new VideoEditorWindow(VideoEditorWindow::defaultContentRect());
+    m_window->shouldClose = [this] { return windowShouldClose(); };
+    connect(m_window, &VideoEditorWindow::willClose, this,
+            &VideoEditorWindowController::handleWindowWillClose);
+}
+
+void VideoEditorWindowController::setupContent() {
+    if (!m_state) {
+        setupEmptyContent();
+        return;
+    }
+    const QString title = m_services.isTempFile(m_state->sourceURL()) ? L10n::VideoEditor::save()
+                                                                      : L10n::VideoEditor::convert();
+    bindDocumentEditedState();
+    QPointer<VideoEditorWindowController> self(this);
+    m_mainView = new VideoEditorMainView(
+        *m_state, title,
+        [self] {
+            if (self)
+                self->showSaveConfirmation();
+        },
+        [self] {
+            if (self)
+                self->handleCancel();
+        },
+        m_window);
+    connect(m_window, &VideoEditorWindow::cloudUploadRequested, m_mainView,
+            &VideoEditorMainView::cloudUploadRequested);
+    auto* layout = new QVBoxLayout(m_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_mainView);
+}
+
+void VideoEditorWindowController::setupEmptyContent() {
+    m_window->setWindowModified(false);
+    QPointer<VideoEditorWindowController> self(this);
+    m_emptyView = new VideoEditorEmptyStateView(
+        m_services.dialogs(),
+        [self](const QUrl& url, const std::optional<QUrl>& originalURL) {
+            if (self && self->onVideoLoaded)
+                self->onVideoLoaded(url, originalURL);
+        },
+        m_window);
+    connect(m_emptyView, &VideoEditorEmptyStateView::cancelRequested, m_window,
+            &VideoEditorWindow::forceClose);
+    auto* layout = new QVBoxLayout(m_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_emptyView);
+}
+
+void VideoEditorWindowController::bindDocumentEditedState() {
+    m_window->setWindowModified(m_state->hasUnsavedChanges());
+    connect(m_state.get(), &VideoEditorState::hasUnsavedChangesChanged, m_window, [this] {
+        if (m_window && m_state)
+            m_window->setWindowModified(m_state->hasUnsavedChanges());
+    });
+}
+
+void VideoEditorWindowController::showWindow() {
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+bool VideoEditorWindowController::windowShouldClose() {
+    if (!m_state)
+        return true;
+    if (m_state->hasUnsavedChanges()) {
+        showUnsavedChangesAlert();
+        return false;
+    }
+    m_state->playback().pause();
+    return true;
+}
+
+void VideoEditorWindowController::showUnsavedChangesAlert() {
+    // One sheet at a time: a second close request while it shows changes nothing.
+    if (!m_window || m_askingToClose)
+        return;
+    m_askingToClose = true;
+    QPointer<VideoEditorWindowController> self(this);
+    m_services.dialogs().askUnsavedChanges(m_window, [self](VideoEditorUnsavedChoice choice) {
+        if (!self)
+            return;
+        self->m_askingToClose = false;
+        switch (choice) {
+        case VideoEditorUnsavedChoice::save:
+            self->showSaveConfirmation();
+            break;
+        case VideoEditorUnsavedChoice::dontSave:
+            self->forceClose();
+            break;
+        case VideoEditorUnsavedChoice::cancel:
+            break;
+        }
+    });
+}
+
+void VideoEditorWindowController::forceClose() {
+    if (m_state) {
+        m_state->playback().pause();
+        // The edits are dropped on purpose: nothing is left unsaved to ask about.
+        m_state->markAsSaved();
+    }
+    if (m_window)
+        m_window->forceClose();
+}
+
+void VideoEditorWindowController::handleWindowWillClose() {
+    if (m_window)
+        m_window->setWindowOpacity(0);
+    if (m_quickAccessItemID)
+        m_services.setWindowOpen(*m_quickAccessItemID, false);
+    Q_EMIT windowWillClose();
+}

@@ -1,0 +1,26 @@
+#include "VideoEditorWindowController.h"
+
+#include "Features/VideoEditor/VideoEditorState.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <QFileInfo>
+
+// The save flows of an editor window: the primary button, the unsaved-changes sheet's Save and
+// the Cancel button come here.
+
+void VideoEditorWindowController::showSaveConfirmation() {
+    if (!m_state)
+        return;
+    logInfo(DiagnosticLogCategory::export_, QStringLiteral("Video editor save requested"),
+            LogContext{{QStringLiteral("file"), QFileInfo(m_state->sourceURL().toLocalFile()).fileName()}});
+}
+
+void VideoEditorWindowController::handleCancel() {
+    if (!m_window)
+        return;
+    if (m_state && m_state->hasUnsavedChanges()) {
+        showUnsavedChangesAlert();
+        return;
+    }
+    forceClose();
+}

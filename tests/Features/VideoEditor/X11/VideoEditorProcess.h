@@ -1,0 +1,85 @@
+#pragma once
+
+#include "App/X11/EditorProcessSupport.h"
+
+#include <QProcess>
+
+// The running application with video editor windows, found by their window role: an editor's title
+// is empty but for the edited mark.
+
+inline QString windowProperty(const QString& id, const QString& property) {
+    return run(QStringLiteral("xprop"), {"-id", id, property});
+}
+
+// The mapped video editor windows of the process `pid`.
+inline QStringList videoEditorWindows(qint64 pid) {
+    QStringList found;
+    for (const QString& id :
+         run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)})
+             .split(u'\n', Qt::SkipEmptyParts))
+        if (windowProperty(id, QStringLiteral("WM_WINDOW_ROLE"))
+                .contains(QStringLiteral("\"video-editor\"")) &&
+            isViewable(id))
+            found << id;
+    return found;
+}
+
+// The window's title as the window manager shows it.
+inline QString windowTitle(const QString& id) {
+    const QString line = windowProperty(id, QStringLiteral("_NET_WM_NAME"));
+    const qsizetype quote = line.indexOf(u'"');
+    return quote < 0 ? QString() : line.mid(quote + 1).chopped(1);
+}
+
+// A movie made by ffmpeg: `seconds` long, `size`, one colour.
+inline bool makeMovie(const QString& path, QSize size, const QString& colour, double seconds = 2,
+                      const QStringList& extra = {}) {
+    QProcess ffmpeg;
+    QStringList args{"-v",
+                     "error",
+                     "-y",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     QStringLiteral("color=c=%1:s=%2x%3:d=%4:r=30")
+                         .arg(colour)
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(seconds)};
+    args << extra << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", path};
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
+
+// Whether most of the middle of `area` on the screen is close to `colour`.
+inline bool showsColour(const QRect& area, QColor colour) {
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    int close = 0, total = 0;
+    for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 4)
+        for (int x = shot.width() / 4; x < shot.width() * 3 / 4; x += 4) {
+            const QColor c = shot.pixelColor(x, y);
+            ++total;
+            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
+                std::abs(c.blue() - colour.blue()) < 40)
+                ++close;
+        }
+    return total > 0 && close * 2 > total;
+}
+
+class VideoEditorProcess : public EditorProcess {
+protected:
+    QStringList editors() const { return videoEditorWindows(app.processId()); }
+    // Waits until exactly `count` editor windows are mapped.
+    bool awaitEditors(int count, int timeoutMs = 15000) {
+        return waitWhileRunning(
+            app, [&] { return editors().size() == count; }, timeoutMs);
+    }
+    // The player area of an editor window: the part above its middle, where the preview sits.
+    static QRect playerArea(const QRect& window) {
+        return QRect(window.x() + window.width() / 4, window.y() + window.height() / 5, window.width() / 2,
+                     window.height() / 3);
+    }
+};

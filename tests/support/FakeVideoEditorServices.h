@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Features/VideoEditor/Managers/VideoEditorServices.h"
+#include "Features/VideoEditor/VideoEditorState.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/FakeVideoEditorPlayer.h"
+
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+// Sheets and panels answered from a script; what was asked is kept in order.
+class ScriptedVideoEditorDialogs : public VideoEditorDialogs {
+public:
+    std::deque<VideoEditorUnsavedChoice> unsavedAnswers;
+    std::optional<QUrl> chosenFile;
+    QStringList asked; // "unsaved", "choose", "invalid: <message>"
+    QWidget* lastWindow = nullptr;
+    // Keeps an unsaved-changes answer for the test to give later.
+    std::function<void(VideoEditorUnsavedChoice)> pendingUnsaved;
+
+    void askUnsavedChanges(QWidget* window, std::function<void(VideoEditorUnsavedChoice)> done) override {
+        asked << QStringLiteral("unsaved");
+        lastWindow = window;
+        if (unsavedAnswers.empty()) {
+            pendingUnsaved = std::move(done);
+            return;
+        }
+        const auto answer = unsavedAnswers.front();
+        unsavedAnswers.pop_front();
+        done(answer);
+    }
+    void chooseVideoFile(QWidget* window, std::function<void(std::optional<QUrl>)> done) override {
+        asked << QStringLiteral("choose");
+        lastWindow = window;
+        done(chosenFile);
+    }
+    void showInvalidFile(QWidget* window, const QString& message) override {
+        asked << QStringLiteral("invalid: ") + message;
+        lastWindow = window;
+    }
+};
+
+// The stack, activation and documents of an editor under test: documents play on a fake player,
+// and every call to the outside is written down in order ("regular", "accessory", "pause <id>"…).
+class FakeVideoEditorServices : public VideoEditorServices {
+public:
+    QList<QuickAccessItem> items;
+    bool annotationEditorsOpen = false;
+    QStringList calls;
+    ScriptedVideoEditorDialogs scriptedDialogs;
+    UserDefaults defaults{QString()};
+    std::function<bool(const QUrl&)> tempFile = [](const QUrl&) { return false; };
+    std::vector<FakeVideoEditorPlayer*> players;
+
+    void becomeRegularApplication() override { calls << QStringLiteral("regular"); }
+    void revertToAccessoryIfNeeded() override { calls << QStringLiteral("accessory"); }
+    bool otherEditorWindowsOpen() override { return annotationEditorsOpen; }
+    QList<QuickAccessItem> quickAccessItems() override { return items; }
+    void pauseCountdownForEditingItem(const QUuid& id) override {
+        calls << QStringLiteral("pause ") + text(id);
+    }
+    void resumeCountdownForEditingItem(const QUuid& id) override {
+        calls << QStringLiteral("resume ") + text(id);
+    }
+    void setWindowOpen(const QUuid& id, bool isOpen) override {
+        calls << QStringLiteral("windowOpen %1 %2").arg(text(id), isOpen ? "true" : "false");
+    }
+    std::unique_ptr<VideoEditorState> makeDocument(const QUrl& url,
+                                                   std::optional<QUrl> originalURL) override {
+        calls << QStringLiteral("document ") + url.fileName();
+        VideoEditorState::Dependencies deps;
+        deps.url = url;
+        deps.originalURL = originalURL;
+        deps.loadRecordingMetadata = [](const QUrl&) { return std::optional<RecordingMetadata>(); };
+        deps.makePlayer = [this](const QUrl&) -> std::unique_ptr<VideoEditorPlayer> {
+            auto player = std::make_unique<FakeVideoEditorPlayer>();
+            players.push_back(player.get());
+            return player;
+        };
+        deps.defaults = &defaults;
+        deps.moveMetadataAssociation = [](const QUrl&, const QUrl&) -> std::expected<void, QString> {
+            return {};
+        };
+        deps.backgroundImages = VideoEditorBackgroundImages::Dependencies{
+            [](const QUrl&, auto done) { done(std::nullopt); },
+            [](const QImage& image, double) { return std::optional(image); }};
+        return std::make_unique<VideoEditorState>(std::move(deps));
+    }
+    bool isTempFile(const QUrl& url) override { return tempFile(url); }
+    VideoEditorDialogs& dialogs() override { return scriptedDialogs; }
+
+    static QString text(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+};

@@ -9,10 +9,7 @@
 #include "Features/VideoEditor/Components/ZoomTimelineTrack.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 
-#include <QEventLoop>
 #include <QJsonObject>
-#include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -51,38 +48,22 @@ Report segmentDrag(Editor& editor) {
     doc.selectZoom(dragged.id);
     const auto layout = row->core().layout({dragged.id, dragged.startTime, dragged.duration});
 
-    QWindow* window = editor.window->windowHandle();
-    const QPoint origin = row->mapTo(editor.window, QPoint(0, 0));
     const QPoint press(int(layout.centerX()), 16);
     const int moves = int(movesPerSecond * dragSeconds);
     int writes = 0;
     const auto counter = QObject::connect(&doc, &VideoEditorState::zoomSegmentsChanged, [&] { ++writes; });
 
     std::vector<double> eventMs;
-    QTest::mousePress(window, Qt::LeftButton, {}, origin + press);
-    const qint64 start = now(), interval = qint64(1e9 / movesPerSecond);
-    int sent = 0;
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        while (sent < moves && now() >= start + interval * (sent + 1)) {
-            ++sent;
-            // One point a move, so that every move changes the block.
-            const qint64 before = now();
-            QTest::mouseMove(window, origin + press + QPoint(sent, 0));
-            row->repaint();
-            eventMs.push_back(double(now() - before) / 1e6);
-        }
-        if (sent == moves)
-            loop.quit();
+    int writesWhileMoving = 0;
+    const QPoint from = row->mapTo(editor.timeline, press), to = from + QPoint(moves, 0);
+    const qint64 start = now();
+    drag(editor, from, to, moves, movesPerSecond, [&](qint64 sentAt) {
+        // The move with the row's repaint; the release's write is counted apart.
+        row->repaint();
+        eventMs.push_back(double(now() - sentAt) / 1e6);
+        writesWhileMoving = writes;
     });
-    tick.start();
-    loop.exec();
     const double movingSeconds = double(now() - start) / 1e9;
-    const int writesWhileMoving = writes;
-    QTest::mouseRelease(window, Qt::LeftButton, {}, origin + press + QPoint(moves, 0));
     const int finalWrites = writes - writesWhileMoving;
     QObject::disconnect(counter);
 

@@ -22,6 +22,7 @@ SpeedTimelineTrack::SpeedTimelineTrack(VideoEditorState& state, SegmentTrackCore
           std::move(clock), parent),
       m_state(state) {
     setObjectName(QStringLiteral("SpeedTimelineTrack"));
+    setAccessibleName(QStringLiteral("speedTrack"));
     for (auto signal : {&VideoEditorState::speedSegmentsChanged, &VideoEditorState::selectedSpeedIdChanged,
                         &VideoEditorState::zoomSegmentsChanged, &VideoEditorState::durationChanged})
         connect(&state, signal, this, &SpeedTimelineTrack::documentChanged);

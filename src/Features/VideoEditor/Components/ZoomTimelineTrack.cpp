@@ -16,6 +16,7 @@ ZoomTimelineTrack::ZoomTimelineTrack(VideoEditorState& state, SegmentTrackCore::
     : SegmentTimelineTrack(std::make_unique<ZoomTrackPolicy>(state), std::move(clock), parent),
       m_state(state) {
     setObjectName(QStringLiteral("ZoomTimelineTrack"));
+    setAccessibleName(QStringLiteral("zoomTrack"));
     for (auto signal : {&VideoEditorState::zoomSegmentsChanged, &VideoEditorState::selectedZoomIdChanged,
                         &VideoEditorState::durationChanged})
         connect(&state, signal, this, &ZoomTimelineTrack::documentChanged);

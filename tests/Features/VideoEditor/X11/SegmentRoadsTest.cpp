@@ -30,6 +30,19 @@ bool orangeAt(const QImage& row, double share) {
     return hits * 2 > row.height() - 8;
 }
 
+// The frames of the first picture stream and the length of the first sound stream of `movie`.
+std::pair<int, double> framesAndSound(const QString& movie) {
+    const auto probe = [&](const QString& stream, const QString& entry, bool count) {
+        QStringList args{"-v",   "error",         "-select_streams",
+                         stream, "-show_entries", "stream=" + entry,
+                         "-of",  "csv=p=0",       movie};
+        if (count)
+            args.prepend(QStringLiteral("-count_frames"));
+        return run(QStringLiteral("ffprobe"), args).trimmed();
+    };
+    return {probe("v:0", "nb_read_frames", true).toInt(), probe("a:0", "duration", false).toDouble()};
+}
+
 int differing(const QImage& a, const QImage& b) {
     if (a.size() != b.size())
         return a.width() * a.height();
@@ -76,8 +89,9 @@ protected:
     QString movie, editor;
 };
 
-// A click in the middle of the speed row of a 6 s movie adds 2× over 1.5…4.5 s.
-TEST_P(SegmentRoads, AClickInTheMiddleOfTheSpeedRowAddsTwiceOverThreeSeconds) {
+// A click in the middle of the speed row of a 6 s movie adds 2× over 1.5…4.5 s; saved over the
+// original, the movie has 4.5 s of frames and of sound.
+TEST_P(SegmentRoads, AClickOnTheSpeedRowAddsTwiceAndTheSavedMovieIsShorter) {
     ASSERT_TRUE(openMovie(QStringLiteral("speed.mp4"))) << logText(home).toStdString();
     const QRect speed = *row(app.processId(), QStringLiteral("speedTrack"));
     clickAt(at(speed, 0.5));
@@ -95,6 +109,26 @@ TEST_P(SegmentRoads, AClickInTheMiddleOfTheSpeedRowAddsTwiceOverThreeSeconds) {
 
     EXPECT_TRUE(logText(home).contains(QStringLiteral("Adding speed segment {rate=2.00, start=1.50}")))
         << logText(home).toStdString();
+
+    // Ctrl+S asks where to save; Return replaces the original, and Escape declines the upload
+    // offered once the save is done.
+    const QByteArray before = hashOf(movie);
+    key(QStringLiteral("ctrl+s"));
+    for (const auto& [title, answer] :
+         {std::pair{QStringLiteral("Save Edited Video"), QStringLiteral("Return")},
+          std::pair{QStringLiteral("Upload to Cloud"), QStringLiteral("Escape")}}) {
+        ASSERT_TRUE(waitWhileRunning(
+                        app, [&] { return !visibleWindows(title).isEmpty(); }, 60000) &&
+                    activateAndAwaitFocus(visibleWindows(title).first()))
+            << title.toStdString() << " is asked\n"
+            << logText(home).toStdString();
+        key(answer);
+    }
+    ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
+    ASSERT_NE(hashOf(movie), before);
+    const auto [frames, sound] = framesAndSound(movie);
+    EXPECT_EQ(frames, 135) << "4.5 s at 30 frames a second";
+    EXPECT_NEAR(sound, 4.5, 1024.0 / 48000) << "4.5 s of sound, give or take one AAC frame";
 }
 
 // A click on the zoom row adds a zoom; its menu's Delete removes it, and Remove All Zooms empties

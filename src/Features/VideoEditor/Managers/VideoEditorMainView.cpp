@@ -1,6 +1,8 @@
 #include "VideoEditorMainView.h"
 
 #include "Features/VideoEditor/Components/AnimatedGIFView.h"
+#include "Features/VideoEditor/Components/VideoEditorRightSidebar.h"
+#include "Features/VideoEditor/Components/VideoEditorToolbarView.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
 #include "Services/Appearance/ThemeManager.h"
@@ -43,7 +45,7 @@ VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primar
       m_onSave(std::move(onSave)), m_onCancel(std::move(onCancel)), m_isGIF(isGIFLayout(state.sourceURL())) {
     setAccessibleName(QStringLiteral("Video editor"));
 
-    m_toolbar = new QWidget(this); // slot: VideoEditorToolbarView
+    m_toolbar = new VideoEditorToolbarView(m_state, this);
 
     m_bottomBar = new QWidget(this); // slot: VideoEditorBottomBar
 
@@ -87,7 +89,7 @@ QWidget* VideoEditorMainView::buildVideoContent() {
 
     m_controls = new QWidget(this); // slot: VideoControlsView
 
-    m_rightSidebar = new QWidget(this); // slot: VideoEditorRightSidebar
+    m_rightSidebar = new VideoEditorRightSidebar(m_state, this);
 
     m_timeline = new QWidget(this); // slot: VideoTimelineView
 

@@ -147,8 +147,10 @@ void VideoEditorTimeline::removeZoom(const QUuid& id) {
 
 void VideoEditorTimeline::removeAllZooms() {
     m_history.beginGroup();
-    while (!m_zoomSegments.empty())
-        removeZoom(m_zoomSegments.back().id);
+    while (!m_zoomSegments.empty()) {
+        const QUuid id = m_zoomSegments.back().id; // a copy: the removal frees the element
+        removeZoom(id);
+    }
     m_history.endGroup();
 }
 
@@ -285,8 +287,10 @@ void VideoEditorTimeline::removeSpeed(const QUuid& id) {
 void VideoEditorTimeline::removeAllSpeeds() {
     // Last first: undo puts each back at the end, so the list returns in its order.
     m_history.beginGroup();
-    while (!m_speedSegments.empty())
-        removeSpeed(m_speedSegments.back().id);
+    while (!m_speedSegments.empty()) {
+        const QUuid id = m_speedSegments.back().id; // a copy: the removal frees the element
+        removeSpeed(id);
+    }
     m_history.endGroup();
 }
 

@@ -357,6 +357,26 @@ TEST(MoviePlayer, ScrubbingIsMergedToTheLatestRequest) {
     EXPECT_EQ(after.decodeErrors, 0);
 }
 
+// A scrub's next seek does not wait for the one under way: that one stops where it is.
+TEST(MoviePlayer, ANewerSeekStopsTheOneUnderWay) {
+    QTemporaryDir dir;
+    const QString movie = dir.filePath(QStringLiteral("long-gop.mp4"));
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=10",
+                                       "-c:v", "libx264", "-preset", "ultrafast", "-g", "300", movie}));
+    PlayedMovie played(movie, false);
+    ASSERT_TRUE(played.player && played.seekAndWait(0));
+    const auto before = played.player->statistics();
+    // 9.9 s needs every one of the 297 pictures from the key frame at 0.
+    played.player->seek(9.9);
+    ASSERT_TRUE(
+        waitFor([&] { return played.player->statistics().framesDecoded > before.framesDecoded + 5; }));
+    const auto next = played.seekAndWait(0.1);
+    ASSERT_TRUE(next);
+    EXPECT_NEAR(*next, 0.1, 1.0 / 30);
+    EXPECT_LT(played.player->statistics().framesDecoded - before.framesDecoded, 200)
+        << "the seek to 9.9 s ran on after the newer one was asked for";
+}
+
 // After a seek the time starts at the target and only goes forward, and no frame of the position
 // left is handed out under the new seek's serial.
 TEST(MoviePlayer, TimeNeverRunsBackAfterASeek) {

@@ -25,25 +25,31 @@ QIcon removeIcon() {
 
 CustomWallpaperButton::CustomWallpaperButton(const QUrl& url, bool isSelected, std::function<void()> onRemove,
                                              SystemWallpaperManager& manager, QWidget* parent)
-    : DefaultWallpaperButton({url, std::nullopt, url.fileName()}, isSelected, manager, parent) {
-    // The badge overhangs the tile, so it lives beside it in the grid's space.
-    m_badge = new QToolButton(this);
-    m_badge->setAutoRaise(true);
-    m_badge->setIcon(removeIcon());
-    m_badge->setIconSize(QSize(14, 14));
-    m_badge->setFixedSize(14, 14);
-    m_badge->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
-    m_badge->setToolTip(L10n::AnnotateUI::removeCustomWallpaper());
-    m_badge->setAccessibleName(L10n::AnnotateUI::removeCustomWallpaper());
-    m_badge->hide();
-    connect(m_badge, &QToolButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
-}
+    : DefaultWallpaperButton({url, std::nullopt, url.fileName()}, isSelected, manager, parent),
+      m_onRemove(std::move(onRemove)) {}
 
 void CustomWallpaperButton::setHovering(bool hovering) {
     m_isHovering = hovering;
-    m_badge->setVisible(hovering);
-    m_badge->raise();
+    // Made at the first hover: a panel opens with many tiles and no badge showing.
+    if (hovering && !m_badge) {
+        // The badge overhangs the tile, so it lives beside it in the grid's space.
+        m_badge = new QToolButton(this);
+        m_badge->setAutoRaise(true);
+        static const QIcon icon = removeIcon();
+        m_badge->setIcon(icon);
+        m_badge->setIconSize(QSize(14, 14));
+        m_badge->setFixedSize(14, 14);
+        m_badge->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
+        m_badge->setToolTip(L10n::AnnotateUI::removeCustomWallpaper());
+        m_badge->setAccessibleName(L10n::AnnotateUI::removeCustomWallpaper());
+        m_badge->move(0, 0);
+        connect(m_badge, &QToolButton::clicked, this, [this] { m_onRemove(); });
+    }
+    if (m_badge) {
+        m_badge->setVisible(hovering);
+        m_badge->raise();
+    }
 }
 
 void CustomWallpaperButton::enterEvent(QEnterEvent* event) {
@@ -58,5 +64,6 @@ void CustomWallpaperButton::leaveEvent(QEvent* event) {
 
 void CustomWallpaperButton::resizeEvent(QResizeEvent* event) {
     DefaultWallpaperButton::resizeEvent(event);
-    m_badge->move(0, 0);
+    if (m_badge)
+        m_badge->move(0, 0);
 }

@@ -13,6 +13,7 @@ class CustomWallpaperButton : public DefaultWallpaperButton {
 public:
     CustomWallpaperButton(const QUrl& url, bool isSelected, std::function<void()> onRemove,
                           SystemWallpaperManager& manager, QWidget* parent = nullptr);
+    // Made at the first hover; none before.
     QToolButton* removeBadge() const { return m_badge; }
     bool isHovering() const { return m_isHovering; }
     void setHovering(bool hovering);
@@ -23,6 +24,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    QToolButton* m_badge;
+    std::function<void()> m_onRemove;
+    QToolButton* m_badge = nullptr;
     bool m_isHovering = false;
 };

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 SidebarPillButton::SidebarPillButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -63,7 +65,9 @@ void SidebarPillButton::paintEvent(QPaintEvent*) {
     }
     p.setFont(m_look.font);
     p.setPen(m_look.text);
-    const QString shown = QFontMetrics(m_look.font).elidedText(text(), Qt::ElideRight, int(content.width()));
+    // Qt elides a text given exactly its advance: a pixel of slack keeps a text that fits whole.
+    const QString shown =
+        QFontMetrics(m_look.font).elidedText(text(), Qt::ElideRight, int(std::ceil(content.width())) + 1);
     p.drawText(content,
                (m_look.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine,
                shown);

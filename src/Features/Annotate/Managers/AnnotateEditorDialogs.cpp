@@ -65,17 +65,8 @@ public:
 
     void runSavePanel(QWidget* window, const AnnotateSaveDialogs::SavePanelRequest& request,
                       std::function<void(std::optional<QUrl>)> completion) override {
-        QFileDialog* panel = AnnotateSaveDialogs::makeSavePanel(request, window).release();
-        panel->setAttribute(Qt::WA_DeleteOnClose);
-        panel->setWindowModality(Qt::WindowModal);
-        QObject::connect(panel, &QFileDialog::finished, panel, [panel, completion](int result) {
-            const QStringList files = panel->selectedFiles();
-            if (result != QDialog::Accepted || files.isEmpty())
-                completion(std::nullopt);
-            else
-                completion(QUrl::fromLocalFile(files.first()));
-        });
-        panel->open();
+        AnnotateSaveDialogs::openAsSheet(AnnotateSaveDialogs::makeSavePanel(request, window).release(),
+                                         std::move(completion));
     }
 
     void showSaveFailed(QWidget* window) override {

@@ -7,6 +7,7 @@
 #include "Features/Annotate/AnnotateMainView.h"
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Features/QuickAccess/Managers/CloudObjectCleanup.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Features/QuickAccess/Models/QuickAccessCloudUploading.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -41,15 +42,6 @@ QString sharingFileName(const QUrl& url) {
 void printDragLine(const char* text) {
     std::fprintf(stdout, "[AnnotateDrag] %s\n", text);
     std::fflush(stdout);
-}
-
-// Removes the earlier object on its own; the flow that started it never waits for it.
-QCoro::Task<void> deleteOldCloudObject(QuickAccessCloudUploading& cloud, QString key) {
-    auto deleting = cloud.deleteByKey(key);
-    const auto deleted = co_await deleting;
-    if (!deleted)
-        logErrorMessage(DiagnosticLogCategory::cloud,
-                        QStringLiteral("Annotate old cloud object cleanup failed"));
 }
 
 } // namespace
@@ -370,7 +362,9 @@ QCoro::Task<void> AnnotateWindowController::uploadAndClose(UploadOrigin origin, 
             services.persistSession(*afterUpload->session, afterUpload->source);
     }
     if (result && oldKey) {
-        [[maybe_unused]] auto cleanup = deleteOldCloudObject(services.cloud(), *oldKey);
+        [[maybe_unused]] auto cleanup =
+            deleteReplacedCloudObject(services.cloud().deleteByKey(*oldKey),
+                                      QStringLiteral("Annotate old cloud object cleanup failed"));
     }
     if (!self)
         co_return;

@@ -48,6 +48,20 @@ AnnotateSaveDialogs& AnnotateSaveDialogs::shared() {
     return dialogs;
 }
 
+void AnnotateSaveDialogs::openAsSheet(QFileDialog* panel,
+                                      std::function<void(std::optional<QUrl>)> completion) {
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowModality(Qt::WindowModal);
+    QObject::connect(panel, &QFileDialog::finished, panel, [panel, completion](int result) {
+        const QStringList files = panel->selectedFiles();
+        if (result != QDialog::Accepted || files.isEmpty())
+            completion(std::nullopt);
+        else
+            completion(QUrl::fromLocalFile(files.first()));
+    });
+    panel->open();
+}
+
 std::unique_ptr<QFileDialog> AnnotateSaveDialogs::makeSavePanel(const SavePanelRequest& request,
                                                                 QWidget* parent) {
     auto dialog = std::make_unique<QFileDialog>(parent);

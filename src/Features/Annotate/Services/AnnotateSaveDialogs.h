@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,4 +39,7 @@ public:
     static QString initialDirectory(const std::optional<QUrl>& source, const QUrl& exportDirectory);
     static std::unique_ptr<QFileDialog> makeSavePanel(const SavePanelRequest& request,
                                                       QWidget* parent = nullptr);
+    // Opens `panel` window-modal over its parent; it deletes itself once answered and hands over the
+    // chosen file, or nothing when cancelled.
+    static void openAsSheet(QFileDialog* panel, std::function<void(std::optional<QUrl>)> completion);
 };

@@ -90,14 +90,18 @@ void SegmentTimelineTrack::syncPlaceholder() {
         m_placeholderRect = SegmentBlockPainter::blockRect(m_core.placeholderX(), m_core.placeholderWidth());
     if (show == m_placeholderShown)
         return;
+    const double from = placeholderOpacity();
     m_placeholderShown = show;
-    const double from = m_placeholderFade.state() == QAbstractAnimation::Running
-                            ? m_placeholderFade.currentValue().toDouble()
-                            : (show ? 0.0 : 1.0);
     m_placeholderFade.stop();
     m_placeholderFade.setStartValue(from);
     m_placeholderFade.setEndValue(show ? 1.0 : 0.0);
     m_placeholderFade.start();
+}
+
+double SegmentTimelineTrack::placeholderOpacity() const {
+    if (m_placeholderFade.state() == QAbstractAnimation::Running)
+        return m_placeholderFade.currentValue().toDouble();
+    return m_placeholderShown ? 1.0 : 0.0;
 }
 
 void SegmentTimelineTrack::paintEvent(QPaintEvent*) {
@@ -119,10 +123,7 @@ void SegmentTimelineTrack::paintEvent(QPaintEvent*) {
         return;
     paintBlocks(p);
 
-    const double opacity = m_placeholderFade.state() == QAbstractAnimation::Running
-                               ? m_placeholderFade.currentValue().toDouble()
-                               : (m_placeholderShown ? 1.0 : 0.0);
-    if (opacity > 0) {
+    if (const double opacity = placeholderOpacity(); opacity > 0) {
         const PlaceholderLook look = placeholderLook();
         p.setOpacity(opacity);
         SegmentBlockPainter::paintPlaceholder(p, m_placeholderRect, look.color, look.contentOpacity,
@@ -206,6 +207,16 @@ void SegmentTimelineTrack::enterEvent(QEnterEvent* event) {
 void SegmentTimelineTrack::leaveEvent(QEvent*) {
     m_core.hoverEnded();
     documentChanged();
+}
+
+void SegmentTimelineTrack::hideEvent(QHideEvent* event) {
+    // A hidden row ends its drag (one undo step) and forgets the pointer.
+    endGesture();
+    m_pressPosition.reset();
+    m_clickTimer.stop();
+    m_core.hoverEnded();
+    syncPlaceholder();
+    QWidget::hideEvent(event);
 }
 
 void SegmentTimelineTrack::contextMenuEvent(QContextMenuEvent* event) {

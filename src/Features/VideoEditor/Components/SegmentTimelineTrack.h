@@ -28,6 +28,8 @@ public:
     // A click on empty track that waits for the double-click interval.
     bool hasPendingClick() const { return m_clickTimer.isActive(); }
     QSize sizeHint() const override;
+    // How strongly the placeholder is drawn now (0 hidden, 1 shown), as it fades.
+    double placeholderOpacity() const;
 
 protected:
     struct Header {
@@ -70,6 +72,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void hideEvent(QHideEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
     bool event(QEvent*) override;
 

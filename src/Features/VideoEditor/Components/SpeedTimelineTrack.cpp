@@ -33,6 +33,10 @@ SpeedTimelineTrack::~SpeedTimelineTrack() {
         m_ratePicker->disconnect(this);
 }
 
+SpeedRatePicker* SpeedTimelineTrack::ratePicker() const {
+    return m_ratePicker;
+}
+
 QString SpeedTimelineTrack::rateLabel(double rate) {
     return SpeedRatePicker::label(rate);
 }

@@ -25,7 +25,7 @@ public:
     // Strictly: spans that only touch do not overlap.
     bool overlapsEnabledZoom(const SegmentTrackPolicy::Span& span) const;
     std::optional<QUuid> ratePickerSegmentId() const { return m_ratePickerSegmentId; }
-    SpeedRatePicker* ratePicker() const { return m_ratePicker; }
+    SpeedRatePicker* ratePicker() const;
 
 protected:
     Header header() const override;

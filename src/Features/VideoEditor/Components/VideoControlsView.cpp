@@ -1,5 +1,6 @@
 #include "Features/VideoEditor/Components/VideoControlsView.h"
 
+#include "Features/VideoEditor/Components/ZoomColors.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
@@ -200,7 +201,7 @@ VideoControlsView::VideoControlsView(VideoEditorState& state, QWidget* parent)
         m_chipRow->addWidget(c, 0, Qt::AlignVCenter);
         m_chips.push_back(c);
     };
-    addChip("plus.magnifyingglass", PlatformColors::accent(), true);
+    addChip("plus.magnifyingglass", ZoomColors::primary(), true);
     addChip("camera.metering.center.weighted", systemGreen, true);
     addChip("scissors", systemYellow, false);
     addChip("gauge.with.dots.needle.67percent", systemOrange, false);

@@ -15,7 +15,7 @@ VideoEditorLeftSidebar::VideoEditorLeftSidebar(VideoEditorState& state,
 
 void VideoEditorLeftSidebar::place() {
     setAccessibleName(QStringLiteral("VideoEditorLeftSidebar"));
-    setFixedWidth(width);
+    setFixedWidth(columnWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -8,7 +8,7 @@
 class VideoEditorLeftSidebar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 240;
+    static constexpr int columnWidth = 240;
 
     explicit VideoEditorLeftSidebar(VideoEditorState& state, QWidget* parent = nullptr);
     VideoEditorLeftSidebar(VideoEditorState& state, VideoBackgroundSidebarView::Services services,

@@ -8,8 +8,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace AudioRules = VideoExportAudioRules;
@@ -28,7 +28,10 @@ QLabel* secondaryLabel(const QString& text, double size, QFont::Weight weight, Q
 } // namespace
 
 VideoExportAudioSection::VideoExportAudioSection(VideoEditorState& state, QWidget* parent)
-    : QWidget(parent), m_state(state) {
+    : QWidget(parent), m_state(state), m_flushTimer(new QTimer(this)) {
+    m_flushTimer->setSingleShot(true);
+    m_flushTimer->setInterval(writeIntervalMs);
+    connect(m_flushTimer, &QTimer::timeout, this, &VideoExportAudioSection::flush);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -102,19 +105,17 @@ void VideoExportAudioSection::moved(size_t row, int position) {
     if (m_refreshing)
         return;
     const float value = float(position) / float(sliderScale);
-    // The row follows the hand at once; the document gets the newest value once this turn ends.
+    // The row follows the hand at once; the document gets the newest value once this frame ends.
     m_rows[row].percentage->setText(QStringLiteral("%1%").arg(
         AudioRules::percentage(AudioRules::settingVolume(m_state.exportSettings(), m_rows[row].role, value)
                                    .audioVolumeFor(m_rows[row].role))));
     m_pending = std::pair{row, value};
-    if (m_flushQueued)
-        return;
-    m_flushQueued = true;
-    QMetaObject::invokeMethod(this, &VideoExportAudioSection::flush, Qt::QueuedConnection);
+    if (!m_flushTimer->isActive())
+        m_flushTimer->start();
 }
 
 void VideoExportAudioSection::flush() {
-    m_flushQueued = false;
+    m_flushTimer->stop();
     if (!m_pending)
         return;
     const auto [row, value] = *m_pending;

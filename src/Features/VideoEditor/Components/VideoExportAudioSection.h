@@ -9,13 +9,14 @@
 
 class QLabel;
 class QSlider;
+class QTimer;
 class QVBoxLayout;
 class SidebarPillButton;
 class VideoEditorState;
 
 // The audio tab of the export panel: keep, mute or a volume per track role. A slider's moves are
-// written at most once a turn of the event loop (each write restarts the estimate and the preview
-// mix); the value where a drag ends is always written.
+// written at most once a display frame (each write restarts the estimate and the preview mix); the
+// value where a drag ends is always written.
 class VideoExportAudioSection : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,8 @@ public:
     const std::vector<Row>& rows() const { return m_rows; }
     // Slider positions are hundredths of the gain (0...200).
     static constexpr int sliderScale = 100;
+    // One write a 60 Hz frame at most while a slider moves.
+    static constexpr int writeIntervalMs = 16;
 
 private:
     void rebuildRows();
@@ -47,6 +50,6 @@ private:
     std::vector<VideoEditorAudioTrackRole> m_shownRoles;
     // The newest unwritten slider value and its row.
     std::optional<std::pair<size_t, float>> m_pending;
-    bool m_flushQueued = false;
+    QTimer* m_flushTimer;
     bool m_refreshing = false;
 };

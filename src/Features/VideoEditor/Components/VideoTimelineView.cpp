@@ -1,9 +1,11 @@
 #include "Features/VideoEditor/Components/VideoTimelineView.h"
 
+#include "Features/VideoEditor/Components/SpeedTimelineTrack.h"
 #include "Features/VideoEditor/Components/TimelinePlayheadView.h"
 #include "Features/VideoEditor/Components/VideoTimelineFrameStrip.h"
 #include "Features/VideoEditor/Components/VideoTimelineGeometry.h"
 #include "Features/VideoEditor/Components/VideoTrimHandlesView.h"
+#include "Features/VideoEditor/Components/ZoomTimelineTrack.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 
 #include <QMouseEvent>
@@ -20,8 +22,8 @@ VideoTimelineView::VideoTimelineView(VideoEditorState& state, QWidget* parent)
     m_frameStrip = new VideoTimelineFrameStrip(this);
     m_trimHandles = new VideoTrimHandlesView(state, this);
     m_playhead = new TimelinePlayheadView(state, this);
-    m_zoomTrack = new QWidget(this);  // slot: ZoomTimelineTrack
-    m_speedTrack = new QWidget(this); // slot: SpeedTimelineTrack
+    m_zoomTrack = new ZoomTimelineTrack(state, this);
+    m_speedTrack = new SpeedTimelineTrack(state, this);
 
     connect(&state, &VideoEditorState::isZoomTrackVisibleChanged, this, &VideoTimelineView::updateRows);
     connect(&state, &VideoEditorState::isSpeedTrackVisibleChanged, this, &VideoTimelineView::updateRows);

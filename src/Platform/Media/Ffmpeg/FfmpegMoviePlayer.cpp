@@ -576,9 +576,13 @@ private:
             m_callbacks.onFrame(*image, seconds, serial);
     }
 
+    // A newer seek was asked for: the one under way is of no use any more.
+    bool superseded(uint64_t serial) const { return m_requestSerial != serial; }
+
     // Decodes from the key frame before `from` up to the last picture that starts at or before
-    // `target` into `shown`, the one after it into m_pending.
-    bool decodeUpTo(double from, double target, AVFrame* frame, AVFrame* shown) {
+    // `target` into `shown`, the one after it into m_pending. Stops early, with nothing to show,
+    // once a newer seek is asked for.
+    bool decodeUpTo(double from, double target, uint64_t serial, AVFrame* frame, AVFrame* shown) {
         const AVStream* s = m_format->streams[m_stream];
         int64_t ts = int64_t(std::llround(std::max(from, 0.0) / av_q2d(s->time_base)));
         if (s->start_time != AV_NOPTS_VALUE)
@@ -594,6 +598,11 @@ private:
         m_latestToTarget = -1;
         m_readPastTarget = false;
         while (!m_stop && decodeNext(frame)) {
+            if (superseded(serial)) {
+                av_frame_unref(frame);
+                have = false;
+                break;
+            }
             const double t = secondsOf(frame, m_stream);
             if (have && t > target + 1e-6) {
                 m_pending.reset(av_frame_clone(frame)); // the next one to play
@@ -641,13 +650,13 @@ private:
         ++m_seeks;
         resetSound(target);
         std::unique_ptr<AVFrame, FrameCloser> shown(av_frame_alloc());
-        bool have = decodeUpTo(target, target, frame, shown.get());
+        bool have = decodeUpTo(target, target, serial, frame, shown.get());
         double from = target;
-        for (double back = 2; !have && !m_stop && from > 0; back *= 4) {
+        for (double back = 2; !have && !m_stop && !superseded(serial) && from > 0; back *= 4) {
             from = std::max(0.0, target - back);
-            have = decodeUpTo(from, target, frame, shown.get());
+            have = decodeUpTo(from, target, serial, frame, shown.get());
         }
-        if (!have)
+        if (!have || superseded(serial))
             return target;
         const double t = secondsOf(shown.get(), m_stream);
         publish(shown.get(), t, serial);

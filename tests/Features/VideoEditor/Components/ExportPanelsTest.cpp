@@ -12,10 +12,12 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -184,16 +186,15 @@ TEST_F(ExportPanelsTest, ModeChipsMuteAndRaise) {
     audio->modeButtons()[2]->click();
     EXPECT_EQ(audio->rows()[1].percentage->text(), QStringLiteral("100%"));
     audio->rows()[1].slider->setValue(55);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return state->exportSettings().microphoneAudioVolume == 0.55f; }));
     EXPECT_EQ(tab(panel, 2)->summary(), QStringLiteral("Sys 100% · Mic 55%"));
     audio->rows()[1].slider->setValue(250);
-    QCoreApplication::processEvents();
     EXPECT_EQ(audio->rows()[1].percentage->text(), QStringLiteral("200%")) << "stops at 200 %";
 }
 
-// A 5 s drag at 120 moves a second, two moves to each turn of the event loop (a 60 Hz frame):
-// at most one write, so one estimate, a turn, and the value where the hand stops is written.
-TEST_F(ExportPanelsTest, ADragWritesAtMostOnceATurnAndEndsOnItsValue) {
+// A drag of 120 moves a second: at most one write, so one estimate, a 60 Hz frame, and the value
+// where the hand stops is written at the release.
+TEST_F(ExportPanelsTest, ADragWritesAtMostOnceAFrameAndEndsOnItsValue) {
     load({1920, 1080}, {Role::systemAudio(), Role::microphone()});
     ExportSettings s = state->exportSettings();
     s.audioMode = AudioExportMode::custom;
@@ -201,20 +202,20 @@ TEST_F(ExportPanelsTest, ADragWritesAtMostOnceATurnAndEndsOnItsValue) {
     VideoExportAudioSection section(*state);
     QSlider* slider = section.rows()[0].slider;
     QSignalSpy writes(state.get(), &VideoEditorState::exportSettingsChanged);
+    QElapsedTimer clock;
+    clock.start();
     slider->setSliderDown(true);
-    int turns = 0;
-    for (int move = 0; move < 600; ++move) {
+    for (int move = 0; move < 120; ++move) {
         slider->setValue(move % 200);
-        if (move % 2 == 1) {
-            QCoreApplication::processEvents();
-            ++turns;
-        }
+        QTest::qWait(8);
     }
     slider->setValue(137);
+    const qint64 elapsed = clock.elapsed();
     slider->setSliderDown(false);
     Q_EMIT slider->sliderReleased();
-    EXPECT_LE(writes.count(), turns + 1);
-    EXPECT_GE(writes.count(), turns) << "every turn hears of the drag";
+    const int frames = int(elapsed / VideoExportAudioSection::writeIntervalMs) + 1;
+    EXPECT_LE(writes.count(), frames + 1) << elapsed << " ms";
+    EXPECT_GE(writes.count(), 2) << "the drag is heard while it lasts";
     EXPECT_FLOAT_EQ(state->exportSettings().systemAudioVolume, 1.35f);
     EXPECT_EQ(section.rows()[0].percentage->text(), QStringLiteral("135%"));
     EXPECT_FLOAT_EQ(state->exportSettings().microphoneAudioVolume, 1.0f);

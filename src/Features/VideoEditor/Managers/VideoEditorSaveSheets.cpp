@@ -1,0 +1,71 @@
+#include "VideoEditorSaveSheets.h"
+
+#include "Features/Annotate/Services/AnnotateSaveDialogs.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QMessageBox::Icon iconFor(VideoEditorSheet::Style style) {
+    switch (style) {
+    case VideoEditorSheet::Style::informational:
+        return QMessageBox::Information;
+    case VideoEditorSheet::Style::warning:
+        return QMessageBox::Warning;
+    case VideoEditorSheet::Style::critical:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::Information;
+}
+
+class QtSaveSheets : public VideoEditorSaveSheets {
+public:
+    void ask(QWidget* window, const VideoEditorSheet& sheet, std::function<void(int)> completion) override {
+        auto* box =
+            new QMessageBox(iconFor(sheet.style), sheet.title, sheet.title, QMessageBox::NoButton, window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->setAccessibleName(sheet.title);
+        box->setInformativeText(sheet.message);
+        QList<QPushButton*> buttons;
+        for (const QString& text : sheet.buttons) {
+            QPushButton* b =
+                box->addButton(text, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::ActionRole);
+            b->setAccessibleName(text);
+            buttons << b;
+        }
+        if (!buttons.isEmpty()) {
+            box->setDefaultButton(buttons.first());
+            box->setEscapeButton(buttons.last());
+        }
+        QObject::connect(box, &QMessageBox::finished, box, [box, buttons, completion] {
+            const qsizetype index = buttons.indexOf(qobject_cast<QPushButton*>(box->clickedButton()));
+            // Closed any other way: the last button's answer, as Escape gives.
+            completion(index >= 0 ? int(index) : int(buttons.size()) - 1);
+        });
+        box->open();
+    }
+
+    void runSavePanel(QWidget* window, const VideoEditorSavePanel& request,
+                      std::function<void(std::optional<QUrl>)> completion) override {
+        QFileDialog* panel = AnnotateSaveDialogs::makeSavePanel(
+                                 {request.mimeTypes, request.proposedName, request.directory}, window)
+                                 .release();
+        panel->setWindowTitle(request.title);
+        panel->setAccessibleName(request.title);
+        panel->setLabelText(QFileDialog::FileName, request.nameFieldLabel);
+        if (!request.message.isEmpty())
+            panel->setToolTip(request.message);
+        AnnotateSaveDialogs::openAsSheet(panel, std::move(completion));
+    }
+};
+
+} // namespace
+
+VideoEditorSaveSheets& VideoEditorSaveSheets::shared() {
+    static QtSaveSheets instance;
+    return instance;
+}

@@ -1,0 +1,273 @@
+// The background panel and the left column over a real document and the real wallpaper service.
+#include "Features/Annotate/Components/AddWallpaperButton.h"
+#include "Features/Annotate/Components/AnnotateColorSwatches.h"
+#include "Features/Annotate/Components/AspectRatioOptionButton.h"
+#include "Features/Annotate/Components/CompactColorSwatchGrid.h"
+#include "Features/Annotate/Components/CompactSliderRow.h"
+#include "Features/Annotate/Components/CustomWallpaperButton.h"
+#include "Features/Annotate/Components/GradientPresetButton.h"
+#include "Features/Annotate/Components/SidebarPillButton.h"
+#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
+#include "Features/VideoEditor/Components/VideoBackgroundSidebarView.h"
+#include "Features/VideoEditor/Components/VideoEditorLeftSidebar.h"
+#include "Features/VideoEditor/Components/VideoExportDimensionsView.h"
+#include "Features/VideoEditor/Components/VideoExportSettingsPanel.h"
+#include "Features/VideoEditor/DocumentFixture.h"
+#include "Shared/Styles/DesignTokens.h"
+#include "support/ScriptedSidebarDialogs.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using P = ExportDimensionPreset;
+
+class BackgroundPanelTest : public ::testing::Test {
+protected:
+    Opened opened;
+    AnnotateColorPaletteStore palette{opened.defaults};
+    SystemWallpaperManager wallpapers{opened.defaults, {}, {}};
+    ScriptedSidebarDialogs dialogs;
+    std::unique_ptr<VideoEditorState> state = opened.open(opened.movie);
+    std::unique_ptr<VideoBackgroundSidebarView> view = makeView();
+
+    std::unique_ptr<VideoBackgroundSidebarView> makeView() {
+        return std::make_unique<VideoBackgroundSidebarView>(
+            *state, VideoBackgroundSidebarView::Services{wallpapers, palette, dialogs});
+    }
+    QUrl picture(const QString& name, QSize size = {64, 48}) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString path = opened.home.filePath(name);
+        image.save(path);
+        return QUrl::fromLocalFile(path);
+    }
+    QStringList ratioLabels() const {
+        QStringList out;
+        for (AspectRatioOptionButton* b : view->ratioButtons())
+            out << (b->isSelected() ? QStringLiteral("[%1]").arg(b->text()) : b->text());
+        return out;
+    }
+    QAbstractButton* orientationButton(AspectRatioOrientation o) const {
+        for (QAbstractButton* b : view->orientationButtons())
+            if (b->accessibleDescription() == toRaw(o))
+                return b;
+        return nullptr;
+    }
+};
+
+TEST_F(BackgroundPanelTest, ABackgroundChoiceRaisesThePaddingOnceAndNoneResetsIt) {
+    EXPECT_EQ(view->noneButton()->look().border, PlatformColors::accent()) << "none marked on a new document";
+    view->gradientButtons().first()->click();
+    EXPECT_EQ(state->backgroundStyle(),
+              BackgroundStyle(BackgroundStyle::Gradient{GradientPreset::pinkOrange}));
+    EXPECT_EQ(state->backgroundPadding(), 24.0);
+    EXPECT_TRUE(view->gradientButtons().first()->isSelected());
+    EXPECT_EQ(view->noneButton()->look().border.alpha(), 0);
+    state->undo();
+    EXPECT_TRUE(state->backgroundStyle().isNone()) << "style and padding are one step";
+    EXPECT_EQ(state->backgroundPadding(), 0.0);
+    state->redo();
+
+    // A padding above 0 stays; a colour from the grid writes a solid style.
+    state->setBackgroundPadding(10);
+    view->colorGrid()->swatches()[4]->click();
+    ASSERT_TRUE(state->backgroundStyle().as<BackgroundStyle::SolidColor>());
+    EXPECT_EQ(state->backgroundPadding(), 10.0);
+    EXPECT_TRUE(view->colorGrid()->swatches()[4]->isSelected());
+
+    state->setBackgroundShadowIntensity(0.5);
+    state->setBackgroundCornerRadius(12);
+    view->noneButton()->click();
+    EXPECT_TRUE(state->backgroundStyle().isNone());
+    EXPECT_EQ(state->backgroundPadding(), 0.0);
+    EXPECT_EQ(state->backgroundShadowIntensity(), 0.5);
+    EXPECT_EQ(state->backgroundCornerRadius(), 12.0);
+}
+
+TEST_F(BackgroundPanelTest, PaddingOnNoBackgroundTurnsItWhiteInOneUndoStep) {
+    CompactSliderRow* row = view->paddingRow();
+    QSignalSpy writes(state.get(), &VideoEditorState::backgroundChanged);
+    row->beginDrag();
+    for (double v : {5.0, 20.0, 40.0})
+        row->dragTo(v);
+    EXPECT_EQ(writes.count(), 0) << "nothing written during the drag";
+    row->endDrag();
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_EQ(state->backgroundPadding(), 40.0);
+    EXPECT_EQ(state->backgroundStyle(), BackgroundStyle(BackgroundStyle::SolidColor{QColor(Qt::white)}));
+    row->field()->setText(QStringLiteral("0"));
+    row->applyTextValue();
+    EXPECT_EQ(state->backgroundPadding(), 0.0);
+    EXPECT_FALSE(state->backgroundStyle().isNone()) << "back to 0 keeps the white";
+    state->undo();
+    state->undo();
+    EXPECT_TRUE(state->backgroundStyle().isNone()) << "the white came with the padding's step";
+    EXPECT_EQ(state->backgroundPadding(), 0.0);
+
+    view->gradientButtons()[2]->click();
+    row->field()->setText(QStringLiteral("80"));
+    row->applyTextValue();
+    EXPECT_EQ(state->backgroundStyle(),
+              BackgroundStyle(BackgroundStyle::Gradient{GradientPreset::greenBlue}));
+    view->shadowRow()->field()->setText(QStringLiteral("0.7"));
+    view->shadowRow()->applyTextValue();
+    EXPECT_EQ(state->backgroundShadowIntensity(), 0.7);
+    EXPECT_EQ(view->shadowRow()->field()->text(), QStringLiteral("1"));
+}
+
+// The slider row's own rules, as the video sidebar relies on them.
+TEST_F(BackgroundPanelTest, SliderRowShowsWholeNumbersAndWritesAtTheEnd) {
+    double bound = 12.4;
+    QStringList heard;
+    CompactSliderRow row(
+        QStringLiteral("Padding"), 0, 300, [&] { return bound; },
+        [&](double v) {
+            bound = v;
+            heard << QStringLiteral("write %1").arg(v);
+        },
+        [&](bool dragging, double v) { heard << QStringLiteral("%1 %2").arg(dragging).arg(v); });
+    EXPECT_EQ(row.field()->text(), QStringLiteral("12"));
+    // Typed, then a click elsewhere takes the focus away.
+    row.field()->selectAll();
+    QTest::keyClicks(row.field(), QStringLiteral("12.6"));
+    QFocusEvent away(QEvent::FocusOut, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(row.field(), &away);
+    EXPECT_EQ(bound, 12.6);
+    EXPECT_EQ(row.field()->text(), QStringLiteral("13"));
+    row.field()->setText(QStringLiteral("abc"));
+    row.applyTextValue();
+    EXPECT_EQ(row.field()->text(), QStringLiteral("13"));
+    EXPECT_EQ(bound, 12.6);
+    heard.clear();
+    row.beginDrag();
+    row.dragTo(30);
+    bound = 99; // a change from outside during the drag is not taken
+    row.refresh();
+    row.endDrag();
+    EXPECT_EQ(heard, (QStringList{"1 12.6", "1 30", "write 30", "0 30"}));
+}
+
+TEST_F(BackgroundPanelTest, WallpapersChooseAddAndRemove) {
+    const QUrl first = picture(QStringLiteral("first.png")), second = picture(QStringLiteral("second.png"));
+    dialogs.chosenFiles = {first, first, second, std::nullopt};
+    view->addCustomWallpaper();
+    view->addCustomWallpaper();
+    ASSERT_EQ(wallpapers.customWallpapers().size(), 1) << "the same file is one wallpaper";
+    const auto mine = wallpapers.customWallpapers().first();
+    EXPECT_EQ(state->backgroundStyle(), BackgroundStyle(BackgroundStyle::Wallpaper{mine.fullImageURL}));
+    EXPECT_EQ(state->backgroundPadding(), 24.0);
+    view->addCustomWallpaper();
+    const auto other = wallpapers.customWallpapers().last();
+    view->addWallpaperButton()->click(); // cancelled: nothing changes
+    EXPECT_EQ(state->backgroundStyle(), BackgroundStyle(BackgroundStyle::Wallpaper{other.fullImageURL}));
+    ASSERT_EQ(view->wallpaperButtons().size(), 2);
+    EXPECT_TRUE(view->wallpaperButtons().last()->isSelected());
+
+    view->removeCustomWallpaper(mine);
+    EXPECT_EQ(state->backgroundStyle(), BackgroundStyle(BackgroundStyle::Wallpaper{other.fullImageURL}))
+        << "another wallpaper leaves the background";
+    auto* tile = qobject_cast<CustomWallpaperButton*>(view->wallpaperButtons().first());
+    ASSERT_TRUE(tile);
+    tile->setHovering(true);
+    tile->removeBadge()->click();
+    EXPECT_TRUE(wallpapers.customWallpapers().isEmpty());
+    EXPECT_TRUE(state->backgroundStyle().isNone());
+    EXPECT_EQ(state->backgroundPadding(), 0.0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->wallpaperButtons().isEmpty());
+
+    // A file that is not a picture is listed by the service and keeps its placeholder.
+    const QUrl bad = opened.file(QStringLiteral("notes.png"), "not a picture");
+    dialogs.chosenFiles = {bad};
+    view->addCustomWallpaper();
+    ASSERT_EQ(view->wallpaperButtons().size(), 1);
+    view->show();
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->wallpaperButtons().first()->thumbnail().isNull());
+    view->noneButton()->click();
+    EXPECT_TRUE(state->backgroundStyle().isNone()) << "the document stays editable";
+}
+
+TEST_F(BackgroundPanelTest, RatiosFollowAndWriteTheExportPreset) {
+    state->setMediaFacts(MediaTime::fromSeconds(10), {1366, 769}, {});
+    EXPECT_EQ(ratioLabels(), (QStringList{"[Original]", "Free", "1:1", "4:3", "3:2", "16:9"}));
+    view->ratioButtons()[1]->click();
+    EXPECT_EQ(state->exportSettings().dimensionPreset, P::custom);
+    EXPECT_EQ(std::pair(state->exportSettings().customWidth, state->exportSettings().customHeight),
+              std::pair(1366, 768));
+    EXPECT_FALSE(state->exportSettings().aspectRatioLocked);
+
+    orientationButton(AspectRatioOrientation::vertical)->click();
+    EXPECT_EQ(state->exportSettings().dimensionPreset, P::custom) << "Free is not turned";
+    view->ratioButtons()[3]->click();
+    EXPECT_EQ(state->exportSettings().dimensionPreset, P::ratio3x4);
+    EXPECT_TRUE(state->exportSettings().aspectRatioLocked);
+    EXPECT_EQ(ratioLabels(), (QStringList{"Original", "Free", "1:1", "[3:4]", "2:3", "9:16"}));
+    view->ratioButtons()[5]->click();
+    orientationButton(AspectRatioOrientation::horizontal)->click();
+    EXPECT_EQ(state->exportSettings().dimensionPreset, P::ratio16x9);
+
+    // The export panel writes the same preset; the panel follows.
+    VideoExportSettingsPanel exportPanel(*state);
+    exportPanel.dimensionsView()->ratioButtons()[4]->click(); // 2:3
+    EXPECT_EQ(view->aspectRatioOrientation(), AspectRatioOrientation::vertical);
+    EXPECT_EQ(ratioLabels(), (QStringList{"Original", "Free", "1:1", "3:4", "[2:3]", "9:16"}));
+    ExportSettings half = state->exportSettings();
+    half.dimensionPreset = P::percent50;
+    state->updateExportSettings(half);
+    EXPECT_FALSE(view->selectedAspectRatioOption());
+    EXPECT_EQ(view->aspectRatioOrientation(), AspectRatioOrientation::vertical) << "a percent leaves it";
+    view->ratioButtons()[1]->click();
+    EXPECT_EQ(std::pair(state->exportSettings().customWidth, state->exportSettings().customHeight),
+              std::pair(682, 384))
+        << "Free from 50 %";
+
+    // A document on a portrait preset opens the panel in portrait.
+    ExportSettings portrait = state->exportSettings();
+    portrait.dimensionPreset = P::ratio9x16;
+    state->updateExportSettings(portrait);
+    auto reopened = makeView();
+    EXPECT_EQ(reopened->aspectRatioOrientation(), AspectRatioOrientation::vertical);
+}
+
+TEST_F(BackgroundPanelTest, TwoHundredCustomColoursScrollAndMarkMatches) {
+    // A hand-edited list of 200, the standard blue first: the store keeps what it can show.
+    const QColor blue = CompactColorSwatchGrid::standardColors()[4];
+    QJsonArray stored;
+    for (int i = 0; i < 200; ++i) {
+        const QColor c = i == 0 ? blue : QColor::fromHsv(i % 360, 200, 100 + i % 100);
+        stored.append(
+            QJsonObject{{"red", c.redF()}, {"green", c.greenF()}, {"blue", c.blueF()}, {"alpha", 1.0}});
+    }
+    opened.defaults.set(AnnotateColorPaletteStore::customColorsKey, QJsonDocument(stored).toJson());
+    AnnotateColorPaletteStore many(opened.defaults);
+    ASSERT_FALSE(many.customColors().isEmpty());
+    VideoEditorLeftSidebar column(*state, {wallpapers, many, dialogs});
+    column.resize(VideoEditorLeftSidebar::columnWidth, 300);
+    column.show();
+    QCoreApplication::processEvents();
+    VideoBackgroundSidebarView* panel = column.backgroundView();
+    EXPECT_EQ(column.width(), 240);
+    EXPECT_GT(panel->content()->height(), panel->viewport()->height()) << "the column scrolls";
+    const auto swatches = panel->colorGrid()->swatches();
+    ASSERT_EQ(swatches.size(), 10 + many.customColors().size());
+    swatches[10]->click();
+    int marked = 0;
+    for (AnnotateColorSwatchButton* s : panel->colorGrid()->swatches())
+        marked += s->isSelected() ? 1 : 0;
+    EXPECT_EQ(marked, 2) << "the preset and its custom twin";
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+#include "Features/VideoEditor/Components/SpeedRatePicker.h"
+#include "Features/VideoEditor/Components/SpeedTimelineTrack.h"
+#include "Features/VideoEditor/Components/VideoTimelineView.h"
+#include "Features/VideoEditor/Components/ZoomTimelineTrack.h"
+#include "SegmentTrackFixture.h"
+#include "support/WaitUntil.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+void send(QWidget& w, QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, pos, w.mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&w, &e);
+}
+
+// What the window system delivers for one click and for a double click.
+void click(QWidget& w, QPointF pos) {
+    send(w, QEvent::MouseButtonPress, pos, Qt::LeftButton);
+    send(w, QEvent::MouseButtonRelease, pos, Qt::NoButton);
+}
+
+void doubleClick(QWidget& w, QPointF pos) {
+    click(w, pos);
+    send(w, QEvent::MouseButtonDblClick, pos, Qt::LeftButton);
+    send(w, QEvent::MouseButtonRelease, pos, Qt::NoButton);
+}
+
+void drag(QWidget& w, QPointF from, QPointF to, int steps) {
+    send(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int i = 1; i <= steps; ++i)
+        send(w, QEvent::MouseMove, from + (to - from) * i / steps, Qt::LeftButton);
+    send(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+void hover(QWidget& w, QPointF pos) {
+    QEnterEvent enter(pos, pos, w.mapToGlobal(pos));
+    QApplication::sendEvent(&w, &enter);
+    send(w, QEvent::MouseMove, pos, Qt::NoButton);
+}
+
+void leave(QWidget& w) {
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(&w, &e);
+}
+
+QStringList titles(const QMenu& menu) {
+    QStringList out;
+    for (const QAction* a : menu.actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+QAction* item(const QMenu& menu, const char* name) {
+    for (QAction* a : menu.actions())
+        if (a->objectName() == QLatin1String(name))
+            return a;
+    return nullptr;
+}
+
+// A row of either kind, 1000 points wide over a 10 s movie.
+template <typename Track> struct Row {
+    TrackDocument d{10};
+    Track track{*d.doc, d.clock()};
+    Row() {
+        // Low on the screen, so that a popover has room above.
+        track.setGeometry(0, 300, 1000, 32);
+        track.show();
+    }
+};
+
+} // namespace
+
+TEST(SegmentTrackDrive, AClickWaitsForTheDoubleClickIntervalAndADoubleClickAddsNothing) {
+    Row<ZoomTimelineTrack> row;
+    click(row.track, {500, 16});
+    EXPECT_TRUE(row.track.hasPendingClick());
+    EXPECT_TRUE(row.d.doc->zoomSegments().empty()) << "not before the interval has passed";
+    ASSERT_TRUE(waitUntil([&] { return !row.track.hasPendingClick(); }));
+    ASSERT_EQ(row.d.doc->zoomSegments().size(), 1u);
+    EXPECT_DOUBLE_EQ(row.d.doc->zoomSegments()[0].startTime, 4);
+
+    doubleClick(row.track, {150, 16});
+    EXPECT_FALSE(row.track.hasPendingClick()) << "the first click's action is dropped";
+    EXPECT_EQ(row.d.doc->zoomSegments().size(), 1u);
+
+    Row<SpeedTimelineTrack> speed;
+    doubleClick(speed.track, {500, 16});
+    EXPECT_FALSE(speed.track.hasPendingClick());
+    EXPECT_TRUE(speed.d.doc->speedSegments().empty());
+}
+
+TEST(SegmentTrackDrive, DoubleClickOnAZoomOpensTheRightInspectorWithItSelected) {
+    Row<ZoomTimelineTrack> row;
+    const QUuid a = row.d.add(TrackKind::zoom, 2, 2), b = row.d.add(TrackKind::zoom, 6, 2);
+    EXPECT_EQ(row.d.doc->selectedZoomId(), b);
+    doubleClick(row.track, {300, 16});
+    EXPECT_EQ(row.d.doc->selectedZoomId(), a);
+    EXPECT_TRUE(row.d.doc->isRightSidebarVisible());
+    EXPECT_FALSE(row.track.hasPendingClick());
+}
+
+TEST(SegmentTrackDrive, DoubleClickOnASpeedOpensItsRatesAndChoosingKeepsThemOpen) {
+    Row<SpeedTimelineTrack> row;
+    const QUuid id = row.d.add(TrackKind::speed, 2, 3); // 200…500
+    row.d.deselect();
+    doubleClick(row.track, {350, 16});
+    EXPECT_EQ(row.d.doc->selectedSpeedId(), id);
+    SpeedRatePicker* picker = row.track.ratePicker();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(row.track.ratePickerSegmentId(), id);
+    const QPoint blockTop = row.track.mapToGlobal(QPoint(350, 2));
+    EXPECT_LE(picker->geometry().bottom(), blockTop.y()) << "on the block's top edge";
+    auto current = [&] {
+        QStringList out;
+        for (double r : SpeedSegment::presets)
+            if (picker->isCurrent(r))
+                out << SpeedRatePicker::label(r);
+        return out;
+    };
+    EXPECT_EQ(current(), QStringList{QStringLiteral("2x")});
+
+    QTest::mouseClick(picker->button(4), Qt::LeftButton);
+    EXPECT_EQ(row.d.doc->speedSegments()[0].rate, 4);
+    EXPECT_TRUE(picker->isVisible()) << "a choice leaves the popover open";
+    EXPECT_EQ(current(), QStringList{QStringLiteral("4x")});
+    row.d.doc->updateSpeed(id, 1.5, std::nullopt, std::nullopt);
+    EXPECT_TRUE(current().isEmpty()) << "no preset is 1.5x";
+
+    // Its segment deleted, the popover closes.
+    row.d.doc->removeSpeed(id);
+    EXPECT_TRUE(waitUntil([&] { return !row.track.ratePicker(); }));
+    EXPECT_FALSE(row.track.ratePickerSegmentId());
+}
+
+TEST(SegmentTrackDrive, RemoveAllZoomsIsUndoneInOneStep) {
+    Row<ZoomTimelineTrack> row;
+    for (double s : {1.0, 4.0, 2.0, 7.0})
+        row.d.add(TrackKind::zoom, s, 1.5);
+    const auto zooms = row.d.doc->zoomSegments();
+    std::unique_ptr<QMenu> menu(row.track.makeContextMenu());
+    item(*menu, "removeAll")->trigger();
+    EXPECT_TRUE(row.d.doc->zoomSegments().empty());
+    EXPECT_FALSE(row.d.doc->selectedZoomId());
+    row.d.doc->undo();
+    EXPECT_EQ(row.d.doc->zoomSegments(), zooms);
+}
+
+TEST(SegmentTrackDrive, MenusOfferTheirItemsForTheSelectionAndAddWhereThePointerWas) {
+    Row<ZoomTimelineTrack> zoom;
+    using namespace Qt::Literals::StringLiterals;
+    std::unique_ptr<QMenu> menu(zoom.track.makeContextMenu());
+    EXPECT_EQ(titles(*menu), QStringList{u"Add Zoom at Playhead"_s});
+    zoom.d.doc->playback().seek(MediaTime::fromSeconds(6));
+    item(*menu, "add")->trigger();
+    ASSERT_EQ(zoom.d.doc->zoomSegments().size(), 1u);
+    EXPECT_DOUBLE_EQ(zoom.d.doc->zoomSegments()[0].startTime, 5) << "at the playhead";
+
+    hover(zoom.track, {200, 16});
+    menu.reset(zoom.track.makeContextMenu());
+    leave(zoom.track); // the menu takes the pointer
+    EXPECT_EQ(titles(*menu), (QStringList{u"Add Zoom Here"_s, u"-"_s, u"Disable Zoom"_s, u"Delete Zoom"_s,
+                                          u"-"_s, u"Remove All Zooms"_s}));
+    EXPECT_TRUE(item(*menu, "delete")->property("destructive").toBool());
+    item(*menu, "add")->trigger();
+    ASSERT_EQ(zoom.d.doc->zoomSegments().size(), 2u);
+    EXPECT_DOUBLE_EQ(zoom.d.doc->zoomSegments()[1].startTime, 1) << "where the pointer was";
+    menu.reset(zoom.track.makeContextMenu());
+    item(*menu, "toggle")->trigger();
+    EXPECT_FALSE(zoom.d.doc->zoomSegments()[1].isEnabled);
+    menu.reset(zoom.track.makeContextMenu());
+    EXPECT_EQ(item(*menu, "toggle")->text(), u"Enable Zoom"_s);
+    item(*menu, "delete")->trigger();
+    EXPECT_EQ(zoom.d.doc->zoomSegments().size(), 1u);
+
+    Row<SpeedTimelineTrack> speed;
+    const QUuid a = speed.d.add(TrackKind::speed, 2, 2);
+    speed.d.doc->toggleSpeedEnabled(a);
+    const QUuid b = speed.d.add(TrackKind::speed, 1.5, 3); // a disabled segment holds no room
+    speed.d.doc->selectSpeed(a);
+    menu.reset(speed.track.makeContextMenu());
+    EXPECT_EQ(titles(*menu), (QStringList{u"Add Speed at Playhead"_s, u"-"_s, u"Speed"_s, u"Enable Speed"_s,
+                                          u"Delete Speed"_s, u"-"_s, u"Remove All Speeds"_s}));
+    const QMenu* rates = menu->findChild<QMenu*>(QStringLiteral("rates"));
+    ASSERT_TRUE(rates);
+    EXPECT_EQ(titles(*rates), (QStringList{u"0.25x"_s, u"0.5x"_s, u"1x"_s, u"2x"_s, u"4x"_s, u"8x"_s}));
+    item(*menu, "toggle")->trigger();
+    EXPECT_FALSE(speed.d.doc->speedSegments()[0].isEnabled) << "its middle inside an enabled one: refused";
+    rates->actions()[0]->trigger();
+    EXPECT_EQ(speed.d.doc->speedSegments()[0].rate, 0.25);
+    item(*menu, "removeAll")->trigger();
+    EXPECT_TRUE(speed.d.doc->speedSegments().empty());
+    speed.d.doc->undo();
+    EXPECT_EQ(speed.d.doc->speedSegments().size(), 2u) << "one step brings both back";
+    menu.reset(); // before its row
+    (void)b;
+}
+
+TEST(SegmentTrackDrive, DraggingABlockMovesItAsOneUndoStepAndAShortMoveIsAClick) {
+    Row<ZoomTimelineTrack> row;
+    const QUuid id = row.d.add(TrackKind::zoom, 2, 2); // 200…400
+    int writes = 0;
+    QObject::connect(row.d.doc.get(), &VideoEditorState::zoomSegmentsChanged, [&] { ++writes; });
+    send(row.track, QEvent::MouseButtonPress, {300, 16}, Qt::LeftButton);
+    for (int i = 1; i <= 10; ++i) {
+        row.d.now += 0.01;
+        send(row.track, QEvent::MouseMove, {300.0 + 10 * i, 16}, Qt::LeftButton);
+    }
+    send(row.track, QEvent::MouseButtonRelease, {400, 16}, Qt::NoButton);
+    EXPECT_DOUBLE_EQ(row.d.span(id)->startTime, 3);
+    EXPECT_EQ(writes, 4) << "the first move, two more at least 1/30 s apart, and the release";
+    EXPECT_FALSE(row.track.hasPendingClick()) << "a drag is no click";
+    row.d.doc->undo();
+    EXPECT_DOUBLE_EQ(row.d.span(id)->startTime, 2);
+
+    drag(row.track, {300, 16}, {302, 16}, 2);
+    EXPECT_TRUE(row.track.hasPendingClick()) << "under 3 points the press is a click";
+    EXPECT_DOUBLE_EQ(row.d.span(id)->startTime, 2);
+}
+
+TEST(SegmentTrackDrive, UnknownLengthShowsNothingAndTakesNoClick) {
+    TrackDocument d(0);
+    ZoomTimelineTrack track(*d.doc, d.clock());
+    track.resize(1000, 32);
+    track.show();
+    click(track, {500, 16});
+    EXPECT_FALSE(track.hasPendingClick() && waitUntil([&] { return !track.hasPendingClick(); }) &&
+                 !d.doc->zoomSegments().empty());
+    EXPECT_TRUE(d.doc->zoomSegments().empty());
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(500, 16), track.mapToGlobal(QPoint(500, 16)));
+    QApplication::sendEvent(&track, &menu);
+    EXPECT_FALSE(track.findChild<QMenu*>()) << "no menu";
+}
+
+TEST(SegmentTrackDrive, TheTimelineHoldsBothRowsAtItsWidthAndHidingOneEndsItsDrag) {
+    TrackDocument d(10);
+    VideoTimelineView view(*d.doc);
+    view.resize(600, 140);
+    view.show();
+    auto* zoom = qobject_cast<ZoomTimelineTrack*>(view.zoomTrack());
+    auto* speed = qobject_cast<SpeedTimelineTrack*>(view.speedTrack());
+    ASSERT_TRUE(zoom && speed);
+    EXPECT_EQ(zoom->core().timelineWidth(), 600);
+    EXPECT_EQ(speed->core().timelineWidth(), 600);
+
+    const QUuid id = d.add(TrackKind::zoom, 2, 2); // 120…240
+    send(*zoom, QEvent::MouseButtonPress, {180, 16}, Qt::LeftButton);
+    send(*zoom, QEvent::MouseMove, {240, 16}, Qt::LeftButton);
+    d.doc->setZoomTrackVisible(false);
+    EXPECT_EQ(zoom->core().dragMode(), SegmentTrackCore::DragMode::none);
+    EXPECT_DOUBLE_EQ(d.span(id)->startTime, 3);
+    d.doc->undo();
+    EXPECT_DOUBLE_EQ(d.span(id)->startTime, 2) << "the cut drag is one undo step";
+}

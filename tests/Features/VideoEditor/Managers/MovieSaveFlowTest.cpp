@@ -1,0 +1,152 @@
+#include "SaveFlowFixture.h"
+
+#include "Shared/Localization/Texts/VideoEditor.h"
+
+namespace {
+
+class MovieSaveFlowTest : public MovieInFolderTest {
+protected:
+    qint64 frames(const QString& path) {
+        QProcess p;
+        p.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=nb_read_frames", "-of", "csv=p=0", path});
+        p.waitForFinished(60000);
+        return p.readAll().trimmed().toLongLong();
+    }
+};
+
+} // namespace
+
+TEST(SaveFlowTexts, ProgressTextFollowsTheFraction) {
+    struct Case {
+        float p;
+        QString text;
+    } cases[] = {{0, L10n::VideoEditor::preparingExport()},
+                 {0.0999f, L10n::VideoEditor::preparingExport()},
+                 {0.1f, L10n::VideoEditor::processingVideo()},
+                 {0.3f, L10n::VideoEditor::applyingEffects()},
+                 {0.7f, L10n::VideoEditor::encodingFrames()},
+                 {0.9f, L10n::VideoEditor::finalizing()},
+                 {1.0f, L10n::VideoEditor::completing()},
+                 {-0.1f, L10n::VideoEditor::completing()},
+                 {std::numeric_limits<float>::quiet_NaN(), L10n::VideoEditor::completing()}};
+    for (const auto& c : cases)
+        EXPECT_EQ(VideoEditorSaveFlow::progressMessage(c.p), c.text) << c.p;
+}
+
+TEST_F(MovieSaveFlowTest, ReplaceOriginalPutsTheEditOverTheFileAndClosesWithoutOffer) {
+    openTrimmed(card);
+    f.state->setCloudURL(QUrl("https://cdn.example/clip.mov"));
+    f.state->setCloudKey(QStringLiteral("k0"));
+    f.services.scripted.answers = {"Replace Original"};
+    std::vector<bool> overlay;
+    QObject::connect(f.state.get(), &VideoEditorState::isExportingChanged,
+                     [&] { overlay.push_back(f.state->isExporting()); });
+    f.flow->showSaveConfirmation();
+    ASSERT_TRUE(f.waitForFlow());
+
+    ASSERT_EQ(f.services.scripted.titles(), QStringList{"Save Edited Video"});
+    EXPECT_EQ(f.services.scripted.shown[0].message,
+              "How would you like to save the edited video \"clip.mov\"?");
+    EXPECT_EQ(f.services.scripted.shown[0].buttons,
+              (QStringList{"Replace Original", "Save as Copy", "Cancel"}));
+    EXPECT_EQ(overlay.front(), true);
+    EXPECT_FALSE(f.state->isExporting());
+    EXPECT_EQ(frames(movie), 30);
+    EXPECT_EQ(folderEntries(f.path("Videos")), QStringList{"clip.mov"});
+    EXPECT_FALSE(f.state->hasUnsavedChanges());
+    // The link goes with the old file; its key stays for a re-upload; the card is told its copy is stale.
+    EXPECT_EQ(f.state->cloudURL(), std::nullopt);
+    EXPECT_EQ(f.state->cloudKey(), "k0");
+    EXPECT_EQ(f.services.events,
+              (QStringList{"replace", "card stale", "thumbnail", "clipboard copy clip.mov"}));
+    // No cloud storage: no offer, the window closes at once.
+    EXPECT_EQ(f.closes, 1);
+}
+
+TEST_F(MovieSaveFlowTest, SaveAsCopyWritesTheChosenFileAndKeepsTheWindowOpen) {
+    openTrimmed();
+    const QString copy = f.path("Videos/chosen.mov");
+    f.services.scripted.answers = {"Save as Copy"};
+    f.services.scripted.files = {QUrl::fromLocalFile(copy)};
+    f.flow->showSaveConfirmation();
+    ASSERT_TRUE(f.waitForFlow());
+
+    ASSERT_EQ(f.services.scripted.panels.size(), 1u);
+    const VideoEditorSavePanel& panel = f.services.scripted.panels[0];
+    EXPECT_EQ(panel.title, "Save Video Copy");
+    EXPECT_EQ(panel.proposedName, "clip_trimmed.mov");
+    EXPECT_EQ(panel.nameFieldLabel, "File Name:");
+    EXPECT_EQ(frames(copy), 30);
+    EXPECT_EQ(frames(movie), 60);
+    EXPECT_FALSE(f.state->hasUnsavedChanges());
+    EXPECT_TRUE(f.services.events.contains("revealed " + copy));
+    EXPECT_EQ(f.closes, 0);
+}
+
+TEST_F(MovieSaveFlowTest, APermissionErrorOffersTheCopyAndACopyIntoAReadOnlyFolderFails) {
+    openTrimmed();
+    // The exporter's own tests meet the real error; here the flow's answer to it.
+    VideoEditorExporter::ExportError denied{
+        VideoEditorExporter::ExportError::Kind::file, "Permission denied",
+        FileOperationError{FileOperationError::Code::PermissionDenied, "Permission denied"}};
+    f.services.exportFailure = denied;
+    f.services.scripted.answers = {"Replace Original", "Save as Copy"};
+    f.flow->showSaveConfirmation();
+    ASSERT_TRUE(f.waitForFlow());
+    ASSERT_EQ(f.services.scripted.titles(), (QStringList{"Save Edited Video", "Cannot Replace Original"}));
+    EXPECT_EQ(f.services.scripted.shown[1].message,
+              L10n::VideoEditor::cannotReplaceOriginalMessage("Permission denied"));
+    EXPECT_TRUE(f.services.scripted.shown[1].message.endsWith("\n\nPermission denied"));
+    ASSERT_EQ(f.services.scripted.panels.size(), 1u);
+    EXPECT_EQ(f.services.scripted.panels[0].proposedName, "clip_trimmed.mov");
+
+    // Root writes into any folder whose mode forbids it, but not into /sys.
+    f.services.exportFailure.reset();
+    f.services.scripted.answers = {"OK"};
+    f.flow->exportToCopy(QUrl::fromLocalFile("/sys/clip_trimmed.mov"));
+    ASSERT_TRUE(f.waitForFlow());
+    ASSERT_EQ(f.services.scripted.titles().last(), "Export Failed");
+    EXPECT_FALSE(f.services.scripted.shown.back().message.isEmpty());
+    EXPECT_TRUE(f.state->hasUnsavedChanges());
+    EXPECT_EQ(f.closes, 0);
+}
+
+TEST_F(MovieSaveFlowTest, AVanishedSourceFailsAndKeepsTheEditsAndTheWindow) {
+    openTrimmed();
+    ASSERT_TRUE(QFile::remove(movie));
+    f.services.scripted.answers = {"Replace Original", "OK"};
+    f.flow->showSaveConfirmation();
+    ASSERT_TRUE(f.waitForFlow());
+    EXPECT_EQ(f.services.scripted.titles().last(), "Export Failed");
+    EXPECT_EQ(folderEntries(f.path("Videos")), QStringList{});
+    EXPECT_TRUE(f.state->hasUnsavedChanges());
+    EXPECT_FALSE(f.state->isExporting());
+    EXPECT_EQ(f.closes, 0);
+}
+
+TEST_F(MovieSaveFlowTest, ClosingWhileExportingAsksAndStoppingLeavesTheFile) {
+    // A longer movie, so the export is still running when the close comes.
+    ASSERT_TRUE(makeTestMovie(movie, "640x360", 12));
+    const QByteArray before = [&] {
+        QFile file(movie);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    f.open(QUrl::fromLocalFile(movie));
+    f.state->setTrimStart(MediaTime::fromSeconds(0.5), true);
+    f.flow->performReplaceOriginal();
+    ASSERT_TRUE(f.flow->isBusy());
+    EXPECT_TRUE(f.flow->interceptClose());
+    ASSERT_EQ(f.services.scripted.titles(), QStringList{"Stop the export?"});
+    EXPECT_EQ(f.services.scripted.shown[0].buttons, (QStringList{"Continue", "Close"}));
+    f.services.scripted.pending(1);
+    ASSERT_TRUE(f.waitForFlow());
+    ASSERT_TRUE(waitUntil([&] { return f.closes == 1; }));
+    QFile file(movie);
+    file.open(QIODevice::ReadOnly);
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(folderEntries(f.path("Videos")), QStringList{"clip.mov"});
+    // Nothing further was asked: a stopped export is no failure.
+    EXPECT_EQ(f.services.scripted.shown.size(), 1u);
+}

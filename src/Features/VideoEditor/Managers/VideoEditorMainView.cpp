@@ -114,7 +114,7 @@ QWidget* VideoEditorMainView::buildVideoContent() {
     player->addWidget(padded(m_controls, h, 8, h, 4, content));
     workspace->addLayout(player, 1);
     workspace->addWidget(m_rightDivider);
-    workspace->addWidget(m_rightSidebar, 0, Qt::AlignTop);
+    workspace->addWidget(m_rightSidebar); // the whole height: it scrolls itself
     column->addLayout(workspace, 1);
     column->addWidget(divider(content));
     column->addWidget(padded(m_timeline, h, int(spacing.contentTopPadding), h, 0, content));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/VideoEditor/Managers/VideoEditorWindow.h"
 #include "Shared/Models/QuickAccessItem.h"
 
 #include <QObject>

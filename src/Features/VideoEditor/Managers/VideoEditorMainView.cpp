@@ -4,6 +4,8 @@
 #include "Features/VideoEditor/Components/ExportProgressOverlay.h"
 #include "Features/VideoEditor/Components/VideoControlsView.h"
 #include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
+#include "Features/VideoEditor/Components/VideoEditorRightSidebar.h"
+#include "Features/VideoEditor/Components/VideoEditorToolbarView.h"
 #include "Features/VideoEditor/Components/VideoTimelineView.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
@@ -47,7 +49,7 @@ VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primar
       m_onSave(std::move(onSave)), m_onCancel(std::move(onCancel)), m_isGIF(isGIFLayout(state.sourceURL())) {
     setAccessibleName(QStringLiteral("Video editor"));
 
-    m_toolbar = new QWidget(this); // slot: VideoEditorToolbarView
+    m_toolbar = new VideoEditorToolbarView(m_state, this);
 
     auto* bottomBar = new VideoEditorBottomBar(m_state, m_primaryActionTitle, this);
     m_bottomBar = bottomBar;
@@ -94,7 +96,7 @@ QWidget* VideoEditorMainView::buildVideoContent() {
 
     m_controls = new VideoControlsView(m_state, this);
 
-    m_rightSidebar = new QWidget(this); // slot: VideoEditorRightSidebar
+    m_rightSidebar = new VideoEditorRightSidebar(m_state, this);
 
     m_timeline = new VideoTimelineView(m_state, this);
 
@@ -119,7 +121,7 @@ QWidget* VideoEditorMainView::buildVideoContent() {
     player->addWidget(padded(m_controls, h, 8, h, 4, content));
     workspace->addLayout(player, 1);
     workspace->addWidget(m_rightDivider);
-    workspace->addWidget(m_rightSidebar, 0, Qt::AlignTop);
+    workspace->addWidget(m_rightSidebar); // the whole height: it scrolls itself
     column->addLayout(workspace, 1);
     column->addWidget(divider(content));
     column->addWidget(padded(m_timeline, h, int(spacing.contentTopPadding), h, 0, content));

@@ -1,6 +1,9 @@
 #include "VideoEditorMainView.h"
 
 #include "Features/VideoEditor/Components/AnimatedGIFView.h"
+#include "Features/VideoEditor/Components/VideoEditorGIFSettingsPanel.h"
+#include "Features/VideoEditor/Components/VideoEditorLeftSidebar.h"
+#include "Features/VideoEditor/Components/VideoExportSettingsPanel.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
 #include "Services/Appearance/ThemeManager.h"
@@ -81,7 +84,7 @@ QWidget* VideoEditorMainView::buildVideoContent() {
     const WindowSpacingConfiguration spacing;
     const int h = int(spacing.contentHPadding);
 
-    m_leftSidebar = new QWidget(this); // slot: VideoEditorLeftSidebar
+    m_leftSidebar = new VideoEditorLeftSidebar(m_state, this);
 
     m_player = new ZoomableVideoPlayerSection(m_state, this);
 
@@ -91,7 +94,7 @@ QWidget* VideoEditorMainView::buildVideoContent() {
 
     m_timeline = new QWidget(this); // slot: VideoTimelineView
 
-    m_exportSettings = new QWidget(this); // slot: VideoExportSettingsPanel
+    m_exportSettings = new VideoExportSettingsPanel(m_state, this);
 
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
@@ -132,7 +135,7 @@ QWidget* VideoEditorMainView::buildGIFContent() {
 
     m_gifView = new AnimatedGIFView(m_state.sourceURL(), this);
 
-    m_gifSettings = new QWidget(this); // slot: VideoEditorGIFSettingsPanel
+    m_gifSettings = new VideoEditorGIFSettingsPanel(m_state, this);
 
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);

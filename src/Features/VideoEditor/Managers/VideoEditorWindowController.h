@@ -34,7 +34,7 @@ public:
     // Set by the registry on the drop zone: the file to edit and where the user's file lies.
     std::function<void(const QUrl& url, const std::optional<QUrl>& originalURL)> onVideoLoaded;
 
-    VideoEditorWindow* window() const { return m_window; }
+    VideoEditorWindow* window() const;
     // None for the drop zone.
     VideoEditorState* state() const { return m_state.get(); }
     VideoEditorMainView* mainView() const { return m_mainView; }

@@ -4,8 +4,11 @@
 #include "Features/VideoEditor/Components/ExportProgressOverlay.h"
 #include "Features/VideoEditor/Components/VideoControlsView.h"
 #include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
+#include "Features/VideoEditor/Components/VideoEditorGIFSettingsPanel.h"
+#include "Features/VideoEditor/Components/VideoEditorLeftSidebar.h"
 #include "Features/VideoEditor/Components/VideoEditorRightSidebar.h"
 #include "Features/VideoEditor/Components/VideoEditorToolbarView.h"
+#include "Features/VideoEditor/Components/VideoExportSettingsPanel.h"
 #include "Features/VideoEditor/Components/VideoTimelineView.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
@@ -90,7 +93,7 @@ QWidget* VideoEditorMainView::buildVideoContent() {
     const WindowSpacingConfiguration spacing;
     const int h = int(spacing.contentHPadding);
 
-    m_leftSidebar = new QWidget(this); // slot: VideoEditorLeftSidebar
+    m_leftSidebar = new VideoEditorLeftSidebar(m_state, this);
 
     m_player = new ZoomableVideoPlayerSection(m_state, this);
 
@@ -100,7 +103,7 @@ QWidget* VideoEditorMainView::buildVideoContent() {
 
     m_timeline = new VideoTimelineView(m_state, this);
 
-    m_exportSettings = new QWidget(this); // slot: VideoExportSettingsPanel
+    m_exportSettings = new VideoExportSettingsPanel(m_state, this);
 
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
@@ -141,7 +144,7 @@ QWidget* VideoEditorMainView::buildGIFContent() {
 
     m_gifView = new AnimatedGIFView(m_state.sourceURL(), this);
 
-    m_gifSettings = new QWidget(this); // slot: VideoEditorGIFSettingsPanel
+    m_gifSettings = new VideoEditorGIFSettingsPanel(m_state, this);
 
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);

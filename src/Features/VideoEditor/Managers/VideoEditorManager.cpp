@@ -3,6 +3,7 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "VideoEditorFileTypes.h"
 #include "VideoEditorServices.h"
+#include "VideoEditorWindow.h"
 #include "VideoEditorWindowController.h"
 
 #include <QFileInfo>

@@ -26,7 +26,7 @@ constexpr int barMinimumVisibleMs = 600;
 constexpr int barCloseDelayMs = 150;
 constexpr float offerProgress = 0.8f;
 
-LogContext fileContext(const QUrl& file) {
+LogContext cloudFileContext(const QUrl& file) {
     return LogContext{{QStringLiteral("fileName"), QFileInfo(file.toLocalFile()).fileName()}};
 }
 
@@ -83,7 +83,7 @@ QCoro::Task<void> VideoEditorSaveFlow::runPostExportUpload(QUrl file, std::funct
     }
     if (!result) {
         logErrorMessage(DiagnosticLogCategory::cloud, QStringLiteral("Video editor cloud upload failed"),
-                        fileContext(file));
+                        cloudFileContext(file));
         endFlow();
         if (stopRequested()) {
             completion();
@@ -103,7 +103,7 @@ QCoro::Task<void> VideoEditorSaveFlow::runPostExportUpload(QUrl file, std::funct
         services.setCloudURL(*id, result->publicURL, result->key);
     deleteEarlierObject(earlierKey, result->key);
     logInfo(DiagnosticLogCategory::cloud, QStringLiteral("Video editor cloud upload completed"),
-            fileContext(file));
+            cloudFileContext(file));
     endFlow();
     completion();
 }
@@ -175,7 +175,7 @@ QCoro::Task<void> VideoEditorSaveFlow::runBarUpload(QUrl file, std::optional<QSt
             m_bar->setCloudUploadProgress(0, 0);
         }
         logErrorMessage(DiagnosticLogCategory::cloud, QStringLiteral("Video editor cloud upload failed"),
-                        fileContext(file));
+                        cloudFileContext(file));
         endFlow();
         if (!stopRequested())
             showExportError(result.error());
@@ -201,7 +201,7 @@ QCoro::Task<void> VideoEditorSaveFlow::runBarUpload(QUrl file, std::optional<QSt
     if (const auto id = m_state->quickAccessItemId())
         services.setCloudURL(*id, result->publicURL, result->key);
     logInfo(DiagnosticLogCategory::cloud, QStringLiteral("Video editor cloud upload completed"),
-            fileContext(file));
+            cloudFileContext(file));
     endFlow();
     // Only this window closes, and only with nothing unsaved (an edit made while it uploaded stays).
     auto pause = QCoro::sleepFor(std::chrono::milliseconds(barCloseDelayMs));

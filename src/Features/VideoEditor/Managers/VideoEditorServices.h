@@ -2,6 +2,7 @@
 
 #include "Shared/Components/SheetMessageBox.h"
 #include "Shared/Models/QuickAccessItem.h"
+#include "VideoEditorSaveServices.h"
 
 #include <QList>
 #include <QUrl>
@@ -56,4 +57,6 @@ public:
     // The file lies in the temporary-captures folder.
     virtual bool isTempFile(const QUrl& url) = 0;
     virtual VideoEditorDialogs& dialogs() = 0;
+    // What the save and upload roads reach: the exporter, the export folder, history, cloud.
+    virtual VideoEditorSaveServices& saveServices() { return VideoEditorSaveServices::shared(); }
 };

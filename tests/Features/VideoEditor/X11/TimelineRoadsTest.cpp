@@ -3,6 +3,7 @@
 #include "support/TestSink.h"
 
 #include <QThread>
+#include <cstdio>
 
 namespace {
 
@@ -67,6 +68,38 @@ int redPoints(const QRect& area) {
         for (int j = 1; j < 10; ++j)
             red += isRed(shot.pixelColor(shot.width() * i / 10, shot.height() * j / 10));
     return red;
+}
+
+// Steps the playhead of a 6 s movie to 3 s and drags the end handle to the middle of the timeline,
+// next to it, where it snaps: true once the kept length reads 3 s.
+bool trimToThirdSecond(qint64 pid) {
+    const auto shown = [&](const QString& text, const QString& what) {
+        return accessibleOnScreen(pid, text, what).has_value();
+    };
+    for (const char* second : {"00:01", "00:02", "00:03"}) {
+        if (!pressButton(pid, QStringLiteral("stepForward")) ||
+            !waitUntil([&] { return shown(QString::fromLatin1(second), QStringLiteral("currentTime")); })) {
+            std::fprintf(stderr, "the step to %s did not show\n", second);
+            return false;
+        }
+    }
+    const auto layer = accessibleOnScreen(pid, QStringLiteral("trimHandles"), QString());
+    if (!layer) {
+        std::fprintf(stderr, "the trim handles are not on the screen\n");
+        return false;
+    }
+    const int y = layer->center().y();
+    const QPoint end(layer->right() - 6, y), middle(layer->x() + layer->width() / 2 + 4, y);
+    xdotool({"mousemove", QString::number(end.x()), QString::number(y), "mousedown", "1", "mousemove",
+             QString::number(end.x() - 30), QString::number(y), "mousemove", QString::number(middle.x() + 40),
+             QString::number(y), "mousemove", QString::number(middle.x()), QString::number(y), "mouseup",
+             "1"});
+    if (!waitUntil([&] { return shown(QStringLiteral("00:03"), QStringLiteral("keptLength")); })) {
+        std::fprintf(stderr, "the kept length is not 3 s after the drag from (%d, %d) to (%d, %d)\n", end.x(),
+                     y, middle.x(), y);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -188,7 +221,7 @@ TEST_P(VideoEditorProcess, AZoomAddedWithZShowsOnlyItsCentreUntilItEnds) {
 }
 
 // The end handle dragged to the middle of a 6 s movie's timeline, next to the playhead at 3 s, snaps
-// to it: the kept length is 3 s.
+// to it: the kept length is 3 s, and the playhead stays.
 TEST_P(VideoEditorProcess, TheEndHandleDraggedToThePlayheadKeepsTheFirstHalf) {
     writeDefaults();
     const QString movie = home.filePath(QStringLiteral("six.mp4"));
@@ -196,30 +229,15 @@ TEST_P(VideoEditorProcess, TheEndHandleDraggedToThePlayheadKeepsTheFirstHalf) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(send(home, movie));
     ASSERT_TRUE(awaitEditors(1)) << logText(home).toStdString();
-    const QString editor = editors().first();
-    ASSERT_TRUE(activateAndAwaitFocus(editor));
+    ASSERT_TRUE(activateAndAwaitFocus(editors().first()));
     const qint64 pid = app.processId();
-    const auto shown = [&](const QString& text, const QString& what) {
-        return accessibleOnScreen(pid, text, what).has_value();
-    };
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("00:06"), QStringLiteral("duration")); }, 20000))
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return accessibleOnScreen(pid, QStringLiteral("00:06"), QStringLiteral("duration")).has_value();
+        },
+        20000))
         << logText(home).toStdString();
-    for (const char* second : {"00:01", "00:02", "00:03"}) {
-        ASSERT_TRUE(pressButton(pid, QStringLiteral("stepForward")));
-        ASSERT_TRUE(waitUntil([&] {
-            return shown(QString::fromLatin1(second), QStringLiteral("currentTime"));
-        })) << second;
-    }
-    const auto layer = accessibleOnScreen(pid, QStringLiteral("trimHandles"), QString());
-    ASSERT_TRUE(layer) << "the trim handles are on the screen";
-    const int y = layer->center().y();
-    const QPoint end(layer->right() - 6, y), middle(layer->x() + layer->width() / 2 + 4, y);
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(end.x()), QString::number(y), "mousedown", "1",
-                         "mousemove", QString::number(end.x() - 30), QString::number(y), "mousemove",
-                         QString::number(middle.x() + 40), QString::number(y), "mousemove",
-                         QString::number(middle.x()), QString::number(y), "mouseup", "1"}));
-    EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("00:03"), QStringLiteral("keptLength")); }))
-        << "the kept length is the first half\n"
-        << logText(home).toStdString();
-    EXPECT_TRUE(shown(QStringLiteral("00:03"), QStringLiteral("currentTime"))) << "the playhead stays";
+    ASSERT_TRUE(trimToThirdSecond(pid)) << logText(home).toStdString();
+    EXPECT_TRUE(accessibleOnScreen(pid, QStringLiteral("00:03"), QStringLiteral("currentTime")))
+        << "the playhead stays";
 }

@@ -128,7 +128,8 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-qint64 drag(Editor& editor, QPoint from, QPoint to, int moves, double perSecond) {
+qint64 drag(Editor& editor, QPoint from, QPoint to, int moves, double perSecond,
+            const std::function<void(qint64 sentAt)>& moved) {
     QWindow* window = editor.window->windowHandle();
     const QPoint origin = editor.timeline->mapTo(editor.window, QPoint(0, 0));
     QTest::mousePress(window, Qt::LeftButton, {}, origin + from);
@@ -143,7 +144,10 @@ qint64 drag(Editor& editor, QPoint from, QPoint to, int moves, double perSecond)
         // Each move at its own time, whatever the loop did meanwhile.
         while (sent < moves && now() >= start + interval * (sent + 1)) {
             ++sent;
+            const qint64 sentAt = now();
             QTest::mouseMove(window, origin + from + (to - from) * sent / moves);
+            if (moved)
+                moved(sentAt);
             lastMove = now();
         }
         if (sent == moves)

@@ -53,7 +53,7 @@ public:
         std::function<std::optional<QImage>(const QUrl&)> loadWallpaper;
         std::function<bool(QImage&, double sigma)> blur;
         // The crop-and-scale of the three planes, called from every thread that renders; false
-        // leaves the frame to the renderer's own scaler.
+        // leaves the same work to the rendering thread alone.
         std::function<bool(const ImageFilters::Planes420&, QRectF crop,
                            const ImageFilters::MutablePlanes420&)>
             cropAndScale = standardCropAndScale;

@@ -203,6 +203,8 @@ void ZoomableVideoPlayerSection::paintEvent(QPaintEvent*) {
     QPainterPath clip;
     clip.addRoundedRect(m_videoRect, g.cornerRadius, g.cornerRadius);
     p.setClipPath(clip);
+    // The clip keeps its smooth edges; an antialiased picture on top would only cost a third more.
+    p.setRenderHint(QPainter::Antialiasing, false);
     const QImage frame = m_state.player().frame();
     if (frame.isNull()) {
         p.fillRect(m_videoRect, Qt::black);

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <QString>
-
-#include <QRectF>
 
 #include <array>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 #include "Shared/Styles/DesignTokens.h"
 
@@ -65,6 +66,8 @@ QString ExportProgressOverlay::percentText(float progress) {
 void ExportProgressOverlay::followDocument() {
     const bool exporting = m_state && m_state->isExporting();
     if (exporting) {
+        if (isHidden())
+            logInfo(DiagnosticLogCategory::editor, QStringLiteral("Export progress overlay shown"));
         coverParent();
         raise();
         show();

@@ -63,9 +63,6 @@ VideoEditorBottomBar::VideoEditorBottomBar(VideoEditorState& state, const QStrin
     auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     save->setContext(Qt::WindowShortcut);
     connect(save, &QShortcut::activated, this, &VideoEditorBottomBar::primaryActionRequested);
-    auto* upload = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), this);
-    upload->setContext(Qt::WindowShortcut);
-    connect(upload, &QShortcut::activated, this, &VideoEditorBottomBar::requestCloudUpload);
 
     m_progress = new UploadProgressLine(progressHeight, this);
     column->addWidget(m_progress);

@@ -48,7 +48,7 @@ public:
     void setCloudUploadProgress(double progress, int durationMs);
     bool isCloudUploading() const { return m_isCloudUploading; }
 
-    // A request from the window (Ctrl+U): acted on only where the button would take a click.
+    // The window's request (its Ctrl+U): acted on only where the button would take a click.
     void requestCloudUpload();
     // Draws the cloud button again from the document and the environment.
     void refresh();

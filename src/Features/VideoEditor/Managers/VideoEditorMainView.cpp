@@ -1,7 +1,14 @@
 #include "VideoEditorMainView.h"
 
 #include "Features/VideoEditor/Components/AnimatedGIFView.h"
+#include "Features/VideoEditor/Components/ExportProgressOverlay.h"
 #include "Features/VideoEditor/Components/VideoControlsView.h"
+#include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
+#include "Features/VideoEditor/Components/VideoEditorGIFSettingsPanel.h"
+#include "Features/VideoEditor/Components/VideoEditorLeftSidebar.h"
+#include "Features/VideoEditor/Components/VideoEditorRightSidebar.h"
+#include "Features/VideoEditor/Components/VideoEditorToolbarView.h"
+#include "Features/VideoEditor/Components/VideoExportSettingsPanel.h"
 #include "Features/VideoEditor/Components/VideoTimelineView.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
@@ -45,9 +52,14 @@ VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primar
       m_onSave(std::move(onSave)), m_onCancel(std::move(onCancel)), m_isGIF(isGIFLayout(state.sourceURL())) {
     setAccessibleName(QStringLiteral("Video editor"));
 
-    m_toolbar = new QWidget(this); // slot: VideoEditorToolbarView
+    m_toolbar = new VideoEditorToolbarView(m_state, this);
 
-    m_bottomBar = new QWidget(this); // slot: VideoEditorBottomBar
+    auto* bottomBar = new VideoEditorBottomBar(m_state, m_primaryActionTitle, this);
+    m_bottomBar = bottomBar;
+    connect(bottomBar, &VideoEditorBottomBar::cancelRequested, this, [this] { m_onCancel(); });
+    connect(bottomBar, &VideoEditorBottomBar::primaryActionRequested, this, [this] { m_onSave(); });
+    connect(this, &VideoEditorMainView::cloudUploadRequested, bottomBar,
+            &VideoEditorBottomBar::requestCloudUpload);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -57,10 +69,8 @@ VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primar
     root->addWidget(m_isGIF ? buildGIFContent() : buildVideoContent(), 1);
     root->addWidget(m_bottomBar);
 
-    m_exportOverlay = new QWidget(this); // slot: ExportProgressOverlay
-
-    connect(&m_state, &VideoEditorState::isExportingChanged, this, &VideoEditorMainView::syncExportOverlay);
-    syncExportOverlay();
+    // Shows itself over the whole view while the document exports and follows the view's size.
+    new ExportProgressOverlay(m_state, this);
 
     // Z and Delete act on the video's zooms only; a text field with the focus claims them first.
     if (!m_isGIF) {
@@ -83,17 +93,17 @@ QWidget* VideoEditorMainView::buildVideoContent() {
     const WindowSpacingConfiguration spacing;
     const int h = int(spacing.contentHPadding);
 
-    m_leftSidebar = new QWidget(this); // slot: VideoEditorLeftSidebar
+    m_leftSidebar = new VideoEditorLeftSidebar(m_state, this);
 
     m_player = new ZoomableVideoPlayerSection(m_state, this);
 
     m_controls = new VideoControlsView(m_state, this);
 
-    m_rightSidebar = new QWidget(this); // slot: VideoEditorRightSidebar
+    m_rightSidebar = new VideoEditorRightSidebar(m_state, this);
 
     m_timeline = new VideoTimelineView(m_state, this);
 
-    m_exportSettings = new QWidget(this); // slot: VideoExportSettingsPanel
+    m_exportSettings = new VideoExportSettingsPanel(m_state, this);
 
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
@@ -114,7 +124,7 @@ QWidget* VideoEditorMainView::buildVideoContent() {
     player->addWidget(padded(m_controls, h, 8, h, 4, content));
     workspace->addLayout(player, 1);
     workspace->addWidget(m_rightDivider);
-    workspace->addWidget(m_rightSidebar, 0, Qt::AlignTop);
+    workspace->addWidget(m_rightSidebar); // the whole height: it scrolls itself
     column->addLayout(workspace, 1);
     column->addWidget(divider(content));
     column->addWidget(padded(m_timeline, h, int(spacing.contentTopPadding), h, 0, content));
@@ -134,7 +144,7 @@ QWidget* VideoEditorMainView::buildGIFContent() {
 
     m_gifView = new AnimatedGIFView(m_state.sourceURL(), this);
 
-    m_gifSettings = new QWidget(this); // slot: VideoEditorGIFSettingsPanel
+    m_gifSettings = new VideoEditorGIFSettingsPanel(m_state, this);
 
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
@@ -180,18 +190,6 @@ void VideoEditorMainView::syncSidebars() {
     m_leftDivider->setVisible(left);
     m_rightSidebar->setVisible(right);
     m_rightDivider->setVisible(right);
-}
-
-void VideoEditorMainView::syncExportOverlay() {
-    m_exportOverlay->setGeometry(rect());
-    m_exportOverlay->setVisible(m_state.isExporting());
-    if (m_state.isExporting())
-        m_exportOverlay->raise();
-}
-
-void VideoEditorMainView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_exportOverlay->setGeometry(rect());
 }
 
 void VideoEditorMainView::addZoomAtPlayhead() {

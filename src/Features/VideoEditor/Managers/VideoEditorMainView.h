@@ -43,13 +43,11 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildVideoContent();
     QWidget* buildGIFContent();
     void syncSidebars();
-    void syncExportOverlay();
     void addZoomAtPlayhead();
     void removeSelectedZoom();
     void startLoading();
@@ -72,7 +70,6 @@ private:
     QWidget* m_gifView = nullptr;
     QWidget* m_gifSettings = nullptr;
     QWidget* m_bottomBar = nullptr;
-    QWidget* m_exportOverlay = nullptr;
     QShortcut* m_addZoom = nullptr;
     QShortcut* m_removeZoom = nullptr;
 };

@@ -44,13 +44,12 @@ void VideoEditorSaveFlow::attachBottomBar(VideoEditorBottomBar* bar) {
     m_bar = bar;
     if (!bar)
         return;
-    VideoEditorSaveServices* services = &m_services;
     QPointer<VideoEditorSaveFlow> self(this);
-    bar->setCloudEnvironment(
-        {[services] { return services->isCloudConfigured() && services->isCloudUploadActionEnabled(); },
-         [self] { return self && self->isCloudStale(); }});
-    connect(bar, &VideoEditorBottomBar::primaryActionRequested, this,
-            &VideoEditorSaveFlow::showSaveConfirmation);
+    bar->setCloudEnvironment({[self] {
+                                  return self && self->m_services.isCloudConfigured() &&
+                                         self->m_services.isCloudUploadActionEnabled();
+                              },
+                              [self] { return self && self->isCloudStale(); }});
     connect(bar, &VideoEditorBottomBar::cloudUploadRequested, this, &VideoEditorSaveFlow::requestCloudUpload);
 }
 

@@ -33,7 +33,8 @@ public:
                         QObject* parent = nullptr);
     ~VideoEditorSaveFlow() override;
 
-    // The bar's buttons lead here; the flow drives its upload line.
+    // The bar's cloud requests lead here and the flow drives its upload line; its Cancel and primary
+    // action stay the window's (the layout hands them to the controller).
     void attachBottomBar(VideoEditorBottomBar* bar);
 
     // The primary action, Ctrl+S and the unsaved-changes sheet's "Save".

@@ -51,6 +51,9 @@ void VideoEditorSaveFlow::saveTempCaptureToDestination() {
     const auto folder = m_services.ensureExportDirectory(L10n::Recording::chooseSaveLocationMessage());
     if (!folder)
         return;
+    // The chosen folder may be gone (or never made, as for a fresh ~/Videos): the export needs it.
+    // Should this fail, the export reports why.
+    QDir().mkpath(folder->toLocalFile());
     const QUrl destination = QUrl::fromLocalFile(
         QDir(folder->toLocalFile()).filePath(QFileInfo(m_state->sourceURL().toLocalFile()).fileName()));
     if (!QFileInfo::exists(destination.toLocalFile())) {

@@ -2,6 +2,7 @@
 
 #include "Shared/Components/SheetMessageBox.h"
 #include "Shared/Models/QuickAccessItem.h"
+#include "VideoEditorSaveServices.h"
 
 #include <QList>
 #include <QUrl>
@@ -51,7 +52,11 @@ public:
     // The document of one file, with its preview player.
     virtual std::unique_ptr<VideoEditorState> makeDocument(const QUrl& url,
                                                            std::optional<QUrl> originalURL) = 0;
+    // The file opens as a movie with a picture, or as a GIF: the drop zone's last check.
+    virtual bool canReadVideo(const QUrl& url) = 0;
     // The file lies in the temporary-captures folder.
     virtual bool isTempFile(const QUrl& url) = 0;
     virtual VideoEditorDialogs& dialogs() = 0;
+    // What the save and upload roads reach: the exporter, the export folder, history, cloud.
+    virtual VideoEditorSaveServices& saveServices() { return VideoEditorSaveServices::shared(); }
 };

@@ -1,9 +1,11 @@
 #include "VideoEditorWindowController.h"
 
+#include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 #include "VideoEditorEmptyStateView.h"
 #include "VideoEditorMainView.h"
+#include "VideoEditorSaveFlow.h"
 #include "VideoEditorServices.h"
 #include "VideoEditorWindow.h"
 
@@ -44,6 +46,10 @@ VideoEditorWindowController::~VideoEditorWindowController() {
     delete m_window;
 }
 
+VideoEditorWindow* VideoEditorWindowController::window() const {
+    return m_window;
+}
+
 void VideoEditorWindowController::createWindow() {
     m_window = new VideoEditorWindow(VideoEditorWindow::defaultContentRect());
     m_window->shouldClose = [this] { return windowShouldClose(); };
@@ -73,6 +79,14 @@ void VideoEditorWindowController::setupContent() {
         m_window);
     connect(m_window, &VideoEditorWindow::cloudUploadRequested, m_mainView,
             &VideoEditorMainView::cloudUploadRequested);
+    m_saveFlow = std::make_unique<VideoEditorSaveFlow>(
+        *m_state, m_services.saveServices(),
+        VideoEditorSaveFlow::Window{[self]() -> QWidget* { return self ? self->m_window.data() : nullptr; },
+                                    [self] {
+                                        if (self)
+                                            self->forceClose();
+                                    }});
+    m_saveFlow->attachBottomBar(m_mainView->findChild<VideoEditorBottomBar*>());
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_mainView);
@@ -82,7 +96,7 @@ void VideoEditorWindowController::setupEmptyContent() {
     m_window->setWindowModified(false);
     QPointer<VideoEditorWindowController> self(this);
     m_emptyView = new VideoEditorEmptyStateView(
-        m_services.dialogs(),
+        m_services,
         [self](const QUrl& url, const std::optional<QUrl>& originalURL) {
             if (self && self->onVideoLoaded)
                 self->onVideoLoaded(url, originalURL);
@@ -114,6 +128,9 @@ void VideoEditorWindowController::showWindow() {
 bool VideoEditorWindowController::windowShouldClose() {
     if (!m_state)
         return true;
+    // A save or an upload still running asks first whether to stop it.
+    if (m_saveFlow && m_saveFlow->interceptClose())
+        return false;
     if (m_state->hasUnsavedChanges()) {
         showUnsavedChangesAlert();
         return false;

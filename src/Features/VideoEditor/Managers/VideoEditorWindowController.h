@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Shared/Models/QuickAccessItem.h"
+#include "VideoEditorWindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,9 +13,9 @@
 
 class VideoEditorEmptyStateView;
 class VideoEditorMainView;
+class VideoEditorSaveFlow;
 class VideoEditorServices;
 class VideoEditorState;
-class VideoEditorWindow;
 
 // One video editor window and its document: for a quick-access capture, for a movie or GIF file,
 // or an empty drop zone waiting for a file. It fills the window, keeps the edited mark in step with
@@ -38,6 +39,8 @@ public:
     // None for the drop zone.
     VideoEditorState* state() const { return m_state.get(); }
     VideoEditorMainView* mainView() const { return m_mainView; }
+    // None for the drop zone.
+    VideoEditorSaveFlow* saveFlow() const { return m_saveFlow.get(); }
     VideoEditorEmptyStateView* emptyStateView() const { return m_emptyView; }
     std::optional<QUuid> quickAccessItemID() const { return m_quickAccessItemID; }
     std::optional<QUrl> sourceURL() const { return m_sourceURL; }
@@ -73,4 +76,6 @@ private:
     VideoEditorMainView* m_mainView = nullptr;
     VideoEditorEmptyStateView* m_emptyView = nullptr;
     bool m_askingToClose = false;
+    // After the document: it goes first.
+    std::unique_ptr<VideoEditorSaveFlow> m_saveFlow;
 };

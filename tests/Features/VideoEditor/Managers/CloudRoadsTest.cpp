@@ -23,7 +23,7 @@ protected:
 } // namespace
 
 TEST_F(CloudRoadsTest, NoStorageOrTheCardActionOffMakesNoOfferAndTheWindowClosesAtOnce) {
-    for (const auto [configured, enabled] : {std::pair{false, true}, std::pair{true, false}}) {
+    for (const auto& [configured, enabled] : {std::pair{false, true}, std::pair{true, false}}) {
         SaveFlowFixture g;
         ASSERT_TRUE(makeTestMovie(g.path("clip.mov")));
         g.services.cloudConfigured = configured;

@@ -8,6 +8,7 @@
 #include "Shared/Services/SoundManager.h"
 #include "support/PeerSkip.h"
 #include "support/RecordingSoundPlayer.h"
+#include "support/TestMovies.h"
 #include "support/WaitUntil.h"
 
 #include <QCoroTask>
@@ -145,35 +146,6 @@ public:
     void revealItem(const QUrl& url) override { events << "revealed " + url.toLocalFile(); }
     void playSound(const QString& name) override { sounds.play(name); }
 };
-
-inline bool makeTestMovie(const QString& path, const QString& size = QStringLiteral("160x90"),
-                          int seconds = 2) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("ffmpeg"),
-            {"-v",
-             "error",
-             "-y",
-             "-f",
-             "lavfi",
-             "-i",
-             QStringLiteral("testsrc2=size=%1:rate=30:duration=%2").arg(size).arg(seconds),
-             "-f",
-             "lavfi",
-             "-i",
-             QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
-             "-c:v",
-             "libx264",
-             "-preset",
-             "ultrafast",
-             "-pix_fmt",
-             "yuv420p",
-             "-c:a",
-             "aac",
-             "-shortest",
-             path});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 inline bool makeTestGIF(const QString& path, const QString& size = QStringLiteral("120x80")) {
     QProcess p;

@@ -28,6 +28,8 @@ protected:
 } // namespace
 
 TEST_F(TempCaptureSaveTest, SavesIntoTheExportFolderThenClearsTheTemporaryCaptureAndCloses) {
+    // A chosen folder that is not there yet is made.
+    ASSERT_TRUE(QDir(exports).removeRecursively());
     f.open(QUrl::fromLocalFile(recording), card);
     save();
     const QString saved = exports + "/Recording 2026-12-18.mov";

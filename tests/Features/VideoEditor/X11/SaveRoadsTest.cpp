@@ -1,0 +1,135 @@
+#include "VideoEditorProcess.h"
+
+#include "support/ImagePsnr.h"
+#include "support/TestMovies.h"
+
+#include <QDir>
+
+// The roads out of a running editor: Ctrl+S and Return replace the movie in place under the
+// progress overlay; a zoom added with Z reaches the saved frames; a recording in the temporary
+// captures folder goes to the export folder.
+
+namespace {
+
+QString probe(const QStringList& args) {
+    return run(QStringLiteral("ffprobe"), QStringList{"-v", "error"} + args).trimmed();
+}
+
+int frameCount(const QString& movie) {
+    return probe({"-count_frames", "-select_streams", "v:0", "-show_entries", "stream=nb_read_frames", "-of",
+                  "csv=p=0", movie})
+        .toInt();
+}
+
+// The frame at `seconds`, through `filter` when given.
+QImage frameAt(const QString& movie, double seconds, const QString& png, const QString& filter = {}) {
+    QStringList args{"-v", "error", "-y", "-ss", QString::number(seconds), "-i", movie, "-frames:v", "1"};
+    if (!filter.isEmpty())
+        args << "-vf" << filter;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), args << png);
+    ffmpeg.waitForFinished(60000);
+    return QImage(png);
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class SaveRoadsProcess : public VideoEditorProcess {
+protected:
+    // Opens `movie` in the running application and waits until the editor has read it.
+    QString openEditor(const QString& movie, int loaded = 1) {
+        if (!send(home, movie) || !awaitEditors(1) ||
+            !waitLog(QStringLiteral("Video metadata loaded"), loaded, 30000))
+            return {};
+        const QString editor = editors().first();
+        return activateAndAwaitFocus(editor) ? editor : QString();
+    }
+    // Waits for the sheet titled `title`, brings it forward and presses `answer` on it.
+    bool answerSheet(const QString& title, const QString& answer, int timeout = 15000) {
+        if (!waitWhileRunning(
+                app, [&] { return !visibleWindows(title).isEmpty(); }, timeout))
+            return false;
+        if (!activateAndAwaitFocus(visibleWindows(title).first()))
+            return false;
+        key(answer);
+        return true;
+    }
+    // Ctrl+S, then Return on the save sheet.
+    bool saveWithReturn() {
+        key(QStringLiteral("ctrl+s"));
+        return answerSheet(QStringLiteral("Save Edited Video"), QStringLiteral("Return"));
+    }
+    // With Zelk storage on by default, a finished save offers the upload; Escape declines it.
+    bool declineUploadOffer() {
+        return answerSheet(QStringLiteral("Upload to Cloud"), QStringLiteral("Escape"), 60000);
+    }
+};
+
+} // namespace
+
+TEST_P(SaveRoadsProcess, ReplaceOriginalPutsEveryFrameInPlaceAndCloses) {
+    writeDefaults();
+    QDir().mkpath(home.filePath("Videos"));
+    const QString movie = home.filePath("Videos/clip.mp4");
+    ASSERT_TRUE(makeTestMovie(movie, QStringLiteral("640x360"), 6));
+    const QByteArray before = hashOf(movie);
+    ASSERT_TRUE(start());
+    ASSERT_FALSE(openEditor(movie).isEmpty()) << logText(home).toStdString();
+    ASSERT_TRUE(saveWithReturn()) << "no save sheet; windows: " << visibleWindows("").join(' ').toStdString();
+    ASSERT_TRUE(waitLog(QStringLiteral("Export progress overlay shown"))) << logText(home).toStdString();
+    ASSERT_TRUE(declineUploadOffer()) << logText(home).toStdString();
+    ASSERT_TRUE(awaitEditors(0, 60000)) << "the window closes after the save\n"
+                                        << logText(home).toStdString();
+    EXPECT_NE(hashOf(movie), before);
+    EXPECT_EQ(frameCount(movie), 180);
+    EXPECT_EQ(entries(home.filePath("Videos")), QStringList{"clip.mp4"});
+}
+
+TEST_P(SaveRoadsProcess, AZoomAddedWithZReachesTheSavedFrames) {
+    writeDefaults();
+    QDir().mkpath(home.filePath("Videos"));
+    const QString movie = home.filePath("Videos/zoom.mp4");
+    ASSERT_TRUE(makeTestMovie(movie, QStringLiteral("640x360"), 4));
+    const QString original = home.filePath("original.mp4");
+    ASSERT_TRUE(QFile::copy(movie, original));
+    ASSERT_TRUE(start());
+    ASSERT_FALSE(openEditor(movie).isEmpty()) << logText(home).toStdString();
+    key(QStringLiteral("z"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Adding zoom segment"))) << logText(home).toStdString();
+    ASSERT_TRUE(saveWithReturn());
+    ASSERT_TRUE(declineUploadOffer()) << logText(home).toStdString();
+    ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
+    // At 1 s the zoom (2×, centred, 0…2 s) is fully in: the centre quarter scaled up; at 3 s it is over.
+    const QImage zoomed = frameAt(movie, 1.0, home.filePath("zoomed.png"));
+    const QImage centre =
+        frameAt(original, 1.0, home.filePath("centre.png"), "crop=iw/2:ih/2:iw/4:ih/4,scale=iw*2:ih*2");
+    const QImage later = frameAt(movie, 3.0, home.filePath("later.png"));
+    const QImage own = frameAt(original, 3.0, home.filePath("own.png"));
+    const double zoomPsnr = imagePsnr(zoomed, centre), laterPsnr = imagePsnr(later, own);
+    EXPECT_GE(zoomPsnr, 24.0);
+    EXPECT_LT(imagePsnr(zoomed, frameAt(original, 1.0, home.filePath("unzoomed.png"))), zoomPsnr);
+    EXPECT_GE(laterPsnr, 30.0);
+}
+
+TEST_P(SaveRoadsProcess, ARecordingInTheTemporaryFolderGoesToTheExportFolder) {
+    writeDefaults();
+    ASSERT_TRUE(start());
+    // Placed after the launch, whose sweep clears the temporary folder.
+    const QString temp = home.filePath(".local/share/Zelk Rovozizoro/Captures");
+    QDir().mkpath(temp);
+    const QString recording = temp + "/Recording 2026-12-18 at 06.40.00.mp4";
+    ASSERT_TRUE(makeTestMovie(recording, QStringLiteral("640x360"), 2));
+    ASSERT_FALSE(openEditor(recording).isEmpty()) << logText(home).toStdString();
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(declineUploadOffer()) << logText(home).toStdString();
+    ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
+    const QString saved = home.filePath("Out/Recording 2026-12-18 at 06.40.00.mp4");
+    EXPECT_EQ(frameCount(saved), 60);
+    EXPECT_FALSE(QFile::exists(recording));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, SaveRoadsProcess, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "withCompositor" : "withoutCompositor";
+});

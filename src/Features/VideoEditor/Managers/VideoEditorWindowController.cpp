@@ -37,10 +37,6 @@ VideoEditorWindowController::VideoEditorWindowController(VideoEditorServices& se
     setupEmptyContent();
 }
 
-VideoEditorWindow* VideoEditorWindowController::window() const {
-    return m_window;
-}
-
 VideoEditorWindowController::~VideoEditorWindowController() {
     // The views go before the document they read.
     delete m_window;

@@ -42,6 +42,10 @@ VideoEditorWindowController::~VideoEditorWindowController() {
     delete m_window;
 }
 
+VideoEditorWindow* VideoEditorWindowController::window() const {
+    return m_window;
+}
+
 void VideoEditorWindowController::createWindow() {
     m_window = new VideoEditorWindow(VideoEditorWindow::defaultContentRect());
     m_window->shouldClose = [this] { return windowShouldClose(); };

@@ -1,8 +1,10 @@
 #include "VideoEditorProcess.h"
 
+#include "support/ImagePsnr.h"
 #include "support/TestSink.h"
 
 #include <QThread>
+#include <cstdio>
 
 namespace {
 
@@ -69,20 +71,88 @@ int redPoints(const QRect& area) {
     return red;
 }
 
+// Steps the playhead of a 6 s movie to 3 s and drags the end handle to the middle of the timeline,
+// next to it, where it snaps: true once the kept length reads 3 s.
+bool trimToThirdSecond(qint64 pid) {
+    const auto shown = [&](const QString& text, const QString& what) {
+        return accessibleOnScreen(pid, text, what).has_value();
+    };
+    for (const char* second : {"00:01", "00:02", "00:03"}) {
+        if (!pressButton(pid, QStringLiteral("stepForward")) ||
+            !waitUntil([&] { return shown(QString::fromLatin1(second), QStringLiteral("currentTime")); })) {
+            std::fprintf(stderr, "the step to %s did not show\n", second);
+            return false;
+        }
+    }
+    const auto layer = accessibleOnScreen(pid, QStringLiteral("trimHandles"), QString());
+    if (!layer) {
+        std::fprintf(stderr, "the trim handles are not on the screen\n");
+        return false;
+    }
+    const int y = layer->center().y();
+    const QPoint end(layer->right() - 6, y), middle(layer->x() + layer->width() / 2 + 4, y);
+    xdotool({"mousemove", QString::number(end.x()), QString::number(y), "mousedown", "1", "mousemove",
+             QString::number(end.x() - 30), QString::number(y), "mousemove", QString::number(middle.x() + 40),
+             QString::number(y), "mousemove", QString::number(middle.x()), QString::number(y), "mouseup",
+             "1"});
+    if (!waitUntil([&] { return shown(QStringLiteral("00:03"), QStringLiteral("keptLength")); })) {
+        std::fprintf(stderr, "the kept length is not 3 s after the drag from (%d, %d) to (%d, %d)\n", end.x(),
+                     y, middle.x(), y);
+        return false;
+    }
+    return true;
+}
+
+// The first frame of `movie` as a picture file.
+bool runFfmpegFrame(const QString& movie, const QString& png) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", movie, "-frames:v", "1", png});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
+
+QString ffprobeOutput(const QStringList& args) {
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), QStringList{"-v", "error"} + args);
+    ffprobe.waitForFinished(60000);
+    return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
+}
+
+// The length of the movie's picture track in seconds; 0 when it cannot be read.
+double pictureSeconds(const QString& movie) {
+    return ffprobeOutput(
+               {"-select_streams", "v:0", "-show_entries", "stream=duration", "-of", "csv=p=0", movie})
+        .toDouble();
+}
+
+int pictureFrames(const QString& movie) {
+    return ffprobeOutput({"-count_frames", "-select_streams", "v:0", "-show_entries", "stream=nb_read_frames",
+                          "-of", "csv=p=0", movie})
+        .toInt();
+}
+
+// The editor roads of the timeline and the transport row, each from one movie in one editor window.
+class TimelineRoads : public VideoEditorProcess {
+protected:
+    // Starts the application with `movie` in one focused editor window: its id, or empty.
+    QString openFocused(const QString& movie) {
+        if (!start() || !send(home, movie) || !awaitEditors(1))
+            return {};
+        const QString editor = editors().first();
+        return activateAndAwaitFocus(editor) ? editor : QString();
+    }
+};
+
 } // namespace
 
 // Space plays the movie with its sound and pauses it; the step buttons move the time by a second.
-TEST_P(VideoEditorProcess, SpacePlaysWithSoundAndPausesAndTheStepButtonsMoveTheTime) {
+TEST_P(TimelineRoads, SpacePlaysWithSoundAndPausesAndTheStepButtonsMoveTheTime) {
     TestSink sink;
     ASSERT_FALSE(sink.name().isEmpty()) << "no sound server for the test";
     writeDefaults();
     const QString movie = home.filePath(QStringLiteral("tone.mp4"));
     ASSERT_TRUE(makeToneMovie(movie, 6));
-    ASSERT_TRUE(start());
-    ASSERT_TRUE(send(home, movie));
-    ASSERT_TRUE(awaitEditors(1)) << logText(home).toStdString();
-    const QString editor = editors().first();
-    ASSERT_TRUE(activateAndAwaitFocus(editor));
+    const QString editor = openFocused(movie);
+    ASSERT_FALSE(editor.isEmpty()) << logText(home).toStdString();
     const qint64 pid = app.processId();
     const auto shown = [&](const QString& text, const QString& label) {
         return accessibleOnScreen(pid, text, label).has_value();
@@ -139,15 +209,12 @@ TEST_P(VideoEditorProcess, SpacePlaysWithSoundAndPausesAndTheStepButtonsMoveTheT
 
 // Z adds a zoom at the playhead; while it plays the player shows only the centre it zooms into,
 // and once it has ended the whole picture is back.
-TEST_P(VideoEditorProcess, AZoomAddedWithZShowsOnlyItsCentreUntilItEnds) {
+TEST_P(TimelineRoads, AZoomAddedWithZShowsOnlyItsCentreUntilItEnds) {
     writeDefaults();
     const QString movie = home.filePath(QStringLiteral("checker.mp4"));
     ASSERT_TRUE(makeCheckerMovie(movie));
-    ASSERT_TRUE(start());
-    ASSERT_TRUE(send(home, movie));
-    ASSERT_TRUE(awaitEditors(1)) << logText(home).toStdString();
-    const QString editor = editors().first();
-    ASSERT_TRUE(activateAndAwaitFocus(editor));
+    const QString editor = openFocused(movie);
+    ASSERT_FALSE(editor.isEmpty()) << logText(home).toStdString();
     const qint64 pid = app.processId();
     const auto shown = [&](const QString& text) {
         return accessibleOnScreen(pid, text, QStringLiteral("currentTime")).has_value();
@@ -188,38 +255,51 @@ TEST_P(VideoEditorProcess, AZoomAddedWithZShowsOnlyItsCentreUntilItEnds) {
 }
 
 // The end handle dragged to the middle of a 6 s movie's timeline, next to the playhead at 3 s, snaps
-// to it: the kept length is 3 s.
-TEST_P(VideoEditorProcess, TheEndHandleDraggedToThePlayheadKeepsTheFirstHalf) {
+// to it: the kept length is 3 s, and the playhead stays.
+TEST_P(TimelineRoads, TheEndHandleDraggedToThePlayheadKeepsTheFirstHalf) {
     writeDefaults();
     const QString movie = home.filePath(QStringLiteral("six.mp4"));
     ASSERT_TRUE(makeMovie(movie, {1280, 720}, QStringLiteral("0x3060c0"), 6));
-    ASSERT_TRUE(start());
-    ASSERT_TRUE(send(home, movie));
-    ASSERT_TRUE(awaitEditors(1)) << logText(home).toStdString();
-    const QString editor = editors().first();
-    ASSERT_TRUE(activateAndAwaitFocus(editor));
+    ASSERT_FALSE(openFocused(movie).isEmpty()) << logText(home).toStdString();
     const qint64 pid = app.processId();
-    const auto shown = [&](const QString& text, const QString& what) {
-        return accessibleOnScreen(pid, text, what).has_value();
-    };
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("00:06"), QStringLiteral("duration")); }, 20000))
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return accessibleOnScreen(pid, QStringLiteral("00:06"), QStringLiteral("duration")).has_value();
+        },
+        20000))
         << logText(home).toStdString();
-    for (const char* second : {"00:01", "00:02", "00:03"}) {
-        ASSERT_TRUE(pressButton(pid, QStringLiteral("stepForward")));
-        ASSERT_TRUE(waitUntil([&] {
-            return shown(QString::fromLatin1(second), QStringLiteral("currentTime"));
-        })) << second;
-    }
-    const auto layer = accessibleOnScreen(pid, QStringLiteral("trimHandles"), QString());
-    ASSERT_TRUE(layer) << "the trim handles are on the screen";
-    const int y = layer->center().y();
-    const QPoint end(layer->right() - 6, y), middle(layer->x() + layer->width() / 2 + 4, y);
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(end.x()), QString::number(y), "mousedown", "1",
-                         "mousemove", QString::number(end.x() - 30), QString::number(y), "mousemove",
-                         QString::number(middle.x() + 40), QString::number(y), "mousemove",
-                         QString::number(middle.x()), QString::number(y), "mouseup", "1"}));
-    EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("00:03"), QStringLiteral("keptLength")); }))
-        << "the kept length is the first half\n"
-        << logText(home).toStdString();
-    EXPECT_TRUE(shown(QStringLiteral("00:03"), QStringLiteral("currentTime"))) << "the playhead stays";
+    ASSERT_TRUE(trimToThirdSecond(pid)) << logText(home).toStdString();
+    EXPECT_TRUE(accessibleOnScreen(pid, QStringLiteral("00:03"), QStringLiteral("currentTime")))
+        << "the playhead stays";
 }
+
+// The end handle dragged to the playhead at the middle of a 6 s movie, Ctrl+S, Replace Original:
+// the movie now lasts 3 s with exactly 90 frames, and its first frame is the source's first.
+TEST_P(TimelineRoads, ATrimmedMovieReplacesItsOriginalFrameExactly) {
+    writeDefaults();
+    const QString movie = home.filePath(QStringLiteral("pattern.mp4"));
+    ASSERT_TRUE(makeToneMovie(movie, 6));
+    const QString firstBefore = home.filePath(QStringLiteral("first-before.png"));
+    ASSERT_TRUE(runFfmpegFrame(movie, firstBefore));
+    const QString editor = openFocused(movie);
+    ASSERT_FALSE(editor.isEmpty()) << logText(home).toStdString();
+    const qint64 pid = app.processId();
+    ASSERT_TRUE(trimToThirdSecond(pid)) << logText(home).toStdString();
+    ASSERT_TRUE(activateAndAwaitFocus(editor));
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(waitUntil([&] { return pressButton(pid, QStringLiteral("Replace Original")); }, 10000))
+        << "the save question offers to replace the original\n"
+        << logText(home).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return pictureSeconds(movie) > 2.9 && pictureSeconds(movie) < 3.1; }, 60000))
+        << "the movie is replaced by its first half\n"
+        << logText(home).toStdString();
+    EXPECT_EQ(pictureFrames(movie), 90);
+    EXPECT_NEAR(pictureSeconds(movie) * 30, 90, 0.5);
+    const QString firstAfter = home.filePath(QStringLiteral("first-after.png"));
+    ASSERT_TRUE(runFfmpegFrame(movie, firstAfter));
+    EXPECT_GE(imagePsnr(QImage(firstBefore), QImage(firstAfter)), 35) << "the first frame is the source's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, TimelineRoads, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "withCompositor" : "withoutCompositor";
+});

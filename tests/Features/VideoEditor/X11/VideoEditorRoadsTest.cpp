@@ -137,7 +137,8 @@ TEST_P(VideoEditorProcess, EveryKindOfMovieOpens) {
     ASSERT_TRUE(awaitEditors(1));
     const QRect frame = geometryOf(editors().first());
     const QRect upper(frame.center().x() - 20, frame.y() + frame.height() / 5, 40, frame.height() / 8);
-    const QRect lower(frame.center().x() - 20, frame.y() + frame.height() / 2, 40, frame.height() / 8);
+    // The timeline and the panels below take the lower part of the window.
+    const QRect lower(frame.center().x() - 20, frame.y() + frame.height() * 3 / 8, 40, frame.height() / 8);
     EXPECT_TRUE(waitUntil([&] { return showsColour(upper, Qt::blue) && showsColour(lower, Qt::red); }, 15000))
         << "blue on top, red below\n"
         << logText(home).toStdString();

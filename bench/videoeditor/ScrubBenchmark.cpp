@@ -20,6 +20,7 @@
 #include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
 #include "Platform/Audio/AudioPlayback.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Media/MoviePlayer.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -49,6 +50,7 @@ std::map<QString, Case>& cases() {
 }
 
 double g_stallMaxNs = 0;
+QString g_stallWhat;
 QWidget* g_watched = nullptr;
 std::function<void()> g_painted;
 
@@ -60,8 +62,15 @@ public:
         if (m_depth > 0)
             return dispatch(receiver, event);
         const qint64 start = now();
+        const int type = event->type();
         const bool result = dispatch(receiver, event);
-        g_stallMaxNs = std::max(g_stallMaxNs, double(now() - start));
+        const double took = double(now() - start);
+        if (took > g_stallMaxNs) {
+            g_stallMaxNs = took;
+            g_stallWhat = QStringLiteral("%1 to %2")
+                              .arg(type)
+                              .arg(QString::fromLatin1(receiver->metaObject()->className()));
+        }
         return result;
     }
 
@@ -99,6 +108,10 @@ double stallMaxMs() {
     return g_stallMaxNs / 1e6;
 }
 
+QString stallEvent() {
+    return g_stallWhat;
+}
+
 void watchPaints(QWidget* widget, std::function<void()> painted) {
     g_watched = widget;
     g_painted = std::move(painted);
@@ -115,7 +128,8 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-qint64 drag(Editor& editor, QPoint from, QPoint to, int moves, double perSecond) {
+qint64 drag(Editor& editor, QPoint from, QPoint to, int moves, double perSecond,
+            const std::function<void(qint64 sentAt)>& moved) {
     QWindow* window = editor.window->windowHandle();
     const QPoint origin = editor.timeline->mapTo(editor.window, QPoint(0, 0));
     QTest::mousePress(window, Qt::LeftButton, {}, origin + from);
@@ -130,7 +144,10 @@ qint64 drag(Editor& editor, QPoint from, QPoint to, int moves, double perSecond)
         // Each move at its own time, whatever the loop did meanwhile.
         while (sent < moves && now() >= start + interval * (sent + 1)) {
             ++sent;
+            const qint64 sentAt = now();
             QTest::mouseMove(window, origin + from + (to - from) * sent / moves);
+            if (moved)
+                moved(sentAt);
             lastMove = now();
         }
         if (sent == moves)
@@ -181,7 +198,7 @@ Report scrub(Editor& editor) {
         // From near the start to a different place each round, where a frame starts: the frame
         // shown at that time is then the first one ffmpeg's -ss gives.
         const QPoint from(int(width * 0.05), 30);
-        QPoint to(int(width * (0.45 + 0.09 * round)), 30);
+        QPoint to(int(width * (0.45 + 0.09 * (round % 5))), 30);
         const auto ticks = [&](int x) {
             return MediaTime::fromSeconds(VideoTimelineGeometry::timeForX(x, duration, width)).value();
         };
@@ -198,14 +215,17 @@ Report scrub(Editor& editor) {
                 painted = now();
         });
         resetStall();
+        const auto statsBefore = editor.player->moviePlayer()->statistics();
         const qint64 lastMove = drag(editor, from, to, 300, 120);
         const double stall = stallMaxMs();
+        const QString stallWhat = stallEvent();
         if (!runUntil([&] { return painted != 0; }, 20000)) {
             std::fprintf(stderr, "round %d: the frame at %.4f s was never painted\n", round, target);
             watchPaints(nullptr, {});
             continue;
         }
         watchPaints(nullptr, {});
+        const auto statsAfter = editor.player->moviePlayer()->statistics();
         settles.push_back(double(painted - lastMove) / 1e6);
         stalls.push_back(stall);
         // The settled picture handed again at the movie's own size, as ffmpeg writes it; then the
@@ -229,8 +249,11 @@ Report scrub(Editor& editor) {
             seeks.push_back(ffmpegSeekMs(editor.moviePath, target));
         }
         peers.push_back(std::max(0.0, median(seeks) - median(startUps)));
-        std::printf("round %d: to %.3f s, settle %.1f ms, stall %.1f ms, %.1f dB, ffmpeg seek %.1f ms\n",
-                    round, target, settles.back(), stall, psnr, peers.back());
+        std::printf("round %d: to %.3f s, settle %.1f ms, stall %.1f ms, %.1f dB, ffmpeg seek %.1f ms; "
+                    "the player sought %lld key frames and decoded %lld pictures; longest event: %s\n",
+                    round, target, settles.back(), stall, psnr, peers.back(),
+                    (long long)(statsAfter.seeks - statsBefore.seeks),
+                    (long long)(statsAfter.framesDecoded - statsBefore.framesDecoded), qPrintable(stallWhat));
         // The rest.
         runUntil([] { return false; }, 500);
     }

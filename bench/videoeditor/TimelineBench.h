@@ -43,13 +43,17 @@ bool registerCase(const QString& name, Case run);
 // The longest single main-thread event (paints, timers, input) since the last reset, in ms.
 void resetStall();
 double stallMaxMs();
+// That event's type and receiver.
+QString stallEvent();
 // Called after each paint of `widget` (one watcher at a time; none to stop).
 void watchPaints(QWidget* widget, std::function<void()> painted);
 
 // A press at `from`, `moves` pointer moves at `perSecond` a second on the straight line to `to`,
 // and a release there, each on the timeline's window as the display would send them, with the
-// event loop running in between. Returns the steady-clock time of the last move, in ns.
-qint64 drag(Editor& editor, QPoint from, QPoint to, int moves, double perSecond);
+// event loop running in between; `moved`, when given, is called after each move with the
+// steady-clock time just before it was sent. Returns the steady-clock time of the last move, in ns.
+qint64 drag(Editor& editor, QPoint from, QPoint to, int moves, double perSecond,
+            const std::function<void(qint64 sentAt)>& moved = {});
 // Runs the event loop until `done` holds or `timeoutMs` passes; false on the timeout.
 bool runUntil(const std::function<bool()>& done, int timeoutMs);
 // The steady clock in ns, as `drag` reports it.

@@ -249,7 +249,8 @@ int runZoomExportCase(const QString& benchCase, const QString& folder, int secon
     if (!makeScreenMovie(source, seconds, {QStringLiteral("aevalsrc=0.3*sin(2*PI*1000*t):s=48000")},
                          QStringLiteral("192k"), kPointer))
         return 1;
-    const QString outFolder = QDir(folder).filePath(QStringLiteral("out"));
+    // A folder per case, so that a run of the other case leaves this one's files to be read.
+    const QString outFolder = QDir(folder).filePath(QStringLiteral("out-") + benchCase.toLower());
     QDir(outFolder).removeRecursively();
     QDir().mkpath(outFolder);
     return benchCase == QStringLiteral("AutoZoom") ? autoZoom(source, outFolder, seconds, jsonPath)

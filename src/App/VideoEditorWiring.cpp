@@ -4,16 +4,19 @@
 #include "Features/Annotate/AnnotateManager.h"
 #include "Features/Capture/CaptureServices.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
+#include "Features/VideoEditor/Managers/VideoEditorMainView.h"
 #include "Features/VideoEditor/Managers/VideoEditorManager.h"
 #include "Features/VideoEditor/Managers/VideoEditorServices.h"
 #include "Features/VideoEditor/MovieVideoEditorPlayer.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Media/MovieStreamFacts.h"
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/Capture/Recording/RecordingMetadataStore.h"
 #include "Services/Capture/TempCaptureManager.h"
 
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QPointer>
 
 namespace {
@@ -53,6 +56,13 @@ public:
             return RecordingMetadataStore::moveAssociation(from, to);
         };
         return std::make_unique<VideoEditorState>(std::move(deps));
+    }
+    bool canReadVideo(const QUrl& url) override {
+        const QString path = url.toLocalFile();
+        if (VideoEditorMainView::isGIFLayout(url))
+            return QImageReader(path).canRead();
+        const auto facts = MovieStreamFacts::read(path);
+        return facts && facts->hasVideoTrack;
     }
     bool isTempFile(const QUrl& url) override {
         return CaptureServices::tempCaptureManager().isTempFile(url);

@@ -88,6 +88,8 @@ public:
         return std::make_unique<VideoEditorState>(std::move(deps));
     }
     bool isTempFile(const QUrl& url) override { return tempFile(url); }
+    std::function<bool(const QUrl&)> readable = [](const QUrl&) { return true; };
+    bool canReadVideo(const QUrl& url) override { return readable(url); }
     VideoEditorDialogs& dialogs() override { return scriptedDialogs; }
 
     static QString text(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }

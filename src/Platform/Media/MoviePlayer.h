@@ -27,7 +27,8 @@ public:
     };
     struct Statistics {
         int64_t framesDecoded = 0; // pictures
-        int64_t seeks = 0;         // seeks carried out (requests that came meanwhile are merged)
+        int64_t seeks = 0;         // seeks from a key frame carried out (requests that came meanwhile are
+                                   // merged; those reached by decoding on are not counted)
         int64_t decodeErrors = 0;  // packets skipped because the decoder refused them
     };
     static constexpr double slowestRate = 0.25;

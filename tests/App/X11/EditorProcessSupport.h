@@ -108,9 +108,10 @@ inline bool pressButton(qint64 pid, const QString& name) {
     return pressed;
 }
 
-// Where the process shows the accessible named `name` whose description is `description`, on the
-// screen; nothing while it shows none.
-inline std::optional<QRect> accessibleOnScreen(qint64 pid, const QString& name, const QString& description) {
+// Where the process shows the accessible named `name` whose description is `description` (and
+// whose role is `role`, unless that is left invalid), on the screen; nothing while it shows none.
+inline std::optional<QRect> accessibleOnScreen(qint64 pid, const QString& name, const QString& description,
+                                               AtspiRole role = ATSPI_ROLE_INVALID) {
     std::optional<QRect> found;
     std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* node, int depth) {
         GError* error = nullptr;
@@ -118,7 +119,10 @@ inline std::optional<QRect> accessibleOnScreen(qint64 pid, const QString& name, 
         g_clear_error(&error);
         gchar* about = atspi_accessible_get_description(node, &error);
         g_clear_error(&error);
-        if (own && about && QString::fromUtf8(own) == name && QString::fromUtf8(about) == description)
+        const bool roleFits = role == ATSPI_ROLE_INVALID || atspi_accessible_get_role(node, &error) == role;
+        g_clear_error(&error);
+        if (own && about && roleFits && QString::fromUtf8(own) == name &&
+            QString::fromUtf8(about) == description)
             if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
                 if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
                     if (r->width > 0 && r->height > 0 &&

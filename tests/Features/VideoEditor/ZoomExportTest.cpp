@@ -55,7 +55,7 @@ double bandRms(const QString& movie, int hertz) {
 }
 
 // Small movies made once: 320×180 at 30 fps. "tone" carries a 1 kHz tone, "bursts" a 1 kHz
-// burst at 8 s only, "roles" a 440 Hz and a 1 kHz tone on two tracks, "box" a white box moving
+// burst at 8 s only, "roles" a loud 440 Hz and 1 kHz tone on two tracks, "box" a white box moving
 // on a known path over black.
 class ZoomExportTest : public ::testing::Test {
 protected:
@@ -89,8 +89,8 @@ protected:
         made = withSound({"aevalsrc=0.3*sin(2*PI*1000*t):s=48000:d=12"}, "tone.mp4") &&
                withSound({"aevalsrc='if(between(t,8,8.3),0.3*sin(2*PI*1000*t),0)':s=48000:d=12"},
                          "bursts.mp4") &&
-               withSound({"aevalsrc=0.2*sin(2*PI*440*t):s=48000:d=12",
-                          "aevalsrc=0.2*sin(2*PI*1000*t):s=48000:d=12"},
+               withSound({"aevalsrc=0.45*sin(2*PI*440*t):s=48000:d=12",
+                          "aevalsrc=0.45*sin(2*PI*1000*t):s=48000:d=12"},
                          "roles.mp4") &&
                ffmpeg({"-f", "lavfi", "-i", "color=black:size=320x180:rate=30:duration=6", "-f", "lavfi",
                        "-i", QStringLiteral("color=white:size=%1x%1").arg(kBox), "-filter_complex",
@@ -284,8 +284,9 @@ TEST_F(ZoomExportTest, RoleVolumesReachTheMixInTheirRatio) {
     const QString target = out.filePath("roles.mp4");
     ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
     EXPECT_EQ(streams(target).audio, 1);
-    // 2.0 ÷ 0.5 is 12 dB.
+    // 2.0 ÷ 0.5 is 12 dB; the sum peaks at 1.125 and is limited, which turns both down alike.
     EXPECT_NEAR(bandRms(target, 1000) - bandRms(target, 440), 12.04, 1.0);
+    EXPECT_LE(peakDbfs(target), -0.1);
 
     // Muted: no sound at all.
     j.exportSettings.audioMode = AudioExportMode::mute;

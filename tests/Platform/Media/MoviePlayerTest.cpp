@@ -186,6 +186,23 @@ TEST_F(HeardRamp, ASeekStartsTheSoundAtTheTargetAndAStalledOutputIsLeft) {
     EXPECT_TRUE(waitFor([&] { return played.lastFrame >= 1.5; }, 2s));
 }
 
+// A seek a little ahead decodes on to its picture without going back to the key frame; the sound
+// still starts at the target once playing starts.
+TEST_F(HeardRamp, ASeekAheadDecodesOnAndTheSoundFollowsWhenPlaying) {
+    PlayedMovie& played = *m_played;
+    const auto before = played.player->statistics();
+    ASSERT_TRUE(played.seekAndWait(0.5));
+    EXPECT_DOUBLE_EQ(played.lastFrame, 0.5);
+    EXPECT_LE(played.player->statistics().framesDecoded - before.framesDecoded, 6)
+        << "decoded on from the picture shown, not again from the key frame";
+    played.player->play();
+    constexpr size_t at = HeldSound::sampleRate * 8 / 100 * HeldSound::channels;
+    ASSERT_TRUE(waitFor([&] { return played.sound->written().size() > at + 1; }));
+    const std::vector<float> written = played.sound->written();
+    EXPECT_NEAR(written[at], 0.058f, 2e-3);
+    EXPECT_NEAR(written[at + 1], 0.058f, 2e-3);
+}
+
 TEST(MoviePlayer, AMovieWithoutSoundOpensNoOutputAndPlaysOnItsOwnClock) {
     QTemporaryDir dir;
     const QString movie = rampMovie(dir, false);
@@ -342,14 +359,20 @@ TEST(MoviePlayer, ScrubbingIsMergedToTheLatestRequest) {
     ASSERT_TRUE(played.player && played.seekAndWait(0));
     const auto before = played.player->statistics();
     double target = 0;
+    // Paced by the clock, not by sleeps that a loaded machine stretches: the requests stay within
+    // their 50 ms however late this thread runs.
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 100; ++i) {
         target = 0.5 + i * 0.05;
         played.player->seek(target);
-        std::this_thread::sleep_for(500us);
+        std::this_thread::sleep_until(start + (i + 1) * 500us);
     }
     const uint64_t serial = played.player->seekSerial();
     ASSERT_TRUE(waitFor([&] { return played.lastSerial == serial; }));
-    EXPECT_NEAR(played.lastFrame, target, 1.0 / 30);
+    EXPECT_LE(played.lastFrame, target + 1e-6);
+    EXPECT_GT(played.lastFrame, target - 1.0 / 30 - 1e-6);
+    // Reached by decoding on from one request to the next: still the exact picture.
+    EXPECT_GE(imagePsnr(played.image(), MovieFixtures::ffmpegFrame(movie, played.lastFrame, dir.path())), 40);
     const auto after = played.player->statistics();
     EXPECT_LE(after.seeks - before.seeks, 10);
     EXPECT_GE(after.seeks - before.seeks, 1);

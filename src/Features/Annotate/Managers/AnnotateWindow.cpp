@@ -293,6 +293,10 @@ void AnnotateWindow::closeWindow() {
         unsetCursor();
     }
     m_isClosing = true;
+    // Asked from inside the window manager's close request: that request becomes this close (Qt
+    // ignores a nested close()).
+    if (m_inCloseRequest)
+        return;
     close();
 }
 
@@ -305,8 +309,15 @@ void AnnotateWindow::closeEvent(QCloseEvent* event) {
     }
     // The window manager's close button: the controller decides.
     event->ignore();
+    m_inCloseRequest = true;
     if (onCloseRequest)
         onCloseRequest();
+    m_inCloseRequest = false;
+    if (m_isClosing) {
+        event->accept();
+        if (onClosed)
+            onClosed();
+    }
 }
 
 void AnnotateWindow::changeEvent(QEvent* event) {

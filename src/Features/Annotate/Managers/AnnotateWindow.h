@@ -71,6 +71,7 @@ private:
     AnnotateShortcutManager* m_shortcuts;
     bool m_isSpaceHeld = false;
     bool m_isClosing = false;
+    bool m_inCloseRequest = false;
     bool m_restingAbove = false;
     bool m_inputLocked = false;
     // The key event seen last, to tell its first delivery from the ones to the parents.

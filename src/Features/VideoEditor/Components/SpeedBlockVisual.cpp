@@ -37,7 +37,21 @@ std::optional<QRectF> SpeedBlockVisual::overlapSymbolRect() const {
     return QRectF(right - side, rect.center().y() - side / 2, side, side);
 }
 
-void SpeedBlockVisual::paint(QPainter& painter, const QPalette& palette) const {
+SegmentBlockPainter::Frame SpeedBlockVisual::frame() const {
+    return {blockX, blockWidth, handleWidth, segment.isEnabled, isSelected, isDragging};
+}
+
+size_t SpeedBlockVisual::signature() const {
+    return qHashMulti(0, blockX, blockWidth, handleWidth, segment.isEnabled, isSelected, isDragging,
+                      segment.rate, overlapsZoom);
+}
+
+bool SpeedBlockVisual::isOpaque(const QPalette& palette) const {
+    return segment.isEnabled && !isDragging && blockFillColor(palette).alpha() == 255;
+}
+
+void SpeedBlockVisual::paint(QPainter& painter, const QPalette& palette, bool withContent,
+                             std::pair<double, double> visibleSpan) const {
     namespace B = SegmentBlockPainter;
     const BorderStyle style = borderStyle();
     B::Body body;
@@ -47,8 +61,11 @@ void SpeedBlockVisual::paint(QPainter& painter, const QPalette& palette) const {
     body.dashes = style.dashes;
     if (isSelected)
         body.shadow = withOpacity(SpeedColors::fill(segment.rate, palette), 0.4);
-    const B::Frame frame{blockX, blockWidth, handleWidth, segment.isEnabled, isSelected, isDragging};
-    B::paintBlock(painter, frame, body, [&](QPainter& p, const QRectF& row) {
+    B::Frame f = frame();
+    f.withContent = withContent;
+    f.visibleLeft = visibleSpan.first;
+    f.visibleRight = visibleSpan.second;
+    B::paintBlock(painter, f, body, [&](QPainter& p, const QRectF& row) {
         const double cy = row.center().y();
         const QStringView symbol = segment.rate >= 1 ? u"hare.fill" : u"tortoise.fill";
         const double x = row.left() + B::paintSymbol(p, row.left(), cy, symbol, 10, Qt::white) + 4;

@@ -2,6 +2,8 @@
 
 #include "Features/VideoEditor/Models/SpeedSegment.h"
 
+#include "Features/VideoEditor/Components/SegmentBlockPainter.h"
+
 #include <QColor>
 #include <QList>
 #include <QPalette>
@@ -35,5 +37,12 @@ struct SpeedBlockVisual {
     static constexpr double overlapSymbolWidth = 72;
     // Where the overlap symbol (with its tooltip) is drawn, in row coordinates; none when not shown.
     std::optional<QRectF> overlapSymbolRect() const;
-    void paint(QPainter& painter, const QPalette& palette) const;
+    SegmentBlockPainter::Frame frame() const;
+    // Changes whenever the block would be drawn differently.
+    size_t signature() const;
+    // Nothing under it shows through.
+    bool isOpaque(const QPalette& palette) const;
+    // Blocks above may hide the content row or part of the block.
+    void paint(QPainter& painter, const QPalette& palette, bool withContent = true,
+               std::pair<double, double> visibleSpan = {-1e300, 1e300}) const;
 };

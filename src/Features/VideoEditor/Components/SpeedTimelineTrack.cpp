@@ -22,6 +22,7 @@ SpeedTimelineTrack::SpeedTimelineTrack(VideoEditorState& state, SegmentTrackCore
           std::move(clock), parent),
       m_state(state) {
     setObjectName(QStringLiteral("SpeedTimelineTrack"));
+    setAccessibleName(QStringLiteral("speedTrack"));
     for (auto signal : {&VideoEditorState::speedSegmentsChanged, &VideoEditorState::selectedSpeedIdChanged,
                         &VideoEditorState::zoomSegmentsChanged, &VideoEditorState::durationChanged})
         connect(&state, signal, this, &SpeedTimelineTrack::documentChanged);
@@ -74,7 +75,9 @@ void SpeedTimelineTrack::forEachVisual(const std::function<void(const SpeedBlock
 }
 
 void SpeedTimelineTrack::paintBlocks(QPainter& painter) {
-    forEachVisual([&](const SpeedBlockVisual& v) { v.paint(painter, palette()); });
+    std::vector<SpeedBlockVisual> visuals;
+    forEachVisual([&](const SpeedBlockVisual& v) { visuals.push_back(v); });
+    m_layers.paint(painter, palette(), size(), visuals);
 }
 
 QString SpeedTimelineTrack::blockToolTip(QPointF pos) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/VideoEditor/Components/SegmentBlockPainter.h"
 #include "Features/VideoEditor/Components/SegmentTimelineTrack.h"
 
 #include <QPointer>
@@ -40,6 +41,7 @@ private:
     void forEachVisual(const std::function<void(const struct SpeedBlockVisual&)>& body) const;
 
     VideoEditorState& m_state;
+    SegmentBlockPainter::BlockLayers m_layers;
     QPointer<SpeedRatePicker> m_ratePicker;
     std::optional<QUuid> m_ratePickerSegmentId;
 };

@@ -90,6 +90,7 @@ public:
         if (text == m_text)
             return;
         m_text = text;
+        setAccessibleName(text);
         updateGeometry();
         update();
     }
@@ -172,10 +173,11 @@ VideoControlsView::VideoControlsView(VideoEditorState& state, QWidget* parent)
     m_centerRow->setContentsMargins(0, 0, 0, 0);
     m_currentTime = new QLabel(m_center);
     m_currentTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_currentTime->setAccessibleName(QStringLiteral("currentTime"));
+    // Read out as the time it shows; the description tells which label it is.
+    m_currentTime->setAccessibleDescription(QStringLiteral("currentTime"));
     m_duration = new QLabel(m_center);
     m_duration->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_duration->setAccessibleName(QStringLiteral("duration"));
+    m_duration->setAccessibleDescription(QStringLiteral("duration"));
     for (QLabel* label : {m_currentTime, m_duration}) {
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, PlatformColors::secondary());
@@ -196,15 +198,16 @@ VideoControlsView::VideoControlsView(VideoEditorState& state, QWidget* parent)
     m_chipRow = new QHBoxLayout(m_right);
     m_chipRow->setContentsMargins(0, 0, 0, 0);
     m_chipRow->addStretch(1);
-    const auto addChip = [&](const char* symbol, QColor color, bool badge) {
+    const auto addChip = [&](const char* symbol, QColor color, bool badge, const char* role) {
         auto* c = new StatusChip(QString::fromLatin1(symbol), color, badge, m_right);
+        c->setAccessibleDescription(QString::fromLatin1(role));
         m_chipRow->addWidget(c, 0, Qt::AlignVCenter);
         m_chips.push_back(c);
     };
-    addChip("plus.magnifyingglass", ZoomColors::primary(), true);
-    addChip("camera.metering.center.weighted", systemGreen, true);
-    addChip("scissors", systemYellow, false);
-    addChip("gauge.with.dots.needle.67percent", systemOrange, false);
+    addChip("plus.magnifyingglass", ZoomColors::primary(), true, "zoomCount");
+    addChip("camera.metering.center.weighted", systemGreen, true, "autoZoom");
+    addChip("scissors", systemYellow, false, "keptLength");
+    addChip("gauge.with.dots.needle.67percent", systemOrange, false, "outputLength");
 
     connect(m_stepBack, &QAbstractButton::clicked, this,
             [this] { m_state.playback().stepTimeline(-stepIntervalSeconds); });

@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 VideoEditorLeftSidebar::VideoEditorLeftSidebar(VideoEditorState& state, QWidget* parent)
     : QWidget(parent), m_background(new VideoBackgroundSidebarView(state, this)) {
     place();
@@ -20,4 +22,9 @@ void VideoEditorLeftSidebar::place() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_background);
+}
+
+QSize VideoEditorLeftSidebar::sizeHint() const {
+    return {columnWidth,
+            std::max(QWidget::sizeHint().height(), m_background->content()->sizeHint().height())};
 }

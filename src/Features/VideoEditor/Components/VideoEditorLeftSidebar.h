@@ -15,6 +15,8 @@ public:
                            QWidget* parent = nullptr);
 
     VideoBackgroundSidebarView* backgroundView() const { return m_background; }
+    // As tall as the panel's content, so a column aligned to the top still takes the full height.
+    QSize sizeHint() const override;
 
 private:
     void place();

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -322,8 +323,15 @@ void VideoEditorToolbarView::syncPopover() {
     auto* close = new QShortcut(QKeySequence(Qt::Key_I), popover);
     close->setContext(Qt::WindowShortcut);
     connect(close, &QShortcut::activated, this, [this] { m_state.setVideoInfoSidebarVisible(false); });
-    const QPoint below =
-        m_info->mapToGlobal(QPoint(m_info->width() / 2 - popoverWidth / 2, m_info->height() + 4));
+    // Centred below the info button, kept on its screen.
+    QPoint below = m_info->mapToGlobal(QPoint(m_info->width() / 2 - popoverWidth / 2, m_info->height() + 4));
+    if (const QScreen* screen = m_info->screen()) {
+        const QRect room = screen->availableGeometry();
+        below.setX(
+            std::clamp(below.x(), room.left(), std::max(room.left(), room.right() + 1 - popoverWidth)));
+        below.setY(
+            std::clamp(below.y(), room.top(), std::max(room.top(), room.bottom() + 1 - popoverHeight)));
+    }
     popover->move(below);
     m_popover = popover;
     popover->show();

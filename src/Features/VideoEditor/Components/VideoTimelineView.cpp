@@ -122,3 +122,8 @@ void VideoTimelineView::mouseReleaseEvent(QMouseEvent* event) {
     }
     endScrub();
 }
+
+void VideoTimelineView::hideEvent(QHideEvent*) {
+    // A scrub left running would keep the playhead from following playback.
+    endScrub();
+}

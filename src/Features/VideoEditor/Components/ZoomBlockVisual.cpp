@@ -13,7 +13,21 @@ QColor ZoomBlockVisual::blockFillColor(const QPalette& palette) const {
     return isDragging ? ZoomColors::primaryDark(palette) : ZoomColors::primary(palette);
 }
 
-void ZoomBlockVisual::paint(QPainter& painter, const QPalette& palette) const {
+SegmentBlockPainter::Frame ZoomBlockVisual::frame() const {
+    return {blockX, blockWidth, handleWidth, segment.isEnabled, isSelected, isDragging};
+}
+
+size_t ZoomBlockVisual::signature() const {
+    return qHashMulti(0, blockX, blockWidth, handleWidth, segment.isEnabled, isSelected, isDragging,
+                      segment.zoomLevel, int(segment.zoomType));
+}
+
+bool ZoomBlockVisual::isOpaque(const QPalette& palette) const {
+    return segment.isEnabled && !isDragging && blockFillColor(palette).alpha() == 255;
+}
+
+void ZoomBlockVisual::paint(QPainter& painter, const QPalette& palette, bool withContent,
+                            std::pair<double, double> visibleSpan) const {
     namespace B = SegmentBlockPainter;
     B::Body body;
     body.fill = blockFillColor(palette);
@@ -21,8 +35,11 @@ void ZoomBlockVisual::paint(QPainter& painter, const QPalette& palette) const {
         body.border = Qt::white;
         body.shadow = withOpacity(ZoomColors::primary(palette), 0.4);
     }
-    const B::Frame frame{blockX, blockWidth, handleWidth, segment.isEnabled, isSelected, isDragging};
-    B::paintBlock(painter, frame, body, [&](QPainter& p, const QRectF& row) {
+    B::Frame f = frame();
+    f.withContent = withContent;
+    f.visibleLeft = visibleSpan.first;
+    f.visibleRight = visibleSpan.second;
+    B::paintBlock(painter, f, body, [&](QPainter& p, const QRectF& row) {
         const double cy = row.center().y();
         const double x =
             row.left() + B::paintSymbol(p, row.left(), cy, u"plus.magnifyingglass", 10, Qt::white) + 4;

@@ -2,6 +2,8 @@
 
 #include "Features/VideoEditor/Models/ZoomSegment.h"
 
+#include "Features/VideoEditor/Components/SegmentBlockPainter.h"
+
 #include <QColor>
 #include <QPalette>
 
@@ -17,5 +19,12 @@ struct ZoomBlockVisual {
     double handleWidth = 8;
 
     QColor blockFillColor(const QPalette& palette) const;
-    void paint(QPainter& painter, const QPalette& palette) const;
+    SegmentBlockPainter::Frame frame() const;
+    // Changes whenever the block would be drawn differently.
+    size_t signature() const;
+    // Nothing under it shows through.
+    bool isOpaque(const QPalette& palette) const;
+    // Blocks above may hide the content row or part of the block.
+    void paint(QPainter& painter, const QPalette& palette, bool withContent = true,
+               std::pair<double, double> visibleSpan = {-1e300, 1e300}) const;
 };

@@ -16,6 +16,7 @@ ZoomTimelineTrack::ZoomTimelineTrack(VideoEditorState& state, SegmentTrackCore::
     : SegmentTimelineTrack(std::make_unique<ZoomTrackPolicy>(state), std::move(clock), parent),
       m_state(state) {
     setObjectName(QStringLiteral("ZoomTimelineTrack"));
+    setAccessibleName(QStringLiteral("zoomTrack"));
     for (auto signal : {&VideoEditorState::zoomSegmentsChanged, &VideoEditorState::selectedZoomIdChanged,
                         &VideoEditorState::durationChanged})
         connect(&state, signal, this, &ZoomTimelineTrack::documentChanged);
@@ -33,16 +34,18 @@ SegmentTimelineTrack::PlaceholderLook ZoomTimelineTrack::placeholderLook() const
 void ZoomTimelineTrack::paintBlocks(QPainter& painter) {
     const auto selected = m_state.selectedZoomId();
     const auto dragged = core().dragSegmentId();
+    std::vector<ZoomBlockVisual> visuals;
+    visuals.reserve(m_state.zoomSegments().size());
     for (const ZoomSegment& element : m_state.zoomSegments()) {
         ZoomSegment drawn = element;
         const auto span = core().drawnSpan({element.id, element.startTime, element.duration});
         drawn.startTime = span.startTime;
         drawn.duration = span.duration;
         const auto l = core().layout(span);
-        ZoomBlockVisual{drawn,          selected == element.id, dragged == element.id,
-                        l.visualStartX, l.visualWidth,          SegmentTrackCore::handleWidth}
-            .paint(painter, palette());
+        visuals.push_back({drawn, selected == element.id, dragged == element.id, l.visualStartX,
+                           l.visualWidth, SegmentTrackCore::handleWidth});
     }
+    m_layers.paint(painter, palette(), size(), visuals);
 }
 
 QMenu* ZoomTimelineTrack::makeContextMenu() {

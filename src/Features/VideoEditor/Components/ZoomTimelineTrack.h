@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/VideoEditor/Components/SegmentBlockPainter.h"
 #include "Features/VideoEditor/Components/SegmentTimelineTrack.h"
 
 class VideoEditorState;
@@ -23,4 +24,5 @@ protected:
 
 private:
     VideoEditorState& m_state;
+    SegmentBlockPainter::BlockLayers m_layers;
 };

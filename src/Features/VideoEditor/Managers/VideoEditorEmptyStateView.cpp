@@ -33,9 +33,10 @@ QString flag(bool value) {
 
 } // namespace
 
-VideoEditorEmptyStateView::VideoEditorEmptyStateView(VideoEditorDialogs& dialogs, VideoDropped onVideoDropped,
-                                                     QWidget* parent)
-    : QWidget(parent), m_dialogs(dialogs), m_onVideoDropped(std::move(onVideoDropped)) {
+VideoEditorEmptyStateView::VideoEditorEmptyStateView(VideoEditorServices& services,
+                                                     VideoDropped onVideoDropped, QWidget* parent)
+    : QWidget(parent), m_services(services), m_dialogs(services.dialogs()),
+      m_onVideoDropped(std::move(onVideoDropped)) {
     setAcceptDrops(true);
     setAccessibleName(QStringLiteral("Video drop zone"));
 
@@ -186,6 +187,13 @@ bool VideoEditorEmptyStateView::validateAndLoad(const QUrl& url, const std::opti
         logWarning(DiagnosticLogCategory::editor, QStringLiteral("Video editor load rejected; invalid type"),
                    name);
         showError(L10n::VideoEditor::selectValidVideoOrGIFFile());
+        return false;
+    }
+    // A damaged movie would open an editor that can show nothing.
+    if (!m_services.canReadVideo(url)) {
+        logWarning(DiagnosticLogCategory::editor, QStringLiteral("Video editor load rejected; unreadable"),
+                   name);
+        showError(L10n::VideoEditor::couldNotReadFile());
         return false;
     }
     logInfo(DiagnosticLogCategory::editor, QStringLiteral("Video editor loading file"),

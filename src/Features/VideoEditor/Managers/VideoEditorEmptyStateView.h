@@ -8,18 +8,19 @@
 class QLabel;
 class QPushButton;
 class VideoEditorDialogs;
+class VideoEditorServices;
 
 // The whole content of an empty editor: a dashed zone that takes a dropped movie or GIF, a
 // "Browse Files..." panel and Cancel (Escape). A dropped file is a real path on this desktop, so it
 // is used in place, with its own location as the original; drops that are no local file are
-// refused. A file is handed on only once it exists and is a movie, a video or a GIF; anything else
-// is told in the "Invalid File" alert.
+// refused. A file is handed on only once it exists, is a movie, a video or a GIF, and opens as one;
+// anything else is told in the "Invalid File" alert.
 class VideoEditorEmptyStateView : public QWidget {
     Q_OBJECT
 public:
     using VideoDropped = std::function<void(const QUrl& url, const std::optional<QUrl>& originalURL)>;
 
-    VideoEditorEmptyStateView(VideoEditorDialogs& dialogs, VideoDropped onVideoDropped,
+    VideoEditorEmptyStateView(VideoEditorServices& services, VideoDropped onVideoDropped,
                               QWidget* parent = nullptr);
 
     bool isTargeted() const { return m_isTargeted; }
@@ -45,6 +46,7 @@ private:
     void showError(const QString& message);
     QRectF zoneRect() const;
 
+    VideoEditorServices& m_services;
     VideoEditorDialogs& m_dialogs;
     VideoDropped m_onVideoDropped;
     bool m_isTargeted = false;

@@ -2,7 +2,14 @@
 
 #include "Features/VideoEditor/Components/AnimatedGIFView.h"
 #include "Features/VideoEditor/Components/ExportProgressOverlay.h"
+#include "Features/VideoEditor/Components/VideoControlsView.h"
 #include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
+#include "Features/VideoEditor/Components/VideoEditorGIFSettingsPanel.h"
+#include "Features/VideoEditor/Components/VideoEditorLeftSidebar.h"
+#include "Features/VideoEditor/Components/VideoEditorRightSidebar.h"
+#include "Features/VideoEditor/Components/VideoEditorToolbarView.h"
+#include "Features/VideoEditor/Components/VideoExportSettingsPanel.h"
+#include "Features/VideoEditor/Components/VideoTimelineView.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
 #include "Services/Appearance/ThemeManager.h"
@@ -45,7 +52,7 @@ VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primar
       m_onSave(std::move(onSave)), m_onCancel(std::move(onCancel)), m_isGIF(isGIFLayout(state.sourceURL())) {
     setAccessibleName(QStringLiteral("Video editor"));
 
-    m_toolbar = new QWidget(this); // slot: VideoEditorToolbarView
+    m_toolbar = new VideoEditorToolbarView(m_state, this);
 
     auto* bottomBar = new VideoEditorBottomBar(m_state, m_primaryActionTitle, this);
     m_bottomBar = bottomBar;
@@ -86,17 +93,17 @@ QWidget* VideoEditorMainView::buildVideoContent() {
     const WindowSpacingConfiguration spacing;
     const int h = int(spacing.contentHPadding);
 
-    m_leftSidebar = new QWidget(this); // slot: VideoEditorLeftSidebar
+    m_leftSidebar = new VideoEditorLeftSidebar(m_state, this);
 
     m_player = new ZoomableVideoPlayerSection(m_state, this);
 
-    m_controls = new QWidget(this); // slot: VideoControlsView
+    m_controls = new VideoControlsView(m_state, this);
 
-    m_rightSidebar = new QWidget(this); // slot: VideoEditorRightSidebar
+    m_rightSidebar = new VideoEditorRightSidebar(m_state, this);
 
-    m_timeline = new QWidget(this); // slot: VideoTimelineView
+    m_timeline = new VideoTimelineView(m_state, this);
 
-    m_exportSettings = new QWidget(this); // slot: VideoExportSettingsPanel
+    m_exportSettings = new VideoExportSettingsPanel(m_state, this);
 
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
@@ -117,7 +124,7 @@ QWidget* VideoEditorMainView::buildVideoContent() {
     player->addWidget(padded(m_controls, h, 8, h, 4, content));
     workspace->addLayout(player, 1);
     workspace->addWidget(m_rightDivider);
-    workspace->addWidget(m_rightSidebar, 0, Qt::AlignTop);
+    workspace->addWidget(m_rightSidebar); // the whole height: it scrolls itself
     column->addLayout(workspace, 1);
     column->addWidget(divider(content));
     column->addWidget(padded(m_timeline, h, int(spacing.contentTopPadding), h, 0, content));
@@ -137,7 +144,7 @@ QWidget* VideoEditorMainView::buildGIFContent() {
 
     m_gifView = new AnimatedGIFView(m_state.sourceURL(), this);
 
-    m_gifSettings = new QWidget(this); // slot: VideoEditorGIFSettingsPanel
+    m_gifSettings = new VideoEditorGIFSettingsPanel(m_state, this);
 
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);

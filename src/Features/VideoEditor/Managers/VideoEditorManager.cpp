@@ -3,6 +3,7 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "VideoEditorFileTypes.h"
 #include "VideoEditorServices.h"
+#include "VideoEditorWindow.h"
 #include "VideoEditorWindowController.h"
 
 #include <QFileInfo>
@@ -15,7 +16,7 @@ QString uuidText(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-LogContext fileContext(const QUrl& url) {
+LogContext registryFileContext(const QUrl& url) {
     return LogContext{{QStringLiteral("file"), QFileInfo(url.toLocalFile()).fileName()}};
 }
 
@@ -77,7 +78,7 @@ void VideoEditorManager::openEditor(const QuickAccessItem& item) {
 void VideoEditorManager::openEditor(const QUrl& url, const std::optional<QUrl>& originalURL) {
     if (!url.isLocalFile() || !VideoEditorFileTypes::isVideoFile(url.toLocalFile())) {
         logDebug(DiagnosticLogCategory::editor, QStringLiteral("Video editor open skipped; not a video file"),
-                 fileContext(url));
+                 registryFileContext(url));
         return;
     }
     const QString key = fileKey(url);
@@ -89,12 +90,14 @@ void VideoEditorManager::openEditor(const QUrl& url, const std::optional<QUrl>& 
         }
     }
     if (VideoEditorWindowController* open = m_urlWindowControllers.value(key)) {
-        logDebug(DiagnosticLogCategory::editor, QStringLiteral("Video editor reused"), fileContext(url));
+        logDebug(DiagnosticLogCategory::editor, QStringLiteral("Video editor reused"),
+                 registryFileContext(url));
         open->showWindow();
         return;
     }
     m_services.becomeRegularApplication();
-    logInfo(DiagnosticLogCategory::editor, QStringLiteral("Opening video editor for URL"), fileContext(url));
+    logInfo(DiagnosticLogCategory::editor, QStringLiteral("Opening video editor for URL"),
+            registryFileContext(url));
     auto* controller = new VideoEditorWindowController(url, originalURL, m_services);
     m_urlWindowControllers.insert(key, controller);
     QPointer<VideoEditorManager> self(this);

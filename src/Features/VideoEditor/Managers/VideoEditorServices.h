@@ -52,6 +52,8 @@ public:
     // The document of one file, with its preview player.
     virtual std::unique_ptr<VideoEditorState> makeDocument(const QUrl& url,
                                                            std::optional<QUrl> originalURL) = 0;
+    // The file opens as a movie with a picture, or as a GIF: the drop zone's last check.
+    virtual bool canReadVideo(const QUrl& url) = 0;
     // The file lies in the temporary-captures folder.
     virtual bool isTempFile(const QUrl& url) = 0;
     virtual VideoEditorDialogs& dialogs() = 0;

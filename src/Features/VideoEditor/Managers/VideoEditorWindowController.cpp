@@ -37,13 +37,13 @@ VideoEditorWindowController::VideoEditorWindowController(VideoEditorServices& se
     setupEmptyContent();
 }
 
-VideoEditorWindow* VideoEditorWindowController::window() const {
-    return m_window;
-}
-
 VideoEditorWindowController::~VideoEditorWindowController() {
     // The views go before the document they read.
     delete m_window;
+}
+
+VideoEditorWindow* VideoEditorWindowController::window() const {
+    return m_window;
 }
 
 void VideoEditorWindowController::createWindow() {
@@ -92,7 +92,7 @@ void VideoEditorWindowController::setupEmptyContent() {
     m_window->setWindowModified(false);
     QPointer<VideoEditorWindowController> self(this);
     m_emptyView = new VideoEditorEmptyStateView(
-        m_services.dialogs(),
+        m_services,
         [self](const QUrl& url, const std::optional<QUrl>& originalURL) {
             if (self && self->onVideoLoaded)
                 self->onVideoLoaded(url, originalURL);

@@ -47,10 +47,16 @@ QCoro::Task<Result> extract(QString path, QSizeF naturalSize, double totalSecond
         if (facts && facts->videoDataRate > 0)
             rate = facts->videoDataRate;
         result.profile = FrameExtractionProfile::choose(hasVideo, naturalSize, rate);
+        // A frame that cannot be had keeps its place as an empty picture, so that the others stay
+        // under their times (a movie cut short shows its frames up to the break).
+        bool any = false;
         for (auto& frame : reader->framesAt(path, times(result.profile.frameCount, totalSeconds),
-                                            result.profile.toleranceSeconds, thumbnailSize))
-            if (frame)
-                result.frames.push_back(std::move(*frame));
+                                            result.profile.toleranceSeconds, thumbnailSize)) {
+            any = any || frame.has_value();
+            result.frames.push_back(frame ? std::move(*frame) : QImage());
+        }
+        if (!any)
+            result.frames.clear();
         return result;
     });
     Result result = co_await work;
@@ -58,7 +64,9 @@ QCoro::Task<Result> extract(QString path, QSizeF naturalSize, double totalSecond
     logInfo(DiagnosticLogCategory::editor, QStringLiteral("Frame strip extracted"),
             LogContext{{QStringLiteral("strategy"), result.profile.strategy},
                        {QStringLiteral("requestedFrames"), QString::number(result.profile.frameCount)},
-                       {QStringLiteral("generatedFrames"), QString::number(result.frames.size())},
+                       {QStringLiteral("generatedFrames"),
+                        QString::number(std::ranges::count_if(result.frames,
+                                                              [](const QImage& f) { return !f.isNull(); }))},
                        {QStringLiteral("elapsedMs"), QString::number(result.elapsedMilliseconds)}});
     co_return result;
 }

@@ -33,7 +33,9 @@ std::vector<double> times(int frameCount, double totalSeconds);
 
 struct Result {
     FrameExtractionProfile profile;
-    std::vector<QImage> frames; // in time order; times whose frame cannot be had are left out
+    // In time order; a time whose frame cannot be had keeps a null image in its place, and none
+    // at all gives no frames.
+    std::vector<QImage> frames;
     qint64 elapsedMilliseconds = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QTransform>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "FfmpegSupport.h"
@@ -39,6 +40,8 @@ public:
     bool allocated() const { return m_packet && m_frame && m_held; }
     AVFrame* held() const { return m_haveFrame ? m_held.get() : nullptr; }
     int lastError() const { return m_lastError; }
+    // The demuxer has reached the end of what can be read.
+    bool passedEnd() const { return m_flushing; }
 
     // Leaves the first frame at or after `target` (stream ticks) in `held`, or the last frame of
     // the movie when none lies there.
@@ -151,11 +154,25 @@ FfmpegMediaFrameReader::framesAt(const QString& path, const std::vector<double>&
     const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     const int64_t tolerance = std::max<int64_t>(0, std::llround(std::max(0.0, toleranceSeconds) / tick));
     std::unique_ptr<SwsContext, ScaleCloser> scaler;
+    const int64_t second = std::llround(1.0 / tick);
+    const int64_t end = format->duration > 0
+                            ? start + av_rescale_q(format->duration, AV_TIME_BASE_Q, stream->time_base)
+                            : std::numeric_limits<int64_t>::min();
     frames.reserve(times.size());
     for (const double seconds : times) {
         const double wanted = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
-        walk.advance(start + std::llround(wanted / tick) - tolerance);
+        const int64_t target = start + std::llround(wanted / tick) - tolerance;
+        walk.advance(target);
         AVFrame* frame = walk.held();
+        // A movie cut short (its index going on past the break) has no frame for the times within
+        // its length more than a second past the last picture it could read: the last one does not
+        // stand in for them. Past the movie's length the last picture stays the answer.
+        if (frame && walk.passedEnd() && frame->best_effort_timestamp != AV_NOPTS_VALUE && target <= end &&
+            frame->best_effort_timestamp + second < target) {
+            frames.push_back(
+                std::unexpected(avError("No frame past the movie's break", AVERROR_INVALIDDATA)));
+            continue;
+        }
         if (!frame) {
             frames.push_back(std::unexpected(avError(
                 "No frame could be decoded", walk.lastError() ? walk.lastError() : AVERROR_INVALIDDATA)));

@@ -112,6 +112,8 @@ public:
         m_anchorPosition = m_position;
         m_anchor = PlayerClock::now();
         m_playing = true;
+        if (m_soundBehind && !m_seekRequest)
+            refreshSoundLocked();
         if (m_output)
             m_output->setPaused(false);
         m_wake.notify_all();
@@ -128,6 +130,14 @@ public:
         m_wake.notify_all();
     }
 
+    // A seek to where the picture stands that only brings the sound there.
+    void refreshSoundLocked() {
+        m_soundBehind = false;
+        m_seekRequest = m_position;
+        m_fullSeek = true;
+        m_wake.notify_all();
+    }
+
     void seek(double seconds) {
         std::lock_guard lock(m_mutex);
         if (!std::isfinite(seconds))
@@ -136,6 +146,7 @@ public:
         m_anchorPosition = m_position;
         m_anchor = PlayerClock::now();
         m_seekRequest = m_position;
+        m_fullSeek = false;
         m_requestSerial = m_requestSerial + 1;
         m_lastTold = m_position;
         m_soundClock = false; // until the output has dropped what it held
@@ -304,6 +315,7 @@ private:
             m_demuxFrames = std::max(
                 m_demuxFrames, int64_t((secondsOf(read, m_packet->stream_index) - m_soundBase) * kRate));
         if (m_packet->stream_index == m_stream) {
+            recordRead(m_packet.get());
             if (m_skipBefore >= 0) { // packets come in decoding order: once one decodes after the
                                      // target, every picture up to it has been read
                 if (m_packet->pts != AV_NOPTS_VALUE) {
@@ -553,6 +565,15 @@ private:
         return (m_turns % 2) ? shown.transposed() : shown;
     }
 
+    // The picture the movie stands at, whether handed out or not.
+    void keepShown(const AVFrame* frame, double seconds) {
+        if (m_shown.get() != frame) {
+            av_frame_unref(m_shown.get());
+            av_frame_ref(m_shown.get(), frame);
+            m_shownSeconds = seconds;
+        }
+    }
+
     void publish(const AVFrame* frame, double seconds, uint64_t serial) {
         QSize size;
         {
@@ -562,11 +583,7 @@ private:
         if (size.isEmpty())
             size = QSize(frame->width, frame->height);
         auto image = scaledImage(m_scaler, frame, size);
-        if (m_shown.get() != frame) {
-            av_frame_unref(m_shown.get());
-            av_frame_ref(m_shown.get(), frame);
-            m_shownSeconds = seconds;
-        }
+        keepShown(frame, seconds);
         if (!image)
             return;
         if (m_turns != 0)
@@ -579,10 +596,67 @@ private:
     // A newer seek was asked for: the one under way is of no use any more.
     bool superseded(uint64_t serial) const { return m_requestSerial != serial; }
 
+    // The video packets read since the decoder was last sought: their picture times (those the
+    // decoder may not have given yet) and the latest decoding time, so that a later target knows
+    // which of its pictures have been read.
+    void recordRead(const AVPacket* packet) {
+        if (packet->pts != AV_NOPTS_VALUE) {
+            if (m_runRead.size() >= 512) // what lies before the decoder's position is of no use
+                std::erase_if(m_runRead, [&](double t) { return t < m_shownSeconds - 1e-6; });
+            m_runRead.push_back(secondsOf(packet->pts, m_stream));
+        }
+        if (packet->dts != AV_NOPTS_VALUE)
+            m_runReadDts = std::max(m_runReadDts, secondsOf(packet->dts, m_stream));
+    }
+
+    // The decode runs towards `target` from here on.
+    void aimAt(double target) {
+        m_skipBefore = target;
+        m_latestToTarget = -1;
+        for (double t : m_runRead)
+            if (t <= target + 1e-6)
+                m_latestToTarget = std::max(m_latestToTarget, t);
+        m_readPastTarget = m_runReadDts > target + 1e-6;
+    }
+
+    // The time of the key frame a seek to `target` would start from; infinite without an index.
+    double keyFrameBefore(double target) const {
+        const AVStream* s = m_format->streams[m_stream];
+        int64_t ts = int64_t(std::llround(std::max(target, 0.0) / av_q2d(s->time_base)));
+        if (s->start_time != AV_NOPTS_VALUE)
+            ts += s->start_time;
+        const int key = av_index_search_timestamp(const_cast<AVStream*>(s), ts, AVSEEK_FLAG_BACKWARD);
+        const AVIndexEntry* entry =
+            key >= 0 ? avformat_index_get_entry(const_cast<AVStream*>(s), key) : nullptr;
+        return entry ? secondsOf(entry->timestamp, m_stream) : std::numeric_limits<double>::infinity();
+    }
+
+    // Whether `target` is reached sooner by decoding on from a picture at `at` than by a seek: it
+    // lies ahead, and no key frame lies between.
+    bool reachableOn(double at, double target) const {
+        return target >= at - 1e-6 && keyFrameBefore(target) <= at + 1e-6;
+    }
+
+    // A newer seek ahead of the picture at `at` takes the run over (a scrub forward): true when it
+    // did, with its target and serial.
+    bool takeOver(double at, double& target, uint64_t& serial) {
+        std::lock_guard lock(m_mutex);
+        // Pictures that nothing refers to were left out up to the run's target: only a target
+        // beyond it can be reached on.
+        if (!m_seekRequest || m_fullSeek || *m_seekRequest < target - 1e-6 ||
+            !reachableOn(at, *m_seekRequest))
+            return false;
+        target = *m_seekRequest;
+        serial = m_requestSerial;
+        m_seekRequest.reset();
+        m_decodedOn = true;
+        aimAt(target);
+        return true;
+    }
+
     // Decodes from the key frame before `from` up to the last picture that starts at or before
-    // `target` into `shown`, the one after it into m_pending. Stops early, with nothing to show,
-    // once a newer seek is asked for.
-    bool decodeUpTo(double from, double target, uint64_t serial, AVFrame* frame, AVFrame* shown) {
+    // `target` into `shown`, the one after it into m_pending.
+    bool decodeUpTo(double from, double& target, uint64_t& serial, AVFrame* frame, AVFrame* shown) {
         const AVStream* s = m_format->streams[m_stream];
         int64_t ts = int64_t(std::llround(std::max(from, 0.0) / av_q2d(s->time_base)));
         if (s->start_time != AV_NOPTS_VALUE)
@@ -593,17 +667,25 @@ private:
         m_drained = false;
         m_videoFlushed = false;
         m_pending.reset();
-        bool have = false;
-        m_skipBefore = target;
-        m_latestToTarget = -1;
-        m_readPastTarget = false;
+        m_runRead.clear();
+        m_runReadDts = -1;
+        return decodeOn(target, serial, frame, shown, false);
+    }
+
+    // Decodes on from where the decoder stands up to the last picture that starts at or before
+    // `target`: `shown` holds the latest picture up to it (`have` says whether it holds one
+    // already), m_pending the one after it. A newer seek ahead takes the run over; any other stops
+    // it, with nothing to show.
+    bool decodeOn(double& target, uint64_t& serial, AVFrame* frame, AVFrame* shown, bool have) {
+        aimAt(target);
+        m_runLive = false;
         while (!m_stop && decodeNext(frame)) {
-            if (superseded(serial)) {
-                av_frame_unref(frame);
-                have = false;
-                break;
-            }
             const double t = secondsOf(frame, m_stream);
+            if (superseded(serial) && !takeOver(have ? secondsOf(shown, m_stream) : t, target, serial)) {
+                av_frame_unref(frame);
+                m_skipBefore = -1;
+                return false;
+            }
             if (have && t > target + 1e-6) {
                 m_pending.reset(av_frame_clone(frame)); // the next one to play
                 av_frame_unref(frame);
@@ -618,6 +700,7 @@ private:
                 break;
         }
         m_skipBefore = -1;
+        m_runLive = !m_stop;
         return have;
     }
 
@@ -643,23 +726,42 @@ private:
             m_output->reset();
     }
 
-    // From the key frame before `target` up to the last picture that starts at or before it. Past
+    // From the key frame before `target` up to the last picture that starts at or before it, or on
+    // from the picture shown when the target lies ahead of it with no key frame between. Past
     // the end of what can be decoded (a cut file whose index goes on) it lands on the last picture.
-    // Returns where the movie now stands.
-    double seekTo(double target, uint64_t serial, AVFrame* frame) {
-        ++m_seeks;
-        resetSound(target);
+    // Returns where the movie now stands. `full` always starts from the key frame and hands out
+    // nothing: it brings the sound to a target whose picture was reached by decoding on.
+    double seekTo(double target, uint64_t serial, AVFrame* frame, bool full) {
         std::unique_ptr<AVFrame, FrameCloser> shown(av_frame_alloc());
-        bool have = decodeUpTo(target, target, serial, frame, shown.get());
-        double from = target;
-        for (double back = 2; !have && !m_stop && !superseded(serial) && from > 0; back *= 4) {
-            from = std::max(0.0, target - back);
-            have = decodeUpTo(from, target, serial, frame, shown.get());
+        bool have = false;
+        if (!full && m_runLive && m_shown->width > 0 && reachableOn(m_shownSeconds, target)) {
+            // The sound's queues stand where the reading stands, not at the target.
+            m_decodedOn = true;
+            av_frame_ref(shown.get(), m_shown.get());
+            if (m_pending && secondsOf(m_pending.get(), m_stream) <= target + 1e-6) {
+                av_frame_unref(shown.get());
+                av_frame_move_ref(shown.get(), m_pending.get());
+                m_pending.reset();
+            }
+            const bool pendingPast = m_pending != nullptr;
+            have = pendingPast || decodeOn(target, serial, frame, shown.get(), true);
+        } else {
+            ++m_seeks;
+            resetSound(target);
+            have = decodeUpTo(target, target, serial, frame, shown.get());
+            double from = target;
+            for (double back = 2; !have && !m_stop && !superseded(serial) && from > 0; back *= 4) {
+                from = std::max(0.0, target - back);
+                have = decodeUpTo(from, target, serial, frame, shown.get());
+            }
         }
-        if (!have || superseded(serial))
+        if (!have)
             return target;
         const double t = secondsOf(shown.get(), m_stream);
-        publish(shown.get(), t, serial);
+        if (full || superseded(serial))
+            keepShown(shown.get(), t);
+        else
+            publish(shown.get(), t, serial);
         if (t >= target - 1.0)
             return target;
         resetSound(t); // beyond the last picture: the movie stands there, and its sound starts there
@@ -708,12 +810,28 @@ private:
             if (m_seekRequest) {
                 const double target = *m_seekRequest;
                 const uint64_t serial = m_requestSerial;
+                const bool full = m_fullSeek;
                 m_seekRequest.reset();
+                m_fullSeek = false;
                 m_seeking = true;
+                m_decodedOn = false;
                 lock.unlock();
-                const double landed = seekTo(target, serial, frame.get());
+                const double landed = seekTo(target, serial, frame.get(), full);
                 lock.lock();
                 m_seeking = false;
+                // A picture reached by decoding on leaves the sound behind: a seek from the key
+                // frame brings it to the target before it is heard, at once while playing, else
+                // when play starts (a scrub decodes on from one move to the next meanwhile).
+                if (!m_decodedOn)
+                    m_soundBehind = false; // the seek from the key frame brought the sound along
+                else if (!m_seekRequest && !m_tracks.empty() && soundWanted()) {
+                    m_soundBehind = true;
+                    if (m_playing) {
+                        m_position = landed;
+                        refreshSoundLocked();
+                        continue;
+                    }
+                }
                 if (!m_seekRequest) { // playing goes on from the target, however long the seek took
                     m_anchor = PlayerClock::now();
                     m_anchorPosition = landed;
@@ -822,6 +940,12 @@ private:
     double m_skipBefore = -1;
     double m_latestToTarget = -1;
     bool m_readPastTarget = false;
+    std::vector<double> m_runRead;
+    double m_runReadDts = -1;
+    // The decoder stands just after m_shown (and m_pending): a seek ahead may decode on from there.
+    bool m_runLive = false;
+    // The last seek's picture was reached by decoding on.
+    bool m_decodedOn = false;
     // The sound: each track decoded into its queue, mixed, through the tempo filter, to the output.
     std::unique_ptr<AVFrame, FrameCloser> m_soundFrame;
     std::vector<float> m_resampled;
@@ -844,6 +968,8 @@ private:
     bool m_seeking = false;
     bool m_republish = false;
     std::optional<double> m_seekRequest;
+    bool m_fullSeek = false;    // the request only brings the sound to the picture's time
+    bool m_soundBehind = false; // the picture was reached by decoding on, the sound was not
     std::atomic<uint64_t> m_requestSerial{0};
     double m_position = 0;
     mutable double m_lastTold = 0;

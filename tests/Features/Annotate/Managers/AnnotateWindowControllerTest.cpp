@@ -137,6 +137,16 @@ TEST_F(AnnotateWindowControllerTest, SaveAsRetriesAfterAFailure) {
                                              "dismissCard", "windowOpen:0", "resume", "accessory"));
 }
 
+// The window manager's close button on an unchanged editor closes it for good: the registry lets it
+// go and the accessory decision follows, so the task-bar entry can go.
+TEST_F(AnnotateWindowControllerTest, CloseButtonOfAnUnchangedEditorEndsIt) {
+    ASSERT_TRUE(manager.openAnnotation(writeImage(QStringLiteral("capture.png"))));
+    onlyController()->window()->close();
+    ASSERT_TRUE(windowGone());
+    EXPECT_FALSE(manager.hasOpenWindows());
+    EXPECT_TRUE(waitUntil([&] { return services.events.contains(QStringLiteral("accessory")); }));
+}
+
 // Closing a changed editor asks; Cancel keeps everything (and asks again next time), Don't Save
 // closes and writes nothing. Escape asks the same way and logs the request with the item.
 TEST_F(AnnotateWindowControllerTest, UnsavedChangesSheet) {

@@ -135,3 +135,40 @@ TEST(SegmentBlockRender, PlaceholdersFadeInWhereAClickWouldAdd) {
     }
     saveArtifact(sheet, QStringLiteral("segment-placeholders"));
 }
+
+TEST(SegmentBlockRender, HundredsOfOverlappingBlocksDrawAsIfEachWereDrawnWhole) {
+    ScopedTestPalette palette;
+    // Two hundred zooms 5.45 points apart, as on a 1168-point row of a minute: each shows a sliver.
+    std::vector<ZoomBlockVisual> visuals;
+    for (int i = 0; i < 200; ++i) {
+        ZoomSegment z(QUuid::createUuid(), i * 0.28, 2, 1 + i % 4, {0.5, 0.5}, ZoomType::manual, 0.5, 0.4,
+                      i % 17 != 5);
+        visuals.push_back({z, i == 40, i == 120, i * 5.45, i % 9 == 0 ? 96.0 : 64.0, 8});
+    }
+    const QSize size(1168, 32);
+    auto canvas = [&] {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(sheetBackground);
+        return image;
+    };
+    QImage whole = canvas(), layered = canvas();
+    {
+        QPainter p(&whole);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (const auto& v : visuals)
+            v.paint(p, QGuiApplication::palette());
+    }
+    SegmentBlockPainter::BlockLayers layers;
+    for (int round = 0; round < 2; ++round) { // made, then reused
+        layered = canvas();
+        QPainter p(&layered);
+        p.setRenderHint(QPainter::Antialiasing);
+        layers.paint(p, QGuiApplication::palette(), size, visuals);
+    }
+    int differing = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            differing += distance(whole.pixelColor(x, y), layered.pixelColor(x, y)) > 2;
+    EXPECT_EQ(differing, 0);
+    saveArtifact(layered, QStringLiteral("zoom-row-200"));
+}

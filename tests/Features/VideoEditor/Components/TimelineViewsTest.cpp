@@ -201,6 +201,20 @@ TEST(VideoTimelineView, AnUnknownLengthOrATinyWidthStillGivesValidPlaces) {
     }
     narrow.drag({5, 30}, {40, 30});
     EXPECT_GE(at(narrow.doc->trimEnd()) - at(narrow.doc->trimStart()), 1);
+
+    // Shorter than the one second a kept range needs: the handles cannot move, the range stays whole.
+    Timeline brief(0.5);
+    brief.drag(brief.startHandle(), {300, 30});
+    brief.drag(brief.endHandle(), {100, 30});
+    EXPECT_DOUBLE_EQ(at(brief.doc->trimStart()), 0);
+    EXPECT_DOUBLE_EQ(at(brief.doc->trimEnd()), 0.5);
+
+    // Hidden in the middle of a scrub: the scrub ends, so the playhead follows playback again.
+    Timeline hidden;
+    hidden.press({300, 30});
+    ASSERT_TRUE(hidden.doc->playbackState().isScrubbing());
+    hidden.view->hide();
+    EXPECT_FALSE(hidden.doc->playbackState().isScrubbing());
 }
 
 TEST(VideoTimelineFrameStrip, ShowsThePlaceholderUnlessFramesAreReady) {

@@ -57,6 +57,8 @@ TEST(DropZone, RefusalsTellWhy) {
     const QUrl deleted = f.file(QStringLiteral("deleted.mp4"));
     QFile::remove(deleted.toLocalFile());
     QDir().mkpath(f.home.filePath(QStringLiteral("folder")));
+    const QUrl damaged = f.file(QStringLiteral("damaged.mp4"), QByteArray(64, '\x7f'));
+    f.services.readable = [damaged](const QUrl& url) { return url != damaged; };
     struct Case {
         QList<QUrl> urls;
         QString message;
@@ -67,6 +69,7 @@ TEST(DropZone, RefusalsTellWhy) {
         {{QUrl::fromLocalFile(f.home.filePath(QStringLiteral("folder")))},
          QStringLiteral("Please select a valid video or GIF file")},
         {{QUrl(QStringLiteral("https://example.com/clip.mp4"))}, QStringLiteral("Unsupported file type")},
+        {{damaged}, QStringLiteral("Could not read file")},
     };
     for (const Case& c : cases) {
         f.services.scriptedDialogs.asked.clear();

@@ -253,4 +253,29 @@ TEST(VideoFrameStripTest, OneDecoderForTheStripAndNoneWithoutAPicture) {
     EXPECT_EQ(lines[1].context->value(QStringLiteral("strategy")), QStringLiteral("default-no-track"));
 }
 
+// A movie cut short (its index going on past the break): the frames up to the break, then empty
+// places, so that every frame stays under its own time.
+TEST(VideoFrameStripTest, AMovieCutShortKeepsEmptyPlacesAfterItsBreak) {
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("whole.mp4"));
+    if (!makeClip(whole, true, 0, {"-movflags", "+faststart"}))
+        ZR_SKIP_WITHOUT_PEER("ffmpeg cannot make the test movie");
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const QString cut = dir.filePath(QStringLiteral("cut.mp4"));
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() / 2));
+    out.close();
+
+    const auto strip = QCoro::waitFor(VideoFrameStrip::extract(cut, QSizeF(320, 180), 2.0));
+    ASSERT_EQ(strip.frames.size(), 25u);
+    EXPECT_FALSE(strip.frames.front().isNull());
+    EXPECT_TRUE(strip.frames.back().isNull());
+    const auto firstEmpty = std::ranges::find_if(strip.frames, [](const QImage& f) { return f.isNull(); });
+    EXPECT_TRUE(std::all_of(firstEmpty, strip.frames.end(), [](const QImage& f) { return f.isNull(); }))
+        << "no frame after the break";
+}
+
 } // namespace

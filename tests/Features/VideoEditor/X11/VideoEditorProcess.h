@@ -77,6 +77,11 @@ protected:
         return waitWhileRunning(
             app, [&] { return editors().size() == count; }, timeoutMs);
     }
+    // Closes the window as its close button does.
+    static void closeWindow(const QString& id) {
+        activateAndAwaitFocus(id);
+        key(QStringLiteral("alt+F4"));
+    }
     // The player area of an editor window: the part above its middle, where the preview sits.
     static QRect playerArea(const QRect& window) {
         return QRect(window.x() + window.width() / 4, window.y() + window.height() / 5, window.width() / 2,

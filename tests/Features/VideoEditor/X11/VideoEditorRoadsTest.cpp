@@ -63,7 +63,9 @@ TEST_P(VideoEditorProcess, UnsavedZoomAsksBeforeClosing) {
     ASSERT_TRUE(
         waitUntil([&] { return visibleWindows(QStringLiteral("Unsaved Changes")).size() == 1; }, 10000))
         << logText(home).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return pressButton(app.processId(), QStringLiteral("Cancel")); }, 5000));
+    // Escape is the sheet's Cancel (a press by name could reach the bottom bar's Cancel under it).
+    ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Unsaved Changes")).first()));
+    key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("Unsaved Changes")).isEmpty(); }, 5000));
     EXPECT_TRUE(isViewable(editor));
     EXPECT_TRUE(windowTitle(editor).contains(u'*'));

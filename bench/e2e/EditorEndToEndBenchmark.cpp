@@ -233,11 +233,7 @@ int main(int argc, char** argv) {
         awaitPixel(probe, color, false, Clock::now());
         ::usleep(200000);
     }
-    const Stats ourOpen = statsOf(ours);
-    const Stats fehOpen = statsOf(feh);
-    report("launcher request → editor painted", ourOpen);
-    report("feh → image painted", fehOpen,
-           QStringLiteral("ours/feh %1×").arg(ourOpen.median / fehOpen.median, 0, 'f', 2));
+    reportBeside("launcher request → editor painted", ours, "feh → image painted", feh, "feh");
 
     // Ctrl+S with 50 annotations: the sessions beside the files hold them, the editor restores them.
     AnnotationSessionStore store(home + QStringLiteral("/.local/share/Zelk Rovozizoro/AnnotationSessions"),

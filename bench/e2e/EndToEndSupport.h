@@ -113,6 +113,16 @@ inline void report(const char* what, const Stats& s, const QString& extra = {}) 
     std::fflush(stdout);
 }
 
+// Our figure and a peer's, the peer's row with the ratio of the medians.
+inline void reportBeside(const char* what, const std::vector<double>& ours, const char* peerWhat,
+                         const std::vector<double>& peer, const char* peerName) {
+    const Stats o = statsOf(ours);
+    const Stats p = statsOf(peer);
+    report(what, o);
+    report(peerWhat, p,
+           QStringLiteral("ours/%1 %2×").arg(QLatin1String(peerName)).arg(o.median / p.median, 0, 'f', 2));
+}
+
 // Drops the events of earlier saves (a save can report more than one).
 inline void drain(int inotifyFd) {
     alignas(inotify_event) char buffer[8192];

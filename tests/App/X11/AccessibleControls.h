@@ -207,6 +207,37 @@ public:
         return items;
     }
 
+    // The screen rectangle of the item of the last of those menus whose text (before its shortcut)
+    // is `text`; empty when it has none.
+    QRect lastMenuItemExtents(qint64 pid, const QString& text) const {
+        const QList<AtspiAccessible*> shown = menus(pid);
+        if (shown.isEmpty())
+            return {};
+        QRect found;
+        GError* error = nullptr;
+        const int count = atspi_accessible_get_child_count(shown.last(), &error);
+        for (int i = 0; i < count && found.isEmpty(); ++i) {
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(shown.last(), i, &error);
+            if (!child)
+                continue;
+            gchar* name = atspi_accessible_get_name(child, &error);
+            AtspiComponent* component = name && QString::fromUtf8(name).section(u'\t', 0, 0) == text
+                                            ? atspi_accessible_get_component_iface(child)
+                                            : nullptr;
+            if (component) {
+                if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
+                    found = QRect(r->x, r->y, r->width, r->height);
+                    g_free(r);
+                }
+                g_object_unref(component);
+            }
+            g_free(name);
+            g_object_unref(child);
+        }
+        g_clear_error(&error);
+        return found;
+    }
+
 private:
     static constexpr const char* kEvent = "object:state-changed:showing";
 

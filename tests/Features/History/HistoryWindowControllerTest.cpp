@@ -142,3 +142,35 @@ TEST(HistoryWindowController, OpeningAMissingFileOpensNothing) {
     controller.openItem(r);
     EXPECT_EQ(restored, 1);
 }
+
+// A recording and a GIF open in the video editor with the card the history restored; a
+// screenshot opens in the annotation editor.
+TEST(HistoryWindowController, OpenSendsEachKindToItsEditor) {
+    ActionsFixture f;
+    QList<QUuid> annotated, edited;
+    HistoryWindowController::Dependencies deps;
+    deps.restoreHistoryItem = [](CaptureHistoryRecord r) -> QCoro::Task<std::optional<QuickAccessItem>> {
+        QuickAccessItem item;
+        item.id = r.id;
+        item.url = r.fileURL();
+        co_return item;
+    };
+    deps.openAnnotation = [&](const QuickAccessItem& item) { annotated << item.id; };
+    deps.openVideoEditor = [&](const QuickAccessItem& item) { edited << item.id; };
+    HistoryWindowController controller(std::move(deps));
+    const auto row = [&](const QString& name, CaptureHistoryType type) {
+        QFile file(f.history.home.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("bytes");
+        file.close();
+        return f.history.insertRow(file.fileName(), QDateTime::currentDateTimeUtc(), type);
+    };
+    const auto movie = row(QStringLiteral("clip.mp4"), CaptureHistoryType::video);
+    const auto gif = row(QStringLiteral("clip.gif"), CaptureHistoryType::gif);
+    const auto shot = f.capture(QStringLiteral("shot.png"));
+    controller.openItem(movie);
+    controller.openItem(gif);
+    controller.openItem(shot);
+    EXPECT_EQ(edited, (QList<QUuid>{movie.id, gif.id}));
+    EXPECT_EQ(annotated, QList<QUuid>{shot.id});
+}

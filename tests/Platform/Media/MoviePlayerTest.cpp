@@ -359,10 +359,13 @@ TEST(MoviePlayer, ScrubbingIsMergedToTheLatestRequest) {
     ASSERT_TRUE(played.player && played.seekAndWait(0));
     const auto before = played.player->statistics();
     double target = 0;
+    // Paced by the clock, not by sleeps that a loaded machine stretches: the requests stay within
+    // their 50 ms however late this thread runs.
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 100; ++i) {
         target = 0.5 + i * 0.05;
         played.player->seek(target);
-        std::this_thread::sleep_for(500us);
+        std::this_thread::sleep_until(start + (i + 1) * 500us);
     }
     const uint64_t serial = played.player->seekSerial();
     ASSERT_TRUE(waitFor([&] { return played.lastSerial == serial; }));

@@ -220,7 +220,8 @@ bool VideoEditorSaveFlow::interceptClose() {
     ask({VideoEditorSheet::Style::warning,
          L10n::VideoEditor::stopExportTitle(),
          QString(),
-         {L10n::Common::continueAction(), L10n::Common::close()}},
+         {L10n::Common::continueAction(), L10n::Common::close()},
+         0}, // Escape keeps the export going
         [this](int answer) {
             if (answer != 1)
                 return;

@@ -39,7 +39,8 @@ public:
         }
         if (!buttons.isEmpty()) {
             box->setDefaultButton(buttons.first());
-            box->setEscapeButton(buttons.last());
+            const int escape = sheet.escapeButton.value_or(int(buttons.size()) - 1);
+            box->setEscapeButton(buttons.value(escape, buttons.last()));
         }
         QObject::connect(box, &QMessageBox::finished, box, [box, buttons, completion] {
             const qsizetype index = buttons.indexOf(qobject_cast<QPushButton*>(box->clickedButton()));

@@ -5,17 +5,25 @@
 #include <QUrl>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QWidget;
 
 // A question of the save flows, as a window-modal message box: the first button is the default
-// (Return), the last one answers Escape.
+// (Return); Escape answers the last one unless the sheet names another.
 struct VideoEditorSheet {
     enum class Style { informational, warning, critical };
+    VideoEditorSheet(Style style, QString title, QString message, QStringList buttons,
+                     std::optional<int> escapeButton = std::nullopt)
+        : style(style), title(std::move(title)), message(std::move(message)), buttons(std::move(buttons)),
+          escapeButton(escapeButton) {}
+
     Style style = Style::informational;
     QString title;
     QString message;
     QStringList buttons;
+    // The button Escape presses; by default the last one.
+    std::optional<int> escapeButton;
 };
 
 // A save panel as a sheet: its title, message, name label, proposed name, folder and file types.

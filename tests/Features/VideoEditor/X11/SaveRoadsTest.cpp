@@ -7,7 +7,8 @@
 
 // The roads out of a running editor: Ctrl+S and Return replace the movie in place under the
 // progress overlay; a zoom added with Z reaches the saved frames; a recording in the temporary
-// captures folder goes to the export folder.
+// captures folder goes to the export folder, asking first when its name is taken there; closing
+// during an export asks, and Close stops it with the file untouched.
 
 namespace {
 
@@ -128,6 +129,53 @@ TEST_P(SaveRoadsProcess, ARecordingInTheTemporaryFolderGoesToTheExportFolder) {
     const QString saved = home.filePath("Out/Recording 2026-12-18 at 06.40.00.mp4");
     EXPECT_EQ(frameCount(saved), 60);
     EXPECT_FALSE(QFile::exists(recording));
+}
+
+// Closing the window while the movie exports asks first; Close stops the export, leaves the
+// file as it was with nothing beside it, and closes the window.
+TEST_P(SaveRoadsProcess, ClosingDuringTheExportStopsItAndKeepsTheFile) {
+    writeDefaults();
+    QDir().mkpath(home.filePath("Videos"));
+    const QString movie = home.filePath("Videos/long.mp4");
+    ASSERT_TRUE(makeTestMovie(movie, QStringLiteral("1920x1080"), 30));
+    const QByteArray before = hashOf(movie);
+    ASSERT_TRUE(start());
+    ASSERT_FALSE(openEditor(movie).isEmpty()) << logText(home).toStdString();
+    ASSERT_TRUE(saveWithReturn());
+    ASSERT_TRUE(waitLog(QStringLiteral("Video export started"))) << logText(home).toStdString();
+    key(QStringLiteral("alt+F4"));
+    // Return would keep going: Tab moves to Close.
+    ASSERT_TRUE(answerSheet(QStringLiteral("Stop the export?"), QStringLiteral("Tab")))
+        << "windows: " << visibleWindows("").join(' ').toStdString();
+    key(QStringLiteral("space"));
+    ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
+    EXPECT_FALSE(logText(home).contains(QStringLiteral("Replace original completed")));
+    EXPECT_EQ(hashOf(movie), before);
+    EXPECT_EQ(entries(home.filePath("Videos")), QStringList{"long.mp4"});
+}
+
+// A second recording of the same name: the question comes first, and Overwrite (the default)
+// puts the new one in place of the earlier file.
+TEST_P(SaveRoadsProcess, ARecordingWhoseNameIsTakenAsksAndOverwrites) {
+    writeDefaults();
+    ASSERT_TRUE(start());
+    const QString temp = home.filePath(".local/share/Zelk Rovozizoro/Captures");
+    QDir().mkpath(temp);
+    QDir().mkpath(home.filePath("Out"));
+    const QString name = QStringLiteral("Recording 2026-12-18 at 06.50.00.mp4");
+    const QString earlier = home.filePath("Out/" + name);
+    ASSERT_TRUE(makeTestMovie(earlier, QStringLiteral("640x360"), 1));
+    const QString recording = temp + "/" + name;
+    ASSERT_TRUE(makeTestMovie(recording, QStringLiteral("640x360"), 2));
+    ASSERT_FALSE(openEditor(recording).isEmpty()) << logText(home).toStdString();
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(answerSheet(QStringLiteral("File Already Exists"), QStringLiteral("Return")))
+        << "windows: " << visibleWindows("").join(' ').toStdString();
+    ASSERT_TRUE(declineUploadOffer()) << logText(home).toStdString();
+    ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
+    EXPECT_EQ(frameCount(earlier), 60);
+    EXPECT_FALSE(QFile::exists(recording));
+    EXPECT_EQ(entries(home.filePath("Out")), QStringList{name});
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, SaveRoadsProcess, ::testing::Bool(), [](const auto& info) {

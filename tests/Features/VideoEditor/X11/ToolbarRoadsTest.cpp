@@ -111,6 +111,20 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return hashOf(movie) != before; }, 10000));
         EXPECT_TRUE(titleMarked(editor, false)) << windowTitle(editor).toStdString();
     }
+    // Z, Delete, Ctrl+Z (the zoom is back), Ctrl+Z (the add undone), Ctrl+Shift+Z, each step
+    // awaited by the title's edited mark.
+    void walkZoomHistory(const QString& editor) {
+        struct Step {
+            const char* keys;
+            bool marked;
+        } steps[] = {
+            {"z", true}, {"Delete", false}, {"ctrl+z", true}, {"ctrl+z", false}, {"ctrl+shift+z", true}};
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.keys);
+            key(QString::fromLatin1(step.keys));
+            EXPECT_TRUE(titleMarked(editor, step.marked)) << windowTitle(editor).toStdString();
+        }
+    }
     bool titleMarked(const QString& editor, bool marked) {
         return waitUntil([&] { return windowTitle(editor).contains(u'*') == marked; }, 5000);
     }
@@ -149,30 +163,17 @@ TEST_P(ToolbarRoads, UndoAndRedoKeysWalkTheZoomHistory) {
     const QString editor = openEditor();
     ASSERT_FALSE(editor.isEmpty());
     ASSERT_TRUE(titleMarked(editor, false));
-    struct Step {
-        const char* keys;
-        bool marked;
-    } steps[] = {{"z", true}, {"Delete", false}, {"ctrl+z", true}, {"ctrl+z", false}, {"ctrl+shift+z", true}};
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.keys);
-        key(QString::fromLatin1(step.keys));
-        EXPECT_TRUE(titleMarked(editor, step.marked)) << windowTitle(editor).toStdString();
-    }
+    walkZoomHistory(editor);
     EXPECT_EQ(logText(home).count(QStringLiteral("Adding zoom segment")), 1);
     EXPECT_EQ(logText(home).count(QStringLiteral("Removing zoom segment")), 1);
 }
 
-// The two roads through the save sheet wait for the bottom bar in the window (its Ctrl+S).
 // The zoom the keys leave is saved with Ctrl+S and Replace Original: at 1 s the movie shows the
 // quadrants' middle checker alone, twice as large.
-TEST_P(ToolbarRoads, DISABLED_TheZoomLeftByTheKeysIsSaved) {
+TEST_P(ToolbarRoads, TheZoomLeftByTheKeysIsSaved) {
     const QString editor = openQuadrants();
     ASSERT_FALSE(editor.isEmpty());
-    for (const char* keys : {"z", "Delete", "ctrl+z", "ctrl+z", "ctrl+shift+z"}) {
-        key(QString::fromLatin1(keys));
-        QTest::qWait(100);
-    }
-    ASSERT_TRUE(titleMarked(editor, true));
+    walkZoomHistory(editor);
     ASSERT_NO_FATAL_FAILURE(replaceOriginal(editor));
     const QImage saved = frameOf(movie, 1, home.filePath(QStringLiteral("saved.png")));
     EXPECT_LT(meanDifference(saved, centreZoomed(source, 2)), 12);
@@ -181,10 +182,11 @@ TEST_P(ToolbarRoads, DISABLED_TheZoomLeftByTheKeysIsSaved) {
 
 // Ctrl+Shift+B opens the zoom inspector; its 3.0x preset, saved over the movie, shows the source's
 // middle third scaled three times at 1 s.
-TEST_P(ToolbarRoads, DISABLED_TheInspectorsZoomPresetIsSaved) {
+TEST_P(ToolbarRoads, TheInspectorsZoomPresetIsSaved) {
     const QString editor = openQuadrants();
     ASSERT_FALSE(editor.isEmpty());
     key(QStringLiteral("z"));
+    ASSERT_TRUE(titleMarked(editor, true));
     key(QStringLiteral("ctrl+shift+b"));
     ASSERT_TRUE(waitUntil([&] { return pressButton(app.processId(), QStringLiteral("3.0x")); }, 10000))
         << "the zoom inspector shows no 3.0x preset";

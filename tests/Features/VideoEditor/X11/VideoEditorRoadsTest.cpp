@@ -1,5 +1,8 @@
 #include "VideoEditorProcess.h"
 
+#include "App/X11/AccessibleControls.h"
+#include "support/PeerSkip.h"
+
 #include "Platform/Keyboard/ShortcutConfig.h"
 #include "Services/Shortcuts/GlobalShortcutKind.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
@@ -185,6 +188,45 @@ TEST_P(VideoEditorProcess, ShortcutOpensTheEmptyEditorAndTheTaskBarFollowsTheEdi
     closeWindow(visibleWindows(QStringLiteral("shot.png")).first());
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("shot.png")).isEmpty(); }, 10000));
     EXPECT_TRUE(waitLog(restored)) << logText(home).toStdString();
+}
+
+// The tray menu's "Edit Video…", once shown in the menu, opens the empty editor (in a tray host
+// along the top edge).
+TEST_P(VideoEditorProcess, TrayItemOpensTheEmptyEditor) {
+    if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+        ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
+    ASSERT_LE(atspi_init(), 1);
+    QProcess tray;
+    tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+    if (!tray.waitForStarted())
+        ZR_SKIP_WITHOUT_PEER("needs the trayer tray host");
+    ShownPopupMenus popups;
+    ASSERT_TRUE(popups.isRegistered());
+    // The item is hidden from the menu until the user shows it.
+    writeDefaults([](UserDefaults& d) { d.set(QStringLiteral("menuBar.hiddenItems"), QStringList()); });
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(waitServing(
+        app, [] { return !trayIconRect().isEmpty(); }, 15000))
+        << "no tray icon";
+    popups.forget();
+    clickAt(trayIconRect().center());
+    QRect item;
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            item = popups.lastMenuItemExtents(app.processId(), QStringLiteral("Edit Video…"));
+            return !item.isEmpty();
+        },
+        10000))
+        << popups.lastMenuItems(app.processId()).join(" | ").toStdString();
+    clickAt(item.center());
+    ASSERT_TRUE(waitLog(QStringLiteral("Opening empty video editor"))) << logText(home).toStdString();
+    ASSERT_TRUE(awaitEditors(1));
+    ASSERT_TRUE(activateAndAwaitFocus(editors().first()));
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(awaitEditors(0));
+    tray.terminate();
+    tray.waitForFinished(3000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, VideoEditorProcess, ::testing::Bool(), [](const auto& info) {

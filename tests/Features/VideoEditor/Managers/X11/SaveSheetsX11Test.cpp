@@ -144,6 +144,30 @@ TEST_P(SaveSheetsX11Test, SaveAsCopyWritesTheTypedPathAndKeepsTheWindow) {
     EXPECT_TRUE(window.isVisible());
 }
 
+// Escape answers the last button, or the one the sheet names: "Stop the export?" keeps going.
+TEST_P(SaveSheetsX11Test, EscapeAnswersTheSheetsEscapeButton) {
+    const struct {
+        std::optional<int> escape;
+        int answer;
+    } cases[] = {{std::nullopt, 2}, {0, 0}};
+    for (const auto& c : cases) {
+        std::optional<int> answered;
+        VideoEditorSaveSheets::shared().ask(&window,
+                                            {VideoEditorSheet::Style::warning,
+                                             "Stop the export?",
+                                             {},
+                                             {"Continue", "Later", "Close"},
+                                             c.escape},
+                                            [&](int answer) { answered = answer; });
+        ASSERT_TRUE(waitForDialog<QMessageBox>());
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(waitUntil([&] { return answered.has_value(); }, 10000));
+        EXPECT_EQ(*answered, c.answer);
+        ASSERT_TRUE(waitUntil([] { return !shownDialog<QMessageBox>(); }, 10000));
+        window.activateWindow();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, SaveSheetsX11Test, ::testing::Values(false, true),
                          [](const auto& info) {
                              return info.param ? "WithCompositor" : "WithoutCompositor";

@@ -1,0 +1,131 @@
+// A 1280x720 movie handed to the launcher of a running instance → the movie's first frame shown
+// in the video editor, beside ffplay opening the same file in a window of the editor's size. Both
+// are timed the same way: from the spawn of the command to the moment a pixel probe at the
+// screen's centre (the middle of each window's picture) shows the block of the run's colour that
+// the movie carries in its middle. Each run has its own movie and colour, so no earlier window or
+// frame can answer for it; the editor is closed through the window manager before the next run.
+// Usage: bench_video_editor_e2e <launcher> [runs] [--first-launch]. scripts/bench-video-editor
+// sets up the display.
+#include "RecordingSupport.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <X11/keysym.h>
+#include <csignal>
+#include <cstdio>
+
+using namespace EndToEnd;
+
+namespace {
+
+// Mid saturation and value: the colour survives the movie's 4:2:0 and limited-range round trip.
+QColor runColour(int run) {
+    return QColor::fromHsv((run * 53) % 360, 190, 210);
+}
+
+bool looksLike(QColor seen, QColor wanted) {
+    return std::abs(seen.red() - wanted.red()) < 40 && std::abs(seen.green() - wanted.green()) < 40 &&
+           std::abs(seen.blue() - wanted.blue()) < 40;
+}
+
+// Polls the screen's pixel at `probe` until it shows `colour` (or no longer does); ms or -1.
+double untilProbe(QPoint probe, QColor colour, bool shown, Clock::time_point t0, int timeoutMs = 20000) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    while (msSince(t0) < timeoutMs) {
+        const QColor seen = screen->grabWindow(0, probe.x(), probe.y(), 1, 1).toImage().pixelColor(0, 0);
+        if (looksLike(seen, colour) == shown)
+            return msSince(t0);
+        ::usleep(1000);
+    }
+    return -1;
+}
+
+// Three seconds of moving test pattern at 30 fps, H.264 in MP4, with a block of `colour` over its
+// middle third.
+bool makeMovie(const QString& path, QColor colour) {
+    const QString box =
+        QStringLiteral("drawbox=x=427:y=240:w=426:h=240:color=0x%1:t=fill").arg(colour.name().mid(1));
+    const auto run =
+        runProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30:d=3", "-vf",
+                    box.toStdString(), "-c:v", "libx264", "-pix_fmt", "yuv420p", path.toStdString()});
+    return run.status == 0 && QFileInfo(path).size() > 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication qapp(argc, argv);
+    const auto arguments = parseArguments(argc, argv, 15);
+    if (!arguments)
+        return 2;
+    const int runs = std::max(1, arguments->runs);
+    QTemporaryDir dir;
+    const Folders folders = makeFolders(dir.path(), arguments->user);
+    std::vector<QString> movies;
+    for (int i = 0; i < runs; ++i) {
+        movies.push_back(folders.out + QStringLiteral("/movie-%1.mp4").arg(i));
+        if (!makeMovie(movies.back(), runColour(i))) {
+            std::fprintf(stderr, "ffmpeg could not write %s\n", qPrintable(movies.back()));
+            return 1;
+        }
+    }
+
+    QProcess app;
+    const auto launched = launchInstance(app, arguments->launcher, folders.home);
+    if (!launched)
+        return 1;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint probe = screen.center();
+    const QRect window(screen.center() - QPoint(600, 400), QSize(1200, 800));
+
+    KeySender keys;
+    std::vector<double> ours, ffplay;
+    for (int i = 0; i < runs; ++i) {
+        const QColor colour = runColour(i);
+        QProcess request;
+        request.setProcessEnvironment(*launched);
+        auto t0 = Clock::now();
+        request.start(arguments->launcher, {movies[size_t(i)]});
+        const double shown = untilProbe(probe, colour, true, t0);
+        if (shown < 0) {
+            std::fprintf(stderr, "last log lines:\n%s\n", qPrintable(logText(folders.home).right(3000)));
+            return failTimedOut("editor's first frame", i, 20000);
+        }
+        ours.push_back(shown);
+        request.waitForFinished(5000);
+        ::usleep(300000);
+        keys.chord({XK_Alt_L, XK_F4}); // unchanged: closes without asking
+        untilProbe(probe, colour, false, Clock::now());
+        ::usleep(300000);
+
+        QProcess peer;
+        peer.setProcessEnvironment(*launched);
+        t0 = Clock::now();
+        peer.start(QStringLiteral("ffplay"),
+                   {"-hide_banner", "-loglevel", "quiet", "-an", "-noborder", "-left",
+                    QString::number(window.x()), "-top", QString::number(window.y()), "-x",
+                    QString::number(window.width()), "-y", QString::number(window.height()),
+                    movies[size_t(i)]});
+        const double peerShown = untilProbe(probe, colour, true, t0);
+        if (peerShown < 0)
+            return failTimedOut("ffplay's first frame", i, 20000);
+        ffplay.push_back(peerShown);
+        peer.terminate();
+        peer.waitForFinished(5000);
+        untilProbe(probe, colour, false, Clock::now());
+        ::usleep(300000);
+    }
+    reportBeside("movie handed to launcher → first frame", ours, "ffplay → first frame", ffplay, "ffplay");
+    app.terminate();
+    app.waitForFinished(10000);
+    return 0;
+}

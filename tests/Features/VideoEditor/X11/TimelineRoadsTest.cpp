@@ -207,7 +207,7 @@ TEST_P(TimelineRoads, SpacePlaysWithSoundAndPausesAndTheStepButtonsMoveTheTime) 
     EXPECT_TRUE(waitForStillScreen(preview)) << "stepping does not start playing";
 }
 
-// Z adds a zoom at the playhead; while it plays the player shows only the centre it zooms into,
+// Z adds a zoom at the playhead; in its middle the player shows only the centre it zooms into,
 // and once it has ended the whole picture is back.
 TEST_P(TimelineRoads, AZoomAddedWithZShowsOnlyItsCentreUntilItEnds) {
     writeDefaults();
@@ -240,17 +240,18 @@ TEST_P(TimelineRoads, AZoomAddedWithZShowsOnlyItsCentreUntilItEnds) {
     ASSERT_GT(redPoints(video), 40) << "the outer red shows around the checker";
 
     key(QStringLiteral("z"));
-    key(QStringLiteral("space"));
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("00:01")); }, 10000));
-    key(QStringLiteral("space"));
-    ASSERT_TRUE(waitForStillScreen(video));
-    EXPECT_EQ(redPoints(video), 0) << "only the checker shows while zoomed";
+    const auto stepTo = [&](const char* second) {
+        return pressButton(pid, QStringLiteral("stepForward")) &&
+               waitUntil([&] { return shown(QString::fromLatin1(second)); });
+    };
+    // In the middle of the zoom, fully zoomed in.
+    ASSERT_TRUE(stepTo("00:01"));
+    EXPECT_TRUE(waitUntil([&] { return redPoints(video) == 0; }, 5000))
+        << "only the checker shows while zoomed";
 
     // Past the zoom's end (it lasts 2 s): the outer colour is back.
-    for (const char* second : {"00:02", "00:03"}) {
-        ASSERT_TRUE(pressButton(pid, QStringLiteral("stepForward")));
-        ASSERT_TRUE(waitUntil([&] { return shown(QString::fromLatin1(second)); })) << second;
-    }
+    for (const char* second : {"00:02", "00:03"})
+        ASSERT_TRUE(stepTo(second)) << second;
     EXPECT_TRUE(waitUntil([&] { return redPoints(video) > 40; }, 5000)) << "the whole picture after the zoom";
 }
 

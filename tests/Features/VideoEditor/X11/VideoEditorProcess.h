@@ -82,9 +82,10 @@ protected:
         activateAndAwaitFocus(id);
         key(QStringLiteral("alt+F4"));
     }
-    // The player area of an editor window: the part above its middle, where the preview sits.
+    // The player area of an editor window: between the toolbar and the transport row, above the
+    // window's middle, where the preview sits.
     static QRect playerArea(const QRect& window) {
-        return QRect(window.x() + window.width() / 4, window.y() + window.height() / 5, window.width() / 2,
-                     window.height() / 3);
+        return QRect(window.x() + window.width() / 4, window.y() + window.height() / 10, window.width() / 2,
+                     window.height() * 2 / 5);
     }
 };

@@ -63,7 +63,9 @@ TEST_P(VideoEditorProcess, UnsavedZoomAsksBeforeClosing) {
     ASSERT_TRUE(
         waitUntil([&] { return visibleWindows(QStringLiteral("Unsaved Changes")).size() == 1; }, 10000))
         << logText(home).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return pressButton(app.processId(), QStringLiteral("Cancel")); }, 5000));
+    // The sheet's Cancel is its Escape key (the bottom bar has a Cancel button of its own).
+    ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Unsaved Changes")).first()));
+    key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("Unsaved Changes")).isEmpty(); }, 5000));
     EXPECT_TRUE(isViewable(editor));
     EXPECT_TRUE(windowTitle(editor).contains(u'*'));
@@ -135,9 +137,11 @@ TEST_P(VideoEditorProcess, EveryKindOfMovieOpens) {
 
     ASSERT_TRUE(send(home, turned));
     ASSERT_TRUE(awaitEditors(1));
-    const QRect frame = geometryOf(editors().first());
-    const QRect upper(frame.center().x() - 20, frame.y() + frame.height() / 5, 40, frame.height() / 8);
-    const QRect lower(frame.center().x() - 20, frame.y() + frame.height() / 2, 40, frame.height() / 8);
+    // The preview's top and bottom quarters, along the window's middle.
+    const QRect player = playerArea(geometryOf(editors().first()));
+    const QRect upper(player.center().x() - 20, player.y(), 40, player.height() / 4);
+    const QRect lower(player.center().x() - 20, player.bottom() - player.height() / 4, 40,
+                      player.height() / 4);
     EXPECT_TRUE(waitUntil([&] { return showsColour(upper, Qt::blue) && showsColour(lower, Qt::red); }, 15000))
         << "blue on top, red below\n"
         << logText(home).toStdString();

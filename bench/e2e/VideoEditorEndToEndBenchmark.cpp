@@ -1,8 +1,8 @@
 // A 1280x720 movie handed to the launcher of a running instance → the movie's first frame shown
 // in the video editor, beside ffplay opening the same file in a window of the editor's size. Both
 // are timed the same way: from the spawn of the command to the moment a pixel probe at the
-// screen's centre (the middle of each window's picture) shows the block of the run's colour that
-// the movie carries in its middle. Each run has its own movie and colour, so no earlier window or
+// middle of each window's picture shows the block of the run's colour that the movie carries in
+// its middle. Each run has its own movie and colour, so no earlier window or
 // frame can answer for it; the editor is closed through the window manager before the next run.
 // Usage: bench_video_editor_e2e <launcher> [runs] [--first-launch]. scripts/bench-video-editor
 // sets up the display.
@@ -84,8 +84,11 @@ int main(int argc, char** argv) {
     if (!launched)
         return 1;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QPoint probe = screen.center();
+    // Both windows are 1200x800 and centred. ffplay's picture fills its window; the editor's
+    // preview sits between its toolbar and its transport row, its middle at 30 % of the height.
     const QRect window(screen.center() - QPoint(600, 400), QSize(1200, 800));
+    const QPoint peerProbe = screen.center();
+    const QPoint probe(screen.center().x(), window.y() + window.height() * 3 / 10);
 
     KeySender keys;
     std::vector<double> ours, ffplay;
@@ -115,13 +118,13 @@ int main(int argc, char** argv) {
                     QString::number(window.x()), "-top", QString::number(window.y()), "-x",
                     QString::number(window.width()), "-y", QString::number(window.height()),
                     movies[size_t(i)]});
-        const double peerShown = untilProbe(probe, colour, true, t0);
+        const double peerShown = untilProbe(peerProbe, colour, true, t0);
         if (peerShown < 0)
             return failTimedOut("ffplay's first frame", i, 20000);
         ffplay.push_back(peerShown);
         peer.terminate();
         peer.waitForFinished(5000);
-        untilProbe(probe, colour, false, Clock::now());
+        untilProbe(peerProbe, colour, false, Clock::now());
         ::usleep(300000);
     }
     reportBeside("movie handed to launcher → first frame", ours, "ffplay → first frame", ffplay, "ffplay");

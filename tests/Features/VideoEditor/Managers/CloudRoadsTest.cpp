@@ -23,7 +23,8 @@ protected:
 } // namespace
 
 TEST_F(CloudRoadsTest, NoStorageOrTheCardActionOffMakesNoOfferAndTheWindowClosesAtOnce) {
-    for (const auto& [configured, enabled] : {std::pair{false, true}, std::pair{true, false}}) {
+    const std::pair<bool, bool> cases[] = {{false, true}, {true, false}};
+    for (const auto& [configured, enabled] : cases) {
         SaveFlowFixture g;
         ASSERT_TRUE(makeTestMovie(g.path("clip.mov")));
         g.services.cloudConfigured = configured;

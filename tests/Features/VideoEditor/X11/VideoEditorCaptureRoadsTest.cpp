@@ -49,16 +49,15 @@ TEST_P(VideoEditorCaptureRoads, ResultEditAndHistoryOpen) {
     const qint64 pid = instance.app.processId();
     ASSERT_TRUE(waitUntil([&] { return pressButton(pid, QStringLiteral("Edit screen recording")); }, 5000));
     ASSERT_TRUE(instance.waitForResultPanelClosed()) << instance.log().toStdString();
-    ASSERT_TRUE(waitServing(
-        instance.app, [&] { return videoEditorWindows(pid).size() == 1; }, 15000))
-        << instance.log().toStdString();
+    const QString editor = awaitSoleEditor(instance.app, pid);
+    ASSERT_FALSE(editor.isEmpty()) << instance.log().toStdString();
     const QStringList movies = instance.movies();
     ASSERT_EQ(movies.size(), 1) << instance.log().toStdString();
     const QString name = QFileInfo(movies.first()).fileName();
     EXPECT_TRUE(instance.log().contains(QStringLiteral("Opening video editor for URL {file=") + name))
         << instance.log().toStdString();
 
-    activateAndAwaitFocus(videoEditorWindows(pid).first());
+    activateAndAwaitFocus(editor);
     key(QStringLiteral("alt+F4"));
     ASSERT_TRUE(waitServing(
         instance.app, [&] { return videoEditorWindows(pid).isEmpty(); }, 10000));
@@ -93,12 +92,12 @@ TEST_P(VideoEditorCaptureRoads, RecordingCardOpensItsEditor) {
     const QString resumed = QStringLiteral("Quick access countdown resumed after editing");
     const auto openedAndClosed = [&](const std::function<void()>& open, int nth) {
         open();
-        if (!waitServing(
-                instance.app, [&] { return videoEditorWindows(pid).size() == 1; }, 15000))
+        const QString editor = awaitSoleEditor(instance.app, pid);
+        if (editor.isEmpty())
             return ::testing::AssertionFailure() << "no editor\n" << instance.log().toStdString();
         if (instance.log().count(paused) < nth)
             return ::testing::AssertionFailure() << "countdown running\n" << instance.log().toStdString();
-        activateAndAwaitFocus(videoEditorWindows(pid).first());
+        activateAndAwaitFocus(editor);
         key(QStringLiteral("alt+F4"));
         if (!waitServing(
                 instance.app,

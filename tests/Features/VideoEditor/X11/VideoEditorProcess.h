@@ -24,6 +24,21 @@ inline QStringList videoEditorWindows(qint64 pid) {
     return found;
 }
 
+// The one mapped editor window of `pid`, waited for while `app` serves; empty unless exactly one
+// showed. The id is the one the wait saw: a second search can miss a window for a moment.
+inline QString awaitSoleEditor(QProcess& app, qint64 pid, int timeoutMs = 15000) {
+    QString sole;
+    waitServing(
+        app,
+        [&] {
+            const QStringList ids = videoEditorWindows(pid);
+            sole = ids.size() == 1 ? ids.first() : QString();
+            return !sole.isEmpty();
+        },
+        timeoutMs);
+    return sole;
+}
+
 // The window's title as the window manager shows it.
 inline QString windowTitle(const QString& id) {
     const QString line = windowProperty(id, QStringLiteral("_NET_WM_NAME"));
@@ -72,19 +87,27 @@ inline bool showsColour(const QRect& area, QColor colour) {
 class VideoEditorProcess : public EditorProcess {
 protected:
     QStringList editors() const { return videoEditorWindows(app.processId()); }
-    // Waits until exactly `count` editor windows are mapped.
+    // Waits until exactly `count` editor windows are mapped; `seen` holds them then (a second
+    // search can miss a window for a moment).
     bool awaitEditors(int count, int timeoutMs = 15000) {
         return waitWhileRunning(
-            app, [&] { return editors().size() == count; }, timeoutMs);
+            app,
+            [&] {
+                seen = editors();
+                return seen.size() == count;
+            },
+            timeoutMs);
     }
+    QStringList seen;
     // Closes the window as its close button does.
     static void closeWindow(const QString& id) {
         activateAndAwaitFocus(id);
         key(QStringLiteral("alt+F4"));
     }
-    // The player area of an editor window: the part above its middle, where the preview sits.
+    // The player area of an editor window: between the toolbar and the transport row, above the
+    // window's middle, where the preview sits.
     static QRect playerArea(const QRect& window) {
-        return QRect(window.x() + window.width() / 4, window.y() + window.height() / 5, window.width() / 2,
-                     window.height() / 3);
+        return QRect(window.x() + window.width() / 4, window.y() + window.height() / 10, window.width() / 2,
+                     window.height() * 2 / 5);
     }
 };

@@ -18,8 +18,8 @@ TEST_P(VideoEditorProcess, MovieFileOpensOneEditorAndTheRouteTheDropZone) {
     ASSERT_TRUE(awaitEditors(1)) << logText(home).toStdString();
     ASSERT_TRUE(send(home, movie));
     ASSERT_TRUE(waitLog(QStringLiteral("Video editor reused"))) << logText(home).toStdString();
-    EXPECT_EQ(editors().size(), 1);
-    const QString editor = editors().first();
+    ASSERT_TRUE(awaitEditors(1));
+    const QString editor = seen.first();
     const QRect frame = geometryOf(editor);
     EXPECT_TRUE(waitUntil([&] { return showsColour(playerArea(frame), QColor(0x20, 0xc0, 0x40)); }, 15000))
         << "the player shows the movie's first frame\n"
@@ -30,13 +30,13 @@ TEST_P(VideoEditorProcess, MovieFileOpensOneEditorAndTheRouteTheDropZone) {
     ASSERT_TRUE(waitLog(QStringLiteral("Opening empty video editor"))) << logText(home).toStdString();
     ASSERT_TRUE(awaitEditors(2));
     QString empty;
-    for (const QString& id : editors())
+    for (const QString& id : seen)
         if (id != editor)
             empty = id;
     ASSERT_TRUE(activateAndAwaitFocus(empty));
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(awaitEditors(1)) << "Escape closes the empty editor";
-    EXPECT_EQ(editors().first(), editor);
+    EXPECT_EQ(seen.first(), editor);
 }
 
 // Z adds a zoom: the title carries the edited mark and closing asks; Cancel keeps the window and
@@ -49,7 +49,7 @@ TEST_P(VideoEditorProcess, UnsavedZoomAsksBeforeClosing) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(send(home, movie));
     ASSERT_TRUE(awaitEditors(1)) << logText(home).toStdString();
-    const QString editor = editors().first();
+    const QString editor = seen.first();
     // The movie's length is known once its facts are in: a zoom needs it.
     ASSERT_TRUE(waitLog(QStringLiteral("Video metadata loaded"))) << logText(home).toStdString();
     EXPECT_FALSE(windowTitle(editor).contains(u'*')) << windowTitle(editor).toStdString();
@@ -63,7 +63,7 @@ TEST_P(VideoEditorProcess, UnsavedZoomAsksBeforeClosing) {
     ASSERT_TRUE(
         waitUntil([&] { return visibleWindows(QStringLiteral("Unsaved Changes")).size() == 1; }, 10000))
         << logText(home).toStdString();
-    // Escape is the sheet's Cancel (a press by name could reach the bottom bar's Cancel under it).
+    // The sheet's Cancel is its Escape key (the bottom bar has a Cancel button of its own).
     ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Unsaved Changes")).first()));
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("Unsaved Changes")).isEmpty(); }, 5000));
@@ -121,26 +121,26 @@ TEST_P(VideoEditorProcess, EveryKindOfMovieOpens) {
     EXPECT_TRUE(waitLog(QStringLiteral("Failed to load video metadata"), 3)) << logText(home).toStdString();
     EXPECT_EQ(hashOf(damaged), damagedBefore);
     EXPECT_EQ(QFileInfo(empty).size(), 0);
-    for (const QString& id : editors())
+    for (const QString& id : seen)
         closeWindow(id);
     ASSERT_TRUE(awaitEditors(0));
 
     ASSERT_TRUE(send(home, tracks));
     ASSERT_TRUE(awaitEditors(1));
     EXPECT_TRUE(waitUntil(
-        [&] { return showsColour(playerArea(geometryOf(editors().first())), QColor(0xd0, 0xd0, 0x20)); },
-        15000))
+        [&] { return showsColour(playerArea(geometryOf(seen.first())), QColor(0xd0, 0xd0, 0x20)); }, 15000))
         << logText(home).toStdString();
     EXPECT_TRUE(logText(home).contains(QStringLiteral("audioTracks=3"))) << logText(home).toStdString();
-    closeWindow(editors().first());
+    closeWindow(seen.first());
     ASSERT_TRUE(awaitEditors(0));
 
     ASSERT_TRUE(send(home, turned));
     ASSERT_TRUE(awaitEditors(1));
-    const QRect frame = geometryOf(editors().first());
-    const QRect upper(frame.center().x() - 20, frame.y() + frame.height() / 5, 40, frame.height() / 8);
-    // The timeline and the panels below take the lower part of the window.
-    const QRect lower(frame.center().x() - 20, frame.y() + frame.height() * 3 / 8, 40, frame.height() / 8);
+    // The preview's top and bottom quarters, along the window's middle.
+    const QRect player = playerArea(geometryOf(seen.first()));
+    const QRect upper(player.center().x() - 20, player.y(), 40, player.height() / 4);
+    const QRect lower(player.center().x() - 20, player.bottom() - player.height() / 4, 40,
+                      player.height() / 4);
     EXPECT_TRUE(waitUntil([&] { return showsColour(upper, Qt::blue) && showsColour(lower, Qt::red); }, 15000))
         << "blue on top, red below\n"
         << logText(home).toStdString();
@@ -164,7 +164,7 @@ TEST_P(VideoEditorProcess, ShortcutOpensTheEmptyEditorAndTheTaskBarFollowsTheEdi
     key(QStringLiteral("super+shift+e"));
     ASSERT_TRUE(waitLog(QStringLiteral("Opening empty video editor"))) << logText(home).toStdString();
     ASSERT_TRUE(awaitEditors(1));
-    const QString empty = editors().first();
+    const QString empty = seen.first();
     const auto inTaskBar = [](const QString& id) {
         return !windowProperty(id, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("SKIP_TASKBAR"));
     };
@@ -172,7 +172,7 @@ TEST_P(VideoEditorProcess, ShortcutOpensTheEmptyEditorAndTheTaskBarFollowsTheEdi
 
     ASSERT_TRUE(send(home, movie));
     ASSERT_TRUE(awaitEditors(2));
-    const QString file = editors().first() == empty ? editors().last() : editors().first();
+    const QString file = seen.first() == empty ? seen.last() : seen.first();
     ASSERT_TRUE(activateAndAwaitFocus(empty));
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(awaitEditors(1));
@@ -224,7 +224,7 @@ TEST_P(VideoEditorProcess, TrayItemOpensTheEmptyEditor) {
     clickAt(item.center());
     ASSERT_TRUE(waitLog(QStringLiteral("Opening empty video editor"))) << logText(home).toStdString();
     ASSERT_TRUE(awaitEditors(1));
-    ASSERT_TRUE(activateAndAwaitFocus(editors().first()));
+    ASSERT_TRUE(activateAndAwaitFocus(seen.first()));
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(awaitEditors(0));
     tray.terminate();

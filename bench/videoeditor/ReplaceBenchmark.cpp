@@ -11,6 +11,7 @@
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/FakeVideoEditorPlayer.h"
+#include "support/FakeVideoEditorServices.h"
 
 #include "BenchUser.h"
 #include "ScreenMovie.h"
@@ -29,51 +30,6 @@
 #include <cstdio>
 
 namespace {
-
-// The real exporter and sheets; nothing else is asked for on this road without a card or cloud.
-class BenchSaveServices : public VideoEditorSaveServices {
-public:
-    VideoEditorSaveSheets& sheets() override { return VideoEditorSaveSheets::shared(); }
-    QCoro::Task<std::expected<void, VideoEditorExporter::ExportError>>
-    exportTrimmed(const VideoEditorState& state, QUrl out, VideoEditorExporter::ProgressCallback p,
-                  std::stop_token stop) override {
-        auto exporting = VideoEditorExporter::exportTrimmed(state, out, std::move(p), stop);
-        co_return co_await exporting;
-    }
-    QCoro::Task<std::expected<void, VideoEditorExporter::ExportError>>
-    replaceOriginal(const VideoEditorState& state, VideoEditorExporter::ProgressCallback p,
-                    std::stop_token stop) override {
-        auto exporting = VideoEditorExporter::replaceOriginal(state, std::move(p), stop);
-        co_return co_await exporting;
-    }
-    QCoro::Task<std::expected<void, GIFResizeError>> resizeGIF(QUrl s, QSizeF t, QUrl o,
-                                                               GIFResizer::ProgressCallback p) override {
-        auto resizing = GIFResizer::resize(s, t, o, std::move(p));
-        co_return co_await resizing;
-    }
-    bool isTempFile(const QUrl&) override { return false; }
-    std::optional<QUrl> ensureExportDirectory(const QString&) override { return std::nullopt; }
-    void deleteRecordingMetadata(const QUrl&) override {}
-    void updateHistoryFilePath(const QString&, const QString&) override {}
-    void copyEditedRecordingIfEnabled(const QUrl&) override {}
-    QCoro::Task<void> refreshItemThumbnail(QUuid) override { co_return; }
-    void dismissCard(const QUuid&) override {}
-    void setCloudURL(const QUuid&, const QUrl&, const QString&) override {}
-    void markCloudStale(const QUuid&) override {}
-    bool isCloudStale(const QUuid&) override { return false; }
-    bool isCloudConfigured() override { return false; }
-    bool isCloudUploadActionEnabled() override { return false; }
-    QCoro::Task<std::expected<Upload, QString>> upload(QUrl, std::optional<QString>,
-                                                       std::stop_token) override {
-        co_return std::unexpected(QString());
-    }
-    QCoro::Task<std::expected<void, QString>> deleteByKey(QString) override {
-        co_return std::expected<void, QString>{};
-    }
-    void copyTextToClipboard(const QString&) override {}
-    void revealItem(const QUrl&) override {}
-    void playSound(const QString&) override {}
-};
 
 int frameCount(const QString& movie) {
     return runTool(QStringLiteral("ffprobe"),
@@ -131,7 +87,7 @@ int main(int argc, char** argv) {
     QWidget window;
     window.resize(1200, 800);
     window.show();
-    BenchSaveServices services;
+    InertVideoEditorSaveServices services;
     bool closed = false;
     VideoEditorSaveFlow flow(state, services, {[&] { return &window; }, [&] { closed = true; }});
     QElapsedTimer timer;

@@ -67,6 +67,7 @@ public:
     bool isTempFile(const QUrl& url) override {
         return CaptureServices::tempCaptureManager().isTempFile(url);
     }
+    VideoEditorSaveServices& saveServices() override { return VideoEditorWiring::saveServices(); }
     VideoEditorDialogs& dialogs() override { return VideoEditorDialogs::standard(); }
 };
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Features/VideoEditor/Managers/VideoEditorSaveServices.h"
 #include "Features/VideoEditor/Managers/VideoEditorServices.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/FakeVideoEditorPlayer.h"
 
+#include <QCoroTask>
 #include <QStringList>
 #include <deque>
 #include <optional>
@@ -39,6 +41,34 @@ public:
         asked << QStringLiteral("invalid: ") + message;
         lastWindow = window;
     }
+};
+
+// Save services with the real exporter and sheets for roads without a card, history or cloud:
+// uploads fail and the rest does nothing.
+class InertVideoEditorSaveServices : public VideoEditorExportingSaveServices {
+public:
+    bool isTempFile(const QUrl&) override { return false; }
+    std::optional<QUrl> ensureExportDirectory(const QString&) override { return std::nullopt; }
+    void deleteRecordingMetadata(const QUrl&) override {}
+    void updateHistoryFilePath(const QString&, const QString&) override {}
+    void copyEditedRecordingIfEnabled(const QUrl&) override {}
+    QCoro::Task<void> refreshItemThumbnail(QUuid) override { co_return; }
+    void dismissCard(const QUuid&) override {}
+    void setCloudURL(const QUuid&, const QUrl&, const QString&) override {}
+    void markCloudStale(const QUuid&) override {}
+    bool isCloudStale(const QUuid&) override { return false; }
+    bool isCloudConfigured() override { return false; }
+    bool isCloudUploadActionEnabled() override { return false; }
+    QCoro::Task<std::expected<Upload, QString>> upload(QUrl, std::optional<QString>,
+                                                       std::stop_token) override {
+        co_return std::unexpected(QStringLiteral("No cloud storage in this test"));
+    }
+    QCoro::Task<std::expected<void, QString>> deleteByKey(QString) override {
+        co_return std::unexpected(QStringLiteral("No cloud storage in this test"));
+    }
+    void copyTextToClipboard(const QString&) override {}
+    void revealItem(const QUrl&) override {}
+    void playSound(const QString&) override {}
 };
 
 // The stack, activation and documents of an editor under test: documents play on a fake player,
@@ -91,6 +121,9 @@ public:
     std::function<bool(const QUrl&)> readable = [](const QUrl&) { return true; };
     bool canReadVideo(const QUrl& url) override { return readable(url); }
     VideoEditorDialogs& dialogs() override { return scriptedDialogs; }
+    InertVideoEditorSaveServices inertSave;
+    VideoEditorSaveServices* saveDouble = nullptr; // a test's own; inert when unset
+    VideoEditorSaveServices& saveServices() override { return saveDouble ? *saveDouble : inertSave; }
 
     static QString text(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 };

@@ -7,7 +7,7 @@
 #include "Features/Annotate/AnnotateMainView.h"
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
 #include "Features/Annotate/State/AnnotateState.h"
-#include "Features/QuickAccess/Managers/CloudObjectCleanup.h"
+#include "Services/Cloud/CloudObjectCleanup.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Features/QuickAccess/Models/QuickAccessCloudUploading.h"
 #include "Platform/Foundation/UserDefaults.h"

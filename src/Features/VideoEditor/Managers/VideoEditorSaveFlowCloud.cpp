@@ -4,7 +4,7 @@
 
 #include "VideoEditorSaveFlow.h"
 
-#include "Features/QuickAccess/Managers/CloudObjectCleanup.h"
+#include "Services/Cloud/CloudObjectCleanup.h"
 #include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "VideoEditorSaveServices.h"

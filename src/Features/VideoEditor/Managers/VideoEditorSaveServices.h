@@ -67,6 +67,18 @@ public:
     virtual void copyTextToClipboard(const QString& text) = 0;
     virtual void revealItem(const QUrl& url) = 0;
     virtual void playSound(const QString& name) = 0;
+};
 
-    static VideoEditorSaveServices& shared();
+// The real sheets, exporter and resizer; what lies outside the editor is left to the subclass.
+class VideoEditorExportingSaveServices : public VideoEditorSaveServices {
+public:
+    VideoEditorSaveSheets& sheets() override;
+    QCoro::Task<std::expected<void, VideoEditorExporter::ExportError>>
+    exportTrimmed(const VideoEditorState& state, QUrl outputURL,
+                  VideoEditorExporter::ProgressCallback progress, std::stop_token stop) override;
+    QCoro::Task<std::expected<void, VideoEditorExporter::ExportError>>
+    replaceOriginal(const VideoEditorState& state, VideoEditorExporter::ProgressCallback progress,
+                    std::stop_token stop) override;
+    QCoro::Task<std::expected<void, GIFResizeError>>
+    resizeGIF(QUrl source, QSizeF targetSize, QUrl output, GIFResizer::ProgressCallback progress) override;
 };

@@ -58,5 +58,5 @@ public:
     virtual bool isTempFile(const QUrl& url) = 0;
     virtual VideoEditorDialogs& dialogs() = 0;
     // What the save and upload roads reach: the exporter, the export folder, history, cloud.
-    virtual VideoEditorSaveServices& saveServices() { return VideoEditorSaveServices::shared(); }
+    virtual VideoEditorSaveServices& saveServices() = 0;
 };

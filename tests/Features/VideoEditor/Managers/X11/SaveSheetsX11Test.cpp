@@ -97,10 +97,11 @@ protected:
 
 TEST_P(SaveSheetsX11Test, ReturnOnTheSheetReplacesTheMovieUnderTheOverlayAndCloses) {
     bool overlaySeen = false;
-    QObject::connect(state.get(), &VideoEditorState::exportProgressChanged, [&] {
+    // Looked at when the export starts: a short export's progress can all arrive after it ended.
+    QObject::connect(state.get(), &VideoEditorState::isExportingChanged, [&] {
         auto* overlay = window.findChild<ExportProgressOverlay*>();
-        overlaySeen =
-            overlaySeen || (overlay && overlay->isVisible() && overlay->geometry() == window.rect());
+        overlaySeen = overlaySeen || (state->isExporting() && overlay && overlay->isVisible() &&
+                                      overlay->geometry() == window.rect());
     });
     flow->showSaveConfirmation();
     auto* sheet = waitForDialog<QMessageBox>();

@@ -44,7 +44,7 @@ protected:
         if (!send(home, movie) || !awaitEditors(1) ||
             !waitLog(QStringLiteral("Video metadata loaded"), loaded, 30000))
             return {};
-        const QString editor = editors().first();
+        const QString editor = seen.first();
         return activateAndAwaitFocus(editor) ? editor : QString();
     }
     // Makes Videos/`name` (`size`, `seconds` long), launches the application and opens it.

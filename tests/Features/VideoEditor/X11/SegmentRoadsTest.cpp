@@ -75,7 +75,7 @@ protected:
             return false;
         if (!start() || !send(home, movie) || !awaitEditors(1))
             return false;
-        editor = editors().first();
+        editor = seen.first();
         if (!activateAndAwaitFocus(editor) || !waitLog(QStringLiteral("Video metadata loaded")))
             return false;
         return waitUntil([&] { return row(app.processId(), QStringLiteral("speedTrack")).has_value(); },

@@ -137,7 +137,7 @@ protected:
     QString openFocused(const QString& movie) {
         if (!start() || !send(home, movie) || !awaitEditors(1))
             return {};
-        const QString editor = editors().first();
+        const QString editor = seen.first();
         return activateAndAwaitFocus(editor) ? editor : QString();
     }
 };

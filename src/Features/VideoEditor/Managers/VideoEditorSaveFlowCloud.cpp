@@ -4,9 +4,9 @@
 
 #include "VideoEditorSaveFlow.h"
 
-#include "Services/Cloud/CloudObjectCleanup.h"
 #include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
 #include "Features/VideoEditor/VideoEditorState.h"
+#include "Services/Cloud/CloudObjectCleanup.h"
 #include "VideoEditorSaveServices.h"
 #include "VideoEditorSaveSheets.h"
 

@@ -1,6 +1,7 @@
 #include "VideoEditorSaveSheets.h"
 
 #include "Features/Annotate/Services/AnnotateSaveDialogs.h"
+#include "Shared/Components/SheetMessageBox.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -24,19 +25,12 @@ QMessageBox::Icon iconFor(VideoEditorSheet::Style style) {
 class QtSaveSheets : public VideoEditorSaveSheets {
 public:
     void ask(QWidget* window, const VideoEditorSheet& sheet, std::function<void(int)> completion) override {
-        auto* box =
-            new QMessageBox(iconFor(sheet.style), sheet.title, sheet.title, QMessageBox::NoButton, window);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::WindowModal);
-        box->setAccessibleName(sheet.title);
+        QMessageBox* box = SheetMessageBox::make(window, iconFor(sheet.style), sheet.title, sheet.title);
         box->setInformativeText(sheet.message);
         QList<QPushButton*> buttons;
-        for (const QString& text : sheet.buttons) {
-            QPushButton* b =
-                box->addButton(text, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::ActionRole);
-            b->setAccessibleName(text);
-            buttons << b;
-        }
+        for (const QString& text : sheet.buttons)
+            buttons << SheetMessageBox::addButton(
+                box, text, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::ActionRole);
         if (!buttons.isEmpty()) {
             box->setDefaultButton(buttons.first());
             const int escape = sheet.escapeButton.value_or(int(buttons.size()) - 1);

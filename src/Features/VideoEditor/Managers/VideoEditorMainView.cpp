@@ -114,7 +114,7 @@ QWidget* VideoEditorMainView::buildVideoContent() {
     workspace->setSpacing(0);
     m_leftDivider = divider(content, QFrame::VLine);
     m_rightDivider = divider(content, QFrame::VLine);
-    workspace->addWidget(m_leftSidebar, 0, Qt::AlignTop);
+    workspace->addWidget(m_leftSidebar); // the whole height: its background view scrolls itself
     workspace->addWidget(m_leftDivider);
     auto* player = new QVBoxLayout;
     player->setSpacing(0);

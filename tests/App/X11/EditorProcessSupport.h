@@ -108,10 +108,13 @@ inline bool pressButton(qint64 pid, const QString& name) {
     return pressed;
 }
 
-// Where the process shows the accessible named `name` whose description is `description` (and
-// whose role is `role`, unless that is left invalid), on the screen; nothing while it shows none.
-inline std::optional<QRect> accessibleOnScreen(qint64 pid, const QString& name, const QString& description,
-                                               AtspiRole role = ATSPI_ROLE_INVALID) {
+// Where the process shows an accessible whose name fits `nameFits` and whose description is
+// `description` (and whose role is `role`, unless that is left invalid), on the screen; nothing
+// while it shows none.
+inline std::optional<QRect> accessibleOnScreenWhere(qint64 pid,
+                                                    const std::function<bool(const QString&)>& nameFits,
+                                                    const QString& description,
+                                                    AtspiRole role = ATSPI_ROLE_INVALID) {
     std::optional<QRect> found;
     std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* node, int depth) {
         GError* error = nullptr;
@@ -121,8 +124,8 @@ inline std::optional<QRect> accessibleOnScreen(qint64 pid, const QString& name, 
         g_clear_error(&error);
         const bool roleFits = role == ATSPI_ROLE_INVALID || atspi_accessible_get_role(node, &error) == role;
         g_clear_error(&error);
-        if (own && about && roleFits && QString::fromUtf8(own) == name &&
-            QString::fromUtf8(about) == description)
+        if (own && about && roleFits && QString::fromUtf8(about) == description &&
+            nameFits(QString::fromUtf8(own)))
             if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
                 if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
                     if (r->width > 0 && r->height > 0 &&
@@ -164,6 +167,13 @@ inline std::optional<QRect> accessibleOnScreen(qint64 pid, const QString& name, 
     }
     g_object_unref(desktop);
     return found;
+}
+
+// The accessible named `name` exactly, as above.
+inline std::optional<QRect> accessibleOnScreen(qint64 pid, const QString& name, const QString& description,
+                                               AtspiRole role = ATSPI_ROLE_INVALID) {
+    return accessibleOnScreenWhere(
+        pid, [&](const QString& own) { return own == name; }, description, role);
 }
 
 // The mapped top-level window `width` pixels wide (only popups and other override-redirect windows

@@ -175,8 +175,16 @@ TEST_P(TimelineRoads, SpacePlaysWithSoundAndPausesAndTheStepButtonsMoveTheTime) 
         },
         10000);
     EXPECT_TRUE(moving) << "the preview plays\n" << logText(home).toStdString();
-    ASSERT_TRUE(
-        waitUntil([&] { return shown(QStringLiteral("00:01"), QStringLiteral("currentTime")); }, 10000));
+    // Any time past the start: one look at the tree can take longer than the second "00:01" shows.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return accessibleOnScreenWhere(
+                       pid,
+                       [](const QString& time) { return !time.isEmpty() && time != QStringLiteral("00:00"); },
+                       QStringLiteral("currentTime"))
+                .has_value();
+        },
+        10000));
     key(QStringLiteral("space"));
     EXPECT_TRUE(waitForStillScreen(preview)) << "Space pauses the preview";
     const std::vector<float> heard = monitor.stop();

@@ -103,8 +103,15 @@ void VideoEditorSaveFlow::showSaveConfirmation() {
 
 // ---- Shared steps ----
 
-void VideoEditorSaveFlow::startFlow(const QString& firstStatus) {
+void VideoEditorSaveFlow::beginTask() {
+    // A task cancelled earlier leaves its request behind; the next one starts with a fresh one.
+    if (m_running == 0 && m_stop.stop_requested() && !m_closeWhenStopped)
+        m_stop = std::stop_source();
     ++m_running;
+}
+
+void VideoEditorSaveFlow::startFlow(const QString& firstStatus) {
+    beginTask();
     m_state->setExporting(true);
     m_state->setExportProgress(0);
     m_state->setExportStatusMessage(firstStatus);
@@ -230,6 +237,15 @@ bool VideoEditorSaveFlow::interceptClose() {
             closeIfStopped();
         });
     return true;
+}
+
+void VideoEditorSaveFlow::cancelRunningTask() {
+    if (!isBusy() || m_stop.stop_requested())
+        return;
+    logInfo(DiagnosticLogCategory::export_, QStringLiteral("Export cancelled by the user"));
+    if (m_state)
+        m_state->setExportStatusMessage(L10n::VideoEditor::cancellingExport());
+    m_stop.request_stop();
 }
 
 // ---- Movie over its file ----

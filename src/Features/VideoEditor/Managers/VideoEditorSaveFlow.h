@@ -65,6 +65,9 @@ public:
     // Closing while busy asks first; "Close" stops the task, leaves the destination as it was and
     // closes once the task has ended. False when nothing runs: the caller closes as usual.
     bool interceptClose();
+    // The progress overlay's Cancel: the running task stops and leaves its destination as it was;
+    // the window and its edits stay, and nothing is reported.
+    void cancelRunningTask();
 
     // The overlay's status line for an export fraction.
     static QString progressMessage(float fraction);
@@ -80,6 +83,7 @@ private:
     // The save panels' movie types, the one of `like` first.
     static QStringList movieTypes(const QUrl& like);
     void ask(const VideoEditorSheet& sheet, std::function<void(int)> answer);
+    void beginTask();
     void startFlow(const QString& firstStatus);
     void endFlow();
     std::function<void(float)> exportProgress();

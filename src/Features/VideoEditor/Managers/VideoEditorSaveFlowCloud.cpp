@@ -62,7 +62,7 @@ void VideoEditorSaveFlow::offerPostExportUpload(const QUrl& file, std::function<
                                     completion();
                                     return;
                                 }
-                                ++self->m_running;
+                                self->beginTask();
                                 self->m_state->setExporting(true);
                                 self->m_state->setExportProgress(offerProgress);
                                 self->m_state->setExportStatusMessage(
@@ -150,7 +150,7 @@ void VideoEditorSaveFlow::handleCloudUpload(bool overwrite) {
     // The saved file: the one the editor writes over, which holds every saved edit.
     const QUrl file = m_state->originalURL();
     const std::optional<QString> key = m_state->cloudKey();
-    ++m_running;
+    beginTask();
     if (m_bar) {
         m_bar->setCloudUploading(true);
         m_bar->setCloudUploadProgress(0, 0);

@@ -168,21 +168,28 @@ std::function<void(double)> VideoEditorSaveFlow::gifProgress(bool fixedTexts) {
 }
 
 void VideoEditorSaveFlow::showExportError(const QString& description, std::function<void()> answered) {
-    logErrorMessage(DiagnosticLogCategory::export_, QStringLiteral("Export error shown to user"),
-                    errorContext(description));
+    showFailure(L10n::VideoEditor::exportFailedTitle(), DiagnosticLogCategory::export_,
+                QStringLiteral("Export error shown to user"), description, std::move(answered));
+}
+
+void VideoEditorSaveFlow::showUploadError(const QString& description, std::function<void()> answered) {
+    showFailure(L10n::VideoEditor::uploadFailedTitle(), DiagnosticLogCategory::cloud,
+                QStringLiteral("Upload error shown to user"), description, std::move(answered));
+}
+
+void VideoEditorSaveFlow::showFailure(const QString& title, DiagnosticLogCategory category,
+                                      const QString& logMessage, const QString& description,
+                                      std::function<void()> answered) {
+    logErrorMessage(category, logMessage, errorContext(description));
     if (!window()) {
         if (answered)
             answered();
         return;
     }
-    ask({VideoEditorSheet::Style::critical,
-         L10n::VideoEditor::exportFailedTitle(),
-         description,
-         {L10n::Common::ok()}},
-        [answered](int) {
-            if (answered)
-                answered();
-        });
+    ask({VideoEditorSheet::Style::critical, title, description, {L10n::Common::ok()}}, [answered](int) {
+        if (answered)
+            answered();
+    });
 }
 
 void VideoEditorSaveFlow::failFlow(const QString& logMessage, const QString& description,

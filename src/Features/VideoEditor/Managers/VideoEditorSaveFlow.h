@@ -11,6 +11,7 @@
 #include <stop_token>
 
 class QWidget;
+enum class DiagnosticLogCategory;
 class VideoEditorBottomBar;
 class VideoEditorSaveServices;
 class VideoEditorState;
@@ -73,6 +74,8 @@ public:
     static QString progressMessage(float fraction);
     // "Export Failed" with the text; `answered` runs once the sheet is answered.
     void showExportError(const QString& description, std::function<void()> answered = {});
+    // "Upload Failed" with the cloud's text: the file was saved, only its upload failed.
+    void showUploadError(const QString& description, std::function<void()> answered = {});
 
 Q_SIGNALS:
     // A flow ended (saved, failed or cancelled), for the window and its tests.
@@ -96,6 +99,8 @@ private:
     // The card's thumbnail and stale mark and the after-capture copy; false once the window is gone.
     QCoro::Task<bool> afterReplacingFile(QUrl file);
 
+    void showFailure(const QString& title, DiagnosticLogCategory category, const QString& logMessage,
+                     const QString& description, std::function<void()> answered);
     QCoro::Task<void> runReplaceOriginal();
     QCoro::Task<void> runExportToCopy(QUrl outputURL);
     QCoro::Task<void> runGIFReplaceOriginal();

@@ -226,6 +226,15 @@ TEST_F(ZoomExportTest, ABackgroundAlonePadsTheMovie) {
     ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
     const Streams s = streams(target);
     EXPECT_EQ(QSize(s.width, s.height), QSize(360, 220));
+    EXPECT_EQ(j.pictureSize(), QSize(s.width, s.height)); // what the panel shows
+    // Half size with an odd padding: the panel's size is still the file's.
+    Exporter::Job odd = j;
+    odd.exportSettings.dimensionPreset = ExportDimensionPreset::percent50;
+    odd.backgroundPadding = 7.5;
+    const QString small = out.filePath("odd.mp4");
+    ASSERT_TRUE(Exporter::exportSynchronously(odd, small, {}, {}));
+    const Streams o = streams(small);
+    EXPECT_EQ(odd.pictureSize(), QSize(o.width, o.height));
     const QImage first = frameAt(target, out.filePath("padded.png"));
     const QColor corner = first.pixelColor(5, 5);
     EXPECT_NEAR(corner.red(), 200, 12);
@@ -402,3 +411,4 @@ TEST_F(ZoomExportTest, AStillRecordingExportsWholeAndOnlyAPictureCutShortFails) 
         EXPECT_TRUE(failed.error().detail.contains("truncated")) << failed.error().detail.toStdString();
     }
 }
+

@@ -85,7 +85,7 @@ TEST_P(SettingsPanesProcess, PermissionsReadWhatTheDesktopOffers) {
         ZR_SKIP_WITHOUT_PEER("needs the private PulseAudio of scripts/test");
     launch(environmentFor(home, true));
     ASSERT_TRUE(send(home, "zurivedizoduvu://settings/permissions"));
-    for (const char* row : {"Screen Recording", "Save Folder", "Microphone", "Accessibility"})
+    for (const char* row : {"Screen Access", "Save Folder", "Microphone", "Accessibility"})
         EXPECT_TRUE(showing(QString::fromLatin1(row) + ": Granted"))
             << row << logText(home).right(1500).toStdString();
 }

@@ -33,14 +33,27 @@ with tempfile.TemporaryDirectory() as scratch:
     code, out = run('desktop-file-validate', str(desktop))
     if code or out:
         failures.append(f'desktop-file-validate:\n{out}')
-    # Every language the application ships names the entry and its actions.
+    # Every language the application ships names the entry, and its actions as the catalogue does.
     text = desktop.read_text(encoding='utf-8')
-    for language in ['de', 'es', 'fr', 'ja', 'ko', 'ru', 'vi', 'zh_CN', 'zh_TW']:
+    source = pathlib.Path(__file__).resolve().parents[2] / 'resources/localization/translations'
+    action_keys = {'capture-area': 'action.capture-area', 'scrolling-capture': 'action.scrolling-capture',
+                   'record-screen': 'menu.record-screen', 'image-to-text': 'action.capture-text-ocr',
+                   'settings': 'menu.preferences'}
+    groups = {}
+    for block in text.split('\n[Desktop Action ')[1:]:
+        name, _, body = block.partition(']\n')
+        groups[name] = dict(line.split('=', 1) for line in body.splitlines() if '=' in line)
+    for language, file in [('de', 'de'), ('es', 'es'), ('fr', 'fr'), ('ja', 'ja'), ('ko', 'ko'), ('ru', 'ru'),
+                           ('vi', 'vi'), ('zh_CN', 'zh-Hans'), ('zh_TW', 'zh-Hant')]:
         for key in ['GenericName', 'Comment', 'Keywords']:
             if f'\n{key}[{language}]=' not in text:
                 failures.append(f'the desktop file has no {key}[{language}]')
-        if text.count(f'\nName[{language}]=') != 5:
-            failures.append(f'the desktop file\'s actions lack Name[{language}]')
+        catalogue = dict(line.split('\t', 1) for line in (source / f'{file}.tsv').read_text(encoding='utf-8').splitlines()
+                         if '\t' in line and not line.startswith('#'))
+        for action, key in action_keys.items():
+            shown = groups.get(action, {}).get(f'Name[{language}]')
+            if shown != catalogue.get(key):
+                failures.append(f'the {action} action reads {shown!r} in {language}, the catalogue {catalogue.get(key)!r}')
 
     page = share / 'man/man1/zurivedizoduvu.1'
     shown = subprocess.run(['man', '--warnings', '-l', str(page)], capture_output=True, text=True,

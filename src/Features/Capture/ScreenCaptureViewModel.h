@@ -262,7 +262,10 @@ private:
     void setCapturing(bool value);
     void setSaveDirectory(const QUrl& url);
     void setLastCaptureResult(const CaptureResult& result);
-    void tellIfNotSaved(const CaptureResult& result);
+    // Every failure but a cancellation is told: a toast with its text, the failure sound, a log line.
+    void tellIfFailed(const CaptureResult& result);
+    // Publishes a failure that happened before any file existed, and tells it.
+    void failCapture(const CaptureError& error);
     std::optional<QUrl> askForExportDirectory();
     // The frontmost application's name for the file, read off the main thread.
     QCoro::Task<CaptureContext> frontmostContext() const;

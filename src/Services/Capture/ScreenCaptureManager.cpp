@@ -12,6 +12,7 @@
 #include "Services/Capture/CaptureSettings.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Localization/Texts/ScreenCapture.h"
 
 #include <QCoroFuture>
 #include <QElapsedTimer>
@@ -78,9 +79,7 @@ ScreenCaptureManager& ScreenCaptureManager::shared() {
 }
 
 QString ScreenCaptureManager::waylandUnavailableMessage() {
-    return QStringLiteral(
-        "Screen capture needs an X11 session. In a Wayland session other applications' windows "
-        "cannot be read; log in to an X11 session to capture the screen.");
+    return L10n::ScreenCapture::waylandSessionUnavailable();
 }
 
 bool ScreenCaptureManager::includesWindowShadow() const {

@@ -96,6 +96,21 @@ protected:
                        "-i", QStringLiteral("color=white:size=%1x%1").arg(kBox), "-filter_complex",
                        "[0][1]overlay=x='40+200*t/6':y='30+100*t/6':shortest=1", "-c:v", "libx264", "-preset",
                        "ultrafast", "-pix_fmt", "yuv420p", movie("box.mp4")});
+        // As the recorder writes a still screen: a frame every 2/3 s, the last one when it stopped
+        // (frame 395, 13.17 s), lasting 1/30 s. A copy is cut short, and one's sound outlasts its
+        // picture by two seconds.
+        made = made &&
+               ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=13.2", "-vf",
+                                  "select='not(mod(n\\,20))+eq(n\\,395)'", "-fps_mode", "passthrough"} +
+                      h264 + QStringList{"-movflags", "+faststart", movie("still.mp4")}) &&
+               ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=4", "-f",
+                                  "lavfi", "-i", "aevalsrc=0.3*sin(2*PI*440*t):s=48000:d=6"} +
+                      h264 + QStringList{"-c:a", "aac", movie("long-sound.mp4")});
+        if (made) {
+            QFile::copy(movie("still.mp4"), movie("still-cut.mp4"));
+            QFile cut(movie("still-cut.mp4"));
+            made = cut.resize(cut.size() * 6 / 10);
+        }
     }
     static void TearDownTestSuite() { movies.reset(); }
 
@@ -340,4 +355,50 @@ TEST_F(ZoomExportTest, CustomVolumesWithoutSoundGiveAMovieWithoutSound) {
     const Streams s = streams(target);
     EXPECT_EQ(s.frames, 60);
     EXPECT_EQ(s.audio, 0);
+}
+
+TEST_F(ZoomExportTest, AStillRecordingExportsWholeAndOnlyAPictureCutShortFails) {
+    // 21 frames over 13.2 s: one frame lasts round(60000 × 22 ÷ 35) ÷ 60000 s at the average rate.
+    const double frameDuration = std::round(60000.0 * 22 / 35) / 60000;
+    Exporter::Job j = job(movie("still.mp4"), 0, 13.2);
+    j.zooms = {zoom(1, 2, 2)};
+    j.hasZooms = true;
+    const QString target = out.filePath("still.mp4");
+    const auto done = Exporter::exportSynchronously(j, target, {}, {});
+    ASSERT_TRUE(done) << done.error().detail.toStdString();
+    const int frames = streams(target).frames;
+    EXPECT_EQ(frames, int(std::lround(13.2 / frameDuration)));
+    // The movie ends on the source's last picture, not on the one before it.
+    bool ok = false;
+    const QString lastFrame = QStringLiteral("select=eq(n\\,%1)").arg(frames - 1);
+    run(QStringLiteral("ffmpeg"),
+        {"-v", "error", "-y", "-i", target, "-vf", lastFrame, "-frames:v", "1",
+         out.filePath("ours-last.png")},
+        &ok);
+    ASSERT_TRUE(ok);
+    const QImage ours(out.filePath("ours-last.png"));
+    const double toLast = imagePsnr(ours, frameAt(movie("still.mp4"), out.filePath("last.png"), 13.15));
+    EXPECT_GE(toLast, 35.0);
+    EXPECT_LT(imagePsnr(ours, frameAt(movie("still.mp4"), out.filePath("before.png"), 12.6)), toLast);
+
+    // A sound that runs on past the picture is no damage.
+    Exporter::Job longer = job(movie("long-sound.mp4"), 0, 6);
+    longer.zooms = {zoom(1, 1, 2)};
+    longer.hasZooms = true;
+    const auto whole = Exporter::exportSynchronously(longer, out.filePath("long.mp4"), {}, {});
+    EXPECT_TRUE(whole) << whole.error().detail.toStdString();
+
+    // A picture truly cut short inside the kept range still fails, with and without zooms.
+    for (const bool zoomed : {true, false}) {
+        SCOPED_TRACE(zoomed ? "zoomed" : "plain");
+        Exporter::Job cut = job(movie("still-cut.mp4"), 0, 13.2);
+        if (zoomed) {
+            cut.zooms = j.zooms;
+            cut.hasZooms = true;
+        }
+        const auto failed = Exporter::exportSynchronously(cut, out.filePath("cut.mp4"), {}, {});
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().kind, Exporter::ExportError::Kind::exportFailed);
+        EXPECT_TRUE(failed.error().detail.contains("truncated")) << failed.error().detail.toStdString();
+    }
 }

@@ -83,6 +83,8 @@ void VideoEditorWindowController::setupContent() {
                                             self->forceClose();
                                     }});
     m_saveFlow->attachBottomBar(m_mainView->findChild<VideoEditorBottomBar*>());
+    connect(m_mainView, &VideoEditorMainView::exportCancelRequested, m_saveFlow.get(),
+            &VideoEditorSaveFlow::cancelRunningTask);
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_mainView);

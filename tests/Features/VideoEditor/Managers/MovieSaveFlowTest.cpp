@@ -150,3 +150,37 @@ TEST_F(MovieSaveFlowTest, ClosingWhileExportingAsksAndStoppingLeavesTheFile) {
     // Nothing further was asked: a stopped export is no failure.
     EXPECT_EQ(f.services.scripted.shown.size(), 1u);
 }
+
+TEST_F(MovieSaveFlowTest, CancelStopsTheExportKeepsTheEditsAndTheNextSaveRuns) {
+    ASSERT_TRUE(makeTestMovie(movie, "640x360", 12));
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    };
+    const QByteArray before = bytes(movie);
+    f.open(QUrl::fromLocalFile(movie));
+    f.state->setTrimStart(MediaTime::fromSeconds(0.5), true);
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "replace");
+        if (copy)
+            f.flow->exportToCopy(QUrl::fromLocalFile(f.path("Videos/clip copy.mov")));
+        else
+            f.flow->performReplaceOriginal();
+        ASSERT_TRUE(f.flow->isBusy());
+        f.flow->cancelRunningTask();
+        ASSERT_TRUE(f.waitForFlow());
+        EXPECT_EQ(bytes(movie), before);
+        EXPECT_EQ(folderEntries(f.path("Videos")), QStringList{"clip.mov"});
+        EXPECT_TRUE(f.state->hasUnsavedChanges());
+        EXPECT_FALSE(f.state->isExporting());
+        EXPECT_EQ(f.closes, 0);
+        EXPECT_TRUE(f.services.scripted.shown.empty())
+            << f.services.scripted.titles().join(", ").toStdString();
+    }
+    // The cancel stopped that export only: the next save writes the file.
+    f.flow->performReplaceOriginal();
+    ASSERT_TRUE(f.waitForFlow());
+    EXPECT_FALSE(f.state->hasUnsavedChanges());
+    EXPECT_NE(bytes(movie), before);
+}

@@ -71,10 +71,6 @@ protected:
         key(QStringLiteral("ctrl+s"));
         return answerSheet(QStringLiteral("Save Edited Video"), QStringLiteral("Return"));
     }
-    // With Zelk storage on by default, a finished save offers the upload; Escape declines it.
-    bool declineUploadOffer() {
-        return answerSheet(QStringLiteral("Upload to Cloud"), QStringLiteral("Escape"), 60000);
-    }
 };
 
 } // namespace
@@ -85,7 +81,6 @@ TEST_P(SaveRoadsProcess, ReplaceOriginalPutsEveryFrameInPlaceAndCloses) {
     const QByteArray before = hashOf(movie);
     ASSERT_TRUE(saveWithReturn()) << "no save sheet; windows: " << visibleWindows("").join(' ').toStdString();
     ASSERT_TRUE(waitLog(QStringLiteral("Export progress overlay shown"))) << logText(home).toStdString();
-    ASSERT_TRUE(declineUploadOffer()) << logText(home).toStdString();
     ASSERT_TRUE(awaitEditors(0, 60000)) << "the window closes after the save\n"
                                         << logText(home).toStdString();
     EXPECT_NE(hashOf(movie), before);
@@ -101,7 +96,6 @@ TEST_P(SaveRoadsProcess, AZoomAddedWithZReachesTheSavedFrames) {
     key(QStringLiteral("z"));
     ASSERT_TRUE(waitLog(QStringLiteral("Adding zoom segment"))) << logText(home).toStdString();
     ASSERT_TRUE(saveWithReturn());
-    ASSERT_TRUE(declineUploadOffer()) << logText(home).toStdString();
     ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
     // At 1 s the zoom (2×, centred, 0…2 s) is fully in: the centre quarter scaled up; at 3 s it is over.
     const QImage zoomed = frameAt(movie, 1.0, home.filePath("zoomed.png"));
@@ -125,7 +119,6 @@ TEST_P(SaveRoadsProcess, ARecordingInTheTemporaryFolderGoesToTheExportFolder) {
     ASSERT_TRUE(makeTestMovie(recording, QStringLiteral("640x360"), 2));
     ASSERT_FALSE(openEditor(recording).isEmpty()) << logText(home).toStdString();
     key(QStringLiteral("ctrl+s"));
-    ASSERT_TRUE(declineUploadOffer()) << logText(home).toStdString();
     ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
     const QString saved = home.filePath("Out/Recording 2026-12-18 at 06.40.00.mp4");
     EXPECT_EQ(frameCount(saved), 60);
@@ -168,7 +161,6 @@ TEST_P(SaveRoadsProcess, ARecordingWhoseNameIsTakenAsksAndOverwrites) {
     key(QStringLiteral("ctrl+s"));
     ASSERT_TRUE(answerSheet(QStringLiteral("File Already Exists"), QStringLiteral("Return")))
         << "windows: " << visibleWindows("").join(' ').toStdString();
-    ASSERT_TRUE(declineUploadOffer()) << logText(home).toStdString();
     ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
     EXPECT_EQ(frameCount(earlier), 60);
     EXPECT_FALSE(QFile::exists(recording));

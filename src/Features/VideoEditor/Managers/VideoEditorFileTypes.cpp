@@ -5,9 +5,22 @@
 
 namespace {
 
+bool isMovieType(const QMimeType& type) {
+    return type.name().startsWith(QLatin1String("video/")) || type.inherits(QStringLiteral("image/gif"));
+}
+
+// A movie, or a container whose movie form is a subclass of it: the content of a Matroska file
+// reads as "application/x-matroska", of which "video/x-matroska" is the movie.
 bool isEditableType(const QMimeType& type) {
-    return type.isValid() &&
-           (type.name().startsWith(QLatin1String("video/")) || type.inherits(QStringLiteral("image/gif")));
+    if (!type.isValid())
+        return false;
+    if (isMovieType(type))
+        return true;
+    if (!type.name().startsWith(QLatin1String("application/")))
+        return false;
+    const QMimeType movie =
+        QMimeDatabase().mimeTypeForName(QStringLiteral("video/") + type.name().mid(qsizetype(12)));
+    return movie.isValid() && movie.inherits(type.name());
 }
 
 // Content that tells nothing about what the file is meant to be.

@@ -167,7 +167,10 @@ public:
     }
     // So does the history panel.
     void setHistoryToggle(std::function<void()> toggle) { m_deps.toggleHistory = std::move(toggle); }
-    // And the video editor, for its shortcut.
+    // And the annotation and video editors, for their shortcuts.
+    void setEmptyAnnotationOpener(std::function<void()> open) {
+        m_deps.openEmptyAnnotation = std::move(open);
+    }
     void setEmptyVideoEditorOpener(std::function<void()> open) {
         m_deps.openEmptyVideoEditor = std::move(open);
     }

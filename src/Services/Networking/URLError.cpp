@@ -33,6 +33,11 @@ QString URLError::localizedDescription() const {
     case Code::dataLengthExceedsMaximum:
         text = QStringLiteral("The answer is larger than allowed.");
         break;
+    case Code::redirectRefused:
+        return QStringLiteral("The server redirected the request to %1; it was not followed.").arg(detail);
+    case Code::httpTooManyRedirects:
+        text = QStringLiteral("Too many HTTP redirects occurred.");
+        break;
     case Code::unknown:
         text = QStringLiteral("An unknown network error occurred.");
         break;

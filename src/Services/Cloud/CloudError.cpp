@@ -55,6 +55,8 @@ CloudError CloudError::transport(const URLError& error) {
 
 QString CloudError::localizedDescription() const {
     namespace T = L10n::CloudOperation;
+    if (m_urlError && m_urlError->code == URLError::Code::redirectRefused)
+        return T::redirectRefused(m_urlError->detail);
     switch (m_kind) {
     case Kind::uploadFailed:
         return T::uploadFailed(m_statusCode, m_text);

@@ -35,6 +35,11 @@ QString URLError::localizedDescription() const {
     case Code::dataLengthExceedsMaximum:
         text = L10n::NetworkError::dataLengthExceedsMaximum();
         break;
+    case Code::redirectRefused:
+        return QStringLiteral("The server redirected the request to %1; it was not followed.").arg(detail);
+    case Code::httpTooManyRedirects:
+        text = QStringLiteral("Too many HTTP redirects occurred.");
+        break;
     case Code::unknown:
         text = L10n::NetworkError::unknown();
         break;

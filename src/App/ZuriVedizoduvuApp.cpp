@@ -48,6 +48,7 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/AppLanguageManager.h"
 #include "Shared/Localization/L10n.h"
+#include "Shared/Models/ApplicationSettings.h"
 #include "SingleInstance.h"
 
 #include <QApplication>
@@ -58,8 +59,10 @@
 #include <QSocketNotifier>
 #include <QThreadPool>
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPixmapCache>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
 
@@ -214,6 +217,34 @@ constexpr int startingInstanceWaitMs = 30000;
 void waitForProcessExit(pid_t pid, int timeoutMs) {
     for (int waited = 0; waited < timeoutMs && ::kill(pid, 0) == 0; waited += 50)
         ::usleep(50 * 1000);
+}
+
+// Without a tray host (a bare window manager, GNOME without its extension) nothing of ours would
+// show: once a host has had a few seconds to appear, the settings window stands in, by the reopen
+// road. A host that comes later takes the icon as usual. ZR_TRAY_HOST_WAIT_MS sets the wait; 0 never
+// stands in (the test desktops, most of which have no tray host).
+void standInForAMissingTrayHost(QApplication& app, AppDelegate& delegate, const UserDefaults& defaults) {
+    bool set = false;
+    const int waitMs = qEnvironmentVariableIntValue("ZR_TRAY_HOST_WAIT_MS", &set);
+    if ((set && waitMs <= 0) || !ApplicationSettings::showMenuBarIcon.read(defaults) ||
+        QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    auto* watch = new QTimer(&app);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(watch, &QTimer::timeout, &app, [watch, waited, &delegate, limit = set ? waitMs : 3000] {
+        if (QSystemTrayIcon::isSystemTrayAvailable() || waited->elapsed() >= limit) {
+            if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+                logWarning(DiagnosticLogCategory::ui,
+                           QStringLiteral("No tray host; the settings window stands in"),
+                           LogContext{{QStringLiteral("waitedMs"), QString::number(waited->elapsed())}});
+                delegate.applicationShouldHandleReopen();
+            }
+            watch->stop();
+            watch->deleteLater();
+        }
+    });
+    watch->start(250);
 }
 
 // Our windows take the scheme in effect: the desktop's own palette when it matches, a standard
@@ -405,6 +436,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::requestReceived, &app,
                      [&delegate](const LaunchRequest& r) { delegate.handleLaunchRequest(r); });
     delegate.applicationDidFinishLaunching();
+    standInForAMissingTrayHost(app, delegate, defaults);
     if (!isPrimary)
         logWarning(DiagnosticLogCategory::system, QStringLiteral("Single-instance socket unavailable"),
                    LogContext{{QStringLiteral("path"), socketPath}});

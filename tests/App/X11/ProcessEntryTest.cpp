@@ -1,4 +1,5 @@
 #include "ProcessTestSupport.h"
+#include "support/PeerSkip.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
@@ -329,6 +330,37 @@ TEST(ProcessEntry, ALaunchWhileTheFirstInstanceIsStartingWaitsAndHandsItsRequest
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
     EXPECT_TRUE(waitUntil([&] { return first.state() != QProcess::Running; }, 10000))
         << logText(home).right(3000).toStdString();
+}
+
+// Without a tray host the settings window stands in once a host has had its seconds, said once in
+// the log; a host that comes later takes the icon.
+TEST(ProcessEntry, WithoutATrayHostTheSettingsWindowShowsAndALaterHostTakesTheIcon) {
+    TempHome home;
+    QProcessEnvironment env = environmentFor(home, true);
+    env.insert(QStringLiteral("ZR_TRAY_HOST_WAIT_MS"), QStringLiteral("1500"));
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(executable(), {});
+    ASSERT_TRUE(app.waitForStarted());
+    const auto settingsShown = [] {
+        return !run(QStringLiteral("xdotool"),
+                    {"search", "--onlyvisible", "--name", "^General — Zelk Rovozizoro$"})
+                    .isEmpty();
+    };
+    ASSERT_TRUE(waitWhileRunning(app, settingsShown, 30000)) << logText(home).toStdString();
+    EXPECT_EQ(logText(home).count(QStringLiteral("No tray host; the settings window stands in")), 1);
+
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"),
+               {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+    if (!tray.waitForStarted())
+        ZR_SKIP_WITHOUT_PEER("needs the trayer tray host");
+    EXPECT_TRUE(waitWhileRunning(
+        app, [] { return !trayIconRect().isEmpty(); }, 15000));
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    EXPECT_TRUE(app.waitForFinished(10000));
+    tray.terminate();
+    tray.waitForFinished(3000);
 }
 
 } // namespace

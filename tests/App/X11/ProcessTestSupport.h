@@ -86,6 +86,8 @@ inline QProcessEnvironment environmentFor(const TempHome& home, bool withDisplay
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
     if (!withDisplay)
         env.remove(QStringLiteral("DISPLAY"));
+    // Most test desktops have no tray host: the settings window would stand in for it.
+    env.insert(QStringLiteral("ZR_TRAY_HOST_WAIT_MS"), QStringLiteral("0"));
     return env;
 }
 

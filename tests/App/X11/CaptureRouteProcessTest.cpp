@@ -94,7 +94,7 @@ TEST(CaptureRouteProcess, FullscreenAndRepeatAreaRoutesWriteIntoTheExportFolder)
     text = logText(home);
     EXPECT_TRUE(text.contains("Repeat area capture started {rect=64x48}")) << text.toStdString();
 
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
     EXPECT_EQ(app.exitCode(), 0);
 }
@@ -166,7 +166,7 @@ TEST_P(CaptureOverOurWindowProcess, TheSettingsWindowIsLeftOutAndComesBack) {
         app, [&] { return !windowGeometry(title).isEmpty(); }, 5000))
         << "the settings window did not come back";
 
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
 }
 

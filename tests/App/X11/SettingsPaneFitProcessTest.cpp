@@ -96,9 +96,15 @@ PaneReading readPane(qint64 pid, const QString& previous) {
                 reading.found = true;
                 reading.title = title;
                 reading.window = extentsOf(window);
-                forEachAccessible(window, [&](AtspiAccessible* node) {
-                    if (!hasState(node, ATSPI_STATE_SHOWING) || !hasState(node, ATSPI_STATE_VISIBLE))
-                        return;
+                // Nothing below a node that does not show shows: the panes not chosen go unread.
+                forEachAccessibleWhile(window, [&](AtspiAccessible* node) {
+                    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+                    const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+                    const bool visible = states && atspi_state_set_contains(states, ATSPI_STATE_VISIBLE);
+                    if (states)
+                        g_object_unref(states);
+                    if (!showing || !visible)
+                        return showing;
                     const AtspiRole role = atspi_accessible_get_role(node, nullptr);
                     if (role == ATSPI_ROLE_SCROLL_BAR) {
                         const QRect bar = extentsOf(node);
@@ -106,6 +112,7 @@ PaneReading readPane(qint64 pid, const QString& previous) {
                     } else if (isControl(role)) {
                         reading.controls.append({role, nameOf(node), extentsOf(node)});
                     }
+                    return true;
                 });
             }
             g_object_unref(window);

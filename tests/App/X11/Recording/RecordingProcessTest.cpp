@@ -330,7 +330,7 @@ TEST_P(RecordingProcess, AKilledRecordingIsGivenBackAtTheNextStart) {
     ASSERT_TRUE(instance.startRecordingArea(area.topLeft(), area.bottomRight() + QPoint(1, 1)));
     change.start(2000);
     QTest::qWait(10000); // the length of the recording the kill cuts off
-    ::kill(static_cast<pid_t>(instance.app.processId()), SIGKILL);
+    instance.app.kill();
     ASSERT_TRUE(instance.app.waitForFinished(5000));
     change.stop();
     EXPECT_TRUE(instance.movies().isEmpty());

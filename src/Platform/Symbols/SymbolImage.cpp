@@ -247,6 +247,15 @@ void drawRectangleDashed(QPainter& p) {
     p.restore();
 }
 
+// Wide and tall frames: an aspect ratio's orientation, which a theme's square icon cannot show.
+void drawRectangleLandscape(QPainter& p) {
+    p.drawRoundedRect(QRectF(2.5, 6.5, 19, 11), 2, 2);
+}
+
+void drawRectanglePortrait(QPainter& p) {
+    p.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2, 2);
+}
+
 void drawDotViewfinder(QPainter& p) {
     viewfinderWithDot(p, 3);
 }
@@ -588,7 +597,7 @@ constexpr std::array kTable{
     Row{u"wand.and.sparkles", u"tools-wizard", drawGeneric},
     Row{u"widget.small", u"view-list-icons", drawGeneric},
     Row{u"crop", u"transform-crop", drawGeneric},
-    Row{u"rectangle", u"draw-rectangle", drawGeneric},
+    Row{u"rectangle", u"draw-rectangle", stroked<drawRectangleLandscape>},
     Row{u"rectangle.fill", u"draw-rectangle", drawGeneric},
     Row{u"oval", u"draw-ellipse", drawGeneric},
     Row{u"arrow.up.right", u"draw-arrow", drawGeneric},
@@ -677,7 +686,7 @@ constexpr std::array kTable{
     Row{u"square.dashed", u"select-rectangular", drawGeneric},
     Row{u"grid", u"grid-rectangular", drawGeneric},
     Row{u"grid.circle", u"view-grid", drawGeneric},
-    Row{u"rectangle.portrait", u"draw-rectangle", drawGeneric},
+    Row{u"rectangle.portrait", u"draw-rectangle", stroked<drawRectanglePortrait>},
     // The editor's quick-properties strip and its colour popovers.
     Row{u"plus", u"list-add", drawGeneric},
     Row{u"square.stack.3d.up", u"view-list-icons", drawGeneric},

@@ -106,6 +106,11 @@ protected:
                ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=4", "-f",
                                   "lavfi", "-i", "aevalsrc=0.3*sin(2*PI*440*t):s=48000:d=6"} +
                       h264 + QStringList{"-c:a", "aac", movie("long-sound.mp4")});
+        // A 30 fps recording that missed three frames: 177 frames over 6 s.
+        made = made && ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=6",
+                                          "-vf", "select='not(eq(n\\,40)+eq(n\\,90)+eq(n\\,150))'",
+                                          "-fps_mode", "passthrough"} +
+                              h264 + QStringList{movie("missed.mp4")});
         if (made) {
             QFile::copy(movie("still.mp4"), movie("still-cut.mp4"));
             QFile cut(movie("still-cut.mp4"));
@@ -226,6 +231,15 @@ TEST_F(ZoomExportTest, ABackgroundAlonePadsTheMovie) {
     ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
     const Streams s = streams(target);
     EXPECT_EQ(QSize(s.width, s.height), QSize(360, 220));
+    EXPECT_EQ(j.pictureSize(), QSize(s.width, s.height)); // what the panel shows
+    // Half size with an odd padding: the panel's size is still the file's.
+    Exporter::Job odd = j;
+    odd.exportSettings.dimensionPreset = ExportDimensionPreset::percent50;
+    odd.backgroundPadding = 7.5;
+    const QString small = out.filePath("odd.mp4");
+    ASSERT_TRUE(Exporter::exportSynchronously(odd, small, {}, {}));
+    const Streams o = streams(small);
+    EXPECT_EQ(odd.pictureSize(), QSize(o.width, o.height));
     const QImage first = frameAt(target, out.filePath("padded.png"));
     const QColor corner = first.pixelColor(5, 5);
     EXPECT_NEAR(corner.red(), 200, 12);
@@ -401,4 +415,20 @@ TEST_F(ZoomExportTest, AStillRecordingExportsWholeAndOnlyAPictureCutShortFails) 
         EXPECT_EQ(failed.error().kind, Exporter::ExportError::Kind::exportFailed);
         EXPECT_TRUE(failed.error().detail.contains("truncated")) << failed.error().detail.toStdString();
     }
+}
+
+TEST_F(ZoomExportTest, AFewMissedFramesKeepTheDeclaredRateAndEveryFrameItsPlace) {
+    Exporter::Job j = job(movie("missed.mp4"), 0, 6);
+    j.zooms = {zoom(0.5, 1, 2)};
+    j.hasZooms = true;
+    const QString target = out.filePath("missed.mp4");
+    ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
+    EXPECT_EQ(streams(target).frames, 180); // 30 a second, not the average's 29.5
+    // Past the zoom, the frame at 4 s is the source's frame at 4 s, not one a little later.
+    const QImage ours = frameAt(target, out.filePath("ours-4s.png"), 4.0);
+    const double same = imagePsnr(ours, frameAt(movie("missed.mp4"), out.filePath("theirs-4s.png"), 4.0));
+    EXPECT_GE(same, 32.0);
+    EXPECT_GT(same,
+              imagePsnr(ours, frameAt(movie("missed.mp4"), out.filePath("later.png"), 4.0 + 1.0 / 30)) + 3)
+        << "the frame after it";
 }

@@ -5,6 +5,7 @@
 
 #include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
 #include "Features/VideoEditor/VideoEditorState.h"
+#include "VideoEditorFolders.h"
 #include "VideoEditorSaveServices.h"
 #include "VideoEditorSaveSheets.h"
 
@@ -307,12 +308,13 @@ void VideoEditorSaveFlow::showReplaceOriginalPermissionFallback(const QString& r
 void VideoEditorSaveFlow::performSaveAsCopy() {
     if (!m_state || !window() || isBusy())
         return;
-    VideoEditorSavePanel panel{L10n::VideoEditor::saveVideoCopyTitle(),
-                               L10n::VideoEditor::chooseWhereToSaveEditedVideo(),
-                               L10n::VideoEditor::fileNameLabel(),
-                               VideoEditorExporter::generateCopyFilename(m_state->sourceURL()),
-                               QFileInfo(m_state->originalURL().toLocalFile()).absolutePath(),
-                               movieTypes(m_state->sourceURL())};
+    VideoEditorSavePanel panel{
+        L10n::VideoEditor::saveVideoCopyTitle(),
+        L10n::VideoEditor::chooseWhereToSaveEditedVideo(),
+        L10n::VideoEditor::fileNameLabel(),
+        VideoEditorExporter::generateCopyFilename(m_state->sourceURL()),
+        VideoEditorFolders::writableFolder(QFileInfo(m_state->originalURL().toLocalFile()).absolutePath()),
+        movieTypes(m_state->sourceURL())};
     QPointer<VideoEditorSaveFlow> self(this);
     m_services.sheets().runSavePanel(window(), panel, [self](std::optional<QUrl> chosen) {
         if (self && chosen)

@@ -108,6 +108,13 @@ void VideoEditorWindowController::setupEmptyContent() {
 }
 
 void VideoEditorWindowController::bindDocumentEditedState() {
+    // Named after its file, as the annotation editor's windows are, with the edited mark.
+    const auto title = [this] {
+        if (m_window && m_state)
+            m_window->setWindowTitle(m_state->filename() + QStringLiteral("[*]"));
+    };
+    title();
+    connect(m_state.get(), &VideoEditorState::sourceURLChanged, m_window, title);
     m_window->setWindowModified(m_state->hasUnsavedChanges());
     connect(m_state.get(), &VideoEditorState::hasUnsavedChangesChanged, m_window, [this] {
         if (m_window && m_state)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 extern "C" {
@@ -29,12 +30,33 @@ int64_t micros(int64_t pts, AVRational timeBase) {
     return av_rescale_q(pts, timeBase, AVRational{1, 1000000});
 }
 
+// The stream's base rate when it is one of the standard ones (a recorder's 30, film's 24000/1001).
+std::optional<double> declaredStandardRate(const AVStream* stream) {
+    const AVRational base = stream->r_frame_rate;
+    if (base.num <= 0 || base.den <= 0)
+        return std::nullopt;
+    const double rate = av_q2d(base);
+    constexpr double standard[] = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 48, 50, 60000.0 / 1001, 60};
+    for (const double s : standard)
+        if (std::abs(rate - s) <= s * 1e-3)
+            return s;
+    return std::nullopt;
+}
+
 // One frame at the nominal rate (rounded to 1/60000 s), else the shortest the stream declares,
-// else 1/30 s.
+// else 1/30 s. The nominal rate is the average, unless the stream declares a standard rate that
+// the average lies within 3 % of: a recording that missed a few frames is still a 30 fps movie,
+// and its frames keep their places instead of a few repeating and others dropping. A still
+// recording, whose frames come seconds apart, keeps its average.
 double sourceFrameDuration(const AVStream* stream) {
     const AVRational nominal = stream->avg_frame_rate;
-    if (nominal.num > 0 && nominal.den > 0)
-        return std::round(60000.0 / av_q2d(nominal)) / 60000.0;
+    if (nominal.num > 0 && nominal.den > 0) {
+        double rate = av_q2d(nominal);
+        if (const auto declared = declaredStandardRate(stream);
+            declared && std::abs(rate - *declared) <= 0.03 * *declared)
+            rate = *declared;
+        return std::round(60000.0 / rate) / 60000.0;
+    }
     const AVRational shortest = stream->r_frame_rate;
     if (shortest.num > 0 && shortest.den > 0)
         return 1.0 / av_q2d(shortest);

@@ -8,7 +8,8 @@
 // The roads out of a running editor: Ctrl+S and Return replace the movie in place under the
 // progress overlay; a zoom added with Z reaches the saved frames; a recording in the temporary
 // captures folder goes to the export folder, asking first when its name is taken there; closing
-// during an export asks, and Close stops it with the file untouched.
+// during an export asks, and Close stops it with the file untouched; Escape on the progress stops it
+// and keeps the window.
 
 namespace {
 
@@ -138,6 +139,36 @@ TEST_P(SaveRoadsProcess, ClosingDuringTheExportStopsItAndKeepsTheFile) {
     EXPECT_FALSE(logText(home).contains(QStringLiteral("Replace original completed")));
     EXPECT_EQ(hashOf(movie), before);
     EXPECT_EQ(entries(home.filePath("Videos")), QStringList{"long.mp4"});
+}
+
+// Escape on the progress overlay stops the export: the window stays, titled with its file and
+// still holding the edit (closing asks about it), and the file is as it was with nothing beside it.
+TEST_P(SaveRoadsProcess, EscapeOnTheProgressStopsTheExportAndKeepsTheWindowAndItsEdits) {
+    const QString movie = launchOnMovie(QStringLiteral("long.mp4"), QStringLiteral("1920x1080"), 30);
+    ASSERT_FALSE(movie.isEmpty()) << logText(home).toStdString();
+    const QString editor = seen.first();
+    // The window manager shows the file's name (with the application's after it).
+    EXPECT_TRUE(windowTitle(editor).startsWith(QStringLiteral("long.mp4 ")))
+        << windowTitle(editor).toStdString();
+    const QByteArray before = hashOf(movie);
+    key(QStringLiteral("z"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Adding zoom segment"))) << logText(home).toStdString();
+    ASSERT_TRUE(saveWithReturn());
+    ASSERT_TRUE(waitLog(QStringLiteral("Zoom export started"))) << logText(home).toStdString();
+    ASSERT_TRUE(activateAndAwaitFocus(editor));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Export cancelled by the user"))) << logText(home).toStdString();
+    ASSERT_TRUE(waitLog(QStringLiteral("Video replace original failed"), 1, 60000))
+        << logText(home).toStdString();
+    EXPECT_EQ(editors(), QStringList{editor});
+    EXPECT_FALSE(logText(home).contains(QStringLiteral("Export error shown to user")));
+    EXPECT_EQ(hashOf(movie), before);
+    EXPECT_EQ(entries(home.filePath("Videos")), QStringList{"long.mp4"});
+    EXPECT_TRUE(windowTitle(editor).startsWith(QStringLiteral("long.mp4* ")))
+        << windowTitle(editor).toStdString();
+    closeWindow(editor);
+    EXPECT_TRUE(answerSheet(QStringLiteral("Unsaved Changes"), QStringLiteral("Escape")))
+        << "windows: " << visibleWindows("").join(' ').toStdString();
 }
 
 // A second recording of the same name: the question comes first, and Overwrite (the default)

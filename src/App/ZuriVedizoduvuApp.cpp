@@ -2,6 +2,7 @@
 
 #include "App/AppTeardown.h"
 #include "Platform/Foundation/ProcessMemory.h"
+#include "Platform/Foundation/SharedRenderFolder.h"
 
 #include "AnnotateEditorWiring.h"
 #include "App/Launch/LaunchForwarding.h"
@@ -350,5 +351,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     const int status = g_terminationRequested ? 0 : app.exec();
     delegate.applicationWillTerminate();
     AppTeardown::run();
+    // What left the editors was for this run only.
+    SharedRenderFolder::sweep();
     return status;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FullscreenCaptureQueue.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "RecognitionCaptureServices.h"
 #include "Services/Capture/AreaSelectionBackdrop.h"
@@ -312,6 +313,7 @@ private:
     void showCutoutFailureToast(const std::variant<CaptureFailure, ForegroundCutoutError>& error);
 
     Dependencies m_deps;
+    FullscreenCaptureQueue m_fullscreenQueue;
     bool m_hasPermission = false;
     bool m_isCapturing = false;
     QUrl m_saveDirectory;

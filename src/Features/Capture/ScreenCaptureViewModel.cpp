@@ -186,8 +186,9 @@ ScreenCaptureViewModel::ScreenCaptureViewModel(Dependencies deps, QObject* paren
         };
     if (!m_deps.showErrorToast)
         m_deps.showErrorToast = [](const QString& message) {
-            AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 2.5,
-                                           AppToastVariant::regular, AppToastIconMode::symbol);
+            AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter,
+                                           AppToastManager::errorSeconds, AppToastVariant::regular,
+                                           AppToastIconMode::symbol);
         };
     if (!m_deps.playCaptureFailed)
         m_deps.playCaptureFailed = [] { QuickAccessSounds::play(QuickAccessSound::failure, false); };

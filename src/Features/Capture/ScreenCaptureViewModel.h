@@ -295,7 +295,8 @@ private:
     SelectionImageRequest selectionImageRequest(const LiveSelection& live,
                                                 const AreaSelectionResult& result) const;
     QCoro::Task<QRCodeDetectionResult> detectQRCodes(QImage image);
-    QCoro::Task<std::optional<QString>> recognizeOCRText(QImage image);
+    // The text, none when the image holds none, or the error a person must hear instead.
+    QCoro::Task<std::expected<std::optional<QString>, QString>> recognizeOCRText(QImage image);
     void completeCutoutSelection(std::shared_ptr<CutoutRun> run, std::optional<AreaSelectionResult> result);
     QCoro::Task<void> runObjectCutout(std::shared_ptr<CutoutRun> run, AreaSelectionResult result);
     bool isBackgroundCutoutAutoCropEnabled() const;

@@ -215,15 +215,21 @@ TEST_F(GoogleTest, ConsentEndsOnTheBrowsersErrorOrTheTimeout) {
     auto refused = QCoro::waitFor(oauth->startAuthorization(QStringLiteral("c"), QStringLiteral("s")));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), QStringLiteral("Google OAuth error: <b>denied"));
+    EXPECT_EQ(refused.error().localizedDescription(),
+              QStringLiteral("Google sign-in failed: Google OAuth error: <b>denied"));
     ASSERT_TRUE(
         waitUntil([&] { return !browser.answers.empty() && browser.answers[0]->contains("</html>"); }));
     EXPECT_TRUE(browser.answers[0]->contains("&lt;b&gt;denied"));
     EXPECT_FALSE(browser.answers[0]->contains("<b>denied"));
 
     onOpen = {};
-    oauth->setTimeout(std::chrono::milliseconds(150));
+    oauth->setTimeout(std::chrono::milliseconds(1200));
     auto timedOut = QCoro::waitFor(oauth->startAuthorization(QStringLiteral("c"), QStringLiteral("s")));
-    EXPECT_EQ(timedOut.error().message(), QStringLiteral("Authorization timed out after 120 seconds"));
+    ASSERT_FALSE(timedOut);
+    EXPECT_EQ(timedOut.error().kind(), CloudError::Kind::signInTimedOut);
+    // A time-out of the sign-in, not a failure to sign a request.
+    EXPECT_EQ(timedOut.error().localizedDescription(),
+              QStringLiteral("Google sign-in timed out: the browser did not come back within 1 s."));
 }
 
 TEST_F(GoogleTest, SmallFilesGoMultipartIntoAFolderFoundOrCreated) {

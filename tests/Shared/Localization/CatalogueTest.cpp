@@ -94,7 +94,7 @@ TEST(L10nCatalogue, CompiledTablesHoldTheSourceTextsExactly) {
 }
 
 TEST(L10nCatalogue, EveryAccessorGivesItsEnglishText) {
-    ASSERT_EQ(accessorCases().size(), 1565u);
+    ASSERT_EQ(accessorCases().size(), 1571u);
     int failures = 0;
     for (const auto& c : accessorCases()) {
         const QString text = c.call();
@@ -131,11 +131,11 @@ TEST(L10nCatalogue, EveryKeyIsInTheEnglishTableItsPrefixSelects) {
             ++perTable[*table];
         keys.insert(key);
     }
-    EXPECT_EQ(keys.size(), 1557); // the aliases read keys of the general pane
+    EXPECT_EQ(keys.size(), 1563); // the aliases read keys of the general pane
     // Accessor keys per table (the groups other parts of the application declare come later).
     const QHash<QString, int> expected{
-        {"Capture", 292}, {"Cloud", 214},     {"Settings", 208},  {"Annotate", 202},   {"VideoEditor", 129},
-        {"Common", 112},  {"Shortcuts", 110}, {"Recording", 97},  {"QuickAccess", 70}, {"Onboarding", 77},
+        {"Capture", 292}, {"Cloud", 217},     {"Settings", 208},  {"Annotate", 202},   {"VideoEditor", 129},
+        {"Common", 115},  {"Shortcuts", 110}, {"Recording", 97},  {"QuickAccess", 70}, {"Onboarding", 77},
         {"Combine", 22},  {"Menubar", 8},     {"Permissions", 9}, {"WhatsNew", 7},
     };
     EXPECT_EQ(perTable, expected);

@@ -84,18 +84,25 @@ void AppCoordinator::seedDefaults(UserDefaults& defaults) {
     seed(HistorySettings::floatingMaxDisplayedItems);
 }
 
-// A settings file that could not be read was set aside and the settings start afresh: the user is
-// told once, naming the kept copy.
+// A settings file that could not be read was set aside and the settings start afresh (all of them,
+// or those whose values could not be read): the user is told once, naming the kept copy.
 void AppCoordinator::reportUnreadableSettings() {
     const QString problem = m_defaults.loadError();
     if (problem.isEmpty())
         return;
     const QString kept = m_defaults.loadKeptCopy();
-    logWarning(DiagnosticLogCategory::preferences, QStringLiteral("Settings file unreadable; settings reset"),
-               LogContext{{QStringLiteral("reason"), problem},
-                          {QStringLiteral("keptAs"), kept.isEmpty() ? QStringLiteral("none") : kept}});
+    // Only the values that could not be read were reset when the rest of the file was.
+    const std::optional<int> dropped = m_defaults.loadDroppedValueCount();
+    logWarning(
+        DiagnosticLogCategory::preferences, QStringLiteral("Settings file unreadable; settings reset"),
+        LogContext{{QStringLiteral("reason"), problem},
+                   {QStringLiteral("reset"), dropped ? QString::number(*dropped) : QStringLiteral("all")},
+                   {QStringLiteral("keptAs"), kept.isEmpty() ? QStringLiteral("none") : kept}});
+    namespace T = L10n::Common;
     const QString message =
-        kept.isEmpty() ? L10n::Common::settingsUnreadable() : L10n::Common::settingsUnreadableKeptAs(kept);
+        dropped ? (kept.isEmpty() ? T::settingsPartlyUnreadable(*dropped)
+                                  : T::settingsPartlyUnreadableKeptAs(*dropped, kept))
+                : (kept.isEmpty() ? T::settingsUnreadable() : T::settingsUnreadableKeptAs(kept));
     AppToastManager::shared().show(message, AppToastStyle::warning, AppToastPosition::bottomCenter, 6,
                                    AppToastVariant::regular, AppToastIconMode::symbol);
 }

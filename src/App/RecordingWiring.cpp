@@ -92,8 +92,9 @@ RecordingResultController::Services resultServices() {
     s.openEditor = [](const QUrl& url) { VideoEditorWiring::manager().openEditor(url); };
     s.deleteMetadata = [](const QUrl& url) { (void)RecordingMetadataStore::deleteMetadata(url); };
     s.showErrorToast = [](const QString& message) {
-        AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 2.5,
-                                       AppToastVariant::regular, AppToastIconMode::symbol);
+        AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter,
+                                       AppToastManager::errorSeconds, AppToastVariant::regular,
+                                       AppToastIconMode::symbol);
     };
     s.windowEnvironment = [] {
         RecordingResultWindow::Environment e;

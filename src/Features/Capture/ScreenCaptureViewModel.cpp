@@ -7,6 +7,7 @@
 
 #include "Features/QuickAccess/Services/QuickAccessSound.h"
 
+#include "Platform/Foundation/ProcessMemory.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/WindowSystem/WindowSystem.h"
@@ -163,7 +164,9 @@ void ScreenCaptureViewModel::HiddenWindowSession::restore() {
 // MARK: - Construction
 
 ScreenCaptureViewModel::ScreenCaptureViewModel(Dependencies deps, QObject* parent)
-    : QObject(parent), m_deps(std::move(deps)) {
+    : QObject(parent), m_deps(std::move(deps)),
+      m_fullscreenQueue([this] { return runFullscreenCapture(); },
+                        [] { ProcessMemory::releaseUnusedPages(); }) {
     if (!m_deps.defaults)
         m_deps.defaults = &UserDefaults::standard();
     if (!m_deps.ensureExportDirectory)
@@ -183,8 +186,9 @@ ScreenCaptureViewModel::ScreenCaptureViewModel(Dependencies deps, QObject* paren
         };
     if (!m_deps.showErrorToast)
         m_deps.showErrorToast = [](const QString& message) {
-            AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 2.5,
-                                           AppToastVariant::regular, AppToastIconMode::symbol);
+            AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter,
+                                           AppToastManager::errorSeconds, AppToastVariant::regular,
+                                           AppToastIconMode::symbol);
         };
     if (!m_deps.playCaptureFailed)
         m_deps.playCaptureFailed = [] { QuickAccessSounds::play(QuickAccessSound::failure, false); };
@@ -574,7 +578,7 @@ quint32 ScreenCaptureViewModel::activeDisplayID() const {
 
 void ScreenCaptureViewModel::captureFullscreen() {
     QMetaObject::invokeMethod(
-        this, [this] { runFullscreenCapture(); }, Qt::QueuedConnection);
+        this, [this] { m_fullscreenQueue.request(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> ScreenCaptureViewModel::runFullscreenCapture() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FullscreenCaptureQueue.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "RecognitionCaptureServices.h"
 #include "Services/Capture/AreaSelectionBackdrop.h"
@@ -300,7 +301,8 @@ private:
     SelectionImageRequest selectionImageRequest(const LiveSelection& live,
                                                 const AreaSelectionResult& result) const;
     QCoro::Task<QRCodeDetectionResult> detectQRCodes(QImage image);
-    QCoro::Task<std::optional<QString>> recognizeOCRText(QImage image);
+    // The text, none when the image holds none, or the error a person must hear instead.
+    QCoro::Task<std::expected<std::optional<QString>, QString>> recognizeOCRText(QImage image);
     void completeCutoutSelection(std::shared_ptr<CutoutRun> run, std::optional<AreaSelectionResult> result);
     QCoro::Task<void> runObjectCutout(std::shared_ptr<CutoutRun> run, AreaSelectionResult result);
     bool isBackgroundCutoutAutoCropEnabled() const;
@@ -318,6 +320,7 @@ private:
     void showCutoutFailureToast(const std::variant<CaptureFailure, ForegroundCutoutError>& error);
 
     Dependencies m_deps;
+    FullscreenCaptureQueue m_fullscreenQueue;
     bool m_hasPermission = false;
     bool m_isCapturing = false;
     QUrl m_saveDirectory;

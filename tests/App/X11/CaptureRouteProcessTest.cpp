@@ -6,6 +6,7 @@
 #include "support/TestWindowProcess.h"
 
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -97,6 +98,103 @@ TEST(CaptureRouteProcess, FullscreenAndRepeatAreaRoutesWriteIntoTheExportFolder)
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+namespace {
+
+// A second X server for the test, smaller than the test's own: Xvfb on a display number it picks
+// itself, gone with the object.
+class SecondDisplay {
+public:
+    SecondDisplay() {
+        m_numberFile = m_dir.filePath(QStringLiteral("number"));
+        m_server.start(
+            QStringLiteral("bash"),
+            {"-c", "exec Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>\"$0\"", m_numberFile});
+        if (!m_server.waitForStarted() ||
+            !waitUntil([&] { return !readTestFile(m_numberFile).trimmed().isEmpty(); }, 15000))
+            return;
+        m_display = QStringLiteral(":") + QString::fromLatin1(readTestFile(m_numberFile).trimmed());
+    }
+    ~SecondDisplay() {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    QString display() const { return m_display; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_numberFile;
+    QProcess m_server;
+    QString m_display;
+};
+
+QProcessEnvironment onDisplay(const TempHome& home, const QString& display) {
+    QProcessEnvironment env = environmentFor(home, true);
+    env.insert(QStringLiteral("DISPLAY"), display);
+    return env;
+}
+
+} // namespace
+
+// One user, two graphical sessions (the test's display and a second one): each has an instance of
+// its own, and a request made in one is carried out on that one's screen.
+TEST(CaptureRouteProcess, EachDisplayCarriesOutItsOwnRequests) {
+    TempHome home;
+    const QString exportFolder = home.filePath(QStringLiteral("Out"));
+    {
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("exportLocation"), exportFolder);
+        defaults.synchronize();
+    }
+    HalvesWindow halves; // red and blue on the test's display
+    halves.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    halves.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&halves));
+    awaitOnScreen(halves);
+    SecondDisplay second;
+    ASSERT_FALSE(second.display().isEmpty()) << "the second X server did not start";
+
+    const QString first = qEnvironmentVariable("DISPLAY");
+    QProcess a, b;
+    a.setProcessEnvironment(onDisplay(home, first));
+    b.setProcessEnvironment(onDisplay(home, second.display()));
+    a.start(executable(), {});
+    ASSERT_TRUE(waitWhileRunning(
+        a, [&] { return logText(home).count("App launch sequence started") == 1; }, 30000));
+    b.start(executable(), {});
+    ASSERT_TRUE(waitWhileRunning(
+        b, [&] { return logText(home).count("App launch sequence started") == 2; }, 30000))
+        << "the second display's instance did not start\n"
+        << logText(home).toStdString();
+
+    const auto capture = [&](const QString& display, int count) {
+        QProcess launcher;
+        launcher.setProcessEnvironment(onDisplay(home, display));
+        launcher.start(executable(), {QStringLiteral("zurivedizoduvu://capture/fullscreen")});
+        return launcher.waitForFinished(20000) && launcher.exitCode() == 0 &&
+               waitWhileRunning(
+                   a, [&] { return pngs(exportFolder).size() == qsizetype(count); }, 15000);
+    };
+    ASSERT_TRUE(capture(second.display(), 1)) << logText(home).toStdString();
+    // The second display is the small one.
+    const QImage onSecond(QDir(exportFolder).filePath(pngs(exportFolder).first()));
+    EXPECT_EQ(onSecond.size(), QSize(640, 480));
+
+    const QString earlier = pngs(exportFolder).first();
+    ASSERT_TRUE(capture(first, 2)) << logText(home).toStdString();
+    QString newest;
+    for (const QString& name : pngs(exportFolder))
+        if (name != earlier)
+            newest = QDir(exportFolder).filePath(name);
+    const QImage onFirst(newest);
+    EXPECT_EQ(onFirst.size(), QGuiApplication::primaryScreen()->geometry().size());
+    EXPECT_EQ(onFirst.pixelColor(10, 10), QColor(Qt::red));
+
+    for (QProcess* app : {&a, &b}) {
+        ::kill(static_cast<pid_t>(app->processId()), SIGTERM);
+        EXPECT_TRUE(app->waitForFinished(10000));
+    }
 }
 
 // A capture while our settings window is open: the window is hidden for it, the file shows what

@@ -18,7 +18,10 @@
 namespace {}
 
 ScrollingCaptureCoordinator::ScrollingCaptureCoordinator(Dependencies deps, QObject* parent)
-    : QObject(parent), m_deps(std::move(deps)) {}
+    : QObject(parent), m_deps(std::move(deps)), m_ownWindowsWatch(new QTimer(this)) {
+    m_ownWindowsWatch->setInterval(ownWindowsWatchMs);
+    connect(m_ownWindowsWatch, &QTimer::timeout, this, [this] { hideOwnWindowsOverRegion(); });
+}
 
 ScrollingCaptureCoordinator::~ScrollingCaptureCoordinator() {
     const auto ended = std::exchange(m_onSessionEnded, nullptr);
@@ -76,6 +79,8 @@ void ScrollingCaptureCoordinator::beginSession(QRectF rect, ImageFormat format,
     updatePreviewGeometry();
     layoutChrome();
     hideOwnWindowsOverRegion();
+    if (m_deps.ownWindows)
+        m_ownWindowsWatch->start();
     installSessionKeyMonitors();
     prewarmCaptureContext(rect);
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Scrolling capture session ready"),
@@ -318,6 +323,7 @@ void ScrollingCaptureCoordinator::cancel() {
     m_chromeOverRegion = false;
     m_chromeLeftRegionAt = 0;
     m_chromeOffForGrab = false;
+    m_ownWindowsWatch->stop();
     restoreOwnWindows();
     if (m_model)
         m_model->deleteLater();

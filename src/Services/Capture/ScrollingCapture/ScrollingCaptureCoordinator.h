@@ -30,6 +30,7 @@ class ScrollingCaptureChromePanel;
 class ScrollingCaptureFrameSource;
 class ScrollingCapturePreviewWindow;
 class UserDefaults;
+class QTimer;
 
 enum class ScrollingCaptureCompletionAction { copyToClipboard, download, edit };
 
@@ -95,6 +96,7 @@ public:
     static constexpr int stillSettleAttempts = 4;
     // How long after our chrome left the region a frame may still show it (unmap, repaint).
     static constexpr double chromeClearSeconds = 0.15;
+    static constexpr int ownWindowsWatchMs = 200;
 
     bool isActive() const { return m_model != nullptr; }
     void beginSession(QRectF rect, ImageFormat format,
@@ -271,6 +273,8 @@ private:
     double m_chromeLeftRegionAt = 0;
     bool m_chromeOffForGrab = false;
     std::vector<QPointer<QWidget>> m_hiddenOwnWindows;
+    // Looks again now and then: an owner may show its window again by a road no event tells of.
+    QTimer* m_ownWindowsWatch = nullptr;
     std::shared_ptr<int> m_messageDismissal; // the running transient message's token
     std::shared_ptr<ScrollingCaptureStitcher> m_stitcher;
     std::unique_ptr<ScrollingCaptureFrameSource> m_liveFrameSource;

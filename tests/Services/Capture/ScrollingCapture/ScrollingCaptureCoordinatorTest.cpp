@@ -413,3 +413,56 @@ TEST(ScrollingCaptureCoordinator, ScrollingTooFastOnlyWhenThePaceLeftNoOverlap) 
         c.cancel();
     }
 }
+
+// The stitcher's preview sizes follow the selection's width and the room above its bottom edge, in
+// the display's pixels; the border is interactive only before Start and goes with the session; a
+// new message moves its bubble on the next turn of the main loop, not at once.
+TEST(ScrollingCaptureCoordinator, PreviewSizesBorderAndDeferredBubbleLayout) {
+    struct Case {
+        QRectF visible, region;
+        int width, height;
+    };
+    for (const Case& k : {Case{{0, 0, 1920, 1080}, {100, 580, 1000, 200}, 720, 1000},
+                          Case{{0, 0, 1920, 1080}, {100, 1050, 1000, 20}, 720, 160},
+                          Case{{0, 50, 1920, 1030}, {100, 0, 100, 300}, 320, 2060}}) {
+        SessionFixture f;
+        f.region = k.region;
+        ScrollingCaptureCoordinator::Dependencies d = f.deps();
+        d.displays = [&] {
+            return std::vector<ScrollingCaptureCoordinator::Display>{
+                {QRectF(0, 0, 1920, 1080), k.visible, 2}};
+        };
+        ScrollingCaptureCoordinator c(std::move(d));
+        f.begin(c);
+        EXPECT_EQ(c.previewPixelWidth(), k.width);
+        EXPECT_EQ(c.previewMaxPixelHeight(), k.height);
+        c.cancel();
+    }
+
+    struct Borders : ScrollingCaptureRegionOverlays {
+        std::vector<std::string>* events;
+        explicit Borders(std::vector<std::string>* e) : events(e) {}
+        void show(const QRectF&, ScrollingCaptureRegionCallbacks) override { events->push_back("show"); }
+        void updateHighlight(const QRectF&) override {}
+        void setInteractionEnabled(bool on) override { events->push_back(on ? "interactive" : "passive"); }
+        void close() override { events->push_back("close"); }
+        QList<QWidget*> windows() const override { return {}; }
+    };
+    std::vector<std::string> events;
+    SessionFixture f;
+    const ScreenSpace space{QRect(0, 0, 1920, 1080)};
+    ScrollingCaptureCoordinator::Dependencies d = f.deps();
+    d.showsChrome = true;
+    d.space = [space] { return space; };
+    d.makeRegionOverlays = [&] { return std::make_unique<Borders>(&events); };
+    ScrollingCaptureCoordinator c(std::move(d));
+    f.begin(c);
+    c.startCapture();
+    ASSERT_TRUE(waitUntil([&] { return c.model()->acceptedFrameCount() == 1 && c.panel(5)->isVisible(); }));
+    const QRect hint = c.panel(5)->geometry();
+    c.model()->setMessage(ScrollingCaptureMessage::scrollVertically);
+    EXPECT_EQ(c.panel(5)->geometry(), hint) << "not synchronously";
+    ASSERT_TRUE(waitUntil([&] { return c.panel(5)->geometry().width() != hint.width(); }));
+    c.cancel();
+    EXPECT_EQ(events, (std::vector<std::string>{"show", "passive", "close"}));
+}

@@ -34,6 +34,15 @@ QStringList pngs(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
 }
 
+// Stores "Captures" in `home` as the export folder and gives its path.
+QString storeExportFolder(const TempHome& home) {
+    const QString folder = home.filePath(QStringLiteral("Captures"));
+    UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+    defaults.set(QStringLiteral("exportLocation"), folder);
+    defaults.synchronize();
+    return folder;
+}
+
 } // namespace
 
 // A running instance takes the capture routes from later launches: the fullscreen capture writes
@@ -206,12 +215,7 @@ TEST_P(CaptureOverOurWindowProcess, TheSettingsWindowIsLeftOutAndComesBack) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
     TempHome home;
-    const QString exportFolder = home.filePath(QStringLiteral("Captures"));
-    {
-        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
-        defaults.set(QStringLiteral("exportLocation"), exportFolder);
-        defaults.synchronize();
-    }
+    const QString exportFolder = storeExportFolder(home);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     TestWindowProcess::Options backdrop;
     backdrop.windowClass = QStringLiteral("Backdrop");
@@ -280,12 +284,7 @@ TEST_P(WaylandSessionCaptureProcess, FullscreenRouteShowsAndLogsWhyNothingIsWrit
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
     TempHome home;
-    const QString exportFolder = home.filePath(QStringLiteral("Captures"));
-    {
-        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
-        defaults.set(QStringLiteral("exportLocation"), exportFolder);
-        defaults.synchronize();
-    }
+    const QString exportFolder = storeExportFolder(home);
     QProcessEnvironment env = environmentFor(home, true);
     env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));

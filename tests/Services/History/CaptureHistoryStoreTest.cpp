@@ -230,12 +230,20 @@ TEST(CaptureHistoryStoreRows, AnUndecodableRowIsSkippedAndTheRestListed) {
         EXPECT_EQ(skippedRows.front(), QStringLiteral("10"));
         ASSERT_TRUE(store->fetchAllRecords());
         EXPECT_EQ(store->fetchAllRecords()->size(), 9);
+        // Each read leaves the row out again, but says so only the first time.
+        const auto skipLines = [&] {
+            return std::ranges::count_if(fixture.logger.entries(), [](const auto& e) {
+                return e.message.startsWith(QStringLiteral("Capture history row skipped"));
+            });
+        };
+        EXPECT_EQ(skipLines(), 1);
 
         fixture.insertRow(QStringLiteral("/later.png"), now.addSecs(5));
         ASSERT_TRUE(waitUntil([&] { return store->records().size() == 10; }));
         EXPECT_EQ(store->records().front().fileName, QStringLiteral("later.png"));
         EXPECT_FALSE(logged(fixture.logger, QStringLiteral("Capture history database observation failed")));
         EXPECT_EQ(fixture.rowCount(), 11); // the bad row stays in the file
+        EXPECT_EQ(skipLines(), 1);
     }
 }
 

@@ -13,12 +13,8 @@
 
 namespace {
 
-QString probe(const QStringList& args) {
-    return run(QStringLiteral("ffprobe"), QStringList{"-v", "error"} + args).trimmed();
-}
-
 int frameCount(const QString& movie) {
-    return probe({"-count_frames", "-select_streams", "v:0", "-show_entries", "stream=nb_read_frames", "-of",
+    return ffprobeOutput({"-count_frames", "-select_streams", "v:0", "-show_entries", "stream=nb_read_frames", "-of",
                   "csv=p=0", movie})
         .toInt();
 }

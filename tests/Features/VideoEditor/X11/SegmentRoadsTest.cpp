@@ -33,12 +33,10 @@ bool orangeAt(const QImage& row, double share) {
 // The frames of the first picture stream and the length of the first sound stream of `movie`.
 std::pair<int, double> framesAndSound(const QString& movie) {
     const auto probe = [&](const QString& stream, const QString& entry, bool count) {
-        QStringList args{"-v",   "error",         "-select_streams",
-                         stream, "-show_entries", "stream=" + entry,
-                         "-of",  "csv=p=0",       movie};
+        QStringList args{"-select_streams", stream, "-show_entries", "stream=" + entry, "-of", "csv=p=0", movie};
         if (count)
             args.prepend(QStringLiteral("-count_frames"));
-        return run(QStringLiteral("ffprobe"), args).trimmed();
+        return ffprobeOutput(args);
     };
     return {probe("v:0", "nb_read_frames", true).toInt(), probe("a:0", "duration", false).toDouble()};
 }

@@ -115,10 +115,7 @@ TEST_P(VideoEditorCaptureRoads, RecordingCardOpensItsEditor) {
     // The card slid in while the editor was open; its place holds still.
     settledScreen(QRect(card - QPoint(90, 50), QSize(180, 100)));
     EXPECT_TRUE(openedAndClosed(
-        [&] {
-            xdotool({"mousemove", QString::number(card.x()), QString::number(card.y()), "click", "--repeat",
-                     "2", "1"});
-        },
+        [&] { xtestDoubleClickAt(card.x(), card.y()); },
         2));
     EXPECT_TRUE(openedAndClosed(
         [&] {

@@ -46,6 +46,15 @@ inline QString windowTitle(const QString& id) {
     return quote < 0 ? QString() : line.mid(quote + 1).chopped(1);
 }
 
+// What ffprobe prints about a movie, trimmed. Waited for to its end: counting frames decodes the
+// whole movie, which a loaded machine can stretch past the few seconds other tools get.
+inline QString ffprobeOutput(const QStringList& args) {
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), QStringList{"-v", "error"} + args);
+    ffprobe.waitForFinished(60000);
+    return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
+}
+
 // A movie made by ffmpeg: `seconds` long, `size`, one colour.
 inline bool makeMovie(const QString& path, QSize size, const QString& colour, double seconds = 2,
                       const QStringList& extra = {}) {

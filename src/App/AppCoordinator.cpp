@@ -108,9 +108,12 @@ void AppCoordinator::reportUnreadableSettings() {
 }
 
 void AppCoordinator::applicationDidFinishLaunching() {
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("zurivedizoduvu"));
-    if (!icon.isNull())
-        QGuiApplication::setWindowIcon(icon);
+    // Installed, the icon theme has our icon; run from the build tree it has none, and the copy
+    // built into the executable shows instead.
+    QIcon icon = QIcon::fromTheme(QStringLiteral("zurivedizoduvu"));
+    if (icon.isNull())
+        icon = QIcon(QStringLiteral(":/icons/zurivedizoduvu.svg"));
+    QGuiApplication::setWindowIcon(icon);
 
     const bool crashed = CrashSentinel::shared().checkAndReset();
     DiagnosticLogger::shared().startSession();

@@ -26,8 +26,14 @@ public:
         anotherInstance, // another process holds the lock: it is, or is becoming, the running instance
         unavailable,     // no lock file or socket could be made
     };
-    // Tries to become the running instance.
+    // Takes the lock, without listening yet: needs no Qt application, so a launch claims it before
+    // any heavy start-up. A later launch that finds it held waits for the holder to listen.
+    Election claim();
+    // Claims (unless done) and listens.
     Election listen();
+    // Stops listening (the lock stays until the object goes): before the application object goes,
+    // which the server's socket notifier needs.
+    void stopListening();
 
     // A peer (process) holds at most this many connections at once; more are closed at once, so a
     // flood of idle connections cannot keep the launchers waiting.

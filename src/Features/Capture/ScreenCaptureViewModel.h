@@ -168,7 +168,10 @@ public:
     }
     // So does the history panel.
     void setHistoryToggle(std::function<void()> toggle) { m_deps.toggleHistory = std::move(toggle); }
-    // And the video editor, for its shortcut.
+    // And the annotation and video editors, for their shortcuts.
+    void setEmptyAnnotationOpener(std::function<void()> open) {
+        m_deps.openEmptyAnnotation = std::move(open);
+    }
     void setEmptyVideoEditorOpener(std::function<void()> open) {
         m_deps.openEmptyVideoEditor = std::move(open);
     }
@@ -263,7 +266,10 @@ private:
     void setCapturing(bool value);
     void setSaveDirectory(const QUrl& url);
     void setLastCaptureResult(const CaptureResult& result);
-    void tellIfNotSaved(const CaptureResult& result);
+    // Every failure but a cancellation is told: a toast with its text, the failure sound, a log line.
+    void tellIfFailed(const CaptureResult& result);
+    // Publishes a failure that happened before any file existed, and tells it.
+    void failCapture(const CaptureError& error);
     std::optional<QUrl> askForExportDirectory();
     // The frontmost application's name for the file, read off the main thread.
     QCoro::Task<CaptureContext> frontmostContext() const;

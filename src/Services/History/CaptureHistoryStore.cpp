@@ -497,6 +497,9 @@ int CaptureHistoryStore::updateFilePath(const QString& oldPath, const QString& n
         return 0;
     const QString oldName = lastComponent(oldPath);
     const QString newName = lastComponent(newPath);
+    // The file there may be a new one (a recording exported out of the temporary folder): the row
+    // takes its size; a file not there yet keeps the size it had.
+    const std::optional<qint64> newSize = fileSizeFromAttributes(newPath, false);
     auto updated = pool->write<int>([&](DatabaseConnection& db) -> std::expected<int, DatabaseError> {
         auto records = fetchRecords(
             db, QStringLiteral("SELECT rowid, * FROM captureHistoryRecord WHERE filePath = ?"), {oldPath});
@@ -505,6 +508,8 @@ int CaptureHistoryStore::updateFilePath(const QString& oldPath, const QString& n
         for (CaptureHistoryRecord record : *records) {
             record.filePath = newPath;
             record.fileName = newName;
+            if (newSize)
+                record.fileSize = *newSize;
             if (auto r = db.execute(updateStatement, updateArguments(record)); !r)
                 return std::unexpected(r.error());
         }

@@ -1,3 +1,4 @@
+#include "AccessibleControls.h"
 #include "ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -10,6 +11,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -30,6 +32,15 @@ public:
 
 QStringList pngs(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+}
+
+// Stores "Captures" in `home` as the export folder and gives its path.
+QString storeExportFolder(const TempHome& home) {
+    const QString folder = home.filePath(QStringLiteral("Captures"));
+    UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+    defaults.set(QStringLiteral("exportLocation"), folder);
+    defaults.synchronize();
+    return folder;
 }
 
 } // namespace
@@ -93,7 +104,7 @@ TEST(CaptureRouteProcess, FullscreenAndRepeatAreaRoutesWriteIntoTheExportFolder)
     text = logText(home);
     EXPECT_TRUE(text.contains("Repeat area capture started {rect=64x48}")) << text.toStdString();
 
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
     EXPECT_EQ(app.exitCode(), 0);
 }
@@ -204,12 +215,7 @@ TEST_P(CaptureOverOurWindowProcess, TheSettingsWindowIsLeftOutAndComesBack) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
     TempHome home;
-    const QString exportFolder = home.filePath(QStringLiteral("Captures"));
-    {
-        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
-        defaults.set(QStringLiteral("exportLocation"), exportFolder);
-        defaults.synchronize();
-    }
+    const QString exportFolder = storeExportFolder(home);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     TestWindowProcess::Options backdrop;
     backdrop.windowClass = QStringLiteral("Backdrop");
@@ -262,9 +268,64 @@ TEST_P(CaptureOverOurWindowProcess, TheSettingsWindowIsLeftOutAndComesBack) {
         app, [&] { return !windowGeometry(title).isEmpty(); }, 5000))
         << "the settings window did not come back";
 
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, CaptureOverOurWindowProcess, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "compositor" : "plain"; });
+
+// In a Wayland session (Qt on Xwayland) a capture cannot read other applications' windows: the
+// fullscreen route writes nothing, and says why on screen and in the log. Without and with a
+// compositing manager.
+class WaylandSessionCaptureProcess : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WaylandSessionCaptureProcess, FullscreenRouteShowsAndLogsWhyNothingIsWritten) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    TempHome home;
+    const QString exportFolder = storeExportFolder(home);
+    QProcessEnvironment env = environmentFor(home, true);
+    env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+    // No compositor answers at wayland-0: Qt runs on the X server, as on Xwayland.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(executable(), {});
+    ASSERT_TRUE(app.waitForStarted());
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).contains("App launch sequence started"); }, 30000));
+
+    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+    const QString reason = QStringLiteral(
+        "Screen capture needs an X11 session. In a Wayland session other applications' windows cannot be "
+        "read; log in to an X11 session to capture the screen.");
+    // The toast names its message, which holds the reason (with any other issue of the session).
+    const bool shown = waitServing(
+        app,
+        [&] {
+            const QSet<QString> names = accessibleNames(app.processId());
+            return std::ranges::any_of(names, [&](const QString& name) { return name.contains(reason); });
+        },
+        15000);
+    EXPECT_TRUE(shown) << logText(home).right(2000).toStdString();
+    ASSERT_TRUE(waitWhileRunning(
+        app,
+        [&] {
+            const QString log = logText(home);
+            return log.contains(QStringLiteral("Capture failed {reason=")) && log.contains(reason);
+        },
+        5000))
+        << logText(home).right(2000).toStdString();
+    EXPECT_TRUE(pngs(exportFolder).isEmpty());
+
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, WaylandSessionCaptureProcess, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return info.param ? "WithCompositor" : "WithoutCompositor";
+                         });

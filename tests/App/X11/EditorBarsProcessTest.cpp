@@ -208,7 +208,7 @@ TEST_P(EditorBarsProcess, DragOutToADropTarget) {
         << "the dropped file is the export";
 
     // Kept by the setting: behind the others; cancelled: in front.
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     app.waitForFinished(5000);
     writeDefaults([](UserDefaults& d) { d.set(QStringLiteral("annotate.closeAfterDrag"), false); });
     ASSERT_TRUE(start());
@@ -317,7 +317,7 @@ TEST_P(EditorBarsProcess, CloudUploadFromTheBottomBar) {
     EXPECT_EQ(clipboardText(), second) << "a current upload copies its link";
 
     // No server answering at the configured address.
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     app.waitForFinished(5000);
     writeDefaults([&](UserDefaults& d) { configureTestS3(d, QStringLiteral("http://127.0.0.1:9")); });
     ASSERT_TRUE(start());

@@ -48,7 +48,7 @@ TEST(UserFileProbeProcess, AFifoConfigAndDamagedSettingsNeitherHangNorLoseAnythi
     EXPECT_TRUE(pipe.exists() && !pipe.isFile()); // the pipe is left where it was
 
     // SIGTERM ends it as usual.
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitCode(), 0);
 }

@@ -72,6 +72,14 @@ TEST_F(CaptureHistoryStoreTest, SameFileTwiceIsRemovedAndRepointedTogether) {
     ASSERT_TRUE(
         waitUntil([&] { return !store->records().isEmpty() && store->records().front().filePath == b; }));
     EXPECT_EQ(store->records().front().fileName, QStringLiteral("b.png"));
+    // Moved onto a file of its own (an export out of the temporary folder): the row takes its size.
+    const QString c = f.home.filePath(QStringLiteral("c.mp4"));
+    writeTestFile(c, QByteArray(12345, 'x'));
+    EXPECT_EQ(store->updateFilePath(b, c), 2);
+    ASSERT_TRUE(
+        waitUntil([&] { return !store->records().isEmpty() && store->records().front().filePath == c; }));
+    EXPECT_EQ(store->records().front().fileSize, 12345);
+    store->updateFilePath(c, b);
     store->removeByFilePath(b);
     EXPECT_EQ(f.rowCount(), 0);
     const auto removed = f.logger.entries(QStringLiteral("Capture history record removed by file path"));

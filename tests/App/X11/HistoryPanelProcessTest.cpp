@@ -169,8 +169,7 @@ TEST_P(HistoryPanelProcess, ShowCopyHideAndOpen) {
     ASSERT_TRUE(toggle(5));
     ASSERT_TRUE(waitShown());
     const QPoint older = card(geometryOf(*panelWindow()), 1, 2);
-    xdotool({"mousemove", "--sync", QString::number(older.x()), QString::number(older.y())});
-    xdotool({"click", "--repeat", "2", "1"});
+    xtestDoubleClickAt(older.x(), older.y());
     ASSERT_TRUE(waitLog(QStringLiteral("History opening screenshot through quick access")))
         << logText(home).toStdString();
     EXPECT_TRUE(waitHidden());

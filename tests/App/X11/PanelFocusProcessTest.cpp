@@ -91,7 +91,7 @@ protected:
     void TearDown() override {
         if (app.state() == QProcess::NotRunning)
             return;
-        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        app.terminate();
         app.waitForFinished(5000);
         stderrText += QString::fromUtf8(app.readAllStandardError());
         EXPECT_FALSE(stderrText.contains(QStringLiteral("WindowDoesNotAcceptFocus")))

@@ -86,17 +86,14 @@ inline QProcessEnvironment environmentFor(const TempHome& home, bool withDisplay
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
     if (!withDisplay)
         env.remove(QStringLiteral("DISPLAY"));
+    // Most test desktops have no tray host: the settings window would stand in for it.
+    env.insert(QStringLiteral("ZR_TRAY_HOST_WAIT_MS"), QStringLiteral("0"));
     return env;
 }
 
-// The text of the log files of the application running in `home`, oldest day first (a run that
-// passes midnight goes on in the next day's file).
+// The text of the log files of the application running in `home`.
 inline QString logText(const TempHome& home) {
-    const QDir logs(home.filePath(QStringLiteral(".local/state/ZuriVedizoduvu")));
-    QString text;
-    for (const QString& file : logs.entryList({QStringLiteral("zelk_*.txt")}, QDir::Files, QDir::Name))
-        text += QString::fromUtf8(readTestFile(logs.filePath(file)));
-    return text;
+    return QString::fromUtf8(applicationLog(home));
 }
 
 // The log from the last line holding `marker` on (all of it when none does).

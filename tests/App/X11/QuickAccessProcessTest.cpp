@@ -100,12 +100,15 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
         10000))
         << logText(home).toStdString();
     ASSERT_TRUE(xdotool({"key", "ctrl+c"}));
+    // The shortcut's line is written once its action has run: the copy's own line comes before it.
     EXPECT_TRUE(waitWhileRunning(
-        app, [&] { return logText(home).contains("Quick access copied image to clipboard"); }, 15000))
+        app,
+        [&] { return logText(home).contains("Quick access card action triggered via shortcut {action=copy"); },
+        15000))
         << logText(home).toStdString();
-    EXPECT_TRUE(logText(home).contains("Quick access card action triggered via shortcut {action=copy"));
+    EXPECT_TRUE(logText(home).contains("Quick access copied image to clipboard"));
     EXPECT_EQ(counter.presses, 1);
 
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
 }

@@ -70,7 +70,7 @@ struct ScrollingInstance {
     }
     ~ScrollingInstance() {
         if (app.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            app.terminate();
             app.waitForFinished(5000);
         }
     }

@@ -7,6 +7,7 @@
 #include "AppStatusBarController.h"
 #include "Features/Capture/CaptureServices.h"
 #include "Features/Capture/ScreenCaptureViewModel.h"
+#include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Features/Recording/Camera/RecordingCameraDeviceProvider.h"
 #include "Features/Recording/Managers/RecordingCoordinator.h"
 #include "Features/Recording/Overlays/KeystrokeMonitorService.h"
@@ -91,8 +92,9 @@ RecordingResultController::Services resultServices() {
     s.openEditor = [](const QUrl& url) { VideoEditorWiring::manager().openEditor(url); };
     s.deleteMetadata = [](const QUrl& url) { (void)RecordingMetadataStore::deleteMetadata(url); };
     s.showErrorToast = [](const QString& message) {
-        AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 2.5,
-                                       AppToastVariant::regular, AppToastIconMode::symbol);
+        AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter,
+                                       AppToastManager::errorSeconds, AppToastVariant::regular,
+                                       AppToastIconMode::symbol);
     };
     s.windowEnvironment = [] {
         RecordingResultWindow::Environment e;
@@ -111,9 +113,11 @@ RecordingCoordinator& install(ScreenCaptureViewModel& viewModel, LinuxPlatform& 
         rd.backend = &ScreenCaptureBackend::shared();
         rd.audio = &AudioCapture::shared();
         rd.tempCaptures = &CaptureServices::tempCaptureManager();
-        // A temporary recording moved to its saved copy or deleted takes its metadata along.
+        // A temporary recording moved to its saved copy or deleted takes its metadata along, and
+        // so does a saved one deleted from its card.
         static RecordingMetadataStoreAccess metadataAccess;
         CaptureServices::tempCaptureManager().setRecordingMetadata(&metadataAccess);
+        QuickAccessManager::shared().setRecordingMetadata(&metadataAccess);
         rd.defaults = &UserDefaults::standard();
         PointerMotionMonitor* pointer = platform.recordingPointerMonitor();
         rd.installPointerMonitor =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Launch/LaunchRequest.h"
+#include "Platform/Foundation/LocalListenerLimits.h"
 
 #include <QHash>
 #include <QObject>
@@ -36,9 +37,9 @@ public:
 
     // A peer (process) holds at most this many connections at once; more are closed at once, so a
     // flood of idle connections cannot keep the launchers waiting.
-    static constexpr int maxConnectionsPerPeer = 4;
+    static constexpr int maxConnectionsPerPeer = LocalListenerLimits::maxConnectionsPerPeer;
     // A connection that has not sent its whole request by then is closed.
-    static constexpr int idleTimeoutMs = 2000;
+    static constexpr int idleTimeoutMs = LocalListenerLimits::idleTimeoutMs;
 
 Q_SIGNALS:
     void requestReceived(const LaunchRequest& request);

@@ -3,6 +3,7 @@
 #include "App/AppQuitWiring.h"
 #include "App/AppTeardown.h"
 #include "Platform/Foundation/ProcessMemory.h"
+#include "Platform/Foundation/SharedRenderFolder.h"
 
 #include "AnnotateEditorWiring.h"
 #include "App/Launch/CommandLineOptions.h"
@@ -446,5 +447,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     delegate.applicationWillTerminate();
     instance.stopListening();
     AppTeardown::run();
+    // What left the editors was for this run only.
+    SharedRenderFolder::sweep();
     return status;
 }

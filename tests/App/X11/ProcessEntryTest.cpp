@@ -78,7 +78,7 @@ TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
     EXPECT_TRUE(text.contains(QStringLiteral("Handling deeplink {action=openHistory}")))
         << text.toStdString();
 
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    p.terminate();
     ASSERT_TRUE(p.waitForFinished(5000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
@@ -107,7 +107,7 @@ TEST(ProcessEntry, AFirstLaunchEndsCleanlyOnSigtermWithItsWelcomeUp) {
         },
         30000))
         << logText(home).toStdString();
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
@@ -133,7 +133,7 @@ TEST(ProcessEntry, AnIdleInstanceMapsNoOnDemandModule) {
           "zurivedizoduvu-sqlite", "libopencv", "libZXing", "libcrypto.", "libsecret", "libcanberra",
           "libgio-2.0", "libgobject-2.0", "libatspi", "libsqlite3"})
         EXPECT_FALSE(mapped.contains(QLatin1String(name))) << name;
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     EXPECT_TRUE(app.waitForFinished(5000));
 }
 

@@ -352,7 +352,7 @@ TEST_F(ExporterTest, KilledExportLeavesTheOriginalAndTheNextExportClearsItsParti
         },
         120000);
     ASSERT_TRUE(midway && said.contains("midway")) << said.toStdString();
-    ::kill(pid_t(helper.processId()), SIGKILL);
+    helper.kill();
     helper.waitForFinished(10000);
 
     EXPECT_EQ(digest(original), before);

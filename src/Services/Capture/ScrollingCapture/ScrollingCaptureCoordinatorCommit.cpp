@@ -298,12 +298,12 @@ QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScrollingCaptureCoordin
 
 void ScrollingCaptureCoordinator::storeContext(const PreparedAreaCaptureContext& context) {
     m_preparedContext = context;
-    // The border is a clear hole over the region (its lines lie outside it), so it is kept in the
-    // frames: leaving a window that covers the whole monitor out would rebuild every frame from
-    // the windows beneath it. The panels stay left out.
-    if (m_overlays)
-        for (QWidget* w : m_overlays->windows())
-            m_preparedContext->contentFilter.exceptingWindowIDs.push_back(quint32(w->winId()));
+    // No window of the session is ever composed out of a frame: that reads the windows beneath
+    // at another moment than the grab, and costs a redirection per frame without a compositing
+    // manager. The border is a clear hole over the region; the panels and the preview stand
+    // outside it, or are hidden for the grab where the screen has no room for them.
+    for (QWidget* w : sessionWindows())
+        m_preparedContext->contentFilter.exceptingWindowIDs.push_back(quint32(w->winId()));
     m_captureScaleFactor = std::max(context.scaleFactor, context.minimumOutputScaleFactor);
 }
 
@@ -510,7 +510,10 @@ ScrollingCaptureCoordinator::captureFrameForCommit(double notBefore) {
                   {QStringLiteral("outputScale"), QString::number(m_captureScaleFactor, 'f', 2)}});
     };
     const bool finalizing = m_model && m_model->phase() == ScrollingCapturePhase::finalizing;
-    if (!finalizing && (m_isUsingLivePreview || m_autoScrollController.activeStep())) {
+    // Live frames show the chrome where it covers the region, and for a moment after it left.
+    const bool chromeClear = !m_chromeOverRegion && chromeOverRegion().isEmpty();
+    notBefore = std::max(notBefore, m_chromeLeftRegionAt + chromeClearSeconds);
+    if (!finalizing && chromeClear && (m_isUsingLivePreview || m_autoScrollController.activeStep())) {
         auto settling = settledCommitStreamFrame(notBefore);
         const std::optional<ScrollingCaptureFrame> frame = co_await settling;
         if (!self)
@@ -535,10 +538,13 @@ ScrollingCaptureCoordinator::captureFrameForCommit(double notBefore) {
         }
     }
     // A fresh still: no newer live frame, or the final commit.
+    const bool chromeTakenOff = takeChromeOffRegion();
     auto capturing = settledStill(*context);
     CaptureExpected<std::optional<PreparedAreaCaptureResult>> still = co_await capturing;
     if (!self)
         co_return std::optional<CommitFrame>();
+    if (chromeTakenOff)
+        putChromeBack();
     if (!still) {
         m_preparedContext.reset(); // prepare afresh next time
         co_return std::unexpected(still.error());
@@ -791,7 +797,11 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
             case K::ignoredAlignmentFailed:
                 m_needsRecoveryCommit = true;
                 handBack(consumed);
-                showMessage(ScrollingCaptureMessage::scrollingTooFast, true);
+                // The pace is blamed only when the scrolling left the frames too little overlap.
+                if (ScrollingCaptureRefreshLoop::outpacedFrame(expected, (*frame)->image.height()))
+                    showMessage(ScrollingCaptureMessage::scrollingTooFast, true);
+                else if (m_metrics.currentAlignmentFailureStreak >= 3)
+                    showMessage(ScrollingCaptureMessage::unableToRecognize, true);
                 break;
             case K::reachedHeightLimit:
                 haltCapture(ScrollingCaptureMessage::maximumSizeReached);

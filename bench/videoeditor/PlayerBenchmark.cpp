@@ -1,13 +1,15 @@
 // The editor's preview player beside the ffmpeg tools, in the same run, on a 60 s 1080p30
 // screen-like movie with a key frame every 2 s and two tones on two sound tracks:
-// - exact seeks: the time from a seek to its frame being ready, beside `ffmpeg -ss t -i … -frames:v
-//   1 -f null -` less the same command at t = 0 (its start-up); every frame shown is compared with
-//   the frame `ffmpeg -ss t` extracts;
+// - exact seeks: the time from a seek to its frame handed out in RGB32, beside the same done through
+//   ffmpeg's libraries in this process (LibavSeekPeer.h: the movie open, seek to the key frame
+//   before, every picture decoded up to t, converted once), seek by seek in turn so that both see
+//   the same load; every frame shown is compared with the frame `ffmpeg -ss t` extracts;
 // - playback: the CPU seconds of 10 s at 1× with both tracks to the sound server and frames scaled
 //   to 1280 × 720, beside `ffplay -autoexit -t 10 -x 1280 -y 720` on the same display and server.
 // Arguments: --movies DIR (where the movie is made when missing), --json FILE, --seeks N.
 #include "Platform/Audio/AudioCapture.h"
 #include "Platform/Media/MoviePlayer.h"
+#include "LibavSeekPeer.h"
 #include "ScreenMovie.h"
 #include "support/ImagePsnr.h"
 #include "support/TestTone.h"
@@ -128,22 +130,9 @@ SeekFigures measureSeeks(const QString& movie, int count, const QString& scratch
     for (int i = 0; i < count; ++i)
         times.push_back(std::floor(double(frameNumbers(random)) / kRate * 1e6) / 1e6);
 
-    const auto peerSeek = [&](double t) {
-        QElapsedTimer timer;
-        timer.start();
-        ffmpeg({"-ss", QString::number(t, 'f', 6), "-i", movie, "-frames:v", "1", "-f", "null", "-"});
-        return double(timer.nsecsElapsed()) / 1e6;
-    };
-    // Each seek beside a start-up of its own, so that both see the same load of the machine.
-    std::vector<double> startUps, peerTimes;
-    for (double t : times) {
-        startUps.push_back(peerSeek(0));
-        peerTimes.push_back(peerSeek(t));
-    }
-    const double startUp = percentile(startUps, 0.5);
-    for (double t : peerTimes)
-        figures.peer.push_back(std::max(0.0, t - startUp));
-
+    LibavSeekPeer peer(movie);
+    if (!peer.ready())
+        std::fprintf(stderr, "the peer cannot open the movie\n");
     FrameSlot slot;
     auto player = MoviePlayer::open(movie, slot.callbacks());
     if (!player) {
@@ -152,6 +141,7 @@ SeekFigures measureSeeks(const QString& movie, int count, const QString& scratch
     }
     slot.waitFor(0);
     for (double t : times) {
+        figures.peer.push_back(peer.seekMs(t));
         QElapsedTimer timer;
         timer.start();
         (*player)->seek(t);

@@ -3,12 +3,14 @@
 // across it and a rest, in an editor window on the offscreen platform with the real preview
 // player. Measured per drag: the time from the last move to its frame painted in the preview
 // (settle), the longest main-thread event during the drag (stall), and whether the settled frame
-// equals `ffmpeg -ss t -frames:v 1`'s frame of that time (PSNR ≥ 40 dB). Peer: `ffmpeg -ss t -i …
-// -frames:v 1 -f null -` at the final time less the same at t = 0.
+// equals `ffmpeg -ss t -frames:v 1`'s frame of that time (PSNR ≥ 40 dB). Peer: the exact seek to the
+// final time through ffmpeg's libraries in this process, its picture converted at the preview's
+// size (LibavSeekPeer.h), three times beside each drag.
 // Usage: bench_timeline_scrub [--case Scrub] [--rounds N] [--movies DIR] [--json FILE].
 #include "TimelineBench.h"
 
 #include "BenchUser.h"
+#include "LibavSeekPeer.h"
 #include "ScreenMovie.h"
 #include "ToolRun.h"
 #include "support/ImagePsnr.h"
@@ -159,13 +161,6 @@ qint64 drag(Editor& editor, QPoint from, QPoint to, int moves, double perSecond,
     return lastMove;
 }
 
-double ffmpegSeekMs(const QString& movie, double seconds) {
-    QElapsedTimer timer;
-    timer.start();
-    runFfmpeg({"-ss", QString::number(seconds, 'f', 6), "-i", movie, "-frames:v", "1", "-f", "null", "-"});
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 double median(std::vector<double> values) {
     if (values.empty())
         return 0;
@@ -194,6 +189,7 @@ Report scrub(Editor& editor) {
     const double duration = doc.timeline().durationSeconds(), width = editor.timeline->width();
     std::vector<double> settles, stalls, peers;
     int equal = 0, compared = 0;
+    LibavSeekPeer peer(editor.moviePath);
     for (int round = 0; round < editor.rounds; ++round) {
         // From near the start to a different place each round, where a frame starts: the frame
         // shown at that time is then the first one ffmpeg's -ss gives.
@@ -243,12 +239,10 @@ Report scrub(Editor& editor) {
             std::fprintf(stderr, "round %d: the frame at %.4f s differs from ffmpeg's: %.1f dB\n", round,
                          target, psnr);
         // The peer beside each drag, so that both see the same load.
-        std::vector<double> seeks, startUps;
-        for (int i = 0; i < 3; ++i) {
-            startUps.push_back(ffmpegSeekMs(editor.moviePath, 0));
-            seeks.push_back(ffmpegSeekMs(editor.moviePath, target));
-        }
-        peers.push_back(std::max(0.0, median(seeks) - median(startUps)));
+        std::vector<double> seeks;
+        for (int i = 0; i < 3; ++i)
+            seeks.push_back(peer.seekMs(target, editor.preview->size()));
+        peers.push_back(median(seeks));
         std::printf("round %d: to %.3f s, settle %.1f ms, stall %.1f ms, %.1f dB, ffmpeg seek %.1f ms; "
                     "the player sought %lld key frames and decoded %lld pictures; longest event: %s\n",
                     round, target, settles.back(), stall, psnr, peers.back(),

@@ -59,8 +59,6 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs);
 // The steady clock in ns, as `drag` reports it.
 qint64 now();
 
-// ffmpeg's seek to `seconds` (`-ss t -i … -frames:v 1 -f null -`), in ms of wall time.
-double ffmpegSeekMs(const QString& movie, double seconds);
 double median(std::vector<double> values);
 
 } // namespace TimelineBench

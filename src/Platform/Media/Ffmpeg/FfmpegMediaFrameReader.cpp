@@ -1,6 +1,5 @@
 #include "FfmpegMediaFrameReader.h"
 
-#include <QTransform>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -23,12 +22,7 @@ std::expected<QImage, MediaError> shownImage(AVFormatContext* format, AVStream* 
     QSize scaled = fittedSize(turned, maximumSize);
     if (turns % 2)
         scaled.transpose();
-    auto image = scaledImage(scaler, frame, scaled);
-    if (!image)
-        return std::unexpected(image.error());
-    if (turns != 0)
-        return image->transformed(QTransform().rotate(90.0 * turns));
-    return std::move(*image);
+    return uprightImage(scaler, frame, scaled, turns);
 }
 
 // One decoder walking forward through the picture stream.

@@ -1,7 +1,7 @@
 #pragma once
 
 // The sound streams of one file decoded, resampled to 48 kHz float stereo and summed, shared by
-// the compatibility pass and the export. Includes FFmpeg headers: only this folder's .cpp files
+// the compatibility pass, the export and the player. Includes FFmpeg headers: only this folder's .cpp files
 // include it.
 
 #include "FfmpegSupport.h"
@@ -44,12 +44,15 @@ private:
 };
 
 // Sample positions count from `originMicros` of the file's clock; what lies before it is dropped
-// and a track that starts later is preceded by silence.
+// and a track that starts later is preceded by silence. With `timestampSlack` (frames) set, every
+// decoded frame is placed at its own time rather than after the one before: a gap is filled with
+// silence, what overlaps is cut, and times within the slack follow on (containers round them).
 class Mixer {
 public:
     using Sink = std::function<std::expected<void, MediaError>(std::span<float> frames, int64_t first)>;
 
-    Mixer(int64_t originMicros, bool limits) : m_origin(originMicros), m_limits(limits) {}
+    Mixer(int64_t originMicros, bool limits, int64_t timestampSlack = -1)
+        : m_origin(originMicros), m_limits(limits), m_slack(timestampSlack) {}
 
     std::expected<void, MediaError> addTrack(const AVStream* stream, float gain) {
         Track track;
@@ -64,6 +67,45 @@ public:
     }
 
     bool isEmpty() const { return m_tracks.empty(); }
+    size_t trackCount() const { return m_tracks.size(); }
+    void setGain(size_t track, float gain) {
+        if (track < m_tracks.size())
+            m_tracks[track].gain = gain;
+    }
+
+    // Drops everything decoded and starts again at `originMicros` (after the file was sought).
+    void restart(int64_t originMicros) {
+        m_origin = originMicros;
+        m_mixed = 0;
+        for (Track& t : m_tracks) {
+            avcodec_flush_buffers(t.decoder.get());
+            t.resampler.reset();
+            t.pending.clear();
+            t.base = 0;
+            t.started = t.finished = false;
+        }
+    }
+
+    // Frames that can be summed from the mix's position on: up to where the unfinished tracks
+    // have reached, a track behind `silentBefore` counting as silent up to it; up to the longest
+    // track once all are finished.
+    int64_t available(int64_t silentBefore) const {
+        int64_t limit = INT64_MAX, longest = m_mixed;
+        for (const Track& t : m_tracks) {
+            const int64_t end = t.started ? t.end() : m_mixed;
+            longest = std::max(longest, end);
+            if (!t.finished)
+                limit = std::min(limit, std::max(end, silentBefore));
+        }
+        return std::max<int64_t>((limit == INT64_MAX ? longest : limit) - m_mixed, 0);
+    }
+
+    // Sums every track up to `until`, silence where one has nothing.
+    std::expected<void, MediaError> mixTo(int64_t until, const Sink& sink) {
+        auto summed = sumTo(until, sink);
+        dropMixed();
+        return summed;
+    }
     bool accepts(int stream) const { return find(stream) != nullptr; }
     bool isDone() const {
         return std::ranges::all_of(m_tracks, [](const Track& t) { return t.finished; });
@@ -131,6 +173,20 @@ public:
                 if (!t.finished)
                     target = std::min(target, t.started ? t.end() : m_mixed);
         }
+        auto summed = sumTo(target, sink);
+        if (!summed)
+            return summed;
+        dropMixed();
+        for (Track& t : m_tracks)
+            if (t.started && until != INT64_MAX && t.end() >= until)
+                t.finished = true;
+        return {};
+    }
+
+private:
+    static constexpr int64_t kChunkFrames = 1024;
+
+    std::expected<void, MediaError> sumTo(int64_t target, const Sink& sink) {
         while (m_mixed < target) {
             const int64_t count = std::min<int64_t>(kChunkFrames, target - m_mixed);
             m_sum.assign(size_t(count) * kChannels, 0.0f);
@@ -148,18 +204,20 @@ public:
                 return taken;
             m_mixed += count;
         }
+        return {};
+    }
+
+    // What has been summed leaves the tracks; placed by their times, a track behind the mix
+    // stands at it, so that its next frame is placed from there.
+    void dropMixed() {
         for (Track& t : m_tracks) {
             const int64_t used = std::clamp<int64_t>(m_mixed - t.base, 0, t.end() - t.base);
             t.pending.erase(t.pending.begin(), t.pending.begin() + ptrdiff_t(used * kChannels));
             t.base += used;
-            if (t.started && until != INT64_MAX && t.end() >= until)
-                t.finished = true;
+            if (m_slack >= 0 && t.started && t.base < m_mixed)
+                t.base = m_mixed;
         }
-        return {};
     }
-
-private:
-    static constexpr int64_t kChunkFrames = 1024;
 
     struct Track {
         int stream = -1;
@@ -198,12 +256,26 @@ private:
             if (int rc = swr_init(raw); rc < 0)
                 return std::unexpected(avError("Cannot convert a sound track", rc));
         }
+        // Where this frame lies in the mix, when its time is known.
+        int64_t place = INT64_MIN;
+        if (frame) {
+            const int64_t pts = frame->best_effort_timestamp;
+            if (pts != AV_NOPTS_VALUE || !track.started)
+                place = av_rescale(
+                    (pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, track.timeBase, AVRational{1, 1000000})) -
+                        m_origin,
+                    kRate, 1000000);
+        }
+        int64_t cut = 0; // frames of this one that lie under what the track holds already
         if (!track.started && frame) {
             track.started = true;
-            const int64_t pts = frame->best_effort_timestamp;
-            const int64_t at =
-                pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, track.timeBase, AVRational{1, 1000000});
-            track.base = av_rescale(at - m_origin, kRate, 1000000);
+            track.base = place;
+        } else if (m_slack >= 0 && place != INT64_MIN) {
+            const int64_t ahead = place - track.end();
+            if (ahead > m_slack)
+                track.pending.insert(track.pending.end(), size_t(ahead) * kChannels, 0.0f);
+            else if (ahead < -m_slack)
+                cut = -ahead;
         }
         const int inSamples = frame ? frame->nb_samples : 0;
         const int room = swr_get_out_samples(track.resampler.get(), inSamples);
@@ -219,12 +291,18 @@ private:
             track.pending.resize(at);
             return std::unexpected(avError("Cannot convert a sound track", got));
         }
-        track.pending.resize(at + size_t(got) * kChannels);
+        const int64_t kept = std::max<int64_t>(got - cut, 0);
+        if (cut > 0 && kept > 0)
+            std::copy(track.pending.begin() + ptrdiff_t(at + size_t(cut) * kChannels),
+                      track.pending.begin() + ptrdiff_t(at + size_t(got) * kChannels),
+                      track.pending.begin() + ptrdiff_t(at));
+        track.pending.resize(at + size_t(kept) * kChannels);
         return {};
     }
 
     int64_t m_origin = 0;
     bool m_limits = false;
+    int64_t m_slack = -1;
     std::vector<Track> m_tracks;
     std::unique_ptr<AVFrame, FrameCloser> m_frame;
     std::vector<float> m_sum;

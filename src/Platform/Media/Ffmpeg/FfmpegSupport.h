@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QTransform>
 #include <cmath>
 #include <expected>
 #include <memory>
@@ -18,6 +19,7 @@ extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -180,15 +182,35 @@ inline std::expected<QImage, MediaError> scaledImage(std::unique_ptr<SwsContext,
                              frame->color_range == AVCOL_RANGE_JPEG, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                              0, 1 << 16, 1 << 16);
     // Rows padded to 64 bytes and two spare rows: the vector converters write whole blocks past
-    // the last pixel of a row.
+    // the last pixel of a row. The image takes the buffer over: no copy between scale and display.
     const int stride = FFALIGN(size.width() * 4, 64);
-    std::vector<uint8_t> pixels(size_t(stride) * size_t(size.height() + 2));
-    uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
+    auto* pixels = static_cast<uint8_t*>(av_malloc(size_t(stride) * size_t(size.height() + 2)));
+    if (!pixels)
+        return std::unexpected(avError("Out of memory", AVERROR(ENOMEM)));
+    uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
     int strides[4] = {stride, 0, 0, 0};
     sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-    // The padding byte is not always 255: the opaque format makes it so (and copies the pixels out).
-    return QImage(pixels.data(), size.width(), size.height(), stride, QImage::Format_ARGB32)
-        .convertToFormat(QImage::Format_RGB32);
+    QImage image(pixels, size.width(), size.height(), stride, QImage::Format_RGB32, av_free, pixels);
+    // From YUV without alpha the converters write 255 in the padding byte; from the other
+    // formats it is made so here, as the opaque format wants.
+    const AVPixFmtDescriptor* source = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    if (!source || (source->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) ||
+        source->nb_components < 3)
+        for (int y = 0; y < size.height(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(stride));
+            for (int x = 0; x < size.width(); ++x)
+                row[x] |= 0xff000000u;
+        }
+    return image;
+}
+
+// The frame scaled to `size` (as stored, before turning) and turned `turns` quarter turns clockwise.
+inline std::expected<QImage, MediaError> uprightImage(std::unique_ptr<SwsContext, ScaleCloser>& scaler,
+                                                      const AVFrame* frame, QSize size, int turns) {
+    auto image = scaledImage(scaler, frame, size);
+    if (image && turns != 0)
+        *image = image->transformed(QTransform().rotate(90.0 * turns));
+    return image;
 }
 
 } // namespace FfmpegSupport

@@ -332,10 +332,13 @@ TEST_F(ZoomExportTest, AFailedOrCancelledExportLeavesTheDestinationAsItWas) {
         QString source;
         bool cancelled;
         Exporter::ExportError::Kind kind;
+        double end = 2;
     };
     const Case cases[] = {
         {"no picture", out.filePath("sound.m4a"), false, Exporter::ExportError::Kind::exportFailed},
         {"cancelled", movie("tone.mp4"), true, Exporter::ExportError::Kind::cancelled},
+        // A movie of no length leaves nothing to keep.
+        {"zero length", movie("tone.mp4"), false, Exporter::ExportError::Kind::exportFailed, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,7 +348,7 @@ TEST_F(ZoomExportTest, AFailedOrCancelledExportLeavesTheDestinationAsItWas) {
         ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
         existing.write("the user's file");
         existing.close();
-        Exporter::Job j = job(c.source, 0, 2);
+        Exporter::Job j = job(c.source, 0, c.end);
         j.zooms = {zoom(0.5, 1, 2)};
         j.hasZooms = true;
         std::stop_source stop;

@@ -2,6 +2,7 @@
 
 #include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
 #include "Features/VideoEditor/VideoEditorState.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 #include "VideoEditorEmptyStateView.h"
 #include "VideoEditorMainView.h"
@@ -178,6 +179,8 @@ void VideoEditorWindowController::forceClose() {
 }
 
 void VideoEditorWindowController::handleWindowWillClose() {
+    logDebug(DiagnosticLogCategory::editor, QStringLiteral("Video editor window closing"),
+             LogContext{{QStringLiteral("file"), m_state ? m_state->filename() : QString()}});
     if (m_window)
         m_window->setWindowOpacity(0);
     if (m_quickAccessItemID)

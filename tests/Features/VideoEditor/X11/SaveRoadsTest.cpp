@@ -14,8 +14,8 @@
 namespace {
 
 int frameCount(const QString& movie) {
-    return ffprobeOutput({"-count_frames", "-select_streams", "v:0", "-show_entries", "stream=nb_read_frames", "-of",
-                  "csv=p=0", movie})
+    return ffprobeOutput({"-count_frames", "-select_streams", "v:0", "-show_entries", "stream=nb_read_frames",
+                          "-of", "csv=p=0", movie})
         .toInt();
 }
 
@@ -63,6 +63,11 @@ protected:
         key(answer);
         return true;
     }
+    // The window closed after a save: by the log first, as a search of the window list can miss a
+    // window for a moment while a sheet comes and goes.
+    bool awaitClosedAfterSave() {
+        return waitLog(QStringLiteral("Video editor window closing"), 1, 60000) && awaitEditors(0, 15000);
+    }
     // Ctrl+S, then Return on the save sheet.
     bool saveWithReturn() {
         key(QStringLiteral("ctrl+s"));
@@ -78,7 +83,7 @@ TEST_P(SaveRoadsProcess, ReplaceOriginalPutsEveryFrameInPlaceAndCloses) {
     const QByteArray before = hashOf(movie);
     ASSERT_TRUE(saveWithReturn()) << "no save sheet; windows: " << visibleWindows("").join(' ').toStdString();
     ASSERT_TRUE(waitLog(QStringLiteral("Export progress overlay shown"))) << logText(home).toStdString();
-    ASSERT_TRUE(awaitEditors(0, 60000)) << "the window closes after the save\n"
+    ASSERT_TRUE(awaitClosedAfterSave()) << "the window closes after the save\n"
                                         << logText(home).toStdString();
     EXPECT_NE(hashOf(movie), before);
     EXPECT_EQ(frameCount(movie), 180);
@@ -93,7 +98,7 @@ TEST_P(SaveRoadsProcess, AZoomAddedWithZReachesTheSavedFrames) {
     key(QStringLiteral("z"));
     ASSERT_TRUE(waitLog(QStringLiteral("Adding zoom segment"))) << logText(home).toStdString();
     ASSERT_TRUE(saveWithReturn());
-    ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
+    ASSERT_TRUE(awaitClosedAfterSave()) << logText(home).toStdString();
     // At 1 s the zoom (2×, centred, 0…2 s) is fully in: the centre quarter scaled up; at 3 s it is over.
     const QImage zoomed = frameAt(movie, 1.0, home.filePath("zoomed.png"));
     const QImage centre =
@@ -116,7 +121,7 @@ TEST_P(SaveRoadsProcess, ARecordingInTheTemporaryFolderGoesToTheExportFolder) {
     ASSERT_TRUE(makeTestMovie(recording, QStringLiteral("640x360"), 2));
     ASSERT_FALSE(openEditor(recording).isEmpty()) << logText(home).toStdString();
     key(QStringLiteral("ctrl+s"));
-    ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
+    ASSERT_TRUE(awaitClosedAfterSave()) << logText(home).toStdString();
     const QString saved = home.filePath("Out/Recording 2026-12-18 at 06.40.00.mp4");
     EXPECT_EQ(frameCount(saved), 60);
     EXPECT_FALSE(QFile::exists(recording));
@@ -135,7 +140,7 @@ TEST_P(SaveRoadsProcess, ClosingDuringTheExportStopsItAndKeepsTheFile) {
     ASSERT_TRUE(answerSheet(QStringLiteral("Stop the export?"), QStringLiteral("Tab")))
         << "windows: " << visibleWindows("").join(' ').toStdString();
     key(QStringLiteral("space"));
-    ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
+    ASSERT_TRUE(awaitClosedAfterSave()) << logText(home).toStdString();
     EXPECT_FALSE(logText(home).contains(QStringLiteral("Replace original completed")));
     EXPECT_EQ(hashOf(movie), before);
     EXPECT_EQ(entries(home.filePath("Videos")), QStringList{"long.mp4"});
@@ -188,7 +193,7 @@ TEST_P(SaveRoadsProcess, ARecordingWhoseNameIsTakenAsksAndOverwrites) {
     key(QStringLiteral("ctrl+s"));
     ASSERT_TRUE(answerSheet(QStringLiteral("File Already Exists"), QStringLiteral("Return")))
         << "windows: " << visibleWindows("").join(' ').toStdString();
-    ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
+    ASSERT_TRUE(awaitClosedAfterSave()) << logText(home).toStdString();
     EXPECT_EQ(frameCount(earlier), 60);
     EXPECT_FALSE(QFile::exists(recording));
     EXPECT_EQ(entries(home.filePath("Out")), QStringList{name});

@@ -33,7 +33,8 @@ bool orangeAt(const QImage& row, double share) {
 // The frames of the first picture stream and the length of the first sound stream of `movie`.
 std::pair<int, double> framesAndSound(const QString& movie) {
     const auto probe = [&](const QString& stream, const QString& entry, bool count) {
-        QStringList args{"-select_streams", stream, "-show_entries", "stream=" + entry, "-of", "csv=p=0", movie};
+        QStringList args{"-select_streams", stream, "-show_entries", "stream=" + entry, "-of",
+                         "csv=p=0",         movie};
         if (count)
             args.prepend(QStringLiteral("-count_frames"));
         return ffprobeOutput(args);
@@ -119,7 +120,10 @@ TEST_P(SegmentRoads, AClickOnTheSpeedRowAddsTwiceAndTheSavedMovieIsShorter) {
         << title.toStdString() << " is asked\n"
         << logText(home).toStdString();
     key(QStringLiteral("Return"));
-    ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
+    // The log first: a search of the window list can miss a window for a moment.
+    ASSERT_TRUE(waitLog(QStringLiteral("Video editor window closing"), 1, 60000))
+        << logText(home).toStdString();
+    ASSERT_TRUE(awaitEditors(0)) << logText(home).toStdString();
     ASSERT_NE(hashOf(movie), before);
     const auto [frames, sound] = framesAndSound(movie);
     EXPECT_EQ(frames, 135) << "4.5 s at 30 frames a second";

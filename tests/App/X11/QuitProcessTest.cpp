@@ -93,9 +93,14 @@ public:
         return true;
     }
     ::testing::AssertionResult endsCleanly(const QString& by) {
-        if (!app.waitForFinished(10000))
-            return ::testing::AssertionFailure() << "still running\n"
-                                                 << logText(home).right(3000).toStdString();
+        if (!app.waitForFinished(10000)) {
+            // Where it is stuck, for the report.
+            const QString stacks = run(QStringLiteral("gdb"), {"-p", QString::number(app.processId()),
+                                                               "-batch", "-ex", "thread apply all bt 30"});
+            return ::testing::AssertionFailure()
+                   << "still running\n"
+                   << logText(home).right(3000).toStdString() << stacks.toStdString();
+        }
         if (app.exitStatus() != QProcess::NormalExit || app.exitCode() != 0)
             return ::testing::AssertionFailure()
                    << (app.exitStatus() == QProcess::CrashExit ? "crashed, signal " : "exit ")

@@ -133,7 +133,11 @@ public:
         if (captures.isEmpty())
             return ::testing::AssertionFailure() << "no capture\n" << logText(home).toStdString();
         const int opened = int(logText(home).count(QStringLiteral("Annotate window opened for item")));
-        const auto editor = openFromCard(card, captures.last(), opened + 1);
+        // A double click that a loaded machine took as two single clicks is given again, as a
+        // person would.
+        auto editor = openFromCard(card, captures.last(), opened + 1);
+        if (!editor && int(logText(home).count(QStringLiteral("Annotate window opened for item"))) == opened)
+            editor = openFromCard(card, captures.last(), opened + 1);
         if (!editor)
             return ::testing::AssertionFailure() << "no editor\n" << logText(home).toStdString();
         activateAndAwaitFocus(*editor);

@@ -178,10 +178,11 @@ TEST(ProcessEntry, HelpAndVersionAnswerAtOnceAndAnUnknownOptionIsAUsageError) {
         }
 }
 
-// A display that keeps a process starting for as long as the test wants: the process connects to
-// a display number of the test's, whose connections reach the test display only once `open()` is
-// called. Qt's application object waits there, as on a loaded machine. The relay runs on a thread
-// of its own and passes file descriptors along (shared-memory images travel that way).
+// A display that keeps a process starting for as long as the test wants: processes connect to a
+// display number of the test's, and what the first of them sends reaches the test display only once
+// `open()` is called (another process's connections pass at once). Qt's application object waits
+// there, as on a loaded machine. The relay runs on a thread of its own and passes file descriptors
+// along (shared-memory images travel that way).
 class HeldDisplay {
 public:
     HeldDisplay() {
@@ -244,12 +245,14 @@ private:
     void relay() {
         const int test = qEnvironmentVariable("DISPLAY").section(u':', 1).section(u'.', 0, 0).toInt();
         std::vector<std::pair<int, int>> pairs; // client, test display
+        std::vector<bool> heldPairs;
+        pid_t heldProcess = 0;
         while (!m_stop) {
             std::vector<pollfd> watched{{m_listener, POLLIN, 0}};
-            for (const auto& [client, upstream] : pairs) {
+            for (size_t i = 0; i < pairs.size(); ++i) {
                 // Nothing of a held client is read: it waits for the server's answer.
-                watched.push_back({client, short(m_open ? POLLIN : 0), 0});
-                watched.push_back({upstream, POLLIN, 0});
+                watched.push_back({pairs[i].first, short(m_open || !heldPairs[i] ? POLLIN : 0), 0});
+                watched.push_back({pairs[i].second, POLLIN, 0});
             }
             if (::poll(watched.data(), watched.size(), 20) <= 0)
                 continue;
@@ -258,7 +261,13 @@ private:
                 const int upstream = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
                 const Address address = abstractAddress(test);
                 if (client >= 0 && upstream >= 0 && ::connect(upstream, address.get(), address.length) == 0) {
+                    ucred peer{};
+                    socklen_t length = sizeof peer;
+                    ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length);
+                    if (heldProcess == 0)
+                        heldProcess = peer.pid;
                     pairs.emplace_back(client, upstream);
+                    heldPairs.push_back(peer.pid == heldProcess);
                     ++m_clients;
                 }
             }
@@ -274,7 +283,11 @@ private:
                     pairs[i] = {-1, -1};
                 }
             }
-            std::erase(pairs, std::pair{-1, -1});
+            for (size_t i = pairs.size(); i-- > 0;)
+                if (pairs[i].first < 0) {
+                    pairs.erase(pairs.begin() + qsizetype(i));
+                    heldPairs.erase(heldPairs.begin() + qsizetype(i));
+                }
         }
         for (const auto& [client, upstream] : pairs) {
             ::close(client);
@@ -307,8 +320,9 @@ TEST(ProcessEntry, ALaunchWhileTheFirstInstanceIsStartingWaitsAndHandsItsRequest
     ASSERT_TRUE(waitUntil([&] { return held.hasClient() || first.state() != QProcess::Running; }, 30000));
     ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
 
+    // The same display, as a launch from the same desktop has: its connections are not held.
     QProcess second;
-    second.setProcessEnvironment(environmentFor(home, true));
+    second.setProcessEnvironment(slow);
     second.start(executable(), {QStringLiteral("zurivedizoduvu://open/history")});
     ASSERT_TRUE(second.waitForStarted());
     // It waits for the first, and does not start in its place.

@@ -93,9 +93,14 @@ public:
         return true;
     }
     ::testing::AssertionResult endsCleanly(const QString& by) {
-        if (!app.waitForFinished(10000))
-            return ::testing::AssertionFailure() << "still running\n"
-                                                 << logText(home).right(3000).toStdString();
+        if (!app.waitForFinished(10000)) {
+            // Where it is stuck, for the report.
+            const QString stacks = run(QStringLiteral("gdb"), {"-p", QString::number(app.processId()),
+                                                               "-batch", "-ex", "thread apply all bt 30"});
+            return ::testing::AssertionFailure()
+                   << "still running\n"
+                   << logText(home).right(3000).toStdString() << stacks.toStdString();
+        }
         if (app.exitStatus() != QProcess::NormalExit || app.exitCode() != 0)
             return ::testing::AssertionFailure()
                    << (app.exitStatus() == QProcess::CrashExit ? "crashed, signal " : "exit ")
@@ -128,7 +133,11 @@ public:
         if (captures.isEmpty())
             return ::testing::AssertionFailure() << "no capture\n" << logText(home).toStdString();
         const int opened = int(logText(home).count(QStringLiteral("Annotate window opened for item")));
-        const auto editor = openFromCard(card, captures.last(), opened + 1);
+        // A double click that a loaded machine took as two single clicks is given again, as a
+        // person would.
+        auto editor = openFromCard(card, captures.last(), opened + 1);
+        if (!editor && int(logText(home).count(QStringLiteral("Annotate window opened for item"))) == opened)
+            editor = openFromCard(card, captures.last(), opened + 1);
         if (!editor)
             return ::testing::AssertionFailure() << "no editor\n" << logText(home).toStdString();
         activateAndAwaitFocus(*editor);

@@ -17,6 +17,7 @@
 #include "Platform/Input/PointerMotionMonitor.h"
 #include "Platform/ScreenCapture/ScreenCaptureBackend.h"
 #include "Platform/WindowSystem/WindowSystem.h"
+#include "Services/Activation/AppTermination.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/CaptureDownloadService.h"
@@ -38,6 +39,9 @@
 namespace RecordingWiring {
 
 namespace {
+
+// Long enough for the writer to finish a long movie on a busy machine.
+constexpr int recordingStopTimeoutMs = 15000;
 
 int showAlert(const RecordingCoordinator::Alert& alert) {
     QMessageBox box(QMessageBox::Warning, alert.title, alert.text);
@@ -88,8 +92,9 @@ RecordingResultController::Services resultServices() {
     s.openEditor = [](const QUrl& url) { VideoEditorWiring::manager().openEditor(url); };
     s.deleteMetadata = [](const QUrl& url) { (void)RecordingMetadataStore::deleteMetadata(url); };
     s.showErrorToast = [](const QString& message) {
-        AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 2.5,
-                                       AppToastVariant::regular, AppToastIconMode::symbol);
+        AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter,
+                                       AppToastManager::errorSeconds, AppToastVariant::regular,
+                                       AppToastIconMode::symbol);
     };
     s.windowEnvironment = [] {
         RecordingResultWindow::Environment e;
@@ -167,6 +172,31 @@ RecordingCoordinator& install(ScreenCaptureViewModel& viewModel, LinuxPlatform& 
         auto* c = new RecordingCoordinator(std::move(d), qApp);
         AppTeardown::deleteAtExit(c);
 
+        // A quit stops a recording and lets its movie be written out first.
+        AppTermination::shared().addStep(
+            QStringLiteral("recording"),
+            [c, recorder](AppTermination::Done done) {
+                if (recorder->state() == RecordingState::idle && !c->isStartingRecording()) {
+                    done();
+                    return;
+                }
+                auto connection = std::make_shared<QMetaObject::Connection>();
+                *connection = QObject::connect(recorder, &ScreenRecordingManager::stateChanged, qApp,
+                                               [connection, done](RecordingState state) {
+                                                   if (state != RecordingState::idle)
+                                                       return;
+                                                   QObject::disconnect(*connection);
+                                                   done();
+                                               });
+                logInfo(DiagnosticLogCategory::recording, QStringLiteral("Recording stopped for quit"),
+                        LogContext{{QStringLiteral("recorderState"), recordingStateName(recorder->state())}});
+                c->stopFromStatusItem();
+                if (recorder->state() == RecordingState::idle && !c->isStartingRecording()) {
+                    QObject::disconnect(*connection);
+                    done();
+                }
+            },
+            recordingStopTimeoutMs);
         QObject::connect(c, &RecordingCoordinator::activeChanged, qApp, [](bool active) {
             KeyboardShortcutManager::shared().recordingSessionActivityChanged(active);
         });

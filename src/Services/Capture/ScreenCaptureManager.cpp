@@ -13,6 +13,7 @@
 #include "Shared/Services/DesktopIconManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Localization/Texts/ScreenCapture.h"
 
 #include <QCoroFuture>
 #include <QElapsedTimer>
@@ -79,9 +80,7 @@ ScreenCaptureManager& ScreenCaptureManager::shared() {
 }
 
 QString ScreenCaptureManager::waylandUnavailableMessage() {
-    return QStringLiteral(
-        "Screen capture needs an X11 session. In a Wayland session other applications' windows "
-        "cannot be read; log in to an X11 session to capture the screen.");
+    return L10n::ScreenCapture::waylandSessionUnavailable();
 }
 
 bool ScreenCaptureManager::includesWindowShadow() const {

@@ -330,7 +330,7 @@ TEST_P(RecordingProcess, AKilledRecordingIsGivenBackAtTheNextStart) {
     ASSERT_TRUE(instance.startRecordingArea(area.topLeft(), area.bottomRight()));
     change.start(2000);
     QTest::qWait(10000); // the length of the recording the kill cuts off
-    ::kill(static_cast<pid_t>(instance.app.processId()), SIGKILL);
+    instance.app.kill();
     ASSERT_TRUE(instance.app.waitForFinished(5000));
     change.stop();
     EXPECT_TRUE(instance.movies().isEmpty());
@@ -753,6 +753,57 @@ TEST_P(RecordingProcess, ADownloadOntoTheMovieItselfLeavesItIntact) {
     ASSERT_TRUE(instance.waitForResultPanelClosed());
     EXPECT_EQ(hashOf(movies.first()), before);
     EXPECT_EQ(instance.movies(), movies);
+}
+
+// Quitting while recording stops the recording and writes its movie before the process ends:
+// from the tray menu, and on a termination signal.
+TEST_P(RecordingProcess, QuitStopsTheRecordingAndSavesItsMovieFirst) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    QProcess trayer;
+    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+    if (!trayer.waitForStarted())
+        ZR_SKIP_WITHOUT_PEER("needs the trayer tray host");
+    const auto stopTrayer = qScopeGuard([&] {
+        trayer.kill();
+        trayer.waitForFinished();
+    });
+    ShownPopupMenus popups;
+    ASSERT_TRUE(popups.isRegistered());
+    for (const bool fromTheMenu : {true, false}) {
+        SCOPED_TRACE(fromTheMenu ? "tray menu" : "SIGTERM");
+        RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
+        ASSERT_TRUE(instance.startRecordingArea({300, 200}, {700, 500}));
+        waitServing(
+            instance.app, [] { return false; }, 1500); // a second and a half of movie
+        if (fromTheMenu) {
+            ASSERT_TRUE(waitServing(
+                instance.app, [] { return !trayIconRect().isEmpty(); }, 10000));
+            popups.forget();
+            clickAt(trayIconRect().center());
+            ASSERT_TRUE(waitServing(
+                instance.app,
+                [&] {
+                    QSet<QString> names;
+                    popups.collect(instance.app.processId(), names);
+                    return names.contains(QStringLiteral("Quit Zelk Rovozizoro"));
+                },
+                10000));
+            xdotool({"key", "Up"});
+            xdotool({"key", "Return"});
+        } else {
+            ::kill(static_cast<pid_t>(instance.app.processId()), SIGTERM);
+        }
+        ASSERT_TRUE(instance.app.waitForFinished(30000)) << instance.log().toStdString();
+        EXPECT_EQ(instance.app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(instance.app.exitCode(), 0);
+        const QString log = instance.log();
+        EXPECT_TRUE(log.contains(QStringLiteral("Recording stopped for quit"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Recording stopped {hasOutput=true"))) << log.toStdString();
+        const QStringList movies = instance.movies();
+        ASSERT_EQ(movies.size(), 1) << log.toStdString();
+        EXPECT_GT(movieFacts(movies.first()).duration, 1.0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordingProcess, ::testing::Values(false, true),

@@ -183,8 +183,10 @@ void AreaSelectionController::reconcileSelectionEnabledAcrossPooledWindows() {
 std::optional<QRectF> AreaSelectionController::manualSelectionRect() const {
     if (!m_manualSelectionStartPoint || !m_manualSelectionCurrentPoint)
         return std::nullopt;
-    return AreaSelectionDisplayGeometry::spannedRect(*m_manualSelectionStartPoint,
-                                                     *m_manualSelectionCurrentPoint);
+    const AreaSelectionWindow* source = m_manualSelectionSourceWindow.data();
+    const double scale = source ? source->targetScreen().backingScaleFactor : 1;
+    return AreaSelectionDisplayGeometry::spannedRect(*m_manualSelectionStartPoint, *m_manualSelectionCurrentPoint,
+                                                     scale > 0 ? 1 / scale : 1);
 }
 
 void AreaSelectionController::renderManualSelectionIfNeeded() {

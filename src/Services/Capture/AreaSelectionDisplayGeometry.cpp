@@ -40,9 +40,11 @@ std::optional<CaptureScreen> screenContaining(QPointF point, const std::vector<C
     return std::nullopt;
 }
 
-QRectF spannedRect(QPointF a, QPointF b) {
-    return QRectF(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(a.x() - b.x()),
-                  std::abs(a.y() - b.y()));
+QRectF spannedRect(QPointF a, QPointF b, double pixel) {
+    // A pointer sample is the top-left corner of its pixel, which in this space lies below it.
+    const double left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x()) + pixel;
+    const double bottom = std::min(a.y(), b.y()) - pixel, top = std::max(a.y(), b.y());
+    return QRectF(left, bottom, right - left, top - bottom);
 }
 
 } // namespace AreaSelectionDisplayGeometry

@@ -18,7 +18,9 @@ std::optional<quint32> primaryDisplayID(const QRectF& rect, std::optional<quint3
                                         const std::vector<CaptureScreen>& screens);
 // The first screen whose frame holds the point (minimum edges in, maximum edges out).
 std::optional<CaptureScreen> screenContaining(QPointF point, const std::vector<CaptureScreen>& screens);
-// The rectangle spanned by two corners.
-QRectF spannedRect(QPointF a, QPointF b);
+// The rectangle of the pixels under two pointer positions (bottom-left space) and of those between
+// them: a drag from the first pixel of a screen to its last selects the whole screen. `pixel` is
+// the size of one pixel in points.
+QRectF spannedRect(QPointF a, QPointF b, double pixel = 1);
 
 } // namespace AreaSelectionDisplayGeometry

@@ -101,8 +101,10 @@ QPoint frameExtents(quint32 windowID) {
     return values.size() == 4 ? QPoint(values[0].trimmed().toInt(), values[2].trimmed().toInt()) : QPoint();
 }
 
-// Presses at `from`, moves through `to` in a few steps and, after `beforeRelease`, lets go.
-void dragAndHold(QPoint from, QPoint to, const std::function<void()>& beforeRelease = {}) {
+// Presses at `from`, moves in a few steps over the pixels up to `to`, ending on the last one
+// before it, which the selection takes in, and, after `beforeRelease`, lets go.
+void dragAndHold(QPoint from, QPoint end, const std::function<void()>& beforeRelease = {}) {
+    const QPoint to = end - QPoint(1, 1);
     xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
     QTest::qWait(150);
     xdotool({"mousedown", "1"});
@@ -250,6 +252,19 @@ TEST(AreaCaptureProcess, FrozenSelectionAcrossMonitorsFreezesTheSecondLazily) {
     ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
     EXPECT_TRUE(sameImage(instance.file(0), testPattern(9, QRect(1200, 100, 200, 100))))
         << logText(instance.home).toStdString();
+}
+
+// A drag from the screen's first pixel to its last selects the whole screen, both corners in.
+TEST(AreaCaptureProcess, ACornerToCornerDragSelectsTheWholeScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    Backdrop backdrop(screen);
+    Instance instance({{QStringLiteral("screenshot.freezeArea"), true}});
+    ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
+    ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")));
+    ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
+    dragAndHold(screen.topLeft(), screen.bottomRight() + QPoint(1, 1)); // ends on (1919, 1079)
+    ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
+    EXPECT_TRUE(sameImage(instance.file(0), testPattern(9, screen))) << logText(instance.home).toStdString();
 }
 
 // Live: the window below changes between the press and the release; the file shows it at the

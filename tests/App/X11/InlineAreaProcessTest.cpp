@@ -146,7 +146,7 @@ TEST(InlineAreaProcess, ShortcutSelectionAnnotationsThenCopyAndDownloadGiveTheRe
 
     // The base image is the frozen selection, pixel for pixel.
     const QImage original = QImage::fromData(session->originalImageData);
-    ASSERT_EQ(original.size(), QSize(to.x() - from.x(), to.y() - from.y()));
+    ASSERT_EQ(original.size(), QSize(to.x() - from.x() + 1, to.y() - from.y() + 1)); // both end pixels in
     EXPECT_EQ(original.convertToFormat(QImage::Format_RGB32),
               testPattern(seed, original.size(), from - second.topLeft()));
     // A rectangle and an arrow where they were dragged, in the selection's pixels (the document

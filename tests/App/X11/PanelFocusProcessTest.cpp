@@ -123,7 +123,7 @@ protected:
                 10000))
             return ::testing::AssertionFailure() << logText(home).toStdString();
         pause(800);
-        drag(selection.topLeft(), selection.bottomRight() + QPoint(1, 1));
+        drag(selection.topLeft(), selection.bottomRight());
         pause(300);
         return ::testing::AssertionSuccess();
     }

@@ -44,7 +44,9 @@ TEST(RecordingRegionOverlay, MoveStaysInsideTheDesktopAndHitsPreferCorners) {
     EXPECT_EQ(G::handleAt({412, 200}, big), H::right);
     EXPECT_EQ(G::handleAt({413, 200}, big), std::nullopt);
     EXPECT_EQ(G::handleAt({250, 200}, big), std::nullopt);
-    EXPECT_EQ(G::spanned({50, 10}, {5, 40}), QRectF(5, 10, 45, 30));
+    // Both end pixels in; a pointer sample is the top-left corner of its pixel, below it here.
+    EXPECT_EQ(G::spanned({50, 10}, {5, 40}), QRectF(5, 9, 46, 31));
+    EXPECT_EQ(G::spanned({0, 1080}, {1919, 1}), QRectF(0, 0, 1920, 1080));
 }
 
 TEST(RecordingRegionOverlay, SizeBadgeSitsAboveTheTopEdgeOrJustInside) {

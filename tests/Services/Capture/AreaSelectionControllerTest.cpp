@@ -52,21 +52,21 @@ TEST_P(AreaSelectionControllerVariants,
     ASSERT_TRUE(f.w(2)->isVisible());
     f.pointer(P::moved, {700, 600});
     f.pointer(P::down, {700, 600});
-    f.pointer(P::dragged, {1200, 700});
+    f.pointer(P::dragged, {1199, 699}); // the last of 500 × 100 pixels, its own pixel in
     // Both displays draw their own part of the one rectangle.
     ASSERT_TRUE(f.w(1)->overlayView()->layers().selectionBorder);
-    EXPECT_EQ(*f.w(1)->overlayView()->layers().selectionBorder, QRectF(700, 600, 300, 100));
+    EXPECT_EQ(*f.w(1)->overlayView()->layers().selectionBorder, QRectF(700, 599, 300, 100));
     ASSERT_TRUE(f.w(2)->overlayView()->layers().selectionBorder);
-    EXPECT_EQ(*f.w(2)->overlayView()->layers().selectionBorder, QRectF(0, 200, 200, 100));
+    EXPECT_EQ(*f.w(2)->overlayView()->layers().selectionBorder, QRectF(0, 199, 200, 100));
     EXPECT_FALSE(f.w(1)->overlayView()->layers().sizeIndicator)
         << "the size bubble shows under the pointer only";
     ASSERT_TRUE(f.w(2)->overlayView()->layers().sizeIndicator);
     EXPECT_EQ(f.w(2)->overlayView()->layers().sizeIndicatorText, "500\n100") << "the whole rectangle's size";
 
-    f.pointer(P::up, {1200, 700});
+    f.pointer(P::up, {1199, 699});
     EXPECT_EQ(calls, 1);
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->rect(), QRectF(700, 600, 500, 100));
+    EXPECT_EQ(result->rect(), QRectF(700, 599, 500, 100));
     EXPECT_EQ(result->displayID, 1u);
     EXPECT_EQ(result->displayIDs, (QSet<quint32>{1, 2}));
     EXPECT_FALSE(f.controller->isPresenting());
@@ -82,7 +82,8 @@ TEST_P(AreaSelectionControllerVariants, SmallDragsSelectNothingAndSpaceMovesTheR
         QPointF end;
         bool completes;
     };
-    for (const Case& c : std::vector<Case>{{{205, 105}, false}, {{105, 300}, false}, {{106, 106}, true}}) {
+    // The pixels under both ends are in: 105 × 5, 5 × 201, 6 × 6.
+    for (const Case& c : std::vector<Case>{{{204, 104}, false}, {{104, 300}, false}, {{105, 105}, true}}) {
         f.pointer(P::down, {100, 100});
         f.pointer(P::dragged, c.end);
         if (c.completes) {
@@ -90,11 +91,11 @@ TEST_P(AreaSelectionControllerVariants, SmallDragsSelectNothingAndSpaceMovesTheR
             EXPECT_TRUE(
                 f.controller->areaSelectionWindowDidReceiveKeyEvent(f.w(1), ControllerFixture::key(49)));
             f.pointer(P::dragged, c.end + QPointF(50, 20));
-            EXPECT_EQ(f.controller->manualSelectionRect(), QRectF(150, 120, 6, 6));
+            EXPECT_EQ(f.controller->manualSelectionRect(), QRectF(150, 119, 6, 6));
             f.controller->areaSelectionWindowDidReceiveKeyEvent(
                 f.w(1), ControllerFixture::key(49, KeyEvent::Type::keyUp));
             f.pointer(P::dragged, c.end + QPointF(60, 30));
-            EXPECT_EQ(f.controller->manualSelectionRect(), QRectF(150, 120, 16, 16)) << "resizing resumes";
+            EXPECT_EQ(f.controller->manualSelectionRect(), QRectF(150, 119, 16, 16)) << "resizing resumes";
             f.pointer(P::up, c.end + QPointF(60, 30));
         } else {
             f.pointer(P::up, c.end);
@@ -102,7 +103,7 @@ TEST_P(AreaSelectionControllerVariants, SmallDragsSelectNothingAndSpaceMovesTheR
         EXPECT_EQ(f.controller->isPresenting(), !c.completes) << c.end.x();
     }
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->rect(), QRectF(150, 120, 16, 16));
+    EXPECT_EQ(result->rect(), QRectF(150, 119, 16, 16));
 }
 
 TEST_P(AreaSelectionControllerVariants, EscapeRightClickAndRestartAnswerTheCallbacksOnceWithNothing) {

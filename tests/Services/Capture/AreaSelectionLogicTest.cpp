@@ -68,8 +68,25 @@ TEST(AreaSelectionDisplayGeometry, OwnerAndTouchedDisplaysOfARectangle) {
     unnumbered[0].displayID = 0;
     EXPECT_EQ(AreaSelectionDisplayGeometry::displayIDsIntersecting(QRectF(800, 100, 300, 100), unnumbered),
               (QSet<quint32>{2}));
-    EXPECT_EQ(AreaSelectionDisplayGeometry::spannedRect(QPointF(30, 40), QPointF(10, 90)),
-              QRectF(10, 40, 20, 50));
+}
+
+// The pixels under both pointer positions are in (a sample is the top-left corner of its pixel,
+// which in the y-up space lies below it): corner to corner is the whole screen.
+TEST(AreaSelectionDisplayGeometry, ASpannedRectHoldsThePixelsUnderBothEnds) {
+    const struct {
+        QPointF a, b;
+        double pixel;
+        QRectF rect;
+    } cases[] = {
+        {{0, 1080}, {1919, 1}, 1, {0, 0, 1920, 1080}},     // root (0, 0) to (1919, 1079)
+        {{1919, 1}, {0, 1080}, 1, {0, 0, 1920, 1080}},     // the other way
+        {{30, 40}, {10, 90}, 1, {10, 39, 21, 51}},
+        {{500, 500}, {500, 500}, 1, {500, 499, 1, 1}},     // a click: its one pixel
+        {{0, 540}, {959.5, 0.5}, 0.5, {0, 0, 960, 540}},   // twice as many pixels as points
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AreaSelectionDisplayGeometry::spannedRect(c.a, c.b, c.pixel), c.rect)
+            << c.a.x() << "," << c.a.y() << " to " << c.b.x() << "," << c.b.y();
 }
 
 TEST(AreaSelectionPresentationLogic, IssuesInTheirOrder) {

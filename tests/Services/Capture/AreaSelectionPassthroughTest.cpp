@@ -139,17 +139,17 @@ TEST(AreaSelectionPassthrough, DragFromTheTapSelectsAcrossDisplaysAndEndsWithThe
     p.send(T::mouseMoved, {700, 200});
     p.send(T::leftMouseDown, {700, 200});
     EXPECT_TRUE(p.view(1)->layers().dimHidden);
-    p.send(T::leftMouseDragged, {1200, 100});
+    p.send(T::leftMouseDragged, {1199, 101}); // the last pixel of 500 × 100
     EXPECT_FALSE(p.view(1)->layers().dimHidden);
     EXPECT_FALSE(p.view(2)->layers().dimHidden);
     ASSERT_TRUE(p.view(2)->layers().selectionBorder);
-    p.send(T::leftMouseUp, {1200, 100});
+    p.send(T::leftMouseUp, {1199, 101});
     ASSERT_EQ(p.calls, 1);
     ASSERT_TRUE(p.result);
-    EXPECT_EQ(p.result->rect(), QRectF(700, 600, 500, 100));
+    EXPECT_EQ(p.result->rect(), QRectF(700, 599, 500, 100));
     EXPECT_EQ(p.result->displayIDs, (QSet<quint32>{1, 2}));
     EXPECT_FALSE(p.grab.running);
-    EXPECT_EQ(p.warps, std::vector<QPointF>{QPointF(1200, 100)}) << "the pointer stays where it was let go";
+    EXPECT_EQ(p.warps, std::vector<QPointF>{QPointF(1199, 101)}) << "the pointer stays where it was let go";
     EXPECT_EQ(p.shown.size(), 2u);
 
     // A drag too small to select brings the crosshair back at the pointer; the dim stays revealed.
@@ -167,8 +167,9 @@ TEST(AreaSelectionPassthrough, DragFromTheTapSelectsAcrossDisplaysAndEndsWithThe
     small.f.controller->cancelSelection();
 }
 
-// A press on any edge pixel of a display selects from there: its top row (whose flip lies on the
-// display's top edge), its left column and its bottom-right pixel, with one display and with two.
+// A press on any edge pixel of a display selects from there, that pixel in: its top row (whose flip
+// lies on the display's top edge), its left column and its bottom-right pixel, with one display and
+// with two. Each drag ends on the last of 60 × 40 pixels.
 TEST(AreaSelectionPassthrough, PressesOnEdgePixelsSelectOnTheirDisplay) {
     struct Press {
         QPointF root;
@@ -178,12 +179,12 @@ TEST(AreaSelectionPassthrough, PressesOnEdgePixelsSelectOnTheirDisplay) {
     };
     // Display 1: root (0, 0) 1000 x 800. Display 2: root (1000, 0) 600 x 400, y-up 400...800.
     const std::vector<Press> presses{
-        {{500, 0}, {560, 40}, 1, QRectF(500, 760, 60, 40)},
-        {{0, 300}, {60, 340}, 1, QRectF(0, 460, 60, 40)},
-        {{999, 799}, {939, 759}, 1, QRectF(939, 1, 60, 40)},
-        {{1300, 0}, {1360, 40}, 2, QRectF(1300, 760, 60, 40)},
-        {{1000, 200}, {1060, 240}, 2, QRectF(1000, 560, 60, 40)},
-        {{1599, 399}, {1539, 359}, 2, QRectF(1539, 401, 60, 40)},
+        {{500, 0}, {559, 39}, 1, QRectF(500, 760, 60, 40)},
+        {{0, 300}, {59, 339}, 1, QRectF(0, 460, 60, 40)},
+        {{999, 799}, {940, 760}, 1, QRectF(940, 0, 60, 40)},
+        {{1300, 0}, {1359, 39}, 2, QRectF(1300, 760, 60, 40)},
+        {{1000, 200}, {1059, 239}, 2, QRectF(1000, 560, 60, 40)},
+        {{1599, 399}, {1540, 360}, 2, QRectF(1540, 400, 60, 40)},
     };
     for (const bool twoDisplays : {false, true}) {
         for (const Press& press : presses) {
@@ -288,12 +289,12 @@ TEST(AreaSelectionPassthrough, TheKeysTheTapHoldsDoWhatTheyDoOnTheOverlay) {
          std::nullopt},
         {"Space held moves the rectangle",
          false,
-         {{space, T::keyDown, QPointF(350, 240)}},
+         {{space, T::keyDown, QPointF(349, 239)}},
          AreaSelectionInteractionMode::manualRegion,
          QRectF(150, 560, 200, 100)},
         {"Space let go resizes again",
          false,
-         {{space, T::keyDown, QPointF(350, 240)}, {space, T::keyUp, QPointF(400, 300)}},
+         {{space, T::keyDown, QPointF(349, 239)}, {space, T::keyUp, QPointF(399, 299)}},
          AreaSelectionInteractionMode::manualRegion,
          QRectF(150, 500, 250, 160)},
     };
@@ -306,9 +307,9 @@ TEST(AreaSelectionPassthrough, TheKeysTheTapHoldsDoWhatTheyDoOnTheOverlay) {
         p.f.controller->startSelection(SelectionMode::screenshot, std::move(options), [](auto) {});
         ASSERT_TRUE(p.f.controller->isLivePassthroughInputActive());
         const bool drags = c0.rect.has_value();
-        if (drags) { // from root (100, 100) to (300, 200): 200 × 100
+        if (drags) { // from root (100, 100) to the last of 200 × 100 pixels
             p.send(T::leftMouseDown, {100, 100});
-            p.send(T::leftMouseDragged, {300, 200});
+            p.send(T::leftMouseDragged, {299, 199});
         }
         for (const Step& s : c0.steps) {
             p.key(s.key, s.type);

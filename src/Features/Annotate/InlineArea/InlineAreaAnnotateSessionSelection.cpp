@@ -94,8 +94,15 @@ void InlineAreaAnnotateSession::updateSelection(const QPointF& p) {
         return;
     setSelectionPointerLocation(p);
     const QPointF a = *m_selectionStartPoint;
-    const QRectF candidate = clampedSelectionRect(QRectF(std::min(a.x(), p.x()), std::min(a.y(), p.y()),
-                                                         std::abs(p.x() - a.x()), std::abs(p.y() - a.y())));
+    // The pixels under both ends are in: a drag from the first pixel to the last takes them all.
+    double pixel = 1;
+    if (const auto id = displayIDContaining(a))
+        for (const auto& d : m_displays)
+            if (d.displayID == *id && !d.backdropImage.isNull() && d.backdropImage.devicePixelRatio() > 0)
+                pixel = 1 / d.backdropImage.devicePixelRatio();
+    const QRectF candidate = clampedSelectionRect(
+        QRectF(QPointF(std::min(a.x(), p.x()), std::min(a.y(), p.y())),
+               QPointF(std::max(a.x(), p.x()) + pixel, std::max(a.y(), p.y()) + pixel)));
     if (!m_selectionRect || *m_selectionRect != candidate) {
         m_selectionRect = candidate;
         Q_EMIT selectionRectChanged();

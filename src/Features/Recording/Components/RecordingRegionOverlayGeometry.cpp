@@ -1,5 +1,7 @@
 #include "RecordingRegionOverlayGeometry.h"
 
+#include "Services/Capture/AreaSelectionDisplayGeometry.h"
+
 #include "Platform/Geometry/CGRectMath.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
@@ -99,9 +101,8 @@ QRectF movedRect(const QPointF& origin, const QSizeF& size, const QRectF& deskto
     return {QPointF(x, y), size};
 }
 
-QRectF spanned(const QPointF& a, const QPointF& b) {
-    return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
-                  QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+QRectF spanned(const QPointF& a, const QPointF& b, double pixel) {
+    return AreaSelectionDisplayGeometry::spannedRect(a, b, pixel);
 }
 
 std::optional<QRectF> badgeRect(const QRectF& selection, const QSizeF& size, const QRectF& bounds,

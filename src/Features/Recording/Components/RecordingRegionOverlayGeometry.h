@@ -31,8 +31,9 @@ QRectF resizedRect(RecordingResizeHandle handle, const QRectF& start, const QPoi
                    const QRectF& desktop);
 // The selection of `size` with its origin at `origin`, kept wholly inside `desktop`.
 QRectF movedRect(const QPointF& origin, const QSizeF& size, const QRectF& desktop);
-// The rectangle spanned by two points.
-QRectF spanned(const QPointF& a, const QPointF& b);
+// The rectangle of the pixels under two pointer positions (bottom-left space) and of those between
+// them, as the area selection takes them: a drag to the last pixel takes it in.
+QRectF spanned(const QPointF& a, const QPointF& b, double pixel = 1);
 // The size badge for `selection` (local) in a view of `bounds`, for a text `textWidth` wide:
 // above the top edge, or just inside it where it would leave the view; none under 1 point.
 std::optional<QRectF> badgeRect(const QRectF& selection, const QSizeF& size, const QRectF& bounds,

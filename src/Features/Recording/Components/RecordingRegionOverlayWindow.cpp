@@ -202,7 +202,7 @@ void RecordingRegionOverlayWindow::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
 
     if (m_drag == Drag::selecting) {
-        const QRectF n = G::spanned(m_newStart, m_newEnd);
+        const QRectF n = G::spanned(m_newStart, m_newEnd, 1 / devicePixelRatioF());
         if (n.width() <= 0 || n.height() <= 0)
             return;
         const QRectF nl = n.translated(-m_screen.frame.topLeft());
@@ -324,9 +324,9 @@ void RecordingRegionOverlayWindow::mouseMoveEvent(QMouseEvent* event) {
                 this, G::resizedRect(m_handle, m_resizeStartRect, global - m_resizeStartPoint, desktop));
         break;
     case Drag::selecting: {
-        const QRectF before = G::spanned(m_newStart, m_newEnd);
+        const QRectF before = G::spanned(m_newStart, m_newEnd, 1 / devicePixelRatioF());
         m_newEnd = global;
-        const QRectF n = G::spanned(m_newStart, m_newEnd);
+        const QRectF n = G::spanned(m_newStart, m_newEnd, 1 / devicePixelRatioF());
         if (n.width() > 0 && n.height() > 0 && interactionDelegate)
             interactionDelegate->overlayDidResizeRegion(this, n);
         Q_UNUSED(before);
@@ -356,7 +356,7 @@ void RecordingRegionOverlayWindow::mouseReleaseEvent(QMouseEvent* event) {
         break;
     case Drag::selecting: {
         m_newEnd = globalPointer();
-        const QRectF n = G::spanned(m_newStart, m_newEnd);
+        const QRectF n = G::spanned(m_newStart, m_newEnd, 1 / devicePixelRatioF());
         if (n.width() > 5 && n.height() > 5 && interactionDelegate)
             interactionDelegate->overlayDidReselect(this, n);
         if (!m_composited)

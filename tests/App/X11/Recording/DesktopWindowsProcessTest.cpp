@@ -91,7 +91,7 @@ TEST(DesktopWindowsProcess, AStillAndARecordingHideTheSameWindows) {
     ASSERT_FALSE(stillImage.isNull());
 
     ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), recorded.topLeft(),
-                                    recorded.bottomRight() + QPoint(1, 1)))
+                                    recorded.bottomRight()))
         << instance.log().toStdString();
     ASSERT_TRUE(instance.pressRecord() && instance.waitForRecording()) << instance.log().toStdString();
     QTest::qWait(1500);

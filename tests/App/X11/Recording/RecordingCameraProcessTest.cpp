@@ -29,7 +29,7 @@ TEST_P(RecordingCameraProcess, ARealCameraShowsInTheBubbleOfTheMovie) {
                                 {QStringLiteral("recording.captureAudio"), false}});
     ASSERT_TRUE(instance.start()) << instance.log().toStdString();
     ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), cameraArea.topLeft(),
-                                    cameraArea.bottomRight() + QPoint(1, 1)))
+                                    cameraArea.bottomRight()))
         << instance.log().toStdString();
     ASSERT_TRUE(instance.pressRecord());
     ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
@@ -63,7 +63,7 @@ TEST_P(RecordingCameraProcess, WithoutACameraTheStartFailsWithUnavailable) {
                                 {QStringLiteral("recording.captureAudio"), false}});
     ASSERT_TRUE(instance.start()) << instance.log().toStdString();
     ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), cameraArea.topLeft(),
-                                    cameraArea.bottomRight() + QPoint(1, 1)))
+                                    cameraArea.bottomRight()))
         << instance.log().toStdString();
     ASSERT_TRUE(instance.pressRecord());
     QStringList alert;

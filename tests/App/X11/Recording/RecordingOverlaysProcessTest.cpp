@@ -82,7 +82,7 @@ void showBackdrop(TestScreenContent::PatternWindow& grey) {
 
 // Starts the instance and records the rectangle until `readyLog` says its overlay is up.
 void startRecordingArea(RecordingInstance& instance, const QString& readyLog) {
-    ASSERT_TRUE(instance.startRecordingArea(area.topLeft(), area.bottomRight() + QPoint(1, 1)));
+    ASSERT_TRUE(instance.startRecordingArea(area.topLeft(), area.bottomRight()));
     ASSERT_TRUE(instance.waitForLog(readyLog)) << instance.log().toStdString();
 }
 

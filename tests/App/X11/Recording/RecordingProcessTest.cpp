@@ -31,7 +31,7 @@ TEST_P(RecordingProcess, RecordsTheSelectedAreaWithSoundIntoTheSaveFolder) {
     RecordingInstance instance;
     ASSERT_TRUE(instance.start()) << instance.log().toStdString();
     ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), area.topLeft(),
-                                    area.bottomRight() + QPoint(1, 1)))
+                                    area.bottomRight()))
         << instance.log().toStdString();
     EXPECT_TRUE(instance.log().contains(QStringLiteral("rect=401x301")));
     ASSERT_TRUE(instance.pressRecord());
@@ -122,7 +122,7 @@ TEST_P(RecordingProcess, DragsMoveResizeAndReselectAcrossMonitors) {
     RecordingInstance instance;
     ASSERT_TRUE(instance.start()) << instance.log().toStdString();
     ASSERT_TRUE(
-        instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {900, 100}, {1200, 300}))
+        instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {900, 100}, {1199, 299}))
         << instance.log().toStdString();
     ASSERT_TRUE(waitForSavedArea(instance, QRect(900, 100, 300, 200)));
     // One region overlay a monitor, both mapped before the drags reach them.
@@ -134,7 +134,7 @@ TEST_P(RecordingProcess, DragsMoveResizeAndReselectAcrossMonitors) {
     ASSERT_TRUE(waitForSavedArea(instance, QRect(1300, 150, 300, 200)));
     drag({1600, 350}, {1000, 20}); // the bottom-right handle, far beyond the top-left corner
     ASSERT_TRUE(waitForSavedArea(instance, QRect(1300, 150, 50, 50)));
-    drag({200, 600}, {500, 800}); // outside it: a new selection
+    drag({200, 600}, {499, 799}); // outside it: a new selection, both end pixels in
     ASSERT_TRUE(waitForSavedArea(instance, QRect(200, 600, 300, 200)));
     xdotool({"key", "Escape"});
     ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording cleanup {")));
@@ -327,7 +327,7 @@ TEST_P(RecordingProcess, AKilledRecordingIsGivenBackAtTheNextStart) {
     });
 
     RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
-    ASSERT_TRUE(instance.startRecordingArea(area.topLeft(), area.bottomRight() + QPoint(1, 1)));
+    ASSERT_TRUE(instance.startRecordingArea(area.topLeft(), area.bottomRight()));
     change.start(2000);
     QTest::qWait(10000); // the length of the recording the kill cuts off
     instance.app.kill();
@@ -394,7 +394,7 @@ TEST_P(RecordingProcess, TheResultPanelCopiesAMovieWithBothSourcesMixed) {
     ASSERT_TRUE(instance.start()) << instance.log().toStdString();
     const QRect area(300, 200, 480, 270);
     ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), area.topLeft(),
-                                    area.bottomRight() + QPoint(1, 1)))
+                                    area.bottomRight()))
         << instance.log().toStdString();
     ASSERT_TRUE(instance.pressRecord());
     ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
@@ -645,7 +645,7 @@ TEST_P(RecordingProcess, ThePreviewPlaysSeeksAndDownloadsACopy) {
     QProcess speakers;
     TestTone::play(speakers, wav);
     RecordingInstance instance({{QStringLiteral("recording.captureAudio"), true}});
-    ASSERT_TRUE(instance.recordArea(area.topLeft(), area.bottomRight() + QPoint(1, 1), [] {
+    ASSERT_TRUE(instance.recordArea(area.topLeft(), area.bottomRight(), [] {
         xdotool({"mousemove", "1500", "900"}); // the pointer out of the picture
         QTest::qWait(3000);
     }));

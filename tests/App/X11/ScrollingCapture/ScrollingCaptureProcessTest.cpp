@@ -61,7 +61,7 @@ struct Session : ScrollingInstance {
             !waitServing(
                 app, [&] { return selectionOverlayReady(log()); }, 15000))
             return false;
-        drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
+        drag(region.topLeft(), region.bottomRight());
         return waitForLog(QStringLiteral("Scrolling capture session ready {rect=440x440}"));
     }
     bool start() { return pressStartAndAwaitPreview(app); }
@@ -238,7 +238,7 @@ TEST_P(ScrollingCaptureProcess, EscapeBeforeStartAndWhileCapturingUnmapsEverythi
     ASSERT_TRUE(s.waitForLog(QStringLiteral("Area selection window activated {"), 15000, 2));
     ASSERT_TRUE(waitServing(
         s.app, [&] { return selectionOverlayReady(s.log()); }, 15000));
-    drag(s.region.topLeft(), s.region.topLeft() + QPoint(s.region.width(), s.region.height()));
+    drag(s.region.topLeft(), s.region.bottomRight());
     ASSERT_TRUE(s.waitForLog(QStringLiteral("Scrolling capture session ready {"), 15000, 2));
     ASSERT_TRUE(s.start()) << s.log().toStdString();
     s.wheel(s.region.center());

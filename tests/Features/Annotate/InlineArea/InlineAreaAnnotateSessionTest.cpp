@@ -37,18 +37,28 @@ TEST_F(InlineAreaSessionTest, DragSelectionsAboveFivePointsStartAnnotatingTheirC
 
 TEST_F(InlineAreaSessionTest, DragsAreClampedToTheDesktopFrame) {
     auto s = makeSession();
-    // The rectangle keeps its size and is moved back inside the desktop frame.
+    // The rectangle keeps its size (both end pixels in) and is moved back inside the desktop frame.
     s->beginSelection({1700, 700});
     s->updateSelection({2500, 1400});
-    EXPECT_EQ(s->selectionRect(), QRectF(1000, 100, 800, 700));
+    EXPECT_EQ(s->selectionRect(), QRectF(999, 99, 801, 701));
     s->updateSelection({-50, -80});
-    EXPECT_EQ(s->selectionRect(), QRectF(0, 0, 1750, 780));
-    s->endSelection({1700, 700}); // zero size: widened to 1 point, then discarded
+    EXPECT_EQ(s->selectionRect(), QRectF(0, 0, 1751, 781));
+    s->endSelection({1700, 700}); // one pixel: too small, discarded
     EXPECT_EQ(s->phase(), InlineAreaAnnotatePhase::selecting);
     EXPECT_EQ(s->selectionRect(), std::nullopt);
 
     EXPECT_EQ(s->clampedSelectionRect(QRectF(-10, 50, 0, 5000)), QRectF(0, 0, 1, 800));
     EXPECT_EQ(s->clampedSelectionPreview(QRectF(1900, 10, -200, 100)), QRectF(1600, 10, 200, 100));
+}
+
+// From the first pixel of the desktop to its last, either way: all of it.
+TEST_F(InlineAreaSessionTest, ACornerToCornerDragSelectsTheWholeDesktop) {
+    for (const auto& [from, to] : {std::pair{QPointF(0, 0), QPointF(1799, 799)}, {QPointF(1799, 799), QPointF(0, 0)}}) {
+        auto s = makeSession();
+        s->beginSelection(from);
+        s->updateSelection(to);
+        EXPECT_EQ(s->selectionRect(), QRectF(0, 0, 1800, 800));
+    }
 }
 
 TEST_F(InlineAreaSessionTest, ASelectionOverTwoDisplaysCropsBothAndPlacesControlsOnTheLargerShare) {

@@ -48,7 +48,7 @@ TEST_F(InlineAreaSessionTest, TheRootViewTurnsAPressAndDragIntoASelectionAndShow
     EXPECT_FALSE(s->isDraggingSelection());
     QTest::mouseMove(&view, QPoint(300, 260));
     EXPECT_TRUE(s->isDraggingSelection());
-    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(450, 360));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(449, 359)); // the last pixel is in
     ASSERT_EQ(s->phase(), InlineAreaAnnotatePhase::annotating);
     EXPECT_EQ(s->selectionRect(), QRectF(50, 60, 400, 300));
     ASSERT_TRUE(view.deck());

@@ -68,9 +68,11 @@ protected:
         return session;
     }
 
+    // A drag over the pixels from `from` up to `to`: the pointer ends on the last pixel before it,
+    // which the selection takes in.
     static void drag(InlineAreaAnnotateSession& s, QPointF from, QPointF to) {
         s.beginSelection(from);
         s.updateSelection((from + to) / 2);
-        s.endSelection(to);
+        s.endSelection(to - QPointF(1, 1));
     }
 };

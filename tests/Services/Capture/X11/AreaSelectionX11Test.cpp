@@ -39,11 +39,12 @@ QString run(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Presses at root (1000, 300) on monitor A and drags to (1500, 400) on monitor B.
+// Presses at root (1000, 300) on monitor A and drags to (1499, 399) on monitor B: both pixels and
+// those between them, 500 × 100.
 bool pressAndDragFromAToB() {
     for (const QStringList& step :
          {QStringList{"mousemove", "1000", "300"}, QStringList{"mousedown", "1"},
-          QStringList{"mousemove", "1300", "350"}, QStringList{"mousemove", "1500", "400"}}) {
+          QStringList{"mousemove", "1300", "350"}, QStringList{"mousemove", "1499", "399"}}) {
         if (!xdotool(step))
             return false;
         QTest::qWait(100);
@@ -211,7 +212,7 @@ TEST_F(SelectionX11, DragFromOneMonitorToTheOtherSelectsExactlyThoseGlobalPixels
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
     ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 3000));
     ASSERT_TRUE(result);
-    // Root (1000, 300)–(1500, 400) in the y-up space of a 1080-high primary.
+    // Root pixels (1000, 300)–(1499, 399) in the y-up space of a 1080-high primary.
     EXPECT_EQ(result->rect(), QRectF(1000, 680, 500, 100));
     EXPECT_EQ(result->displayIDs.size(), 2);
     const auto crop = frozen->cropCompositeImage(*result, 1);

@@ -240,7 +240,7 @@ struct Session : ScrollingInstance {
             !waitServing(
                 app, [&] { return selectionOverlayReady(log()); }, 15000))
             return false;
-        drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
+        drag(region.topLeft(), region.bottomRight());
         if (!waitForLog(QStringLiteral("Scrolling capture session ready {rect=%1x%2}")
                             .arg(region.width())
                             .arg(region.height())))

@@ -138,9 +138,16 @@ ScreenshotPinServices pinnedScreenshotServices() {
 int g_signalPipe[2] = {-1, -1};
 bool g_terminationRequested = false;
 
-void onTerminationSignal(int signal) {
-    const char byte = 1;
-    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &byte, 1);
+// What the handler hands the event loop: the signal and the process that sent it, so the log says
+// who ended the application (a test harness, a session, a stray kill of a reused process number).
+struct TerminationSignal {
+    int signal;
+    pid_t sender;
+};
+
+void onTerminationSignal(int signal, siginfo_t* info, void*) {
+    const TerminationSignal received{signal, info ? info->si_pid : 0};
+    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &received, sizeof received);
     // A second signal of the same kind ends the process at once, whatever it is doing.
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -155,16 +162,18 @@ void installTerminationHandlers(QApplication& app) {
         return;
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        char buffer[16];
-        while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
-        }
+        TerminationSignal received{};
+        while (::read(g_signalPipe[0], &received, sizeof received) == sizeof received)
+            logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Termination signal received"),
+                    LogContext{{QStringLiteral("signal"), QString::number(received.signal)},
+                               {QStringLiteral("sender"), QString::number(received.sender)}});
         g_terminationRequested = true;
         QCoreApplication::exit(0);
     });
     struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
+    action.sa_sigaction = onTerminationSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(sig, &action, nullptr);
 }

@@ -173,6 +173,7 @@ TEST_P(VideoEditorProcess, ShortcutOpensTheEmptyEditorAndTheTaskBarFollowsTheEdi
     ASSERT_TRUE(send(home, movie));
     ASSERT_TRUE(awaitEditors(2));
     const QString file = seen.first() == empty ? seen.last() : seen.first();
+    awaitNewWindowFocus(file);
     ASSERT_TRUE(activateAndAwaitFocus(empty));
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(awaitEditors(1));
@@ -181,7 +182,15 @@ TEST_P(VideoEditorProcess, ShortcutOpensTheEmptyEditorAndTheTaskBarFollowsTheEdi
     // An annotation editor keeps the entry once the last video editor has gone; its close then takes it.
     const QString png = writePng(QStringLiteral("shot.png"), {200, 150}, Qt::red);
     ASSERT_TRUE(send(home, png));
-    ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("shot.png")).size() == 1; }, 10000));
+    QString shot;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList ids = visibleWindows(QStringLiteral("shot.png"));
+            shot = ids.size() == 1 ? ids.first() : QString();
+            return !shot.isEmpty();
+        },
+        10000));
+    awaitNewWindowFocus(shot);
     closeWindow(file);
     ASSERT_TRUE(awaitEditors(0));
     QTest::qWait(300);

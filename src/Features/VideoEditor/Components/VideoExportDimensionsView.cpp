@@ -85,7 +85,10 @@ VideoExportDimensionsView::VideoExportDimensionsView(VideoEditorState& state, in
     m_width = field(QStringLiteral("W"), L10n::Common::width(), true);
     m_lock = new SidebarPillButton(m_customFields);
     m_lock->setFixedSize(28, 28);
-    m_lock->setAccessibleName(QStringLiteral("lock"));
+    m_lock->setObjectName(QStringLiteral("lock"));
+    m_lock->setAccessibleName(L10n::VideoEditor::lockAspectRatio());
+    // Its state is heard as a check box's.
+    m_lock->setCheckable(true);
     connect(m_lock, &QAbstractButton::clicked, this,
             [this] { m_state.updateExportSettings(DimensionRules::togglingLock(m_state.exportSettings())); });
     m_height = field(QStringLiteral("H"), L10n::Common::height(), false);
@@ -198,7 +201,7 @@ void VideoExportDimensionsView::refresh() {
     lock.horizontalPadding = 9;
     lock.verticalPadding = 9;
     m_lock->setLook(lock);
-    m_lock->setAccessibleDescription(lock.leadingSymbol);
+    m_lock->setChecked(settings.aspectRatioLocked);
     m_badge->setText(DimensionRules::exportSizeText(settings, natural, m_dashForEmptySize));
     const auto ratio = DimensionRules::exportAspectRatioText(settings, natural);
     m_ratioText->setVisible(ratio.has_value());

@@ -50,9 +50,11 @@ VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primar
                                          QWidget* parent)
     : QWidget(parent), m_state(state), m_primaryActionTitle(std::move(primaryActionTitle)),
       m_onSave(std::move(onSave)), m_onCancel(std::move(onCancel)), m_isGIF(isGIFLayout(state.sourceURL())) {
-    setAccessibleName(QStringLiteral("Video editor"));
+    setObjectName(QStringLiteral("videoEditorMainView"));
 
+    // Made in reading order, which is the order Tab walks: toolbar, content, bottom bar.
     m_toolbar = new VideoEditorToolbarView(m_state, this);
+    QWidget* content = m_isGIF ? buildGIFContent() : buildVideoContent();
 
     auto* bottomBar = new VideoEditorBottomBar(m_state, m_primaryActionTitle, this);
     m_bottomBar = bottomBar;
@@ -66,7 +68,7 @@ VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primar
     root->setSpacing(0);
     root->addWidget(m_toolbar);
     root->addWidget(divider(this));
-    root->addWidget(m_isGIF ? buildGIFContent() : buildVideoContent(), 1);
+    root->addWidget(content, 1);
     root->addWidget(m_bottomBar);
 
     // Shows itself over the whole view while the document exports and follows the view's size.
@@ -212,6 +214,10 @@ void VideoEditorMainView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_loadStarted) {
         m_loadStarted = true;
+        // The keyboard starts on the timeline, where Space plays and the arrows step; Tab goes on
+        // from there. A toolbar button would take Space for itself.
+        if (m_timeline && !window()->focusWidget())
+            m_timeline->setFocus(Qt::OtherFocusReason);
         startLoading();
     }
 }

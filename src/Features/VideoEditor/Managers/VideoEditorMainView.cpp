@@ -138,6 +138,12 @@ QWidget* VideoEditorMainView::buildVideoContent() {
     connect(&m_state, &VideoEditorState::isRightSidebarVisibleChanged, this,
             &VideoEditorMainView::syncSidebars);
     syncSidebars();
+    // Recomputed when the document changes, not as the playhead moves.
+    for (auto signal : {&VideoEditorState::frameThumbnailsChanged, &VideoEditorState::durationChanged,
+                        &VideoEditorState::zoomSegmentsChanged, &VideoEditorState::selectedZoomIdChanged,
+                        &VideoEditorState::isRightSidebarVisibleChanged})
+        connect(&m_state, signal, this, &VideoEditorMainView::handPreviewImage);
+    handPreviewImage();
     return content;
 }
 
@@ -187,12 +193,20 @@ std::optional<QImage> VideoEditorMainView::currentFrameImage() const {
 }
 
 void VideoEditorMainView::syncSidebars() {
+    // At once: a column whose width runs through every value would lay the inspector out anew a
+    // frame at a time, and a screen reader reading the tree meanwhile meets widgets Qt's
+    // accessibility cache has lost (a crash of Qt's), so the columns do not slide.
     const bool left = m_state.isLeftSidebarVisible();
     const bool right = m_state.isRightSidebarVisible();
     m_leftSidebar->setVisible(left);
     m_leftDivider->setVisible(left);
     m_rightSidebar->setVisible(right);
     m_rightDivider->setVisible(right);
+}
+
+void VideoEditorMainView::handPreviewImage() {
+    if (m_rightSidebar)
+        m_rightSidebar->setPreviewImage(currentFrameImage());
 }
 
 void VideoEditorMainView::addZoomAtPlayhead() {

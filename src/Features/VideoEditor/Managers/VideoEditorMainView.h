@@ -49,6 +49,8 @@ private:
     QWidget* buildVideoContent();
     QWidget* buildGIFContent();
     void syncSidebars();
+    // The frame-strip still under the playhead, for the right column's centre picker.
+    void handPreviewImage();
     void addZoomAtPlayhead();
     void removeSelectedBlock();
     void startLoading();

@@ -194,10 +194,15 @@ start_test_desktop() {
   start_test_display && start_test_dbus && start_test_atspi && start_test_pulseaudio
 }
 
-# Newest first, so that clients go before the servers they talk to.
+# Newest first, so that clients go before the servers they talk to. Only those still running: the
+# number of one that has ended may already belong to another process of the machine (they wrap
+# at 32768), and a signal sent there ends someone else's test or application.
 stop_test_services() {
-  local i
-  for ((i = ${#_zr_pids[@]} - 1; i >= 0; i--)); do kill "${_zr_pids[i]}" 2>/dev/null || true; done
+  local i running
+  running=" $(jobs -rp | tr '\n' ' ') "
+  for ((i = ${#_zr_pids[@]} - 1; i >= 0; i--)); do
+    [[ $running == *" ${_zr_pids[i]} "* ]] && kill "${_zr_pids[i]}" 2>/dev/null
+  done
   wait 2>/dev/null || true
   rm -rf "$TEST_HOME"
 }

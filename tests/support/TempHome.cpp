@@ -4,7 +4,21 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
+namespace {
+std::vector<const TempHome*>& liveHomes() {
+    static std::vector<const TempHome*> homes;
+    return homes;
+}
+} // namespace
+
+const std::vector<const TempHome*>& TempHome::live() {
+    return liveHomes();
+}
+
 TempHome::TempHome() {
+    liveHomes().push_back(this);
     const std::pair<const char*, const char*> vars[] = {
         {"HOME", ""},
         {"XDG_CONFIG_HOME", "/.config"},
@@ -21,6 +35,9 @@ TempHome::TempHome() {
 }
 
 TempHome::~TempHome() {
+    if (beforeRemoval)
+        beforeRemoval(*this);
+    std::erase(liveHomes(), this);
     for (const Saved& s : m_saved) {
         if (s.wasSet)
             qputenv(s.name, s.value);
@@ -39,4 +56,12 @@ void writeTestFile(const QString& path, const QByteArray& data) {
 QByteArray readTestFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray applicationLog(const TempHome& home) {
+    const QDir logs(home.filePath(QStringLiteral(".local/state/ZuriVedizoduvu")));
+    QByteArray text;
+    for (const QString& file : logs.entryList({QStringLiteral("zelk_*.txt")}, QDir::Files, QDir::Name))
+        text += readTestFile(logs.filePath(file));
+    return text;
 }

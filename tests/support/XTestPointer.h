@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -18,4 +19,29 @@ inline void xtestMovePointer(int x, int y) {
     // A round trip: the motion has happened when this returns.
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
+}
+
+// A double click of the first button where the pointer is, as a person makes it: the four events
+// go to the server in one go, which spaces them itself. Sent one by one, a loaded machine can hold
+// the sender back between the clicks for longer than a double click lasts, and two single clicks
+// arrive.
+inline void xtestDoubleClick() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // The delay (ms) the server waits before it carries each event out.
+    for (const auto& [type, delay] : {std::pair{XCB_BUTTON_PRESS, 0}, std::pair{XCB_BUTTON_RELEASE, 40},
+                                      std::pair{XCB_BUTTON_PRESS, 60}, std::pair{XCB_BUTTON_RELEASE, 40}})
+        xcb_test_fake_input(c, std::uint8_t(type), 1, std::uint32_t(delay), root, 0, 0, 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+}
+
+// The pointer moved to (x, y) as a device moves it, then a double click there.
+inline void xtestDoubleClickAt(int x, int y) {
+    xtestMovePointer(x, y);
+    xtestDoubleClick();
 }

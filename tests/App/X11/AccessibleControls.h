@@ -119,19 +119,29 @@ inline void collectNames(AtspiAccessible* node, int depth, QSet<QString>& names)
     g_clear_error(&error);
 }
 
-// Calls `visit` with `node` and everything beneath it, to the depth the other walks go.
-inline void forEachAccessible(AtspiAccessible* node, const std::function<void(AtspiAccessible*)>& visit,
-                              int depth = 0) {
-    visit(node);
+// Calls `visit` with `node` and what is beneath it, to the depth the other walks go; the subtree of
+// a node for which `visit` returns false is left unread (each node read costs round trips).
+inline void forEachAccessibleWhile(AtspiAccessible* node, const std::function<bool(AtspiAccessible*)>& visit,
+                                   int depth = 0) {
+    if (!visit(node))
+        return;
     GError* error = nullptr;
     const int count = depth < 24 ? atspi_accessible_get_child_count(node, &error) : 0;
     g_clear_error(&error);
     for (int i = 0; i < count; ++i)
         if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) {
-            forEachAccessible(child, visit, depth + 1);
+            forEachAccessibleWhile(child, visit, depth + 1);
             g_object_unref(child);
         }
     g_clear_error(&error);
+}
+
+// Calls `visit` with `node` and everything beneath it.
+inline void forEachAccessible(AtspiAccessible* node, const std::function<void(AtspiAccessible*)>& visit) {
+    forEachAccessibleWhile(node, [&](AtspiAccessible* n) {
+        visit(n);
+        return true;
+    });
 }
 
 // The descriptions of the accessibles named `name` in the windows of the application with `pid`:

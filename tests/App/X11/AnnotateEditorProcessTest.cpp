@@ -20,8 +20,7 @@ TEST_P(EditorProcess, CardEditSaveAndClose) {
     const auto opened = openFromCard(card, captures.first(), 1);
     ASSERT_TRUE(opened) << logText(home).toStdString();
     const QString editor = *opened;
-    xdotool(
-        {"mousemove", QString::number(card.x()), QString::number(card.y()), "click", "--repeat", "2", "1"});
+    xtestDoubleClickAt(card.x(), card.y());
     ASSERT_TRUE(waitLog(QStringLiteral("Annotate window reused for item")));
     EXPECT_EQ(visibleWindows(captures.first()).size(), 1);
 

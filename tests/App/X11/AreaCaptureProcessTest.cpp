@@ -131,7 +131,7 @@ struct Instance {
     }
     ~Instance() {
         if (app.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            app.terminate();
             app.waitForFinished(5000);
         }
     }

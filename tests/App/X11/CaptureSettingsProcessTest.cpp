@@ -103,8 +103,10 @@ protected:
     }
     // Scrolls the pane with the wheel until the control sits inside the settings window.
     void scrollIntoView(const QString& name, AtspiRole role) {
-        const QRect window = windowGeometry("^Capture — Zelk Rovozizoro$");
-        ASSERT_FALSE(window.isEmpty());
+        // A capture hides the window and shows it again after the file is written.
+        QRect window;
+        ASSERT_TRUE(waitServing(
+            app, [&] { return !(window = windowGeometry("^Capture — Zelk Rovozizoro$")).isEmpty(); }, 10000));
         const QRect inner = window.adjusted(0, 120, 0, -40);
         for (int step = 0; step < 40; ++step) {
             const QRect at = awaitControl(name, role);

@@ -209,11 +209,11 @@ TEST_P(CloudUploadHistoryProcess, OpenSearchCopyDeleteAndClose) {
         accessibleOnScreen(app.processId(), QStringLiteral("passwd"), QStringLiteral("Link unavailable"));
     ASSERT_TRUE(unavailable);
     hover(unavailable->center() + QPoint(0, unavailable->height() / 3));
-    xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    xtestDoubleClick();
     const auto beta = control(QStringLiteral("beta.png"));
     ASSERT_TRUE(beta);
     hover(beta->center() + QPoint(0, beta->height() / 3));
-    xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    xtestDoubleClick();
     ASSERT_TRUE(waitFor([&] { return opened().contains(QStringLiteral("beta.png")); }, 8000))
         << opened().toStdString();
     EXPECT_FALSE(opened().contains(QStringLiteral("passwd")));

@@ -29,7 +29,7 @@ QStringList capturesIn(const QString& folder) {
 }
 
 void quit(QProcess& app) {
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitCode(), 0);
 }

@@ -7,6 +7,7 @@
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/TestCompositor.h"
+#include "support/XTestPointer.h"
 #include "support/WaitUntil.h"
 
 #include <QCryptographicHash>
@@ -246,7 +247,7 @@ protected:
     }
     void TearDown() override {
         if (app.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            app.terminate();
             app.waitForFinished(5000);
         }
         compositor.reset();
@@ -331,8 +332,7 @@ protected:
 
     // Double-clicks the card; the editor window it opened (the `nth` opened so far), made active.
     std::optional<QString> openFromCard(QPoint card, const QString& title, int nth) {
-        xdotool({"mousemove", QString::number(card.x()), QString::number(card.y()), "click", "--repeat", "2",
-                 "1"});
+        xtestDoubleClickAt(card.x(), card.y());
         if (!waitLog(QStringLiteral("Annotate window opened for item"), nth) ||
             !waitUntil([&] { return visibleWindows(title).size() == 1; }, 5000))
             return std::nullopt;

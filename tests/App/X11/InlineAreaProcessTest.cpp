@@ -178,6 +178,6 @@ TEST(InlineAreaProcess, ShortcutSelectionAnnotationsThenCopyAndDownloadGiveTheRe
     EXPECT_EQ(largestDifference(copied, *expected), 0);
     EXPECT_GT(largestDifference(file, original), 0); // the annotations are drawn
 
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
 }

@@ -92,7 +92,7 @@ TEST(PresetCaptureProcess, ADefaultPresetFramesANewCaptureAndItsSessionKeepsTheO
         EXPECT_EQ(original.size(), QSize(64, 48) * scale);
         EXPECT_EQ(original.pixelColor(32, 24), QColor(Qt::green));
 
-        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        app.terminate();
         ASSERT_TRUE(app.waitForFinished(5000));
         compositor.reset();
     }

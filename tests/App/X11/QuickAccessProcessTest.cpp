@@ -37,14 +37,9 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
     {
         UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
         defaults.set(QStringLiteral("exportLocation"), home.filePath(QStringLiteral("Out")));
-        defaults.set(QStringLiteral("floatingScreenshot.enabled"), true);
-        // A user's own choice: the first launch's move to the new defaults leaves it alone.
-        defaults.set(QStringLiteral("migration.quorDefaults.v1"), true);
-        defaults.set(QStringLiteral("afterCaptureActions"),
-                     QByteArray(R"({"save":{"screenshot":true},"showQuickAccess":{"screenshot":true}})"));
-        defaults.set(QStringLiteral("floatingScreenshot.autoDismissDelay"), 3.0);
         defaults.synchronize();
     }
+    showQuickAccessCards(home, 3.0);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     ClickCounter counter;
     counter.setGeometry(screen);
@@ -105,12 +100,15 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
         10000))
         << logText(home).toStdString();
     ASSERT_TRUE(xdotool({"key", "ctrl+c"}));
+    // The shortcut's line is written once its action has run: the copy's own line comes before it.
     EXPECT_TRUE(waitWhileRunning(
-        app, [&] { return logText(home).contains("Quick access copied image to clipboard"); }, 15000))
+        app,
+        [&] { return logText(home).contains("Quick access card action triggered via shortcut {action=copy"); },
+        15000))
         << logText(home).toStdString();
-    EXPECT_TRUE(logText(home).contains("Quick access card action triggered via shortcut {action=copy"));
+    EXPECT_TRUE(logText(home).contains("Quick access copied image to clipboard"));
     EXPECT_EQ(counter.presses, 1);
 
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
 }

@@ -118,7 +118,7 @@ protected:
     }
     void stop() {
         if (app.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            app.terminate();
             app.waitForFinished(5000);
         }
     }

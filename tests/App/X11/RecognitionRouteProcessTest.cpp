@@ -108,7 +108,7 @@ TEST(RecognitionRouteProcess, TextCaptureCopiesTheWordsAndTheQRPayloadAndOffersT
         << logText(home).toStdString();
     EXPECT_TRUE(logText(home).contains("payloadTypes=web-url-https"));
 
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
 }
 
@@ -149,6 +149,6 @@ TEST(RecognitionRouteProcess, ObjectCutoutWritesAPNGWithTheBackgroundTransparent
     EXPECT_EQ(straight.pixelColor(straight.width() - 1, straight.height() - 1).alpha(), 0);
     EXPECT_EQ(straight.pixelColor(straight.width() / 2, straight.height() / 2).alpha(), 255);
 
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
 }

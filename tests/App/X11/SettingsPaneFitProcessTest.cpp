@@ -1,6 +1,7 @@
-// Every pane of the settings window at its default size, in English and in German, as an
+// Every pane of the settings window at its default size, in English, German and French, as an
 // assistive tool reads it: each control has a name and lies where a person can reach it, inside
-// the window, or below it where the pane scrolls.
+// the window's width (no pane scrolls sideways), and inside its height or below it where the pane
+// scrolls down.
 #include "AccessibleControls.h"
 #include "ProcessTestSupport.h"
 #include "SettingsProcessFixture.h"
@@ -87,9 +88,15 @@ PaneReading readPane(qint64 pid, const QString& previous) {
                 reading.found = true;
                 reading.title = title;
                 reading.window = extentsOf(window);
-                forEachAccessible(window, [&](AtspiAccessible* node) {
-                    if (!hasState(node, ATSPI_STATE_SHOWING) || !hasState(node, ATSPI_STATE_VISIBLE))
-                        return;
+                // Nothing below a node that does not show shows: the panes not chosen go unread.
+                forEachAccessibleWhile(window, [&](AtspiAccessible* node) {
+                    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+                    const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+                    const bool visible = states && atspi_state_set_contains(states, ATSPI_STATE_VISIBLE);
+                    if (states)
+                        g_object_unref(states);
+                    if (!showing || !visible)
+                        return showing;
                     const AtspiRole role = atspi_accessible_get_role(node, nullptr);
                     if (role == ATSPI_ROLE_SCROLL_BAR) {
                         const QRect bar = extentsOf(node);
@@ -97,6 +104,7 @@ PaneReading readPane(qint64 pid, const QString& previous) {
                     } else if (isControl(role)) {
                         reading.controls.append({role, nameOf(node), extentsOf(node)});
                     }
+                    return true;
                 });
             }
             g_object_unref(window);
@@ -105,10 +113,16 @@ PaneReading readPane(qint64 pid, const QString& previous) {
     return reading;
 }
 
-// What is wrong with the pane as read: unnamed controls, and controls out of reach.
+// What is wrong with the pane as read: a sideways scroll bar, unnamed controls, and controls out
+// of reach.
 QStringList faultsOf(const PaneReading& pane) {
     QStringList faults;
-    const bool scrollsAcross = !pane.horizontalBars.isEmpty();
+    for (const QRect& bar : pane.horizontalBars)
+        faults << QStringLiteral("a horizontal scroll bar at %1,%2 %3x%4")
+                      .arg(bar.x())
+                      .arg(bar.y())
+                      .arg(bar.width())
+                      .arg(bar.height());
     const bool scrollsDown = !pane.verticalBars.isEmpty();
     for (const Control& c : pane.controls) {
         const QString what = QStringLiteral("%1 \"%2\" at %3,%4 %5x%6")
@@ -122,7 +136,7 @@ QStringList faultsOf(const PaneReading& pane) {
         const bool across = c.rect.left() >= pane.window.left() && c.rect.right() <= pane.window.right();
         const bool down =
             c.rect.top() >= pane.window.top() && (c.rect.bottom() <= pane.window.bottom() || scrollsDown);
-        if ((!across && !scrollsAcross) || !down)
+        if (!across || !down)
             faults << QStringLiteral("out of the window %1: ")
                               .arg(QStringLiteral("%1,%2 %3x%4")
                                        .arg(pane.window.x())
@@ -139,8 +153,8 @@ QStringList faultsOf(const PaneReading& pane) {
 
 class SettingsPaneFit : public SettingsProcessFixture {};
 
-TEST_P(SettingsPaneFit, EveryControlOfEveryPaneIsNamedAndWithinReachInEnglishAndGerman) {
-    for (const QString& language : {QStringLiteral("en"), QStringLiteral("de")}) {
+TEST_P(SettingsPaneFit, EveryControlOfEveryPaneIsNamedAndWithinReachInEnglishGermanAndFrench) {
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr")}) {
         SCOPED_TRACE(language.toStdString());
         {
             UserDefaults stored(defaultsPath);
@@ -192,7 +206,7 @@ TEST_P(SettingsPaneFit, EveryControlOfEveryPaneIsNamedAndWithinReachInEnglishAnd
                                           << faults.join(u'\n').toStdString();
         }
         if (language != QLatin1String("en")) {
-            EXPECT_GE(translated, 8) << "the panes are shown in German";
+            EXPECT_GE(translated, 8) << "the panes are shown in " << language.toStdString();
         }
         app.terminate();
         ASSERT_TRUE(app.waitForFinished(10000));

@@ -113,7 +113,7 @@ TEST_P(SidebarProcess, APresetSavedAsShotAppliesAfterARestart) {
     ASSERT_FALSE(saveAndRead(first).isNull());
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("first.png")).isEmpty(); }, 5000));
 
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
     ASSERT_TRUE(start());
     ASSERT_TRUE(waitWhileRunning(

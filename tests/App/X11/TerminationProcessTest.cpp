@@ -74,7 +74,7 @@ TEST(Termination, ABuildTreeRunThroughABindMountFindsItsModules) {
     const QString text = logText(home);
     EXPECT_TRUE(text.contains(QStringLiteral("Database initialized at "))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Database initialization failed"))) << text.toStdString();
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
     EXPECT_EQ(app.exitCode(), 0);
 }

@@ -102,7 +102,7 @@ TEST(UnsavedCaptureProcess, ARefusedCaptureIsKeptAndTheReasonShown) {
                     << message.toStdString();
                 EXPECT_EQ(QImage(path).size(), QGuiApplication::primaryScreen()->geometry().size());
             }
-            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            app.terminate();
             ASSERT_TRUE(app.waitForFinished(10000));
             EXPECT_EQ(app.exitCode(), 0);
         }
@@ -121,7 +121,7 @@ TEST(UnsavedCaptureProcess, AMissingDatabaseModuleLeavesTheDatabaseAlone) {
         ASSERT_TRUE(startAndAwaitLaunch(first, home)) << logText(home).toStdString();
         ASSERT_TRUE(waitWhileRunning(
             first, [&] { return logText(home).contains("Database initialized at"); }, 20000));
-        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        first.terminate();
         ASSERT_TRUE(first.waitForFinished(10000));
     }
     const auto digest = [&] {

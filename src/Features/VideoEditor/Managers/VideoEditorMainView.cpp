@@ -72,7 +72,10 @@ VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primar
     root->addWidget(m_bottomBar);
 
     // Shows itself over the whole view while the document exports and follows the view's size.
-    new ExportProgressOverlay(m_state, this);
+    auto* overlay = new ExportProgressOverlay(m_state, this);
+    overlay->setCancellable(!m_isGIF); // a GIF's resize runs to its end
+    connect(overlay, &ExportProgressOverlay::cancelRequested, this,
+            &VideoEditorMainView::exportCancelRequested);
 
     // Z and Delete act on the video's zooms only; a text field with the focus claims them first.
     if (!m_isGIF) {

@@ -41,6 +41,8 @@ Q_SIGNALS:
     void cloudUploadRequested();
     // The load on first show has finished.
     void loaded();
+    // The progress overlay's Cancel or Escape: the running export should stop.
+    void exportCancelRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -264,7 +264,8 @@ private:
         auto* stream = static_cast<PulseAudioStream*>(self);
         const void* data = nullptr;
         size_t bytes = 0;
-        while (pa_stream_readable_size(s) > 0) {
+        size_t readable = 0;
+        while ((readable = pa_stream_readable_size(s)) > 0 && readable != size_t(-1)) {
             if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0)
                 return;
             const size_t frames = bytes / (sizeof(float) * kChannels);
@@ -273,10 +274,14 @@ private:
                 int negative = 0;
                 if (pa_stream_get_latency(s, &latency, &negative) < 0 || negative)
                     latency = 0;
-                // The chunk's last sample was captured the stream's own buffering ago; the source's
-                // latency beyond that (a null sink reports seconds of it) is not when it was heard.
+                // The last sample readable now was captured the stream's own buffering ago; the
+                // source's latency beyond that (a null sink reports seconds of it) is not when it
+                // was heard. Everything readable came before it: a first read that comes late, on a
+                // loaded machine, finds more than this chunk waiting, and a start counted from this
+                // chunk alone would put the whole recording's sound that much after its pictures.
                 const int64_t buffered = std::min<int64_t>(int64_t(latency), 50'000);
-                stream->m_firstTime = monotonicMicros() - buffered - int64_t(frames) * 1'000'000 / kRate;
+                const int64_t waiting = int64_t(readable / (sizeof(float) * kChannels));
+                stream->m_firstTime = monotonicMicros() - buffered - waiting * 1'000'000 / kRate;
             }
             const int64_t time = stream->m_firstTime + stream->m_samples * 1'000'000 / kRate;
             stream->m_samples += int64_t(frames);

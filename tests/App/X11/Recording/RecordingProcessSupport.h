@@ -203,7 +203,7 @@ struct RecordingInstance {
     }
     ~RecordingInstance() {
         if (app.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            app.terminate();
             app.waitForFinished(5000);
         }
     }

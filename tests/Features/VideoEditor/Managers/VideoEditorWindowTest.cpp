@@ -32,7 +32,7 @@ struct Window : EditorFixture {
     }
 };
 
-TEST(VideoEditorWindow, VideoLayoutCentredWithItsPreviewAndNoTitleButTheMark) {
+TEST(VideoEditorWindow, VideoLayoutCentredWithItsPreviewAndTitledWithItsFile) {
     Window f;
     VideoEditorWindowController* c = f.open(QStringLiteral("clip.mov"));
     ASSERT_TRUE(c && c->mainView());
@@ -46,7 +46,8 @@ TEST(VideoEditorWindow, VideoLayoutCentredWithItsPreviewAndNoTitleButTheMark) {
     EXPECT_NE(c->mainView()->findChild<ZoomableVideoPlayerSection*>(), nullptr);
     EXPECT_EQ(c->mainView()->findChild<AnimatedGIFView*>(), nullptr);
     EXPECT_EQ(c->mainView()->primaryActionTitle(), QStringLiteral("Convert"));
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("[*]"));
+    // The window manager shows the file's name, and the mark while there are edits.
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("clip.mov[*]"));
 
     // The edited mark follows the document both ways.
     Window::giveLength(*c->state());
@@ -54,6 +55,8 @@ TEST(VideoEditorWindow, VideoLayoutCentredWithItsPreviewAndNoTitleButTheMark) {
     EXPECT_TRUE(w->isWindowModified());
     c->state()->removeZoom(zoom);
     EXPECT_FALSE(w->isWindowModified());
+    ASSERT_TRUE(c->state()->renameFile(QStringLiteral("talk")));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("talk.mov[*]"));
 }
 
 TEST(VideoEditorWindow, GIFLayoutByTheLastExtensionOnly) {

@@ -113,12 +113,6 @@ bool runFfmpegFrame(const QString& movie, const QString& png) {
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
 }
 
-QString ffprobeOutput(const QStringList& args) {
-    QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"), QStringList{"-v", "error"} + args);
-    ffprobe.waitForFinished(60000);
-    return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
-}
 
 // The length of the movie's picture track in seconds; 0 when it cannot be read.
 double pictureSeconds(const QString& movie) {

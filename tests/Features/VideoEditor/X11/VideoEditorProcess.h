@@ -4,8 +4,8 @@
 
 #include <QProcess>
 
-// The running application with video editor windows, found by their window role: an editor's title
-// is empty but for the edited mark.
+// The running application with video editor windows, found by their window role (an editor is
+// titled with its file's name, which others may share).
 
 inline QString windowProperty(const QString& id, const QString& property) {
     return run(QStringLiteral("xprop"), {"-id", id, property});
@@ -44,6 +44,15 @@ inline QString windowTitle(const QString& id) {
     const QString line = windowProperty(id, QStringLiteral("_NET_WM_NAME"));
     const qsizetype quote = line.indexOf(u'"');
     return quote < 0 ? QString() : line.mid(quote + 1).chopped(1);
+}
+
+// What ffprobe prints about a movie, trimmed. Waited for to its end: counting frames decodes the
+// whole movie, which a loaded machine can stretch past the few seconds other tools get.
+inline QString ffprobeOutput(const QStringList& args) {
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), QStringList{"-v", "error"} + args);
+    ffprobe.waitForFinished(60000);
+    return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
 }
 
 // A movie made by ffmpeg: `seconds` long, `size`, one colour.

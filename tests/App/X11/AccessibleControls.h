@@ -47,6 +47,15 @@ inline void collectExtents(AtspiAccessible* node, const QString& name, int depth
     g_clear_error(&error);
 }
 
+// Whether the accessible is in `state` now.
+inline bool hasState(AtspiAccessible* node, AtspiStateType state) {
+    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+    const bool has = states && atspi_state_set_contains(states, state);
+    if (states)
+        g_object_unref(states);
+    return has;
+}
+
 // Calls `visit` with the accessible of each application on the bus whose process is `pid`.
 inline void forEachApplication(qint64 pid, const std::function<void(AtspiAccessible*)>& visit) {
     AtspiAccessible* desktop = atspi_get_desktop(0);

@@ -14,14 +14,6 @@
 
 namespace {
 
-bool hasState(AtspiAccessible* node, AtspiStateType state) {
-    AtspiStateSet* states = atspi_accessible_get_state_set(node);
-    const bool has = states && atspi_state_set_contains(states, state);
-    if (states)
-        g_object_unref(states);
-    return has;
-}
-
 QRect extentsOf(AtspiAccessible* node) {
     GError* error = nullptr;
     QRect rect;

@@ -71,7 +71,7 @@ TEST_P(SidebarProcess, TheFirstGradientFramesTheWrittenImage) {
     const QString file = writeGrey(QStringLiteral("frame.png"), {800, 600});
     ASSERT_TRUE(start());
     ASSERT_TRUE(openWithSidebar(file)) << logText(home).toStdString();
-    const auto tile = await(QStringLiteral("Gradients"), QStringLiteral("pinkOrange"));
+    const auto tile = await(QStringLiteral("Pink to Orange"), QStringLiteral("Gradients"));
     ASSERT_TRUE(tile) << "Ctrl+B shows the column";
     clickAt(tile->center());
     QTest::qWait(300);
@@ -91,7 +91,7 @@ TEST_P(SidebarProcess, APresetSavedAsShotAppliesAfterARestart) {
     const QString first = writeGrey(QStringLiteral("first.png"), {400, 300});
     ASSERT_TRUE(start());
     ASSERT_TRUE(openWithSidebar(first));
-    const auto tile = await(QStringLiteral("Gradients"), QStringLiteral("bluePurple"));
+    const auto tile = await(QStringLiteral("Blue to Purple"), QStringLiteral("Gradients"));
     ASSERT_TRUE(tile);
     clickAt(tile->center());
     const auto list = await(QStringLiteral("Presets"), QStringLiteral("presetList"));

@@ -3,6 +3,8 @@
 #include "AnnotateColorSwatches.h"
 #include "Features/Annotate/Models/SystemColors.h"
 #include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
+#include "Shared/Localization/Texts/AnnotateQuor.h"
+#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "SidebarTileGrid.h"
 
@@ -27,6 +29,12 @@ QList<QColor> CompactColorSwatchGrid::standardColors() {
             QColor(255, 255, 255), QColor(0, 0, 0)};
 }
 
+QStringList CompactColorSwatchGrid::standardColorNames() {
+    namespace C = L10n::AnnotateQuor;
+    return {C::colorRed(),    C::colorOrange(), C::colorYellow(), C::colorGreen(), C::colorBlue(),
+            C::colorPurple(), C::colorPink(),   C::colorGrey(),   C::colorWhite(), C::colorBlack()};
+}
+
 QList<AnnotateColorSwatchButton*> CompactColorSwatchGrid::swatches() const {
     QList<AnnotateColorSwatchButton*> out;
     for (QWidget* tile : m_grid->tiles())
@@ -46,15 +54,22 @@ void CompactColorSwatchGrid::rebuild() {
         };
     };
     qsizetype at = 0;
-    for (const QColor& c : standardColors())
-        m_grid->addTile(new AnnotateColorSwatchButton(c, AnnotateColorPaletteStore::colorsMatch(selected, c),
-                                                      std::nullopt, {}, choose(c)),
-                        at++);
-    for (const QColor& c : m_store.customColors())
-        m_grid->addTile(new AnnotateColorSwatchButton(
-                            c, AnnotateColorPaletteStore::colorsMatch(selected, c), std::nullopt,
-                            [this, c] { m_store.removeColor(c); }, choose(c)),
-                        at++);
+    const QStringList names = standardColorNames();
+    for (const QColor& c : standardColors()) {
+        auto* swatch = new AnnotateColorSwatchButton(c, AnnotateColorPaletteStore::colorsMatch(selected, c),
+                                                     std::nullopt, {}, choose(c));
+        swatch->setAccessibleName(names.value(int(at)));
+        m_grid->addTile(swatch, at++);
+    }
+    // The user's own colours have no name: the screen reader hears "Custom" and the colour's code.
+    for (const QColor& c : m_store.customColors()) {
+        auto* swatch = new AnnotateColorSwatchButton(
+            c, AnnotateColorPaletteStore::colorsMatch(selected, c), std::nullopt,
+            [this, c] { m_store.removeColor(c); }, choose(c));
+        swatch->setAccessibleName(L10n::Common::custom());
+        swatch->setAccessibleDescription(c.name(QColor::HexRgb).toUpper());
+        m_grid->addTile(swatch, at++);
+    }
     if (m_custom)
         return;
     // Reads the selection, else the draft; a write moves both.

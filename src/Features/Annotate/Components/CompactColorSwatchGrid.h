@@ -22,6 +22,8 @@ public:
                            AnnotateColorPaletteStore& paletteStore, QWidget* parent = nullptr);
 
     static QList<QColor> standardColors();
+    // Their names, in the same order.
+    static QStringList standardColorNames();
     // The selection changed elsewhere: the marks and the custom control's draft follow.
     void refresh();
 

@@ -1,5 +1,6 @@
 #include "GradientPresetButton.h"
 
+#include "Shared/Localization/Texts/AnnotateQuor.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "Shared/Styles/SidebarItemStyle.h"
@@ -8,11 +9,43 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace {
+
+// What a screen reader says of a tile: its two colours, start first.
+QString spokenName(GradientPreset preset) {
+    namespace C = L10n::AnnotateQuor;
+    const auto pair = [](const QString& from, const QString& to) {
+        return L10n::Common::gradientName(from, to);
+    };
+    switch (preset) {
+    case GradientPreset::pinkOrange:
+        return pair(C::colorPink(), C::colorOrange());
+    case GradientPreset::bluePurple:
+        return pair(C::colorBlue(), C::colorPurple());
+    case GradientPreset::greenBlue:
+        return pair(C::colorGreen(), C::colorBlue());
+    case GradientPreset::orangeRed:
+        return pair(C::colorOrange(), C::colorRed());
+    case GradientPreset::purplePink:
+        return pair(C::colorPurple(), C::colorPink());
+    case GradientPreset::blueGreen:
+        return pair(C::colorBlue(), C::colorGreen());
+    case GradientPreset::yellowOrange:
+        return pair(C::colorYellow(), C::colorOrange());
+    case GradientPreset::cyanBlue:
+        return pair(C::colorCyan(), C::colorBlue());
+    }
+    return L10n::Common::gradients();
+}
+
+} // namespace
+
 GradientPresetButton::GradientPresetButton(GradientPreset preset, bool isSelected, QWidget* parent)
     : QAbstractButton(parent), m_preset(preset), m_isSelected(isSelected) {
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(L10n::Common::gradients());
-    setAccessibleDescription(toRaw(preset));
+    setObjectName(toRaw(preset));
+    setAccessibleName(spokenName(preset));
+    setAccessibleDescription(L10n::Common::gradients());
     sidebarItemStyle(this, isSelected, Size::radiusMd);
 }
 

@@ -11,7 +11,22 @@ SidebarTileGrid::SidebarTileGrid(int columns, double gap, int cellHeight, QWidge
 
 void SidebarTileGrid::addTile(QWidget* tile, qsizetype index) {
     tile->setParent(this);
-    m_tiles.insert(index < 0 || index > m_tiles.size() ? m_tiles.size() : index, tile);
+    const qsizetype at = index < 0 || index > m_tiles.size() ? m_tiles.size() : index;
+    m_tiles.insert(at, tile);
+    // Tab walks the tiles in the grid's order, also those added later (which the window would
+    // otherwise put last in its order).
+    if (at > 0) {
+        QWidget::setTabOrder(m_tiles[at - 1], tile);
+    } else if (m_tiles.size() > 1) {
+        QWidget* next = m_tiles[1];
+        QWidget* before = next->previousInFocusChain();
+        while (before && before != next &&
+               (before == tile || before->isAncestorOf(next) || !(before->focusPolicy() & Qt::TabFocus)))
+            before = before->previousInFocusChain();
+        if (before && before != next)
+            QWidget::setTabOrder(before, tile);
+        QWidget::setTabOrder(tile, next);
+    }
     tile->show();
     place();
     updateGeometry();

@@ -10,6 +10,10 @@ double DocumentTrackPolicy::playheadTime() const {
     return m_state.playbackState().currentTime().seconds().value_or(0);
 }
 
+void DocumentTrackPolicy::stepPlayhead(double seconds) {
+    m_state.playback().stepTimeline(seconds);
+}
+
 void DocumentTrackPolicy::beginGesture() {
     m_state.beginUndoGroup();
 }

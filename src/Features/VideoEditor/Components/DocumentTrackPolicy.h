@@ -11,6 +11,7 @@ public:
 
     double videoDuration() const override;
     double playheadTime() const override;
+    void stepPlayhead(double seconds) override;
     void beginGesture() override;
     void endGesture() override;
 

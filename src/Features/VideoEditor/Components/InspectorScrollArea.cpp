@@ -13,6 +13,8 @@ QScrollArea* fill(QWidget* owner) {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // No stop of Tab of its own: Tab walks its controls, and the area scrolls to the one it reaches.
+    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
     return scroll;
 }

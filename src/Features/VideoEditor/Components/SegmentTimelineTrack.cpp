@@ -1,6 +1,8 @@
 #include "Features/VideoEditor/Components/SegmentTimelineTrack.h"
 
 #include "Features/VideoEditor/Components/SegmentBlockPainter.h"
+#include "Features/VideoEditor/Components/SegmentTrackAccessible.h"
+#include "Features/VideoEditor/Components/TimelineKeys.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Styles/DesignTokens.h"
 
@@ -8,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,10 +33,13 @@ QFont headerFont() {
 SegmentTimelineTrack::SegmentTimelineTrack(std::unique_ptr<SegmentTrackPolicy> policy,
                                            SegmentTrackCore::Clock clock, QWidget* parent)
     : QWidget(parent), m_policy(std::move(policy)), m_core(*m_policy, std::move(clock)) {
+    SegmentTrackAccessible::install();
     setMouseTracking(true);
     setFixedHeight(static_cast<int>(SegmentTrackCore::trackHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    // A click or Tab gives the row the keys.
+    setFocusPolicy(Qt::StrongFocus);
     m_clickTimer.setSingleShot(true);
     connect(&m_clickTimer, &QTimer::timeout, this, [this] {
         m_core.handleTap(m_clickX);
@@ -222,13 +228,91 @@ void SegmentTimelineTrack::hideEvent(QHideEvent* event) {
 void SegmentTimelineTrack::contextMenuEvent(QContextMenuEvent* event) {
     if (!(m_core.videoDuration() > 0))
         return;
-    QMenu* menu = makeContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    popUpMenu(event->globalPos());
     event->accept();
 }
 
+void SegmentTimelineTrack::popUpMenu(const QPoint& globalPosition) {
+    QMenu* menu = makeContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPosition);
+}
+
+std::optional<SegmentTrackPolicy::Span> SegmentTimelineTrack::selectedSpan() const {
+    const auto id = m_policy->selectedId();
+    if (!id)
+        return std::nullopt;
+    for (const auto& span : m_policy->spans())
+        if (span.id == *id)
+            return span;
+    return std::nullopt;
+}
+
+void SegmentTimelineTrack::selectNeighbour(int direction) {
+    auto spans = m_policy->spans();
+    if (spans.empty())
+        return;
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const auto& a, const auto& b) { return a.startTime < b.startTime; });
+    const auto selected = selectedSpan();
+    auto at = selected ? std::find(spans.begin(), spans.end(), *selected) : spans.end();
+    qsizetype index = at == spans.end() ? (direction > 0 ? 0 : qsizetype(spans.size()) - 1)
+                                        : std::clamp<qsizetype>(at - spans.begin() + direction, 0,
+                                                                qsizetype(spans.size()) - 1);
+    m_policy->select(spans[size_t(index)].id);
+}
+
+void SegmentTimelineTrack::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (!(m_core.videoDuration() > 0)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const auto selected = selectedSpan();
+    if (const auto step = TimelineKeys::arrowStep(*event)) {
+        if (selected) {
+            SegmentTrackPolicy::Span moved = *selected;
+            moved.startTime = std::max(0.0, selected->startTime + *step);
+            m_policy->beginGesture();
+            m_policy->write(moved);
+            m_policy->endGesture();
+        } else {
+            m_policy->stepPlayhead(*step);
+        }
+    } else if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && modifiers == Qt::NoModifier) {
+        selectNeighbour(event->key() == Qt::Key_Down ? 1 : -1);
+    } else if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
+               modifiers == Qt::NoModifier) {
+        if (selected)
+            m_policy->remove(selected->id);
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+               modifiers == Qt::NoModifier) {
+        if (selected)
+            m_policy->open(selected->id);
+        else
+            m_policy->addAt(m_policy->playheadTime());
+    } else if (event->key() == Qt::Key_Menu ||
+               (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        const double x = selected ? m_core.layout(*selected).centerX() : width() / 2.0;
+        popUpMenu(mapToGlobal(QPoint(int(x), height() / 2)));
+    } else {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    documentChanged();
+}
+
 bool SegmentTimelineTrack::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // With the row focused, Delete acts on the row's own block, not on the window's last one.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) &&
+            !(key->modifiers() & ~Qt::KeypadModifier)) {
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
+    }
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     const auto* help = static_cast<QHelpEvent*>(event);

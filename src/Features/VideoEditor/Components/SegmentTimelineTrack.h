@@ -15,6 +15,11 @@ class QMenu;
 // the placeholder, and leaves the blocks and the context menu to the zoom and speed rows. A click
 // acts only once the double-click interval has passed without a second click, so that a double
 // click is never taken for two clicks (which would add a segment on empty track).
+//
+// From the keyboard: Left and Right move the row's selected block by a frame (Shift: a second),
+// or the playhead while the row has none; Up and Down select the block before or after; Delete
+// removes the selected block; Return opens it, or adds one at the playhead; the Menu key (or
+// Shift+F10) opens the row's menu.
 class SegmentTimelineTrack : public QWidget {
     Q_OBJECT
 
@@ -25,6 +30,12 @@ public:
     const SegmentTrackCore& core() const { return m_core; }
     // The row's menu as it would open now (the hover captured); the caller owns it.
     virtual QMenu* makeContextMenu() = 0;
+    // The blocks as a screen reader meets them (the row's accessible children), in the
+    // document's order, and what it says of one.
+    std::vector<SegmentTrackPolicy::Span> blockSpans() const { return m_policy->spans(); }
+    std::optional<QUuid> selectedBlockId() const { return m_policy->selectedId(); }
+    virtual QString blockAccessibleName(const QUuid& id) const = 0;
+    virtual QString blockAccessibleDescription(const QUuid&) const { return {}; }
     // A click on empty track that waits for the double-click interval.
     bool hasPendingClick() const { return m_clickTimer.isActive(); }
     QSize sizeHint() const override;
@@ -74,9 +85,14 @@ protected:
     void leaveEvent(QEvent*) override;
     void hideEvent(QHideEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
     bool event(QEvent*) override;
 
 private:
+    // The row's selected block, in the document's order of spans.
+    std::optional<SegmentTrackPolicy::Span> selectedSpan() const;
+    void selectNeighbour(int direction);
+    void popUpMenu(const QPoint& globalPosition);
     void syncPlaceholder();
     void endGesture();
 

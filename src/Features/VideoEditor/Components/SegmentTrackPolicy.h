@@ -29,8 +29,12 @@ public:
     virtual double playheadTime() const = 0;
     // A click on empty track at this time.
     virtual void addAt(double time) = 0;
-    // A double click on a block.
+    // A double click on a block (Return on it).
     virtual void open(const QUuid& id) = 0;
+    // Delete on the row's selected block.
+    virtual void remove(const QUuid& id) = 0;
+    // The arrow keys on a row without a selected block move the playhead.
+    virtual void stepPlayhead(double seconds) = 0;
     // One throttled write of a drag.
     virtual void write(const Span& span) = 0;
     // The length a click adds, which the placeholder shows.

@@ -6,6 +6,7 @@
 #include "Features/VideoEditor/Components/SpeedRatePicker.h"
 #include "Features/VideoEditor/Components/SpeedTrackPolicy.h"
 #include "Features/VideoEditor/VideoEditorState.h"
+#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 
 #include <QMenu>
@@ -22,7 +23,8 @@ SpeedTimelineTrack::SpeedTimelineTrack(VideoEditorState& state, SegmentTrackCore
           std::move(clock), parent),
       m_state(state) {
     setObjectName(QStringLiteral("SpeedTimelineTrack"));
-    setAccessibleName(QStringLiteral("speedTrack"));
+    setAccessibleName(L10n::VideoEditor::speeds());
+    setAccessibleDescription(L10n::VideoEditor::speedTrackTooltip());
     for (auto signal : {&VideoEditorState::speedSegmentsChanged, &VideoEditorState::selectedSpeedIdChanged,
                         &VideoEditorState::zoomSegmentsChanged, &VideoEditorState::durationChanged})
         connect(&state, signal, this, &SpeedTimelineTrack::documentChanged);
@@ -32,6 +34,22 @@ SpeedTimelineTrack::SpeedTimelineTrack(VideoEditorState& state, SegmentTrackCore
 SpeedTimelineTrack::~SpeedTimelineTrack() {
     if (m_ratePicker)
         m_ratePicker->disconnect(this);
+}
+
+QString SpeedTimelineTrack::blockAccessibleName(const QUuid& id) const {
+    for (const SpeedSegment& s : m_state.speedSegments())
+        if (s.id == id)
+            return L10n::VideoEditor::speedBlockName(
+                s.formattedRate(), VideoEditorPlayback::formatTime(MediaTime::fromSeconds(s.startTime)),
+                VideoEditorPlayback::formatTime(MediaTime::fromSeconds(s.endTime())));
+    return {};
+}
+
+QString SpeedTimelineTrack::blockAccessibleDescription(const QUuid& id) const {
+    for (const SpeedSegment& s : m_state.speedSegments())
+        if (s.id == id && !s.isEnabled)
+            return L10n::Common::disabled();
+    return {};
 }
 
 SpeedRatePicker* SpeedTimelineTrack::ratePicker() const {

@@ -22,6 +22,8 @@ public:
     ~SpeedTimelineTrack() override;
 
     QMenu* makeContextMenu() override;
+    QString blockAccessibleName(const QUuid& id) const override;
+    QString blockAccessibleDescription(const QUuid& id) const override;
     static QString rateLabel(double rate);
     // Strictly: spans that only touch do not overlap.
     bool overlapsEnabledZoom(const SegmentTrackPolicy::Span& span) const;

@@ -32,3 +32,7 @@ void SpeedTrackPolicy::open(const QUuid& id) {
 void SpeedTrackPolicy::write(const Span& span) {
     m_state.updateSpeed(span.id, std::nullopt, span.startTime, span.duration);
 }
+
+void SpeedTrackPolicy::remove(const QUuid& id) {
+    m_state.removeSpeed(id);
+}

@@ -46,7 +46,9 @@ VideoBackgroundSidebarView::VideoBackgroundSidebarView(VideoEditorState& state, 
 VideoBackgroundSidebarView::VideoBackgroundSidebarView(VideoEditorState& state, Services services,
                                                        QWidget* parent)
     : QScrollArea(parent), m_state(state), m_services(services) {
-    setAccessibleName(QStringLiteral("VideoBackgroundSidebarView"));
+    setObjectName(QStringLiteral("VideoBackgroundSidebarView"));
+    // No stop of Tab of its own: Tab walks its controls, and the column scrolls to the one it reaches.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -160,8 +162,6 @@ QWidget* VideoBackgroundSidebarView::buildGradients() {
     m_gradients = new SidebarGradientSection;
     connect(m_gradients, &SidebarGradientSection::chosen, this,
             [this](GradientPreset preset) { chooseBackground(BackgroundStyle::Gradient{preset}); });
-    for (GradientPresetButton* b : m_gradients->buttons())
-        b->setAccessibleName(toRaw(b->preset()));
     return m_gradients;
 }
 

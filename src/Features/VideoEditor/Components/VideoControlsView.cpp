@@ -3,6 +3,7 @@
 #include "Features/VideoEditor/Components/ZoomColors.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 #include "Shared/Styles/DesignTokens.h"
 
@@ -41,7 +42,8 @@ public:
     TransportButton(QString symbol, bool isPlay, QWidget* parent)
         : QAbstractButton(parent), m_isPlay(isPlay) {
         setSymbol(std::move(symbol));
-        setFocusPolicy(Qt::NoFocus);
+        // Tab reaches it; a click leaves the focus where it was.
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
     }
     void setSymbol(QString symbol) {
@@ -174,21 +176,26 @@ VideoControlsView::VideoControlsView(VideoEditorState& state, QWidget* parent)
     m_currentTime = new QLabel(m_center);
     m_currentTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Read out as the time it shows; the description tells which label it is.
-    m_currentTime->setAccessibleDescription(QStringLiteral("currentTime"));
+    m_currentTime->setObjectName(QStringLiteral("currentTime"));
+    m_currentTime->setAccessibleDescription(L10n::VideoEditor::currentTime());
     m_duration = new QLabel(m_center);
     m_duration->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_duration->setAccessibleDescription(QStringLiteral("duration"));
+    m_duration->setObjectName(QStringLiteral("duration"));
+    m_duration->setAccessibleDescription(L10n::Common::duration());
     for (QLabel* label : {m_currentTime, m_duration}) {
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, PlatformColors::secondary());
         label->setPalette(pal);
     }
     m_stepBack = new TransportButton(QStringLiteral("backward.fill"), false, m_center);
-    m_stepBack->setAccessibleName(QStringLiteral("stepBackward"));
+    m_stepBack->setObjectName(QStringLiteral("stepBackward"));
+    m_stepBack->setAccessibleName(L10n::VideoEditor::stepBackward());
+    // Named for what a press does now: Play, or Pause while playing.
     m_playPause = new TransportButton(QStringLiteral("play.fill"), true, m_center);
-    m_playPause->setAccessibleName(QStringLiteral("playPause"));
+    m_playPause->setObjectName(QStringLiteral("playPause"));
     m_stepForward = new TransportButton(QStringLiteral("forward.fill"), false, m_center);
-    m_stepForward->setAccessibleName(QStringLiteral("stepForward"));
+    m_stepForward->setObjectName(QStringLiteral("stepForward"));
+    m_stepForward->setAccessibleName(L10n::VideoEditor::stepForward());
     m_centerRow->addStretch(1);
     for (QWidget* w :
          std::initializer_list<QWidget*>{m_currentTime, m_stepBack, m_playPause, m_stepForward, m_duration})
@@ -198,16 +205,20 @@ VideoControlsView::VideoControlsView(VideoEditorState& state, QWidget* parent)
     m_chipRow = new QHBoxLayout(m_right);
     m_chipRow->setContentsMargins(0, 0, 0, 0);
     m_chipRow->addStretch(1);
-    const auto addChip = [&](const char* symbol, QColor color, bool badge, const char* role) {
+    const auto addChip = [&](const char* symbol, QColor color, bool badge, const char* role,
+                             const QString& what) {
         auto* c = new StatusChip(QString::fromLatin1(symbol), color, badge, m_right);
-        c->setAccessibleDescription(QString::fromLatin1(role));
+        c->setObjectName(QString::fromLatin1(role));
+        c->setAccessibleDescription(what);
         m_chipRow->addWidget(c, 0, Qt::AlignVCenter);
         m_chips.push_back(c);
     };
-    addChip("plus.magnifyingglass", ZoomColors::primary(), true, "zoomCount");
-    addChip("camera.metering.center.weighted", systemGreen, true, "autoZoom");
-    addChip("scissors", systemYellow, false, "keptLength");
-    addChip("gauge.with.dots.needle.67percent", systemOrange, false, "outputLength");
+    addChip("plus.magnifyingglass", ZoomColors::primary(), true, "zoomCount", L10n::VideoEditor::zooms());
+    addChip("camera.metering.center.weighted", systemGreen, true, "autoZoom",
+            L10n::VideoEditor::smartCamera());
+    addChip("scissors", systemYellow, false, "keptLength", L10n::VideoEditor::trimmedLength());
+    addChip("gauge.with.dots.needle.67percent", systemOrange, false, "outputLength",
+            L10n::VideoEditor::outputLength());
 
     connect(m_stepBack, &QAbstractButton::clicked, this,
             [this] { m_state.playback().stepTimeline(-stepIntervalSeconds); });
@@ -263,6 +274,8 @@ void VideoControlsView::updateTimes() {
     m_duration->setText(VideoEditorPlayback::formatTime(m_state.duration()));
     static_cast<TransportButton*>(m_playPause)
         ->setSymbol(playback.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+    m_playPause->setAccessibleName(playback.isPlaying() ? L10n::VideoEditor::pause()
+                                                        : L10n::VideoEditor::play());
 }
 
 void VideoControlsView::updateChips() {

@@ -4,6 +4,7 @@
 #include "Features/VideoEditor/Components/ZoomColors.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 #include "Shared/Styles/DesignTokens.h"
 
@@ -79,10 +80,10 @@ VideoDetailsSidebarView::VideoDetailsSidebarView(VideoEditorState& state, VideoF
     header->addStretch();
     auto* close = new QPushButton(column);
     close->setObjectName(QStringLiteral("videoDetailsClose"));
-    close->setAccessibleName(QStringLiteral("Close"));
+    close->setAccessibleName(L10n::Common::close());
     close->setFlat(true);
     close->setFixedSize(16, 16);
-    close->setFocusPolicy(Qt::NoFocus);
+    close->setFocusPolicy(Qt::TabFocus);
     close->setIcon(QIcon(QPixmap::fromImage(SymbolImage::image(
         QStringLiteral("xmark"), 12, SidebarColors::labelSecondary(palette()), devicePixelRatioF()))));
     close->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));

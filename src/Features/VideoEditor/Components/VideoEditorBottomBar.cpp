@@ -18,7 +18,7 @@
 VideoEditorBottomBar::VideoEditorBottomBar(VideoEditorState& state, const QString& primaryActionTitle,
                                            QWidget* parent)
     : QWidget(parent), m_state(&state) {
-    setAccessibleName(QStringLiteral("videoEditorBottomBar"));
+    setObjectName(QStringLiteral("videoEditorBottomBar"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -36,7 +36,7 @@ QLabel* caption(const QString& text, QWidget* parent) {
 
 VideoEditorGIFSettingsPanel::VideoEditorGIFSettingsPanel(VideoEditorState& state, QWidget* parent)
     : VideoInspectorTabPanel(gifMetrics, parent), m_state(state) {
-    setAccessibleName(QStringLiteral("VideoEditorGIFSettingsPanel"));
+    setObjectName(QStringLiteral("VideoEditorGIFSettingsPanel"));
     m_dimensions =
         new VideoExportDimensionsView(state, VideoExportDimensionRules::gifMinimumSide, true, 8, this);
     auto* infoContent = new QWidget(this);

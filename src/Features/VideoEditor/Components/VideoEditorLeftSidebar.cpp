@@ -16,7 +16,7 @@ VideoEditorLeftSidebar::VideoEditorLeftSidebar(VideoEditorState& state,
 }
 
 void VideoEditorLeftSidebar::place() {
-    setAccessibleName(QStringLiteral("VideoEditorLeftSidebar"));
+    setObjectName(QStringLiteral("VideoEditorLeftSidebar"));
     setFixedWidth(columnWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(this);

@@ -23,7 +23,9 @@ VideoEditorRightSidebar::VideoEditorRightSidebar(VideoEditorState& state, QWidge
             requestStill();
             return;
         }
-        m_content->setPreviewImage(m_watcher.result());
+        const QImage still = m_watcher.result();
+        m_showsReadStill = !still.isNull();
+        m_content->setPreviewImage(m_showsReadStill ? still : m_handed.value_or(QImage()));
         Q_EMIT stillLoaded();
     });
     connect(&state, &VideoEditorState::selectedZoomIdChanged, this, &VideoEditorRightSidebar::requestStill);
@@ -33,6 +35,12 @@ VideoEditorRightSidebar::VideoEditorRightSidebar(VideoEditorState& state, QWidge
 void VideoEditorRightSidebar::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     requestStill();
+}
+
+void VideoEditorRightSidebar::setPreviewImage(const std::optional<QImage>& image) {
+    m_handed = image;
+    if (!m_showsReadStill)
+        m_content->setPreviewImage(image.value_or(QImage()));
 }
 
 void VideoEditorRightSidebar::requestStill() {
@@ -48,6 +56,10 @@ void VideoEditorRightSidebar::requestStill() {
         return;
     }
     m_shown = request;
+    if (m_showsReadStill) {
+        m_showsReadStill = false;
+        m_content->setPreviewImage(m_handed.value_or(QImage()));
+    }
     MediaFrameReader* reader = m_reader ? m_reader : &MediaFrameReader::shared();
     const QString path = m_state.assetURL().toLocalFile();
     m_watcher.setFuture(QtConcurrent::run([reader, path, time = request.time] {

@@ -10,9 +10,10 @@ class MediaFrameReader;
 class VideoEditorState;
 class ZoomSettingsContent;
 
-// The editor's right column: the zoom inspector, 320 points wide. It shows the inspector's centre
-// picker a still of the movie at the selected zoom's start, read on a worker through the frame
-// reader; a newer selection wins over a read still running.
+// The editor's right column: the zoom inspector, 320 points wide. Its centre picker shows the
+// still the main layout hands it (the frame-strip image under the playhead) until a sharper still
+// of the movie at the selected zoom's start is read on a worker through the frame reader; a newer
+// selection wins over a read still running, and shows the handed still until its own is read.
 class VideoEditorRightSidebar : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +26,8 @@ public:
                                      MediaFrameReader* frameReader = nullptr);
 
     ZoomSettingsContent* content() const { return m_content; }
+    // The still of the main layout; none shows the picker's placeholder while no read still is in.
+    void setPreviewImage(const std::optional<QImage>& image);
 
 Q_SIGNALS:
     void stillLoaded();
@@ -44,6 +47,8 @@ private:
     MediaFrameReader* m_reader;
     ZoomSettingsContent* m_content;
     std::optional<StillRequest> m_shown;
+    std::optional<QImage> m_handed;
+    bool m_showsReadStill = false;
     bool m_readAgain = false;
     QFutureWatcher<QImage> m_watcher;
 };

@@ -185,9 +185,8 @@ ToolbarButton* VideoEditorToolbarView::addButton(const QString& symbol, std::fun
     ToolbarButton::Configuration configuration;
     configuration.icon = symbol;
     configuration.action = std::move(action);
-    auto* button = new ToolbarButton(std::move(configuration), this);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
+    // Tab reaches it (the button's own policy); a click leaves the focus where it was.
+    return new ToolbarButton(std::move(configuration), this);
 }
 
 QString VideoEditorToolbarView::filenameWithoutExtension(const QUrl& url) {

@@ -86,7 +86,10 @@ VideoExportDimensionsView::VideoExportDimensionsView(VideoEditorState& state, in
     m_width = field(QStringLiteral("W"), L10n::Common::width(), true);
     m_lock = new SidebarPillButton(m_customFields);
     m_lock->setFixedSize(28, 28);
-    m_lock->setAccessibleName(QStringLiteral("lock"));
+    m_lock->setObjectName(QStringLiteral("lock"));
+    m_lock->setAccessibleName(L10n::VideoEditor::lockAspectRatio());
+    // Its state is heard as a check box's.
+    m_lock->setCheckable(true);
     connect(m_lock, &QAbstractButton::clicked, this,
             [this] { m_state.updateExportSettings(DimensionRules::togglingLock(m_state.exportSettings())); });
     m_height = field(QStringLiteral("H"), L10n::Common::height(), false);
@@ -200,7 +203,7 @@ void VideoExportDimensionsView::refresh() {
     lock.horizontalPadding = 9;
     lock.verticalPadding = 9;
     m_lock->setLook(lock);
-    m_lock->setAccessibleDescription(lock.leadingSymbol);
+    m_lock->setChecked(settings.aspectRatioLocked);
     // The movie's own size: a background's padding grows it.
     m_badge->setText(
         DimensionRules::sizeText(QSizeF(VideoEditorExporter::pictureSize(m_state)), m_dashForEmptySize));

@@ -23,7 +23,7 @@ constexpr VideoInspectorTabPanel::Metrics movieMetrics{12, 10, 9, 14, 12, 12};
 
 VideoExportSettingsPanel::VideoExportSettingsPanel(VideoEditorState& state, QWidget* parent)
     : VideoInspectorTabPanel(movieMetrics, parent), m_state(state) {
-    setAccessibleName(QStringLiteral("VideoExportSettingsPanel"));
+    setObjectName(QStringLiteral("VideoExportSettingsPanel"));
     auto* qualityContent = new QWidget(this);
     auto* chips = new QHBoxLayout(qualityContent);
     chips->setContentsMargins(0, 0, 0, 0);

@@ -1,13 +1,16 @@
 #include "Features/VideoEditor/Components/VideoTimelineView.h"
 
 #include "Features/VideoEditor/Components/SpeedTimelineTrack.h"
+#include "Features/VideoEditor/Components/TimelineKeys.h"
 #include "Features/VideoEditor/Components/TimelinePlayheadView.h"
 #include "Features/VideoEditor/Components/VideoTimelineFrameStrip.h"
 #include "Features/VideoEditor/Components/VideoTimelineGeometry.h"
 #include "Features/VideoEditor/Components/VideoTrimHandlesView.h"
 #include "Features/VideoEditor/Components/ZoomTimelineTrack.h"
 #include "Features/VideoEditor/VideoEditorState.h"
+#include "Shared/Localization/Texts/VideoEditor.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,7 +21,10 @@ using namespace VideoTimelineGeometry;
 
 VideoTimelineView::VideoTimelineView(VideoEditorState& state, QWidget* parent)
     : QWidget(parent), m_state(state) {
-    setAccessibleName(QStringLiteral("videoTimeline"));
+    setObjectName(QStringLiteral("videoTimeline"));
+    setAccessibleName(L10n::VideoEditor::timeline());
+    // A click on the strip or Tab gives it the arrow keys, which move the playhead.
+    setFocusPolicy(Qt::StrongFocus);
     m_frameStrip = new VideoTimelineFrameStrip(this);
     m_trimHandles = new VideoTrimHandlesView(state, this);
     m_playhead = new TimelinePlayheadView(state, this);
@@ -121,6 +127,15 @@ void VideoTimelineView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     endScrub();
+}
+
+void VideoTimelineView::keyPressEvent(QKeyEvent* event) {
+    const auto step = TimelineKeys::arrowStep(*event);
+    if (!step || !(m_state.timeline().durationSeconds() > 0)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_state.playback().stepTimeline(*step);
 }
 
 void VideoTimelineView::hideEvent(QHideEvent*) {

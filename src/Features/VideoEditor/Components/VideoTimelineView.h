@@ -9,7 +9,8 @@ class VideoTrimHandlesView;
 
 // The timeline under the player: the frame-strip row (strip, trim handles, playhead) and a row for
 // each visible track, all over one width W that stands for the whole source. A press or drag on
-// the strip row scrubs within the kept range; a press on a trim handle goes to the handle.
+// the strip row scrubs within the kept range; a press on a trim handle goes to the handle. With the
+// keyboard's focus, Left and Right move the playhead by a frame (Shift: a second).
 class VideoTimelineView : public QWidget {
     Q_OBJECT
 
@@ -29,6 +30,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

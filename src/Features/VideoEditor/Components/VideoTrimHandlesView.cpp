@@ -1,9 +1,13 @@
 #include "Features/VideoEditor/Components/VideoTrimHandlesView.h"
 
+#include "Features/VideoEditor/Components/TimelineKeys.h"
 #include "Features/VideoEditor/Components/VideoTimelineGeometry.h"
+#include "Features/VideoEditor/VideoEditorPlayback.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Localization/Texts/VideoEditor.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,10 +20,52 @@ const QColor yellow(255, 204, 0);
 
 } // namespace
 
+// One handle as the keyboard reaches it: a stop of its own over the drawn handle, which the mouse
+// passes through; Left and Right move the trim point by a frame (Shift: a second), one undo step
+// a key.
+class VideoTrimHandlesView::HandleKeys final : public QWidget {
+public:
+    HandleKeys(VideoEditorState& state, bool isStart, QWidget* parent)
+        : QWidget(parent), m_state(state), m_isStart(isStart) {
+        setObjectName(isStart ? QStringLiteral("trimStartHandle") : QStringLiteral("trimEndHandle"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(isStart ? L10n::VideoEditor::trimStart() : L10n::VideoEditor::trimEnd());
+        sync();
+    }
+    void sync() {
+        setAccessibleDescription(
+            VideoEditorPlayback::formatTime(m_isStart ? m_state.trimStart() : m_state.trimEnd()));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const auto step = TimelineKeys::arrowStep(*event);
+        if (!step || !(m_state.timeline().durationSeconds() > 0)) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        const MediaTime from = m_isStart ? m_state.trimStart() : m_state.trimEnd();
+        const MediaTime to = MediaTime::fromSeconds(from.seconds().value_or(0) + *step);
+        if (m_isStart)
+            m_state.setTrimStart(to, true);
+        else
+            m_state.setTrimEnd(to, true);
+    }
+
+private:
+    VideoEditorState& m_state;
+    bool m_isStart;
+};
+
 VideoTrimHandlesView::VideoTrimHandlesView(VideoEditorState& state, QWidget* parent)
     : QWidget(parent), m_state(state) {
-    setAccessibleName(QStringLiteral("trimHandles"));
-    const auto redraw = [this] { update(); };
+    m_startKeys = new HandleKeys(state, true, this);
+    m_endKeys = new HandleKeys(state, false, this);
+    const auto redraw = [this] {
+        placeHandleKeys();
+        update();
+    };
     connect(&state, &VideoEditorState::trimStartChanged, this, redraw);
     connect(&state, &VideoEditorState::trimEndChanged, this, redraw);
     connect(&state, &VideoEditorState::durationChanged, this, redraw);
@@ -59,6 +105,18 @@ MediaTime VideoTrimHandlesView::timeAtTimelineOffset(double x) const {
     if (!(timelineWidth() > 0) || !std::isfinite(d) || !(d > 0))
         return MediaTime::zero();
     return MediaTime::fromSeconds(VideoTimelineGeometry::timeForX(x, d, timelineWidth()));
+}
+
+void VideoTrimHandlesView::placeHandleKeys() {
+    m_startKeys->setGeometry(startHandleRect().toAlignedRect());
+    m_endKeys->setGeometry(endHandleRect().toAlignedRect());
+    m_startKeys->sync();
+    m_endKeys->sync();
+}
+
+void VideoTrimHandlesView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeHandleKeys();
 }
 
 void VideoTrimHandlesView::paintEvent(QPaintEvent*) {

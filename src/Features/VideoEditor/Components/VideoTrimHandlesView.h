@@ -13,6 +13,7 @@ class VideoEditorState;
 // each end. A handle takes a press within 10 points of it and starts dragging after 10 points of
 // movement; the drag moves the trim point live, snapping to where the playhead was when the drag
 // began, and the whole drag is one undo step. Presses away from the handles pass to the row below.
+// Each handle is a stop of the keyboard, named for the accessibility tree, that the arrow keys move.
 class VideoTrimHandlesView : public QWidget {
     Q_OBJECT
 
@@ -40,13 +41,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    class HandleKeys;
     enum class Handle { none, start, end };
+    void placeHandleKeys();
     double durationSeconds() const;
     QRectF handleRect(double offset) const;
     double top() const { return (height() - handleHeight) / 2; }
@@ -58,4 +62,6 @@ private:
     QPointF m_pressPosition;
     bool m_dragging = false;
     std::optional<MediaTime> m_dragPlayheadTime;
+    HandleKeys* m_startKeys = nullptr;
+    HandleKeys* m_endKeys = nullptr;
 };

@@ -1,8 +1,10 @@
 #include "Features/VideoEditor/Components/ZoomCenterPicker.h"
 
 #include "Features/VideoEditor/Components/ZoomColors.h"
+#include "Shared/Localization/Texts/VideoEditor.h"
 #include "Shared/Styles/DesignTokens.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,9 +15,34 @@ ZoomCenterPicker::ZoomCenterPicker(Binding<QPointF> center, QImage previewImage,
     : QWidget(parent), m_center(std::move(center)), m_previewImage(std::move(previewImage)),
       m_width(pickerSize), m_height(pickerSize * 9 / 16), m_crosshairSize(crosshairSize) {
     setObjectName(QStringLiteral("zoomCenterPicker"));
-    setAccessibleName(QStringLiteral("Zoom Center"));
+    setAccessibleName(L10n::VideoEditor::zoomCenter());
     setFixedSize(sizeHint());
     setCursor(Qt::CrossCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ZoomCenterPicker::keyPressEvent(QKeyEvent* event) {
+    // The arrows move the centre by a twentieth of the picture (Shift: a hundredth).
+    const double step = (event->modifiers() & Qt::ShiftModifier) ? 0.01 : 0.05;
+    QPointF c = m_center();
+    switch (event->key()) {
+    case Qt::Key_Left:
+        c.rx() -= step;
+        break;
+    case Qt::Key_Right:
+        c.rx() += step;
+        break;
+    case Qt::Key_Up:
+        c.ry() -= step;
+        break;
+    case Qt::Key_Down:
+        c.ry() += step;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    moveTo(QPointF(c.x() * m_width, c.y() * m_height));
 }
 
 QSize ZoomCenterPicker::sizeHint() const {

@@ -9,7 +9,8 @@
 // The small 16:9 still in which the user points at the spot a manual zoom looks into: a box for
 // the zoomed region and a crosshair on the centre. A press or drag writes the normalised point
 // (top-left origin, each side kept within 0.05...0.95) into the binding it is given; it touches
-// nothing else. The caller repaints it (`update()`) when it changes the point itself.
+// nothing else. The caller repaints it (`update()`) when it changes the point itself. With the
+// keyboard's focus the arrow keys move the point.
 class ZoomCenterPicker : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +39,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
 
 private:
     void moveTo(QPointF location);

@@ -403,7 +403,7 @@ void ZoomSettingsContent::buildActions(QWidget* form) {
     row->addStretch();
     m_delete = new QPushButton(symbolIcon(QStringLiteral("trash"), 12, QColor(Qt::red)), QString(), form);
     m_delete->setObjectName(QStringLiteral("zoomDelete"));
-    m_delete->setAccessibleName(QStringLiteral("Delete"));
+    m_delete->setAccessibleName(L10n::VideoEditor::deleteZoom());
     styleChip(m_delete, withOpacity(QColor(Qt::red), 0.1), Qt::transparent, 4, QStringLiteral("6px"),
               Qt::red);
     // Undoable: the document records the removal with every setting of the segment.

@@ -4,6 +4,7 @@
 #include "Features/VideoEditor/Components/ZoomColors.h"
 #include "Features/VideoEditor/Components/ZoomTrackPolicy.h"
 #include "Features/VideoEditor/VideoEditorState.h"
+#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 
 #include <QMenu>
@@ -16,10 +17,26 @@ ZoomTimelineTrack::ZoomTimelineTrack(VideoEditorState& state, SegmentTrackCore::
     : SegmentTimelineTrack(std::make_unique<ZoomTrackPolicy>(state), std::move(clock), parent),
       m_state(state) {
     setObjectName(QStringLiteral("ZoomTimelineTrack"));
-    setAccessibleName(QStringLiteral("zoomTrack"));
+    setAccessibleName(L10n::VideoEditor::zooms());
     for (auto signal : {&VideoEditorState::zoomSegmentsChanged, &VideoEditorState::selectedZoomIdChanged,
                         &VideoEditorState::durationChanged})
         connect(&state, signal, this, &ZoomTimelineTrack::documentChanged);
+}
+
+QString ZoomTimelineTrack::blockAccessibleName(const QUuid& id) const {
+    for (const ZoomSegment& s : m_state.zoomSegments())
+        if (s.id == id)
+            return L10n::VideoEditor::zoomBlockName(
+                s.formattedZoomLevel(), VideoEditorPlayback::formatTime(MediaTime::fromSeconds(s.startTime)),
+                VideoEditorPlayback::formatTime(MediaTime::fromSeconds(s.endTime())));
+    return {};
+}
+
+QString ZoomTimelineTrack::blockAccessibleDescription(const QUuid& id) const {
+    for (const ZoomSegment& s : m_state.zoomSegments())
+        if (s.id == id && !s.isEnabled)
+            return L10n::Common::disabled();
+    return {};
 }
 
 SegmentTimelineTrack::Header ZoomTimelineTrack::header() const {

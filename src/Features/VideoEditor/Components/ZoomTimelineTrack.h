@@ -16,6 +16,8 @@ public:
     ZoomTimelineTrack(VideoEditorState& state, SegmentTrackCore::Clock clock, QWidget* parent = nullptr);
 
     QMenu* makeContextMenu() override;
+    QString blockAccessibleName(const QUuid& id) const override;
+    QString blockAccessibleDescription(const QUuid& id) const override;
 
 protected:
     Header header() const override;

@@ -29,3 +29,7 @@ void ZoomTrackPolicy::open(const QUuid& id) {
 void ZoomTrackPolicy::write(const Span& span) {
     m_state.updateZoom(span.id, {.startTime = span.startTime, .duration = span.duration});
 }
+
+void ZoomTrackPolicy::remove(const QUuid& id) {
+    m_state.removeZoom(id);
+}

@@ -13,6 +13,7 @@ public:
     void select(const QUuid& id) override;
     void addAt(double time) override;
     void open(const QUuid& id) override;
+    void remove(const QUuid& id) override;
     void write(const Span& span) override;
     double addedSeconds() const override { return 2; }
 };

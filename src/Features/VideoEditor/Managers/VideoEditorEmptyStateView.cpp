@@ -39,7 +39,8 @@ VideoEditorEmptyStateView::VideoEditorEmptyStateView(VideoEditorServices& servic
     : QWidget(parent), m_services(services), m_dialogs(services.dialogs()),
       m_onVideoDropped(std::move(onVideoDropped)) {
     setAcceptDrops(true);
-    setAccessibleName(QStringLiteral("Video drop zone"));
+    setObjectName(QStringLiteral("videoDropZone"));
+    setAccessibleName(L10n::VideoEditor::dropVideoHereToEdit());
 
     m_zone = new QWidget(this);
     m_zone->setFixedSize(zoneSize);

@@ -50,9 +50,11 @@ VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primar
                                          QWidget* parent)
     : QWidget(parent), m_state(state), m_primaryActionTitle(std::move(primaryActionTitle)),
       m_onSave(std::move(onSave)), m_onCancel(std::move(onCancel)), m_isGIF(isGIFLayout(state.sourceURL())) {
-    setAccessibleName(QStringLiteral("Video editor"));
+    setObjectName(QStringLiteral("videoEditorMainView"));
 
+    // Made in reading order, which is the order Tab walks: toolbar, content, bottom bar.
     m_toolbar = new VideoEditorToolbarView(m_state, this);
+    QWidget* content = m_isGIF ? buildGIFContent() : buildVideoContent();
 
     auto* bottomBar = new VideoEditorBottomBar(m_state, m_primaryActionTitle, this);
     m_bottomBar = bottomBar;
@@ -66,7 +68,7 @@ VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primar
     root->setSpacing(0);
     root->addWidget(m_toolbar);
     root->addWidget(divider(this));
-    root->addWidget(m_isGIF ? buildGIFContent() : buildVideoContent(), 1);
+    root->addWidget(content, 1);
     root->addWidget(m_bottomBar);
 
     // Shows itself over the whole view while the document exports and follows the view's size.
@@ -139,6 +141,12 @@ QWidget* VideoEditorMainView::buildVideoContent() {
     connect(&m_state, &VideoEditorState::isRightSidebarVisibleChanged, this,
             &VideoEditorMainView::syncSidebars);
     syncSidebars();
+    // Recomputed when the document changes, not as the playhead moves.
+    for (auto signal : {&VideoEditorState::frameThumbnailsChanged, &VideoEditorState::durationChanged,
+                        &VideoEditorState::zoomSegmentsChanged, &VideoEditorState::selectedZoomIdChanged,
+                        &VideoEditorState::isRightSidebarVisibleChanged})
+        connect(&m_state, signal, this, &VideoEditorMainView::handPreviewImage);
+    handPreviewImage();
     return content;
 }
 
@@ -188,12 +196,20 @@ std::optional<QImage> VideoEditorMainView::currentFrameImage() const {
 }
 
 void VideoEditorMainView::syncSidebars() {
+    // At once: a column whose width runs through every value would lay the inspector out anew a
+    // frame at a time, and a screen reader reading the tree meanwhile meets widgets Qt's
+    // accessibility cache has lost (a crash of Qt's), so the columns do not slide.
     const bool left = m_state.isLeftSidebarVisible();
     const bool right = m_state.isRightSidebarVisible();
     m_leftSidebar->setVisible(left);
     m_leftDivider->setVisible(left);
     m_rightSidebar->setVisible(right);
     m_rightDivider->setVisible(right);
+}
+
+void VideoEditorMainView::handPreviewImage() {
+    if (m_rightSidebar)
+        m_rightSidebar->setPreviewImage(currentFrameImage());
 }
 
 void VideoEditorMainView::addZoomAtPlayhead() {
@@ -215,6 +231,10 @@ void VideoEditorMainView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_loadStarted) {
         m_loadStarted = true;
+        // The keyboard starts on the timeline, where Space plays and the arrows step; Tab goes on
+        // from there. A toolbar button would take Space for itself.
+        if (m_timeline && !window()->focusWidget())
+            m_timeline->setFocus(Qt::OtherFocusReason);
         startLoading();
     }
 }

@@ -9,6 +9,7 @@
 
 class QFrame;
 class QShortcut;
+class VideoEditorRightSidebar;
 class VideoEditorState;
 
 // The layout of one editor window over its document: toolbar, the video (player with transport,
@@ -50,6 +51,8 @@ private:
     QWidget* buildVideoContent();
     QWidget* buildGIFContent();
     void syncSidebars();
+    // The frame-strip still under the playhead, for the right column's centre picker.
+    void handPreviewImage();
     void addZoomAtPlayhead();
     void removeSelectedBlock();
     void startLoading();
@@ -65,7 +68,7 @@ private:
     QFrame* m_leftDivider = nullptr;
     QWidget* m_player = nullptr;
     QWidget* m_controls = nullptr;
-    QWidget* m_rightSidebar = nullptr;
+    VideoEditorRightSidebar* m_rightSidebar = nullptr;
     QFrame* m_rightDivider = nullptr;
     QWidget* m_timeline = nullptr;
     QWidget* m_exportSettings = nullptr;

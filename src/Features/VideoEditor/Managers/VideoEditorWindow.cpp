@@ -1,6 +1,8 @@
 #include "VideoEditorWindow.h"
 
 #include "Services/Appearance/ThemeManager.h"
+#include "Shared/Components/ButtonKeyPress.h"
+#include "Shared/Components/KeyboardFocusRing.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -22,6 +24,9 @@ VideoEditorWindow::VideoEditorWindow(const QRect& contentRect, QWidget* parent)
     auto* upload = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), this);
     upload->setContext(Qt::WindowShortcut);
     connect(upload, &QShortcut::activated, this, &VideoEditorWindow::cloudUploadRequested);
+    // The keyboard reaches every control: the focused one shows it, and Space and Return press it.
+    new KeyboardFocusRing(this);
+    new ButtonKeyPress(this);
 }
 
 QRect VideoEditorWindow::defaultContentRect(const QScreen* screen) {

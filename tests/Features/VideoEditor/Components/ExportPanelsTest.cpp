@@ -117,7 +117,7 @@ TEST_F(ExportPanelsTest, DimensionsWriteThroughTheMenuFieldsAndRatioRow) {
     EXPECT_EQ(d->heightField()->text(), QStringLiteral("360"));
     d->lockButton()->click();
     EXPECT_FALSE(state->exportSettings().aspectRatioLocked);
-    EXPECT_EQ(d->lockButton()->accessibleDescription(), QStringLiteral("lock.open"));
+    EXPECT_FALSE(d->lockButton()->isChecked());
     type(d->widthField(), QStringLiteral("64"));
     EXPECT_EQ(std::pair(state->exportSettings().customWidth, state->exportSettings().customHeight),
               std::pair(100, 360));

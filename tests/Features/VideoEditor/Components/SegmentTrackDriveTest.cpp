@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -223,6 +224,54 @@ TEST(SegmentTrackDrive, DraggingABlockMovesItAsOneUndoStepAndAShortMoveIsAClick)
     drag(row.track, {300, 16}, {302, 16}, 2);
     EXPECT_TRUE(row.track.hasPendingClick()) << "under 3 points the press is a click";
     EXPECT_DOUBLE_EQ(row.d.span(id)->startTime, 2);
+}
+
+// The keys of a focused row, on either kind: the arrows move the selected block (a frame, with
+// Shift a second) as one undo step a key, Up and Down walk the blocks in time order, Delete
+// removes the selected one, Return adds at the playhead when none is selected; without a
+// selection the arrows move the playhead.
+TEST(SegmentTrackDrive, KeysOfAFocusedRowMoveSelectDeleteAndAdd) {
+    for (TrackKind kind : {TrackKind::zoom, TrackKind::speed}) {
+        SCOPED_TRACE(kindName(kind));
+        TrackDocument d{20};
+        std::unique_ptr<SegmentTimelineTrack> track;
+        if (kind == TrackKind::zoom)
+            track = std::make_unique<ZoomTimelineTrack>(*d.doc, d.clock());
+        else
+            track = std::make_unique<SpeedTimelineTrack>(*d.doc, d.clock());
+        track->setGeometry(0, 300, 1000, 32);
+        const QUuid late = d.add(kind, 12, 3), early = d.add(kind, 2, 3);
+        const auto start = [&](const QUuid& id) { return d.span(id)->startTime; };
+        const auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(track.get(), Qt::Key(key), modifiers);
+        };
+        ASSERT_EQ(track->selectedBlockId(), early);
+        press(Qt::Key_Right);
+        EXPECT_NEAR(start(early), 2 + 1.0 / 30, 1e-9);
+        press(Qt::Key_Left, Qt::ShiftModifier);
+        EXPECT_NEAR(start(early), 1 + 1.0 / 30, 1e-9);
+        d.doc->undo();
+        EXPECT_NEAR(start(early), 2 + 1.0 / 30, 1e-9) << "one undo step a key";
+        EXPECT_DOUBLE_EQ(start(late), 12);
+
+        press(Qt::Key_Down);
+        EXPECT_EQ(track->selectedBlockId(), late);
+        press(Qt::Key_Down);
+        EXPECT_EQ(track->selectedBlockId(), late) << "the last block stays selected";
+        press(Qt::Key_Up);
+        EXPECT_EQ(track->selectedBlockId(), early);
+        press(Qt::Key_Delete);
+        EXPECT_FALSE(d.span(early));
+        EXPECT_TRUE(d.span(late));
+
+        d.deselect();
+        press(Qt::Key_Right, Qt::ShiftModifier);
+        EXPECT_NEAR(d.doc->playbackState().currentTime().seconds().value_or(0), 1, 1e-6);
+        EXPECT_DOUBLE_EQ(start(late), 12) << "no block moves without a selection";
+        press(Qt::Key_Return);
+        EXPECT_EQ(d.doc->zoomSegments().size() + d.doc->speedSegments().size(), 2u)
+            << "Return adds a block at the playhead";
+    }
 }
 
 TEST(SegmentTrackDrive, UnknownLengthShowsNothingAndTakesNoClick) {

@@ -70,6 +70,8 @@ public:
     void select(const QUuid& id) override { m_inner->select(id); }
     void addAt(double time) override { m_inner->addAt(time); }
     void open(const QUuid& id) override { m_inner->open(id); }
+    void remove(const QUuid& id) override { m_inner->remove(id); }
+    void stepPlayhead(double seconds) override { m_inner->stepPlayhead(seconds); }
     void write(const Span& span) override {
         ++writes;
         m_inner->write(span);

@@ -10,6 +10,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -293,3 +294,29 @@ TEST(VideoEditorRightSidebar, ThePickerShowsAStillAtTheSelectedZoomsStart) {
 }
 
 } // namespace
+
+// The still the main layout hands over shows at once and stays where no still of the zoom's start
+// can be read; a read still takes its place.
+TEST(VideoEditorRightSidebar, TheHandedStillShowsUntilASharperOneIsRead) {
+    FakeMediaFrameReader reader;
+    reader.error = MediaError{};
+    EditorViewFixture f(QStringLiteral("clip.mov"));
+    f.state->setMediaFacts(MediaTime::fromSeconds(20), QSizeF(1920, 1080), {});
+    auto* sidebar = f.show<VideoEditorRightSidebar>(nullptr, &reader);
+    QImage strip(QSize(120, 68), QImage::Format_RGB32);
+    strip.fill(Qt::darkMagenta);
+    sidebar->setPreviewImage(strip);
+    const auto shown = [&] { return sidebar->content()->centerPicker()->previewImage(); };
+    EXPECT_EQ(shown(), strip);
+    QSignalSpy loaded(sidebar, &VideoEditorRightSidebar::stillLoaded);
+    f.state->addZoom(4);
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    EXPECT_EQ(shown(), strip) << "no read still: the handed one stays";
+
+    reader.error.reset();
+    reader.frame.fill(Qt::darkCyan);
+    f.state->addZoom(10);
+    ASSERT_TRUE(waitUntil([&] { return shown().size() == QSize(240, 135); }));
+    sidebar->setPreviewImage(strip);
+    EXPECT_EQ(shown().size(), QSize(240, 135)) << "the read still wins over a later handed one";
+}

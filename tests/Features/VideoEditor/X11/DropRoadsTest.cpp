@@ -11,7 +11,10 @@ class DropRoads : public VideoEditorProcess {
 protected:
     // Opens the empty video editor beside the `open` editors; its window.
     QString openEmptyEditor(int open) {
-        const QStringList before = editors();
+        // The windows a wait saw: a single search can miss one for a moment.
+        if (!awaitEditors(open))
+            return {};
+        const QStringList before = seen;
         const auto opened = logText(home).count(QStringLiteral("Opening empty video editor"));
         if (!send(home, QStringLiteral("zurivedizoduvu://open/video-editor")) ||
             !waitLog(QStringLiteral("Opening empty video editor"), int(opened) + 1) ||
@@ -76,7 +79,7 @@ TEST_P(DropRoads, MoviesAndAGIFDroppedOnTheEmptyEditorOpenTheirEditors) {
     for (const Dropped& m : movies) {
         const QString empty = openEmptyEditor(open);
         ASSERT_FALSE(empty.isEmpty()) << logText(home).toStdString();
-        const QStringList before = editors();
+        const QStringList before = seen;
         const XdndDropResult result = dropFiles(geometryOf(empty).center(), {home.filePath(m.name), notes});
         EXPECT_EQ(result.status, 0) << m.name.toStdString() << ": " << result.said.toStdString();
         ASSERT_EQ(app.state(), QProcess::Running) << m.name.toStdString() << " killed the application\n"
@@ -134,7 +137,8 @@ TEST_P(DropRoads, BadDropsOnTheEmptyEditorSayWhy) {
         EXPECT_NE(result.status, 4) << c.files.join(u' ').toStdString() << ": " << result.said.toStdString();
         EXPECT_EQ(awaitAlertAndDismiss(), c.message) << c.files.join(u' ').toStdString();
         ASSERT_EQ(app.state(), QProcess::Running) << logText(home).toStdString();
-        EXPECT_EQ(editors(), QStringList{empty});
+        ASSERT_TRUE(awaitEditors(1));
+        EXPECT_EQ(seen, QStringList{empty});
     }
     EXPECT_TRUE(logText(home).contains(QStringLiteral("Video editor load rejected; invalid type")));
     EXPECT_TRUE(logText(home).contains(QStringLiteral("Video editor load rejected; file missing")));

@@ -74,12 +74,12 @@ protected:
 TEST_P(ExportPanelsRoads, FirstGradientFramesTheSavedMovie) {
     const QString editor = openEditor();
     ASSERT_FALSE(editor.isEmpty());
-    if (!awaitShown(QStringLiteral("videoEditorBottomBar")))
+    if (!awaitShown(QStringLiteral("Convert")))
         GTEST_SKIP() << "the editor window has no bottom bar to save from";
-    ASSERT_FALSE(shown(QStringLiteral("pinkOrange"), QStringLiteral("pinkOrange")))
+    ASSERT_FALSE(shown(QStringLiteral("Pink to Orange"), QStringLiteral("Gradients")))
         << "the left column starts hidden";
     key(QStringLiteral("ctrl+b"));
-    const auto tile = awaitShown(QStringLiteral("pinkOrange"), QStringLiteral("pinkOrange"));
+    const auto tile = awaitShown(QStringLiteral("Pink to Orange"), QStringLiteral("Gradients"));
     ASSERT_TRUE(tile) << "Ctrl+B shows no gradient tiles\n" << logText(home).toStdString();
     clickAt(tile->center());
     ASSERT_TRUE(waitUntil([&] { return windowTitle(editor).contains(u'*'); }, 5000))
@@ -100,7 +100,7 @@ TEST_P(ExportPanelsRoads, FirstGradientFramesTheSavedMovie) {
 TEST_P(ExportPanelsRoads, HalfSizePresetHalvesTheSavedMovie) {
     const QString editor = openEditor();
     ASSERT_FALSE(editor.isEmpty());
-    if (!awaitShown(QStringLiteral("videoEditorBottomBar")))
+    if (!awaitShown(QStringLiteral("Convert")))
         GTEST_SKIP() << "the editor window has no bottom bar to save from";
     const auto tab = awaitShown(QStringLiteral("Dimensions"), QStringLiteral("640 × 360 (16:9)"));
     ASSERT_TRUE(tab) << logText(home).toStdString();

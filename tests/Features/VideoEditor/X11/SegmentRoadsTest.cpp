@@ -1,12 +1,15 @@
 #include "VideoEditorProcess.h"
 
+#include "App/X11/AccessibleControls.h"
+
 // The zoom and speed rows of a running editor, driven with the pointer and the keys.
 
 namespace {
 
 // The row named `name` on the screen, once the editor shows it.
 std::optional<QRect> row(qint64 pid, const QString& name) {
-    return accessibleOnScreen(pid, name, QString());
+    const QList<QRect> found = accessibleExtents(pid, name, ATSPI_ROLE_INVALID);
+    return found.isEmpty() ? std::nullopt : std::optional(found.first());
 }
 
 QImage grabArea(const QRect& area) {
@@ -77,8 +80,7 @@ protected:
         editor = seen.first();
         if (!activateAndAwaitFocus(editor) || !waitLog(QStringLiteral("Video metadata loaded")))
             return false;
-        return waitUntil([&] { return row(app.processId(), QStringLiteral("speedTrack")).has_value(); },
-                         20000);
+        return waitUntil([&] { return row(app.processId(), QStringLiteral("Speed")).has_value(); }, 20000);
     }
     // The pointer away from the rows, so that no placeholder shows.
     void pointerAway() {
@@ -92,7 +94,7 @@ protected:
 // original, the movie has 4.5 s of frames and of sound.
 TEST_P(SegmentRoads, AClickOnTheSpeedRowAddsTwiceAndTheSavedMovieIsShorter) {
     ASSERT_TRUE(openMovie(QStringLiteral("speed.mp4"))) << logText(home).toStdString();
-    const QRect speed = *row(app.processId(), QStringLiteral("speedTrack"));
+    const QRect speed = *row(app.processId(), QStringLiteral("Speed"));
     clickAt(at(speed, 0.5));
     pointerAway();
     QImage shot;
@@ -134,7 +136,7 @@ TEST_P(SegmentRoads, AClickOnTheSpeedRowAddsTwiceAndTheSavedMovieIsShorter) {
 // the row.
 TEST_P(SegmentRoads, ZoomsAreAddedByAClickAndRemovedFromTheMenu) {
     ASSERT_TRUE(openMovie(QStringLiteral("zoom.mp4"))) << logText(home).toStdString();
-    const QRect zoom = *row(app.processId(), QStringLiteral("zoomTrack"));
+    const QRect zoom = *row(app.processId(), QStringLiteral("Zooms"));
     pointerAway();
     ASSERT_TRUE(waitForStillScreen(zoom));
     const QImage empty = grabArea(zoom);

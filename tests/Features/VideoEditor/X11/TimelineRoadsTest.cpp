@@ -1,5 +1,7 @@
 #include "VideoEditorProcess.h"
 
+#include "App/X11/AccessibleControls.h"
+
 #include "support/ImagePsnr.h"
 #include "support/TestSink.h"
 
@@ -78,24 +80,25 @@ bool trimToThirdSecond(qint64 pid) {
         return accessibleOnScreen(pid, text, what).has_value();
     };
     for (const char* second : {"00:01", "00:02", "00:03"}) {
-        if (!pressButton(pid, QStringLiteral("stepForward")) ||
-            !waitUntil([&] { return shown(QString::fromLatin1(second), QStringLiteral("currentTime")); })) {
+        if (!pressButton(pid, QStringLiteral("Step Forward")) ||
+            !waitUntil([&] { return shown(QString::fromLatin1(second), QStringLiteral("Current Time")); })) {
             std::fprintf(stderr, "the step to %s did not show\n", second);
             return false;
         }
     }
-    const auto layer = accessibleOnScreen(pid, QStringLiteral("trimHandles"), QString());
-    if (!layer) {
+    const QList<QRect> handle = accessibleExtents(pid, QStringLiteral("Trim End"));
+    const QList<QRect> timeline = accessibleExtents(pid, QStringLiteral("Timeline"));
+    if (handle.isEmpty() || timeline.isEmpty()) {
         std::fprintf(stderr, "the trim handles are not on the screen\n");
         return false;
     }
-    const int y = layer->center().y();
-    const QPoint end(layer->right() - 6, y), middle(layer->x() + layer->width() / 2 + 4, y);
+    const int y = handle.first().center().y();
+    const QPoint end(handle.first().center().x(), y), middle(timeline.first().center().x() + 4, y);
     xdotool({"mousemove", QString::number(end.x()), QString::number(y), "mousedown", "1", "mousemove",
              QString::number(end.x() - 30), QString::number(y), "mousemove", QString::number(middle.x() + 40),
              QString::number(y), "mousemove", QString::number(middle.x()), QString::number(y), "mouseup",
              "1"});
-    if (!waitUntil([&] { return shown(QStringLiteral("00:03"), QStringLiteral("keptLength")); })) {
+    if (!waitUntil([&] { return shown(QStringLiteral("00:03"), QStringLiteral("Trimmed Length")); })) {
         std::fprintf(stderr, "the kept length is not 3 s after the drag from (%d, %d) to (%d, %d)\n", end.x(),
                      y, middle.x(), y);
         return false;
@@ -151,10 +154,10 @@ TEST_P(TimelineRoads, SpacePlaysWithSoundAndPausesAndTheStepButtonsMoveTheTime) 
     const auto shown = [&](const QString& text, const QString& label) {
         return accessibleOnScreen(pid, text, label).has_value();
     };
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("00:06"), QStringLiteral("duration")); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("00:06"), QStringLiteral("Duration")); }, 20000))
         << "the transport row shows the movie's length\n"
         << logText(home).toStdString();
-    const auto play = accessibleOnScreen(pid, QStringLiteral("playPause"), QString());
+    const auto play = accessibleOnScreen(pid, QStringLiteral("Play"), QString());
     ASSERT_TRUE(play) << "the play button is on the screen";
     const QRect preview = previewArea(geometryOf(editor), *play);
 
@@ -175,7 +178,7 @@ TEST_P(TimelineRoads, SpacePlaysWithSoundAndPausesAndTheStepButtonsMoveTheTime) 
             return accessibleOnScreenWhere(
                        pid,
                        [](const QString& time) { return !time.isEmpty() && time != QStringLiteral("00:00"); },
-                       QStringLiteral("currentTime"))
+                       QStringLiteral("Current Time"))
                 .has_value();
         },
         10000));
@@ -190,19 +193,19 @@ TEST_P(TimelineRoads, SpacePlaysWithSoundAndPausesAndTheStepButtonsMoveTheTime) 
     // Where it stopped, and a second on and back with the step buttons.
     int at = -1;
     for (int s = 0; s <= 6 && at < 0; ++s)
-        if (shown(QStringLiteral("00:0%1").arg(s), QStringLiteral("currentTime")))
+        if (shown(QStringLiteral("00:0%1").arg(s), QStringLiteral("Current Time")))
             at = s;
     ASSERT_GE(at, 1) << "paused somewhere after a second";
     ASSERT_LT(at, 5);
-    ASSERT_TRUE(pressButton(pid, QStringLiteral("stepForward")));
+    ASSERT_TRUE(pressButton(pid, QStringLiteral("Step Forward")));
     EXPECT_TRUE(waitUntil([&] {
-        return shown(QStringLiteral("00:0%1").arg(at + 1), QStringLiteral("currentTime"));
+        return shown(QStringLiteral("00:0%1").arg(at + 1), QStringLiteral("Current Time"));
     })) << "one second on";
     // One press at a time: the button's press animation swallows a second one that comes during it.
     for (int back : {at, at - 1}) {
-        ASSERT_TRUE(pressButton(pid, QStringLiteral("stepBackward")));
+        ASSERT_TRUE(pressButton(pid, QStringLiteral("Step Back")));
         EXPECT_TRUE(waitUntil([&] {
-            return shown(QStringLiteral("00:0%1").arg(back), QStringLiteral("currentTime"));
+            return shown(QStringLiteral("00:0%1").arg(back), QStringLiteral("Current Time"));
         })) << "a second back, to "
             << back;
     }
@@ -219,15 +222,15 @@ TEST_P(TimelineRoads, AZoomAddedWithZShowsOnlyItsCentreUntilItEnds) {
     ASSERT_FALSE(editor.isEmpty()) << logText(home).toStdString();
     const qint64 pid = app.processId();
     const auto shown = [&](const QString& text) {
-        return accessibleOnScreen(pid, text, QStringLiteral("currentTime")).has_value();
+        return accessibleOnScreen(pid, text, QStringLiteral("Current Time")).has_value();
     };
     ASSERT_TRUE(waitUntil(
         [&] {
-            return accessibleOnScreen(pid, QStringLiteral("00:06"), QStringLiteral("duration")).has_value();
+            return accessibleOnScreen(pid, QStringLiteral("00:06"), QStringLiteral("Duration")).has_value();
         },
         20000))
         << logText(home).toStdString();
-    const auto play = accessibleOnScreen(pid, QStringLiteral("playPause"), QString());
+    const auto play = accessibleOnScreen(pid, QStringLiteral("Play"), QString());
     ASSERT_TRUE(play);
     const QRect window = geometryOf(editor);
     const QRect section(window.x(), window.y() + 30, window.width(), play->y() - window.y() - 40);
@@ -243,7 +246,7 @@ TEST_P(TimelineRoads, AZoomAddedWithZShowsOnlyItsCentreUntilItEnds) {
 
     key(QStringLiteral("z"));
     const auto stepTo = [&](const char* second) {
-        return pressButton(pid, QStringLiteral("stepForward")) &&
+        return pressButton(pid, QStringLiteral("Step Forward")) &&
                waitUntil([&] { return shown(QString::fromLatin1(second)); });
     };
     // In the middle of the zoom, fully zoomed in.
@@ -267,12 +270,12 @@ TEST_P(TimelineRoads, TheEndHandleDraggedToThePlayheadKeepsTheFirstHalf) {
     const qint64 pid = app.processId();
     ASSERT_TRUE(waitUntil(
         [&] {
-            return accessibleOnScreen(pid, QStringLiteral("00:06"), QStringLiteral("duration")).has_value();
+            return accessibleOnScreen(pid, QStringLiteral("00:06"), QStringLiteral("Duration")).has_value();
         },
         20000))
         << logText(home).toStdString();
     ASSERT_TRUE(trimToThirdSecond(pid)) << logText(home).toStdString();
-    EXPECT_TRUE(accessibleOnScreen(pid, QStringLiteral("00:03"), QStringLiteral("currentTime")))
+    EXPECT_TRUE(accessibleOnScreen(pid, QStringLiteral("00:03"), QStringLiteral("Current Time")))
         << "the playhead stays";
 }
 

@@ -1,0 +1,430 @@
+#include "VideoEditorProcess.h"
+
+#include "App/X11/AccessibleControls.h"
+#include "App/X11/CatalogueTexts.h"
+#include "Shared/Localization/AppLanguageManager.h"
+#include "support/PeerSkip.h"
+
+#include <QDir>
+#include <QDirIterator>
+
+// The editor driven by the keyboard alone, read as a screen reader reads it.
+
+namespace {
+
+// A control of the accessibility tree that takes the keyboard's focus.
+struct Control {
+    QString name;
+    AtspiRole role = ATSPI_ROLE_INVALID;
+    QRect rect;
+    bool operator==(const Control&) const = default;
+};
+
+std::string describe(const Control& c) {
+    return QStringLiteral("%1 (%2) at %3,%4 %5x%6")
+        .arg(c.name, QString::fromUtf8(atspi_role_get_name(c.role)))
+        .arg(c.rect.x())
+        .arg(c.rect.y())
+        .arg(c.rect.width())
+        .arg(c.rect.height())
+        .toStdString();
+}
+
+Control controlOf(AtspiAccessible* node) {
+    Control c;
+    GError* error = nullptr;
+    if (gchar* name = atspi_accessible_get_name(node, &error)) {
+        c.name = QString::fromUtf8(name);
+        g_free(name);
+    }
+    g_clear_error(&error);
+    c.role = atspi_accessible_get_role(node, &error);
+    g_clear_error(&error);
+    if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+        if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
+            c.rect = QRect(r->x, r->y, r->width, r->height);
+            g_free(r);
+        }
+        g_clear_error(&error);
+        g_object_unref(component);
+    }
+    return c;
+}
+
+// Walks the showing part of the process's windows, calling `visit` with each showing node inside
+// `within` (the editor window on the screen).
+void forEachShowing(qint64 pid, const QRect& within, const std::function<void(AtspiAccessible*)>& visit) {
+    std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* node, int depth) {
+        const Control c = controlOf(node);
+        if (depth > 1 && (!hasState(node, ATSPI_STATE_SHOWING) || !within.intersects(c.rect)))
+            return;
+        visit(node);
+        GError* error = nullptr;
+        const int count = depth < 30 ? atspi_accessible_get_child_count(node, &error) : 0;
+        g_clear_error(&error);
+        for (int i = 0; i < count; ++i)
+            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) {
+                walk(child, depth + 1);
+                g_object_unref(child);
+            }
+        g_clear_error(&error);
+    };
+    forEachApplication(pid, [&](AtspiAccessible* app) { walk(app, 0); });
+}
+
+// The showing, enabled controls of a window that take the focus, in the tree's order, held so
+// that which of them has the keyboard is one question to each.
+class FocusableControls {
+public:
+    FocusableControls(qint64 pid, const QRect& within) {
+        forEachShowing(pid, within, [&](AtspiAccessible* node) {
+            if (hasState(node, ATSPI_STATE_FOCUSABLE) && hasState(node, ATSPI_STATE_SENSITIVE) &&
+                atspi_accessible_get_role(node, nullptr) != ATSPI_ROLE_FRAME) {
+                m_nodes << static_cast<AtspiAccessible*>(g_object_ref(node));
+                m_controls << controlOf(node);
+            }
+        });
+    }
+    ~FocusableControls() {
+        for (AtspiAccessible* node : std::as_const(m_nodes))
+            g_object_unref(node);
+    }
+    FocusableControls(const FocusableControls&) = delete;
+    FocusableControls& operator=(const FocusableControls&) = delete;
+
+    const QList<Control>& all() const { return m_controls; }
+    // The one of them that has the keyboard now.
+    std::optional<Control> focused() const {
+        for (qsizetype i = 0; i < m_nodes.size(); ++i)
+            if (hasState(m_nodes[i], ATSPI_STATE_FOCUSED))
+                return m_controls[i];
+        return std::nullopt;
+    }
+    // Waits until the keyboard moves off `from` to one of them; none when it went elsewhere.
+    std::optional<Control> awaitMoveFrom(const std::optional<Control>& from) const {
+        std::optional<Control> now;
+        waitUntil(
+            [&] {
+                now = focused();
+                return now && (!from || !(*now == *from));
+            },
+            1500);
+        return now && (!from || !(*now == *from)) ? now : std::nullopt;
+    }
+
+private:
+    QList<AtspiAccessible*> m_nodes;
+    QList<Control> m_controls;
+};
+
+// The text of a format of the catalogue with its placeholders filled in order.
+QString filled(QString format, const QStringList& values) {
+    for (const QString& v : values)
+        format.replace(format.indexOf(QStringLiteral("%@")), 2, v);
+    return format;
+}
+
+} // namespace
+
+class KeyboardRoads : public VideoEditorProcess {
+protected:
+    // Opens a 6 s movie of Videos/ in the running application (started in `language`, or as the
+    // system says) and waits until the editor has read it; the editor's window.
+    QString openMovie(const QString& language = {}) {
+        writeDefaults([&](UserDefaults& d) {
+            if (!language.isEmpty())
+                d.set(AppLanguageManager::overrideKey, QVariantList{language});
+        });
+        QDir().mkpath(home.filePath(QStringLiteral("Videos")));
+        movie = home.filePath(QStringLiteral("Videos/clip.mp4"));
+        if (!makeMovie(movie, {640, 360}, QStringLiteral("0x3050a0"), 6) || !start() || !send(home, movie) ||
+            !awaitEditors(1) || !waitLog(QStringLiteral("Video metadata loaded"), 1, 30000))
+            return {};
+        const QString editor = seen.first();
+        return activateAndAwaitFocus(editor) ? editor : QString();
+    }
+    // Tab until the control named `name` has the keyboard; false when the whole window went by.
+    bool tabTo(const QString& name, const QRect& window, int most = 160) {
+        const FocusableControls controls(app.processId(), window);
+        std::optional<Control> now = controls.focused();
+        for (int i = 0; i < most; ++i) {
+            if (now && now->name == name)
+                return true;
+            key(QStringLiteral("Tab"));
+            now = controls.awaitMoveFrom(now);
+        }
+        return false;
+    }
+    // Every control named with a catalogue text of `language` ("en" or a translation's).
+    void expectCatalogueNames(const QString& language);
+    bool shows(const QString& name) { return !accessibleExtents(app.processId(), name).isEmpty(); }
+    bool described(const QString& name, const QString& description) {
+        return accessibleDescriptions(app.processId(), name).contains(description);
+    }
+    QString movie;
+};
+
+// With both columns open and a zoom selected, Tab goes round every control the tree lists as
+// focusable, in reading order: the toolbar first, the timeline's rows top to bottom, the bottom
+// bar last; each shows the focus ring.
+TEST_P(KeyboardRoads, TabReachesEveryControlInReadingOrder) {
+    if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+        ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
+    const QString editor = openMovie();
+    ASSERT_FALSE(editor.isEmpty()) << logText(home).toStdString();
+    key(QStringLiteral("z"));
+    key(QStringLiteral("ctrl+b"));
+    key(QStringLiteral("ctrl+shift+b"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return shows(QStringLiteral("Zoom Level")) && shows(QStringLiteral("Padding")); }, 15000))
+        << "both columns show";
+    const QRect window = geometryOf(editor);
+    const qint64 pid = app.processId();
+    const FocusableControls controls(pid, window);
+    const QList<Control>& focusable = controls.all();
+    ASSERT_GT(focusable.size(), 30);
+
+    // Round the window once: until the first control comes again.
+    QList<Control> visited;
+    std::optional<Control> now = controls.focused();
+    for (int i = 0; i < 2 * focusable.size() + 10; ++i) {
+        key(QStringLiteral("Tab"));
+        now = controls.awaitMoveFrom(now);
+        if (!now)
+            continue; // a stop the tree did not list as focusable
+        if (!visited.isEmpty() && *now == visited.first())
+            break;
+        visited << *now;
+    }
+    // Of a group of exclusive buttons (one name for all) Tab stops at the checked one, and the
+    // arrows choose within it, as for radio buttons.
+    for (const Control& c : focusable)
+        EXPECT_TRUE(std::any_of(visited.begin(), visited.end(),
+                                [&](const Control& v) {
+                                    return v == c || (v.name == c.name && v.role == c.role &&
+                                                      (c.role == ATSPI_ROLE_TOGGLE_BUTTON ||
+                                                       c.role == ATSPI_ROLE_CHECK_BOX));
+                                }))
+            << "Tab never reaches " << describe(c);
+    // Read from the top: the round begins at the toolbar's first stop, the tree's first control.
+    const auto top = std::find(visited.begin(), visited.end(), focusable.first());
+    ASSERT_NE(top, visited.end()) << describe(focusable.first());
+    std::rotate(visited.begin(), top, visited.end());
+    for (const Control& c : visited)
+        EXPECT_FALSE(c.name.isEmpty()) << "a control without a name: " << describe(c);
+
+    const auto indexOf = [&](const QString& name) {
+        for (qsizetype i = 0; i < visited.size(); ++i)
+            if (visited[i].name == name)
+                return i;
+        return qsizetype(-1);
+    };
+    const QStringList rows{QStringLiteral("Timeline"), QStringLiteral("Trim Start"),
+                           QStringLiteral("Trim End"), QStringLiteral("Zooms"), QStringLiteral("Speed")};
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        EXPECT_LT(indexOf(rows[i - 1]), indexOf(rows[i]))
+            << rows[i - 1].toStdString() << " before " << rows[i].toStdString();
+    EXPECT_LT(indexOf(QStringLiteral("Play")), indexOf(QStringLiteral("Timeline")));
+    EXPECT_LT(indexOf(QStringLiteral("Speed")), indexOf(QStringLiteral("Convert")));
+    // The first stops are the toolbar's, the last the bottom bar's.
+    ASSERT_FALSE(visited.isEmpty());
+    EXPECT_LT(visited.first().rect.center().y(), window.y() + 60) << describe(visited.first());
+    EXPECT_GT(visited.last().rect.center().y(), window.bottom() - 60) << describe(visited.last());
+}
+
+// Keys alone: Space plays and pauses, the timeline's arrows step, the handles trim, Z adds a zoom,
+// Return on the speed row adds a speed change, the inspector's arrow raises the zoom level, and
+// the save sheet's "Save as Copy" writes a shorter copy; Cancel closes the window.
+TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
+    if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+        ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
+    const QString editor = openMovie();
+    ASSERT_FALSE(editor.isEmpty()) << logText(home).toStdString();
+    const QRect window = geometryOf(editor);
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Play")); }, 10000));
+    key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Pause")); }, 10000)) << "Space plays";
+    key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Play")); }, 10000)) << "Space pauses";
+
+    ASSERT_TRUE(tabTo(QStringLiteral("Step Back"), window));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return described(QStringLiteral("00:00"), QStringLiteral("Current Time")); }))
+        << "Return presses the focused button";
+    ASSERT_TRUE(tabTo(QStringLiteral("Timeline"), window));
+    key(QStringLiteral("shift+Right"));
+    ASSERT_TRUE(waitUntil([&] { return described(QStringLiteral("00:01"), QStringLiteral("Current Time")); }))
+        << "Shift+Right moves the playhead a second";
+    key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Pause")); }, 10000))
+        << "Space still plays with the timeline focused";
+    key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Play")); }, 10000));
+
+    ASSERT_TRUE(tabTo(QStringLiteral("Trim Start"), window));
+    key(QStringLiteral("shift+Right"));
+    ASSERT_TRUE(waitUntil([&] { return described(QStringLiteral("Trim Start"), QStringLiteral("00:01")); }))
+        << accessibleDescriptions(app.processId(), QStringLiteral("Trim Start")).join(u',').toStdString();
+    ASSERT_TRUE(tabTo(QStringLiteral("Trim End"), window));
+    key(QStringLiteral("shift+Left"));
+    ASSERT_TRUE(waitUntil([&] { return described(QStringLiteral("Trim End"), QStringLiteral("00:05")); }));
+
+    key(QStringLiteral("z"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Adding zoom segment"))) << logText(home).toStdString();
+    ASSERT_TRUE(tabTo(QStringLiteral("Speed"), window));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Adding speed segment"))) << logText(home).toStdString();
+
+    key(QStringLiteral("ctrl+shift+b"));
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Zoom Level")); }, 10000));
+    ASSERT_TRUE(tabTo(QStringLiteral("Zoom Level"), window));
+    key(QStringLiteral("Right"));
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("2.1x")); })) << "the zoom level rises a step";
+
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(waitWhileRunning(
+        app, [] { return !visibleWindows(QStringLiteral("Save Edited Video")).isEmpty(); }, 15000));
+    const QString sheet = visibleWindows(QStringLiteral("Save Edited Video")).first();
+    ASSERT_TRUE(activateAndAwaitFocus(sheet));
+    ASSERT_TRUE(tabTo(QStringLiteral("Save as Copy"), geometryOf(sheet), 8));
+    key(QStringLiteral("space"));
+    // The copy's panel offers a name beside the movie: Return takes it.
+    const QStringList before = filesUnder(home.path());
+    ASSERT_TRUE(waitWhileRunning(
+        app, [] { return !visibleWindows(QStringLiteral("Save Video Copy")).isEmpty(); }, 10000));
+    ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Save Video Copy")).first()));
+    key(QStringLiteral("Return"));
+    QString copy;
+    ASSERT_TRUE(waitWhileRunning(
+        app,
+        [&] {
+            for (const QString& f : filesUnder(home.path()))
+                if (f.endsWith(QLatin1String(".mp4")) && !before.contains(f) && !f.contains(u'~'))
+                    copy = f;
+            return !copy.isEmpty() && logText(home).contains(QStringLiteral("export completed"));
+        },
+        60000))
+        << logText(home).toStdString();
+    const double seconds = run(QStringLiteral("ffprobe"),
+                               {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", copy})
+                               .toDouble();
+    EXPECT_GT(seconds, 2.0) << copy.toStdString();
+    EXPECT_LT(seconds, 3.9) << "trimmed to 4 s and partly at 2x";
+
+    EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QLatin1String("clip"))) << copy.toStdString();
+    // A finished save may offer the upload; Escape declines it.
+    if (waitUntil([] { return !visibleWindows(QStringLiteral("Upload to Cloud")).isEmpty(); }, 5000)) {
+        ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Upload to Cloud")).first()));
+        key(QStringLiteral("Escape"));
+        ASSERT_TRUE(
+            waitUntil([] { return visibleWindows(QStringLiteral("Upload to Cloud")).isEmpty(); }, 5000));
+    }
+
+    // Cancel closes the window; the edits are in the copy only, so it asks first.
+    ASSERT_TRUE(activateAndAwaitFocus(editor));
+    ASSERT_TRUE(tabTo(QStringLiteral("Cancel"), window));
+    key(QStringLiteral("Return"));
+    if (waitUntil([] { return !visibleWindows(QStringLiteral("Unsaved Changes")).isEmpty(); }, 5000)) {
+        const QString ask = visibleWindows(QStringLiteral("Unsaved Changes")).first();
+        ASSERT_TRUE(activateAndAwaitFocus(ask));
+        ASSERT_TRUE(tabTo(QStringLiteral("Don't Save"), geometryOf(ask), 8));
+        key(QStringLiteral("space"));
+    }
+    ASSERT_TRUE(awaitEditors(0)) << logText(home).toStdString();
+}
+
+// Every control is named with a catalogue text in the user's language, and the rows name their
+// blocks: the same tree read in English and in German.
+void KeyboardRoads::expectCatalogueNames(const QString& language) {
+    const auto text = [&](const char* key) {
+        return language == QLatin1String("en") ? englishText(QString::fromLatin1(key))
+                                               : expectedText(language, QString::fromLatin1(key));
+    };
+    const QString editor = openMovie(language == QLatin1String("en") ? QString() : language);
+    ASSERT_FALSE(editor.isEmpty()) << logText(home).toStdString();
+    key(QStringLiteral("z"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Adding zoom segment")));
+    key(QStringLiteral("ctrl+b"));
+    key(QStringLiteral("ctrl+shift+b"));
+    const QRect window = geometryOf(editor);
+    // Control (by its catalogue key) and the role it is heard as.
+    struct Row {
+        const char* key;
+        AtspiRole role;
+    };
+    const Row rows[] = {
+        {"recording.quor.play", ATSPI_ROLE_PUSH_BUTTON},
+        {"video-editor.step-backward", ATSPI_ROLE_PUSH_BUTTON},
+        {"video-editor.step-forward", ATSPI_ROLE_PUSH_BUTTON},
+        {"video-editor.timeline", ATSPI_ROLE_INVALID},
+        {"video-editor.trim-start", ATSPI_ROLE_INVALID},
+        {"video-editor.trim-end", ATSPI_ROLE_INVALID},
+        {"video-editor.zooms", ATSPI_ROLE_LIST},
+        {"video-editor.speeds", ATSPI_ROLE_LIST},
+        {"video-editor.zoom-center", ATSPI_ROLE_INVALID},
+        {"video-editor.zoom-level", ATSPI_ROLE_SLIDER},
+        {"video-editor.delete-zoom", ATSPI_ROLE_PUSH_BUTTON},
+        {"annotate.quor.color-red", ATSPI_ROLE_PUSH_BUTTON},
+        {"annotate.quor.color-black", ATSPI_ROLE_PUSH_BUTTON},
+        {"video-editor.convert", ATSPI_ROLE_PUSH_BUTTON},
+        {"common.cancel", ATSPI_ROLE_PUSH_BUTTON},
+    };
+    for (const Row& row : rows) {
+        const QString name = text(row.key);
+        ASSERT_FALSE(name.isEmpty()) << row.key;
+        EXPECT_TRUE(
+            waitUntil([&] { return !accessibleExtents(app.processId(), name, row.role).isEmpty(); }, 10000))
+            << row.key << ": " << name.toStdString();
+    }
+    // The first gradient and the new zoom, named from their formats.
+    const QString gradient = filled(text("common.gradient-name"),
+                                    {text("annotate.quor.color-pink"), text("annotate.quor.color-orange")});
+    EXPECT_FALSE(accessibleExtents(app.processId(), gradient).isEmpty()) << gradient.toStdString();
+    const QString zoom = filled(text("video-editor.zoom-block-name"),
+                                {QStringLiteral("2x"), QStringLiteral("00:00"), QStringLiteral("00:02")});
+    EXPECT_FALSE(accessibleExtents(app.processId(), zoom, ATSPI_ROLE_LIST_ITEM).isEmpty())
+        << zoom.toStdString();
+
+    // No control is heard as an identifier or, in German, in English.
+    const QRegularExpression identifier(QStringLiteral("^[a-z]+[A-Z][A-Za-z]*$"));
+    const QHash<QString, QString> english =
+        readTable(QDir(qEnvironmentVariable("ZR_SOURCE_DIR"))
+                      .filePath(QStringLiteral("resources/localization/catalogue.tsv")),
+                  true);
+    const QHash<QString, QString> translated =
+        language == QLatin1String("en")
+            ? english
+            : readTable(
+                  QDir(qEnvironmentVariable("ZR_SOURCE_DIR"))
+                      .filePath(QStringLiteral("resources/localization/translations/%1.tsv").arg(language)),
+                  false);
+    QSet<QString> untranslated;
+    for (auto it = english.cbegin(); it != english.cend(); ++it)
+        if (translated.value(it.key()) != it.value())
+            untranslated.insert(it.value());
+    const FocusableControls controls(app.processId(), window);
+    for (const Control& c : controls.all()) {
+        EXPECT_FALSE(c.name.isEmpty()) << describe(c);
+        EXPECT_FALSE(identifier.match(c.name).hasMatch()) << describe(c);
+        if (language != QLatin1String("en")) {
+            EXPECT_FALSE(untranslated.contains(c.name))
+                << "English in " << language.toStdString() << ": " << describe(c);
+        }
+    }
+}
+
+TEST_P(KeyboardRoads, ControlsAreNamedFromTheCatalogueInEnglish) {
+    if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+        ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
+    expectCatalogueNames(QStringLiteral("en"));
+}
+
+TEST_P(KeyboardRoads, ControlsAreNamedFromTheCatalogueInGerman) {
+    if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+        ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
+    expectCatalogueNames(QStringLiteral("de"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, KeyboardRoads, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "withCompositor" : "withoutCompositor";
+});

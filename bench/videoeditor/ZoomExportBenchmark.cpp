@@ -2,8 +2,11 @@
 // screen-like movie with a 1 kHz tone whose pointer box moves on a known path. Same encoder
 // choices on both sides (x264 veryfast CRF 20, AAC 192k, default threads).
 // AutoZoom: automatic zooms at level 2 over 40 of 60 s following cursor samples of that path (60 a
-// second), beside crop=960:540 following the path and scale=1920:1080 (zoompan as a second peer).
-// Checks: 1800 frames each, and the pointer box inside our crop in every zoomed frame.
+// second), beside ffmpeg cropping exactly the rectangles of our camera path, frame by frame (sent to
+// its crop filter), and scaling them to 1920 × 1080; zoompan following the pointer as a second peer.
+// Checks, read from the written movies: 1800 frames each, and our zoomed frames show what the
+// peer's do (PSNR at a dozen zoomed frames seen at an eighth of their size: ours crops at
+// fractions of a pixel, the peer at whole ones, which moves sharp text by up to a pixel).
 // Speed: 2× over 20…40 s, beside trim/setpts/atempo/concat. Checks: 1500 frames each, the sound
 // within one AAC frame of the picture, the tone within 2 % of its pitch.
 #include "Features/VideoEditor/Models/ExportQuality.h"
@@ -14,6 +17,7 @@
 #include "ExportChecks.h"
 #include "ScreenMovie.h"
 #include "ToolRun.h"
+#include "support/ImagePsnr.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,8 +38,11 @@ const ScreenPointerPath kPointer{QStringLiteral("948+560*sin(2*PI*t/24)"),
 QPointF pointerAt(double t) {
     return {948 + 560 * std::sin(2 * M_PI * t / 24), 524 + 260 * std::sin(2 * M_PI * t / 17)};
 }
-// The crop's top-left corner centred on the pointer, as the peers' expressions of t.
+// The crop's top-left corner centred on the pointer, as the zoompan peer's expressions of t.
 const QString kCropX = QStringLiteral("948+12+560*sin(2*PI*t/24)-480");
+// Seen at an eighth, the same rectangles give 26–32 dB, a crop one frame's motion away under 18.
+constexpr double kSameFrameDb = 24;
+constexpr QSize kComparedSize{240, 135};
 const QString kCropY = QStringLiteral("524+16+260*sin(2*PI*t/17)-270");
 
 struct Run {
@@ -138,12 +145,50 @@ int autoZoom(const QString& source, const QString& outFolder, int seconds, const
         job.cameraPaths.insert(zoom.id, VideoEditorAutoFocusEngine::buildPath(metadata, zoom, seconds));
     }
 
+    // Our camera, frame by frame, as commands to the peer's crop: the rectangle each frame shows,
+    // the whole frame where it is not zoomed. (The null filter between makes the scaler see each
+    // new crop size.)
+    ZoomCompositor compositor(job.zooms, job.cameraPaths, size, 1.0 / 30, job.zoomTransitionDuration, {}, 0,
+                              0);
+    const QString commands = QDir(outFolder).filePath(QStringLiteral("peer-crops.txt"));
+    std::vector<int> zoomedFrames;
+    {
+        QFile file(commands);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(commands));
+            return 1;
+        }
+        QRect last;
+        for (int k = 0; k < seconds * 30; ++k) {
+            const double t = k / 30.0;
+            const VideoEditorCameraState state = compositor.cameraState(t);
+            QRect crop(QPoint(0, 0), size.toSize());
+            if (state.zoomLevel > ZoomFrameRenderer::minimumRenderableZoomLevel) {
+                const QRectF r = ZoomCalculator::calculateCropRect(state.center, state.zoomLevel, size);
+                crop = QRect(int(std::lround(r.x())), int(std::lround(r.y())), int(std::lround(r.width())),
+                             int(std::lround(r.height())));
+                zoomedFrames.push_back(k);
+            }
+            if (crop == last)
+                continue;
+            last = crop;
+            file.write(QStringLiteral("%1 crop w %2, crop h %3, crop x %4, crop y %5;\n")
+                           .arg(std::max(0.0, t - 0.0005), 0, 'f', 4)
+                           .arg(crop.width())
+                           .arg(crop.height())
+                           .arg(crop.x())
+                           .arg(crop.y())
+                           .toUtf8());
+        }
+    }
+
     const auto ours = timedOurs(job, QDir(outFolder).filePath(QStringLiteral("ours-autozoom.mp4")));
     if (!ours)
         return 1;
-    const Run peer = timedPeer(
-        {"-i", source, "-vf", QStringLiteral("crop=960:540:x=%1:y=%2,scale=1920:1080").arg(kCropX, kCropY)},
-        QDir(outFolder).filePath(QStringLiteral("peer-crop.mp4")));
+    const Run peer = timedPeer({"-i", source, "-vf",
+                                QStringLiteral("sendcmd=f='%1',crop=1920:1080:0:0:exact=1,null,scale=1920:1080")
+                                    .arg(commands)},
+                               QDir(outFolder).filePath(QStringLiteral("peer-crop.mp4")));
     // zoompan names the input's time "it".
     const Run zoompan =
         timedPeer({"-i", source, "-vf",
@@ -152,35 +197,35 @@ int autoZoom(const QString& source, const QString& outFolder, int seconds, const
                             QString(kCropY).replace(QStringLiteral("*t/"), QStringLiteral("*it/")))},
                   QDir(outFolder).filePath(QStringLiteral("peer-zoompan.mp4")));
 
-    // Our crop of every zoomed frame, from the same compositor the export built.
-    ZoomCompositor compositor(job.zooms, job.cameraPaths, size, 1.0 / 30, job.zoomTransitionDuration, {}, 0,
-                              0);
-    int zoomed = 0, outside = 0;
-    for (int k = 0; k < seconds * 30; ++k) {
-        const double t = k / 30.0;
-        const VideoEditorCameraState state = compositor.cameraState(t);
-        if (state.zoomLevel <= ZoomFrameRenderer::minimumRenderableZoomLevel)
-            continue;
-        ++zoomed;
-        const QRectF crop = ZoomCalculator::calculateCropRect(state.center, state.zoomLevel, size);
-        if (!crop.contains(QRectF(pointerAt(t), QSizeF(screenPointerSize))))
-            ++outside;
+    // A dozen zoomed frames of the two written movies side by side.
+    const auto frameOf = [&](const QString& movie, int k) {
+        const QString png = QDir(outFolder).filePath(QStringLiteral("frame.png"));
+        QFile::remove(png);
+        runFfmpeg({"-ss", QString::number(k / 30.0, 'f', 6), "-i", movie, "-frames:v", "1", png});
+        return QImage(png).scaled(kComparedSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    double worstDb = zoomedFrames.empty() ? 0 : 1e9;
+    for (size_t i = 0; i < 12 && !zoomedFrames.empty(); ++i) {
+        const int k = zoomedFrames[i * (zoomedFrames.size() - 1) / 11];
+        worstDb = std::min(worstDb, imagePsnr(frameOf(ours->file, k), frameOf(peer.file, k)));
     }
-    const int inside = zoomed > 0 && outside == 0 ? 1 : 0;
+    const int same = worstDb >= kSameFrameDb ? 1 : 0;
     std::printf("case AutoZoom, %d s source, zooms at level 2 over %.0f s\n", seconds, 2 * third);
     print("ours", *ours, peer);
     print("peer", peer, peer);
     print("peer_zoompan", zoompan, peer);
-    std::printf("pointer inside the crop in %d of %d zoomed frames\n", zoomed - outside, zoomed);
+    std::printf("%zu zoomed frames; ours against the peer's at a dozen of them, at an eighth: %.1f dB at worst\n",
+                zoomedFrames.size(), worstDb);
     const QJsonObject report{
         {QStringLiteral("ours"), ours->json()},
         {QStringLiteral("peer"), peer.json()},
         {QStringLiteral("peer_zoompan"), zoompan.json()},
-        {QStringLiteral("checks"), QJsonObject{{QStringLiteral("pointer_inside_crop"), inside},
-                                               {QStringLiteral("zoomed_frames"), zoomed}}}};
+        {QStringLiteral("checks"), QJsonObject{{QStringLiteral("zoomed_frames_equal_peer"), same},
+                                               {QStringLiteral("worst_zoomed_frame_db"), worstDb},
+                                               {QStringLiteral("zoomed_frames"), int(zoomedFrames.size())}}}};
     if (!writeReport(jsonPath, report))
         return 1;
-    return ours->frames == seconds * 30 && peer.frames == ours->frames && inside == 1 ? 0 : 1;
+    return ours->frames == seconds * 30 && peer.frames == ours->frames && same == 1 ? 0 : 1;
 }
 
 int speed(const QString& source, const QString& outFolder, int seconds, const QString& jsonPath) {

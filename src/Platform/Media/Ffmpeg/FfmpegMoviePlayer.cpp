@@ -16,6 +16,10 @@ void PlayerCore::keepShown(const AVFrame* frame, double seconds) {
 }
 
 void PlayerCore::publish(const AVFrame* frame, double seconds, uint64_t serial) {
+    if (superseded(serial)) { // a newer seek's picture follows: this one is not scaled at all
+        keepShown(frame, seconds);
+        return;
+    }
     QSize size;
     {
         std::lock_guard lock(m_mutex);

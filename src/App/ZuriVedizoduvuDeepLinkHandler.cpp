@@ -2,6 +2,7 @@
 
 #include "DeepLinkTargets.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Activation/AppTermination.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Models/ApplicationSettings.h"
 #include "ZuriVedizoduvuDeepLinkAction.h"
@@ -17,6 +18,11 @@ void ZuriVedizoduvuDeepLinkHandler::handle(const QUrl& url) {
         logInfo(DiagnosticLogCategory::action,
                 QStringLiteral("Ignored deeplink because URL scheme is disabled in preferences"),
                 LogContext{{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}});
+        return;
+    }
+    // A quit that is certain takes no more requests: what they would start could not finish.
+    if (AppTermination::shared().isCertain()) {
+        logInfo(DiagnosticLogCategory::action, QStringLiteral("Ignored deeplink; the application is quitting"));
         return;
     }
     const auto action = ZuriVedizoduvuDeepLinkAction::fromUrl(url);

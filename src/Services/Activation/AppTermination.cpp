@@ -31,14 +31,15 @@ void AppTermination::addStep(const QString& name, Step step, int timeoutMs) {
     m_steps.push_back({name, std::move(step), timeoutMs});
 }
 
-AppTermination::Hold AppTermination::hold(const QString& what) {
-    ++*m_holds;
+AppTermination::Hold AppTermination::hold(const QString& what, int timeoutMs) {
+    const auto bound = m_holds->insert(timeoutMs);
     QPointer<AppTermination> self(this);
     Hold h;
-    h.m_token = std::shared_ptr<void>(new QString(what), [holds = m_holds, self](void* p) {
+    h.m_token = std::shared_ptr<void>(new QString(what), [holds = m_holds, bound, self](void* p) {
         delete static_cast<QString*>(p);
-        --*holds;
-        if (self && *holds == 0 && self->m_phase == Phase::finishing)
+        holds->erase(bound);
+        // Each hold let go may end the wait: the last one, or the one with the longest bound.
+        if (self && self->m_phase == Phase::finishing)
             QMetaObject::invokeMethod(
                 self,
                 [self] {
@@ -173,27 +174,29 @@ void AppTermination::awaitHolds(quint64 quit) {
         return;
     if (!std::ranges::all_of(m_stepsDone, [](bool d) { return d; }))
         return;
-    if (*m_holds == 0) {
+    if (m_holds->empty()) {
         end();
         return;
     }
-    // The last hold let go ends the wait early (see hold()).
+    // Each hold let go looks again (see hold()): the wait lasts the longest bound still held.
+    if (!m_holdWait.isValid())
+        m_holdWait.start();
+    const qint64 left = *m_holds->rbegin() - m_holdWait.elapsed();
+    if (left <= 0) {
+        logWarning(DiagnosticLogCategory::lifecycle, QStringLiteral("App termination ends with work still running"),
+                   LogContext{{QStringLiteral("holds"), QString::number(m_holds->size())}});
+        end();
+        return;
+    }
     static constexpr auto timerName = "holdTimeout";
-    if (!findChild<QTimer*>(QString::fromLatin1(timerName))) {
-        auto* timer = new QTimer(this);
+    auto* timer = findChild<QTimer*>(QString::fromLatin1(timerName));
+    if (!timer) {
+        timer = new QTimer(this);
         timer->setObjectName(QString::fromLatin1(timerName));
         timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, quit, timer] {
-            timer->deleteLater();
-            if (m_quit != quit || m_phase != Phase::finishing)
-                return;
-            logWarning(DiagnosticLogCategory::lifecycle,
-                       QStringLiteral("App termination ends with work still running"),
-                       LogContext{{QStringLiteral("holds"), QString::number(*m_holds)}});
-            end();
-        });
-        timer->start(holdTimeoutMs);
+        connect(timer, &QTimer::timeout, this, [this] { awaitHolds(m_quit); });
     }
+    timer->start(int(left));
 }
 
 void AppTermination::end() {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 // The one road out of the process. Every way of quitting (the tray's Quit and its shortcut, a
@@ -35,7 +37,7 @@ public:
     void addStep(const QString& name, Step step, int timeoutMs);
 
     // Work that must finish before the process ends (a file still being written): the road waits
-    // until every hold has been let go, at most `holdTimeoutMs`.
+    // until every hold has been let go, at most the longest bound among those still held.
     class Hold {
     public:
         Hold() = default;
@@ -45,7 +47,7 @@ public:
         friend class AppTermination;
         std::shared_ptr<void> m_token;
     };
-    Hold hold(const QString& what);
+    Hold hold(const QString& what, int timeoutMs = holdTimeoutMs);
     static constexpr int holdTimeoutMs = 10000;
 
     struct Request {
@@ -67,6 +69,8 @@ public:
     // The event loops have been told to end; nothing is to start any more.
     bool isEnding() const { return m_phase == Phase::ending; }
     bool isInProgress() const { return m_phase != Phase::idle; }
+    // Nothing can cancel the quit any more: no new work (a capture, a request) is to start.
+    bool isCertain() const { return m_phase == Phase::finishing || m_phase == Phase::ending; }
 
 Q_SIGNALS:
     void cancelled(const QString& by, const QString& reason);
@@ -95,5 +99,7 @@ private:
     // Each quit asked has its own number: an answer or a step that comes after its quit was
     // cancelled or overtaken does nothing.
     quint64 m_quit = 0;
-    std::shared_ptr<int> m_holds = std::make_shared<int>(0);
+    // The bound of each hold still held.
+    std::shared_ptr<std::multiset<int>> m_holds = std::make_shared<std::multiset<int>>();
+    QElapsedTimer m_holdWait; // since the road began waiting for the holds
 };

@@ -1,4 +1,5 @@
 #include "PostCaptureActionHandler.h"
+#include "CaptureRowHolds.h"
 
 #include "Platform/Foundation/SwiftNumberFormat.h"
 #include "Platform/Media/MediaProperties.h"
@@ -267,6 +268,10 @@ QCoro::Task<void> PostCaptureActionHandler::drainEditedCopies() {
 
 void PostCaptureActionHandler::addScreenshotToHistory(const QUrl& url) {
     const QString fileName = url.fileName();
+    const struct Settle {
+        QString path;
+        ~Settle() { CaptureRowHolds::settled(path); }
+    } settle{url.toLocalFile()};
     if (!fileExists(url)) {
         logWarning(DiagnosticLogCategory::history,
                    QStringLiteral("Rovozizoro history add skipped; file missing"),
@@ -287,6 +292,10 @@ void PostCaptureActionHandler::addScreenshotToHistory(const QUrl& url) {
 
 void PostCaptureActionHandler::addVideoToHistory(const QUrl& url) {
     const QString fileName = url.fileName();
+    const struct Settle {
+        QString path;
+        ~Settle() { CaptureRowHolds::settled(path); }
+    } settle{url.toLocalFile()};
     if (!fileExists(url)) {
         logWarning(DiagnosticLogCategory::history, QStringLiteral("Video history add skipped; file missing"),
                    LogContext{{QStringLiteral("fileName"), fileName}});

@@ -1,5 +1,6 @@
 // ScreenCaptureManager: image saving, encoding and verification.
 #include "ScreenCaptureManager.h"
+#include "CaptureRowHolds.h"
 #include "Services/FileAccess/WebPEncoderService.h"
 
 #include "Platform/Foundation/FileOperations.h"
@@ -135,6 +136,12 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
                                                            ImageFormat format,
                                                            std::optional<double> scaleFactor,
                                                            bool emitCompletion, CaptureContext context) {
+    // Once a quit is certain no new file is started: its row could not follow it in time.
+    if (AppTermination::shared().isCertain()) {
+        logInfo(DiagnosticLogCategory::capture, QStringLiteral("Capture not saved; the application is quitting"));
+        co_return CaptureResult::failure(CaptureError::cancelled());
+    }
+    AppTermination::Hold saving = CaptureRowHolds::forSave();
     // No sandbox here: the folder is reached as it is.
     const QString baseName = CaptureOutputNaming::resolveBaseName(
         fileName && !fileName->isEmpty() ? fileName : std::nullopt, CaptureOutputKind::screenshot,
@@ -195,6 +202,7 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
                          QStringLiteral("Save failed: ") + error.localizedDescription());
         co_return CaptureResult::failure(error);
     }
+    CaptureRowHolds::written(outcome.url->toLocalFile(), std::move(saving));
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Capture saved: ") + outcome.url->fileName());
     if (emitCompletion)
         Q_EMIT captureCompleted(*outcome.url);

@@ -1,9 +1,13 @@
-// SIGTERM ends the application in every state, its log naming who sent it, and a build tree reached through another path
-// still finds its on-demand modules.
+// SIGTERM ends the application in every state, its log naming who sent it, keeps every saved
+// capture's history row, and a build tree reached through another path still finds its on-demand
+// modules.
 #include "ProcessTestSupport.h"
+
+#include "Platform/Foundation/UserDefaults.h"
 #include "support/TestCompositor.h"
 
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -82,4 +86,65 @@ TEST(Termination, ABuildTreeRunThroughABindMountFindsItsModules) {
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+// Full-screen captures asked for one after another, and SIGTERM at a moment of one of them: the
+// quit waits for the rows of the files written, starts no new file, and ends in time.
+TEST(Termination, SigtermDuringCapturesLeavesNoFileWithoutItsHistoryRow) {
+    struct Moment {
+        const char* name;
+        const char* logLine; // the signal goes once this has been logged `count` times
+        bool composited;
+    };
+    const Moment moments[] = {{"before the file", "Fullscreen capture flow started", false},
+                              {"after the file", "Capture saved: ", true},
+                              {"after the row", "Capture history record added", false}};
+    constexpr int count = 8;
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        TestCompositor compositor(moment.composited);
+        ASSERT_TRUE(compositor.isReady());
+        TempHome home;
+        const QString folder = home.filePath(QStringLiteral("Captures"));
+        {
+            UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+            defaults.set(QStringLiteral("exportLocation"), folder);
+            defaults.synchronize();
+        }
+        QProcess app;
+        ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+        const auto reached = [&] { return logText(home).count(QLatin1String(moment.logLine)) >= count; };
+        // Asked one at a time, each once the one before has started, so that the queue of captures
+        // never drops one and one is always under way.
+        const auto started = [&] { return logText(home).count(QLatin1String("Fullscreen capture flow started")); };
+        for (int i = 0; i < 3 * count && !reached(); ++i) {
+            ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+            ASSERT_TRUE(waitWhileRunning(app, [&] { return started() > i || reached(); }, 10000))
+                << logText(home).toStdString();
+        }
+        ASSERT_TRUE(waitWhileRunning(app, reached, 20000)) << logText(home).toStdString();
+
+        QElapsedTimer quitting;
+        quitting.start();
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        ASSERT_TRUE(app.waitForFinished(5000));
+        EXPECT_LE(quitting.elapsed(), 2500);
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
+        EXPECT_GE(files.size(), count - 1);
+        const QString database =
+            home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db"));
+        for (const QString& name : files) {
+            const QString path = QDir(folder).filePath(name);
+            EXPECT_EQ(run(QStringLiteral("sqlite3"),
+                          {database, QStringLiteral("SELECT count(*) FROM captureHistoryRecord WHERE "
+                                                    "filePath = '%1'")
+                                         .arg(path)}),
+                      QStringLiteral("1"))
+                << name.toStdString() << "\n"
+                << logText(home).toStdString();
+        }
+    }
 }

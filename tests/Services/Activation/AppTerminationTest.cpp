@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 // A road whose end is counted instead of ending the test's event loop.
@@ -108,6 +110,29 @@ TEST(AppTermination, TheEndWaitsForStepsAndHoldsAndNoLongerThanAStepsBound) {
     EXPECT_EQ(road.ended, 0);
     hold.reset();
     EXPECT_TRUE(waitUntil([&] { return road.ended == 1; }));
+}
+
+// A hold waits only for its own bound, the longest of those still held; the quit is certain
+// once nothing can cancel it.
+TEST(AppTermination, HoldsWaitForTheLongestBoundStillHeld) {
+    for (const int longer : {0, 60000}) {
+        SCOPED_TRACE(longer);
+        Road road;
+        road.addQuestion("annotation");
+        const AppTermination::Hold capture = road.termination.hold("capture", 200);
+        std::optional<AppTermination::Hold> save;
+        if (longer)
+            save = road.termination.hold("save", longer);
+        road.termination.request("menu");
+        EXPECT_FALSE(road.termination.isCertain()); // the question can still cancel it
+        road.answer(true);
+        EXPECT_TRUE(road.termination.isCertain());
+        EXPECT_EQ(waitUntil([&] { return road.ended == 1; }, 1500), longer == 0);
+        save.reset();
+        if (longer) {
+            EXPECT_TRUE(waitUntil([&] { return road.ended == 1; }));
+        }
+    }
 }
 
 } // namespace

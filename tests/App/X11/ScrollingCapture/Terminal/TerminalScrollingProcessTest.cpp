@@ -346,8 +346,9 @@ TEST_P(TerminalScrollingProcess, WheelClicksCaptureEveryLineOnce) {
     ASSERT_FALSE(reference.isNull()) << "the terminal did not scroll";
     Session s;
     ASSERT_TRUE(s.begin(terminal.text, scene())) << s.log().toStdString();
-    if (scene() == Scene::underOurWindows)
+    if (scene() == Scene::underOurWindows) {
         ASSERT_EQ(s.covering.size(), 2) << "the What's New card and the pin over the terminal";
+    }
     EXPECT_EQ(s.chromeOverRegion(), QStringList()) << "missing or over the region";
     QImage shown = grab(terminal.text);
     for (int click = 0; click < (kLines - kRows) / kClickRows; ++click) {

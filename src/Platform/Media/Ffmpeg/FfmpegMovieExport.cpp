@@ -225,6 +225,8 @@ private:
         w.constantRateFactor = m_settings.constantRateFactor;
         w.lowLatency = false;
         w.fragmented = false;
+        // The picture ends where the sound does: at the kept length, or the re-timed one.
+        w.pictureEndMicros = retimes() ? std::llround(m_retiming.outputSeconds * 1e6) : lengthMicros();
         // Composed frames are BT.709, the compositor's canvas colours included.
         w.colorMatrix = m_settings.compose || m_movie.format->streams[m_movie.video]->codecpar->color_space ==
                                                   AVCOL_SPC_BT709

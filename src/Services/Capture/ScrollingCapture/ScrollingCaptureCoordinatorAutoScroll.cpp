@@ -417,6 +417,7 @@ QCoro::Task<bool> ScrollingCaptureCoordinator::waitForSettledAutoScrollFrame(qin
                m_autoScrollController.stopReason() == Stop::cancelRequested;
     };
     const double start = scrollingCaptureUptime();
+    hideOwnWindowsOverRegion(); // and the frames that showed one with it
     // Live frames show our chrome where it covers the region: stills then, taken without it.
     const double budget = m_liveFrameSource && !m_chromeOverRegion ? 0.6 : 0;
     const double clearSince = m_chromeLeftRegionAt + chromeClearSeconds;

@@ -451,7 +451,9 @@ ScrollingCaptureCoordinator::settledCommitStreamFrame(double notBefore) {
     const qint64 g = m_sessionGeneration;
     const double deadline = scrollingCaptureUptime() + commitSettleTimeoutMs / 1000.0;
     while (true) {
-        if (auto frame = m_ring.latestSettledFrame(m_ring.lastCommittedSequenceNumber(), notBefore))
+        // A window of ours hidden again meanwhile rules out the frames from before.
+        const double since = std::max(notBefore, m_chromeLeftRegionAt + chromeClearSeconds);
+        if (auto frame = m_ring.latestSettledFrame(m_ring.lastCommittedSequenceNumber(), since))
             co_return frame;
         if (scrollingCaptureUptime() >= deadline)
             break;
@@ -465,7 +467,10 @@ ScrollingCaptureCoordinator::settledCommitStreamFrame(double notBefore) {
     logDebug(QStringLiteral("commit-frame-unsettled"),
              {{QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
               {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())}});
-    co_return selectCommitStreamFrame();
+    std::optional<ScrollingCaptureFrame> newest = selectCommitStreamFrame();
+    if (newest && newest->capturedAt < m_chromeLeftRegionAt + chromeClearSeconds)
+        co_return std::nullopt; // it may show a window of ours: a still then
+    co_return newest;
 }
 
 // The same rule for stills: grabs until two in a row agree, the last one taken after a few tries.
@@ -510,6 +515,9 @@ ScrollingCaptureCoordinator::captureFrameForCommit(double notBefore) {
                   {QStringLiteral("outputScale"), QString::number(m_captureScaleFactor, 'f', 2)}});
     };
     const bool finalizing = m_model && m_model->phase() == ScrollingCapturePhase::finalizing;
+    // A window of ours shown over the region again since the last look would be composed out of
+    // the frames, from pixels of another moment: it goes, and the frames that held it with it.
+    hideOwnWindowsOverRegion();
     // Live frames show the chrome where it covers the region, and for a moment after it left.
     const bool chromeClear = !m_chromeOverRegion && chromeOverRegion().isEmpty();
     notBefore = std::max(notBefore, m_chromeLeftRegionAt + chromeClearSeconds);

@@ -349,8 +349,9 @@ TEST(ScrollingCaptureCoordinator, TheChromeStandsOutsideTheRegionOrIsHiddenForEa
         EXPECT_EQ(coveringAtGrab, 0);
         for (int i : {3, 4, 5}) // the pill, the result bar and the bubble are up
             EXPECT_TRUE(c.panel(i)->isVisible()) << i;
-        if (!k.room)
+        if (!k.room) {
             EXPECT_FALSE(c.chromeOverRegion().isEmpty()) << "shown again after the grab";
+        }
         c.cancel();
     }
 }

@@ -286,7 +286,8 @@ void expectEveryLineOnce(const QImage& tall, const QImage& reference, int pitch,
     const QStringList misplaced = misplacedLines(tall, reference, pitch);
     EXPECT_EQ(tall.size(), reference.size());
     EXPECT_TRUE(misplaced.isEmpty()) << misplaced.size() << " lines misplaced: "
-                                     << misplaced.mid(0, 12).join(QStringLiteral(", ")).toStdString();
+                                     << misplaced.mid(0, 12).join(QStringLiteral(", ")).toStdString() << "\n"
+                                     << s.log().toStdString();
     if ((tall != reference) && qEnvironmentVariableIsSet("ZR_SCROLL_DEBUG")) {
         const QString dir = qEnvironmentVariable("ZR_SCROLL_DEBUG");
         tall.save(dir + QStringLiteral("/terminal-tall.png"));

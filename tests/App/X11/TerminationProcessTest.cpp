@@ -141,8 +141,9 @@ TEST(Termination, SigtermDuringCapturesLeavesNoFileWithoutItsHistoryRow) {
             EXPECT_EQ(run(QStringLiteral("sqlite3"),
                           {database, QStringLiteral("SELECT count(*) FROM captureHistoryRecord WHERE "
                                                     "filePath = '%1'")
-                                         .arg(path)}),
-                      QStringLiteral("1"))
+                                         .arg(path)})
+                          .toStdString(),
+                      "1")
                 << name.toStdString() << "\n"
                 << logText(home).toStdString();
         }
